@@ -1,0 +1,1 @@
+namespace System { int probeHarness() { return 0; } }
