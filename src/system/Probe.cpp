@@ -1,1 +1,0 @@
-namespace System { int probeHarness() { return 0; } }
