@@ -28,8 +28,7 @@ bool post(EventCommandType type, LPARAM value)
     return true;
 }
 
-template <typename Payload>
-bool postOwned(EventCommandType type, std::unique_ptr<Payload> payload)
+template <typename Payload> bool postOwned(EventCommandType type, std::unique_ptr<Payload> payload)
 {
     if (!post(type, reinterpret_cast<LPARAM>(payload.get()))) {
         return false;

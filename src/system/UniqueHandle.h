@@ -8,8 +8,7 @@ namespace System {
 
 // Owns one Win32 handle and destroys it with Destroy; a null handle means "none". Handles that
 // signal failure with INVALID_HANDLE_VALUE must be normalised to null before they are owned.
-template <typename Handle, auto Destroy>
-class UniqueHandle {
+template <typename Handle, auto Destroy> class UniqueHandle {
 public:
     UniqueHandle() = default;
     explicit UniqueHandle(Handle handle) : handle_(handle) {}

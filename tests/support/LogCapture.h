@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace Test {
+namespace Support {
 
 // Collects every log line, from any thread, as "TYPE|place|message" while it lives.
 class LogCapture {
@@ -44,4 +44,4 @@ private:
     std::vector<std::string> lines_;
 };
 
-} // namespace Test
+} // namespace Support

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <utility>
 
-namespace Test {
+namespace Support {
 
 namespace {
 
@@ -82,4 +82,4 @@ bool MessageWindow::pumpUntil(const std::function<bool()>& done, DWORD timeoutMi
     return true;
 }
 
-} // namespace Test
+} // namespace Support

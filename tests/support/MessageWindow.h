@@ -5,7 +5,7 @@
 #include <exception>
 #include <functional>
 
-namespace Test {
+namespace Support {
 
 // A hidden message-only window on the calling thread that hands WM_USER to a handler, as the
 // main window hands event commands to the event service. An exception leaving the handler is
@@ -37,4 +37,4 @@ private:
     std::exception_ptr pending_;
 };
 
-} // namespace Test
+} // namespace Support

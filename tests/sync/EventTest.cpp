@@ -33,9 +33,7 @@ TEST(SyncEvent, WaitWithAbandonTellsWhichCameFirst)
         bool expected;
     };
     const Case cases[] = {
-        {true, false, true},
-        {false, true, false},
-        {true, true, false}, // abandon wins
+        {true, false, true}, {false, true, false}, {true, true, false}, // abandon wins
     };
     for (const Case& c : cases) {
         Sync::Event event;

@@ -27,11 +27,7 @@ TEST(SyncSemaphore, BoundIsSetOnceAndNeverByZero)
         int32_t expectedMax;
     };
     const Case cases[] = {
-        {{}, 0},
-        {{0}, 0},
-        {{0, 4}, 4},
-        {{8, 5}, 8},
-        {{3, 0}, 3},
+        {{}, 0}, {{0}, 0}, {{0, 4}, 4}, {{8, 5}, 8}, {{3, 0}, 3},
     };
     for (const Case& c : cases) {
         Sync::Semaphore semaphore;
