@@ -6,8 +6,7 @@
 
 namespace System {
 
-void DataBuffer::allocMemory(uint32_t size)
-{
+void DataBuffer::allocMemory(uint32_t size) {
     if (capacity_ < size) {
         data_.reset();
         capacity_ = 0;

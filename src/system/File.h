@@ -21,8 +21,8 @@ public:
 
     struct FileInfo {
         std::wstring name;
-        uint32_t size = 0;           // low 32 bits of the file size
-        uint64_t lastWriteTime = 0;  // FILETIME as one number
+        uint32_t size = 0;          // low 32 bits of the file size
+        uint64_t lastWriteTime = 0; // FILETIME as one number
     };
 
     File() = default;
