@@ -6,7 +6,8 @@
 
 namespace System {
 
-void DataBuffer::allocMemory(uint32_t size) {
+void DataBuffer::allocMemory(uint32_t size)
+{
     if (capacity_ < size) {
         data_.reset();
         capacity_ = 0;

@@ -17,7 +17,8 @@ struct OpenFlags {
     DWORD creation;
 };
 
-OpenFlags flagsOf(File::Mode mode) {
+OpenFlags flagsOf(File::Mode mode)
+{
     switch (mode) {
     case File::Mode::read:
         return {GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING};
@@ -34,9 +35,11 @@ OpenFlags flagsOf(File::Mode mode) {
 // FindFirstFileW's handle, closed with FindClose.
 class FindHandle {
 public:
-    FindHandle(const std::wstring& pattern, WIN32_FIND_DATAW& data)
-        : handle_(::FindFirstFileW(pattern.c_str(), &data)) {}
-    ~FindHandle() {
+    FindHandle(const std::wstring& pattern, WIN32_FIND_DATAW& data) : handle_(::FindFirstFileW(pattern.c_str(), &data))
+    {
+    }
+    ~FindHandle()
+    {
         if (handle_ != INVALID_HANDLE_VALUE) {
             ::FindClose(handle_);
         }
@@ -52,14 +55,16 @@ private:
 };
 
 // Length of the text after the last "." of the name's file part; 0 when there is none.
-size_t extensionLength(std::wstring_view name) {
+size_t extensionLength(std::wstring_view name)
+{
     const size_t separator = name.find_last_of(L'\\');
     const std::wstring_view file = separator == std::wstring_view::npos ? name : name.substr(separator + 1);
     const size_t dot = file.find_last_of(L'.');
     return dot == std::wstring_view::npos ? 0 : file.size() - dot - 1;
 }
 
-size_t patternExtensionLength(std::wstring_view pattern) {
+size_t patternExtensionLength(std::wstring_view pattern)
+{
     const size_t length = extensionLength(pattern);
     if (length == 0 || pattern[pattern.size() - length] == L'*') {
         return 0;
@@ -67,32 +72,36 @@ size_t patternExtensionLength(std::wstring_view pattern) {
     return length;
 }
 
-bool isMissing(DWORD error) {
+bool isMissing(DWORD error)
+{
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
 } // namespace
 
-File::~File() {
+File::~File()
+{
     close();
 }
 
-void File::open(const std::wstring& path, Mode mode) {
+void File::open(const std::wstring& path, Mode mode)
+{
     close();
     const OpenFlags flags = flagsOf(mode);
-    handle_ = ::CreateFileW(path.c_str(), flags.access, flags.share, nullptr, flags.creation,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+    handle_ =
+        ::CreateFileW(path.c_str(), flags.access, flags.share, nullptr, flags.creation, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle_ == INVALID_HANDLE_VALUE) {
         Exception::fromLastError("CreateFileW", "System::File::open");
         throw Exception::fromMessageFormat("System::File::open", "failed to open file.", L"%s", path.c_str());
     }
 }
 
-bool File::openIfExists(const std::wstring& path, Mode mode) {
+bool File::openIfExists(const std::wstring& path, Mode mode)
+{
     close();
     const OpenFlags flags = flagsOf(mode);
-    handle_ = ::CreateFileW(path.c_str(), flags.access, flags.share, nullptr, flags.creation,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+    handle_ =
+        ::CreateFileW(path.c_str(), flags.access, flags.share, nullptr, flags.creation, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle_ != INVALID_HANDLE_VALUE) {
         return true;
     }
@@ -105,14 +114,16 @@ bool File::openIfExists(const std::wstring& path, Mode mode) {
                                        getErrorText(error).c_str());
 }
 
-void File::close() {
+void File::close()
+{
     if (handle_ != INVALID_HANDLE_VALUE) {
         ::CloseHandle(handle_);
         handle_ = INVALID_HANDLE_VALUE;
     }
 }
 
-void File::readBlock(void* buffer, uint32_t size) {
+void File::readBlock(void* buffer, uint32_t size)
+{
     DWORD done = 0;
     if (!::ReadFile(handle_, buffer, size, &done, nullptr)) {
         throw Exception::fromLastError("ReadFile", "System::File::readBlock");
@@ -122,7 +133,8 @@ void File::readBlock(void* buffer, uint32_t size) {
     }
 }
 
-std::string File::readAll() {
+std::string File::readAll()
+{
     std::string content;
     char chunk[65536];
     for (;;) {
@@ -137,7 +149,8 @@ std::string File::readAll() {
     }
 }
 
-void File::write(const void* buffer, uint32_t size) {
+void File::write(const void* buffer, uint32_t size)
+{
     DWORD done = 0;
     if (!::WriteFile(handle_, buffer, size, &done, nullptr)) {
         throw Exception::fromLastError("WriteFile", "System::File::write");
@@ -147,13 +160,15 @@ void File::write(const void* buffer, uint32_t size) {
     }
 }
 
-void File::flush() {
+void File::flush()
+{
     if (!::FlushFileBuffers(handle_)) {
         throw Exception::fromLastError("FlushFileBuffers", "System::File::flush");
     }
 }
 
-void File::createDirectory(const std::wstring& path) {
+void File::createDirectory(const std::wstring& path)
+{
     const int result = ::SHCreateDirectory(nullptr, path.c_str());
     if (result != ERROR_SUCCESS && result != ERROR_ALREADY_EXISTS) {
         throw Exception::fromHResult("SHCreateDirectory", "System::File::createDirectory",
@@ -161,7 +176,8 @@ void File::createDirectory(const std::wstring& path) {
     }
 }
 
-std::vector<File::FileInfo> File::getFileList(const std::wstring& pattern, std::wstring_view folder) {
+std::vector<File::FileInfo> File::getFileList(const std::wstring& pattern, std::wstring_view folder)
+{
     std::vector<FileInfo> list;
     const std::wstring expanded = FileName::makeExpandedPath(pattern);
     WIN32_FIND_DATAW data;
@@ -175,25 +191,26 @@ std::vector<File::FileInfo> File::getFileList(const std::wstring& pattern, std::
     }
     const std::wstring prefix = folder.empty() ? std::wstring() : FileName::makeExpandedPath(folder) + L"\\";
     do {
-        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
-            extensionLength(data.cFileName) != wanted) {
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || extensionLength(data.cFileName) != wanted) {
             continue;
         }
         FileInfo info;
         info.name = FileName::makeExpandedPath(prefix + data.cFileName);
         info.size = data.nFileSizeLow;
-        info.lastWriteTime = (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-                             data.ftLastWriteTime.dwLowDateTime;
+        info.lastWriteTime =
+            (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
         list.push_back(std::move(info));
     } while (find.next(data));
     return list;
 }
 
-std::vector<File::FileInfo> File::getFilePathList(const std::wstring& pattern) {
+std::vector<File::FileInfo> File::getFilePathList(const std::wstring& pattern)
+{
     return getFileList(pattern, FileName::getDirectory(FileName::makeExpandedPath(pattern)));
 }
 
-std::vector<std::wstring> File::getDirectoryList(const std::wstring& pattern) {
+std::vector<std::wstring> File::getDirectoryList(const std::wstring& pattern)
+{
     std::vector<std::wstring> list;
     WIN32_FIND_DATAW data;
     FindHandle find(FileName::makeExpandedPath(pattern), data);
@@ -208,7 +225,8 @@ std::vector<std::wstring> File::getDirectoryList(const std::wstring& pattern) {
     return list;
 }
 
-std::vector<const File::FileInfo*> File::sortFileList(const std::vector<FileInfo>& list) {
+std::vector<const File::FileInfo*> File::sortFileList(const std::vector<FileInfo>& list)
+{
     std::vector<const FileInfo*> sorted;
     sorted.reserve(list.size());
     for (const FileInfo& info : list) {
@@ -219,10 +237,11 @@ std::vector<const File::FileInfo*> File::sortFileList(const std::vector<FileInfo
     return sorted;
 }
 
-std::wstring File::getErrorText(DWORD code) {
+std::wstring File::getErrorText(DWORD code)
+{
     wchar_t buffer[512];
-    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                                          code, 0, buffer, static_cast<DWORD>(std::size(buffer)), nullptr);
+    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
+                                          buffer, static_cast<DWORD>(std::size(buffer)), nullptr);
     std::wstring text(buffer, length);
     while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) {
         text.pop_back();

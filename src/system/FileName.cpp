@@ -32,15 +32,16 @@ std::mutex variablesMutex;
 
 // Scans left to right and resumes after each replacement, so a replacement that contains the
 // search text is not replaced again.
-void replaceAll(std::wstring& text, std::wstring_view search, std::wstring_view replacement) {
-    for (size_t at = text.find(search); at != std::wstring::npos;
-         at = text.find(search, at + replacement.size())) {
+void replaceAll(std::wstring& text, std::wstring_view search, std::wstring_view replacement)
+{
+    for (size_t at = text.find(search); at != std::wstring::npos; at = text.find(search, at + replacement.size())) {
         text.replace(at, search.size(), replacement);
     }
 }
 
 // GetModuleFileNameW truncates silently when the buffer is short, so grow until it fits.
-std::wstring getModulePath() {
+std::wstring getModulePath()
+{
     std::wstring path;
     for (DWORD size = MAX_PATH;; size *= 2) {
         path.resize(size);
@@ -58,7 +59,8 @@ std::wstring getModulePath() {
     }
 }
 
-std::wstring getInstallFolder() {
+std::wstring getInstallFolder()
+{
     std::wstring path = getModulePath();
     path.push_back(L'\0');
     const HRESULT result = ::PathCchRemoveFileSpec(path.data(), path.size());
@@ -71,7 +73,8 @@ std::wstring getInstallFolder() {
 
 // The per-user folder: a machine-wide one could be created first by another local user,
 // who could then plant plug-ins and scripts for everyone.
-std::wstring getUserDataFolder() {
+std::wstring getUserDataFolder()
+{
     PWSTR folder = nullptr;
     const HRESULT result = ::SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &folder);
     if (FAILED(result)) {
@@ -83,12 +86,14 @@ std::wstring getUserDataFolder() {
     return path + L"\\sorvel2";
 }
 
-bool isFolder(const std::wstring& path) {
+bool isFolder(const std::wstring& path)
+{
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-VariableTable makeVariableTable(const std::wstring& installFolder) {
+VariableTable makeVariableTable(const std::wstring& installFolder)
+{
     VariableTable table;
     table[L"%AppInstall%"] = installFolder;
 
@@ -107,13 +112,15 @@ VariableTable makeVariableTable(const std::wstring& installFolder) {
     return table;
 }
 
-void ensureVariableList() {
+void ensureVariableList()
+{
     if (!variablesReady.load(std::memory_order_acquire)) {
         initializeVariableList();
     }
 }
 
-void toLowerAscii(std::wstring& text) {
+void toLowerAscii(std::wstring& text)
+{
     for (wchar_t& c : text) {
         if (c >= L'A' && c <= L'Z') {
             c = static_cast<wchar_t>(c - L'A' + L'a');
@@ -121,13 +128,15 @@ void toLowerAscii(std::wstring& text) {
     }
 }
 
-std::wstring_view fileNameOf(std::wstring_view path) {
+std::wstring_view fileNameOf(std::wstring_view path)
+{
     const size_t separator = path.find_last_of(L'\\');
     return separator == std::wstring_view::npos ? path : path.substr(separator + 1);
 }
 
 // Calls visit(pairIndex, pattern) for every pattern of every pair until visit returns true.
-template <typename Visit> void forEachPattern(const wchar_t* filter, Visit visit) {
+template <typename Visit> void forEachPattern(const wchar_t* filter, Visit visit)
+{
     int pair = 0;
     for (const wchar_t* part = filter; *part != L'\0'; ++pair) {
         const wchar_t* patterns = part + std::char_traits<wchar_t>::length(part) + 1;
@@ -151,7 +160,8 @@ template <typename Visit> void forEachPattern(const wchar_t* filter, Visit visit
 }
 
 // The lower-cased extension of a "*.ext" pattern; empty for other patterns and for "*.*".
-std::wstring patternExtension(std::wstring_view pattern) {
+std::wstring patternExtension(std::wstring_view pattern)
+{
     if (pattern.size() < 2 || pattern.substr(0, 2) != L"*.") {
         return {};
     }
@@ -163,14 +173,14 @@ std::wstring patternExtension(std::wstring_view pattern) {
     return extension;
 }
 
-bool isReservedDeviceName(std::wstring_view name) {
+bool isReservedDeviceName(std::wstring_view name)
+{
     std::wstring stem(name.substr(0, name.find(L'.')));
     while (!stem.empty() && stem.back() == L' ') {
         stem.pop_back();
     }
     toLowerAscii(stem);
-    static constexpr std::array<std::wstring_view, 6> plain{L"con", L"prn",    L"aux",
-                                                            L"nul", L"conin$", L"conout$"};
+    static constexpr std::array<std::wstring_view, 6> plain{L"con", L"prn", L"aux", L"nul", L"conin$", L"conout$"};
     for (std::wstring_view reserved : plain) {
         if (stem == reserved) {
             return true;
@@ -178,15 +188,15 @@ bool isReservedDeviceName(std::wstring_view name) {
     }
     if (stem.size() == 4 && (stem.compare(0, 3, L"com") == 0 || stem.compare(0, 3, L"lpt") == 0)) {
         const wchar_t digit = stem[3];
-        return (digit >= L'0' && digit <= L'9') || digit == L'\u00B9' || digit == L'\u00B2' ||
-               digit == L'\u00B3';
+        return (digit >= L'0' && digit <= L'9') || digit == L'\u00B9' || digit == L'\u00B2' || digit == L'\u00B3';
     }
     return false;
 }
 
 } // namespace
 
-void initializeVariableList() {
+void initializeVariableList()
+{
     std::lock_guard lock(variablesMutex);
     if (variablesReady.load(std::memory_order_relaxed)) {
         return;
@@ -195,13 +205,15 @@ void initializeVariableList() {
     variablesReady.store(true, std::memory_order_release);
 }
 
-void initializeVariableList(const std::wstring& installFolder) {
+void initializeVariableList(const std::wstring& installFolder)
+{
     std::lock_guard lock(variablesMutex);
     variables = makeVariableTable(installFolder);
     variablesReady.store(true, std::memory_order_release);
 }
 
-void expandVariable(std::wstring& path) {
+void expandVariable(std::wstring& path)
+{
     if (path.size() < 3 || path[0] != L'%') {
         return;
     }
@@ -217,37 +229,41 @@ void expandVariable(std::wstring& path) {
     }
 }
 
-std::wstring makeExpandedPath(std::wstring_view path) {
+std::wstring makeExpandedPath(std::wstring_view path)
+{
     std::wstring expanded(path);
     expandVariable(expanded);
     return expanded;
 }
 
-std::wstring makeTimeStampFileName(std::wstring_view directory, std::wstring_view baseName,
-                                   std::wstring_view extension) {
+std::wstring makeTimeStampFileName(std::wstring_view directory, std::wstring_view baseName, std::wstring_view extension)
+{
     SYSTEMTIME now;
     ::GetLocalTime(&now);
     const std::wstring base(baseName);
     std::wstring path(directory);
-    path += formatWideString(L"%s_%02d-%02d-%02d_%02d-%02d-%02d-%03d", base.c_str(), now.wYear, now.wMonth,
-                             now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds);
+    path += formatWideString(L"%s_%02d-%02d-%02d_%02d-%02d-%02d-%03d", base.c_str(), now.wYear, now.wMonth, now.wDay,
+                             now.wHour, now.wMinute, now.wSecond, now.wMilliseconds);
     path += L'.';
     path += extension;
     expandVariable(path);
     return path;
 }
 
-std::wstring getDirectory(std::wstring_view path) {
+std::wstring getDirectory(std::wstring_view path)
+{
     const size_t separator = path.find_last_of(L'\\');
     return separator == std::wstring_view::npos ? std::wstring() : std::wstring(path.substr(0, separator));
 }
 
-std::wstring getTitle(std::wstring_view path) {
+std::wstring getTitle(std::wstring_view path)
+{
     const std::wstring_view name = fileNameOf(path);
     return std::wstring(name.substr(0, name.find_last_of(L'.')));
 }
 
-std::wstring getExtension(std::wstring_view path) {
+std::wstring getExtension(std::wstring_view path)
+{
     const std::wstring_view name = fileNameOf(path);
     const size_t dot = name.find_last_of(L'.');
     if (dot == std::wstring_view::npos) {
@@ -258,7 +274,8 @@ std::wstring getExtension(std::wstring_view path) {
     return extension;
 }
 
-bool isSafeFileName(std::wstring_view name) {
+bool isSafeFileName(std::wstring_view name)
+{
     if (name.empty() || name.find_first_not_of(L". ") == std::wstring_view::npos) {
         return false;
     }
@@ -270,7 +287,8 @@ bool isSafeFileName(std::wstring_view name) {
     return !isReservedDeviceName(name);
 }
 
-std::vector<std::wstring> getFilterExtensionList(const wchar_t* filter) {
+std::vector<std::wstring> getFilterExtensionList(const wchar_t* filter)
+{
     std::vector<std::wstring> list;
     forEachPattern(filter, [&](int, std::wstring_view pattern) {
         std::wstring extension = patternExtension(pattern);
@@ -282,7 +300,8 @@ std::vector<std::wstring> getFilterExtensionList(const wchar_t* filter) {
     return list;
 }
 
-std::wstring getFilterExtension(const wchar_t* filter, int index) {
+std::wstring getFilterExtension(const wchar_t* filter, int index)
+{
     std::wstring result;
     forEachPattern(filter, [&](int pair, std::wstring_view pattern) {
         if (pair == index) {
@@ -293,7 +312,8 @@ std::wstring getFilterExtension(const wchar_t* filter, int index) {
     return result;
 }
 
-int findFilterIndex(const wchar_t* filter, std::wstring_view fileName) {
+int findFilterIndex(const wchar_t* filter, std::wstring_view fileName)
+{
     const std::wstring wanted = L"*." + getExtension(fileName);
     int found = 0;
     forEachPattern(filter, [&](int pair, std::wstring_view pattern) {

@@ -18,7 +18,8 @@ constexpr char endOfFile = '\x1A';
 const IniFile::Section emptySection;
 
 // Strips every trailing CR and LF; a CR inside the line stays, as in the CRT's text mode.
-std::string_view trimLineEnd(std::string_view line) {
+std::string_view trimLineEnd(std::string_view line)
+{
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) {
         line.remove_suffix(1);
     }
@@ -27,21 +28,25 @@ std::string_view trimLineEnd(std::string_view line) {
 
 } // namespace
 
-IniFile::VALUE* IniFile::KeyTable::find(const std::string& key) {
+IniFile::VALUE* IniFile::KeyTable::find(const std::string& key)
+{
     const auto found = index_.find(key);
     return found == index_.end() ? nullptr : &entries_[found->second].value;
 }
 
-const IniFile::VALUE* IniFile::KeyTable::find(const std::string& key) const {
+const IniFile::VALUE* IniFile::KeyTable::find(const std::string& key) const
+{
     const auto found = index_.find(key);
     return found == index_.end() ? nullptr : &entries_[found->second].value;
 }
 
-IniFile::VALUE& IniFile::KeyTable::get(const std::string& key, const IniFile* file) {
+IniFile::VALUE& IniFile::KeyTable::get(const std::string& key, const IniFile* file)
+{
     return *insert(key, VALUE(std::string(), file, 0)).first;
 }
 
-std::pair<IniFile::VALUE*, bool> IniFile::KeyTable::insert(const std::string& key, VALUE value) {
+std::pair<IniFile::VALUE*, bool> IniFile::KeyTable::insert(const std::string& key, VALUE value)
+{
     const auto [found, added] = index_.try_emplace(key, entries_.size());
     if (added) {
         entries_.push_back({key, std::move(value)});
@@ -49,7 +54,8 @@ std::pair<IniFile::VALUE*, bool> IniFile::KeyTable::insert(const std::string& ke
     return {&entries_[found->second].value, added};
 }
 
-IniFile::~IniFile() {
+IniFile::~IniFile()
+{
     if (!saveOnDestroy_) {
         return;
     }
@@ -60,12 +66,14 @@ IniFile::~IniFile() {
     }
 }
 
-void IniFile::clear() {
+void IniFile::clear()
+{
     sections_.clear();
     sectionIndex_.clear();
 }
 
-IniFile::Section& IniFile::ensureSection(const std::string& name) {
+IniFile::Section& IniFile::ensureSection(const std::string& name)
+{
     const auto [found, added] = sectionIndex_.try_emplace(name, sections_.size());
     if (added) {
         sections_.push_back({name, {}});
@@ -73,7 +81,8 @@ IniFile::Section& IniFile::ensureSection(const std::string& name) {
     return sections_[found->second];
 }
 
-void IniFile::loadFile(const std::wstring& path, bool merge, bool ansi) {
+void IniFile::loadFile(const std::wstring& path, bool merge, bool ansi)
+{
     const std::wstring expanded = FileName::makeExpandedPath(path);
     if (!merge) {
         path_ = expanded;
@@ -108,21 +117,20 @@ void IniFile::loadFile(const std::wstring& path, bool merge, bool ansi) {
         }
         const size_t equals = line.find('=');
         if (equals != std::string::npos && current != nullptr && !current->name.empty()) {
-            const auto [value, added] = current->values.insert(
-                line.substr(0, equals), VALUE(line.substr(equals + 1), this, lineNumber));
+            const auto [value, added] =
+                current->values.insert(line.substr(0, equals), VALUE(line.substr(equals + 1), this, lineNumber));
             if (!added && !merge) {
-                Log::warnW(loadPlace, L"ini file parameter duplicate key? %s",
-                           value->getPlaceText(lineNumber).c_str());
+                Log::warnW(loadPlace, L"ini file parameter duplicate key? %s", value->getPlaceText(lineNumber).c_str());
             }
             continue;
         }
         Log::warnW(loadPlace, L"ini file line illegal format. file=%s(line %d)", path.c_str(), lineNumber);
     }
-    Log::verboseW(loadPlace, L"load ini file : %s (section=%d)", expanded.c_str(),
-                  static_cast<int>(sections_.size()));
+    Log::verboseW(loadPlace, L"load ini file : %s (section=%d)", expanded.c_str(), static_cast<int>(sections_.size()));
 }
 
-void IniFile::saveFile(const std::wstring& path) const {
+void IniFile::saveFile(const std::wstring& path) const
+{
     Save save(path);
     for (const Section& section : sections_) {
         save.writeSection(section.name);
@@ -133,30 +141,36 @@ void IniFile::saveFile(const std::wstring& path) const {
     save.commit();
 }
 
-IniFile::SectionRef IniFile::getSection(const std::string& name) const {
+IniFile::SectionRef IniFile::getSection(const std::string& name) const
+{
     const auto found = sectionIndex_.find(name);
     return SectionRef(found == sectionIndex_.end() ? &emptySection : &sections_[found->second]);
 }
 
-IniFile::SectionRef IniFile::getIndexedSection(const std::string& name, int index) const {
+IniFile::SectionRef IniFile::getIndexedSection(const std::string& name, int index) const
+{
     char indexed[64];
     std::snprintf(indexed, sizeof(indexed), "%s.%d", name.c_str(), index);
     return getSection(indexed);
 }
 
-bool IniFile::hasSection(const std::string& name) const {
+bool IniFile::hasSection(const std::string& name) const
+{
     return sectionIndex_.find(name) != sectionIndex_.end();
 }
 
-IniFile::VALUE& IniFile::getValue(const std::string& section, const std::string& key) {
+IniFile::VALUE& IniFile::getValue(const std::string& section, const std::string& key)
+{
     return ensureSection(section).values.get(key, this);
 }
 
-IniFile::KeyTable& IniFile::getSectionValues(const std::string& name) {
+IniFile::KeyTable& IniFile::getSectionValues(const std::string& name)
+{
     return ensureSection(name).values;
 }
 
-bool IniFile::findPlaceOf(const VALUE* value, std::string& section, std::string& key) const {
+bool IniFile::findPlaceOf(const VALUE* value, std::string& section, std::string& key) const
+{
     for (const Section& candidate : sections_) {
         for (const KeyTable::Entry& entry : candidate.values) {
             if (&entry.value == value) {

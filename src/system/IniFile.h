@@ -35,7 +35,9 @@ public:
         // A value made in memory (no file, line 0).
         explicit VALUE(std::string text) : text(std::move(text)) {}
         VALUE(std::string text, const IniFile* file, int line, const VALUE* parent = nullptr)
-            : text(std::move(text)), file_(file), parent_(parent), line_(line) {}
+            : text(std::move(text)), file_(file), parent_(parent), line_(line)
+        {
+        }
 
         std::string text;
 

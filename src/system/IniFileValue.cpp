@@ -13,13 +13,15 @@ namespace {
 
 const IniFile::VALUE emptyValue;
 
-[[noreturn]] void throwConversionError(const IniFile::VALUE& value, const char* place, const char* message) {
+[[noreturn]] void throwConversionError(const IniFile::VALUE& value, const char* place, const char* message)
+{
     throw Exception::fromMessageFormat(place, message, L"%s", value.getPlaceText().c_str());
 }
 
 // strtol with base 10: leading white space and a sign, trailing text ignored; long is 32 bits
 // on Windows, so ERANGE is exactly "outside int".
-bool parseInt(const std::string& text, int& result) {
+bool parseInt(const std::string& text, int& result)
+{
     const char* begin = text.c_str();
     char* end = nullptr;
     errno = 0;
@@ -32,7 +34,8 @@ bool parseInt(const std::string& text, int& result) {
 }
 
 template <typename Number, Number (*parse)(const char*, char**)>
-bool parseFloating(const std::string& text, Number& result) {
+bool parseFloating(const std::string& text, Number& result)
+{
     const char* begin = text.c_str();
     char* end = nullptr;
     errno = 0;
@@ -44,7 +47,8 @@ bool parseFloating(const std::string& text, Number& result) {
     return true;
 }
 
-int hexDigit(char c) {
+int hexDigit(char c)
+{
     if (c >= '0' && c <= '9') {
         return c - '0';
     }
@@ -58,7 +62,8 @@ int hexDigit(char c) {
 }
 
 // Six or eight hex digits with optional spaces around them.
-bool parseRGBA(std::string_view text, IniFile::RGBA& color) {
+bool parseRGBA(std::string_view text, IniFile::RGBA& color)
+{
     const size_t first = text.find_first_not_of(' ');
     if (first == std::string_view::npos) {
         return false;
@@ -82,7 +87,8 @@ bool parseRGBA(std::string_view text, IniFile::RGBA& color) {
 
 } // namespace
 
-std::wstring IniFile::VALUE::getPlaceText(int lineOverride) const {
+std::wstring IniFile::VALUE::getPlaceText(int lineOverride) const
+{
     if (file_ == nullptr) {
         return {};
     }
@@ -106,13 +112,13 @@ std::wstring IniFile::VALUE::getPlaceText(int lineOverride) const {
     return text;
 }
 
-std::vector<IniFile::VALUE> IniFile::VALUE::split(const char* separators) const {
+std::vector<IniFile::VALUE> IniFile::VALUE::split(const char* separators) const
+{
     std::vector<VALUE> pieces;
     size_t begin = 0;
     for (;;) {
         const size_t end = text.find_first_of(separators, begin);
-        pieces.emplace_back(text.substr(begin, end == std::string::npos ? end : end - begin), file_, line_,
-                            this);
+        pieces.emplace_back(text.substr(begin, end == std::string::npos ? end : end - begin), file_, line_, this);
         if (end == std::string::npos) {
             return pieces;
         }
@@ -120,7 +126,8 @@ std::vector<IniFile::VALUE> IniFile::VALUE::split(const char* separators) const 
     }
 }
 
-int IniFile::VALUE::toInt() const {
+int IniFile::VALUE::toInt() const
+{
     int result = 0;
     if (!parseInt(text, result)) {
         throwConversionError(*this, "System::IniFile::VALUE::toInt",
@@ -129,19 +136,20 @@ int IniFile::VALUE::toInt() const {
     return result;
 }
 
-int IniFile::VALUE::toInt(int defaultValue) const {
+int IniFile::VALUE::toInt(int defaultValue) const
+{
     if (text.empty()) {
         return defaultValue;
     }
     int result = 0;
     if (!parseInt(text, result)) {
-        throwConversionError(*this, "System::IniFile::VALUE::toInt",
-                             "ini file parameter invalid format(int).");
+        throwConversionError(*this, "System::IniFile::VALUE::toInt", "ini file parameter invalid format(int).");
     }
     return result;
 }
 
-float IniFile::VALUE::toFloat() const {
+float IniFile::VALUE::toFloat() const
+{
     float result = 0.0f;
     if (!parseFloating<float, std::strtof>(text, result)) {
         throwConversionError(*this, "System::IniFile::VALUE::toFloat",
@@ -150,19 +158,20 @@ float IniFile::VALUE::toFloat() const {
     return result;
 }
 
-float IniFile::VALUE::toFloat(float defaultValue) const {
+float IniFile::VALUE::toFloat(float defaultValue) const
+{
     if (text.empty()) {
         return defaultValue;
     }
     float result = 0.0f;
     if (!parseFloating<float, std::strtof>(text, result)) {
-        throwConversionError(*this, "System::IniFile::VALUE::toFloat",
-                             "ini file parameter invalid format(float).");
+        throwConversionError(*this, "System::IniFile::VALUE::toFloat", "ini file parameter invalid format(float).");
     }
     return result;
 }
 
-double IniFile::VALUE::toDouble() const {
+double IniFile::VALUE::toDouble() const
+{
     double result = 0.0;
     if (!parseFloating<double, std::strtod>(text, result)) {
         throwConversionError(*this, "System::IniFile::VALUE::toDouble",
@@ -171,7 +180,8 @@ double IniFile::VALUE::toDouble() const {
     return result;
 }
 
-std::wstring IniFile::VALUE::toString() const {
+std::wstring IniFile::VALUE::toString() const
+{
     std::wstring result = utf8ToWide(text);
     if (result.empty()) {
         throwConversionError(*this, "System::IniFile::VALUE::toString",
@@ -180,19 +190,20 @@ std::wstring IniFile::VALUE::toString() const {
     return result;
 }
 
-std::wstring IniFile::VALUE::toString(const wchar_t* defaultValue) const {
+std::wstring IniFile::VALUE::toString(const wchar_t* defaultValue) const
+{
     if (text.empty()) {
         return defaultValue != nullptr ? defaultValue : L"";
     }
     std::wstring result = utf8ToWide(text);
     if (result.empty()) {
-        throwConversionError(*this, "System::IniFile::VALUE::toString",
-                             "ini file parameter invalid format(UTF8).");
+        throwConversionError(*this, "System::IniFile::VALUE::toString", "ini file parameter invalid format(UTF8).");
     }
     return result;
 }
 
-IniFile::RGBA IniFile::VALUE::toRGBA() const {
+IniFile::RGBA IniFile::VALUE::toRGBA() const
+{
     RGBA color;
     if (!parseRGBA(text, color)) {
         throwConversionError(*this, "System::IniFile::VALUE::toRGBA",
@@ -201,21 +212,24 @@ IniFile::RGBA IniFile::VALUE::toRGBA() const {
     return color;
 }
 
-const IniFile::VALUE& IniFile::SectionRef::findValue(const std::string& key) const {
+const IniFile::VALUE& IniFile::SectionRef::findValue(const std::string& key) const
+{
     const VALUE* value = section_->values.find(key);
     return value != nullptr ? *value : emptyValue;
 }
 
-const IniFile::VALUE& IniFile::SectionRef::getValue(const std::string& key) const {
+const IniFile::VALUE& IniFile::SectionRef::getValue(const std::string& key) const
+{
     const VALUE* value = section_->values.find(key);
     if (value == nullptr) {
-        throw Exception::fromMessageFormat("System::IniFile::SectionRef::getValue",
-                                           "ini file parameter undefined.", L"%s", getPlaceText(key).c_str());
+        throw Exception::fromMessageFormat("System::IniFile::SectionRef::getValue", "ini file parameter undefined.",
+                                           L"%s", getPlaceText(key).c_str());
     }
     return *value;
 }
 
-std::wstring IniFile::SectionRef::getPlaceText(const std::string& key) const {
+std::wstring IniFile::SectionRef::getPlaceText(const std::string& key) const
+{
     return L" section=" + utf8ToWide(section_->name) + L" key=" + utf8ToWide(key);
 }
 

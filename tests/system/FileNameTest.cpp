@@ -20,7 +20,8 @@ namespace {
 constexpr const wchar_t* createdFolders[] = {L"Plugin",     L"Script",   L"Default", L"Alias", L"Figure",
                                              L"Transition", L"Language", L"Backup",  L"Log"};
 
-std::wstring userDataFolder() {
+std::wstring userDataFolder()
+{
     PWSTR folder = nullptr;
     ::SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &folder);
     std::wstring path(folder);
@@ -28,12 +29,14 @@ std::wstring userDataFolder() {
     return path;
 }
 
-bool isFolder(const std::wstring& path) {
+bool isFolder(const std::wstring& path)
+{
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-void expectTable(const std::wstring& install, const std::wstring& data) {
+void expectTable(const std::wstring& install, const std::wstring& data)
+{
     EXPECT_EQ(FileName::makeExpandedPath(L"%AppInstall%\\system.conf"), install + L"\\system.conf");
     EXPECT_EQ(FileName::makeExpandedPath(L"%AppData%\\sorvel2.ini"), data + L"\\sorvel2.ini");
     EXPECT_TRUE(isFolder(data));
@@ -46,21 +49,24 @@ void expectTable(const std::wstring& install, const std::wstring& data) {
 
 } // namespace
 
-TEST(FileName, DataFolderBesideTheExecutableHoldsEverything) {
+TEST(FileName, DataFolderBesideTheExecutableHoldsEverything)
+{
     TempFolder install;
     ::CreateDirectoryW(install.file(L"data").c_str(), nullptr);
     FileName::initializeVariableList(install.path);
     expectTable(install.path, install.file(L"data"));
 }
 
-TEST(FileName, WithoutDataFolderTheUsersOwnFolderIsUsed) {
+TEST(FileName, WithoutDataFolderTheUsersOwnFolderIsUsed)
+{
     TempFolder install;
     FileName::initializeVariableList(install.path);
     expectTable(install.path, userDataFolder() + L"\\sorvel2");
     EXPECT_FALSE(isFolder(install.file(L"data")));
 }
 
-TEST(FileName, OnlyTheLeadingKnownVariableExpands) {
+TEST(FileName, OnlyTheLeadingKnownVariableExpands)
+{
     TempFolder install;
     ::CreateDirectoryW(install.file(L"data").c_str(), nullptr);
     FileName::initializeVariableList(install.path);
@@ -86,7 +92,8 @@ TEST(FileName, OnlyTheLeadingKnownVariableExpands) {
     }
 }
 
-TEST(FileName, TimeStampFileName) {
+TEST(FileName, TimeStampFileName)
+{
     TempFolder install;
     ::CreateDirectoryW(install.file(L"data").c_str(), nullptr);
     FileName::initializeVariableList(install.path);
@@ -98,7 +105,8 @@ TEST(FileName, TimeStampFileName) {
         << testing::PrintToString(name);
 }
 
-TEST(FileName, PathParts) {
+TEST(FileName, PathParts)
+{
     struct Case {
         const wchar_t* path;
         const wchar_t* directory;
@@ -106,12 +114,9 @@ TEST(FileName, PathParts) {
         const wchar_t* extension;
     };
     const Case cases[] = {
-        {L"C:\\x.y\\name.tar.gz", L"C:\\x.y", L"name.tar", L"gz"},
-        {L"C:\\x.y\\name", L"C:\\x.y", L"name", L""},
-        {L"C:\\A\\Movie.MP4", L"C:\\A", L"Movie", L"mp4"},
-        {L"file.Ä.TXT", L"", L"file.Ä", L"txt"},
-        {L"C:\\dir\\.hidden", L"C:\\dir", L"", L"hidden"},
-        {L"C:\\dir\\", L"C:\\dir", L"", L""},
+        {L"C:\\x.y\\name.tar.gz", L"C:\\x.y", L"name.tar", L"gz"}, {L"C:\\x.y\\name", L"C:\\x.y", L"name", L""},
+        {L"C:\\A\\Movie.MP4", L"C:\\A", L"Movie", L"mp4"},         {L"file.Ä.TXT", L"", L"file.Ä", L"txt"},
+        {L"C:\\dir\\.hidden", L"C:\\dir", L"", L"hidden"},         {L"C:\\dir\\", L"C:\\dir", L"", L""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(c.path)));
@@ -121,13 +126,11 @@ TEST(FileName, PathParts) {
     }
 }
 
-TEST(FileName, FilterTexts) {
-    constexpr wchar_t media[] =
-        L"Media (*.mp4;*.AVI)\0*.mp4;*.AVI\0Image\0*.png;*.jpeg\0AllFile (*.*)\0*.*\0";
-    EXPECT_EQ(FileName::getFilterExtensionList(media),
-              (std::vector<std::wstring>{L"mp4", L"avi", L"png", L"jpeg"}));
-    EXPECT_EQ(FileName::getFilterExtensionList(FileName::projectFileFilter),
-              std::vector<std::wstring>{L"svp2"});
+TEST(FileName, FilterTexts)
+{
+    constexpr wchar_t media[] = L"Media (*.mp4;*.AVI)\0*.mp4;*.AVI\0Image\0*.png;*.jpeg\0AllFile (*.*)\0*.*\0";
+    EXPECT_EQ(FileName::getFilterExtensionList(media), (std::vector<std::wstring>{L"mp4", L"avi", L"png", L"jpeg"}));
+    EXPECT_EQ(FileName::getFilterExtensionList(FileName::projectFileFilter), std::vector<std::wstring>{L"svp2"});
     EXPECT_EQ(FileName::getFilterExtension(media, 0), L"mp4");
     EXPECT_EQ(FileName::getFilterExtension(media, 1), L"png");
     EXPECT_EQ(FileName::getFilterExtension(media, 2), L"");
@@ -148,12 +151,12 @@ TEST(FileName, FilterTexts) {
         {FileName::anyFileFilter, L"a.png", 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(FileName::findFilterIndex(c.filter, c.file), c.index)
-            << testing::PrintToString(std::wstring(c.file));
+        EXPECT_EQ(FileName::findFilterIndex(c.filter, c.file), c.index) << testing::PrintToString(std::wstring(c.file));
     }
 }
 
-TEST(FileName, SafeFileNamesForTypedNames) {
+TEST(FileName, SafeFileNamesForTypedNames)
+{
     struct Case {
         const wchar_t* name;
         bool safe;

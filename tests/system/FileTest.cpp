@@ -16,7 +16,8 @@ using TestFiles::TempFolder;
 
 namespace {
 
-std::string errorOf(const std::function<void()>& action) {
+std::string errorOf(const std::function<void()>& action)
+{
     try {
         action();
     } catch (const System::Exception& e) {
@@ -25,7 +26,8 @@ std::string errorOf(const std::function<void()>& action) {
     return "(no error)";
 }
 
-std::vector<std::wstring> names(const std::vector<File::FileInfo>& list) {
+std::vector<std::wstring> names(const std::vector<File::FileInfo>& list)
+{
     std::vector<std::wstring> result;
     for (const File::FileInfo& info : list) {
         result.push_back(info.name);
@@ -36,14 +38,14 @@ std::vector<std::wstring> names(const std::vector<File::FileInfo>& list) {
 
 } // namespace
 
-TEST(File, MissingFileNamesThePathAndLogsTheSystemError) {
+TEST(File, MissingFileNamesThePathAndLogsTheSystemError)
+{
     TempFolder folder;
     const std::wstring path = folder.file(L"missing.svp2");
     LogCapture log;
     File file;
-    EXPECT_EQ(errorOf([&] { file.open(path, File::Mode::read); }), "failed to open file.\n\n[Note]\n" +
-                                                                       System::wideToAnsi(path) +
-                                                                       "\n\n[Place]\nSystem::File::open()");
+    EXPECT_EQ(errorOf([&] { file.open(path, File::Mode::read); }),
+              "failed to open file.\n\n[Note]\n" + System::wideToAnsi(path) + "\n\n[Place]\nSystem::File::open()");
     ASSERT_EQ(log.of("ERROR").size(), 2u);
     EXPECT_EQ(log.of("ERROR")[0].rfind("Exception|CreateFileW() failed in System::File::open() [", 0), 0u)
         << log.of("ERROR")[0];
@@ -53,7 +55,8 @@ TEST(File, MissingFileNamesThePathAndLogsTheSystemError) {
     EXPECT_FALSE(file.openIfExists(folder.file(L"none\\missing.svp2"), File::Mode::read));
 }
 
-TEST(File, SharingFollowsTheMode) {
+TEST(File, SharingFollowsTheMode)
+{
     TempFolder folder;
     const std::wstring path = folder.file(L"shared.bin");
     File writer;
@@ -65,7 +68,8 @@ TEST(File, SharingFollowsTheMode) {
     EXPECT_NE(errorOf([&] { reader.openIfExists(path, File::Mode::readShareWrite); }), "(no error)");
 }
 
-TEST(File, ExactReadsAndWrites) {
+TEST(File, ExactReadsAndWrites)
+{
     TempFolder folder;
     const std::wstring path = folder.file(L"data.bin");
     {
@@ -87,7 +91,8 @@ TEST(File, ExactReadsAndWrites) {
     EXPECT_EQ(file.readAll(), "0123456789abcd");
 }
 
-TEST(File, ListingsKeepOnlyMatchingFiles) {
+TEST(File, ListingsKeepOnlyMatchingFiles)
+{
     TempFolder folder;
     for (const wchar_t* name : {L"a.htm", L"b.html", L"C.HTM", L"d.txt", L"noext"}) {
         TestFiles::writeBytes(folder.file(name), "x");
@@ -96,12 +101,10 @@ TEST(File, ListingsKeepOnlyMatchingFiles) {
     ::CreateDirectoryW(folder.file(L"Sub").c_str(), nullptr);
     ::CreateDirectoryW(folder.file(L".git").c_str(), nullptr);
 
-    EXPECT_EQ(names(File::getFileList(folder.file(L"*.htm"))),
-              (std::vector<std::wstring>{L"C.HTM", L"a.htm"}));
+    EXPECT_EQ(names(File::getFileList(folder.file(L"*.htm"))), (std::vector<std::wstring>{L"C.HTM", L"a.htm"}));
     EXPECT_EQ(names(File::getFileList(folder.file(L"*.htm"), folder.path)),
               (std::vector<std::wstring>{folder.file(L"C.HTM"), folder.file(L"a.htm")}));
-    EXPECT_EQ(names(File::getFilePathList(folder.file(L"*.txt"))),
-              std::vector<std::wstring>{folder.file(L"d.txt")});
+    EXPECT_EQ(names(File::getFilePathList(folder.file(L"*.txt"))), std::vector<std::wstring>{folder.file(L"d.txt")});
     EXPECT_TRUE(File::getFileList(folder.file(L"*.*")).empty());
     EXPECT_TRUE(File::getFileList(folder.file(L"*")).empty());
     EXPECT_TRUE(File::getFileList(folder.file(L"none\\*.htm")).empty());
@@ -116,9 +119,9 @@ TEST(File, ListingsKeepOnlyMatchingFiles) {
     EXPECT_EQ(folders, (std::vector<std::wstring>{L"Sub", L"sub.htm"}));
 }
 
-TEST(File, SortByCodeUnits) {
-    const std::vector<File::FileInfo> list = {
-        {L"b", 0, 0}, {L"a2", 0, 0}, {L"B", 0, 0}, {L"a10", 0, 0}, {L"あ", 0, 0}};
+TEST(File, SortByCodeUnits)
+{
+    const std::vector<File::FileInfo> list = {{L"b", 0, 0}, {L"a2", 0, 0}, {L"B", 0, 0}, {L"a10", 0, 0}, {L"あ", 0, 0}};
     std::vector<std::wstring> sorted;
     for (const File::FileInfo* info : File::sortFileList(list)) {
         sorted.push_back(info->name);
@@ -126,7 +129,8 @@ TEST(File, SortByCodeUnits) {
     EXPECT_EQ(sorted, (std::vector<std::wstring>{L"B", L"a10", L"a2", L"b", L"あ"}));
 }
 
-TEST(File, CreateDirectoryMakesParentsAndAcceptsExisting) {
+TEST(File, CreateDirectoryMakesParentsAndAcceptsExisting)
+{
     TempFolder folder;
     const std::wstring deep = folder.file(L"a\\b\\c");
     File::createDirectory(deep);
@@ -135,8 +139,6 @@ TEST(File, CreateDirectoryMakesParentsAndAcceptsExisting) {
 
     TestFiles::writeBytes(folder.file(L"file"), "x");
     LogCapture log;
-    EXPECT_EQ(errorOf([&] {
-                  File::createDirectory(folder.file(L"file\\sub"));
-              }).rfind("SHCreateDirectory() failed.", 0),
-              0u);
+    EXPECT_EQ(
+        errorOf([&] { File::createDirectory(folder.file(L"file\\sub")); }).rfind("SHCreateDirectory() failed.", 0), 0u);
 }

@@ -17,7 +17,8 @@ using TestFiles::TempFolder;
 namespace {
 
 // "[section]key=text;..." in store order.
-std::string dump(const IniFile& ini, const std::vector<std::string>& sections) {
+std::string dump(const IniFile& ini, const std::vector<std::string>& sections)
+{
     std::string text;
     for (const std::string& name : sections) {
         const IniFile::SectionRef section = ini.getSection(name);
@@ -29,13 +30,15 @@ std::string dump(const IniFile& ini, const std::vector<std::string>& sections) {
     return text;
 }
 
-std::string ansi(const std::wstring& text) {
+std::string ansi(const std::wstring& text)
+{
     return System::wideToAnsi(text);
 }
 
 } // namespace
 
-TEST(IniFile, ReaderRules) {
+TEST(IniFile, ReaderRules)
+{
     struct Case {
         const char* name;
         std::string content;
@@ -74,17 +77,17 @@ TEST(IniFile, ReaderRules) {
 
         std::vector<std::string> expectedWarnings;
         for (const int line : c.illegalLines) {
-            expectedWarnings.push_back("System::IniFile::loadFile|ini file line illegal format. file=" +
-                                       ansi(path) + "(line " + std::to_string(line) + ")");
+            expectedWarnings.push_back("System::IniFile::loadFile|ini file line illegal format. file=" + ansi(path) +
+                                       "(line " + std::to_string(line) + ")");
         }
         std::vector<std::string> warnings = log.of("WARN");
-        std::erase_if(warnings,
-                      [](const std::string& line) { return line.find("duplicate") != std::string::npos; });
+        std::erase_if(warnings, [](const std::string& line) { return line.find("duplicate") != std::string::npos; });
         EXPECT_EQ(warnings, expectedWarnings);
     }
 }
 
-TEST(IniFile, DuplicateKeyIsLoggedWithBothPlacesUnlessMerging) {
+TEST(IniFile, DuplicateKeyIsLoggedWithBothPlacesUnlessMerging)
+{
     TempFolder folder;
     const std::wstring first = folder.file(L"first.ini");
     const std::wstring second = folder.file(L"second.ini");
@@ -95,30 +98,29 @@ TEST(IniFile, DuplicateKeyIsLoggedWithBothPlacesUnlessMerging) {
     IniFile ini;
     ini.loadFile(first);
     ASSERT_EQ(log.of("WARN").size(), 1u);
-    EXPECT_EQ(log.of("WARN")[0], "System::IniFile::loadFile|ini file parameter duplicate key? file=" +
-                                     ansi(first) + "(line 4) section=s key=a");
-    EXPECT_EQ(log.of("VERBOSE").back(),
-              "System::IniFile::loadFile|load ini file : " + ansi(first) + " (section=1)");
+    EXPECT_EQ(log.of("WARN")[0], "System::IniFile::loadFile|ini file parameter duplicate key? file=" + ansi(first) +
+                                     "(line 4) section=s key=a");
+    EXPECT_EQ(log.of("VERBOSE").back(), "System::IniFile::loadFile|load ini file : " + ansi(first) + " (section=1)");
 
     ini.loadFile(second, true);
     EXPECT_EQ(log.of("WARN").size(), 1u);
     EXPECT_EQ(dump(ini, {"s", "t"}), "[s]a=1;b=8;[t]c=7;");
     EXPECT_EQ(ini.getPath(), first);
-    EXPECT_EQ(ini.getSection("t").findValue("c").getPlaceText(),
-              L"file=" + first + L"(line 5) section=t key=c");
+    EXPECT_EQ(ini.getSection("t").findValue("c").getPlaceText(), L"file=" + first + L"(line 5) section=t key=c");
 }
 
-TEST(IniFile, AnsiFileIsReadAsUtf8) {
+TEST(IniFile, AnsiFileIsReadAsUtf8)
+{
     TempFolder folder;
     const std::wstring path = folder.file(L"legacy.lro");
     TestFiles::writeBytes(path, ansi(L"[効果]\r\n名前=ぼかし\r\n"));
     IniFile ini;
     ini.loadFile(path, false, true);
-    EXPECT_EQ(ini.getSection(System::wideToUtf8(L"効果")).findValue(System::wideToUtf8(L"名前")).toString(),
-              L"ぼかし");
+    EXPECT_EQ(ini.getSection(System::wideToUtf8(L"効果")).findValue(System::wideToUtf8(L"名前")).toString(), L"ぼかし");
 }
 
-TEST(IniFile, MissingFileReadsEmptyButLockedFileThrows) {
+TEST(IniFile, MissingFileReadsEmptyButLockedFileThrows)
+{
     TempFolder folder;
     LogCapture log;
     IniFile ini;
@@ -144,7 +146,8 @@ TEST(IniFile, MissingFileReadsEmptyButLockedFileThrows) {
     }
 }
 
-TEST(IniFile, SaveWritesCreationOrderWithCrLf) {
+TEST(IniFile, SaveWritesCreationOrderWithCrLf)
+{
     TempFolder folder;
     const std::wstring path = folder.file(L"a.ini");
     TestFiles::writeBytes(path, "[s]\na=1\n");
@@ -161,12 +164,12 @@ TEST(IniFile, SaveWritesCreationOrderWithCrLf) {
     LogCapture log;
     created.saveFile(path);
     EXPECT_EQ(TestFiles::readBytes(path), "[z]\r\nb=2\r\na=1\r\n[a]\r\nc=\r\n[empty]\r\n");
-    EXPECT_EQ(log.of("VERBOSE"),
-              std::vector<std::string>{"System::IniFile::Save::Save|saveFile : " + ansi(path)});
+    EXPECT_EQ(log.of("VERBOSE"), std::vector<std::string>{"System::IniFile::Save::Save|saveFile : " + ansi(path)});
     EXPECT_FALSE(TestFiles::exists(path + L".tmp"));
 }
 
-TEST(IniFile, ControlCharactersNeverForgeLinesOrEndTheFile) {
+TEST(IniFile, ControlCharactersNeverForgeLinesOrEndTheFile)
+{
     TempFolder folder;
     const std::wstring path = folder.file(L"a.ini");
     IniFile ini;
@@ -185,7 +188,8 @@ TEST(IniFile, ControlCharactersNeverForgeLinesOrEndTheFile) {
     EXPECT_EQ(reread.getSection("s").findValue("next").text, "1");
 }
 
-TEST(IniFile, FailedSaveLeavesTheOldFile) {
+TEST(IniFile, FailedSaveLeavesTheOldFile)
+{
     TempFolder folder;
     const std::wstring path = folder.file(L"project.svp2");
     const std::string old = "[project]\r\nversion=1\r\n";
@@ -211,8 +215,7 @@ TEST(IniFile, FailedSaveLeavesTheOldFile) {
         ini.saveFile(path);
         ADD_FAILURE() << "replaced a file in use";
     } catch (const System::Exception& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("failed to replace file.\n\n[Note]\n" + ansi(path) + "\n", 0),
-                  0u)
+        EXPECT_EQ(std::string(e.what()).rfind("failed to replace file.\n\n[Note]\n" + ansi(path) + "\n", 0), 0u)
             << e.what();
     }
     holder.reset();
@@ -225,12 +228,13 @@ TEST(IniFile, FailedSaveLeavesTheOldFile) {
         ini.saveFile(missing);
         ADD_FAILURE() << "saved into a missing folder";
     } catch (const System::Exception& e) {
-        EXPECT_EQ(std::string(e.what()), "failed to open file.\n\n[Note]\n" + ansi(missing) +
-                                             ".tmp\n\n[Place]\nSystem::File::open()");
+        EXPECT_EQ(std::string(e.what()),
+                  "failed to open file.\n\n[Note]\n" + ansi(missing) + ".tmp\n\n[Place]\nSystem::File::open()");
     }
 }
 
-TEST(IniFile, SaveOnDestroySwallowsItsFailure) {
+TEST(IniFile, SaveOnDestroySwallowsItsFailure)
+{
     TempFolder folder;
     const std::wstring path = folder.file(L"sorvel2.ini");
     {
@@ -250,7 +254,8 @@ TEST(IniFile, SaveOnDestroySwallowsItsFailure) {
     EXPECT_FALSE(log.of("ERROR").empty());
 }
 
-TEST(IniFile, SectionReferences) {
+TEST(IniFile, SectionReferences)
+{
     IniFile ini;
     ini.getValue("scene.2", "name").text = "x";
     EXPECT_TRUE(ini.getIndexedSection("scene", 2).exists());
@@ -267,8 +272,7 @@ TEST(IniFile, SectionReferences) {
         ini.getSection("scene.2").getValue("width");
         FAIL();
     } catch (const System::Exception& e) {
-        EXPECT_STREQ(e.what(),
-                     "ini file parameter undefined.\n\n[Note]\n section=scene.2 key=width\n\n[Place]\n"
-                     "System::IniFile::SectionRef::getValue()");
+        EXPECT_STREQ(e.what(), "ini file parameter undefined.\n\n[Note]\n section=scene.2 key=width\n\n[Place]\n"
+                               "System::IniFile::SectionRef::getValue()");
     }
 }

@@ -24,40 +24,45 @@ struct ConversionCase {
     const char* error; // "Place|message" when the conversion must fail
 };
 
-Result toInt(const IniFile::VALUE& v) {
+Result toInt(const IniFile::VALUE& v)
+{
     return v.toInt();
 }
-Result toInt5(const IniFile::VALUE& v) {
+Result toInt5(const IniFile::VALUE& v)
+{
     return v.toInt(5);
 }
-Result toFloat(const IniFile::VALUE& v) {
+Result toFloat(const IniFile::VALUE& v)
+{
     return v.toFloat();
 }
-Result toFloat2(const IniFile::VALUE& v) {
+Result toFloat2(const IniFile::VALUE& v)
+{
     return v.toFloat(2.0f);
 }
-Result toDouble(const IniFile::VALUE& v) {
+Result toDouble(const IniFile::VALUE& v)
+{
     return v.toDouble();
 }
-Result toString(const IniFile::VALUE& v) {
+Result toString(const IniFile::VALUE& v)
+{
     return v.toString();
 }
-Result toStringDefault(const IniFile::VALUE& v) {
+Result toStringDefault(const IniFile::VALUE& v)
+{
     return v.toString(L"default");
 }
-Result toRGBAText(const IniFile::VALUE& v) {
+Result toRGBAText(const IniFile::VALUE& v)
+{
     const IniFile::RGBA c = v.toRGBA();
     return System::formatWideString(L"%.3f,%.3f,%.3f,%.3f", c.r, c.g, c.b, c.a);
 }
 
-constexpr const char* intError =
-    "System::IniFile::VALUE::toInt|ini file parameter invalid format(int) or undefined.";
-constexpr const char* intDefaultError =
-    "System::IniFile::VALUE::toInt|ini file parameter invalid format(int).";
+constexpr const char* intError = "System::IniFile::VALUE::toInt|ini file parameter invalid format(int) or undefined.";
+constexpr const char* intDefaultError = "System::IniFile::VALUE::toInt|ini file parameter invalid format(int).";
 constexpr const char* floatError =
     "System::IniFile::VALUE::toFloat|ini file parameter invalid format(float) or undefined.";
-constexpr const char* floatDefaultError =
-    "System::IniFile::VALUE::toFloat|ini file parameter invalid format(float).";
+constexpr const char* floatDefaultError = "System::IniFile::VALUE::toFloat|ini file parameter invalid format(float).";
 constexpr const char* doubleError =
     "System::IniFile::VALUE::toDouble|ini file parameter invalid format(double) or undefined.";
 constexpr const char* stringError =
@@ -67,7 +72,8 @@ constexpr const char* colorError =
 
 } // namespace
 
-TEST(IniFileValue, ConversionsAndTheirErrors) {
+TEST(IniFileValue, ConversionsAndTheirErrors)
+{
     const ConversionCase cases[] = {
         {"12abc", toInt, 12, nullptr},
         {" \t-7", toInt, -7, nullptr},
@@ -114,8 +120,8 @@ TEST(IniFileValue, ConversionsAndTheirErrors) {
             continue;
         }
         const std::string error(c.error);
-        const std::string expected = error.substr(error.find('|') + 1) + "\n\n[Note]\n" + place +
-                                     "\n\n[Place]\n" + error.substr(0, error.find('|')) + "()";
+        const std::string expected = error.substr(error.find('|') + 1) + "\n\n[Note]\n" + place + "\n\n[Place]\n" +
+                                     error.substr(0, error.find('|')) + "()";
         try {
             c.convert(value);
             ADD_FAILURE() << "no error";
@@ -125,7 +131,8 @@ TEST(IniFileValue, ConversionsAndTheirErrors) {
     }
 }
 
-TEST(IniFileValue, SplitPiecesKeepTheirPlace) {
+TEST(IniFileValue, SplitPiecesKeepTheirPlace)
+{
     TempFolder folder;
     const std::wstring path = folder.file(L"p.svp2");
     TestFiles::writeBytes(path, "[0]\nframe=1,,x\nempty=\n");
