@@ -10,18 +10,21 @@
 
 namespace App {
 
-ServiceList::~ServiceList() {
+ServiceList::~ServiceList()
+{
     while (!holders_.empty()) {
         holders_.pop_back();
     }
 }
 
-void startServices(ServiceList& services) {
+void startServices(ServiceList& services)
+{
     // The data folders are made by the first expansion of a path variable; it comes here,
     // before the first service, which reads its files from them.
 }
 
-int runApplication(const Lifecycle& lifecycle) {
+int runApplication(const Lifecycle& lifecycle)
+{
     HRESULT com = E_FAIL;
     HRESULT ole = E_FAIL;
     try {

@@ -18,16 +18,18 @@ constexpr wchar_t closingNote[] = L"\n\nプロジェクトをバックアップ�
 
 } // namespace
 
-std::wstring exceptionCaption() {
-    return System::formatWideString(L"%s [%s] : Application Exception", System::productTitle,
-                                    System::productVersion);
+std::wstring exceptionCaption()
+{
+    return System::formatWideString(L"%s [%s] : Application Exception", System::productTitle, System::productVersion);
 }
 
-int showErrorMessageBox(const char* text, const char* caption) {
+int showErrorMessageBox(const char* text, const char* caption)
+{
     return showModalBox(System::ansiToWide(text), System::ansiToWide(caption), MB_ICONERROR);
 }
 
-void showError(const char* format, ...) {
+void showError(const char* format, ...)
+{
     char text[1024];
     va_list args;
     va_start(args, format);
@@ -37,7 +39,8 @@ void showError(const char* format, ...) {
     showModalBox(System::ansiToWide(text), System::productTitle, MB_ICONERROR);
 }
 
-void showError(const wchar_t* format, ...) {
+void showError(const wchar_t* format, ...)
+{
     va_list args;
     va_start(args, format);
     const std::wstring text = System::formatWideStringV(format, args);
@@ -46,19 +49,22 @@ void showError(const wchar_t* format, ...) {
     showModalBox(text, System::productTitle, MB_ICONERROR);
 }
 
-void showException(const std::exception& exception) {
+void showException(const std::exception& exception)
+{
     const char* text = exception.what();
     System::Log::error("Dialog::showException", "show exception dialog.\n%s", text);
     showModalBox(System::ansiToWide(text), exceptionCaption(), MB_ICONERROR);
 }
 
-void showException(const std::exception& exception, ClosingApplication) {
+void showException(const std::exception& exception, ClosingApplication)
+{
     const std::wstring text = System::ansiToWide(exception.what()) + closingNote;
     System::Log::errorW("Dialog::showException", L"show exception dialog.\n%s", text.c_str());
     showModalBox(text, exceptionCaption(), MB_ICONERROR);
 }
 
-bool showConfirm(const std::wstring& text) {
+bool showConfirm(const std::wstring& text)
+{
     return showModalBox(text, System::productTitle, MB_ICONWARNING | MB_OKCANCEL) == IDOK;
 }
 

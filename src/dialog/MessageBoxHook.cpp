@@ -7,23 +7,27 @@ namespace Dialog {
 
 namespace {
 
-MessageBoxHook& hook() {
+MessageBoxHook& hook()
+{
     static MessageBoxHook current;
     return current;
 }
 
-ModalBoxRunner& runner() {
+ModalBoxRunner& runner()
+{
     static ModalBoxRunner current;
     return current;
 }
 
 } // namespace
 
-void setMessageBoxHook(MessageBoxHook newHook) {
+void setMessageBoxHook(MessageBoxHook newHook)
+{
     hook() = std::move(newHook);
 }
 
-int showMessageBox(HWND owner, std::wstring_view text, std::wstring_view caption, UINT type) {
+int showMessageBox(HWND owner, std::wstring_view text, std::wstring_view caption, UINT type)
+{
     if (hook()) {
         return hook()(MessageBoxRequest{owner, text, caption, type});
     }
@@ -33,11 +37,13 @@ int showMessageBox(HWND owner, std::wstring_view text, std::wstring_view caption
     return ::MessageBoxW(owner, ownText.c_str(), ownCaption.c_str(), type);
 }
 
-void setModalBoxRunner(ModalBoxRunner newRunner) {
+void setModalBoxRunner(ModalBoxRunner newRunner)
+{
     runner() = std::move(newRunner);
 }
 
-int showModalBox(std::wstring_view text, std::wstring_view caption, UINT type) {
+int showModalBox(std::wstring_view text, std::wstring_view caption, UINT type)
+{
     if (runner()) {
         return runner()([&](HWND owner) { return showMessageBox(owner, text, caption, type); });
     }

@@ -116,22 +116,23 @@ namespace {
 
 // g++ throws C++ exceptions as structured exceptions with these codes (throw, unwind, forced
 // unwind); they belong to their own catch blocks, not to the guard.
-bool isCppException(DWORD code) {
+bool isCppException(DWORD code)
+{
     return (code & 0xF0FFFFFFu) == 0x20474343u;
 }
 
 } // namespace
 
-extern "C" EXCEPTION_DISPOSITION sorvelGuardHandler(EXCEPTION_RECORD* record, void* establisherFrame,
-                                                    CONTEXT* context, void*) {
+extern "C" EXCEPTION_DISPOSITION sorvelGuardHandler(EXCEPTION_RECORD* record, void* establisherFrame, CONTEXT* context,
+                                                    void*)
+{
     constexpr DWORD unwinding =
         EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND | EXCEPTION_TARGET_UNWIND | EXCEPTION_COLLIDED_UNWIND;
     if ((record->ExceptionFlags & (unwinding | EXCEPTION_NONCONTINUABLE)) != 0 ||
         isCppException(record->ExceptionCode) || record->ExceptionCode == EXCEPTION_STACK_OVERFLOW) {
         return ExceptionContinueSearch;
     }
-    auto* const frame =
-        *reinterpret_cast<GuardFrame**>(static_cast<char*>(establisherFrame) + guardFrameOffset);
+    auto* const frame = *reinterpret_cast<GuardFrame**>(static_cast<char*>(establisherFrame) + guardFrameOffset);
     frame->code = record->ExceptionCode;
     frame->address = record->ExceptionAddress;
 
@@ -152,7 +153,8 @@ extern "C" EXCEPTION_DISPOSITION sorvelGuardHandler(EXCEPTION_RECORD* record, vo
 
 namespace System {
 
-bool invokeGuarded(void (*entry)(void*), void* context, StructuredExceptionInfo& info) {
+bool invokeGuarded(void (*entry)(void*), void* context, StructuredExceptionInfo& info)
+{
     GuardFrame frame;
     frame.mxcsr = _mm_getcsr();
     asm volatile("fnstcw %0" : "=m"(frame.x87ControlWord));

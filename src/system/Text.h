@@ -32,8 +32,7 @@ int compareLogical(std::wstring_view a, std::wstring_view b);
 void replaceAll(std::wstring& text, std::wstring_view search, std::wstring_view replacement);
 // Replaces each "{name}" (the first "}" after at least one character, no line break inside)
 // with the callback's text for the name. Inserted texts are never searched again.
-void replaceBraceVariable(std::wstring& text,
-                          const std::function<std::wstring(const std::wstring& name)>& callback);
+void replaceBraceVariable(std::wstring& text, const std::function<std::wstring(const std::wstring& name)>& callback);
 
 // Every split yields the piece after the last separator: "" gives one empty piece, a trailing
 // separator a trailing empty piece.
@@ -42,8 +41,7 @@ std::vector<std::string> splitString(std::string_view text, char separator);
 std::vector<std::wstring> splitWideString(std::wstring_view text, wchar_t separator);
 // The initial text, then the separator and the element for each element (so the separator
 // also stands before the first one).
-std::wstring joinWideString(const std::vector<std::wstring>& list, std::wstring_view initial,
-                            wchar_t separator);
+std::wstring joinWideString(const std::vector<std::wstring>& list, std::wstring_view initial, wchar_t separator);
 
 // Only U+0020 counts as a space.
 void trimSpace(std::wstring& text);

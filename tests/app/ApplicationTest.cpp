@@ -16,9 +16,11 @@ namespace {
 std::vector<std::string> events;
 
 // A service that records its life; Id 3 fails like a service whose device is missing.
-template <int Id> class FakeService {
+template <int Id>
+class FakeService {
 public:
-    FakeService() {
+    FakeService()
+    {
         if (Id == 3) {
             throw System::Exception::fromMessage("Fake::Service3", "no device.");
         }
@@ -29,7 +31,8 @@ public:
 
 } // namespace
 
-TEST(Application, ServicesLiveThroughTheLoopAndGoInReverse) {
+TEST(Application, ServicesLiveThroughTheLoopAndGoInReverse)
+{
     events.clear();
     const int result = App::runApplication({[](App::ServiceList& services) {
                                                 services.hold<FakeService<1>>();
@@ -39,11 +42,12 @@ TEST(Application, ServicesLiveThroughTheLoopAndGoInReverse) {
                                             [] { events.push_back("run"); }});
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(TestSupport::MessageBoxRecorder::instance().takeBoxes().empty());
-    EXPECT_EQ(events, (std::vector<std::string>{"build 1", "build 2", "build 4", "run", "destroy 4",
-                                                "destroy 2", "destroy 1"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"build 1", "build 2", "build 4", "run", "destroy 4", "destroy 2",
+                                                "destroy 1"}));
 }
 
-TEST(Application, FailedStartReleasesWhatWasBuiltThenShowsTheError) {
+TEST(Application, FailedStartReleasesWhatWasBuiltThenShowsTheError)
+{
     events.clear();
     const int result = App::runApplication({[](App::ServiceList& services) {
                                                 services.hold<FakeService<1>>();
@@ -53,8 +57,7 @@ TEST(Application, FailedStartReleasesWhatWasBuiltThenShowsTheError) {
                                             },
                                             [] { events.push_back("run"); }});
     EXPECT_EQ(events, (std::vector<std::string>{"build 1", "build 2", "destroy 2", "destroy 1"}));
-    const std::vector<TestSupport::RecordedBox> boxes =
-        TestSupport::MessageBoxRecorder::instance().takeBoxes();
+    const std::vector<TestSupport::RecordedBox> boxes = TestSupport::MessageBoxRecorder::instance().takeBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, L"no device.\n\n[Place]\nFake::Service3()");
     EXPECT_EQ(boxes[0].caption, L"Sorvel Layrix2 [2.0.16] : Application Exception");
@@ -64,7 +67,8 @@ TEST(Application, FailedStartReleasesWhatWasBuiltThenShowsTheError) {
     EXPECT_EQ(System::Singleton<FakeService<1>>::count, 0);
 }
 
-TEST(Application, FailedComInitialisationIsShownAndNothingStarts) {
+TEST(Application, FailedComInitialisationIsShownAndNothingStarts)
+{
     // A thread already in the multithreaded apartment cannot enter a single-threaded one.
     events.clear();
     int result = -1;
@@ -78,8 +82,7 @@ TEST(Application, FailedComInitialisationIsShownAndNothingStarts) {
     thread.join();
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(events.empty());
-    const std::vector<TestSupport::RecordedBox> boxes =
-        TestSupport::MessageBoxRecorder::instance().takeBoxes();
+    const std::vector<TestSupport::RecordedBox> boxes = TestSupport::MessageBoxRecorder::instance().takeBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text.rfind(L"CoInitializeEx() failed.\n\n[Note]\nHRESULT: 0x80010106\n", 0), 0u)
         << std::string(boxes[0].text.begin(), boxes[0].text.end());

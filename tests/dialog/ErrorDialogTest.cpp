@@ -13,7 +13,8 @@
 
 namespace {
 
-TestSupport::MessageBoxRecorder& boxes() {
+TestSupport::MessageBoxRecorder& boxes()
+{
     return TestSupport::MessageBoxRecorder::instance();
 }
 
@@ -22,7 +23,8 @@ const std::wstring exceptionCaption = L"Sorvel Layrix2 [2.0.16] : Application Ex
 // Stands in for the window service: boxes are owned by a "main window" and counted.
 class FakeMainWindow {
 public:
-    FakeMainWindow() {
+    FakeMainWindow()
+    {
         Dialog::setModalBoxRunner([this](const std::function<int(HWND)>& show) {
             ++sections;
             return show(window);
@@ -36,7 +38,8 @@ public:
 
 } // namespace
 
-TEST(ErrorDialog, BoxesShowTheirTextCaptionAndIcon) {
+TEST(ErrorDialog, BoxesShowTheirTextCaptionAndIcon)
+{
     TestSupport::LogCapture log;
     const std::runtime_error error("failed to open file.\n\n[Place]\nA::b()");
     struct Case {
@@ -55,8 +58,7 @@ TEST(ErrorDialog, BoxesShowTheirTextCaptionAndIcon) {
         {"exception", [](const std::runtime_error& e) { Dialog::showException(e); },
          L"failed to open file.\n\n[Place]\nA::b()", exceptionCaption,
          "ERROR|Dialog::showException|show exception dialog.\nfailed to open file.\n\n[Place]\nA::b()"},
-        {"closing exception",
-         [](const std::runtime_error& e) { Dialog::showException(e, Dialog::closingApplication); },
+        {"closing exception", [](const std::runtime_error& e) { Dialog::showException(e, Dialog::closingApplication); },
          L"failed to open file.\n\n[Place]\nA::b()\n\n"
          L"プロジェクトをバックアップしてアプリケーションを終了します",
          exceptionCaption, ""},
@@ -78,7 +80,8 @@ TEST(ErrorDialog, BoxesShowTheirTextCaptionAndIcon) {
     }
 }
 
-TEST(ErrorDialog, LongErrorsAreCutAt1023Characters) {
+TEST(ErrorDialog, LongErrorsAreCutAt1023Characters)
+{
     const std::string narrow(2000, 'n');
     Dialog::showError("%s", narrow.c_str());
     const std::wstring wide(2000, L'w');
@@ -89,7 +92,8 @@ TEST(ErrorDialog, LongErrorsAreCutAt1023Characters) {
     EXPECT_EQ(shown[1].text, std::wstring(1023, L'w'));
 }
 
-TEST(ErrorDialog, ExceptionTextInTheAnsiCodePageIsShownAsWritten) {
+TEST(ErrorDialog, ExceptionTextInTheAnsiCodePageIsShownAsWritten)
+{
     // What a System::Exception carries: the ANSI code page (932 in the tests).
     const System::Exception error =
         System::Exception::fromMessage("A::b", "failed to open file.", "C:\\\x8c\xf8\x89\xca.svp2");
@@ -99,7 +103,8 @@ TEST(ErrorDialog, ExceptionTextInTheAnsiCodePageIsShownAsWritten) {
     EXPECT_EQ(shown[0].text, L"failed to open file.\n\n[Note]\nC:\\\x52B9\x679C.svp2\n\n[Place]\nA::b()");
 }
 
-TEST(ErrorDialog, WithAMainWindowBoxesAreOwnedInsideAModalSection) {
+TEST(ErrorDialog, WithAMainWindowBoxesAreOwnedInsideAModalSection)
+{
     FakeMainWindow mainWindow;
     Dialog::showError("x");
     Dialog::showException(std::runtime_error("y"));
@@ -112,7 +117,8 @@ TEST(ErrorDialog, WithAMainWindowBoxesAreOwnedInsideAModalSection) {
     EXPECT_EQ(mainWindow.sections, 2);
 }
 
-TEST(ErrorDialog, ConfirmIsTrueOnlyForOk) {
+TEST(ErrorDialog, ConfirmIsTrueOnlyForOk)
+{
     struct Case {
         int answer;
         bool expected;

@@ -8,13 +8,15 @@ namespace {
 
 int* volatile nullAddress = nullptr;
 
-void writeNull() {
+void writeNull()
+{
     *nullAddress = 1;
 }
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     const char* mode = argc > 1 ? argv[1] : "";
     if (std::strcmp(mode, "crash") == 0) {
         writeNull();

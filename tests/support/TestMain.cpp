@@ -8,15 +8,14 @@ namespace {
 
 // Each test starts without boxes or answers left over from the one before.
 class ResetMessageBoxes : public ::testing::EmptyTestEventListener {
-    void OnTestStart(const ::testing::TestInfo&) override {
-        TestSupport::MessageBoxRecorder::instance().reset();
-    }
+    void OnTestStart(const ::testing::TestInfo&) override { TestSupport::MessageBoxRecorder::instance().reset(); }
 };
 
 } // namespace
 
 // Tests run on an STA thread like the UI thread of the program, and never open a real box.
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     ::testing::InitGoogleTest(&argc, argv);
     TestSupport::MessageBoxRecorder::instance().install();
     ::testing::UnitTest::GetInstance()->listeners().Append(new ResetMessageBoxes);

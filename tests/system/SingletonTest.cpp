@@ -11,9 +11,11 @@ namespace {
 std::vector<std::string> events;
 
 // A service that records its life; Id 3 refuses to be built.
-template <int Id> class FakeService {
+template <int Id>
+class FakeService {
 public:
-    FakeService() {
+    FakeService()
+    {
         if (Id == 3) {
             events.push_back("fail " + std::to_string(Id));
             throw std::runtime_error("service 3 failed");
@@ -34,7 +36,8 @@ using Component = FakeService<4>;
 
 } // namespace
 
-TEST(Singleton, FailedStartReleasesExactlyWhatWasBuiltInReverse) {
+TEST(Singleton, FailedStartReleasesExactlyWhatWasBuiltInReverse)
+{
     events.clear();
     EXPECT_THROW(
         {
@@ -44,8 +47,7 @@ TEST(Singleton, FailedStartReleasesExactlyWhatWasBuiltInReverse) {
         },
         std::runtime_error);
 
-    EXPECT_EQ(events,
-              (std::vector<std::string>{"build 1.1", "build 2.1", "fail 3", "destroy 2", "destroy 1"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"build 1.1", "build 2.1", "fail 3", "destroy 2", "destroy 1"}));
     EXPECT_EQ(System::Singleton<First>::instance, nullptr);
     EXPECT_EQ(System::Singleton<Second>::instance, nullptr);
     EXPECT_EQ(System::Singleton<Failing>::instance, nullptr);
@@ -53,7 +55,8 @@ TEST(Singleton, FailedStartReleasesExactlyWhatWasBuiltInReverse) {
     EXPECT_EQ(System::Singleton<Failing>::count, 0);
 }
 
-TEST(Singleton, SecondHolderOnlyCountsAndTheLastOneDestroys) {
+TEST(Singleton, SecondHolderOnlyCountsAndTheLastOneDestroys)
+{
     events.clear();
     {
         System::SingletonHolder<First> owner;
@@ -72,7 +75,8 @@ TEST(Singleton, SecondHolderOnlyCountsAndTheLastOneDestroys) {
     EXPECT_EQ(events.back(), "destroy 1");
 }
 
-TEST(Singleton, RecreateReplacesTheObjectKeepsTheCountAndShowsIt) {
+TEST(Singleton, RecreateReplacesTheObjectKeepsTheCountAndShowsIt)
+{
     events.clear();
     System::SingletonHolder<Component> holder;
     System::Singleton<Component>::recreateInstance();
@@ -82,14 +86,14 @@ TEST(Singleton, RecreateReplacesTheObjectKeepsTheCountAndShowsIt) {
     EXPECT_NE(System::Singleton<Component>::instance, nullptr);
 }
 
-TEST(Singleton, RecreateWithoutInstanceThrowsWithItsPlace) {
+TEST(Singleton, RecreateWithoutInstanceThrowsWithItsPlace)
+{
     ASSERT_EQ(System::Singleton<Component>::instance, nullptr);
     try {
         System::Singleton<Component>::recreateInstance();
         FAIL() << "no exception";
     } catch (const System::Exception& error) {
-        EXPECT_STREQ(error.what(),
-                     "singleton instance not created.\n\n[Place]\n"
-                     "System::Singleton<class {anonymous}::FakeService<4>>::recreateInstance()");
+        EXPECT_STREQ(error.what(), "singleton instance not created.\n\n[Place]\n"
+                                   "System::Singleton<class {anonymous}::FakeService<4>>::recreateInstance()");
     }
 }

@@ -18,31 +18,36 @@ int* volatile nullAddress = nullptr;
 volatile int zero = 0;
 volatile int one = 1;
 
-void writeNull() {
+void writeNull()
+{
     *nullAddress = 1;
 }
 
-void divideByZero() {
+void divideByZero()
+{
     volatile int result = one / zero;
     (void)result;
 }
 
 // A fault inside another module's code.
-void copyFromNullInsideMsvcrt() {
+void copyFromNullInsideMsvcrt()
+{
     using Copy = void* (*)(void*, const void*, size_t);
     const auto copy = reinterpret_cast<Copy>(::GetProcAddress(::GetModuleHandleW(L"msvcrt.dll"), "memcpy"));
     char target[16];
     copy(target, nullAddress, sizeof(target));
 }
 
-std::string exeName() {
+std::string exeName()
+{
     char path[MAX_PATH];
     ::GetModuleFileNameA(nullptr, path, MAX_PATH);
     const char* name = std::strrchr(path, '\\');
     return name != nullptr ? name + 1 : path;
 }
 
-std::string lineAfter(const std::string& text, const std::string& label) {
+std::string lineAfter(const std::string& text, const std::string& label)
+{
     const size_t begin = text.find(label);
     if (begin == std::string::npos) {
         return "<missing " + label + ">";
@@ -50,7 +55,9 @@ std::string lineAfter(const std::string& text, const std::string& label) {
     return text.substr(begin + label.size(), text.find('\n', begin) - begin - label.size());
 }
 
-template <typename Function> std::string faultText(Function&& function) {
+template <typename Function>
+std::string faultText(Function&& function)
+{
     try {
         System::guardedCall("foreignCall", "Test::call", function);
     } catch (const System::Exception& error) {
@@ -61,7 +68,8 @@ template <typename Function> std::string faultText(Function&& function) {
 
 } // namespace
 
-TEST(StructuredExceptionGuard, FaultsBecomeExceptionsNamingCodeAndModule) {
+TEST(StructuredExceptionGuard, FaultsBecomeExceptionsNamingCodeAndModule)
+{
     struct Case {
         const char* name;
         void (*function)();
@@ -75,18 +83,17 @@ TEST(StructuredExceptionGuard, FaultsBecomeExceptionsNamingCodeAndModule) {
     };
     for (const Case& c : cases) {
         const std::string text = faultText(c.function);
-        EXPECT_EQ(text.rfind("foreignCall() structured exception\n\n[Note]\n", 0), 0u) << c.name << "\n"
-                                                                                       << text;
+        EXPECT_EQ(text.rfind("foreignCall() structured exception\n\n[Note]\n", 0), 0u) << c.name << "\n" << text;
         EXPECT_EQ(lineAfter(text, "Code: "), c.code) << c.name;
         EXPECT_STRCASEEQ(lineAfter(text, "Module: ").c_str(), c.module.c_str()) << c.name;
         EXPECT_NE(text.find("\n\n[Place]\nTest::call()"), std::string::npos) << c.name;
     }
 }
 
-TEST(StructuredExceptionGuard, ResultsAndCppExceptionsPassThrough) {
+TEST(StructuredExceptionGuard, ResultsAndCppExceptionsPassThrough)
+{
     EXPECT_EQ(System::guardedCall("f", "Test::call", [] { return 42; }), 42);
-    EXPECT_EQ(System::guardedCall("f", "Test::call", [] { return std::string(100, 'x'); }),
-              std::string(100, 'x'));
+    EXPECT_EQ(System::guardedCall("f", "Test::call", [] { return std::string(100, 'x'); }), std::string(100, 'x'));
     try {
         System::guardedCall("f", "Test::call", []() -> int { throw std::runtime_error("kept text"); });
         FAIL() << "no exception";
@@ -95,7 +102,8 @@ TEST(StructuredExceptionGuard, ResultsAndCppExceptionsPassThrough) {
     }
 }
 
-TEST(StructuredExceptionGuard, PluginCallNamesThePlugin) {
+TEST(StructuredExceptionGuard, PluginCallNamesThePlugin)
+{
     try {
         System::guardedCall("table.func_proc", "Plugin::Test::call", L"C:\\plugins\\a.svf2", writeNull);
         FAIL() << "no exception";
@@ -105,13 +113,13 @@ TEST(StructuredExceptionGuard, PluginCallNamesThePlugin) {
     }
 }
 
-TEST(StructuredExceptionGuard, ThreadKeepsWorkingAfterManyFaults) {
+TEST(StructuredExceptionGuard, ThreadKeepsWorkingAfterManyFaults)
+{
     // Values the caller keeps in registers and on its stack must survive every fault.
     long long sum = 0;
     double product = 1.0;
     for (int i = 1; i <= 50; ++i) {
-        EXPECT_THROW(System::guardedCall("f", "Test::call", i % 2 != 0 ? writeNull : divideByZero),
-                     System::Exception);
+        EXPECT_THROW(System::guardedCall("f", "Test::call", i % 2 != 0 ? writeNull : divideByZero), System::Exception);
         sum += System::guardedCall("f", "Test::call", [i] { return i; });
         product *= 1.01;
     }
@@ -119,7 +127,8 @@ TEST(StructuredExceptionGuard, ThreadKeepsWorkingAfterManyFaults) {
     EXPECT_NEAR(product, 1.6446, 0.0001);
 }
 
-TEST(StructuredExceptionGuard, InnermostGuardCatchesItsFault) {
+TEST(StructuredExceptionGuard, InnermostGuardCatchesItsFault)
+{
     std::string inner;
     const std::string outer = faultText([&] {
         inner = faultText(writeNull);
@@ -130,15 +139,15 @@ TEST(StructuredExceptionGuard, InnermostGuardCatchesItsFault) {
 
     // An inner guard's error travels out through the outer guard as the C++ exception it is.
     try {
-        System::guardedCall("outer", "Test::outer",
-                            [] { System::guardedCall("inner", "Test::inner", writeNull); });
+        System::guardedCall("outer", "Test::outer", [] { System::guardedCall("inner", "Test::inner", writeNull); });
         FAIL() << "no exception";
     } catch (const System::Exception& error) {
         EXPECT_EQ(std::string(error.what()).rfind("inner() structured exception", 0), 0u) << error.what();
     }
 }
 
-TEST(StructuredExceptionGuard, FaultsTheCalleeHandlesItselfStayItsOwn) {
+TEST(StructuredExceptionGuard, FaultsTheCalleeHandlesItselfStayItsOwn)
+{
     // lstrcpyW catches the access violation itself and returns null; a vectored handler
     // (which sees every fault first) proves that the fault did happen.
     static std::atomic<int> faults = 0;
@@ -149,14 +158,14 @@ TEST(StructuredExceptionGuard, FaultsTheCalleeHandlesItselfStayItsOwn) {
         return EXCEPTION_CONTINUE_SEARCH;
     };
     void* handler = ::AddVectoredExceptionHandler(1, counter);
-    const auto result =
-        System::guardedCall("lstrcpyW", "Test::call", [] { return ::lstrcpyW(nullptr, L"x"); });
+    const auto result = System::guardedCall("lstrcpyW", "Test::call", [] { return ::lstrcpyW(nullptr, L"x"); });
     ::RemoveVectoredExceptionHandler(handler);
     EXPECT_EQ(result, nullptr);
     EXPECT_EQ(faults, 1);
 }
 
-TEST(StructuredExceptionGuard, FloatingPointStateIsRestoredAfterAFault) {
+TEST(StructuredExceptionGuard, FloatingPointStateIsRestoredAfterAFault)
+{
     const unsigned int before = _mm_getcsr();
     const std::string text = faultText([] {
         _mm_setcsr(_mm_getcsr() & ~_MM_MASK_DIV_ZERO);
@@ -170,7 +179,8 @@ TEST(StructuredExceptionGuard, FloatingPointStateIsRestoredAfterAFault) {
     EXPECT_EQ(_mm_getcsr(), before);
 }
 
-TEST(StructuredExceptionGuard, GuardsOnManyThreadsAreIndependent) {
+TEST(StructuredExceptionGuard, GuardsOnManyThreadsAreIndependent)
+{
     std::atomic<int> caught = 0;
     std::atomic<int> returned = 0;
     std::vector<std::thread> threads;

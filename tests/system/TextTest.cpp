@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-TEST(Text, CompareLogicalIgnoresWidthCaseKanaAndComparesDigitsByValue) {
+TEST(Text, CompareLogicalIgnoresWidthCaseKanaAndComparesDigitsByValue)
+{
     struct Case {
         const wchar_t* a;
         const wchar_t* b;
@@ -26,9 +27,11 @@ TEST(Text, CompareLogicalIgnoresWidthCaseKanaAndComparesDigitsByValue) {
     for (const Case& c : cases) {
         EXPECT_EQ(System::compareLogical(c.a, c.b), c.expected) << c.a << L" / " << c.b;
     }
+    EXPECT_EQ(System::compareLogical({}, L"a"), -1);
 }
 
-TEST(Text, ReplaceAllResumesAfterTheReplacement) {
+TEST(Text, ReplaceAllResumesAfterTheReplacement)
+{
     struct Case {
         const wchar_t* text;
         const wchar_t* search;
@@ -46,7 +49,8 @@ TEST(Text, ReplaceAllResumesAfterTheReplacement) {
     }
 }
 
-TEST(Text, ReplaceBraceVariableAsksForEachPlaceholderAndNeverRescans) {
+TEST(Text, ReplaceBraceVariableAsksForEachPlaceholderAndNeverRescans)
+{
     struct Case {
         const wchar_t* text;
         const wchar_t* expected;
@@ -74,7 +78,8 @@ TEST(Text, ReplaceBraceVariableAsksForEachPlaceholderAndNeverRescans) {
     }
 }
 
-TEST(Text, SplitsKeepEmptyPieces) {
+TEST(Text, SplitsKeepEmptyPieces)
+{
     using Pieces = std::vector<std::wstring>;
     EXPECT_EQ(System::splitWideString(L"a;b;", L';'), (Pieces{L"a", L"b", L""}));
     EXPECT_EQ(System::splitWideString(L"", L';'), (Pieces{L""}));
@@ -87,13 +92,15 @@ TEST(Text, SplitsKeepEmptyPieces) {
     EXPECT_EQ(System::splitString("a|b", '|'), (NarrowPieces{"a", "b"}));
 }
 
-TEST(Text, JoinPutsTheSeparatorBeforeEveryElement) {
+TEST(Text, JoinPutsTheSeparatorBeforeEveryElement)
+{
     EXPECT_EQ(System::joinWideString({L"a", L"b"}, L"start", L','), L"start,a,b");
     EXPECT_EQ(System::joinWideString({}, L"start", L','), L"start");
     EXPECT_EQ(System::joinWideString({L""}, L"", L'|'), L"|");
 }
 
-TEST(Text, TrimSpaceRemovesOnlyAsciiSpaces) {
+TEST(Text, TrimSpaceRemovesOnlyAsciiSpaces)
+{
     struct Case {
         const wchar_t* text;
         const wchar_t* expected;
@@ -115,7 +122,8 @@ TEST(Text, TrimSpaceRemovesOnlyAsciiSpaces) {
     }
 }
 
-TEST(Text, NumberTextsDropNeedlessZeros) {
+TEST(Text, NumberTextsDropNeedlessZeros)
+{
     struct TrimCase {
         const char* text;
         const char* expected;
@@ -132,15 +140,15 @@ TEST(Text, NumberTextsDropNeedlessZeros) {
         const wchar_t* expected;
     };
     const NumberCase numbers[] = {
-        {1.5, L"1.5"},       {2, L"2"},     {0.1234567, L"0.123457"},
-        {-0.0000001, L"-0"}, {100, L"100"}, {-12.25, L"-12.25"},
+        {1.5, L"1.5"}, {2, L"2"}, {0.1234567, L"0.123457"}, {-0.0000001, L"-0"}, {100, L"100"}, {-12.25, L"-12.25"},
     };
     for (const NumberCase& c : numbers) {
         EXPECT_EQ(System::toNumberString(c.value), c.expected) << c.value;
     }
 }
 
-TEST(Text, TimeCodesCutTheFraction) {
+TEST(Text, TimeCodesCutTheFraction)
+{
     struct Case {
         double seconds;
         const wchar_t* second;
