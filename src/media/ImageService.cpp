@@ -309,43 +309,26 @@ ID2D1Bitmap* ImageService::loadFromResource(int id, ID2D1RenderTarget* target) c
         throw System::Exception::fromLastError("SizeofResource", place);
     }
 
-    auto fail = [place](const char* apiName, HRESULT result) {
-        return System::Exception::fromHResult(apiName, place, result);
+    const auto check = [place](HRESULT result, const char* apiName) {
+        if (FAILED(result)) {
+            throw System::Exception::fromHResult(apiName, place, result);
+        }
     };
     ComPtr<IWICStream> stream;
-    HRESULT result = factory_->CreateStream(&stream);
-    if (FAILED(result)) {
-        throw fail("factory->CreateStream", result);
-    }
-    result = stream->InitializeFromMemory(static_cast<BYTE*>(bytes), size);
-    if (FAILED(result)) {
-        throw fail("stream->InitializeFromMemory", result);
-    }
+    check(factory_->CreateStream(&stream), "factory->CreateStream");
+    check(stream->InitializeFromMemory(static_cast<BYTE*>(bytes), size), "stream->InitializeFromMemory");
     ComPtr<IWICBitmapDecoder> decoder;
-    result = factory_->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnLoad, &decoder);
-    if (FAILED(result)) {
-        throw fail("factory->CreateDecoderFromStream", result);
-    }
+    check(factory_->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnLoad, &decoder),
+          "factory->CreateDecoderFromStream");
     ComPtr<IWICBitmapFrameDecode> frame;
-    result = decoder->GetFrame(0, &frame);
-    if (FAILED(result)) {
-        throw fail("decoder->GetFrame", result);
-    }
+    check(decoder->GetFrame(0, &frame), "decoder->GetFrame");
     ComPtr<IWICFormatConverter> converter;
-    result = factory_->CreateFormatConverter(&converter);
-    if (FAILED(result)) {
-        throw fail("factory->CreateFormatConverter", result);
-    }
-    result = converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
-                                   WICBitmapPaletteTypeMedianCut);
-    if (FAILED(result)) {
-        throw fail("converter->Initialize", result);
-    }
+    check(factory_->CreateFormatConverter(&converter), "factory->CreateFormatConverter");
+    check(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
+                                WICBitmapPaletteTypeMedianCut),
+          "converter->Initialize");
     ID2D1Bitmap* bitmap = nullptr;
-    result = target->CreateBitmapFromWicBitmap(converter.Get(), nullptr, &bitmap);
-    if (FAILED(result)) {
-        throw fail("target->CreateBitmapFromWicBitmap", result);
-    }
+    check(target->CreateBitmapFromWicBitmap(converter.Get(), nullptr, &bitmap), "target->CreateBitmapFromWicBitmap");
     return bitmap;
 }
 

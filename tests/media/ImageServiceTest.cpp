@@ -322,3 +322,11 @@ TEST(ImageServiceInstance, OnlyWhileTheServiceLives)
     const std::string text = errorText([] { Media::ImageService::get(); });
     EXPECT_EQ(text, "singleton instance not created.\n\n[Place]\nMedia::ImageService::get()");
 }
+
+// The test program carries no "PNG" resources; the exact code depends on what else it carries.
+TEST_F(ImageServiceTest, MissingResourceNamesTheLookup)
+{
+    const std::string text = errorText([&] { service_.loadFromResource(9999, nullptr); });
+    EXPECT_EQ(text.rfind("FindResource() failed.\n\n[Note]\nHRESULT: 0x800707", 0), 0u) << text;
+    EXPECT_NE(text.find("[Place]\nMedia::ImageService::loadFromResource()"), std::string::npos) << text;
+}
