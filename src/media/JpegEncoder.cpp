@@ -24,14 +24,14 @@ constexpr uint8_t chromaQuant[64] = {17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26,
                                      99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
                                      99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
 
-struct HuffmanSpec {
+struct HuffmanTable {
     uint8_t counts[16];
     std::vector<uint8_t> values;
 };
 
-const HuffmanSpec lumaDc = {{0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}};
-const HuffmanSpec chromaDc = {{0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}};
-const HuffmanSpec lumaAc = {
+const HuffmanTable lumaDc = {{0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}};
+const HuffmanTable chromaDc = {{0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}};
+const HuffmanTable lumaAc = {
     {0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 0x7d},
     {0x01, 0x02, 0x03, 0x00, 0x04, 0x11, 0x05, 0x12, 0x21, 0x31, 0x41, 0x06, 0x13, 0x51, 0x61, 0x07, 0x22, 0x71,
      0x14, 0x32, 0x81, 0x91, 0xa1, 0x08, 0x23, 0x42, 0xb1, 0xc1, 0x15, 0x52, 0xd1, 0xf0, 0x24, 0x33, 0x62, 0x72,
@@ -42,7 +42,7 @@ const HuffmanSpec lumaAc = {
      0xa4, 0xa5, 0xa6, 0xa7, 0xa8, 0xa9, 0xaa, 0xb2, 0xb3, 0xb4, 0xb5, 0xb6, 0xb7, 0xb8, 0xb9, 0xba, 0xc2, 0xc3,
      0xc4, 0xc5, 0xc6, 0xc7, 0xc8, 0xc9, 0xca, 0xd2, 0xd3, 0xd4, 0xd5, 0xd6, 0xd7, 0xd8, 0xd9, 0xda, 0xe1, 0xe2,
      0xe3, 0xe4, 0xe5, 0xe6, 0xe7, 0xe8, 0xe9, 0xea, 0xf1, 0xf2, 0xf3, 0xf4, 0xf5, 0xf6, 0xf7, 0xf8, 0xf9, 0xfa}};
-const HuffmanSpec chromaAc = {
+const HuffmanTable chromaAc = {
     {0, 2, 1, 2, 4, 4, 3, 4, 7, 5, 4, 4, 0, 1, 2, 0x77},
     {0x00, 0x01, 0x02, 0x03, 0x11, 0x04, 0x05, 0x21, 0x31, 0x06, 0x12, 0x41, 0x51, 0x07, 0x61, 0x71, 0x13, 0x22,
      0x32, 0x81, 0x08, 0x14, 0x42, 0x91, 0xa1, 0xb1, 0xc1, 0x09, 0x23, 0x33, 0x52, 0xf0, 0x15, 0x62, 0x72, 0xd1,
@@ -59,14 +59,14 @@ struct HuffmanCode {
     uint8_t length = 0;
 };
 
-std::array<HuffmanCode, 256> buildCodes(const HuffmanSpec& spec)
+std::array<HuffmanCode, 256> buildCodes(const HuffmanTable& table)
 {
     std::array<HuffmanCode, 256> codes{};
     uint16_t code = 0;
     size_t index = 0;
     for (uint8_t length = 1; length <= 16; ++length) {
-        for (uint8_t i = 0; i < spec.counts[length - 1]; ++i) {
-            codes[spec.values[index++]] = {code++, length};
+        for (uint8_t i = 0; i < table.counts[length - 1]; ++i) {
+            codes[table.values[index++]] = {code++, length};
         }
         code <<= 1;
     }
@@ -215,11 +215,11 @@ void putMarker(std::vector<uint8_t>& out, uint8_t marker, const std::vector<uint
     out.insert(out.end(), body.begin(), body.end());
 }
 
-void appendHuffman(std::vector<uint8_t>& body, uint8_t tableClassAndId, const HuffmanSpec& spec)
+void appendHuffman(std::vector<uint8_t>& body, uint8_t tableClassAndId, const HuffmanTable& table)
 {
     body.push_back(tableClassAndId);
-    body.insert(body.end(), spec.counts, spec.counts + 16);
-    body.insert(body.end(), spec.values.begin(), spec.values.end());
+    body.insert(body.end(), table.counts, table.counts + 16);
+    body.insert(body.end(), table.values.begin(), table.values.end());
 }
 
 } // namespace
