@@ -31,8 +31,7 @@ private:
     std::string key_;
 };
 
-template <typename T>
-class Value {
+template <typename T> class Value {
 public:
     Value(T* field, T defaultValue) : field_(field), default_(std::move(defaultValue)) {}
 

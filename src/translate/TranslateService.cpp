@@ -18,8 +18,7 @@ bool TranslateService::active = false;
 namespace {
 
 // In language files the two characters "\n" stand for a line break, in keys and values alike.
-std::wstring replaceLineBreaks(std::wstring text)
-{
+std::wstring replaceLineBreaks(std::wstring text) {
     for (size_t at = text.find(L"\\n"); at != std::wstring::npos; at = text.find(L"\\n", at + 1)) {
         text.replace(at, 2, L"\n");
     }
@@ -28,13 +27,11 @@ std::wstring replaceLineBreaks(std::wstring text)
 
 } // namespace
 
-TranslateService::TranslateService(System::IniFile& mainStore) : binding_(section_, mainStore)
-{
+TranslateService::TranslateService(System::IniFile& mainStore) : binding_(section_, mainStore) {
     loadLanguageFile();
 }
 
-const wchar_t* TranslateService::findText(const Dictionary& dictionary, const wchar_t* text)
-{
+const wchar_t* TranslateService::findText(const Dictionary& dictionary, const wchar_t* text) {
     if (!text) {
         return nullptr;
     }
@@ -42,8 +39,7 @@ const wchar_t* TranslateService::findText(const Dictionary& dictionary, const wc
     return found == dictionary.end() ? text : found->second.c_str();
 }
 
-std::wstring TranslateService::translateMenuText(const std::wstring& text) const
-{
+std::wstring TranslateService::translateMenuText(const std::wstring& text) const {
     if (!active) {
         return text;
     }
@@ -51,8 +47,7 @@ std::wstring TranslateService::translateMenuText(const std::wstring& text) const
     return found == menu.end() ? text : found->second;
 }
 
-void TranslateService::loadLanguageFile()
-{
+void TranslateService::loadLanguageFile() {
     // "*" is resolved at the first start only: the binding writes the result back.
     if (language == L"*") {
         language.clear();
@@ -88,8 +83,7 @@ void TranslateService::loadLanguageFile()
     }
 }
 
-void TranslateService::loadSection(Dictionary& dictionary, const System::IniFile::SectionRef& section)
-{
+void TranslateService::loadSection(Dictionary& dictionary, const System::IniFile::SectionRef& section) {
     dictionary.clear();
     dictionary.reserve(section.getValues().size());
     for (const System::IniFile::KeyTable::Entry& entry : section.getValues()) {
@@ -98,8 +92,7 @@ void TranslateService::loadSection(Dictionary& dictionary, const System::IniFile
     }
 }
 
-std::vector<std::wstring> TranslateService::getLanguageList()
-{
+std::vector<std::wstring> TranslateService::getLanguageList() {
     std::vector<std::wstring> list{L"Default"};
     for (const System::File::FileInfo& info : System::File::getFileList(L"%Language%\\*.svl2")) {
         list.push_back(System::FileName::getTitle(info.name));
@@ -107,8 +100,7 @@ std::vector<std::wstring> TranslateService::getLanguageList()
     return list;
 }
 
-void TranslateService::updateLanguage()
-{
+void TranslateService::updateLanguage() {
     loadLanguageFile();
     // A listener may rebuild a window, which removes and adds listeners: run the ones present
     // now whose owner is still registered when its turn comes.
@@ -122,22 +114,20 @@ void TranslateService::updateLanguage()
     }
 }
 
-void TranslateService::addLanguageListener(const void* owner, std::function<void()> listener)
-{
+void TranslateService::addLanguageListener(const void* owner, std::function<void()> listener) {
     listeners_.emplace_back(owner, std::move(listener));
 }
 
-void TranslateService::removeLanguageListeners(const void* owner)
-{
+void TranslateService::removeLanguageListeners(const void* owner) {
     std::erase_if(listeners_, [owner](const auto& entry) { return entry.first == owner; });
 }
 
-void TranslateService::registerLanguageFile(const std::wstring& path)
-{
+void TranslateService::registerLanguageFile(const std::wstring& path) {
     const std::wstring fileName = path.substr(path.find_last_of(L"\\/") + 1);
     const std::wstring destination = System::FileName::makeExpandedPath(L"%Language%\\" + fileName);
     if (!::CopyFileW(path.c_str(), destination.c_str(), FALSE)) {
-        throw System::Exception::fromLastError("CopyFile", "Translate::TranslateService::registerLanguageFile");
+        throw System::Exception::fromLastError("CopyFile",
+                                               "Translate::TranslateService::registerLanguageFile");
     }
     language = System::FileName::getTitle(destination);
     updateLanguage();

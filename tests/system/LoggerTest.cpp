@@ -15,8 +15,7 @@ class LoggerTest : public ::testing::Test {
 protected:
     std::filesystem::path logFolder() const { return install_.data() / L"Log"; }
 
-    std::set<std::wstring> logFolderNames() const
-    {
+    std::set<std::wstring> logFolderNames() const {
         std::set<std::wstring> names;
         for (const auto& entry : std::filesystem::directory_iterator(logFolder())) {
             names.insert(entry.path().filename().wstring());
@@ -24,10 +23,10 @@ protected:
         return names;
     }
 
-    std::wstring ownLogFile() const
-    {
+    std::wstring ownLogFile() const {
         for (const std::wstring& name : logFolderNames()) {
-            if (!System::LogFilePruning::getTimeStamp(name).empty() && name.find(L"2000-") == std::wstring::npos) {
+            if (!System::LogFilePruning::getTimeStamp(name).empty() &&
+                name.find(L"2000-") == std::wstring::npos) {
                 return name;
             }
         }
@@ -40,8 +39,7 @@ protected:
 
 } // namespace
 
-TEST_F(LoggerTest, DefaultsSendInfoToTheViewAndCreateTheFileAtTheFirstError)
-{
+TEST_F(LoggerTest, DefaultsSendInfoToTheViewAndCreateTheFileAtTheFirstError) {
     System::Logger logger(store_);
     System::Log::info("Test::place", "first %d", 1);
     EXPECT_EQ(logger.getViewLines().size(), 1u);
@@ -62,8 +60,7 @@ TEST_F(LoggerTest, DefaultsSendInfoToTheViewAndCreateTheFileAtTheFirstError)
     EXPECT_EQ(logger.getViewLines().size(), 2u);
 }
 
-TEST_F(LoggerTest, MultiLineMessagesBecomeOneViewLinePerNonEmptyRun)
-{
+TEST_F(LoggerTest, MultiLineMessagesBecomeOneViewLinePerNonEmptyRun) {
     System::Logger logger(store_);
     logger.maxViewLine = 3;
     const int before = logger.getChangeCount();
@@ -81,8 +78,7 @@ TEST_F(LoggerTest, MultiLineMessagesBecomeOneViewLinePerNonEmptyRun)
     EXPECT_NE(logger.getViewLines()[2].text.find("line 2"), std::string::npos);
 }
 
-TEST_F(LoggerTest, ZeroLevelsSwitchDestinationsOff)
-{
+TEST_F(LoggerTest, ZeroLevelsSwitchDestinationsOff) {
     System::Logger logger(store_);
     logger.viewLogLevel = 0;
     logger.fileLogLevel = 0;
@@ -91,12 +87,12 @@ TEST_F(LoggerTest, ZeroLevelsSwitchDestinationsOff)
     EXPECT_EQ(ownLogFile(), L"");
 }
 
-TEST_F(LoggerTest, OpeningTheFilePrunesOnlyOwnOldLogsOldestFirst)
-{
+TEST_F(LoggerTest, OpeningTheFilePrunesOnlyOwnOldLogsOldestFirst) {
     // Written in an order unrelated to their age.
-    const std::wstring old[] = {L"sorvel2_2000-03-01_00-00-00-000.log", L"sorvel2_2000-01-01_00-00-00-000.log",
-                                L"sorvel2_2000-05-01_00-00-00-000.log", L"sorvel2_2000-02-01_00-00-00-000.log",
-                                L"sorvel2_2000-04-01_00-00-00-000.log"};
+    const std::wstring old[] = {
+        L"sorvel2_2000-03-01_00-00-00-000.log", L"sorvel2_2000-01-01_00-00-00-000.log",
+        L"sorvel2_2000-05-01_00-00-00-000.log", L"sorvel2_2000-02-01_00-00-00-000.log",
+        L"sorvel2_2000-04-01_00-00-00-000.log"};
     for (const std::wstring& name : old) {
         TempInstall::write(logFolder() / name, "old\r\n");
     }
@@ -116,8 +112,7 @@ TEST_F(LoggerTest, OpeningTheFilePrunesOnlyOwnOldLogsOldestFirst)
     EXPECT_EQ(logFolderNames(), expected);
 }
 
-TEST_F(LoggerTest, AFailedOpenNeitherRecursesNorStopsAndTheNextErrorRetries)
-{
+TEST_F(LoggerTest, AFailedOpenNeitherRecursesNorStopsAndTheNextErrorRetries) {
     System::Logger logger(store_);
     std::filesystem::remove_all(logFolder());
     System::Log::error("Test::place", "lost for the file");
@@ -132,8 +127,7 @@ TEST_F(LoggerTest, AFailedOpenNeitherRecursesNorStopsAndTheNextErrorRetries)
     EXPECT_NE(text.find("reaches the file"), std::string::npos);
 }
 
-TEST_F(LoggerTest, DestructionRestoresTheDefaultSinkAndWritesTheSectionBack)
-{
+TEST_F(LoggerTest, DestructionRestoresTheDefaultSinkAndWritesTheSectionBack) {
     {
         System::Logger logger(store_);
         logger.maxFileNum = 9;
@@ -141,8 +135,10 @@ TEST_F(LoggerTest, DestructionRestoresTheDefaultSinkAndWritesTheSectionBack)
     System::Log::error("Test::place", "after the logger");
     EXPECT_EQ(ownLogFile(), L"");
     const System::IniFile::SectionRef section = store_.getSection("Logger");
-    const std::pair<const char*, const char*> expected[] = {{"MaxViewLine", "200"},    {"MaxFileNum", "9"},
-                                                            {"ViewLogLevel", "2"},     {"FileLogLevel", "4"},
+    const std::pair<const char*, const char*> expected[] = {{"MaxViewLine", "200"},
+                                                            {"MaxFileNum", "9"},
+                                                            {"ViewLogLevel", "2"},
+                                                            {"FileLogLevel", "4"},
                                                             {"DebuggerLogLevel", "0"}};
     for (const auto& [key, text] : expected) {
         EXPECT_EQ(section.findValue(key).text, text) << key;
