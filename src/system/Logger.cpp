@@ -1,12 +1,16 @@
 #include "system/Logger.h"
 
+#include "setting/SettingService.h"
 #include "system/FileName.h"
 #include "system/LogFilePruning.h"
+#include "system/Singleton.h"
 
 #include <cstring>
 #include <exception>
 
 namespace System {
+
+Logger::Logger() : Logger(Singleton<Setting::SettingService>::instance->getMainStore()) {}
 
 Logger::Logger(IniFile& mainStore) : binding_(section_, mainStore) {
     Log::setCallback([this](const Log::Type& type, const char* place, const char* message) {

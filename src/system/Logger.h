@@ -23,6 +23,8 @@ public:
         std::string text;
     };
 
+    // Binds its section to the setting service's main store.
+    Logger();
     explicit Logger(IniFile& mainStore);
     Logger(const Logger&) = delete;
     Logger& operator=(const Logger&) = delete;

@@ -1,9 +1,11 @@
 #include "translate/TranslateService.h"
 
+#include "setting/SettingService.h"
 #include "system/Exception.h"
 #include "system/File.h"
 #include "system/FileName.h"
 #include "system/Log.h"
+#include "system/Singleton.h"
 #include "system/Text.h"
 
 #include <windows.h>
@@ -26,6 +28,9 @@ std::wstring replaceLineBreaks(std::wstring text) {
 }
 
 } // namespace
+
+TranslateService::TranslateService()
+    : TranslateService(System::Singleton<Setting::SettingService>::instance->getMainStore()) {}
 
 TranslateService::TranslateService(System::IniFile& mainStore) : binding_(section_, mainStore) {
     loadLanguageFile();

@@ -16,6 +16,8 @@ using Dictionary = std::unordered_map<std::wstring, std::wstring>;
 // The dictionaries and the active flag change only on the UI thread.
 class TranslateService {
 public:
+    // Binds its section to the setting service's main store.
+    TranslateService();
     explicit TranslateService(System::IniFile& mainStore);
     TranslateService(const TranslateService&) = delete;
     TranslateService& operator=(const TranslateService&) = delete;
