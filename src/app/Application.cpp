@@ -1,7 +1,12 @@
 #include "app/Application.h"
 
 #include "dialog/ErrorDialog.h"
+#include "setting/SettingService.h"
+#include "system/Clipboard.h"
 #include "system/Exception.h"
+#include "system/Logger.h"
+#include "system/Process.h"
+#include "translate/TranslateService.h"
 
 #include <ole2.h>
 #include <windows.h>
@@ -19,8 +24,14 @@ ServiceList::~ServiceList()
 
 void startServices(ServiceList& services)
 {
-    // The data folders are made by the first expansion of a path variable; it comes here,
-    // before the first service, which reads its files from them.
+    // The data folders are made by the first expansion of a path variable, which comes with the
+    // setting service reading system.conf.
+    services.hold<Setting::SettingService>();
+    System::Process::SetThreadPriority("MainThreadPriority");
+    services.hold<System::Logger>();
+    services.hold<Translate::TranslateService>();
+    System::Clipboard::setWriteFailureHandler(
+        [](const std::exception& error) { Dialog::showException(error); });
 }
 
 int runApplication(const Lifecycle& lifecycle)
