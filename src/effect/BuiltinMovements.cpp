@@ -43,15 +43,10 @@ bool SpeedMove::isPointEnabled(const EffectItemNumber&, int index) const
 
 std::vector<std::shared_ptr<MovementBase>> createBuiltinMovements()
 {
-    return {std::make_shared<NoMove>(),
-            std::make_shared<MovieRange>(),
-            std::make_shared<LinearMove>(),
-            std::make_shared<LinearSpeed>(),
-            std::make_shared<InterpolationMove>(),
-            std::make_shared<InterpolationSpeed>(),
-            std::make_shared<RandomMove>(),
-            std::make_shared<TeleportationMove>(),
-            std::make_shared<SpeedMove>()};
+    return {
+        std::make_shared<NoMove>(),      std::make_shared<MovieRange>(),        std::make_shared<LinearMove>(),
+        std::make_shared<LinearSpeed>(), std::make_shared<InterpolationMove>(), std::make_shared<InterpolationSpeed>(),
+        std::make_shared<RandomMove>(),  std::make_shared<TeleportationMove>(), std::make_shared<SpeedMove>()};
 }
 
 Point3 getKeyPoint(const EffectItemNumber& item, int index)

@@ -14,7 +14,7 @@ class NoMove : public MovementBase {
 public:
     NoMove();
     double getValue(const EffectItemNumber& item, const Render::ObjectSection& section,
-                     const Render::RenderContext& context) const override;
+                    const Render::RenderContext& context) const override;
 
 protected:
     NoMove(std::wstring name, Settings settings) : MovementBase(std::move(name), std::move(settings)) {}

@@ -61,8 +61,8 @@ public:
     // A value that a script passed as a number.
     virtual void fromNumberString(const std::string& text) { fromString(text); }
     // A value of a legacy object file or legacy script parameter.
-    virtual void fromLroParameter(const std::string& value, const std::wstring& key,
-                                  const std::wstring& effectName, bool isNumber);
+    virtual void fromLroParameter(const std::string& value, const std::wstring& key, const std::wstring& effectName,
+                                  bool isNumber);
 
     virtual const wchar_t* getFilePath() const { return nullptr; }
     virtual void setFilePath(const wchar_t* path);

@@ -7,7 +7,10 @@ namespace Effect {
 // A check box (code 2).
 class EffectItemCheck : public EffectItem {
 public:
-    EffectItemCheck(ItemList& owner, std::wstring name, bool value) : EffectItemCheck(&owner, TypeCheck, std::move(name), value) {}
+    EffectItemCheck(ItemList& owner, std::wstring name, bool value)
+        : EffectItemCheck(&owner, TypeCheck, std::move(name), value)
+    {
+    }
 
     void copyFrom(const EffectItem& other) override;
     bool equals(const EffectItem& other) const override;

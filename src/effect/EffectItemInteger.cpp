@@ -6,8 +6,7 @@ namespace Effect {
 
 EffectItemInteger::EffectItemInteger(ItemList& owner, std::wstring name, int value, int minimum, int maximum,
                                      uint8_t type)
-    : EffectItem(&owner, type, std::move(name)), value(value), defaultValue(value), minimum(minimum),
-      maximum(maximum)
+    : EffectItem(&owner, type, std::move(name)), value(value), defaultValue(value), minimum(minimum), maximum(maximum)
 {
 }
 

@@ -294,8 +294,7 @@ void EffectItemNumber::setSectionValue(int index, const RecordedValues* recorded
     values[clampValueIndex(index)] = value;
 }
 
-Render::ObjectSection EffectItemNumber::getSection(const Render::RenderContext& context, int frame,
-                                                   double time) const
+Render::ObjectSection EffectItemNumber::getSection(const Render::RenderContext& context, int frame, double time) const
 {
     if (flags & FlagTwoPoint) {
         return Render::ObjectSection::wholeObject(*context.object, time);

@@ -7,8 +7,8 @@
 
 namespace Effect {
 
-EffectItemNumberGroup::EffectItemNumberGroup(ItemList& owner, std::wstring name,
-                                             std::vector<EffectItemNumber*> members, bool linked)
+EffectItemNumberGroup::EffectItemNumberGroup(ItemList& owner, std::wstring name, std::vector<EffectItemNumber*> members,
+                                             bool linked)
     : EffectItem(&owner, TypeNumberGroup, std::move(name)), members(std::move(members)), linked(linked)
 {
     for (EffectItemNumber* member : this->members) {

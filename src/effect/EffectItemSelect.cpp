@@ -34,8 +34,8 @@ const std::wstring& EffectItemSelect::SharedList::getName(int value) const
     return *found->second;
 }
 
-EffectItemSelect::EffectItemSelect(ItemList* owner, uint8_t type, std::wstring name, const SharedList* list,
-                                   int value, std::shared_ptr<const SharedList> listOwner)
+EffectItemSelect::EffectItemSelect(ItemList* owner, uint8_t type, std::wstring name, const SharedList* list, int value,
+                                   std::shared_ptr<const SharedList> listOwner)
     : EffectItem(owner, type, std::move(name)), list(list), value(value), listOwner(std::move(listOwner))
 {
 }

@@ -83,8 +83,8 @@ void EffectItemText::fromString(const std::string& value)
     text = std::move(result);
 }
 
-void EffectItemText::fromLroParameter(const std::string& value, const std::wstring& key,
-                                      const std::wstring& effectName, bool isNumber)
+void EffectItemText::fromLroParameter(const std::string& value, const std::wstring& key, const std::wstring& effectName,
+                                      bool isNumber)
 {
     if (key != L"text") {
         EffectItem::fromLroParameter(value, key, effectName, isNumber);

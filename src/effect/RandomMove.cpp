@@ -49,8 +49,8 @@ double RandomMove::getValue(const EffectItemNumber& item, const Render::ObjectSe
     const double first = params.empty() ? 0.0 : std::trunc(params[0]);
     const int interval = first < 1.0 ? 1 : static_cast<int>(std::min(first, 2147483647.0));
     const uint32_t start = context.object ? static_cast<uint32_t>(context.object->start) : 0u;
-    const uint32_t place = (((static_cast<uint32_t>(context.index) << 8) ^ start) << 8) ^
-                           static_cast<uint32_t>(context.layer);
+    const uint32_t place =
+        (((static_cast<uint32_t>(context.index) << 8) ^ start) << 8) ^ static_cast<uint32_t>(context.layer);
     const auto seed = static_cast<int32_t>(static_cast<uint32_t>(item.getRandomSeed()) ^ place);
 
     const double lower = item.getKeyValue(0);

@@ -5,7 +5,7 @@
 #include "effect/EffectItemSelect.h"
 #include "effect/EffectItemText.h"
 #include "effect/OldScriptTable.h"
-#include "system/Log.h"
+#include "support/LogCapture.h"
 #include "system/Text.h"
 
 #include <gmock/gmock.h>
@@ -51,22 +51,6 @@ public:
     EffectItemCheck a{items, L"a", true};
 };
 
-// Collects ERROR lines for the duration of a test.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        System::Log::setCallback([this](const System::Log::Type& type, const char* place, const char* message) {
-            if (type.level == System::Log::typeError.level) {
-                lines.push_back(std::string(place) + ": " + message);
-            }
-        });
-    }
-    ~LogCapture() { System::Log::resetCallback(); }
-
-    std::vector<std::string> lines;
-};
-
 TEST(EffectBaseTest, SectionsRoundTrip)
 {
     SampleEffect effect;
@@ -78,10 +62,10 @@ TEST(EffectBaseTest, SectionsRoundTrip)
     effect.folded = true;
 
     const auto section = effect.makeIniSectionValues();
-    EXPECT_THAT(section, ElementsAre(Pair("effect.name", "縁取り"), Pair("display.hide", "1"), Pair("サイズ", "3"),
-                                     Pair("ぼかし", "0.0,10.0,直線移動,1"), Pair("反転", "1"),
-                                     Pair("テキスト", "一行目\\n[effect]\\\\"), Pair("color", "ff8000"),
-                                     Pair("_name", "加算")));
+    EXPECT_THAT(section,
+                ElementsAre(Pair("effect.name", "縁取り"), Pair("display.hide", "1"), Pair("サイズ", "3"),
+                            Pair("ぼかし", "0.0,10.0,直線移動,1"), Pair("反転", "1"),
+                            Pair("テキスト", "一行目\\n[effect]\\\\"), Pair("color", "ff8000"), Pair("_name", "加算")));
 
     SampleEffect copy;
     copy.loadIniSectionValues(section);
@@ -154,7 +138,7 @@ TEST(EffectBaseTest, ASectionWithOnlyTheNameKeepsTheDefaults)
 
 TEST(EffectBaseTest, BadItemValuesAreLoggedAndSkipped)
 {
-    LogCapture log;
+    Support::LogCapture log;
     SampleEffect effect;
     effect.loadIniSectionValues(
         {{"effect.name", "縁取り"}, {"サイズ", "nan"}, {"反転", "1"}, {"color", "zz"}, {"テキスト", "ok"}});
@@ -162,16 +146,17 @@ TEST(EffectBaseTest, BadItemValuesAreLoggedAndSkipped)
     EXPECT_TRUE(effect.invert.value);
     EXPECT_EQ(effect.text.text, L"ok");
     EXPECT_EQ(effect.color.toString(), "000000");
-    ASSERT_EQ(log.lines.size(), 2u);
-    EXPECT_THAT(log.lines[0], HasSubstr("Effect::EffectBase::loadIniSectionParameter: ini file effect parameter "
-                                        "invalid.(invalid stod argument)"));
-    EXPECT_THAT(log.lines[1], HasSubstr("RGB argument is invalid."));
+    ASSERT_EQ(log.linesOf("ERROR").size(), 2u);
+    EXPECT_THAT(log.linesOf("ERROR")[0],
+                HasSubstr("Effect::EffectBase::loadIniSectionParameter|ini file effect parameter "
+                          "invalid.(invalid stod argument)"));
+    EXPECT_THAT(log.linesOf("ERROR")[1], HasSubstr("RGB argument is invalid."));
 }
 
 TEST(EffectBaseTest, LegacySections)
 {
     setOldScriptTable({{L"縁取り", {{L"s", L"反転"}, {L"c", L"color"}, {L"x", L"無い項目"}}}});
-    LogCapture log;
+    Support::LogCapture log;
     SampleEffect effect;
     effect.loadLroSectionValues({{"_name", "加算"},
                                  {"_disable", "1"},
@@ -192,8 +177,9 @@ TEST(EffectBaseTest, LegacySections)
     // Legacy track texts wait for the legacy converter: logged, value kept.
     EXPECT_EQ(effect.blur.values, std::vector<int>{100});
     // Log lines are in the ANSI code page; the first is the exception's own ERROR line.
-    EXPECT_THAT(log.lines, ElementsAre(HasSubstr("not implement."),
-                                       HasSubstr(System::wideToAnsi(L"ini file effect parameter invalid. [縁取り](ぼかし)"))));
+    EXPECT_THAT(log.linesOf("ERROR"),
+                ElementsAre(HasSubstr("not implement."),
+                            HasSubstr(System::wideToAnsi(L"ini file effect parameter invalid. [縁取り](ぼかし)"))));
     EXPECT_EQ(effect.loadOldScriptParameter(L"s"), nullptr);
 }
 
@@ -219,8 +205,8 @@ TEST(EffectBaseTest, FilterFitsTarget)
         uint8_t media, target;
         bool fits;
     } cases[] = {
-        {1, 1, true},  {2, 2, true}, {0, 5, true},  {3, 1, true},  {3, 2, true},  {1, 3, true},
-        {2, 3, true},  {3, 3, true}, {4, 3, false}, {1, 2, false}, {2, 1, false}, {4, 4, true},
+        {1, 1, true},  {2, 2, true},  {0, 5, true},  {3, 1, true},  {3, 2, true},  {1, 3, true},
+        {2, 3, true},  {3, 3, true},  {4, 3, false}, {1, 2, false}, {2, 1, false}, {4, 4, true},
         {1, 4, false}, {3, 5, false}, {1, 5, false}, {3, 4, false},
     };
     for (const auto& c : cases) {

@@ -215,9 +215,8 @@ TEST(EffectItemNumberTest, EditablePoints)
         std::vector<double> values;
         bool editable;
     } cases[] = {
-        {0, {1, 2, 3, 4}, true},   {10, {1, 2, 3, 4}, true}, {30, {1, 2, 3, 4}, true},
-        {5, {1, 2, 3, 4}, false},  {5, {1}, true},           {10, {1, 2}, false},
-        {10, {1}, true},           {30, {1, 2}, true},
+        {0, {1, 2, 3, 4}, true}, {10, {1, 2, 3, 4}, true}, {30, {1, 2, 3, 4}, true}, {5, {1, 2, 3, 4}, false},
+        {5, {1}, true},          {10, {1, 2}, false},      {10, {1}, true},          {30, {1, 2}, true},
     };
     for (const auto& c : cases) {
         EffectTest::setTrack(item, L"直線移動", c.values);

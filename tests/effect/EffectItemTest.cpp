@@ -136,8 +136,10 @@ TEST(EffectItemTest, ColorTextForms)
     const struct {
         const char* text;
         const char* error;
-    } errors[] = {{"   ", "RGB argument is invalid."}, {"12345", "RGB argument is invalid."},
-                  {"gg0000", "invalid stoi argument"},  {"-10000", "invalid stoi argument"}};
+    } errors[] = {{"   ", "RGB argument is invalid."},
+                  {"12345", "RGB argument is invalid."},
+                  {"gg0000", "invalid stoi argument"},
+                  {"-10000", "invalid stoi argument"}};
     for (const auto& c : errors) {
         EffectItem::ItemList items;
         EffectItemColor color(items, L"色", 1, 2, 3);
@@ -205,7 +207,7 @@ TEST(EffectItemTest, SelectChoosesFromItsList)
         int expected;
     } cases[] = {
         {"加算", false, 2}, {"不明", false, 3}, {"2", true, 2}, {"9", true, 1},
-        {"減算", true, 3},  {"x", true, 3},     {"", true, 3},   {"2", false, 3},
+        {"減算", true, 3},  {"x", true, 3},     {"", true, 3},  {"2", false, 3},
     };
     for (const auto& c : cases) {
         EffectItem::ItemList items;
@@ -236,12 +238,8 @@ TEST(EffectItemTest, YUVTextForms)
         int range;
         const char* written;
     } cases[] = {
-        {"", 0, 0, ""},
-        {"BT.709", 2, 0, "BT.709"},
-        {"BT.601,1", 1, 1, "BT.601,1"},
-        {"unknown,1", 0, 1, ",1"},
-        {",1", 0, 1, ",1"},
-        {"BT.709,x", 2, 0, "BT.709"},
+        {"", 0, 0, ""},     {"BT.709", 2, 0, "BT.709"},   {"BT.601,1", 1, 1, "BT.601,1"}, {"unknown,1", 0, 1, ",1"},
+        {",1", 0, 1, ",1"}, {"BT.709,x", 2, 0, "BT.709"},
     };
     for (const auto& c : cases) {
         EffectItem::ItemList items;

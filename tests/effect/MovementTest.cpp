@@ -154,9 +154,12 @@ TEST(MovementTest, RandomGeneratorMatchesItsDefinition)
         int32_t step;
         double expected;
     } cases[] = {
-        {0, 0, 0.14401069283485413},           {1, 0, 0.36670997738838196},
-        {12345, 7, 0.5256867408752441},        {-1, -1, 0.8001739978790283},
-        {-123456789, 42, 0.010631894692778587}, {2147483647, -5, 0.848210334777832},
+        {0, 0, 0.14401069283485413},
+        {1, 0, 0.36670997738838196},
+        {12345, 7, 0.5256867408752441},
+        {-1, -1, 0.8001739978790283},
+        {-123456789, 42, 0.010631894692778587},
+        {2147483647, -5, 0.848210334777832},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(RandomMove::random(c.seed, c.step), c.expected) << c.seed << " " << c.step;
@@ -173,8 +176,11 @@ TEST(MovementTest, RandomMoveIsDeterministicPerPlace)
     const struct {
         int frame;
         double expected;
-    } cases[] = {{30, 7.367286831140518},  {37, -3.824080292724039}, {45, 8.873092383146286},
-                 {50, 30.832928833852556}, {74, 25.494283975070864}};
+    } cases[] = {{30, 7.367286831140518},
+                 {37, -3.824080292724039},
+                 {45, 8.873092383146286},
+                 {50, 30.832928833852556},
+                 {74, 25.494283975070864}};
     for (const auto& c : cases) {
         EXPECT_NEAR(item.getValue(makeContext(object, c.frame, 2)), c.expected, 1e-9) << c.frame;
     }
