@@ -59,7 +59,7 @@ TEST(ScriptMovementTest, ABadHeaderStopsReadingAndIsLogged)
     movement.makeScriptParams(nullptr);
     EXPECT_EQ(movement.defaultParams, std::vector<double>{1});
     EXPECT_EQ(movement.twoPoint, 0);
-    EXPECT_THAT(log.linesOf("ERROR"),
+    EXPECT_THAT(log.of("ERROR"),
                 ElementsAre(HasSubstr("Effect::ScriptMovement::makeScriptParams|script params load faild [m]")));
 }
 
@@ -73,7 +73,7 @@ TEST(ScriptMovementTest, WithoutAScriptEngineTheValueIsZero)
     item.values = {10, 20};
     const auto object = EffectTest::makeObject(0, 10);
     EXPECT_EQ(item.getValue(EffectTest::makeContext(object, 5)), 0.0);
-    EXPECT_THAT(log.linesOf("ERROR"), ElementsAre(HasSubstr("script exception: no script engine")));
+    EXPECT_THAT(log.of("ERROR"), ElementsAre(HasSubstr("script exception: no script engine")));
 }
 
 } // namespace
