@@ -206,10 +206,10 @@ SpirvReflection reflectSpirv(const std::vector<uint32_t>& words)
         SpirvBinding entry;
         entry.binding = binding[id];
         const uint32_t op = type[0] & 0xffff;
-        if (op == spv::OpTypeImage && type[2] == spv::Dim2D && type[7] == 2) {
+        if (op == spv::OpTypeImage && type[3] == spv::Dim2D && type[7] == 2) {
             entry.kind = DescriptorKind::StorageImage;
             entry.imageFormat = type[8];
-        } else if (op == spv::OpTypeImage && type[2] == spv::Dim2D && type[7] == 1) {
+        } else if (op == spv::OpTypeImage && type[3] == spv::Dim2D && type[7] == 1) {
             entry.kind = DescriptorKind::SampledImage;
         } else if (op == spv::OpTypeSampler) {
             entry.kind = DescriptorKind::Sampler;
