@@ -177,6 +177,13 @@ VertexShader::VertexShader(Device& device, std::vector<uint32_t> spirv)
     }
 }
 
+std::unique_ptr<VertexShader> VertexShader::compile(Device& device, const char* sourceName, const char* text,
+                                                    const char* entryPoint)
+{
+    return std::make_unique<VertexShader>(
+        device, compileHlsl(ShaderStage::Vertex, sourceName, text, entryPoint, "Gpu::VertexShader::compile"));
+}
+
 ComputeShader::ComputeShader(Device& device, std::vector<uint32_t> spirv)
     : Shader(device, ShaderStage::Compute, std::move(spirv))
 {

@@ -86,6 +86,8 @@ private:
 class VertexShader : public Shader {
 public:
     VertexShader(Device& device, std::vector<uint32_t> spirv);
+    static std::unique_ptr<VertexShader> compile(Device& device, const char* sourceName, const char* text,
+                                                 const char* entryPoint);
     // The input layout: one attribute per input, appended in signature order.
     const std::vector<VertexAttribute>& attributes() const { return layout; }
 
