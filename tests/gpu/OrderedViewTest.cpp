@@ -1,4 +1,4 @@
-#include "GpuFixture.h"
+#include "support/GpuFixture.h"
 
 #include <cstdint>
 

@@ -1,0 +1,60 @@
+#include "system/AtomicFileWriter.h"
+
+#include "system/Exception.h"
+
+#include <windows.h>
+
+#include <cassert>
+
+namespace System {
+
+namespace {
+
+constexpr size_t bufferLimit = 64 * 1024;
+
+} // namespace
+
+AtomicFileWriter::AtomicFileWriter(std::wstring path) : path_(std::move(path)), temporaryPath_(path_ + L".tmp")
+{
+    file_.open(temporaryPath_, File::Mode::write);
+}
+
+AtomicFileWriter::~AtomicFileWriter()
+{
+    if (!committed_) {
+        file_.close();
+        ::DeleteFileW(temporaryPath_.c_str());
+    }
+}
+
+void AtomicFileWriter::write(std::string_view bytes)
+{
+    assert(!committed_);
+    buffer_.append(bytes);
+    if (buffer_.size() >= bufferLimit) {
+        flushBuffer();
+    }
+}
+
+void AtomicFileWriter::flushBuffer()
+{
+    file_.write(buffer_.data(), static_cast<uint32_t>(buffer_.size()));
+    buffer_.clear();
+}
+
+void AtomicFileWriter::commit()
+{
+    assert(!committed_);
+    flushBuffer();
+    file_.flush();
+    file_.close();
+    if (!::MoveFileExW(temporaryPath_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD error = ::GetLastError();
+        Exception::fromLastError("MoveFileExW", "System::AtomicFileWriter::commit");
+        throw Exception::fromMessageFormat("System::AtomicFileWriter::commit", "failed to replace file.", L"%s\n%s",
+                                           path_.c_str(), File::getErrorText(error).c_str());
+    }
+    committed_ = true;
+}
+
+} // namespace System

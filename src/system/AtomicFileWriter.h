@@ -1,0 +1,38 @@
+#pragma once
+
+#include "system/File.h"
+
+#include <string>
+#include <string_view>
+
+namespace System {
+
+// Writes a file so that readers only ever see the old or the complete new content: the bytes go
+// to "<path>.tmp" beside the target, and commit() flushes it and renames it over the target in
+// one step. Destroyed without commit() (an exception on the way), the temporary file is removed
+// and the target stays as it was. Used by one thread at a time.
+class AtomicFileWriter {
+public:
+    // Creates the temporary file; throws the error of File::open.
+    explicit AtomicFileWriter(std::wstring path);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    void write(std::string_view bytes);
+    // Flushes to disk and replaces the target; throws when the file cannot be replaced.
+    void commit();
+
+    const std::wstring& getPath() const { return path_; }
+
+private:
+    void flushBuffer();
+
+    std::wstring path_;
+    std::wstring temporaryPath_;
+    File file_;
+    std::string buffer_;
+    bool committed_ = false;
+};
+
+} // namespace System
