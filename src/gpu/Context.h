@@ -1,0 +1,205 @@
+#pragma once
+
+#include "gpu/Buffer.h"
+#include "gpu/PipelineCache.h"
+#include "gpu/Shader.h"
+#include "gpu/StagingTexture.h"
+#include "gpu/State.h"
+#include "gpu/Texture.h"
+#include "gpu/UploadRing.h"
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace Gpu {
+
+class Device;
+
+enum class Topology : uint32_t { TriangleList = 4, TriangleStrip = 5 };
+
+struct Viewport {
+    float x = 0;
+    float y = 0;
+    float width = 0;
+    float height = 0;
+};
+
+struct Box {
+    uint32_t left = 0;
+    uint32_t top = 0;
+    uint32_t right = 0;
+    uint32_t bottom = 0;
+};
+
+struct MappedTexture {
+    const uint8_t* data = nullptr;
+    uint32_t rowPitch = 0;
+};
+
+// Calls made on the context and work it recorded; the binding-cache rules are tested on these.
+struct ContextStatistics {
+    uint64_t vertexShaderSets = 0;
+    uint64_t pixelShaderSets = 0;
+    uint64_t computeShaderSets = 0;
+    uint64_t blendStateSets = 0;
+    uint64_t rasterizerStateSets = 0;
+    uint64_t samplerSets = 0;
+    uint64_t draws = 0;
+    uint64_t dispatches = 0;
+    uint64_t pipelineBinds = 0;
+    uint64_t pipelinesCreated = 0;
+    uint64_t barriers = 0;
+    uint64_t renderPasses = 0;
+    uint64_t submits = 0;
+};
+
+// The one immediate context. It records what is bound and commits it at each draw or dispatch
+// (dirty flags, one commit point); every operation sees what earlier ones wrote, as barriers come
+// from one tracker of what was written and read since the last barrier. Not thread-safe: the
+// render threads use it under lock().
+class Context {
+public:
+    explicit Context(Device& device);
+    ~Context();
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+
+    std::unique_lock<std::mutex> lock() { return std::unique_lock(mutex); }
+
+    // Binds the target (null for none) and a viewport covering it.
+    void setRenderTarget(Texture* target);
+    // Target plus pixel-stage unordered-access views in slots firstSlot.. (the others unbound); with
+    // no target the viewport covers the first view.
+    void setRenderTargetAndUnorderedAccessViews(Texture* target, uint32_t firstSlot, uint32_t count,
+                                                Texture* const* views);
+    void setViewport(const Viewport& viewport);
+    // Null state: blending off. Null factor: (1, 1, 1, 1).
+    void setBlendState(const BlendState* state, const float* blendFactor);
+    // Null state: solid, back faces culled.
+    void setRasterizerState(const RasterizerState* state);
+    void setVertexShader(const VertexShader* shader);
+    void setPixelShader(const PixelShader* shader);
+    void setComputeShader(const ComputeShader* shader);
+    void setPrimitiveTopology(Topology topology);
+    void setVertexBuffer(const Buffer* buffer, uint32_t stride, uint32_t offset);
+    void setShaderResource(ShaderStage stage, uint32_t slot, const Texture* texture);
+    void setSampler(ShaderStage stage, uint32_t slot, const SamplerState* sampler);
+    void setConstantBuffer(ShaderStage stage, uint32_t slot, const Buffer* buffer);
+    void setComputeUnorderedAccessView(uint32_t slot, Texture* texture);
+
+    void draw(uint32_t vertexCount, uint32_t firstVertex);
+    void dispatch(uint32_t x, uint32_t y, uint32_t z);
+
+    void updateBuffer(Buffer& buffer, const void* data);
+    // The whole texture from rows of the caller's layout (rowPitch 0: tight).
+    void updateTexture(Texture& texture, const void* data, uint32_t rowPitch);
+    void copyResource(Texture& destination, const Texture& source);
+    void copyResource(StagingTexture& destination, const Texture& source);
+    // A box outside the source or a destination too small copies nothing, as with Direct3D.
+    void copyRegion(Texture& destination, uint32_t x, uint32_t y, const Texture& source, const Box& box);
+    void clearRenderTarget(Texture& target, const float color[4]);
+    void clearUnorderedAccessViewFloat(Texture& target, const float values[4]);
+
+    // Waits for the copies into the staging texture; the pointer stays valid until the next
+    // copy into it.
+    MappedTexture map(StagingTexture& staging);
+    // Submits what was recorded.
+    void flush();
+    // Submits and waits until the GPU is idle.
+    void finish();
+
+    const ContextStatistics& statistics() const { return stats; }
+
+private:
+    struct Frame {
+        VkCommandBuffer commands = VK_NULL_HANDLE;
+        FenceHandle fence;
+        uint64_t serial = 0;
+        std::vector<size_t> chunks;
+    };
+    struct UploadedBuffer {
+        uint64_t version = 0;
+        uint64_t serial = 0;
+        UploadSlice slice{};
+    };
+    struct ShaderSlots {
+        std::array<const Texture*, 16> textures{};
+        std::array<const SamplerState*, 8> samplers{};
+        std::array<const Buffer*, 8> constantBuffers{};
+    };
+
+    void beginFrame();
+    void reclaim(uint64_t waitSerial);
+    void endPass();
+    void beginPass();
+    void endPassIfTargetChanged();
+    Viewport wantedPassArea() const;
+    void barrier();
+    bool needsBarrier(const void* resource, bool write) const;
+    void access(const void* resource, bool write);
+    void prepare(const Texture& texture);
+    void drawPrimitives(uint32_t vertexCount, uint32_t firstVertex, bool flipFrontFace);
+    bool commitGraphics(bool flipFrontFace);
+    void pushDescriptors(VkPipelineBindPoint bindPoint, VkPipelineLayout layout,
+                         const std::vector<VkDescriptorSetLayoutBinding>& bindings, bool compute);
+    UploadSlice upload(const Buffer& buffer);
+    std::vector<std::pair<uint32_t, VkFormat>> storageFormats(const Shader& shader,
+                                                              const std::array<Texture*, 8>& views) const;
+    void recorded();
+
+    std::mutex mutex;
+    Device& device;
+    const VulkanApi& vk;
+    CommandPoolHandle pool;
+    UploadRing ring;
+    PipelineCache pipelines;
+    SamplerState defaultSampler;
+    Frame frame;
+    std::deque<Frame> pending;
+    std::vector<Frame> spareFrames;
+    uint64_t completedSerial = 0;
+    uint32_t commandsInFrame = 0;
+
+    // What is bound.
+    Texture* target = nullptr;
+    std::array<Texture*, 8> pixelViews{};
+    std::array<Texture*, 8> computeViews{};
+    Viewport viewport;
+    const BlendState* blend = nullptr;
+    float blendFactor[4] = {1, 1, 1, 1};
+    const RasterizerState* rasterizer = nullptr;
+    const VertexShader* vertexShader = nullptr;
+    const PixelShader* pixelShader = nullptr;
+    const ComputeShader* computeShader = nullptr;
+    Topology topology = Topology::TriangleList;
+    const Buffer* vertexBuffer = nullptr;
+    uint32_t vertexStride = 0;
+    uint32_t vertexOffset = 0;
+    ShaderSlots vertexSlots;
+    ShaderSlots pixelSlots;
+    ShaderSlots computeSlots;
+
+    // What the command buffer has.
+    bool rendering = false;
+    Texture* passTarget = nullptr;
+    Viewport passArea;
+    const PipelineCache::Entry* boundGraphics = nullptr;
+    const PipelineCache::Entry* boundCompute = nullptr;
+    VkPipelineLayout pushedLayout = VK_NULL_HANDLE;
+    bool graphicsDescriptorsDirty = true;
+    bool computeDescriptorsDirty = true;
+    bool vertexBufferDirty = true;
+    bool dynamicStateDirty = true;
+    int frontFaceFlipped = -1;
+    std::vector<const void*> written;
+    std::vector<const void*> read;
+    std::unordered_map<const Buffer*, UploadedBuffer> uploads;
+
+    ContextStatistics stats;
+};
+
+} // namespace Gpu

@@ -1,0 +1,271 @@
+#include "gpu/Device.h"
+
+#include "gpu/Context.h"
+#include "gpu/GpuError.h"
+#include "system/Exception.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace Gpu {
+
+namespace {
+
+constexpr const char* place = "Gpu::Device::Device";
+
+bool hasExtension(const std::vector<VkExtensionProperties>& extensions, const char* name)
+{
+    return std::any_of(extensions.begin(), extensions.end(),
+                       [&](const VkExtensionProperties& e) { return std::strcmp(e.extensionName, name) == 0; });
+}
+
+} // namespace
+
+Device::Device() : vk(std::make_unique<VulkanApi>())
+{
+    try {
+        createInstance();
+        choosePhysicalDevice();
+        createDevice();
+        context = std::make_unique<Context>(*this);
+    } catch (...) {
+        if (device != VK_NULL_HANDLE) {
+            vk->vkDestroyDevice(device, nullptr);
+        }
+        if (instance != VK_NULL_HANDLE) {
+            vk->vkDestroyInstance(instance, nullptr);
+        }
+        throw;
+    }
+}
+
+Device::~Device()
+{
+    vk->vkDeviceWaitIdle(device);
+    context.reset();
+    retired.clear();
+    layouts.clear();
+    vk->vkDestroyDevice(device, nullptr);
+    vk->vkDestroyInstance(instance, nullptr);
+}
+
+void Device::createInstance()
+{
+    uint32_t version = 0;
+    vk->vkEnumerateInstanceVersion(&version);
+    if (version < VK_API_VERSION_1_3) {
+        throw System::Exception::fromMessageFormat(place, "Vulkan 1.3 is required.", L"instance version = %u.%u",
+                                                   VK_API_VERSION_MAJOR(version), VK_API_VERSION_MINOR(version));
+    }
+    VkApplicationInfo app{VK_STRUCTURE_TYPE_APPLICATION_INFO};
+    app.pApplicationName = "sorvel2";
+    app.apiVersion = VK_API_VERSION_1_3;
+    VkInstanceCreateInfo info{VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO};
+    info.pApplicationInfo = &app;
+    checkVk(vk->vkCreateInstance(&info, nullptr, &instance), "vkCreateInstance", place);
+    vk->loadInstanceFunctions(instance);
+}
+
+void Device::choosePhysicalDevice()
+{
+    uint32_t count = 0;
+    checkVk(vk->vkEnumeratePhysicalDevices(instance, &count, nullptr), "vkEnumeratePhysicalDevices", place);
+    std::vector<VkPhysicalDevice> devices(count);
+    checkVk(vk->vkEnumeratePhysicalDevices(instance, &count, devices.data()), "vkEnumeratePhysicalDevices", place);
+    for (VkPhysicalDevice candidate : devices) {
+        VkPhysicalDeviceProperties properties;
+        vk->vkGetPhysicalDeviceProperties(candidate, &properties);
+        if (properties.apiVersion < VK_API_VERSION_1_3) {
+            continue;
+        }
+        uint32_t familyCount = 0;
+        vk->vkGetPhysicalDeviceQueueFamilyProperties(candidate, &familyCount, nullptr);
+        std::vector<VkQueueFamilyProperties> families(familyCount);
+        vk->vkGetPhysicalDeviceQueueFamilyProperties(candidate, &familyCount, families.data());
+        for (uint32_t i = 0; i < familyCount; ++i) {
+            const VkQueueFlags wanted = VK_QUEUE_GRAPHICS_BIT | VK_QUEUE_COMPUTE_BIT;
+            if ((families[i].queueFlags & wanted) == wanted) {
+                physical = candidate;
+                family = i;
+                caps.deviceName = properties.deviceName;
+                caps.apiVersion = properties.apiVersion;
+                caps.maxImageDimension2D = properties.limits.maxImageDimension2D;
+                caps.minUniformBufferOffsetAlignment =
+                    std::max<VkDeviceSize>(16, properties.limits.minUniformBufferOffsetAlignment);
+                vk->vkGetPhysicalDeviceMemoryProperties(physical, &memory);
+                return;
+            }
+        }
+    }
+    throw System::Exception::fromMessage(place, "No Vulkan 1.3 device with a graphics queue was found.");
+}
+
+void Device::createDevice()
+{
+    uint32_t count = 0;
+    vk->vkEnumerateDeviceExtensionProperties(physical, nullptr, &count, nullptr);
+    std::vector<VkExtensionProperties> available(count);
+    vk->vkEnumerateDeviceExtensionProperties(physical, nullptr, &count, available.data());
+    std::vector<const char*> extensions;
+    for (const char* name : {VK_KHR_PUSH_DESCRIPTOR_EXTENSION_NAME, VK_EXT_ROBUSTNESS_2_EXTENSION_NAME}) {
+        if (!hasExtension(available, name)) {
+            throw System::Exception::fromMessage(place, "A required Vulkan extension is missing.", name);
+        }
+        extensions.push_back(name);
+    }
+    caps.fragmentShaderInterlock = hasExtension(available, VK_EXT_FRAGMENT_SHADER_INTERLOCK_EXTENSION_NAME);
+
+    VkPhysicalDeviceRobustness2FeaturesEXT robustness{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ROBUSTNESS_2_FEATURES_EXT};
+    VkPhysicalDeviceVulkan13Features features13{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES};
+    features13.pNext = &robustness;
+    VkPhysicalDeviceFeatures2 features{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
+    features.pNext = &features13;
+    vk->vkGetPhysicalDeviceFeatures2(physical, &features);
+    const VkPhysicalDeviceFeatures& f = features.features;
+    struct Need {
+        VkBool32 have;
+        const wchar_t* name;
+    };
+    const Need needs[] = {
+        {robustness.robustImageAccess2, L"robustImageAccess2"},
+        {robustness.robustBufferAccess2, L"robustBufferAccess2"},
+        {robustness.nullDescriptor, L"nullDescriptor"},
+        {features13.dynamicRendering, L"dynamicRendering"},
+        {f.dualSrcBlend, L"dualSrcBlend"},
+        {f.fillModeNonSolid, L"fillModeNonSolid"},
+        {f.fragmentStoresAndAtomics, L"fragmentStoresAndAtomics"},
+        {f.shaderStorageImageExtendedFormats, L"shaderStorageImageExtendedFormats"},
+        {f.robustBufferAccess, L"robustBufferAccess"},
+    };
+    for (const Need& need : needs) {
+        if (!need.have) {
+            throw System::Exception::fromMessageFormat(place, "A required Vulkan feature is missing.", L"%s",
+                                                       need.name);
+        }
+    }
+    VkPhysicalDeviceRobustness2FeaturesEXT enableRobustness{
+        VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ROBUSTNESS_2_FEATURES_EXT};
+    enableRobustness.robustImageAccess2 = VK_TRUE;
+    enableRobustness.robustBufferAccess2 = VK_TRUE;
+    enableRobustness.nullDescriptor = VK_TRUE;
+    VkPhysicalDeviceVulkan13Features enable13{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES};
+    enable13.pNext = &enableRobustness;
+    enable13.dynamicRendering = VK_TRUE;
+    VkPhysicalDeviceFeatures2 enable{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
+    enable.pNext = &enable13;
+    enable.features.robustBufferAccess = VK_TRUE;
+    enable.features.dualSrcBlend = VK_TRUE;
+    enable.features.fillModeNonSolid = VK_TRUE;
+    enable.features.fragmentStoresAndAtomics = VK_TRUE;
+    enable.features.shaderStorageImageExtendedFormats = VK_TRUE;
+    enable.features.shaderStorageImageWriteWithoutFormat = f.shaderStorageImageWriteWithoutFormat;
+
+    const float priority = 1.0f;
+    VkDeviceQueueCreateInfo queueInfo{VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO};
+    queueInfo.queueFamilyIndex = family;
+    queueInfo.queueCount = 1;
+    queueInfo.pQueuePriorities = &priority;
+    VkDeviceCreateInfo info{VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO};
+    info.pNext = &enable;
+    info.queueCreateInfoCount = 1;
+    info.pQueueCreateInfos = &queueInfo;
+    info.enabledExtensionCount = static_cast<uint32_t>(extensions.size());
+    info.ppEnabledExtensionNames = extensions.data();
+    checkVk(vk->vkCreateDevice(physical, &info, nullptr, &device), "vkCreateDevice", place);
+    vk->loadDeviceFunctions(device);
+    vk->vkGetDeviceQueue(device, family, 0, &queueHandle);
+}
+
+bool Device::supportsTexture2D(Format format) const
+{
+    const FormatInfo* info = findFormat(format);
+    if (info == nullptr) {
+        return false;
+    }
+    VkFormatProperties properties;
+    vk->vkGetPhysicalDeviceFormatProperties(physical, info->vkFormat, &properties);
+    return (properties.optimalTilingFeatures & VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT) != 0;
+}
+
+MemoryHandle Device::allocate(const VkMemoryRequirements& requirements, VkMemoryPropertyFlags wanted,
+                              VkMemoryPropertyFlags preferred) const
+{
+    int chosen = -1;
+    for (int pass = 0; pass < 2 && chosen < 0; ++pass) {
+        const VkMemoryPropertyFlags flags = pass == 0 ? wanted | preferred : wanted;
+        for (uint32_t i = 0; i < memory.memoryTypeCount; ++i) {
+            if ((requirements.memoryTypeBits & (1u << i)) != 0 &&
+                (memory.memoryTypes[i].propertyFlags & flags) == flags) {
+                chosen = static_cast<int>(i);
+                break;
+            }
+        }
+    }
+    if (chosen < 0) {
+        throw System::Exception::fromMessage("Gpu::Device::allocate", "No suitable GPU memory type.");
+    }
+    VkMemoryAllocateInfo info{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
+    info.allocationSize = requirements.size;
+    info.memoryTypeIndex = static_cast<uint32_t>(chosen);
+    VkDeviceMemory handle = VK_NULL_HANDLE;
+    const VkResult result = vk->vkAllocateMemory(device, &info, nullptr, &handle);
+    if (result == VK_ERROR_OUT_OF_HOST_MEMORY || result == VK_ERROR_OUT_OF_DEVICE_MEMORY) {
+        throw System::Exception::fromWin32Error("Gpu::Device::allocate", ERROR_NOT_ENOUGH_MEMORY);
+    }
+    checkVk(result, "vkAllocateMemory", "Gpu::Device::allocate");
+    return MemoryHandle(vk.get(), device, handle);
+}
+
+VkPipelineLayout Device::pipelineLayout(const std::vector<VkDescriptorSetLayoutBinding>& bindings,
+                                        VkDescriptorSetLayout* setLayout)
+{
+    std::vector<uint64_t> key;
+    for (const VkDescriptorSetLayoutBinding& b : bindings) {
+        key.push_back(uint64_t(b.binding) << 40 | uint64_t(b.descriptorType) << 8 | b.stageFlags);
+    }
+    std::lock_guard lock(layoutLock);
+    auto found = layouts.find(key);
+    if (found == layouts.end()) {
+        constexpr const char* layoutPlace = "Gpu::Device::pipelineLayout";
+        VkDescriptorSetLayoutCreateInfo setInfo{VK_STRUCTURE_TYPE_DESCRIPTOR_SET_LAYOUT_CREATE_INFO};
+        setInfo.flags = VK_DESCRIPTOR_SET_LAYOUT_CREATE_PUSH_DESCRIPTOR_BIT_KHR;
+        setInfo.bindingCount = static_cast<uint32_t>(bindings.size());
+        setInfo.pBindings = bindings.data();
+        VkDescriptorSetLayout set = VK_NULL_HANDLE;
+        checkVk(vk->vkCreateDescriptorSetLayout(device, &setInfo, nullptr, &set), "vkCreateDescriptorSetLayout",
+                layoutPlace);
+        LayoutEntry entry;
+        entry.setLayout = SetLayoutHandle(vk.get(), device, set);
+        VkPipelineLayoutCreateInfo info{VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO};
+        info.setLayoutCount = 1;
+        info.pSetLayouts = &set;
+        VkPipelineLayout layout = VK_NULL_HANDLE;
+        checkVk(vk->vkCreatePipelineLayout(device, &info, nullptr, &layout), "vkCreatePipelineLayout",
+                layoutPlace);
+        entry.pipelineLayout = PipelineLayoutHandle(vk.get(), device, layout);
+        found = layouts.emplace(std::move(key), std::move(entry)).first;
+    }
+    *setLayout = found->second.setLayout.get();
+    return found->second.pipelineLayout.get();
+}
+
+void Device::retire(RetiredResources resources)
+{
+    std::lock_guard lock(retireLock);
+    retired.emplace_back(recording.load(), std::move(resources));
+}
+
+void Device::setSerials(uint64_t nowRecording, uint64_t completed)
+{
+    recording.store(nowRecording);
+    std::vector<std::pair<uint64_t, RetiredResources>> done;
+    {
+        std::lock_guard lock(retireLock);
+        auto firstLive = std::stable_partition(retired.begin(), retired.end(),
+                                               [&](const auto& entry) { return entry.first <= completed; });
+        done.insert(done.end(), std::make_move_iterator(retired.begin()), std::make_move_iterator(firstLive));
+        retired.erase(retired.begin(), firstLive);
+    }
+}
+
+} // namespace Gpu

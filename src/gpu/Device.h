@@ -1,0 +1,102 @@
+#pragma once
+
+#include "gpu/Format.h"
+#include "gpu/VulkanHandle.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace Gpu {
+
+class Context;
+
+struct DeviceCapabilities {
+    std::string deviceName;
+    uint32_t apiVersion = 0;
+    // True when a pass's read-modify-write of its unordered-access views is ordered like
+    // rasterizer-ordered views: the context serialises such draws per primitive.
+    bool rasterizerOrderedViews = true;
+    bool fragmentShaderInterlock = false;
+    uint32_t maxImageDimension2D = 0;
+    VkDeviceSize minUniformBufferOffsetAlignment = 16;
+};
+
+// Objects that a submitted command buffer may still use, destroyed once it has finished.
+struct RetiredResources {
+    ImageViewHandle views[2];
+    ImageHandle image;
+    BufferHandle buffer;
+    MemoryHandle memory;
+    PipelineHandle pipeline;
+};
+
+// The GPU device: instance, physical device, logical device and its one queue. Creation of
+// textures, buffers, states and shaders is free-threaded; drawing goes through the one
+// immediate context, which callers use under its lock.
+class Device {
+public:
+    Device();
+    ~Device();
+    Device(const Device&) = delete;
+    Device& operator=(const Device&) = delete;
+
+    const VulkanApi& api() const { return *vk; }
+    VkDevice handle() const { return device; }
+    VkPhysicalDevice physicalDevice() const { return physical; }
+    const DeviceCapabilities& capabilities() const { return caps; }
+    Context& immediateContext() { return *context; }
+
+    // Whether textures of the format can be created with the given use (Texture::Bind flags).
+    bool supportsTexture2D(Format format) const;
+
+    MemoryHandle allocate(const VkMemoryRequirements& requirements, VkMemoryPropertyFlags wanted,
+                          VkMemoryPropertyFlags preferred = 0) const;
+    // Push-descriptor set layouts and pipeline layouts shared by every pipeline with the same bindings.
+    VkPipelineLayout pipelineLayout(const std::vector<VkDescriptorSetLayoutBinding>& bindings,
+                                    VkDescriptorSetLayout* setLayout);
+
+    // Destroys the objects after the command buffer being recorded now has completed.
+    void retire(RetiredResources resources);
+    uint64_t recordingSerial() const { return recording.load(); }
+
+    // Used by the context only.
+    VkQueue queue() const { return queueHandle; }
+    uint32_t queueFamily() const { return family; }
+    std::mutex& queueMutex() { return queueLock; }
+    void setSerials(uint64_t nowRecording, uint64_t completed);
+
+private:
+    void createInstance();
+    void choosePhysicalDevice();
+    void createDevice();
+
+    std::unique_ptr<VulkanApi> vk;
+    VkInstance instance = VK_NULL_HANDLE;
+    VkPhysicalDevice physical = VK_NULL_HANDLE;
+    VkDevice device = VK_NULL_HANDLE;
+    VkQueue queueHandle = VK_NULL_HANDLE;
+    uint32_t family = 0;
+    VkPhysicalDeviceMemoryProperties memory{};
+    DeviceCapabilities caps;
+    std::mutex queueLock;
+
+    struct LayoutEntry {
+        SetLayoutHandle setLayout;
+        PipelineLayoutHandle pipelineLayout;
+    };
+    std::mutex layoutLock;
+    std::map<std::vector<uint64_t>, LayoutEntry> layouts;
+
+    std::mutex retireLock;
+    std::vector<std::pair<uint64_t, RetiredResources>> retired;
+    std::atomic<uint64_t> recording{1};
+
+    std::unique_ptr<Context> context;
+};
+
+} // namespace Gpu

@@ -1,0 +1,123 @@
+#include "gpu/ShaderCompiler.h"
+
+#include "system/Exception.h"
+#include "system/Text.h"
+
+#include <glslang/Public/ResourceLimits.h>
+#include <glslang/Public/ShaderLang.h>
+#include <glslang/SPIRV/GlslangToSpv.h>
+
+#include <windows.h>
+
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+
+namespace Gpu {
+
+namespace {
+
+// "#include" resolves like the standard file include handler: relative to the including file.
+class FileIncluder : public glslang::TShader::Includer {
+public:
+    IncludeResult* includeLocal(const char* headerName, const char* includerName, size_t) override
+    {
+        std::string directory = includerName != nullptr ? includerName : "";
+        const size_t slash = directory.find_last_of("\\/");
+        directory = slash == std::string::npos ? std::string() : directory.substr(0, slash + 1);
+        const std::string path = directory + headerName;
+        std::ifstream file(System::utf8ToWide(path).c_str(), std::ios::binary);
+        if (!file) {
+            return nullptr;
+        }
+        std::ostringstream content;
+        content << file.rdbuf();
+        auto* text = new std::string(content.str());
+        return new IncludeResult(path, text->data(), text->size(), text);
+    }
+
+    IncludeResult* includeSystem(const char* headerName, const char* includerName, size_t depth) override
+    {
+        return includeLocal(headerName, includerName, depth);
+    }
+
+    void releaseInclude(IncludeResult* result) override
+    {
+        if (result != nullptr) {
+            delete static_cast<std::string*>(result->userData);
+            delete result;
+        }
+    }
+};
+
+std::mutex compilerLock;
+
+void initializeOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { glslang::InitializeProcess(); });
+}
+
+[[noreturn]] void fail(const char* place, const std::string& log)
+{
+    throw System::Exception::fromMessage(place, "D3DCompile() failed", log);
+}
+
+} // namespace
+
+std::vector<uint32_t> compileHlsl(ShaderStage stage, const char* sourceName, const char* text,
+                                  const char* entryPoint, const char* place)
+{
+    initializeOnce();
+    std::lock_guard lock(compilerLock);
+    const EShLanguage language = stage == ShaderStage::Vertex  ? EShLangVertex
+                                 : stage == ShaderStage::Pixel ? EShLangFragment
+                                                               : EShLangCompute;
+    glslang::TShader shader(language);
+    const char* names[] = {sourceName != nullptr ? sourceName : ""};
+    shader.setStringsWithLengthsAndNames(&text, nullptr, names, 1);
+    shader.setEntryPoint(entryPoint);
+    shader.setSourceEntryPoint(entryPoint);
+    shader.setEnvInput(glslang::EShSourceHlsl, language, glslang::EShClientVulkan, 100);
+    shader.setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_3);
+    shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
+    shader.setEnvTargetHlslFunctionality1();
+    shader.setHlslIoMapping(true);
+    shader.setAutoMapBindings(true);
+    shader.setAutoMapLocations(true);
+    const bool vertex = stage == ShaderStage::Vertex;
+    shader.setShiftBinding(glslang::EResTexture, vertex ? Binding::vertexTexture : Binding::texture);
+    shader.setShiftBinding(glslang::EResSampler, vertex ? Binding::vertexSampler : Binding::sampler);
+    shader.setShiftBinding(glslang::EResUbo, vertex ? Binding::vertexConstantBuffer : Binding::constantBuffer);
+    shader.setShiftBinding(glslang::EResImage, Binding::unorderedAccess);
+    shader.setShiftBinding(glslang::EResUav, Binding::unorderedAccess);
+    const EShMessages messages =
+        static_cast<EShMessages>(EShMsgSpvRules | EShMsgVulkanRules | EShMsgReadHlsl | EShMsgHlslOffsets);
+    FileIncluder includer;
+    if (!shader.parse(GetDefaultResources(), 100, false, messages, includer)) {
+        fail(place, shader.getInfoLog());
+    }
+    // Scripts are compiled with warnings as errors.
+    const std::string parseLog = shader.getInfoLog();
+    if (parseLog.find("WARNING") != std::string::npos) {
+        fail(place, parseLog);
+    }
+    glslang::TProgram program;
+    program.addShader(&shader);
+    if (!program.link(messages) || !program.mapIO()) {
+        fail(place, program.getInfoLog());
+    }
+    std::vector<uint32_t> spirv;
+    spv::SpvBuildLogger logger;
+    glslang::SpvOptions options;
+    options.disableOptimizer = true;
+    glslang::GlslangToSpv(*program.getIntermediate(language), spirv, &logger, &options);
+    const std::string spvLog = logger.getAllMessages();
+    if (spirv.empty()) {
+        fail(place, spvLog);
+    }
+    return spirv;
+}
+
+} // namespace Gpu

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "gpu/Format.h"
+#include "gpu/VulkanHandle.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace Gpu {
+
+class Device;
+
+enum Bind : uint32_t {
+    BindShaderResource = 1,
+    BindRenderTarget = 2,
+    BindUnorderedAccess = 4,
+};
+
+struct TextureDesc {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    Format format = Format::R16G16B16A16_FLOAT;
+    uint32_t bind = BindShaderResource;
+};
+
+// A 2D texture (one mip, one layer, one sample) with the views its bind flags ask for. Created
+// on any thread; its contents (the initial data or zeros) reach the GPU on its first use by
+// the immediate context. It stays in the GENERAL layout for its whole life.
+class Texture {
+public:
+    // rowPitch 0 means tightly packed rows.
+    Texture(Device& device, const TextureDesc& desc, const void* initialData = nullptr, uint32_t rowPitch = 0);
+    ~Texture();
+    Texture(const Texture&) = delete;
+    Texture& operator=(const Texture&) = delete;
+
+    const TextureDesc& desc() const { return description; }
+    uint32_t width() const { return description.width; }
+    uint32_t height() const { return description.height; }
+    Format format() const { return description.format; }
+    const FormatInfo& formatInfo() const { return *info; }
+    VkFormat vkFormat() const { return info->vkFormat; }
+
+    VkImage image() const { return imageHandle.get(); }
+    // The view shaders sample, with the swizzle of an emulated format.
+    VkImageView sampledView() const { return sampled ? sampled.get() : plain.get(); }
+    // The view render targets and unordered-access views use.
+    VkImageView plainView() const { return plain.get(); }
+
+    // Used by the context: the bytes to upload (stored layout) or a zero fill, once.
+    bool needsInitialization() const { return !initialized; }
+    const std::vector<uint8_t>& initialBytes() const { return initialData; }
+    void markInitialized();
+
+private:
+    Device& device;
+    TextureDesc description;
+    const FormatInfo* info;
+    MemoryHandle memory;
+    ImageHandle imageHandle;
+    ImageViewHandle plain;
+    ImageViewHandle sampled;
+    std::vector<uint8_t> initialData;
+    bool initialized = false;
+};
+
+// Converts rows of the caller's layout into the stored layout of an emulated format, and back.
+void toStoredLayout(Format format, uint32_t width, uint32_t height, const void* source, uint32_t sourcePitch,
+                    uint8_t* stored);
+void fromStoredLayout(Format format, uint32_t width, uint32_t height, const uint8_t* stored, uint8_t* target);
+
+} // namespace Gpu

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "gpu/Context.h"
+#include "gpu/Device.h"
+#include "gpu/QuadGeometry.h"
+
+#include <wincodec.h>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace Media {
+
+struct SampleDesc {
+    unsigned count = 1;
+    unsigned quality = 0;
+};
+
+// The process-wide owner of the GPU: the device with its immediate context, the texture formats
+// and shadow-map size of the renderer, the "Direct3D" settings and the binding cache. Created on
+// the UI thread at start-up; the context and the binding cache belong to the render threads.
+class Direct3DService {
+public:
+    // Values of system.conf [Config]; shadowBufferSize has no default.
+    struct SystemConfig {
+        int pixelFormat = 10;
+        int maskFormat = 65;
+        std::optional<int> shadowBufferSize;
+    };
+    // Shows the start-up warning. Without one (tests, headless runs) the warning is only logged.
+    using WarningHandler = std::function<void(const std::wstring& text)>;
+
+    explicit Direct3DService(const SystemConfig& config, WarningHandler warning = {});
+    ~Direct3DService();
+    Direct3DService(const Direct3DService&) = delete;
+    Direct3DService& operator=(const Direct3DService&) = delete;
+
+    static Direct3DService& Get();
+
+    std::unique_ptr<Gpu::Device> device;
+    Gpu::Context* context = nullptr;
+    int pixelFormat = 10;
+    int maskFormat = 65;
+    SampleDesc sampleDesc;
+    int shadowBufferSize = 0;
+
+    // The "Direct3D" settings section: read at start, written back at exit by its binding.
+    int multiSampleCount = 8;
+    int maxAnisotropy = 16;
+    int highDpiMode = 1;
+    std::wstring outputYuvColorSpace;
+    int outputYuvColorRange = 0;
+
+    // The binding cache: what was last bound (no ownership).
+    const Gpu::VertexShader* currentVertexShader = nullptr;
+    const Gpu::PixelShader* currentPixelShader = nullptr;
+    const Gpu::ComputeShader* currentComputeShader = nullptr;
+    const Gpu::BlendState* currentBlendState = nullptr;
+    const Gpu::RasterizerState* currentRasterizerState = nullptr;
+    const Gpu::SamplerState* currentSampler = nullptr;
+
+    // Binders through the cache: each issues the context call only when the object differs from
+    // the cached one (a blend state also when a blend factor is given).
+    void bindVertexShader(const Gpu::VertexShader* shader);
+    void bindPixelShader(const Gpu::PixelShader* shader);
+    void bindComputeShader(const Gpu::ComputeShader* shader);
+    void bindBlendState(const Gpu::BlendState* state, const float* blendFactor);
+    void bindRasterizerState(const Gpu::RasterizerState* state);
+    void bindSampler0(const Gpu::SamplerState* sampler);
+
+    void setRenderTarget(Gpu::Texture& target);
+    // Target in slot 0 and count views from unordered-access slot 1.
+    void setRenderTargetAndUnorderedAccessViews(Gpu::Texture& target, unsigned count, Gpu::Texture* const* views);
+    void setComputeUnorderedAccessView(unsigned slot, Gpu::Texture& buffer);
+    void drawVertexBuffer(const Gpu::Buffer& buffer, unsigned stride, unsigned count, Gpu::Topology topology);
+    // One triangle of three 28-byte vertices (x, y, z, r, g, b, a); shaders and target bound by the caller.
+    void drawTriangle(const void* vertices);
+    // The full-target quad a pixel shader's signature asks for (none: nothing drawn).
+    void drawQuad(const Gpu::PixelShader& shader, const Gpu::RasterizerState* rasterizer,
+                  const Gpu::BlendState* blend, const float* blendFactor);
+
+    const Gpu::QuadGeometry& quads() const { return *quadGeometry; }
+
+    // Direct2D cannot draw on this device: it draws into WIC bitmaps (32bppPBGRA) under this lock,
+    // the stand-in of the Direct2D multithread lock, and the pixels are uploaded into a
+    // B8G8R8A8 texture of the same size here.
+    std::mutex direct2DLock;
+    void uploadBitmap(IWICBitmapSource* bitmap, Gpu::Texture& texture);
+
+private:
+    std::unique_ptr<Gpu::QuadGeometry> quadGeometry;
+};
+
+// Mix-in of classes that use the GPU: the service, taken from the singleton at construction.
+struct Direct3DInstance {
+    Direct3DService& Direct3D = Direct3DService::Get();
+};
+
+} // namespace Media
