@@ -1,6 +1,8 @@
 #include "app/Application.h"
 
+#include "dialog/ConfirmTrustModule.h"
 #include "dialog/ErrorDialog.h"
+#include "plugin/TrustModuleService.h"
 #include "setting/SettingService.h"
 #include "system/Clipboard.h"
 #include "system/Exception.h"
@@ -30,8 +32,13 @@ void startServices(ServiceList& services)
     System::Process::SetThreadPriority("MainThreadPriority");
     services.hold<System::Logger>();
     services.hold<Translate::TranslateService>();
-    System::Clipboard::setWriteFailureHandler(
-        [](const std::exception& error) { Dialog::showException(error); });
+    services.hold<Plugin::TrustModuleService>();
+    System::Singleton<Plugin::TrustModuleService>::instance->setQuestion(&Dialog::ConfirmTrustModule::ask);
+    System::Clipboard::setWriteFailureHandler([](const std::exception& error) { Dialog::showException(error); });
+
+    // Every plug-in, module and script file has been checked by now: the decisions are written
+    // once, before the first layout.
+    System::Singleton<Plugin::TrustModuleService>::instance->saveFile();
 }
 
 int runApplication(const Lifecycle& lifecycle)

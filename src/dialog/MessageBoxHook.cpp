@@ -42,6 +42,11 @@ void setModalBoxRunner(ModalBoxRunner newRunner)
     runner() = std::move(newRunner);
 }
 
+int runModal(const std::function<int(HWND owner)>& show)
+{
+    return runner() ? runner()(show) : show(nullptr);
+}
+
 int showModalBox(std::wstring_view text, std::wstring_view caption, UINT type)
 {
     if (runner()) {

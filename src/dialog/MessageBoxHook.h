@@ -27,6 +27,10 @@ int showMessageBox(HWND owner, std::wstring_view text, std::wstring_view caption
 using ModalBoxRunner = std::function<int(const std::function<int(HWND owner)>& show)>;
 void setModalBoxRunner(ModalBoxRunner runner);
 
+// Runs `show` through the runner (owner: the main window), or directly with no owner when no
+// runner is installed. Dialogs open their own modal loop inside it.
+int runModal(const std::function<int(HWND owner)>& show);
+
 // A box of the UI thread: owned by the main window through the runner, or task-modal without
 // an owner when there is no main window (early start-up, late shutdown).
 int showModalBox(std::wstring_view text, std::wstring_view caption, UINT type);

@@ -165,6 +165,8 @@ public:
     // The section's keys, created empty when absent.
     KeyTable& getSectionValues(const std::string& name);
 
+    // Every section in file (creation) order.
+    const std::deque<Section>& getSections() const { return sections_; }
     const std::wstring& getPath() const { return path_; }
     void setSaveOnDestroy(bool save) { saveOnDestroy_ = save; }
 

@@ -25,6 +25,9 @@ public:
     Handle get() const { return handle_; }
     explicit operator bool() const { return handle_ != Handle{}; }
 
+    // Gives up ownership without destroying the handle.
+    Handle release() { return std::exchange(handle_, Handle{}); }
+
     void reset(Handle handle = Handle{})
     {
         const Handle old = std::exchange(handle_, handle);

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+// What the dialogs need of the layers around them: translated texts, the control fonts, the
+// shared tooltip, the point where a popup menu was opened, and two settings. The window layer
+// installs its own tooltip and menu point when it is built; until then (and in tests that do
+// not replace them) the dialogs use a tracking tooltip of their own and the mouse pointer.
+// UI thread only.
+namespace Dialog {
+
+// The text of the "Dialog" or "Message" section of the loaded language file, or the text.
+std::wstring translateDialogText(const wchar_t* text);
+std::wstring translateMessageText(const wchar_t* text);
+
+// The regular and the bold control font; made once from the system's message font unless set.
+HFONT getNormalFont();
+HFONT getBoldFont();
+// Fonts owned by the caller, used from now on; null restores the system's.
+void setControlFonts(HFONT normal, HFONT bold);
+
+// Shows the text (already translated) at a screen point for a number of milliseconds; 0 or less
+// keeps it until the next show or hide.
+using ToolTipShow = std::function<void(POINT point, const std::wstring& text, int duration)>;
+using ToolTipHide = std::function<void()>;
+// Empty functions restore the dialogs' own tooltip.
+void setToolTip(ToolTipShow show, ToolTipHide hide);
+// The Message translation of the text at the point.
+void showToolTip(POINT point, const wchar_t* text, int duration);
+// The translated caption, one space and the text, at the lower left corner of the window
+// (its left edge, one pixel below its bottom), for 3000 ms.
+void showToolTipBelowWindow(HWND window, const wchar_t* caption, const std::wstring& text);
+// The translated text at the lower left corner of the window for 3000 ms.
+void showToolTipUnderWindow(HWND window, const wchar_t* text);
+void hideToolTip();
+
+// While a command chosen from a popup menu runs: the screen point where the menu was opened.
+using MenuOpenPoint = std::function<std::optional<POINT>()>;
+void setMenuOpenPoint(MenuOpenPoint provider);
+std::optional<POINT> getMenuOpenPoint();
+
+// The display scale of the setting service (1 without one).
+float getDisplayScale();
+// The setting "EnableEnterSubmit" of the setting service (0 without one).
+bool isEnterSubmitEnabled();
+
+} // namespace Dialog

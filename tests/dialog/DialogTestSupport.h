@@ -1,0 +1,79 @@
+#pragma once
+
+#include "dialog/DialogHost.h"
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace DialogTest {
+
+struct ShownTip {
+    POINT point;
+    std::wstring text;
+    int duration;
+};
+
+// Records the tooltips the dialogs show while it lives.
+class ToolTipRecorder {
+public:
+    ToolTipRecorder()
+    {
+        Dialog::setToolTip(
+            [this](POINT point, const std::wstring& text, int duration) {
+                tips.push_back({point, text, duration});
+            },
+            [] {});
+    }
+    ~ToolTipRecorder() { Dialog::setToolTip({}, {}); }
+    ToolTipRecorder(const ToolTipRecorder&) = delete;
+    ToolTipRecorder& operator=(const ToolTipRecorder&) = delete;
+
+    std::vector<ShownTip> tips;
+};
+
+// A visible top-level window standing for the main window, at a known place.
+class OwnerWindow {
+public:
+    OwnerWindow()
+    {
+        window = ::CreateWindowExW(0, L"STATIC", L"owner", WS_POPUP | WS_VISIBLE, 100, 80, 900, 700, nullptr, nullptr,
+                                   ::GetModuleHandleW(nullptr), nullptr);
+    }
+    ~OwnerWindow() { ::DestroyWindow(window); }
+    OwnerWindow(const OwnerWindow&) = delete;
+    OwnerWindow& operator=(const OwnerWindow&) = delete;
+
+    HWND window;
+};
+
+// The row height of the dialogs: the height of "!#@/" in the control font, plus 4.
+inline int rowHeight()
+{
+    const HDC dc = ::GetDC(nullptr);
+    const HGDIOBJ old = ::SelectObject(dc, Dialog::getNormalFont());
+    SIZE size{};
+    ::GetTextExtentPoint32W(dc, L"!#@/", 4, &size);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(nullptr, dc);
+    return size.cy + 4;
+}
+
+inline SIZE textSize(const std::wstring& text, HFONT font = Dialog::getNormalFont())
+{
+    const HDC dc = ::GetDC(nullptr);
+    const HGDIOBJ old = ::SelectObject(dc, font);
+    SIZE size{};
+    ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(nullptr, dc);
+    return size;
+}
+
+inline void setText(HWND control, const wchar_t* text)
+{
+    ::SetWindowTextW(control, text);
+}
+
+} // namespace DialogTest

@@ -1,0 +1,184 @@
+#include "plugin/TrustModuleService.h"
+
+#include "support/LogCapture.h"
+#include "support/TempInstall.h"
+#include "system/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The user, answering the trust questions from a queue.
+struct User {
+    std::vector<std::wstring> asked;
+    std::deque<bool> answers;
+
+    Plugin::TrustModuleService::Question question()
+    {
+        return [this](const std::wstring& key) {
+            asked.push_back(key);
+            if (answers.empty()) {
+                ADD_FAILURE() << "unexpected question";
+                return false;
+            }
+            const bool answer = answers.front();
+            answers.pop_front();
+            return answer;
+        };
+    }
+};
+
+class TrustModuleServiceTest : public ::testing::Test {
+protected:
+    std::wstring addFile(const std::wstring& relative, const std::string& bytes)
+    {
+        const std::filesystem::path path = install.data() / relative;
+        TempInstall::write(path, bytes);
+        return path.wstring();
+    }
+
+    std::filesystem::path moduleIni() const { return install.data() / L"module.ini"; }
+
+    int saveCount(const Support::LogCapture& log) const
+    {
+        int count = 0;
+        for (const std::string& line : log.lines()) {
+            count += line.find("saveFile : ") != std::string::npos && line.find("module.ini") != std::string::npos;
+        }
+        return count;
+    }
+
+    TempInstall install;
+};
+
+std::string section(const std::wstring& key, int trust, const std::wstring& path)
+{
+    Plugin::TrustModuleService::Fingerprint print;
+    EXPECT_TRUE(Plugin::TrustModuleService::readFingerprint(path, print));
+    return "[" + System::wideToUtf8(key) + "]\r\ntrust=" + std::to_string(trust) +
+           "\r\npath=" + System::wideToUtf8(path) + "\r\nsize=" + std::to_string(print.size) +
+           "\r\ntime=" + std::to_string(print.lastWriteTime) + "\r\n";
+}
+
+} // namespace
+
+TEST_F(TrustModuleServiceTest, YesAndNoAnswersAreRememberedAcrossRuns)
+{
+    const std::wstring filter = addFile(L"Plugin\\blur.svf2", "filter");
+    const std::wstring input = addFile(L"Plugin\\blur.svi2", "input");
+    const std::wstring module = addFile(L"Script\\tools\\blur.mod2", "module");
+    User user;
+    {
+        Plugin::TrustModuleService store;
+        store.setQuestion(user.question());
+        user.answers = {true, false, true};
+        EXPECT_TRUE(store.checkTrust(filter));
+        EXPECT_FALSE(store.checkTrust(input));
+        EXPECT_TRUE(store.checkTrustInFolder(module, L"tools"));
+        // Asked once per file in a run.
+        EXPECT_TRUE(store.checkTrust(filter));
+        EXPECT_FALSE(store.checkTrust(input));
+        store.saveFile();
+    }
+    EXPECT_EQ(user.asked, (std::vector<std::wstring>{L"blur.svf2", L"blur.svi2", L"tools\\blur.mod2"}));
+    EXPECT_EQ(TempInstall::read(moduleIni()), section(L"blur.svf2", 1, filter) + section(L"blur.svi2", 0, input) +
+                                                  section(L"tools\\blur.mod2", 1, module));
+
+    // The next start asks nothing and leaves the file untouched.
+    user.asked.clear();
+    Support::LogCapture log;
+    Plugin::TrustModuleService store;
+    store.setQuestion(user.question());
+    EXPECT_TRUE(store.checkTrust(filter));
+    EXPECT_FALSE(store.checkTrust(input));
+    EXPECT_TRUE(store.checkTrustInFolder(module, L"tools"));
+    store.saveFile();
+    EXPECT_TRUE(user.asked.empty());
+    EXPECT_EQ(saveCount(log), 0);
+}
+
+TEST_F(TrustModuleServiceTest, AReplacedOrMovedFileIsAskedAboutAgain)
+{
+    const std::wstring trusted = addFile(L"Plugin\\fx.svf2", "original");
+    const struct {
+        const char* name;
+        std::function<std::wstring()> change;
+    } cases[] = {
+        {"other content, other size", [&] { return addFile(L"Plugin\\fx.svf2", "replaced by something larger"); }},
+        {"same size, other time",
+         [&] {
+             const std::wstring path = addFile(L"Plugin\\fx.svf2", "ORIGINAL");
+             const HANDLE file =
+                 ::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+             FILETIME time{0x12345678, 0x01D00000};
+             ::SetFileTime(file, nullptr, nullptr, &time);
+             ::CloseHandle(file);
+             return path;
+         }},
+        {"same name in another folder", [&] { return addFile(L"Script\\fx.svf2", "original"); }},
+    };
+    for (const auto& c : cases) {
+        addFile(L"Plugin\\fx.svf2", "original");
+        std::filesystem::remove(moduleIni());
+        User user;
+        {
+            Plugin::TrustModuleService store;
+            store.setQuestion(user.question());
+            user.answers = {true};
+            EXPECT_TRUE(store.checkTrust(trusted)) << c.name;
+            store.saveFile();
+        }
+        const std::wstring changed = c.change();
+        Plugin::TrustModuleService store;
+        store.setQuestion(user.question());
+        user.answers = {false};
+        EXPECT_FALSE(store.checkTrust(changed)) << c.name;
+        EXPECT_EQ(user.asked.size(), 2u) << c.name;
+    }
+}
+
+TEST_F(TrustModuleServiceTest, APreSeededStoreLetsAHeadlessStartRunWithoutQuestions)
+{
+    const std::wstring input = addFile(L"Plugin\\reader.svi2", "reader");
+    const std::wstring script = addFile(L"Script\\fx\\glow.anm2", "--script");
+    const std::wstring unknown = addFile(L"Plugin\\unknown.svo2", "unknown");
+    const std::wstring legacy = addFile(L"Plugin\\legacy.svf2", "trusted by name only");
+    const std::string seeded =
+        section(L"reader.svi2", 1, input) + section(L"fx\\glow.anm2", 1, script) + "[legacy.svf2]\r\ntrust=1\r\n";
+    TempInstall::write(moduleIni(), seeded);
+
+    Support::LogCapture log;
+    Plugin::TrustModuleService store; // no question: nobody is there to answer
+    EXPECT_TRUE(store.checkTrust(input));
+    EXPECT_TRUE(store.checkTrustInFolder(script, L"fx"));
+    // Files the store cannot vouch for are skipped, not asked about.
+    EXPECT_FALSE(store.checkTrust(unknown));
+    EXPECT_FALSE(store.checkTrust(legacy));
+    store.saveFile();
+    EXPECT_EQ(saveCount(log), 0);
+    EXPECT_EQ(TempInstall::read(moduleIni()), seeded);
+}
+
+TEST_F(TrustModuleServiceTest, EntriesOfVanishedFilesAreDroppedAndBadEntriesEndTheLoading)
+{
+    const std::wstring kept = addFile(L"Plugin\\kept.svf2", "kept");
+    const std::wstring gone = addFile(L"Plugin\\gone.svf2", "gone");
+    const std::wstring late = addFile(L"Plugin\\late.svf2", "late");
+    TempInstall::write(moduleIni(), section(L"kept.svf2", 1, kept) + section(L"gone.svf2", 1, gone) +
+                                        "[broken]\r\ntrust=yes\r\n" + section(L"late.svf2", 1, late));
+    std::filesystem::remove(gone);
+
+    Plugin::TrustModuleService store;
+    EXPECT_EQ(store.getEntries().size(), 2u);
+    EXPECT_TRUE(store.checkTrust(kept));
+    EXPECT_FALSE(store.checkTrust(gone));
+    // Read after the broken entry: lost, so asked about again (refused here: no question).
+    EXPECT_FALSE(store.checkTrust(late));
+    store.saveFile();
+    EXPECT_EQ(TempInstall::read(moduleIni()), section(L"kept.svf2", 1, kept));
+}

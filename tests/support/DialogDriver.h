@@ -1,0 +1,48 @@
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace Support {
+
+// Drives the modal dialogs of the calling (UI) thread without blocking: while it lives, a
+// thread timer runs inside the dialog's own modal loop, finds the open dialog and runs one step
+// on it per tick. A dialog still open after the last step is cancelled, and the test fails, so
+// a test never hangs on a dialog.
+class DialogDriver {
+public:
+    using Step = std::function<void(HWND dialog)>;
+
+    explicit DialogDriver(std::vector<Step> steps);
+    ~DialogDriver();
+    DialogDriver(const DialogDriver&) = delete;
+    DialogDriver& operator=(const DialogDriver&) = delete;
+
+    // The steps that ran.
+    size_t getStepCount() const { return next_; }
+
+    // The topmost visible dialog of this thread (class "#32770"), or null.
+    static HWND findDialog();
+    // The child with the id.
+    static HWND findChild(HWND dialog, int id);
+    // The children of the class in creation order.
+    static std::vector<HWND> findChildren(HWND dialog, const wchar_t* className);
+    // A control's rectangle in the dialog's client coordinates.
+    static RECT getClientRect(HWND dialog, HWND control);
+    // WM_COMMAND as a click of the button with the id sends it.
+    static void command(HWND dialog, int id);
+
+private:
+    static void CALLBACK onTimer(HWND, UINT, UINT_PTR, DWORD);
+    void tick();
+
+    std::vector<Step> steps_;
+    size_t next_ = 0;
+    int idleTicks_ = 0;
+    UINT_PTR timer_ = 0;
+};
+
+} // namespace Support
