@@ -1,0 +1,51 @@
+#include "effect/EffectBase.h"
+
+#include "system/Exception.h"
+
+namespace Effect {
+
+std::wstring EffectBase::getDisplayName() const
+{
+    // Without an active language file the name is shown as it is.
+    return name;
+}
+
+int EffectBase::getTrackNum(int) const
+{
+    return 0;
+}
+
+bool EffectBase::procItemEvent(const ItemEvent&)
+{
+    return false;
+}
+
+bool EffectBase::isDropFileSupported(const std::wstring&) const
+{
+    return false;
+}
+
+void EffectBase::shareResource(const EffectBase&) {}
+
+bool EffectBase::fitsTarget(uint8_t filterMedia, uint8_t target)
+{
+    if (filterMedia == target || filterMedia == 0) {
+        return true;
+    }
+    if ((target == TargetVideo || target == TargetAudio) && filterMedia == MediaVideoAudio) {
+        return true;
+    }
+    return target == TargetVideoAudio && filterMedia != MediaCamera;
+}
+
+void EffectBase::setItemData(const EffectBase& source)
+{
+    if (items.size() != source.items.size()) {
+        throw System::Exception::fromMessage("Effect::EffectBase::setItemData", "different number of items.");
+    }
+    for (size_t i = 0; i < items.size(); ++i) {
+        items[i]->copyFrom(*source.items[i]);
+    }
+}
+
+} // namespace Effect

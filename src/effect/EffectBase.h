@@ -1,0 +1,117 @@
+#pragma once
+
+#include "effect/EffectItem.h"
+
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace Edit {
+class Object;
+class UpdateSection;
+} // namespace Edit
+
+namespace Effect {
+
+class EffectBase;
+
+// What happened to an effect's object or items (procItemEvent).
+struct ItemEvent {
+    enum Type : int {
+        ItemChanged = 1,
+        FileGiven = 2,
+        ObjectSplit = 3,
+        TimelineDragA = 4,
+        TimelineDragB = 5,
+        AudioSeparated = 6,
+        ShowFileInformation = 100,
+    };
+
+    int type;
+    // The open edit scope, or none.
+    Edit::UpdateSection* scope;
+    // The object that carries the effect.
+    Edit::Object* object;
+    std::shared_ptr<EffectBase> effect;
+    // By type: the changed item; the file path; the object that was split (the record's object
+    // is the new piece); the value the timeline recorded; the audio track index.
+    std::variant<std::monostate, EffectItem*, std::wstring, Edit::Object*, int> argument;
+};
+
+// The base of every effect: its header, its items and the text form of effect sections.
+// Edited on the UI thread inside edit scopes, read by render workers under the shared edit lock.
+class EffectBase {
+public:
+    enum Kind : uint8_t { KindInput = 1, KindOutput = 2, KindFilter = 3, KindControl = 4 };
+    enum Media : uint8_t { MediaVideo = 1, MediaAudio = 2, MediaVideoAudio = 3, MediaCamera = 4 };
+    // The filters an object whose first effect has this target accepts; 5 accepts no built-in filter.
+    enum Target : uint8_t {
+        TargetVideo = 1,
+        TargetAudio = 2,
+        TargetVideoAudio = 3,
+        TargetCamera = 4,
+        TargetNone = 5,
+    };
+
+    virtual ~EffectBase() = default;
+    EffectBase(const EffectBase&) = delete;
+    EffectBase& operator=(const EffectBase&) = delete;
+
+    // The name shown in menus and windows.
+    virtual std::wstring getDisplayName() const;
+    // Selector 0: whether a video object carries audio; 1: the number of audio tracks.
+    virtual int getTrackNum(int selector) const;
+    virtual bool procItemEvent(const ItemEvent& event);
+    virtual bool isDropFileSupported(const std::wstring& path) const;
+    // Called once on the registry's prototype right after registration.
+    virtual void onRegistered() {}
+    // Enables or disables items after one changed.
+    virtual void updateItemState() {}
+    virtual std::shared_ptr<EffectBase> createInstance() const = 0;
+    // Builds the class's shared resources once, on the prototype.
+    virtual void createCommonResource() {}
+    // Takes over the prototype's shared resources.
+    virtual void shareResource(const EffectBase& prototype);
+
+    // Whether a filter of this media fits an object whose first effect has the target.
+    static bool fitsTarget(uint8_t filterMedia, uint8_t target);
+
+    // Copies every item from another effect of the same class; throws "different number of
+    // items." before changing anything when the item lists differ in length.
+    void setItemData(const EffectBase& source);
+
+    // The keys and UTF-8 values of one section, in file order.
+    using SectionValues = std::vector<std::pair<std::string, std::string>>;
+
+    // The effect section body (the caller writes the header): "effect.name", the flags that are
+    // set, then every item in declaration order.
+    SectionValues makeIniSectionValues() const;
+    // Flags and items from an effect section. A key that names no item is ignored; a bad item
+    // value is logged and the item keeps its value; a flag that is not an integer throws.
+    void loadIniSectionValues(const SectionValues& section);
+    // A legacy effect section: "_disable", then every key in file order, matched to an item by
+    // name or through the effect's legacy parameter names.
+    void loadLroSectionValues(const SectionValues& section);
+    // The item a legacy key stands for through the effect's "OldScript." section of effect.conf.
+    EffectItem* loadOldScriptParameter(const std::wstring& key) const;
+
+    // The registry key and "effect.name"; script effects point it at their stored name.
+    const wchar_t* name;
+    uint8_t kind;
+    uint8_t media;
+    uint8_t target = TargetVideo;
+    // The menu category.
+    const wchar_t* category = L"";
+    // In declaration order; the effect owns its items as members.
+    EffectItem::ItemList items;
+    bool disabled = false;
+    // "display.hide": the items are folded in the setting window.
+    bool folded = false;
+    bool locked = false;
+
+protected:
+    EffectBase(const wchar_t* name, uint8_t kind, uint8_t media) : name(name), kind(kind), media(media) {}
+};
+
+} // namespace Effect

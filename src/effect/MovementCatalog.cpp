@@ -1,0 +1,60 @@
+#include "effect/MovementCatalog.h"
+
+#include "effect/BuiltinMovements.h"
+#include "effect/NameHash.h"
+#include "system/Exception.h"
+
+#include <unordered_map>
+
+namespace Effect {
+
+namespace {
+
+struct Catalog {
+    Catalog()
+    {
+        for (auto& movement : createBuiltinMovements()) {
+            add(std::move(movement));
+        }
+        defaultMovement = movements.at(L"移動無し").get();
+    }
+
+    void add(std::shared_ptr<MovementBase> movement)
+    {
+        const std::wstring name = movement->name;
+        movements.emplace(name, std::move(movement));
+    }
+
+    std::unordered_map<std::wstring, std::shared_ptr<MovementBase>, NameHash> movements;
+    const MovementBase* defaultMovement = nullptr;
+};
+
+Catalog& getCatalog()
+{
+    static Catalog catalog;
+    return catalog;
+}
+
+} // namespace
+
+const MovementBase& getDefaultMovement()
+{
+    return *getCatalog().defaultMovement;
+}
+
+const MovementBase& findMovement(const std::wstring& name)
+{
+    const auto& movements = getCatalog().movements;
+    const auto found = movements.find(name);
+    if (found == movements.end()) {
+        throw System::Exception::fromMessage("Effect::findMovement", "not found movement.");
+    }
+    return *found->second;
+}
+
+void addMovement(std::shared_ptr<MovementBase> movement)
+{
+    getCatalog().add(std::move(movement));
+}
+
+} // namespace Effect
