@@ -6,8 +6,7 @@
 
 namespace {
 
-std::wstring siblingPath(const wchar_t* name)
-{
+std::wstring siblingPath(const wchar_t* name) {
     wchar_t self[MAX_PATH];
     ::GetModuleFileNameW(nullptr, self, MAX_PATH);
     std::wstring path(self);
@@ -15,8 +14,7 @@ std::wstring siblingPath(const wchar_t* name)
 }
 
 // Runs the crash probe and returns its exit code, or -1 if it hung.
-DWORD runProbe(const std::wstring& mode)
-{
+DWORD runProbe(const std::wstring& mode) {
     std::wstring command = L"\"" + siblingPath(L"crash_probe.exe") + L"\" " + mode;
     STARTUPINFOW startup{sizeof(startup)};
     PROCESS_INFORMATION process{};
@@ -39,19 +37,20 @@ DWORD runProbe(const std::wstring& mode)
 } // namespace
 
 // A crashing test must fail at once, not hang on a debugger dialog nor exit 0.
-TEST(WineHarness, CrashingProgramExitsWithItsExceptionCode)
-{
+TEST(WineHarness, CrashingProgramExitsWithItsExceptionCode) {
     EXPECT_EQ(runProbe(L"crash"), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
 }
 
-TEST(WineHarness, UncaughtExceptionExitsNonZero)
-{
+TEST(WineHarness, CrashAfterACaughtGuardedFaultStillEndsTheProgram) {
+    EXPECT_EQ(runProbe(L"guarded-then-crash"), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
+}
+
+TEST(WineHarness, UncaughtExceptionExitsNonZero) {
     const DWORD code = runProbe(L"throw");
     EXPECT_NE(code, 0u);
     EXPECT_NE(code, static_cast<DWORD>(-1)) << "the probe hung";
 }
 
-TEST(WineHarness, NormalExitIsZero)
-{
+TEST(WineHarness, NormalExitIsZero) {
     EXPECT_EQ(runProbe(L"exit"), 0u);
 }
