@@ -78,8 +78,7 @@ std::optional<long long> parseCustomMove(const std::wstring& text, const Scene& 
 EditService::EditService() : EditService(processEventService()) {}
 
 EditService::EditService(Event::EventService& events)
-    : Event::EventInstance(events), events_(events), ownUndo_(std::make_unique<FlagOnlyUndo>()),
-      undo_(ownUndo_.get())
+    : Event::EventInstance(events), events_(events), ownUndo_(std::make_unique<FlagOnlyUndo>()), undo_(ownUndo_.get())
 {
     if (auto* setting = System::Singleton<Setting::SettingService>::instance) {
         binding_ = std::make_unique<System::Config::Binding>(section_, setting->getMainStore());

@@ -56,7 +56,8 @@ private:
 };
 
 // The scenes of the list for which the predicate holds, in list order.
-std::vector<std::shared_ptr<Scene>> filterSceneList(const std::vector<std::shared_ptr<Scene>>& list,
-                                                    const std::function<bool(const std::shared_ptr<Scene>&)>& predicate);
+std::vector<std::shared_ptr<Scene>>
+filterSceneList(const std::vector<std::shared_ptr<Scene>>& list,
+                const std::function<bool(const std::shared_ptr<Scene>&)>& predicate);
 
 } // namespace Edit

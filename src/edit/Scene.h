@@ -32,7 +32,7 @@ struct SceneEditState {
     bool isAnyTargetObject(const std::function<bool(Object*)>& predicate) const;
     // From the other selected objects, the effect at the same chain place with the same name.
     std::vector<std::shared_ptr<Effect::EffectBase>> getSelectedSameEffectList(const Object& object,
-                                                                             const Effect::EffectBase& effect) const;
+                                                                               const Effect::EffectBase& effect) const;
     std::vector<std::pair<std::shared_ptr<Object>, std::shared_ptr<Effect::EffectBase>>>
     getSelectedObjectEffectList(const Object& object, const Effect::EffectBase& effect) const;
 

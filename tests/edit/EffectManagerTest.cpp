@@ -1,6 +1,5 @@
-#include "edit/Object.h"
 #include "edit/EditTestSupport.h"
-
+#include "edit/Object.h"
 
 #include <gtest/gtest.h>
 

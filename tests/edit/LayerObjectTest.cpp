@@ -189,17 +189,15 @@ TEST_F(LayerObjectTest, MediaRequestsSeeTheObjectsTheyFit)
         bool seen;
     };
     const Case cases[] = {
-        {videoInputName, 0, true},  {videoInputName, 1, true},  {videoInputName, 2, false},
-        {videoInputName, 3, true},  {videoInputName, 4, false}, {audioInputName, 1, false},
-        {audioInputName, 3, true},  {movieInputName, 1, true},  {movieInputName, 2, true},
-        {movieInputName, 4, false},
+        {videoInputName, 0, true},  {videoInputName, 1, true},  {videoInputName, 2, false}, {videoInputName, 3, true},
+        {videoInputName, 4, false}, {audioInputName, 1, false}, {audioInputName, 3, true},  {movieInputName, 1, true},
+        {movieInputName, 2, true},  {movieInputName, 4, false},
     };
     for (const Case& c : cases) {
         Scene local{0, 0};
         local.createObject(c.input, 0, 0, 10);
         local.updateLayerObjects();
-        EXPECT_EQ(static_cast<bool>(local.findObjectAtFrame(0, 5, c.request)), c.seen)
-            << c.request << " " << c.input;
+        EXPECT_EQ(static_cast<bool>(local.findObjectAtFrame(0, 5, c.request)), c.seen) << c.request << " " << c.input;
     }
     Scene hidden{0, 0};
     hidden.createObject(videoInputName, 0, 0, 10);

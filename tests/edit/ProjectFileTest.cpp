@@ -198,8 +198,9 @@ TEST_F(ProjectFileTest, HostileFilesLoadWhatIsSound)
         {"point on a point", header + object(0, "layer=0\nframe=10,15,15,20\n"), false, 0, 1},
         {"frame out of range", header + object(0, "layer=0\nframe=0,99999999999\n"), false, 0, 1},
         {"not a number", header + object(0, "layer=0\nframe=0,x\n"), false, 0, 1},
-        {"overlapping objects", header + object(0, "layer=0\nframe=0,20\n") + object(1, "layer=0\nframe=10,30\n") +
-                                    object(2, "layer=0\nframe=21,40\n"),
+        {"overlapping objects",
+         header + object(0, "layer=0\nframe=0,20\n") + object(1, "layer=0\nframe=10,30\n") +
+             object(2, "layer=0\nframe=21,40\n"),
          false, 2, 1},
         {"undeclared scene", header + object(0, "layer=0\nscene=77\nframe=0,9\n"), false, 0, 1},
         {"truncated object", header + "[0]\nlayer=0\n", false, 0, 1},
