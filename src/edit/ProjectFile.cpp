@@ -128,9 +128,7 @@ private:
         }
         for (size_t j = 0; j < object.effects.size(); ++j) {
             save_.writeSection(Object::getEffectSectionName(section, static_cast<int>(j)));
-            for (const auto& [key, value] : object.effects[j]->makeIniSectionValues()) {
-                save_.writeUtf8Value(key, value);
-            }
+            object.effects[j]->saveIniSectionParameter(save_);
         }
     }
 
@@ -351,11 +349,7 @@ void Object::loadEffectIniFile(const System::IniFile& file, const std::string& o
         }
         const std::wstring name = section.getValue("effect.name").toString();
         const auto effect = setEffectByDefine(EffectLookup::find(name));
-        Effect::EffectBase::SectionValues values;
-        for (const auto& entry : section.getValues()) {
-            values.emplace_back(entry.key, entry.value.text);
-        }
-        effect->loadIniSectionValues(values);
+        effect->loadIniSectionParameter(section);
         EffectManager::resizeSectionValues(*effect, getSectionCount());
     }
     if (j == 0) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effect/EffectItem.h"
+#include "system/IniFile.h"
 
 #include <memory>
 #include <string>
@@ -81,18 +82,19 @@ public:
     // items." before changing anything when the item lists differ in length.
     void setItemData(const EffectBase& source);
 
-    // The keys and UTF-8 values of one section, in file order.
+    // The keys and UTF-8 values of one section, in order.
     using SectionValues = std::vector<std::pair<std::string, std::string>>;
 
     // The effect section body (the caller writes the header): "effect.name", the flags that are
     // set, then every item in declaration order.
     SectionValues makeIniSectionValues() const;
+    void saveIniSectionParameter(System::IniFile::Save& save) const;
     // Flags and items from an effect section. A key that names no item is ignored; a bad item
     // value is logged and the item keeps its value; a flag that is not an integer throws.
-    void loadIniSectionValues(const SectionValues& section);
+    void loadIniSectionParameter(const System::IniFile::SectionRef& section);
     // A legacy effect section: "_disable", then every key in file order, matched to an item by
     // name or through the effect's legacy parameter names.
-    void loadLroSectionValues(const SectionValues& section);
+    void loadLroSectionParameter(const System::IniFile::SectionRef& section);
     // The item a legacy key stands for through the effect's "OldScript." section of effect.conf.
     EffectItem* loadOldScriptParameter(const std::wstring& key) const;
 

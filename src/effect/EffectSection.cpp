@@ -1,46 +1,10 @@
 #include "effect/EffectBase.h"
 
 #include "effect/OldScriptTable.h"
-#include "system/Exception.h"
 #include "system/Log.h"
 #include "system/Text.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
-
 namespace Effect {
-
-namespace {
-
-const std::string* findValue(const EffectBase::SectionValues& section, const std::string& key)
-{
-    for (const auto& [name, value] : section) {
-        if (name == key) {
-            return &value;
-        }
-    }
-    return nullptr;
-}
-
-// An integer flag as the ini values read them: empty or missing is 0, trailing text is ignored.
-int readFlag(const EffectBase::SectionValues& section, const std::string& key)
-{
-    const std::string* text = findValue(section, key);
-    if (!text || text->empty()) {
-        return 0;
-    }
-    char* end = nullptr;
-    errno = 0;
-    const long long value = std::strtoll(text->c_str(), &end, 10);
-    if (end == text->c_str() || errno == ERANGE || value < INT_MIN || value > INT_MAX) {
-        throw System::Exception::fromMessage("System::IniFile::VALUE::toInt", "ini file parameter invalid format(int).",
-                                             System::wideToAnsi(L" key=" + System::utf8ToWide(key)));
-    }
-    return static_cast<int>(value);
-}
-
-} // namespace
 
 EffectBase::SectionValues EffectBase::makeIniSectionValues() const
 {
@@ -61,18 +25,25 @@ EffectBase::SectionValues EffectBase::makeIniSectionValues() const
     return section;
 }
 
-void EffectBase::loadIniSectionValues(const SectionValues& section)
+void EffectBase::saveIniSectionParameter(System::IniFile::Save& save) const
 {
-    disabled = readFlag(section, "effect.disable") != 0;
-    folded = readFlag(section, "display.hide") != 0;
-    locked = readFlag(section, "display.lock") != 0;
+    for (const auto& [key, value] : makeIniSectionValues()) {
+        save.writeUtf8Value(key, value);
+    }
+}
+
+void EffectBase::loadIniSectionParameter(const System::IniFile::SectionRef& section)
+{
+    disabled = section.findValue("effect.disable").toInt(0) != 0;
+    folded = section.findValue("display.hide").toInt(0) != 0;
+    locked = section.findValue("display.lock").toInt(0) != 0;
     for (EffectItem* item : items) {
-        const std::string* value = findValue(section, System::wideToUtf8(item->name));
+        const System::IniFile::VALUE* value = section.getValues().find(System::wideToUtf8(item->name));
         if (!value) {
             continue;
         }
         try {
-            item->fromString(*value);
+            item->fromString(value->text);
         } catch (const std::exception& e) {
             System::Log::error("Effect::EffectBase::loadIniSectionParameter", "ini file effect parameter invalid.(%s)",
                                e.what());
@@ -80,10 +51,10 @@ void EffectBase::loadIniSectionValues(const SectionValues& section)
     }
 }
 
-void EffectBase::loadLroSectionValues(const SectionValues& section)
+void EffectBase::loadLroSectionParameter(const System::IniFile::SectionRef& section)
 {
-    disabled = readFlag(section, "_disable") != 0;
-    for (const auto& [key, value] : section) {
+    disabled = section.findValue("_disable").toInt(0) != 0;
+    for (const auto& [key, value] : section.getValues()) {
         if (key == "_name") {
             continue;
         }
@@ -102,7 +73,7 @@ void EffectBase::loadLroSectionValues(const SectionValues& section)
             continue;
         }
         try {
-            target->fromLroParameter(value, wideKey, name, false);
+            target->fromLroParameter(value.text, wideKey, name, false);
         } catch (const std::exception&) {
             System::Log::errorW("Effect::EffectBase::loadLroSectionParameter",
                                 L"ini file effect parameter invalid. [%s](%s)", name, wideKey.c_str());

@@ -51,6 +51,21 @@ public:
     EffectItemCheck a{items, L"a", true};
 };
 
+// An in-memory store holding the keys in one section "0.0".
+class Section {
+public:
+    explicit Section(const EffectBase::SectionValues& values)
+    {
+        for (const auto& [key, value] : values) {
+            ini_.getValue("0.0", key).text = value;
+        }
+    }
+    System::IniFile::SectionRef get() const { return ini_.getSection("0.0"); }
+
+private:
+    System::IniFile ini_;
+};
+
 TEST(EffectBaseTest, SectionsRoundTrip)
 {
     SampleEffect effect;
@@ -67,13 +82,61 @@ TEST(EffectBaseTest, SectionsRoundTrip)
                             Pair("ぼかし", "0.0,10.0,直線移動,1"), Pair("反転", "1"),
                             Pair("テキスト", "一行目\\n[effect]\\\\"), Pair("color", "ff8000"), Pair("_name", "加算")));
 
+    // Through a real file: saved, read back and loaded into a fresh effect.
+    wchar_t folder[MAX_PATH + 1];
+    ::GetTempPathW(MAX_PATH + 1, folder);
+    const std::wstring path =
+        std::wstring(folder) + L"sorvel-effect-" + std::to_wstring(::GetCurrentProcessId()) + L".svp2";
+    {
+        System::IniFile::Save save(path);
+        save.writeSection("0.0");
+        effect.saveIniSectionParameter(save);
+        save.commit();
+    }
+    System::IniFile file;
+    file.loadFile(path);
+    ::DeleteFileW(path.c_str());
+    ASSERT_EQ(file.getSection("0.0").getValues().size(), section.size());
     SampleEffect copy;
-    copy.loadIniSectionValues(section);
+    copy.loadIniSectionParameter(file.getSection("0.0"));
     EXPECT_EQ(copy.makeIniSectionValues(), section);
     EXPECT_FALSE(copy.disabled);
     EXPECT_TRUE(copy.folded);
     EXPECT_FALSE(copy.locked);
     EXPECT_EQ(copy.text.text, L"一行目\n[effect]\\");
+}
+
+class StringEffect : public EffectBase {
+public:
+    StringEffect() : EffectBase(L"文字", KindFilter, MediaVideo) {}
+    std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<StringEffect>(); }
+
+    EffectItemString label{items, L"label", L""};
+    EffectItemNumber after{items, L"after", 1, 0, 10, 1};
+};
+
+TEST(EffectBaseTest, StringsCannotBreakTheSection)
+{
+    StringEffect effect;
+    effect.label.text = L"a\r\n[x]\r\nafter=9\x1a tail";
+    wchar_t folder[MAX_PATH + 1];
+    ::GetTempPathW(MAX_PATH + 1, folder);
+    const std::wstring path =
+        std::wstring(folder) + L"sorvel-effect-string-" + std::to_wstring(::GetCurrentProcessId()) + L".svp2";
+    {
+        System::IniFile::Save save(path);
+        save.writeSection("0.0");
+        effect.saveIniSectionParameter(save);
+        save.commit();
+    }
+    System::IniFile file;
+    file.loadFile(path);
+    ::DeleteFileW(path.c_str());
+    EXPECT_FALSE(file.hasSection("x"));
+    StringEffect copy;
+    copy.loadIniSectionParameter(file.getSection("0.0"));
+    EXPECT_EQ(copy.after.values, std::vector<int>{1});
+    EXPECT_THAT(System::wideToUtf8(copy.label.text), HasSubstr("tail"));
 }
 
 TEST(EffectBaseTest, FlagsAreWrittenOnlyWhenSet)
@@ -102,7 +165,7 @@ TEST(EffectBaseTest, FlagsAreWrittenOnlyWhenSet)
         }
         EXPECT_EQ(keys, c.keys);
         SmallEffect copy;
-        copy.loadIniSectionValues(section);
+        copy.loadIniSectionParameter(Section(section).get());
         EXPECT_EQ(copy.disabled, c.disabled);
         EXPECT_EQ(copy.folded, c.folded);
         EXPECT_EQ(copy.locked, c.locked);
@@ -117,22 +180,27 @@ TEST(EffectBaseTest, FlagValues)
     } cases[] = {{"0", false}, {"", false}, {"2", true}, {"-1", true}, {" 1x", true}};
     for (const auto& c : cases) {
         SmallEffect effect;
-        effect.loadIniSectionValues({{"effect.name", "小"}, {"effect.disable", c.value}});
+        effect.loadIniSectionParameter(Section({{"effect.name", "小"}, {"effect.disable", c.value}}).get());
         EXPECT_EQ(effect.disabled, c.disabled) << c.value;
         if (c.disabled) {
             EXPECT_THAT(effect.makeIniSectionValues(), testing::Contains(Pair("effect.disable", "1")));
         }
     }
     SmallEffect effect;
-    effect.loadIniSectionValues({{"effect.name", "小"}});
+    effect.loadIniSectionParameter(Section(EffectBase::SectionValues{{"effect.name", "小"}}).get());
     EXPECT_FALSE(effect.disabled);
-    EXPECT_THROW(effect.loadIniSectionValues({{"display.lock", "yes"}}), System::Exception);
+    try {
+        effect.loadIniSectionParameter(Section(EffectBase::SectionValues{{"display.lock", "yes"}}).get());
+        ADD_FAILURE() << "no exception";
+    } catch (const System::Exception& e) {
+        EXPECT_THAT(e.what(), HasSubstr("ini file parameter invalid format(int)."));
+    }
 }
 
 TEST(EffectBaseTest, ASectionWithOnlyTheNameKeepsTheDefaults)
 {
     SampleEffect effect;
-    effect.loadIniSectionValues({{"effect.name", "縁取り"}, {"unknown", "5"}});
+    effect.loadIniSectionParameter(Section({{"effect.name", "縁取り"}, {"unknown", "5"}}).get());
     EXPECT_EQ(effect.makeIniSectionValues(), SampleEffect().makeIniSectionValues());
 }
 
@@ -140,17 +208,17 @@ TEST(EffectBaseTest, BadItemValuesAreLoggedAndSkipped)
 {
     Support::LogCapture log;
     SampleEffect effect;
-    effect.loadIniSectionValues(
-        {{"effect.name", "縁取り"}, {"サイズ", "nan"}, {"反転", "1"}, {"color", "zz"}, {"テキスト", "ok"}});
+    effect.loadIniSectionParameter(
+        Section({{"effect.name", "縁取り"}, {"サイズ", "nan"}, {"反転", "1"}, {"color", "zz"}, {"テキスト", "ok"}})
+            .get());
     EXPECT_EQ(effect.size.values, std::vector<int>{3});
     EXPECT_TRUE(effect.invert.value);
     EXPECT_EQ(effect.text.text, L"ok");
     EXPECT_EQ(effect.color.toString(), "000000");
-    ASSERT_EQ(log.linesOf("ERROR").size(), 2u);
-    EXPECT_THAT(log.linesOf("ERROR")[0],
-                HasSubstr("Effect::EffectBase::loadIniSectionParameter|ini file effect parameter "
-                          "invalid.(invalid stod argument)"));
-    EXPECT_THAT(log.linesOf("ERROR")[1], HasSubstr("RGB argument is invalid."));
+    ASSERT_EQ(log.of("ERROR").size(), 2u);
+    EXPECT_THAT(log.of("ERROR")[0], HasSubstr("Effect::EffectBase::loadIniSectionParameter|ini file effect parameter "
+                                              "invalid.(invalid stod argument)"));
+    EXPECT_THAT(log.of("ERROR")[1], HasSubstr("RGB argument is invalid."));
 }
 
 TEST(EffectBaseTest, LegacySections)
@@ -158,15 +226,16 @@ TEST(EffectBaseTest, LegacySections)
     setOldScriptTable({{L"縁取り", {{L"s", L"反転"}, {L"c", L"color"}, {L"x", L"無い項目"}}}});
     Support::LogCapture log;
     SampleEffect effect;
-    effect.loadLroSectionValues({{"_name", "加算"},
-                                 {"_disable", "1"},
-                                 {"s", "1"},
-                                 {"テキスト", "41004200"},
-                                 {"c", "abcdef"},
-                                 {"x", "1"},
-                                 {"unknown", "1"},
-                                 {"no_color", "1"},
-                                 {"ぼかし", "5"}});
+    effect.loadLroSectionParameter(Section({{"_name", "加算"},
+                                            {"_disable", "1"},
+                                            {"s", "1"},
+                                            {"テキスト", "41004200"},
+                                            {"c", "abcdef"},
+                                            {"x", "1"},
+                                            {"unknown", "1"},
+                                            {"no_color", "1"},
+                                            {"ぼかし", "5"}})
+                                       .get());
     setOldScriptTable({});
     EXPECT_TRUE(effect.disabled);
     // "_name" never reaches the item of that name.
@@ -177,7 +246,7 @@ TEST(EffectBaseTest, LegacySections)
     // Legacy track texts wait for the legacy converter: logged, value kept.
     EXPECT_EQ(effect.blur.values, std::vector<int>{100});
     // Log lines are in the ANSI code page; the first is the exception's own ERROR line.
-    EXPECT_THAT(log.linesOf("ERROR"),
+    EXPECT_THAT(log.of("ERROR"),
                 ElementsAre(HasSubstr("not implement."),
                             HasSubstr(System::wideToAnsi(L"ini file effect parameter invalid. [縁取り](ぼかし)"))));
     EXPECT_EQ(effect.loadOldScriptParameter(L"s"), nullptr);

@@ -128,5 +128,5 @@ TEST(EventCommand, WithoutACommandWindowPostsFailAndFreeTheirPayloads)
     EXPECT_FALSE(Event::postEventCommand(EventCommandType::Relayout));
 
     EXPECT_EQ(image.use_count(), 1);
-    EXPECT_EQ(log.linesOf("WARN").size(), 3u);
+    EXPECT_EQ(log.of("WARN").size(), 3u);
 }

@@ -28,12 +28,13 @@ public:
         return lines_;
     }
 
-    std::vector<std::string> linesOf(const std::string& typeName) const
+    // The lines of one level, without the level: "place|message".
+    std::vector<std::string> of(const std::string& typeName) const
     {
         std::vector<std::string> result;
         for (const std::string& line : lines()) {
             if (line.rfind(typeName + "|", 0) == 0) {
-                result.push_back(line);
+                result.push_back(line.substr(typeName.size() + 1));
             }
         }
         return result;

@@ -1,6 +1,6 @@
 #include "system/Exception.h"
 
-#include "system/Log.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -8,20 +8,6 @@
 #include <vector>
 
 namespace {
-
-// Captures every log line for the duration of a test.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        System::Log::setCallback([this](const System::Log::Type& type, const char* place, const char* message) {
-            lines.push_back(std::string(type.name) + "|" + place + "|" + message);
-        });
-    }
-    ~LogCapture() { System::Log::resetCallback(); }
-
-    std::vector<std::string> lines;
-};
 
 bool startsWith(const std::string& text, const std::string& prefix)
 {
@@ -32,7 +18,7 @@ bool startsWith(const std::string& text, const std::string& prefix)
 
 TEST(Exception, LastErrorOfMissingFileNamesCallHResultAndPlace)
 {
-    LogCapture log;
+    Support::LogCapture log;
     HANDLE file = ::CreateFileW(L"Z:\\no\\such\\file.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_EQ(file, INVALID_HANDLE_VALUE);
     const System::Exception error = System::Exception::fromLastError("CreateFileW", "System::File::open");
@@ -40,10 +26,10 @@ TEST(Exception, LastErrorOfMissingFileNamesCallHResultAndPlace)
 
     EXPECT_TRUE(startsWith(text, "CreateFileW() failed.\n\n[Note]\nHRESULT: 0x8007000")) << text;
     EXPECT_NE(text.find("\n\n[Place]\nSystem::File::open()"), std::string::npos) << text;
-    ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_TRUE(startsWith(log.lines[0], "ERROR|Exception|CreateFileW() failed in System::File::open() ["))
-        << log.lines[0];
-    EXPECT_NE(log.lines[0].find("(HRESULT: 0x8007000"), std::string::npos) << log.lines[0];
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_TRUE(startsWith(log.lines()[0], "ERROR|Exception|CreateFileW() failed in System::File::open() ["))
+        << log.lines()[0];
+    EXPECT_NE(log.lines()[0].find("(HRESULT: 0x8007000"), std::string::npos) << log.lines()[0];
 }
 
 TEST(Exception, Win32CodesBecomeHResults)
@@ -65,7 +51,7 @@ TEST(Exception, Win32CodesBecomeHResults)
 
 TEST(Exception, MessageTemplatesWithAndWithoutNote)
 {
-    LogCapture log;
+    Support::LogCapture log;
     EXPECT_STREQ(System::Exception::fromMessage("Edit::EditService::loadProject", "failed to open file.").what(),
                  "failed to open file.\n\n[Place]\nEdit::EditService::loadProject()");
     EXPECT_STREQ(System::Exception::fromMessage("System::IniFile::getValue", "ini file parameter undefined.", "Width")
@@ -73,9 +59,9 @@ TEST(Exception, MessageTemplatesWithAndWithoutNote)
                  "ini file parameter undefined.\n\n[Note]\nWidth\n\n[Place]\nSystem::IniFile::getValue()");
     EXPECT_STREQ(System::Exception::fromMessageFormat("A::b", "bad value.", L"%s=%d", L"key", 5).what(),
                  "bad value.\n\n[Note]\nkey=5\n\n[Place]\nA::b()");
-    ASSERT_EQ(log.lines.size(), 3u);
-    EXPECT_EQ(log.lines[0], "ERROR|Exception|failed to open file. in Edit::EditService::loadProject()");
-    EXPECT_EQ(log.lines[1], "ERROR|Exception|ini file parameter undefined. in System::IniFile::getValue() [Width]");
+    ASSERT_EQ(log.lines().size(), 3u);
+    EXPECT_EQ(log.lines()[0], "ERROR|Exception|failed to open file. in Edit::EditService::loadProject()");
+    EXPECT_EQ(log.lines()[1], "ERROR|Exception|ini file parameter undefined. in System::IniFile::getValue() [Width]");
 }
 
 TEST(Exception, LongTextIsCutAt1023Bytes)
@@ -88,7 +74,7 @@ TEST(Exception, LongTextIsCutAt1023Bytes)
 
 TEST(Exception, StructuredExceptionOutsideEveryModuleIsUnknown)
 {
-    LogCapture log;
+    Support::LogCapture log;
     EXCEPTION_RECORD record{};
     record.ExceptionCode = EXCEPTION_ACCESS_VIOLATION;
     record.ExceptionAddress = reinterpret_cast<void*>(0x10);
@@ -100,8 +86,8 @@ TEST(Exception, StructuredExceptionOutsideEveryModuleIsUnknown)
     EXPECT_STREQ(System::Exception::fromStructuredException("InitializePlugin", "Plugin::Host::load", info).what(),
                  "InitializePlugin() structured exception\n\n[Note]\nCode: 0xC0000005\nAddress 0x0000000000000010\n"
                  "Module: unknown\n\n[Place]\nPlugin::Host::load()");
-    ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_EQ(log.lines[0], "ERROR|Exception|InitializePlugin() structured exception in Plugin::Host::load() "
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0], "ERROR|Exception|InitializePlugin() structured exception in Plugin::Host::load() "
                             "[Code: 0xC0000005 Address: 0x0000000000000010 Module: unknown]");
 }
 

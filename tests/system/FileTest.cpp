@@ -1,6 +1,7 @@
 #include "system/File.h"
 
 #include "TestFiles.h"
+#include "support/LogCapture.h"
 #include "system/Exception.h"
 #include "system/Text.h"
 
@@ -11,7 +12,7 @@
 #include <vector>
 
 using System::File;
-using TestFiles::LogCapture;
+using Support::LogCapture;
 using TestFiles::TempFolder;
 
 namespace {

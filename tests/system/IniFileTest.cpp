@@ -1,6 +1,7 @@
 #include "system/IniFile.h"
 
 #include "TestFiles.h"
+#include "support/LogCapture.h"
 #include "system/Exception.h"
 #include "system/File.h"
 #include "system/Text.h"
@@ -11,7 +12,7 @@
 #include <vector>
 
 using System::IniFile;
-using TestFiles::LogCapture;
+using Support::LogCapture;
 using TestFiles::TempFolder;
 
 namespace {
@@ -128,7 +129,7 @@ TEST(IniFile, MissingFileReadsEmptyButLockedFileThrows)
     ini.loadFile(folder.file(L"missing.ini"));
     EXPECT_FALSE(ini.hasSection("old"));
     ini.loadFile(folder.file(L"no folder\\missing.ini"));
-    EXPECT_TRUE(log.lines.empty());
+    EXPECT_TRUE(log.lines().empty());
 
     const std::wstring path = folder.file(L"locked.svp2");
     TestFiles::writeBytes(path, "[project]\nversion=1\n");

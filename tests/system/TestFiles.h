@@ -57,31 +57,5 @@ inline bool exists(const std::wstring& path)
 }
 
 // Captures every log line ("LEVEL|place|message") while it lives.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        System::Log::setCallback([this](const System::Log::Type& type, const char* place, const char* message) {
-            lines.push_back(std::string(type.name) + "|" + place + "|" + message);
-        });
-    }
-    ~LogCapture() { System::Log::resetCallback(); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    // The lines of one level, without the level.
-    std::vector<std::string> of(const std::string& level) const
-    {
-        std::vector<std::string> found;
-        for (const std::string& line : lines) {
-            if (line.rfind(level + "|", 0) == 0) {
-                found.push_back(line.substr(level.size() + 1));
-            }
-        }
-        return found;
-    }
-
-    std::vector<std::string> lines;
-};
 
 } // namespace TestFiles

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "effect/MovementBase.h"
+
+namespace Effect {
+
+// A movement written as a script entry. Its header lines ("--twopoint", "--speed", "--param",
+// "--timecontrol", "--script", "--label", "--information") set the movement's settings; the
+// script engine that runs it comes with the scripting subsystem.
+class ScriptMovement : public MovementBase {
+public:
+    // source: the script text (UTF-8); engine: the engine named for the script file.
+    ScriptMovement(std::wstring name, std::string source, std::wstring engine);
+
+    // Without a script engine the value is 0 and the failure is logged.
+    double getValue(const EffectItemNumber& item, const Render::ObjectSection& section,
+                    const Render::RenderContext& context) const override;
+
+    // Reads the header; a "--label" text is handed back through label when one is given.
+    void makeScriptParams(std::wstring* label);
+
+    const std::string& getSource() const { return source_; }
+    const std::wstring& getEngineName() const { return engine_; }
+    const std::wstring& getInformation() const { return information_; }
+
+private:
+    void readDirective(const std::string& line, std::wstring* label);
+
+    std::string source_;
+    std::wstring engine_;
+    std::wstring information_;
+};
+
+} // namespace Effect

@@ -1,0 +1,79 @@
+#include "EffectTestSupport.h"
+
+#include "effect/ScriptMovement.h"
+#include "support/LogCapture.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace Effect;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+namespace {
+
+TEST(ScriptMovementTest, HeaderDirectives)
+{
+    ScriptMovement movement(L"揺れ@movement",
+                            "--twopoint\r\n"
+                            "--speed: 1, 0\r"
+                            "--param:3.5\n"
+                            "--param: ,2\n"
+                            "\n"
+                            "--[[\n--timecontrol\n--label:hidden]]\n"
+                            "--label:Sub\\Menu\n"
+                            "--information:揺れる動き\n"
+                            "--script:luaJIT\n"
+                            "local t = obj.time\n",
+                            L"lua");
+    std::wstring label;
+    movement.makeScriptParams(&label);
+    EXPECT_EQ(movement.twoPoint, 2);
+    EXPECT_EQ(movement.acceleration, 1);
+    EXPECT_EQ(movement.deceleration, 0);
+    EXPECT_EQ(movement.defaultParams, (std::vector<double>{3.5, 0}));
+    EXPECT_FALSE(movement.timeControl);
+    EXPECT_TRUE(movement.outlineAtAnyFrame);
+    EXPECT_EQ(label, L"Sub\\Menu");
+    EXPECT_EQ(movement.getInformation(), L"揺れる動き");
+    EXPECT_EQ(movement.getEngineName(), L"luaJIT");
+    EXPECT_EQ(movement.valueCount, -1);
+}
+
+TEST(ScriptMovementTest, DefaultsAndTimeControl)
+{
+    ScriptMovement movement(L"m", "--timecontrol\n--label:x", L"lua");
+    movement.makeScriptParams(nullptr);
+    EXPECT_EQ(movement.acceleration, -1);
+    EXPECT_EQ(movement.deceleration, -1);
+    EXPECT_EQ(movement.twoPoint, 0);
+    EXPECT_TRUE(movement.timeControl);
+    EXPECT_FALSE(movement.outlineAtAnyFrame);
+    EXPECT_EQ(movement.getEngineName(), L"lua");
+}
+
+TEST(ScriptMovementTest, ABadHeaderStopsReadingAndIsLogged)
+{
+    Support::LogCapture log;
+    ScriptMovement movement(L"m", "--param:1\n--speed:x\n--twopoint\n", L"lua");
+    movement.makeScriptParams(nullptr);
+    EXPECT_EQ(movement.defaultParams, std::vector<double>{1});
+    EXPECT_EQ(movement.twoPoint, 0);
+    EXPECT_THAT(log.of("ERROR"),
+                ElementsAre(HasSubstr("Effect::ScriptMovement::makeScriptParams|script params load faild [m]")));
+}
+
+TEST(ScriptMovementTest, WithoutAScriptEngineTheValueIsZero)
+{
+    Support::LogCapture log;
+    ScriptMovement movement(L"m", "", L"lua");
+    EffectItem::ItemList items;
+    EffectItemNumber item(items, L"X", 0, -100, 100, 1);
+    item.movement = &movement;
+    item.values = {10, 20};
+    const auto object = EffectTest::makeObject(0, 10);
+    EXPECT_EQ(item.getValue(EffectTest::makeContext(object, 5)), 0.0);
+    EXPECT_THAT(log.of("ERROR"), ElementsAre(HasSubstr("script exception: no script engine")));
+}
+
+} // namespace
