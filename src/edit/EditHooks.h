@@ -1,0 +1,70 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace Edit {
+
+class Object;
+class Scene;
+
+// The values of the scene dialog.
+struct SceneSettings {
+    std::wstring name;
+    int width = 1920;
+    int height = 1080;
+    int rate = 30;
+    int scale = 1;
+    int audioRate = 44100;
+};
+
+// What the edit service needs of the layers above it: the player, dialogs, setting windows,
+// footer and file history. Each is installed by its owner when it is built; a missing hook does
+// nothing (a missing dialog counts as cancelled). UI thread.
+struct EditHooks {
+    // Stops playback and waits until its render tasks have let go of the edit lock.
+    std::function<void()> stopPlayback;
+    // Cancels pending cache preloading and waits for the preload worker.
+    std::function<void()> cancelPreload;
+
+    // The scene dialog; the name field is shown only with `withName`. True on OK.
+    std::function<bool(const std::wstring& title, SceneSettings& settings, bool withName)> showSceneDialog;
+    // One required text field captioned "名前". True on OK.
+    std::function<bool(const std::wstring& title, std::wstring& text)> showInputStringDialog;
+    // The save dialog for project files, starting at the path; nothing when cancelled.
+    std::function<std::optional<std::wstring>(const std::wstring& path)> showSaveFileDialog;
+    // An error shown once the current edit scope has closed; by default an event command.
+    std::function<void(const std::wstring& text)> postError;
+
+    // The setting windows' refreshes when a scope closes (steps 4 to 8).
+    std::function<void()> resetSettingSectionCount;
+    std::function<void()> rebuildSettingPanels;
+    std::function<void()> refreshSettingEffectStates;
+    std::function<void(const std::shared_ptr<Object>& target)> refreshTimeWindow;
+    std::function<void()> refreshColorWindow;
+    std::function<void(const std::shared_ptr<Object>& target)> refreshTextWindow;
+
+    std::function<void(const std::wstring& text)> setProgressText;
+    std::function<void(const std::wstring& path)> addProjectHistory;
+    // The process's command line; GetCommandLineW when missing.
+    std::function<std::wstring()> getCommandLine;
+};
+
+// The undo service as the edit service drives it: one group per edit scope, one history per
+// scene, and the modified flag that is the only unsaved-changes state.
+class UndoConnection {
+public:
+    virtual ~UndoConnection() = default;
+    // Opens the group of the current scope and drops stale pending items.
+    virtual void beginGroup() = 0;
+    // Commits the scope's group (unchanged items are dropped); never throws.
+    virtual void commitGroup() noexcept = 0;
+    // The current scene changed: its history becomes the one undo and redo work on.
+    virtual void setHistory(Scene& scene) = 0;
+    virtual bool isModified() const = 0;
+    virtual void setModified(bool modified) = 0;
+};
+
+} // namespace Edit

@@ -1,0 +1,162 @@
+#pragma once
+
+#include "edit/EditHooks.h"
+#include "edit/Project.h"
+#include "edit/UpdateSection.h"
+#include "event/EventInstance.h"
+#include "system/Config.h"
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+namespace Edit {
+
+// Owns the open project and the current scene, serialises access to them through the edit lock
+// (exclusive for the UI thread's edit scopes, shared for render tasks) and runs the project and
+// scene commands. Built and used on the UI thread; createReadSection from any thread.
+class EditService : public Event::EventInstance {
+public:
+    // The "Edit" section of the main settings.
+    struct Settings {
+        int editResume = 0;
+        int autoBackup = 1;
+        int autoBackupInterval = 5;
+        int autoBackupFileMax = 10;
+        int historyFileMax = 10;
+        int layerObjectMoveSnap = 1;
+        int anchorObjectMoveSnap = 1;
+        int singleClickFocusLayerObject = 1;
+        int singleClickFocusAnchorObject = 0;
+        int clickLayerObjectSelectGroup = 1;
+        int clickAnchorObjectSelectGroup = 1;
+        int displayObjectMovePoint = 1;
+        int displayObjectCenterAnchor = 0;
+        int mouseHoverHideOtherAnchor = 0;
+        int addSectionSplitByCursorFrame = 0;
+        int fixedMovieTimeRange = 0;
+        int moveFrameSelectRangeMode = 1;
+        int moveFrameFollowFocusObject = 0;
+        std::wstring customMoveFrameA = L"5f";
+        std::wstring customMoveFrameB = L"1";
+        std::wstring customMoveFrameC = L"30";
+        std::wstring customMoveFrameD = L"60";
+        std::wstring outputCompleteSoundFile;
+        int altLeftClickToRightClick = 0;
+    };
+
+    // Uses the process's event service; binds its settings to the setting service when it exists.
+    EditService();
+    explicit EditService(Event::EventService& events);
+    ~EditService();
+
+    void setHooks(EditHooks hooks) { hooks_ = std::move(hooks); }
+    EditHooks& getHooks() { return hooks_; }
+    // Null restores the built-in connection, which only keeps the modified flag.
+    void setUndoConnection(UndoConnection* undo);
+    UndoConnection& getUndo() { return *undo_; }
+
+    Project& getProject() { return project_; }
+    const std::shared_ptr<Scene>& getCurrentScene() const { return currentScene_; }
+
+    // Stops playback first: its render tasks hold the lock shared.
+    UpdateSection createUpdateSection();
+    ReadSection createReadSection();
+
+    // Inside a scope that sets scene changed.
+    void setCurrentScene(int id);
+    void updateScene(int id);
+    void setFocusObject(const std::shared_ptr<Object>& object);
+    // Clamped to [0, last frame]; fires the cursor list, and may move the focus along.
+    void setCursorFrame(int frame);
+    // "5f" moves frames, "1.5" seconds; other texts do nothing.
+    void moveCustomFrame(const std::wstring& text, int direction);
+    bool selectObject(const std::shared_ptr<Object>& object, bool notify);
+    std::wstring getLayerName(int index) const;
+    std::wstring getSceneName(int id) const;
+
+    // Scene commands.
+    void createNewScene();
+    bool createScene(const SceneSettings& initial);
+    void renameScene(int id);
+    void settingScene(int id);
+    void duplicateScene(int id);
+    void deleteScene(int id);
+
+    // Project commands.
+    bool confirmDiscardProject();
+    void clearProject();
+    bool createProject();
+    // False when the file is missing, the user keeps the current project, or the read failed;
+    // a failed read leaves an empty project without a path.
+    bool loadProject(const std::wstring& path, bool askDiscard, bool setPath);
+    // The real result. Backups leave the modified flag and the history alone.
+    bool saveProject(const std::wstring& path, bool backup);
+    bool saveProjectAs();
+    bool saveCurrentProject();
+    // The last argument that is not an option and names a "*.svp2" file, as written; "" if none.
+    static std::wstring processCommandLine(const std::wstring& commandLine);
+    // Opens the project the command line names, if any (the start-up listener).
+    bool loadCommandLineProject();
+
+    Settings settings;
+
+private:
+    friend class UpdateSection;
+    friend class ReadSection;
+
+    void postError(const wchar_t* text);
+    void setProgressText(const wchar_t* text);
+    void logCurrentScene(const char* place);
+
+    Event::EventService& events_;
+    EditHooks hooks_;
+    std::unique_ptr<UndoConnection> ownUndo_;
+    UndoConnection* undo_;
+
+    System::Config::Section section_{"Edit"};
+    System::Config::Int editResume_{section_, "EditResume", &settings.editResume, 0};
+    System::Config::Int autoBackup_{section_, "AutoBackup", &settings.autoBackup, 1};
+    System::Config::Int autoBackupInterval_{section_, "AutoBackupInterval", &settings.autoBackupInterval, 5};
+    System::Config::Int autoBackupFileMax_{section_, "AutoBackupFileMax", &settings.autoBackupFileMax, 10};
+    System::Config::Int historyFileMax_{section_, "HistoryFileMax", &settings.historyFileMax, 10};
+    System::Config::Int layerObjectMoveSnap_{section_, "LayerObjectMoveSnap", &settings.layerObjectMoveSnap, 1};
+    System::Config::Int anchorObjectMoveSnap_{section_, "AnchorObjectMoveSnap", &settings.anchorObjectMoveSnap, 1};
+    System::Config::Int singleClickFocusLayerObject_{section_, "SingleClickFocusLayerObject",
+                                                     &settings.singleClickFocusLayerObject, 1};
+    System::Config::Int singleClickFocusAnchorObject_{section_, "SingleClickFocusAnchorObject",
+                                                      &settings.singleClickFocusAnchorObject, 0};
+    System::Config::Int clickLayerObjectSelectGroup_{section_, "ClickLayerObjectSelectGroup",
+                                                     &settings.clickLayerObjectSelectGroup, 1};
+    System::Config::Int clickAnchorObjectSelectGroup_{section_, "ClickAnchorObjectSelectGroup",
+                                                      &settings.clickAnchorObjectSelectGroup, 1};
+    System::Config::Int displayObjectMovePoint_{section_, "DisplayObjectMovePoint", &settings.displayObjectMovePoint,
+                                                1};
+    System::Config::Int displayObjectCenterAnchor_{section_, "DisplayObjectCenterAnchor",
+                                                   &settings.displayObjectCenterAnchor, 0};
+    System::Config::Int mouseHoverHideOtherAnchor_{section_, "MouseHoverHideOtherAnchor",
+                                                   &settings.mouseHoverHideOtherAnchor, 0};
+    System::Config::Int addSectionSplitByCursorFrame_{section_, "AddSectionSplitByCursorFrame",
+                                                      &settings.addSectionSplitByCursorFrame, 0};
+    System::Config::Int fixedMovieTimeRange_{section_, "FixedMovieTimeRange", &settings.fixedMovieTimeRange, 0};
+    System::Config::Int moveFrameSelectRangeMode_{section_, "MoveFrameSelectRangeMode",
+                                                  &settings.moveFrameSelectRangeMode, 1};
+    System::Config::Int moveFrameFollowFocusObject_{section_, "MoveFrameFollowFocusObject",
+                                                    &settings.moveFrameFollowFocusObject, 0};
+    System::Config::String customMoveFrameA_{section_, "CustomMoveFrameA", &settings.customMoveFrameA, L"5f"};
+    System::Config::String customMoveFrameB_{section_, "CustomMoveFrameB", &settings.customMoveFrameB, L"1"};
+    System::Config::String customMoveFrameC_{section_, "CustomMoveFrameC", &settings.customMoveFrameC, L"30"};
+    System::Config::String customMoveFrameD_{section_, "CustomMoveFrameD", &settings.customMoveFrameD, L"60"};
+    System::Config::String outputCompleteSoundFile_{section_, "OutputCompleteSoundFile",
+                                                    &settings.outputCompleteSoundFile, L""};
+    System::Config::Int altLeftClickToRightClick_{section_, "AltLeftClickToRightClick",
+                                                  &settings.altLeftClickToRightClick, 0};
+    std::unique_ptr<System::Config::Binding> binding_;
+
+    Project project_;
+    std::shared_ptr<Scene> currentScene_;
+    SRWLOCK lock_ = SRWLOCK_INIT;
+};
+
+} // namespace Edit

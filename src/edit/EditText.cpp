@@ -1,0 +1,31 @@
+#include "edit/EditText.h"
+
+#include "system/Singleton.h"
+#include "translate/TranslateService.h"
+
+namespace Edit {
+
+namespace {
+
+std::wstring translate(const Translate::Dictionary Translate::TranslateService::*dictionary, const wchar_t* text)
+{
+    const auto* service = System::Singleton<Translate::TranslateService>::instance;
+    if (service && Translate::TranslateService::isActive()) {
+        return Translate::TranslateService::findText(service->*dictionary, text);
+    }
+    return text;
+}
+
+} // namespace
+
+std::wstring translateName(const wchar_t* text)
+{
+    return translate(&Translate::TranslateService::name, text);
+}
+
+std::wstring translateMessage(const wchar_t* text)
+{
+    return translate(&Translate::TranslateService::message, text);
+}
+
+} // namespace Edit

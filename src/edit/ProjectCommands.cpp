@@ -1,0 +1,234 @@
+#include "edit/EditService.h"
+
+#include "dialog/ErrorDialog.h"
+#include "edit/EditText.h"
+#include "setting/SettingService.h"
+#include "system/Exception.h"
+#include "system/FileName.h"
+#include "system/Log.h"
+#include "system/Singleton.h"
+
+#include <shellapi.h>
+#include <windows.h>
+
+// The project commands of the edit service: new, open, save, save as and the command line.
+namespace Edit {
+
+namespace {
+
+bool fileExists(const std::wstring& path)
+{
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool hasFileName(const std::wstring& path)
+{
+    const size_t slash = path.find_last_of(L'\\');
+    return !path.empty() && (slash == std::wstring::npos || slash + 1 < path.size());
+}
+
+bool equalsIgnoreCase(const std::wstring& a, const std::wstring& b)
+{
+    return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_EQUAL;
+}
+
+} // namespace
+
+bool EditService::confirmDiscardProject()
+{
+    return !undo_->isModified() ||
+           Dialog::showConfirm(translateMessage(L"現在の編集データは破棄されますがよろしいですか？"));
+}
+
+void EditService::clearProject()
+{
+    UpdateSection section = createUpdateSection();
+    undo_->setModified(false);
+    currentScene_.reset();
+    project_.clear();
+    section.sceneChanged = true;
+    section.sceneId = 0;
+    setCurrentScene(0);
+    logCurrentScene("Edit::EditService::clearProject");
+}
+
+bool EditService::createProject()
+{
+    if (!confirmDiscardProject() || !hooks_.showSceneDialog) {
+        return false;
+    }
+    SceneSettings settings;
+    auto* setting = System::Singleton<Setting::SettingService>::instance;
+    if (setting) {
+        settings = {L"",
+                    setting->projectWidth,
+                    setting->projectHeight,
+                    setting->projectVideoRate,
+                    setting->projectVideoScale,
+                    setting->projectAudioRate};
+    }
+    if (!hooks_.showSceneDialog(translateMessage(L"プロジェクトを新規作成"), settings, false)) {
+        return false;
+    }
+    clearProject();
+    System::Log::info("Edit::EditService::createProject", "create project file");
+    {
+        UpdateSection section = createUpdateSection();
+        section.sceneChanged = true;
+        section.sceneId = 0;
+        setCurrentScene(0);
+        logCurrentScene("Edit::EditService::createProject");
+        Scene& scene = *currentScene_;
+        const auto positive = [](int value, int fallback) { return value > 0 ? value : fallback; };
+        scene.videoWidth = positive(settings.width, scene.videoWidth);
+        scene.videoHeight = positive(settings.height, scene.videoHeight);
+        scene.videoRate = positive(settings.rate, scene.videoRate);
+        scene.videoScale = positive(settings.scale, scene.videoScale);
+        scene.audioRate = positive(settings.audioRate, scene.audioRate);
+        settings = {L"", scene.videoWidth, scene.videoHeight, scene.videoRate, scene.videoScale, scene.audioRate};
+    }
+    if (setting) {
+        setting->projectWidth = settings.width;
+        setting->projectHeight = settings.height;
+        setting->projectVideoRate = settings.rate;
+        setting->projectVideoScale = settings.scale;
+        setting->projectAudioRate = settings.audioRate;
+    }
+    return true;
+}
+
+bool EditService::loadProject(const std::wstring& path, bool askDiscard, bool setPath)
+{
+    const std::wstring expanded = System::FileName::makeExpandedPath(path);
+    if (!fileExists(expanded)) {
+        Dialog::showError(L"%s", translateMessage(L"指定のファイルが存在しません").c_str());
+        return false;
+    }
+    if (askDiscard && !confirmDiscardProject()) {
+        return false;
+    }
+    clearProject();
+    System::Log::infoW("Edit::EditService::loadProject", L"load project file : %s", expanded.c_str());
+    setProgressText(L"Loading...");
+
+    UpdateSection section = createUpdateSection();
+    bool loaded = true;
+    try {
+        if (project_.loadProjectFile(expanded) > 0) {
+            postError(L"一部のオブジェクトの読み込みに失敗しました");
+        }
+    } catch (const std::exception&) {
+        // The exception was logged when it was made. The path stays empty, so that a later save
+        // cannot overwrite the unreadable file with this empty project.
+        currentScene_.reset();
+        project_.clear();
+        loaded = false;
+        postError(L"プロジェクトの読み込みに失敗しました");
+    }
+    if (loaded && setPath) {
+        const std::wstring& stored = project_.path;
+        if (hasFileName(stored) && !equalsIgnoreCase(stored, expanded)) {
+            project_.updateEffectItemFilePath(expanded, [] {
+                return Dialog::showConfirm(translateMessage(
+                    L"プロジェクトファイルのパスが変更されています。\n\n以前のプロジェクトパスの配下の指定ファイルが存"
+                    L"在しない場合は\n現在のプロジェクトパスの配下に変更しますか？"));
+            });
+        }
+        project_.path = expanded;
+    }
+    section.sceneChanged = true;
+    section.sceneId = project_.displaySceneId;
+    setCurrentScene(project_.displaySceneId);
+    logCurrentScene("Edit::EditService::loadProject");
+    setProgressText(L"");
+    if (loaded && hasFileName(project_.path) && hooks_.addProjectHistory) {
+        hooks_.addProjectHistory(project_.path);
+    }
+    return loaded;
+}
+
+bool EditService::saveProject(const std::wstring& path, bool backup)
+{
+    const std::wstring expanded = System::FileName::makeExpandedPath(path);
+    System::Log::infoW("Edit::EditService::saveProject", L"save project file : %s", expanded.c_str());
+    if (!backup) {
+        setProgressText(L"Saving...");
+    }
+    bool saved = false;
+    try {
+        project_.saveProjectFile(expanded);
+        saved = true;
+    } catch (const std::exception&) {
+        postError(L"プロジェクトの保存に失敗しました");
+    }
+    if (!backup) {
+        // A backup is not a save: the project still differs from its own file.
+        if (saved) {
+            undo_->setModified(false);
+        }
+        setProgressText(L"");
+        if (saved && hasFileName(project_.path) && hooks_.addProjectHistory) {
+            hooks_.addProjectHistory(project_.path);
+        }
+    }
+    return saved;
+}
+
+bool EditService::saveProjectAs()
+{
+    if (!hooks_.showSaveFileDialog) {
+        return false;
+    }
+    const auto chosen = hooks_.showSaveFileDialog(project_.path);
+    if (!chosen) {
+        return false;
+    }
+    const std::wstring expanded = System::FileName::makeExpandedPath(*chosen);
+    if (expanded != project_.path) {
+        UpdateSection section = createUpdateSection();
+        section.sceneChanged = true;
+        section.sceneId = currentScene_->getId();
+        project_.path = expanded;
+    }
+    return saveProject(expanded, false);
+}
+
+bool EditService::saveCurrentProject()
+{
+    if (hasFileName(project_.path)) {
+        return saveProject(project_.path, false);
+    }
+    return saveProjectAs();
+}
+
+std::wstring EditService::processCommandLine(const std::wstring& commandLine)
+{
+    int count = 0;
+    LPWSTR* arguments = ::CommandLineToArgvW(commandLine.c_str(), &count);
+    if (!arguments) {
+        throw System::Exception::fromLastError("CommandLineToArgvW", "Edit::EditService::processCommandLine");
+    }
+    std::wstring found;
+    for (int i = 1; i < count; ++i) {
+        const std::wstring argument = arguments[i];
+        if (argument.empty() || argument[0] == L'-' || argument[0] == L'/') {
+            continue;
+        }
+        if (System::FileName::getExtension(System::FileName::makeExpandedPath(argument)) == L"svp2") {
+            found = argument;
+        }
+    }
+    ::LocalFree(arguments);
+    return found;
+}
+
+bool EditService::loadCommandLineProject()
+{
+    const std::wstring commandLine = hooks_.getCommandLine ? hooks_.getCommandLine() : ::GetCommandLineW();
+    const std::wstring path = processCommandLine(commandLine);
+    return !path.empty() && loadProject(path, false, true);
+}
+
+} // namespace Edit

@@ -1,0 +1,361 @@
+#include "edit/Project.h"
+
+#include "edit/EffectLookup.h"
+#include "edit/FrameRate.h"
+#include "edit/Group.h"
+#include "edit/Object.h"
+#include "effect/EffectBase.h"
+#include "system/Exception.h"
+#include "system/FileName.h"
+#include "system/IniFile.h"
+#include "system/Log.h"
+#include "system/Text.h"
+
+#include <algorithm>
+#include <cstdio>
+
+// The project file: an ini file with the header, the scenes in display order, each followed by
+// its named, locked or hidden layers and its objects with their effect sections.
+namespace Edit {
+
+namespace {
+
+constexpr int fileVersion = 2001600;
+constexpr const char* objectPlace = "Edit::LayerObjectManager::loadObjectIniFile";
+
+std::string formatFloat(double value)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof(buffer), "%f", value);
+    return buffer;
+}
+
+class Writer {
+public:
+    explicit Writer(const std::wstring& path) : save_(path) {}
+
+    void writeHeader(const Project& project)
+    {
+        save_.writeSection("project");
+        writeInt("version", fileVersion);
+        save_.writeValue("file", project.path);
+        writeInt("display.scene", project.displaySceneId);
+    }
+
+    void writeScene(const Scene& scene, int position)
+    {
+        const SceneEditState& state = scene.editState;
+        save_.writeSection("scene." + std::to_string(position));
+        writeInt("scene", scene.getId());
+        if (!scene.name.empty()) {
+            save_.writeValue("name", scene.name);
+        }
+        writeInt("video.width", scene.videoWidth);
+        writeInt("video.height", scene.videoHeight);
+        writeInt("video.rate", scene.videoRate);
+        writeInt("video.scale", scene.videoScale);
+        writeInt("audio.rate", scene.audioRate);
+        writeInt("cursor.frame", state.cursorFrame);
+        writeInt("display.frame", state.displayFrame);
+        writeInt("display.layer", state.displayLayer);
+        writeInt("display.zoom", state.zoom.value);
+        writeInt("display.order", state.displayOrder);
+        save_.writeUtf8Value("display.camera", state.cameraView.toString());
+        save_.writeValue("display.grid.x", intListToString(state.gridX));
+        save_.writeValue("display.grid.y", intListToString(state.gridY));
+        writeInt("display.grid.width", state.gridWidth);
+        writeInt("display.grid.height", state.gridHeight);
+        save_.writeUtf8Value("display.grid.step", formatFloat(state.gridStep));
+        save_.writeUtf8Value("display.grid.range", formatFloat(state.gridRange));
+        save_.writeUtf8Value("display.tempo.bpm", formatFloat(state.tempoBeatPerMinute));
+        writeInt("display.tempo.beat", state.tempoBeatTime);
+        save_.writeUtf8Value("display.tempo.offset", formatFloat(state.tempoOffsetTime));
+
+        for (int index = 0; index <= scene.getLastLayer(); ++index) {
+            const LayerObjectList& list = scene.getLayer(index);
+            if (list.layer->hasAttributes()) {
+                writeLayer(*list.layer, scene.getId(), index);
+            }
+            for (const auto& object : list.objects) {
+                writeObject(*object, scene);
+            }
+        }
+    }
+
+    void commit() { save_.commit(); }
+
+private:
+    void writeInt(const char* key, long long value) { save_.writeUtf8Value(key, std::to_string(value)); }
+
+    void writeLayer(const Layer& layer, int sceneId, int index)
+    {
+        save_.writeSection("layer." + std::to_string(layerCount_++));
+        writeInt("layer", index);
+        if (sceneId != 0) {
+            writeInt("scene", sceneId);
+        }
+        if (!layer.name.empty()) {
+            save_.writeValue("name", layer.name);
+        }
+        if (layer.locked) {
+            writeInt("lock", 1);
+        }
+        if (layer.hidden) {
+            writeInt("hide", 1);
+        }
+    }
+
+    void writeObject(const Object& object, const Scene& scene)
+    {
+        const std::string section = std::to_string(objectCount_++);
+        save_.writeSection(section);
+        writeInt("layer", object.layer);
+        if (scene.getId() != 0) {
+            writeInt("scene", scene.getId());
+        }
+        if (scene.editState.focusObject.get() == &object) {
+            writeInt("focus", 1);
+        }
+        save_.writeUtf8Value("frame", object.getFrameText());
+        if (!object.camera) {
+            writeInt("camera", 0);
+        }
+        if (object.clipping) {
+            writeInt("clipping", 1);
+        }
+        if (const int number = groups_.getNumber(object.group.get())) {
+            writeInt("group", number);
+        }
+        for (size_t j = 0; j < object.effects.size(); ++j) {
+            save_.writeSection(Object::getEffectSectionName(section, static_cast<int>(j)));
+            object.effects[j]->saveIniSectionParameter(save_);
+        }
+    }
+
+    System::IniFile::Save save_;
+    GroupNumberMap groups_;
+    int layerCount_ = 0;
+    int objectCount_ = 0;
+};
+
+// A section that ends a numbered run: missing or without keys.
+bool isEnd(const System::IniFile::SectionRef& section)
+{
+    return !section.exists() || section.getValues().empty();
+}
+
+int readPositive(const System::IniFile::SectionRef& section, const char* key)
+{
+    const int value = section.getValue(key).toInt();
+    if (value <= 0) {
+        throw System::Exception::fromMessage("Edit::Scene::loadIniFile", "invalid scene parameter.",
+                                             System::wideToAnsi(section.getPlaceText(key)));
+    }
+    return value;
+}
+
+void loadScene(Scene& scene, const System::IniFile::SectionRef& section)
+{
+    SceneEditState& state = scene.editState;
+    scene.name = section.findValue("name").toString(L"");
+    if (scene.name.empty()) {
+        scene.name = Scene::getDefaultName(scene.getId());
+    }
+    // Zero or negative sizes and rates would divide by zero in every time computation.
+    scene.videoWidth = readPositive(section, "video.width");
+    scene.videoHeight = readPositive(section, "video.height");
+    scene.videoRate = readPositive(section, "video.rate");
+    scene.videoScale = readPositive(section, "video.scale");
+    scene.audioRate = section.findValue("audio.rate").toInt(48000);
+    if (scene.audioRate <= 0) {
+        scene.audioRate = 48000;
+    }
+    state.cursorFrame = std::clamp(section.findValue("cursor.frame").toInt(0), 0, LayerObjectManager::maxFrame);
+    state.displayFrame = std::clamp(section.findValue("display.frame").toInt(0), 0, LayerObjectManager::maxFrame);
+    state.displayLayer = std::clamp(section.findValue("display.layer").toInt(0), 0, LayerObjectManager::maxLayer);
+    int zoom = section.findValue("display.zoom").toInt(SceneEditState::defaultZoom);
+    state.zoom.value = zoom > 0 ? zoom : SceneEditState::defaultZoom;
+    state.zoom.setCheck(Scene::getZoomCheck());
+    state.displayOrder = section.findValue("display.order").toInt(scene.getId());
+    state.cameraView.fromString(section.findValue("display.camera").text);
+    if (const auto& grid = section.findValue("display.grid.x"); !grid.text.empty()) {
+        state.gridX = stringToIntList(grid.toString());
+    }
+    if (const auto& grid = section.findValue("display.grid.y"); !grid.text.empty()) {
+        state.gridY = stringToIntList(grid.toString());
+    }
+    state.gridWidth = section.findValue("display.grid.width").toInt(state.gridWidth);
+    state.gridHeight = section.findValue("display.grid.height").toInt(state.gridHeight);
+    state.gridStep = section.findValue("display.grid.step").toFloat(state.gridStep);
+    state.gridRange = section.findValue("display.grid.range").toFloat(state.gridRange);
+    state.tempoBeatPerMinute = section.findValue("display.tempo.bpm").toFloat(state.tempoBeatPerMinute);
+    state.tempoBeatTime = section.findValue("display.tempo.beat").toInt(state.tempoBeatTime);
+    state.tempoOffsetTime = section.findValue("display.tempo.offset").toFloat(state.tempoOffsetTime);
+}
+
+// The scene a layer or object section names. Only scenes the file declares are used, so that a
+// crafted file cannot make a scene per object.
+Scene& findDeclaredScene(Project& project, const System::IniFile::SectionRef& section)
+{
+    const int id = section.findValue("scene").toInt(0);
+    const auto scene = project.findScene(id);
+    if (!scene) {
+        throw System::Exception::fromMessageFormat(objectPlace, "scene not defined.", L"scene=%d", id);
+    }
+    return *scene;
+}
+
+void loadLayer(Project& project, const System::IniFile::SectionRef& section)
+{
+    Scene& scene = findDeclaredScene(project, section);
+    const int index = section.getValue("layer").toInt();
+    scene.ensureLayer(index);
+    Layer& layer = *scene.getLayer(index).layer;
+    layer.name = section.findValue("name").toString(L"");
+    layer.locked = section.findValue("lock").toInt(0) != 0;
+    layer.hidden = section.findValue("hide").toInt(0) != 0;
+}
+
+} // namespace
+
+void Project::saveProjectFile(const std::wstring& filePath) const
+{
+    Writer writer(filePath);
+    writer.writeHeader(*this);
+    const auto scenes = getSceneList();
+    for (size_t i = 0; i < scenes.size(); ++i) {
+        writer.writeScene(*scenes[i], static_cast<int>(i));
+    }
+    writer.commit();
+}
+
+int Project::loadProjectFile(const std::wstring& filePath)
+{
+    System::IniFile file;
+    file.loadFile(filePath);
+
+    const auto header = file.getSection("project");
+    path = System::FileName::makeExpandedPath(header.findValue("file").toString(L""));
+    displaySceneId = header.findValue("display.scene").toInt(0);
+
+    for (int i = 0;; ++i) {
+        const auto section = file.getIndexedSection("scene", i);
+        if (isEnd(section)) {
+            break;
+        }
+        const int id = section.getValue("scene").toInt();
+        loadScene(*getScene(id), section);
+    }
+
+    int failed = 0;
+    for (int i = 0;; ++i) {
+        const auto section = file.getIndexedSection("layer", i);
+        if (isEnd(section)) {
+            break;
+        }
+        // A layer section without a readable index is a broken file; an index out of range or an
+        // undeclared scene only loses the layer's attributes.
+        section.getValue("layer").toInt();
+        try {
+            loadLayer(*this, section);
+        } catch (const std::exception&) {
+            ++failed;
+        }
+    }
+
+    GroupNumberMap groups;
+    for (int i = 0;; ++i) {
+        const std::string name = std::to_string(i);
+        const auto section = file.getSection(name);
+        if (isEnd(section)) {
+            break;
+        }
+        try {
+            Scene& scene = findDeclaredScene(*this, section);
+            const auto object = scene.loadObjectIniFile(file, name, groups);
+            if (section.findValue("focus").toInt(0) != 0) {
+                scene.editState.focusObject = object;
+            }
+        } catch (const std::exception&) {
+            // Logged when the exception was made; the user gets one summary message.
+            ++failed;
+        }
+    }
+
+    for (const auto& [id, scene] : scenes_) {
+        scene->updateLayerObjects();
+        failed += scene->dropOverlappingObjects();
+        auto& focus = scene->editState.focusObject;
+        if (focus && focus->layer == -1) {
+            focus.reset();
+        }
+    }
+    return failed;
+}
+
+std::shared_ptr<Object> LayerObjectManager::loadObjectIniFile(const System::IniFile& file, const std::string& name,
+                                                              GroupNumberMap& groups)
+{
+    const auto section = file.getSection(name);
+    const int layer = section.getValue("layer").toInt();
+    const auto& frameValue = section.getValue("frame");
+    if (layer < 0 || layer > maxLayer) {
+        throw System::Exception::fromMessage(objectPlace, "invalid layer number.",
+                                             System::wideToAnsi(section.getPlaceText("layer")));
+    }
+    const auto frames = frameValue.split(",");
+    if (frames.size() < 2) {
+        throw System::Exception::fromMessage(objectPlace, "not enough frame number list.",
+                                             System::wideToAnsi(section.getPlaceText("frame")));
+    }
+    const int start = frames.front().toInt();
+    const int end = frames.back().toInt();
+    if (start < 0 || end < start || end > maxFrame) {
+        throw System::Exception::fromMessage(objectPlace, "invalid frame number list.",
+                                             System::wideToAnsi(section.getPlaceText("frame")));
+    }
+
+    const auto object = addObject(layer, start, end);
+    try {
+        object->camera = section.findValue("camera").toInt(1) != 0;
+        object->clipping = section.findValue("clipping").toInt(0) != 0;
+        for (size_t i = 1; i + 1 < frames.size(); ++i) {
+            const int frame = frames[i].toInt();
+            if (!object->isInsideSection(frame)) {
+                throw System::Exception::fromMessage(objectPlace, "invalid frame number list.",
+                                                     System::wideToAnsi(section.getPlaceText("frame")));
+            }
+            object->addSection(frame, nullptr);
+        }
+        if (const int number = section.findValue("group").toInt(0)) {
+            Group::join(groups.getGroup(number), *object);
+        }
+        object->loadEffectIniFile(file, name);
+    } catch (...) {
+        object->resetGroup();
+        detachObject(*object);
+        throw;
+    }
+    return object;
+}
+
+void Object::loadEffectIniFile(const System::IniFile& file, const std::string& objectSection)
+{
+    int j = 0;
+    for (;; ++j) {
+        const auto section = file.getSection(getEffectSectionName(objectSection, j));
+        if (isEnd(section)) {
+            break;
+        }
+        const std::wstring name = section.getValue("effect.name").toString();
+        const auto effect = setEffectByDefine(EffectLookup::find(name));
+        effect->loadIniSectionParameter(section);
+        EffectManager::resizeSectionValues(*effect, getSectionCount());
+    }
+    if (j == 0) {
+        throw System::Exception::fromMessageFormat("Edit::Object::loadEffectIniFile", "no effect defined.",
+                                                   L"section=%hs", objectSection.c_str());
+    }
+}
+
+} // namespace Edit

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "event/EventInstance.h"
+
+#include <windows.h>
+
+#include <memory>
+
+namespace Edit {
+
+class EditService;
+class Object;
+class Scene;
+
+// The exclusive edit scope: holds the edit lock while the code inside changes the model and
+// records what changed; closing it renormalises, commits the undo group, releases the lock and
+// then refreshes and notifies in a fixed order. UI thread only; scopes never nest.
+class UpdateSection : public Event::EventInstance {
+public:
+    ~UpdateSection();
+    UpdateSection(const UpdateSection&) = delete;
+    UpdateSection& operator=(const UpdateSection&) = delete;
+
+    // Opens the undo group of this scope.
+    void beginUndo();
+    Scene& getScene() const { return *scene; }
+
+    std::shared_ptr<Scene> scene;
+    bool layersChanged = false;
+    bool settingPanelsRebuild = false;
+    bool settingSectionCountReset = false;
+    bool effectStatesChanged = false;
+    bool timeWindowRefresh = false;
+    bool colorWindowRefresh = false;
+    bool textWindowRefresh = false;
+    bool contentChanged = false;
+    bool timelineChanged = false;
+    bool sceneChanged = false;
+    bool focusChanged = false;
+    bool cursorChanged = false;
+    // The object a content or window refresh concerns; empty for the whole scene.
+    std::shared_ptr<Object> target;
+    // The argument of the scene-changed notification.
+    int sceneId = 0;
+
+private:
+    friend class EditService;
+    explicit UpdateSection(EditService& service);
+
+    EditService& service_;
+    bool undoGroupOpen_ = false;
+    SRWLOCK* lock_;
+};
+
+// The shared scope of a render task: the current scene, read under the shared edit lock. It
+// registers no listeners, since the event service belongs to the UI thread.
+class ReadSection {
+public:
+    ~ReadSection();
+    ReadSection(const ReadSection&) = delete;
+    ReadSection& operator=(const ReadSection&) = delete;
+
+    std::shared_ptr<Scene> scene;
+
+private:
+    friend class EditService;
+    explicit ReadSection(EditService& service);
+
+    SRWLOCK* lock_;
+};
+
+} // namespace Edit

@@ -1,0 +1,253 @@
+#include "edit/EditService.h"
+#include "edit/EditTestSupport.h"
+#include "edit/Object.h"
+#include "event/EventInstance.h"
+#include "support/MessageBoxRecorder.h"
+#include "support/TempInstall.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace EditTest;
+using Edit::EditService;
+using Event::ListenerType;
+
+namespace {
+
+class Listener : public Event::EventInstance {
+public:
+    explicit Listener(Event::EventService& events) : EventInstance(events) {}
+    using EventInstance::addListener;
+};
+
+class EditServiceTest : public testing::Test {
+protected:
+    EditServiceTest()
+    {
+        Edit::EditHooks hooks;
+        hooks.postError = [this](const std::wstring& text) { errors.push_back(text); };
+        service.setHooks(std::move(hooks));
+    }
+
+    std::wstring write(const std::string& name, const std::string& text)
+    {
+        const auto path = install.data() / name;
+        TempInstall::write(path, text);
+        return path.wstring();
+    }
+
+    // Adds an object to the current scene inside a scope.
+    std::shared_ptr<Edit::Object> add(int layer, int start, int end)
+    {
+        auto section = service.createUpdateSection();
+        section.layersChanged = true;
+        return section.getScene().createObject(blurName, layer, start, end);
+    }
+
+    TestLookup lookup;
+    TempInstall install;
+    Event::EventService events;
+    EditService service{events};
+    std::vector<std::wstring> errors;
+};
+
+constexpr char goodScene[] = "[project]\nfile=C:\\somewhere\\a.svp2\n[scene.0]\nscene=0\nvideo.width=640\n"
+                             "video.height=480\nvideo.rate=30\nvideo.scale=1\n";
+
+TEST_F(EditServiceTest, ClosingAScopeRefreshesThenNotifiesInItsFixedOrder)
+{
+    std::vector<std::string> log;
+    auto& hooks = service.getHooks();
+    hooks.resetSettingSectionCount = [&] { log.push_back("section count"); };
+    hooks.rebuildSettingPanels = [&] { log.push_back("panels"); };
+    hooks.refreshTimeWindow = [&](const auto&) { log.push_back("time"); };
+    hooks.refreshColorWindow = [&] { log.push_back("colour"); };
+    hooks.refreshTextWindow = [&](const auto&) { log.push_back("text"); };
+    Listener listener(events);
+    listener.addListener<ListenerType::ObjectChanged>([&](const auto&) { log.push_back("9"); });
+    listener.addListener<ListenerType::LayersChanged>([&] { log.push_back("10"); });
+    listener.addListener<ListenerType::SceneChanged>([&](int id) { log.push_back("5:" + std::to_string(id)); });
+    listener.addListener<ListenerType::FocusObject>(
+        [&](const auto& focus) { log.push_back(focus ? "3:object" : "3:none"); });
+    listener.addListener<ListenerType::CursorFrame>([&](int frame) { log.push_back("0:" + std::to_string(frame)); });
+
+    const auto object = add(0, 0, 99);
+    service.setFocusObject(object);
+    log.clear();
+    {
+        auto section = service.createUpdateSection();
+        section.layersChanged = true;
+        section.settingSectionCountReset = section.settingPanelsRebuild = section.timeWindowRefresh = true;
+        section.colorWindowRefresh = section.textWindowRefresh = section.contentChanged = true;
+        section.timelineChanged = section.sceneChanged = section.cursorChanged = true;
+        section.sceneId = 7;
+        // A deleted focus object is dropped when the scope closes, which notifies the focus too.
+        section.getScene().detachObject(*object);
+        log.push_back("closing");
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"closing", "section count", "panels", "time", "colour", "text", "9", "10",
+                                             "5:7", "3:none", "0:0"}));
+    EXPECT_FALSE(service.getCurrentScene()->editState.focusObject);
+    // The lock is free again for render tasks.
+    EXPECT_TRUE(service.createReadSection().scene);
+}
+
+TEST_F(EditServiceTest, CursorMovesStayInsideTheScene)
+{
+    add(0, 0, 299);
+    struct Case {
+        int start;
+        const wchar_t* text;
+        int direction;
+        int expected;
+    };
+    const Case cases[] = {
+        {10, L"5f", -1, 5},  {10, L"5f", 1, 15},   {0, L"1", 1, 30},   {0, L"1.5", 1, 45},
+        {10, L"2f5", 1, 10}, {10, L"abc", 1, 10},  {10, L"", 1, 10},   {10, L"30", -1, 0},
+        {10, L".5", 1, 10},  {290, L"60", 1, 299}, {10, L"5.", 1, 10},
+    };
+    for (const Case& c : cases) {
+        service.setCursorFrame(c.start);
+        service.moveCustomFrame(c.text, c.direction);
+        EXPECT_EQ(service.getCurrentScene()->editState.cursorFrame, c.expected) << c.text << " from " << c.start;
+    }
+    service.setCursorFrame(-5);
+    EXPECT_EQ(service.getCurrentScene()->editState.cursorFrame, 0);
+
+    auto& scene = *service.getCurrentScene();
+    scene.videoRate = 30000;
+    scene.videoScale = 1001;
+    service.setCursorFrame(0);
+    service.moveCustomFrame(L"1.5", 1);
+    EXPECT_EQ(scene.editState.cursorFrame, 45);
+}
+
+TEST_F(EditServiceTest, CommandLinePicksTheLastProjectFile)
+{
+    struct Case {
+        const wchar_t* commandLine;
+        const wchar_t* expected;
+    };
+    const Case cases[] = {
+        {L"sorvel2.exe -x a.svp2 b.SVP2", L"b.SVP2"},
+        {L"sorvel2.exe a.svp2 /b.svp2 -c.svp2", L"a.svp2"},
+        {L"sorvel2.exe \"C:\\my files\\p.svp2\" movie.avi", L"C:\\my files\\p.svp2"},
+        {L"project.svp2", L""},
+        {L"sorvel2.exe", L""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(EditService::processCommandLine(c.commandLine), c.expected) << c.commandLine;
+    }
+
+    const std::wstring path = write("start.svp2", std::string(goodScene) + "[0]\nlayer=3\nframe=0,9\n[0.0]\n"
+                                                                           "effect.name=ぼかし\n");
+    service.getHooks().getCommandLine = [&] { return L"sorvel2.exe -safe \"" + path + L"\""; };
+    events.callListeners<ListenerType::Started>();
+    EXPECT_EQ(service.getProject().path, path);
+    EXPECT_EQ(service.getCurrentScene()->getLayer(3).objects.size(), 1u);
+}
+
+TEST_F(EditServiceTest, BrokenObjectsCostOneMessage)
+{
+    const std::string objects = "[0]\nlayer=0\nframe=0,9\n[0.0]\neffect.name=ぼかし\n"
+                                "[1]\nlayer=0\nframe=5,20\n[1.0]\neffect.name=ぼかし\n"
+                                "[2]\nlayer=1\nframe=9,3\n[2.0]\neffect.name=ぼかし\n"
+                                "[3]\nlayer=2\nframe=0,9\n[3.0]\neffect.name=存在しない\n"
+                                "[4]\nlayer=2\nframe=20,29\n[4.0]\neffect.name=ぼかし\n";
+    const std::wstring path = write("broken.svp2", goodScene + objects);
+    EXPECT_TRUE(service.loadProject(path, false, true));
+    EXPECT_EQ(errors, (std::vector<std::wstring>{L"一部のオブジェクトの読み込みに失敗しました"}));
+    const auto& scene = *service.getCurrentScene();
+    EXPECT_EQ(scene.getLayer(0).objects.size(), 1u);
+    EXPECT_EQ(scene.getLayer(2).objects.size(), 1u);
+    EXPECT_EQ(service.getProject().path, path);
+}
+
+TEST_F(EditServiceTest, AFailedLoadNeverBecomesTheCurrentPath)
+{
+    const std::string original = "[project]\n[scene.0]\nscene=0\nvideo.width=640\nvideo.height=480\n"
+                                 "video.rate=0\nvideo.scale=1\n";
+    const std::wstring path = write("newer.svp2", original);
+    std::vector<std::wstring> history;
+    service.getHooks().addProjectHistory = [&](const std::wstring& entry) { history.push_back(entry); };
+
+    EXPECT_FALSE(service.loadProject(path, false, true));
+    EXPECT_EQ(errors, (std::vector<std::wstring>{L"プロジェクトの読み込みに失敗しました"}));
+    EXPECT_TRUE(service.getProject().path.empty());
+    EXPECT_TRUE(history.empty());
+    EXPECT_EQ(service.getCurrentScene()->getId(), 0);
+    // Saving now asks for a name (no dialog here) instead of overwriting the file.
+    EXPECT_FALSE(service.saveCurrentProject());
+    EXPECT_EQ(TempInstall::read(path), original);
+
+    errors.clear();
+    EXPECT_FALSE(service.loadProject(install.data() / L"missing.svp2", false, true));
+    EXPECT_TRUE(errors.empty());
+    const auto boxes = Support::MessageBoxRecorder::instance().takeBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, L"指定のファイルが存在しません");
+}
+
+TEST_F(EditServiceTest, SavingReportsItsRealResult)
+{
+    add(0, 0, 9);
+    service.getUndo().setModified(true);
+    EXPECT_FALSE(service.saveProject((install.data() / L"no such folder" / L"a.svp2").wstring(), false));
+    EXPECT_EQ(errors, (std::vector<std::wstring>{L"プロジェクトの保存に失敗しました"}));
+    EXPECT_TRUE(service.getUndo().isModified());
+
+    const std::wstring backup = (install.data() / L"backup.svp2").wstring();
+    EXPECT_TRUE(service.saveProject(backup, true));
+    EXPECT_TRUE(service.getUndo().isModified()) << "a backup is not a save";
+
+    const std::wstring target = write("target.svp2", "old");
+    EXPECT_TRUE(service.saveProject(target, false));
+    EXPECT_FALSE(service.getUndo().isModified());
+    EXPECT_NE(TempInstall::read(target), "old");
+    EXPECT_FALSE(std::filesystem::exists(target + L".tmp"));
+}
+
+TEST_F(EditServiceTest, SceneCommands)
+{
+    auto& hooks = service.getHooks();
+    hooks.showInputStringDialog = [](const std::wstring&, std::wstring& text) {
+        text = L"複製";
+        return true;
+    };
+    hooks.showSceneDialog = [](const std::wstring&, Edit::SceneSettings& settings, bool) {
+        settings.width = 320;
+        return true;
+    };
+    ASSERT_TRUE(service.createScene({L"一", 640, 480, 30, 1, 48000}));
+    const int first = service.getCurrentScene()->getId();
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(service.getCurrentScene()->videoWidth, 320);
+    service.createNewScene();
+    EXPECT_EQ(service.getCurrentScene()->getId(), 2);
+    // Display orders 0, 1, 2: duplicating order 1 puts the copy at 2 and moves the old 2 to 3.
+    service.duplicateScene(first);
+    auto& project = service.getProject();
+    EXPECT_EQ(project.findScene(3)->editState.displayOrder, 2);
+    EXPECT_EQ(project.findScene(2)->editState.displayOrder, 3);
+    EXPECT_EQ(project.findScene(3)->name, L"複製");
+
+    service.deleteScene(0);
+    EXPECT_TRUE(project.findScene(0));
+    service.deleteScene(2);
+    EXPECT_FALSE(project.findScene(2));
+    EXPECT_EQ(service.getCurrentScene()->getId(), 0);
+
+    // A scene with objects is deleted only after the question.
+    service.updateScene(first);
+    add(0, 0, 9);
+    service.updateScene(0);
+    Support::MessageBoxRecorder::instance().queueAnswer(IDCANCEL);
+    service.deleteScene(first);
+    EXPECT_TRUE(project.findScene(first));
+    service.deleteScene(first);
+    EXPECT_FALSE(project.findScene(first));
+}
+
+} // namespace

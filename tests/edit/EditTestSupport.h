@@ -1,0 +1,134 @@
+#pragma once
+
+#include "edit/EffectLookup.h"
+#include "effect/EffectBase.h"
+#include "effect/EffectItemCheck.h"
+#include "effect/EffectItemNumber.h"
+#include "effect/MovementCatalog.h"
+#include "system/Text.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace EditTest {
+
+using Effect::EffectBase;
+
+// A file path item, as media inputs carry one.
+class FileItem : public Effect::EffectItem {
+public:
+    FileItem(ItemList& owner, std::wstring name) : EffectItem(&owner, TypeFile, std::move(name)) {}
+
+    void copyFrom(const EffectItem& other) override { path = other.to<FileItem>().path; }
+    bool equals(const EffectItem& other) const override { return path == other.to<FileItem>().path; }
+    std::unique_ptr<EffectItem> clone() const override { return std::unique_ptr<EffectItem>(new FileItem(this)); }
+    std::string toString() const override { return System::wideToUtf8(path); }
+    void fromString(const std::string& text) override { path = System::utf8ToWide(text); }
+    const wchar_t* getFilePath() const override { return path.c_str(); }
+    void setFilePath(const wchar_t* newPath) override { path = newPath; }
+
+    std::wstring path;
+
+private:
+    explicit FileItem(const FileItem* source) : EffectItem(source), path(source->path) {}
+};
+
+// One effect class per test effect: a name, a kind, a media, a target and two items.
+template <const wchar_t* Name, uint8_t EffectKind, uint8_t EffectMedia, uint8_t EffectTarget>
+class TestEffect : public EffectBase {
+public:
+    TestEffect() : EffectBase(Name, EffectKind, EffectMedia)
+    {
+        target = EffectTarget;
+        // One key value per section boundary.
+        value.movement = &Effect::findMovement(L"直線移動");
+    }
+    std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<TestEffect>(); }
+
+    Effect::EffectItemNumber value{items, L"値", 0, -1000, 1000, 0.1};
+    Effect::EffectItemCheck flag{items, L"反転", false};
+};
+
+template <const wchar_t* Name, uint8_t EffectMedia, uint8_t EffectTarget>
+class TestInput : public TestEffect<Name, EffectBase::KindInput, EffectMedia, EffectTarget> {
+public:
+    std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<TestInput>(); }
+    FileItem file{this->items, L"file"};
+};
+
+inline constexpr wchar_t videoInputName[] = L"画像ファイル";
+inline constexpr wchar_t audioInputName[] = L"音声ファイル";
+inline constexpr wchar_t movieInputName[] = L"動画ファイル";
+inline constexpr wchar_t videoOutputName[] = L"標準描画";
+inline constexpr wchar_t audioOutputName[] = L"音声再生";
+inline constexpr wchar_t movieOutputName[] = L"映像再生";
+inline constexpr wchar_t blurName[] = L"ぼかし";
+inline constexpr wchar_t volumeName[] = L"音量調整";
+inline constexpr wchar_t fadeName[] = L"フェード";
+inline constexpr wchar_t groupName[] = L"グループ制御";
+inline constexpr wchar_t sceneChangeName[] = L"シーンチェンジ";
+
+using VideoInput = TestInput<videoInputName, EffectBase::MediaVideo, EffectBase::TargetVideo>;
+using AudioInput = TestInput<audioInputName, EffectBase::MediaAudio, EffectBase::TargetAudio>;
+using MovieInput = TestInput<movieInputName, EffectBase::MediaVideoAudio, EffectBase::TargetVideoAudio>;
+using VideoOutput = TestEffect<videoOutputName, EffectBase::KindOutput, EffectBase::MediaVideo, 1>;
+using AudioOutput = TestEffect<audioOutputName, EffectBase::KindOutput, EffectBase::MediaAudio, 2>;
+using MovieOutput = TestEffect<movieOutputName, EffectBase::KindOutput, EffectBase::MediaVideoAudio, 3>;
+using Blur = TestEffect<blurName, EffectBase::KindFilter, EffectBase::MediaVideo, 1>;
+using Volume = TestEffect<volumeName, EffectBase::KindFilter, EffectBase::MediaAudio, 2>;
+using Fade = TestEffect<fadeName, EffectBase::KindFilter, EffectBase::MediaVideoAudio, 3>;
+using GroupControl = TestEffect<groupName, EffectBase::KindControl, EffectBase::MediaVideo, 1>;
+using SceneChange = TestEffect<sceneChangeName, EffectBase::KindControl, EffectBase::MediaVideo, 5>;
+
+// Stands in for the effect registry while a test runs.
+class TestLookup : public Edit::EffectLookup {
+public:
+    TestLookup()
+    {
+        add<VideoInput>();
+        add<AudioInput>();
+        add<MovieInput>();
+        add<VideoOutput>();
+        add<AudioOutput>();
+        add<MovieOutput>();
+        add<Blur>();
+        add<Volume>();
+        add<Fade>();
+        add<GroupControl>();
+        add<SceneChange>();
+        install(this);
+    }
+    ~TestLookup() override { install(nullptr); }
+    TestLookup(const TestLookup&) = delete;
+    TestLookup& operator=(const TestLookup&) = delete;
+
+    const EffectBase* findEffect(std::wstring_view name) const override
+    {
+        const auto found = prototypes_.find(std::wstring(name));
+        return found == prototypes_.end() ? nullptr : found->second.get();
+    }
+    const EffectBase* getOutputEffect(const EffectBase& input) const override
+    {
+        switch (input.media) {
+        case EffectBase::MediaAudio:
+            return findEffect(audioOutputName);
+        case EffectBase::MediaVideoAudio:
+            return findEffect(movieOutputName);
+        default:
+            return findEffect(videoOutputName);
+        }
+    }
+    int getLayerRange(const EffectBase&) const override { return 2; }
+
+private:
+    template <typename T> void add()
+    {
+        auto prototype = std::make_shared<T>();
+        prototypes_[prototype->name] = prototype;
+    }
+
+    std::map<std::wstring, std::shared_ptr<EffectBase>> prototypes_;
+};
+
+} // namespace EditTest
