@@ -1,10 +1,13 @@
 #include "effect/EffectItemButton.h"
 #include "effect/EffectItemCheck.h"
 #include "effect/EffectItemColor.h"
+#include "effect/EffectItemFile.h"
 #include "effect/EffectItemInteger.h"
 #include "effect/EffectItemSelect.h"
 #include "effect/EffectItemText.h"
 #include "effect/EffectItemYUV.h"
+#include "system/FileName.h"
+#include "system/Text.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -275,6 +278,35 @@ TEST(EffectItemTest, TypedAccess)
     EXPECT_THAT(errorOf([&] { item.to<EffectItemText>(); }), HasSubstr("invalid effect item type."));
     EXPECT_THAT(errorOf([&] { item.setFilePath(L"x"); }), HasSubstr("not implement."));
     EXPECT_EQ(item.getFilePath(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST(EffectItemFileTest, PathsAreExpanded)
+{
+    wchar_t module[MAX_PATH];
+    const std::wstring exe(module, ::GetModuleFileNameW(nullptr, module, MAX_PATH));
+    const std::wstring install = exe.substr(0, exe.rfind(L'\\'));
+
+    EffectItem::ItemList items;
+    EffectItemFile file(items, L"ファイル", System::FileName::anyFileFilter, L"%AppInstall%\\default.png");
+    EXPECT_EQ(file.path, install + L"\\default.png");
+    file.fromString(System::wideToUtf8(L"%AppInstall%\\画像.png"));
+    EXPECT_EQ(std::wstring(file.getFilePath()), install + L"\\画像.png");
+    EXPECT_EQ(file.toString(), System::wideToUtf8(install + L"\\画像.png"));
+    file.fromString("C:\\media\\%AppInstall%.png");
+    EXPECT_EQ(file.path, L"C:\\media\\%AppInstall%.png");
+    file.setFilePath(L"%AppInstall%");
+    EXPECT_EQ(file.path, install);
+
+    auto copy = file.clone();
+    EXPECT_TRUE(copy->equals(file));
+    file.setFilePath(L"");
+    EXPECT_FALSE(copy->equals(file));
+    file.copyFrom(*copy);
+    EXPECT_EQ(file.path, install);
 }
 
 } // namespace
