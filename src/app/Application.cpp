@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include "dialog/ErrorDialog.h"
+#include "effect/EffectService.h"
 #include "setting/SettingService.h"
 #include "system/Clipboard.h"
 #include "system/Exception.h"
@@ -32,6 +33,7 @@ void startServices(ServiceList& services)
     services.hold<Translate::TranslateService>();
     System::Clipboard::setWriteFailureHandler(
         [](const std::exception& error) { Dialog::showException(error); });
+    services.hold<Effect::EffectService>();
 }
 
 int runApplication(const Lifecycle& lifecycle)
