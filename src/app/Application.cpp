@@ -2,6 +2,7 @@
 
 #include "dialog/ConfirmTrustModule.h"
 #include "dialog/ErrorDialog.h"
+#include "effect/EffectService.h"
 #include "plugin/TrustModuleService.h"
 #include "setting/SettingService.h"
 #include "system/Clipboard.h"
@@ -35,6 +36,7 @@ void startServices(ServiceList& services)
     services.hold<Plugin::TrustModuleService>();
     System::Singleton<Plugin::TrustModuleService>::instance->setQuestion(&Dialog::ConfirmTrustModule::ask);
     System::Clipboard::setWriteFailureHandler([](const std::exception& error) { Dialog::showException(error); });
+    services.hold<Effect::EffectService>();
 
     // Every plug-in, module and script file has been checked by now: the decisions are written
     // once, before the first layout.

@@ -16,6 +16,7 @@ class UpdateSection;
 namespace Effect {
 
 class EffectBase;
+class EffectDefine;
 
 // What happened to an effect's object or items (procItemEvent).
 struct ItemEvent {
@@ -59,6 +60,8 @@ public:
     EffectBase(const EffectBase&) = delete;
     EffectBase& operator=(const EffectBase&) = delete;
 
+    // The registry entry of the input effect an output effect brings along (particles), or none.
+    virtual EffectDefine* getInputEffect() const { return nullptr; }
     // The name shown in menus and windows.
     virtual std::wstring getDisplayName() const;
     // Selector 0: whether a video object carries audio; 1: the number of audio tracks.

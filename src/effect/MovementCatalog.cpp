@@ -35,21 +35,37 @@ Catalog& getCatalog()
     return catalog;
 }
 
+const MovementSource* source = nullptr;
+
 } // namespace
 
 const MovementBase& getDefaultMovement()
 {
+    if (source) {
+        return source->getDefaultMovementPrototype();
+    }
     return *getCatalog().defaultMovement;
 }
 
 const MovementBase& findMovement(const std::wstring& name)
 {
+    if (source) {
+        if (const MovementBase* movement = source->findMovementPrototype(name)) {
+            return *movement;
+        }
+        throw System::Exception::fromMessage("Effect::EffectService::findMovement", "not found movement.");
+    }
     const auto& movements = getCatalog().movements;
     const auto found = movements.find(name);
     if (found == movements.end()) {
         throw System::Exception::fromMessage("Effect::findMovement", "not found movement.");
     }
     return *found->second;
+}
+
+void setMovementSource(const MovementSource* movementSource)
+{
+    source = movementSource;
 }
 
 void addMovement(std::shared_ptr<MovementBase> movement)

@@ -14,6 +14,20 @@ const MovementBase& getDefaultMovement();
 // Throws "not found movement." for an unknown name.
 const MovementBase& findMovement(const std::wstring& name);
 
+// The effect registry while it lives: it owns the prototypes then, and the built-ins here are
+// never made. Set and cleared on the UI thread while no worker runs.
+class MovementSource {
+public:
+    virtual const MovementBase& getDefaultMovementPrototype() const = 0;
+    // Null when the name is not registered.
+    virtual const MovementBase* findMovementPrototype(const std::wstring& name) const = 0;
+
+protected:
+    ~MovementSource() = default;
+};
+// Null returns to the built-ins here.
+void setMovementSource(const MovementSource* source);
+
 // Makes a further movement (a movement script) findable by its name.
 void addMovement(std::shared_ptr<MovementBase> movement);
 

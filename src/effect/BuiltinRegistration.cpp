@@ -1,0 +1,138 @@
+#include "effect/EffectService.h"
+
+#include "effect/BuiltinMovements.h"
+
+#include <cassert>
+
+// The built-in entries in registration order. The running index each one takes is its default
+// menu order, and the first registration of a name wins, so this order is part of what users
+// see and of what their settings files store.
+namespace Effect {
+
+namespace {
+
+struct BuiltinEffect {
+    const wchar_t* name;
+    // Registers the class; null until the class exists.
+    std::shared_ptr<EffectBase> (*add)(EffectService& registry);
+};
+
+template <class T> std::shared_ptr<EffectBase> add(EffectService& registry)
+{
+    return registry.registerEffect<T>();
+}
+
+// A class not built yet still takes its index, so the default orders of the others, which the
+// main settings file keeps, do not move when it arrives.
+constexpr BuiltinEffect builtinEffects[] = {
+    {L"動画ファイル", nullptr},               // MovieLoad
+    {L"画像ファイル", nullptr},               // ImageLoad
+    {L"音声ファイル", nullptr},               // AudioLoad
+    {L"モデルファイル", nullptr},             // ModelLoad
+    {L"テキスト", nullptr},                   // TextInput
+    {L"図形", nullptr},                       // FigureLoad
+    {L"シーン", nullptr},                     // SceneLoad
+    {L"フレームバッファ", nullptr},           // FrameLoad
+    {L"オーディオバッファ", nullptr},         // AudioBufferLoad
+    {L"直前オブジェクト", nullptr},           // BeforeObjectLoad
+    {L"標準描画", nullptr},                   // VideoOutput
+    {L"音声再生", nullptr},                   // AudioOutput
+    {L"映像再生", nullptr},                   // MovieOutput
+    {L"基本出力", nullptr},                   // SimpleOutput
+    {L"パーティクル出力", nullptr},           // ParticleOutput
+    {L"部分フィルタ", nullptr},               // PartEffect
+    {L"グループ制御", nullptr},               // GroupControl
+    {L"グループ制御(音声)", nullptr},         // GroupAudioControl
+    {L"カメラ制御", nullptr},                 // CameraControl
+    {L"時間制御(オブジェクト)", nullptr},     // TimeControl
+    {L"音声波形表示", nullptr},               // WaveImageInput
+    {L"色調補正", nullptr},                   // ColorFilter
+    {L"グラデーション", nullptr},             // GradationFilter
+    {L"単色化", nullptr},                     // MonochromeFilter
+    {L"特定色域変換", nullptr},               // ColorChangeFilter
+    {L"拡張色設定", nullptr},                 // ExpandedColorFilter
+    {L"クリッピング", nullptr},               // ClipFilter
+    {L"斜めクリッピング", nullptr},           // LineClipFilter
+    {L"扇クリッピング", nullptr},             // AngleClipFilter
+    {L"マスク", nullptr},                     // MaskFilter
+    {L"ぼかし", nullptr},                     // BokashiFilter
+    {L"レンズブラー", nullptr},               // BokehFilter
+    {L"放射ブラー", nullptr},                 // BlurFilter
+    {L"方向ブラー", nullptr},                 // BlurDirectionFilter
+    {L"境界ぼかし", nullptr},                 // BorderBlurFilter
+    {L"グロー", nullptr},                     // GlowFilter
+    {L"発光", nullptr},                       // BloomFilter
+    {L"閃光", nullptr},                       // FlashFilter
+    {L"拡散光", nullptr},                     // DiffusionFilter
+    {L"ライト", nullptr},                     // LightFilter
+    {L"色ずれ", nullptr},                     // ColorShiftFilter
+    {L"縁取り", nullptr},                     // BorderFilter
+    {L"枠線", nullptr},                       // FrameLineFilter
+    {L"ドロップシャドウ", nullptr},           // DropShadowFilter
+    {L"凸エッジ", nullptr},                   // BevelFilter
+    {L"クロマキー", nullptr},                 // ChromaKeyFilter
+    {L"ルミナンスキー", nullptr},             // LuminanceKeyFilter
+    {L"カラーキー", nullptr},                 // ColorKeyFilter
+    {L"エッジ抽出", nullptr},                 // EdgeFilter
+    {L"波紋", nullptr},                       // RippleFilter
+    {L"ラスター", nullptr},                   // RasterFilter
+    {L"極座標変換", nullptr},                 // PolarFilter
+    {L"ディスプレイスメントマップ", nullptr}, // DisplacementFilter
+    {L"リサイズ", nullptr},                   // ResizeFilter
+    {L"シャープ", nullptr},                   // ShapeFilter
+    {L"ノイズ除去", nullptr},                 // NoiseReductionFilter
+    {L"インターレース解除", nullptr},         // DeinterlaceFilter
+    {L"ノイズ", nullptr},                     // NoiseFilter
+    {L"モザイク", nullptr},                   // MosaicFilter
+    {L"オフスクリーン描画", nullptr},         // TempDraw
+    {L"画像ループ", nullptr},                 // ImageLoop
+    {L"オブジェクト分割", nullptr},           // ObjectDivide
+    {L"フェード", nullptr},                   // FadeFilter
+    {L"ワイプ", nullptr},                     // WipeFilter
+    {L"シーンチェンジ", nullptr},             // SceneChange
+    {L"振動", nullptr},                       // QuakeFilter
+    {L"スクリプト制御", nullptr},             // ScriptEdit
+    {L"並行光源(カメラ制御)", nullptr},       // CameraLight
+    {L"環境光(カメラ制御)", nullptr},         // CameraLightAmbient
+    {L"ライトブルーム(カメラ制御)", nullptr}, // CameraLightBloom
+    {L"材質設定(カメラ制御)", nullptr},       // MaterialSetting
+    {L"カメラ制御オプション", nullptr},       // CameraOption
+    {L"座標", nullptr},                       // BasicMove
+    {L"拡大率", nullptr},                     // BasicScale
+    {L"透明度", nullptr},                     // BasicAlpha
+    {L"回転", nullptr},                       // BasicAngle
+    {L"領域拡張", nullptr},                   // BasicExpand
+    {L"反転", nullptr},                       // BasicInvert
+    {L"音量フェード", nullptr},               // AudioFadeFilter
+    {L"モノラル化", nullptr},                 // AudioMonoFilter
+    {L"音量調整", nullptr},                   // AudioVolume
+};
+
+} // namespace
+
+void EffectService::registerBuiltinMovements()
+{
+    registerMovement<NoMove>();
+    registerMovement<MovieRange>();
+    registerMovement<LinearMove>();
+    registerMovement<LinearSpeed>();
+    registerMovement<InterpolationMove>();
+    registerMovement<InterpolationSpeed>();
+    registerMovement<RandomMove>();
+    registerMovement<TeleportationMove>();
+    registerMovement<SpeedMove>();
+}
+
+void EffectService::registerBuiltinEffects()
+{
+    for (const BuiltinEffect& entry : builtinEffects) {
+        if (!entry.add) {
+            takeIndex();
+            continue;
+        }
+        [[maybe_unused]] const std::shared_ptr<EffectBase> prototype = entry.add(*this);
+        assert(!prototype || std::wstring_view(prototype->name) == entry.name);
+    }
+}
+
+} // namespace Effect

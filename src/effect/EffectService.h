@@ -1,0 +1,138 @@
+#pragma once
+
+#include "effect/AliasDefine.h"
+#include "effect/EffectBase.h"
+#include "effect/EffectDefine.h"
+#include "effect/MovementCatalog.h"
+#include "effect/MovementDefine.h"
+#include "effect/NameHash.h"
+#include "system/Exception.h"
+#include "system/IniFile.h"
+#include "system/Singleton.h"
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace Effect {
+
+// The registry that knows every effect, movement and alias by name, with their menu settings.
+// Filled on the UI thread while it is built; afterwards its maps are read without a lock, also by
+// render workers, and only the alias list and the menu settings change (UI thread).
+class EffectService final : private MovementSource {
+public:
+    // Binds the menu settings to the setting service's main store and reads effect.conf there.
+    EffectService();
+    EffectService(System::IniFile& mainStore, const System::IniFile& effectConf);
+    ~EffectService();
+    EffectService(const EffectService&) = delete;
+    EffectService& operator=(const EffectService&) = delete;
+
+    // Prototypes of movement and effect classes. Each call takes the next running index (the
+    // entry's default menu order) once the prototype is built. A name registered before is
+    // refused with one error box and the first entry stays; a class that throws is reported in
+    // an error box. Either way registration goes on and the result is empty.
+    template <class T, class... Args> std::shared_ptr<T> registerMovement(Args&&... args)
+    {
+        std::shared_ptr<T> prototype;
+        try {
+            prototype = std::make_shared<T>(std::forward<Args>(args)...);
+        } catch (const std::exception& error) {
+            reportFailure("Failed to register movement. [%s]\n\n%s", System::Detail::typeName<T>(), error);
+            return nullptr;
+        }
+        return addMovement(prototype, System::Detail::typeName<T>()) ? prototype : nullptr;
+    }
+    template <class T, class... Args> std::shared_ptr<T> registerEffect(Args&&... args)
+    {
+        std::shared_ptr<T> prototype;
+        try {
+            prototype = std::make_shared<T>(std::forward<Args>(args)...);
+        } catch (const std::exception& error) {
+            reportFailure("Failed to register effect. [%s]\n\n%s", System::Detail::typeName<T>(), error);
+            return nullptr;
+        }
+        return addEffect(prototype, System::Detail::typeName<T>()) ? prototype : nullptr;
+    }
+    // An alias file "%Alias%\<name>.object" (kind 100) or ".effect" (kind 101); takes the next
+    // running index.
+    AliasDefine& addAlias(std::wstring name, uint8_t kind);
+
+    // Throw "not found effect." (the name as note) / "not found movement.".
+    EffectDefine& findEffect(const std::wstring& name);
+    const EffectDefine& findEffect(const std::wstring& name) const;
+    MovementDefine& findMovement(const std::wstring& name);
+    // A new instance with the class defaults, or empty for an unregistered name.
+    std::shared_ptr<EffectBase> createEffect(const std::wstring& name) const;
+    // The entry of a name read from a legacy file, registered as it is or under the name that
+    // effect.conf [OldScript] maps it to; throws as findEffect.
+    EffectDefine& findLegacyEffect(const std::wstring& name);
+    std::wstring mapOldScriptName(const std::wstring& name) const;
+    // The prototype of a built-in whose passes other effects reuse ("ぼかし", "放射ブラー");
+    // throws "default effect not found" when it is absent or of another class.
+    template <class T> T& getDefaultEffect(const wchar_t* name) const
+    {
+        const auto found = effects_.find(name);
+        T* prototype =
+            found == effects_.end() ? nullptr : dynamic_cast<T*>(found->second.getRegisteredPrototype().get());
+        if (!prototype) {
+            throw System::Exception::fromMessage("Effect::EffectService::getDefaultEffect", "default effect not found",
+                                                 std::string(System::Detail::typeName<T>()));
+        }
+        return *prototype;
+    }
+    // The output a new object of this input effect gets; throws "invalid input effect type.".
+    EffectDefine& getOutputEffect(const EffectDefine& input);
+
+    // Selector 0 takes every kind; 200 the entries that create objects (inputs, controls, object
+    // aliases, outputs that bring their input); 201 those that join an effect chain (filters,
+    // effect aliases); any other the kind itself. Media and target 0 take everything. Sorted
+    // by order.
+    enum Selector : uint8_t { SelectorAll = 0, SelectorObject = 200, SelectorEffect = 201 };
+    std::vector<EffectMenuDefine*> getEffectMenuList(uint8_t selector, uint8_t media, uint8_t target);
+    // The distinct non-empty labels of every effect and alias, in menu order.
+    std::vector<const std::wstring*> getEffectLabelList();
+    // The movements offered in menus, sorted by order after `edit` (when given) had its say.
+    using MovementList = std::vector<MovementDefine*>;
+    MovementList getMovementMenuList(std::function<void(MovementList& list)> edit);
+    // The label of the first alias of that name (either kind); none: nothing happens.
+    void setAliasLabel(const std::wstring& name, const std::wstring& label);
+
+    // False while the constructor runs.
+    bool isReady() const { return ready_; }
+
+    // Set while the registry lives: 移動無し, 直線移動(時間制御) and 再生範囲.
+    static inline const MovementBase* defaultMovement = nullptr;
+    static inline const MovementBase* defaultTimeControlMovement = nullptr;
+    static inline const MovementBase* defaultPlayRangeMovement = nullptr;
+
+private:
+    using EffectMap = std::unordered_map<std::wstring, EffectDefine, NameHash>;
+    using MovementMap = std::unordered_map<std::wstring, MovementDefine, NameHash>;
+
+    void registerBuiltinMovements();
+    void registerBuiltinEffects();
+    int takeIndex() { return runningIndex_++; }
+    bool addMovement(std::shared_ptr<MovementBase> prototype, std::string_view typeName);
+    bool addEffect(std::shared_ptr<EffectBase> prototype, std::string_view typeName);
+    static void reportFailure(const char* format, std::string_view typeName, const std::exception& error);
+
+    const MovementBase& getDefaultMovementPrototype() const override { return *defaultMovement; }
+    const MovementBase* findMovementPrototype(const std::wstring& name) const override;
+
+    System::IniFile& mainStore_;
+    const System::IniFile& effectConf_;
+    bool ready_ = false;
+    int runningIndex_ = 0;
+    // Released in reverse: aliases, movements, effects; each entry writes its menu settings back.
+    EffectMap effects_{8};
+    MovementMap movements_{8};
+    std::vector<std::unique_ptr<AliasDefine>> aliases_;
+};
+
+} // namespace Effect

@@ -1,0 +1,112 @@
+#include "RegistryTestSupport.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace Effect;
+using namespace RegistryTest;
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+
+namespace {
+
+// Entries of every kind, registered after the built-ins in this order; two alias files.
+class EffectMenuListTest : public RegistryFixture {
+protected:
+    void SetUp() override
+    {
+        RegistryFixture::SetUp();
+        TempInstall::write(install.data() / L"Alias" / L"字幕.object", "[Object]\r\nframe=0,99\r\n[Object.0]\r\n"
+                                                                       "effect.name=入力\r\n");
+        TempInstall::write(install.data() / L"Alias" / L"光.effect", "[Effect.0]\r\neffect.name=映像フィルタ\r\n");
+        // Stored menu settings: a user moved the control to the front.
+        mainStore.getValue("Effect.制御", "order").text = "-1";
+        mainStore.getValue("Effect.音声フィルタ", "hide").text = "1";
+
+        registry = makeRegistry();
+        using B = EffectBase;
+        registerTestEffect<1>(*registry, L"入力", B::KindInput, B::MediaVideo, B::TargetVideo);
+        registerTestEffect<2>(*registry, L"出力", B::KindOutput, B::MediaVideo, B::TargetVideo);
+        particle = registerTestEffect<3>(*registry, L"粒子出力", B::KindOutput, B::MediaVideo, B::TargetVideo);
+        particle->inputEffect = &registry->findEffect(L"入力");
+        registerTestEffect<4>(*registry, L"制御", B::KindControl, B::MediaVideoAudio, B::TargetNone, L"制御");
+        registerTestEffect<5>(*registry, L"映像フィルタ", B::KindFilter, B::MediaVideo, B::TargetVideo, L"装飾");
+        registerTestEffect<6>(*registry, L"音声フィルタ", B::KindFilter, B::MediaAudio, B::TargetAudio, L"音声");
+        registerTestEffect<7>(*registry, L"カメラフィルタ", B::KindFilter, B::MediaCamera, B::TargetCamera, L"装飾");
+        registerTestEffect<8>(*registry, L"両用フィルタ", B::KindFilter, B::MediaVideoAudio, B::TargetVideoAudio);
+        registry->addAlias(L"字幕", EffectMenuDefine::KindObjectAlias);
+        registry->addAlias(L"光", EffectMenuDefine::KindEffectAlias);
+        registry->addAlias(L"消えた", EffectMenuDefine::KindEffectAlias);
+    }
+
+    std::vector<std::wstring> names(uint8_t selector, uint8_t media, uint8_t target)
+    {
+        std::vector<std::wstring> result;
+        for (const EffectMenuDefine* entry : registry->getEffectMenuList(selector, media, target)) {
+            result.push_back(entry->getName());
+        }
+        return result;
+    }
+
+    std::unique_ptr<EffectService> registry;
+    std::shared_ptr<TestEffect<3>> particle;
+};
+
+TEST_F(EffectMenuListTest, SelectorsListTheirEntriesInOrder)
+{
+    struct Case {
+        uint8_t selector;
+        uint8_t media;
+        std::vector<std::wstring> expected;
+    };
+    const Case cases[] = {
+        // The object menus: inputs, controls, object aliases and outputs that bring their input.
+        {200, 0, {L"制御", L"入力", L"粒子出力", L"字幕"}},
+        // An object's effect menu: filters and effect aliases that fit its media. An alias whose
+        // effect is not registered fits no media but 0.
+        {201, 1, {L"映像フィルタ", L"両用フィルタ", L"光"}},
+        {201, 2, {L"音声フィルタ", L"両用フィルタ"}},
+        {201, 3, {L"映像フィルタ", L"音声フィルタ", L"両用フィルタ", L"光"}},
+        {201, 4, {L"カメラフィルタ"}},
+        {201, 0, {L"映像フィルタ", L"音声フィルタ", L"カメラフィルタ", L"両用フィルタ", L"光", L"消えた"}},
+        // Any other selector is a kind.
+        {2, 0, {L"出力", L"粒子出力"}},
+        {101, 0, {L"光", L"消えた"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_THAT(names(c.selector, c.media, 0), ElementsAreArray(c.expected))
+            << int(c.selector) << "/" << int(c.media);
+    }
+    // The target is tested like the media.
+    EXPECT_THAT(names(201, 0, 2), ElementsAre(L"音声フィルタ", L"両用フィルタ"));
+}
+
+TEST_F(EffectMenuListTest, EntriesCarryTheirLabelsAndStoredSettings)
+{
+    EffectDefine& control = registry->findEffect(L"制御");
+    EXPECT_EQ(control.label, L"制御");
+    EXPECT_EQ(control.order, -1);
+    EXPECT_EQ(control.getSectionName(), "Effect.制御");
+    EffectDefine& audio = registry->findEffect(L"音声フィルタ");
+    EXPECT_EQ(audio.hide, 1);
+    EXPECT_EQ(audio.order, 95);
+
+    const auto aliases = registry->getEffectMenuList(101, 0, 0);
+    ASSERT_EQ(aliases.size(), 2u);
+    EXPECT_EQ(aliases[0]->getSectionName(), "Effect.effect.光");
+    EXPECT_EQ(aliases[0]->getMediaType(), EffectBase::MediaVideo);
+    EXPECT_EQ(aliases[0]->getTargetType(), EffectBase::TargetVideo);
+    EXPECT_EQ(aliases[1]->getMediaType(), 0);
+
+    registry->setAliasLabel(L"光", L"効果\\光");
+    registry->setAliasLabel(L"光る", L"無視");
+    EXPECT_EQ(aliases[0]->label, L"効果\\光");
+
+    std::vector<std::wstring> labels;
+    for (const std::wstring* label : registry->getEffectLabelList()) {
+        labels.push_back(*label);
+    }
+    EXPECT_THAT(labels, ElementsAre(L"制御", L"装飾", L"音声", L"効果\\光"));
+}
+
+} // namespace
