@@ -1,12 +1,18 @@
 #include "app/Application.h"
 
+#include "app/PanelPlaceholders.h"
 #include "dialog/ErrorDialog.h"
+#include "event/EventService.h"
+#include "media/ImageService.h"
 #include "setting/SettingService.h"
 #include "system/Clipboard.h"
 #include "system/Exception.h"
 #include "system/Logger.h"
 #include "system/Process.h"
+#include "system/Singleton.h"
 #include "translate/TranslateService.h"
+#include "window/WindowMouseService.h"
+#include "window/WindowService.h"
 
 #include <ole2.h>
 #include <windows.h>
@@ -32,6 +38,43 @@ void startServices(ServiceList& services)
     services.hold<Translate::TranslateService>();
     System::Clipboard::setWriteFailureHandler(
         [](const std::exception& error) { Dialog::showException(error); });
+    // The plug-in trust list comes here.
+    services.hold<Media::ImageService>();
+    // Direct2D, Direct3D, the audio engine and the drawing resources come here.
+    services.hold<Event::EventService>();
+    // The shortcut table comes here.
+    services.hold<Window::WindowMouseService>();
+    services.hold<Window::WindowService>();
+    // The plug-in, script, cache, effect, undo, edit and render services come here, then the
+    // panels, which until they exist leave their places empty.
+    services.hold<PanelPlaceholders>();
+    // The menus and the saving of the trust decisions come here.
+    System::Singleton<Window::WindowService>::instance->updateLayout();
+    System::Singleton<Event::EventService>::instance->callListeners<Event::ListenerType::Started>();
+}
+
+void runMessageLoop()
+{
+    System::Singleton<Window::WindowService>::instance->processMessage();
+}
+
+void stopServices()
+{
+    // The waveform cache stops first; the player and the render workers after the listeners.
+    if (auto* events = System::Singleton<Event::EventService>::instance) {
+        events->callListeners<Event::ListenerType::Exiting>();
+    }
+}
+
+void handleApplicationException(const std::exception& error)
+{
+    // The edit service's exception backup joins here.
+    Dialog::showException(error, Dialog::closingApplication);
+}
+
+Lifecycle programLifecycle()
+{
+    return {startServices, runMessageLoop, stopServices, handleApplicationException};
 }
 
 int runApplication(const Lifecycle& lifecycle)
@@ -56,7 +99,17 @@ int runApplication(const Lifecycle& lifecycle)
             lifecycle.start(services);
         }
         if (lifecycle.run) {
-            lifecycle.run();
+            try {
+                lifecycle.run();
+            } catch (const std::exception& error) {
+                if (!lifecycle.applicationException) {
+                    throw;
+                }
+                lifecycle.applicationException(error);
+            }
+        }
+        if (lifecycle.stop) {
+            lifecycle.stop();
         }
     } catch (const std::exception& error) {
         Dialog::showException(error);
