@@ -36,8 +36,7 @@ void startServices(ServiceList& services)
     System::Process::SetThreadPriority("MainThreadPriority");
     services.hold<System::Logger>();
     services.hold<Translate::TranslateService>();
-    System::Clipboard::setWriteFailureHandler(
-        [](const std::exception& error) { Dialog::showException(error); });
+    System::Clipboard::setWriteFailureHandler([](const std::exception& error) { Dialog::showException(error); });
     // The plug-in trust list comes here.
     services.hold<Media::ImageService>();
     // Direct2D, Direct3D, the audio engine and the drawing resources come here.

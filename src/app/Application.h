@@ -22,18 +22,13 @@ public:
     ServiceList& operator=(const ServiceList&) = delete;
 
     // Creates the singleton T (or counts another holder of it).
-    template <typename T>
-    void hold()
-    {
-        holders_.push_back(std::make_unique<Holder<T>>());
-    }
+    template <typename T> void hold() { holders_.push_back(std::make_unique<Holder<T>>()); }
 
 private:
     struct HolderBase {
         virtual ~HolderBase() = default;
     };
-    template <typename T>
-    struct Holder : HolderBase {
+    template <typename T> struct Holder : HolderBase {
         System::SingletonHolder<T> holder;
     };
 

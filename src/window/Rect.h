@@ -12,10 +12,7 @@ struct Rect {
     int32_t height = 0;
 
     // Left and top edges inclusive, right and bottom exclusive.
-    bool contains(int32_t px, int32_t py) const
-    {
-        return px >= x && px < x + width && py >= y && py < y + height;
-    }
+    bool contains(int32_t px, int32_t py) const { return px >= x && px < x + width && py >= y && py < y + height; }
 
     friend bool operator==(const Rect&, const Rect&) = default;
 };

@@ -70,8 +70,7 @@ public:
     };
 
     // kind: 0 docked only, 1 may float, 2 may float without a caption bar.
-    WindowClient(const wchar_t* windowId, const std::string& sectionName, const DefaultLayout& defaults,
-                 int32_t kind);
+    WindowClient(const wchar_t* windowId, const std::string& sectionName, const DefaultLayout& defaults, int32_t kind);
     WindowClient(WindowService& service, System::IniFile& store, const wchar_t* windowId,
                  const std::string& sectionName, const DefaultLayout& defaults, int32_t kind);
     ~WindowClient() override;

@@ -16,11 +16,11 @@ int32_t clampInto(int32_t value, int32_t low, int32_t length)
 
 } // namespace
 
-WindowControl::WindowControl(WindowControlContainer& container, int32_t layoutX, int32_t layoutY,
-                             int32_t layoutWidth, int32_t layoutHeight)
-    : WindowMouse(container.client->hwnd, &clippedRect, container.depth + 1), container(&container),
-      layoutX(layoutX), layoutY(layoutY), layoutWidth(layoutWidth), layoutHeight(layoutHeight),
-      parentClipRect(container.clipRect), parentRect(&container.area)
+WindowControl::WindowControl(WindowControlContainer& container, int32_t layoutX, int32_t layoutY, int32_t layoutWidth,
+                             int32_t layoutHeight)
+    : WindowMouse(container.client->hwnd, &clippedRect, container.depth + 1), container(&container), layoutX(layoutX),
+      layoutY(layoutY), layoutWidth(layoutWidth), layoutHeight(layoutHeight), parentClipRect(container.clipRect),
+      parentRect(&container.area)
 {
     origin = &rect;
     container.controls.push_back(this);
@@ -50,8 +50,7 @@ void WindowControl::procPlacement()
     const int32_t baseY = layoutY < 0 ? parent.y + parent.height : parent.y;
     const int32_t left = layoutX + baseX;
     const int32_t top = layoutY + baseY;
-    const int32_t right =
-        layoutWidth >= 1 ? left + layoutWidth : std::max(left, parent.x + parent.width + layoutWidth);
+    const int32_t right = layoutWidth >= 1 ? left + layoutWidth : std::max(left, parent.x + parent.width + layoutWidth);
     const int32_t bottom =
         layoutHeight >= 1 ? top + layoutHeight : std::max(top, parent.y + parent.height + layoutHeight);
     setRect(left, top, right, bottom);

@@ -16,8 +16,7 @@ public:
     WindowControl(WindowControlContainer& container, int32_t layoutX, int32_t layoutY, int32_t layoutWidth,
                   int32_t layoutHeight);
     // A sub-control of another control, in the parent's container.
-    WindowControl(WindowControl& parent, int32_t layoutX, int32_t layoutY, int32_t layoutWidth,
-                  int32_t layoutHeight);
+    WindowControl(WindowControl& parent, int32_t layoutX, int32_t layoutY, int32_t layoutWidth, int32_t layoutHeight);
     ~WindowControl() override;
 
     virtual void procPaint() = 0;

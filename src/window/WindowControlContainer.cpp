@@ -11,8 +11,7 @@ WindowControlContainer::WindowControlContainer(WindowClient& panel)
 }
 
 WindowControlContainer::WindowControlContainer(WindowControl& owner)
-    : client(owner.container->client), depth(owner.depth + 1), clipRect(&owner.clippedRect),
-      sourceRect(&owner.rect)
+    : client(owner.container->client), depth(owner.depth + 1), clipRect(&owner.clippedRect), sourceRect(&owner.rect)
 {
 }
 

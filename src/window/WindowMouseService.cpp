@@ -99,8 +99,7 @@ WindowMouse* WindowMouseService::hitTest(HWND window, int x, int y)
                 continue;
             }
             const Rect& area = *object->area;
-            const int distance =
-                std::abs(area.x + area.width / 2 - x) + std::abs(area.y + area.height / 2 - y);
+            const int distance = std::abs(area.x + area.width / 2 - x) + std::abs(area.y + area.height / 2 - y);
             if (!winner || object->depth > winner->depth ||
                 (object->depth == winner->depth && distance < winnerDistance)) {
                 winner = object;

@@ -104,8 +104,8 @@ ID2D1SolidColorBrush* WindowRenderTarget::brush(StyleColor color)
 void WindowRenderTarget::fillRectangle(int32_t left, int32_t top, int32_t right, int32_t bottom, StyleColor color)
 {
     if (target_) {
-        target_->FillRectangle(D2D1::RectF(static_cast<float>(left), static_cast<float>(top),
-                                           static_cast<float>(right), static_cast<float>(bottom)),
+        target_->FillRectangle(D2D1::RectF(static_cast<float>(left), static_cast<float>(top), static_cast<float>(right),
+                                           static_cast<float>(bottom)),
                                brush(color));
     }
 }
@@ -121,8 +121,8 @@ void WindowRenderTarget::drawToDC(HDC dc, const std::function<void()>& paint)
 {
     constexpr const char* place = "Window::WindowRenderTarget::drawToDC";
     const D2D1_RENDER_TARGET_PROPERTIES properties = D2D1::RenderTargetProperties(
-        D2D1_RENDER_TARGET_TYPE_DEFAULT, D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_IGNORE),
-        96.0f, 96.0f);
+        D2D1_RENDER_TARGET_TYPE_DEFAULT, D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_IGNORE), 96.0f,
+        96.0f);
     Microsoft::WRL::ComPtr<ID2D1DCRenderTarget> dcTarget;
     HRESULT result = factory_->CreateDCRenderTarget(&properties, dcTarget.GetAddressOf());
     if (FAILED(result)) {

@@ -42,11 +42,13 @@ bool isLockedInput(UINT message)
            (message >= WM_MOUSEFIRST && message <= 0x20E) || (message >= WM_USER + 1 && message <= WM_USER + 3);
 }
 
+// A missing colour fails here, naming its key, rather than at the first paint.
 WindowRenderTarget::StyleColors readStyleColors(const Setting::SettingService& settings)
 {
     WindowRenderTarget::StyleColors colors;
     for (size_t i = 0; i < colors.size(); ++i) {
-        const System::IniFile::RGBA rgba = settings.color.getValue(WindowRenderTarget::styleColorKeys[i]).toRGBA();
+        const System::IniFile::RGBA rgba =
+            settings.color.get().getValue(WindowRenderTarget::styleColorKeys[i]).toRGBA();
         colors[i] = D2D1::ColorF(rgba.r, rgba.g, rgba.b, rgba.a);
     }
     return colors;
@@ -124,8 +126,8 @@ void WindowService::registerClass()
 
 void WindowService::createWindowManager()
 {
-    mainWindow_ = ::CreateWindowExW(0, className, title_.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, x_, y_, w_,
-                                    h_, nullptr, nullptr, instance_, nullptr);
+    mainWindow_ = ::CreateWindowExW(0, className, title_.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, x_, y_, w_, h_,
+                                    nullptr, nullptr, instance_, nullptr);
     if (!mainWindow_) {
         throw System::Exception::fromLastError("CreateWindowExW", "Window::WindowService::createWindowManager");
     }

@@ -60,8 +60,7 @@ void WindowService::registerClient(WindowClient* client)
     if (found != clientIds_.end()) {
         found->second.client = client;
     } else {
-        clientIds_.emplace(client->windowId,
-                           WindowClientReference{static_cast<int32_t>(clientIds_.size()), client});
+        clientIds_.emplace(client->windowId, WindowClientReference{static_cast<int32_t>(clientIds_.size()), client});
     }
     dockedClients_.push_back(client);
 }
@@ -153,8 +152,7 @@ void WindowService::normalizeLayout()
                          [&](const WindowClient* a, const WindowClient* b) { return centre(a) < centre(b); });
         std::vector<float> extents;
         for (const WindowClient* client : stacked) {
-            extents.push_back(
-                std::max(client->layout.side(endSide) - client->layout.side(startSide), minimumExtent));
+            extents.push_back(std::max(client->layout.side(endSide) - client->layout.side(startSide), minimumExtent));
         }
         const float total = std::accumulate(extents.begin(), extents.end(), 0.0f);
         const bool vertical = stacksVertically(area);

@@ -257,8 +257,8 @@ void WindowService::exchangeClients(bool towardsStart)
     // The drag goes on along the moved panel's new start edge when that is again a line between
     // two panels of one area.
     auto* mouse = System::Singleton<WindowMouseService>::instance;
-    const Rect r = WindowClient::dockedRect(moving->layout, dockWidth_, dockHeight_,
-                                            Setting::Metric::WindowSeparatorSize);
+    const Rect r =
+        WindowClient::dockedRect(moving->layout, dockWidth_, dockHeight_, Setting::Metric::WindowSeparatorSize);
     const int x = dragHorizontal_ ? r.x + r.width / 2 : r.x;
     const int y = dragHorizontal_ ? r.y : r.y + r.height / 2;
     std::optional<Separator> next = findSeparator(x, y);

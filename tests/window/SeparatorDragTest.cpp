@@ -60,8 +60,8 @@ TEST_F(WindowFixture, PushingAPanelPastItsNeighbourSwapsThemInTheArea)
     EXPECT_NEAR(panels_[SettingPanel]->layout.bottom, objectListBottom, 1e-5f);
     EXPECT_NEAR(panels_[ObjectListPanel]->layout.top, objectListBottom, 1e-5f);
     EXPECT_NEAR(panels_[ObjectListPanel]->layout.bottom, 1.0f, 1e-5f);
-    EXPECT_EQ(service().getAreaClients(1), (std::vector<Window::WindowClient*>{panels_[SettingPanel].get(),
-                                                                               panels_[ObjectListPanel].get()}));
+    EXPECT_EQ(service().getAreaClients(1),
+              (std::vector<Window::WindowClient*>{panels_[SettingPanel].get(), panels_[ObjectListPanel].get()}));
 }
 
 TEST_F(WindowFixture, ASwapInTheMiddleOfAStackContinuesOnTheNewEdge)

@@ -81,23 +81,23 @@ TEST_F(WindowFixture, DefaultPanelsTileTheDockingSpaceWithSeparators)
     // The right area shares its height between the visible panels; the hidden colour panel
     // takes no place.
     const Expected expected[] = {
-        {0, {257, 490, 765, 206}},     // edit, stretched under the preview
-        {1, {1027, 300, 252, 396}},    // object settings
-        {2, {257, 0, 765, 485}},       // preview
-        {4, {1, 490, 251, 206}},       // scene list
-        {5, {1027, 0, 252, 295}},      // object list
-        {6, {1, 0, 251, 485}},         // explorer
+        {0, {257, 490, 765, 206}},  // edit, stretched under the preview
+        {1, {1027, 300, 252, 396}}, // object settings
+        {2, {257, 0, 765, 485}},    // preview
+        {4, {1, 490, 251, 206}},    // scene list
+        {5, {1027, 0, 252, 295}},   // object list
+        {6, {1, 0, 251, 485}},      // explorer
     };
     for (const Expected& e : expected) {
         EXPECT_EQ(panels_[e.panel]->rect, e.rect) << e.panel;
     }
 
     const ClientPicture picture(mainWindow(), 1280, 720);
-    EXPECT_EQ(picture.at(100, 100), 0x202020u);  // inside the explorer: Background
-    EXPECT_EQ(picture.at(254, 100), 0x101010u);  // between explorer and preview: WindowSeparator
-    EXPECT_EQ(picture.at(252, 100), 0x3c3c3cu);  // the explorer's frame: WindowBorder
-    EXPECT_EQ(picture.at(100, 487), 0x101010u);  // between explorer and scene list
-    EXPECT_EQ(picture.at(640, 710), 0x2a2a2au);  // the footer
+    EXPECT_EQ(picture.at(100, 100), 0x202020u); // inside the explorer: Background
+    EXPECT_EQ(picture.at(254, 100), 0x101010u); // between explorer and preview: WindowSeparator
+    EXPECT_EQ(picture.at(252, 100), 0x3c3c3cu); // the explorer's frame: WindowBorder
+    EXPECT_EQ(picture.at(100, 487), 0x101010u); // between explorer and scene list
+    EXPECT_EQ(picture.at(640, 710), 0x2a2a2au); // the footer
     picture.savePng(WindowTest::exeFolder() / L"main-window.png");
 }
 
