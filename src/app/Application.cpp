@@ -1,15 +1,21 @@
 #include "app/Application.h"
 
+#include "app/PanelPlaceholders.h"
 #include "dialog/ConfirmTrustModule.h"
 #include "dialog/ErrorDialog.h"
 #include "effect/EffectService.h"
+#include "event/EventService.h"
+#include "media/ImageService.h"
 #include "plugin/TrustModuleService.h"
 #include "setting/SettingService.h"
 #include "system/Clipboard.h"
 #include "system/Exception.h"
 #include "system/Logger.h"
 #include "system/Process.h"
+#include "system/Singleton.h"
 #include "translate/TranslateService.h"
+#include "window/WindowMouseService.h"
+#include "window/WindowService.h"
 
 #include <ole2.h>
 #include <windows.h>
@@ -36,11 +42,47 @@ void startServices(ServiceList& services)
     services.hold<Plugin::TrustModuleService>();
     System::Singleton<Plugin::TrustModuleService>::instance->setQuestion(&Dialog::ConfirmTrustModule::ask);
     System::Clipboard::setWriteFailureHandler([](const std::exception& error) { Dialog::showException(error); });
+    services.hold<Media::ImageService>();
+    // Direct2D, Direct3D, the audio engine and the drawing resources come here.
+    services.hold<Event::EventService>();
+    // The shortcut table comes here.
+    services.hold<Window::WindowMouseService>();
+    services.hold<Window::WindowService>();
+    // The plug-in, script and cache services come here.
     services.hold<Effect::EffectService>();
-
+    // The undo, edit and render services come here, then the panels, which until they exist
+    // leave their places empty.
+    services.hold<PanelPlaceholders>();
+    // The menus come here.
     // Every plug-in, module and script file has been checked by now: the decisions are written
     // once, before the first layout.
     System::Singleton<Plugin::TrustModuleService>::instance->saveFile();
+    System::Singleton<Window::WindowService>::instance->updateLayout();
+    System::Singleton<Event::EventService>::instance->callListeners<Event::ListenerType::Started>();
+}
+
+void runMessageLoop()
+{
+    System::Singleton<Window::WindowService>::instance->processMessage();
+}
+
+void stopServices()
+{
+    // The waveform cache stops first; the player and the render workers after the listeners.
+    if (auto* events = System::Singleton<Event::EventService>::instance) {
+        events->callListeners<Event::ListenerType::Exiting>();
+    }
+}
+
+void handleApplicationException(const std::exception& error)
+{
+    // The edit service's exception backup joins here.
+    Dialog::showException(error, Dialog::closingApplication);
+}
+
+Lifecycle programLifecycle()
+{
+    return {startServices, runMessageLoop, stopServices, handleApplicationException};
 }
 
 int runApplication(const Lifecycle& lifecycle)
@@ -65,7 +107,17 @@ int runApplication(const Lifecycle& lifecycle)
             lifecycle.start(services);
         }
         if (lifecycle.run) {
-            lifecycle.run();
+            try {
+                lifecycle.run();
+            } catch (const std::exception& error) {
+                if (!lifecycle.applicationException) {
+                    throw;
+                }
+                lifecycle.applicationException(error);
+            }
+        }
+        if (lifecycle.stop) {
+            lifecycle.stop();
         }
     } catch (const std::exception& error) {
         Dialog::showException(error);

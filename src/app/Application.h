@@ -2,6 +2,7 @@
 
 #include "system/Singleton.h"
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -21,18 +22,13 @@ public:
     ServiceList& operator=(const ServiceList&) = delete;
 
     // Creates the singleton T (or counts another holder of it).
-    template <typename T>
-    void hold()
-    {
-        holders_.push_back(std::make_unique<Holder<T>>());
-    }
+    template <typename T> void hold() { holders_.push_back(std::make_unique<Holder<T>>()); }
 
 private:
     struct HolderBase {
         virtual ~HolderBase() = default;
     };
-    template <typename T>
-    struct Holder : HolderBase {
+    template <typename T> struct Holder : HolderBase {
         System::SingletonHolder<T> holder;
     };
 
@@ -42,16 +38,30 @@ private:
 struct Lifecycle {
     // Creates the services in their order.
     std::function<void(ServiceList& services)> start;
-    // The message loop; none yet means start-up is followed at once by shutdown.
+    // The message loop; none means start-up is followed at once by shutdown.
     std::function<void()> run;
+    // Shutdown while every service still lives: the exiting listeners, then the background work
+    // stopped. Runs after a normal end of the loop and after a failure in it alike.
+    std::function<void()> stop;
+    // Takes an exception that left the loop (shows it, saves the exception backup); shutdown then
+    // proceeds as after a normal end. None treats it like a start-up failure.
+    std::function<void(const std::exception& error)> applicationException;
 };
 
-// COM (apartment-threaded), OLE and per-monitor DPI awareness, then start and run. Any failure
-// releases the services built so far, in reverse, and is shown with Dialog::showException;
-// OLE and COM are uninitialised only when their initialisation succeeded. Always returns 0.
+// COM (apartment-threaded), OLE and per-monitor DPI awareness, then start, run and stop. A
+// failure in start or stop releases the services built so far, in reverse, and is shown with
+// Dialog::showException; OLE and COM are uninitialised only when their initialisation
+// succeeded. Always returns 0.
 int runApplication(const Lifecycle& lifecycle);
 
-// The program's own services, in dependency order.
+// The program's own services, in dependency order, up to the start-up listeners.
 void startServices(ServiceList& services);
+// The window service's message loop.
+void runMessageLoop();
+void stopServices();
+void handleApplicationException(const std::exception& error);
+
+// The program's whole life: the four above.
+Lifecycle programLifecycle();
 
 } // namespace App

@@ -4,5 +4,5 @@
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
-    return App::runApplication({App::startServices, {}});
+    return App::runApplication(App::programLifecycle());
 }

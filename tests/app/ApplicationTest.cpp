@@ -16,8 +16,7 @@ namespace {
 std::vector<std::string> events;
 
 // A service that records its life; Id 3 fails like a service whose device is missing.
-template <int Id>
-class FakeService {
+template <int Id> class FakeService {
 public:
     FakeService()
     {

@@ -1,0 +1,70 @@
+#include "app/PanelPlaceholders.h"
+
+#include "setting/SettingService.h"
+#include "system/Exception.h"
+#include "system/Singleton.h"
+#include "window/WindowService.h"
+
+namespace App {
+
+namespace {
+
+struct PanelDefault {
+    const wchar_t* title;
+    const char* section;
+    int32_t kind;
+    Window::DefaultLayout layout;
+};
+
+// In the order the panels are built.
+constexpr PanelDefault panelDefaults[] = {
+    {L"レイヤー編集", "Window.edit", 1, {0.2f, 0.7f, 0.5f, 1.0f, 3, true}},
+    {L"オブジェクト設定", "Window.setting", 1, {0.8f, 0.3f, 1.0f, 0.7f, 1, true}},
+    {L"プレビュー編集", "Window.preview", 1, {0.2f, 0.0f, 0.8f, 0.7f, 2, true}},
+    {L"色設定", "Window.setting.color", 2, {0.8f, 0.7f, 1.0f, 1.0f, 1, false}},
+    {L"時間制御編集", "Window.setting.time", 2, {0.5f, 0.7f, 0.8f, 1.0f, 3, false}},
+    {L"テキスト編集", "Window.setting.text", 2, {0.5f, 0.7f, 0.8f, 1.0f, 3, false}},
+    {L"シーンリスト", "Window.scene.list", 1, {0.0f, 0.7f, 0.2f, 1.0f, 0, true}},
+    {L"オブジェクトリスト", "Window.object.list", 1, {0.8f, 0.0f, 1.0f, 0.3f, 1, true}},
+};
+
+constexpr PanelDefault logDefault{L"ログ表示", "Window.log", 1, {0.0f, 0.7f, 1.0f, 1.0f, 4, false}};
+
+} // namespace
+
+PanelPlaceholders::PanelPlaceholders()
+{
+    const auto add = [this](std::wstring title, const std::string& section, int32_t kind,
+                            const Window::DefaultLayout& layout) {
+        titles_.push_back(std::move(title));
+        panels_.push_back(std::make_unique<Panel>(titles_.back().c_str(), section, layout, kind));
+    };
+    for (const PanelDefault& panel : panelDefaults) {
+        add(panel.title, panel.section, panel.kind, panel.layout);
+    }
+    // Explorer n counts from 1; only the first is shown by default. None for 0 or less.
+    const int explorers =
+        System::Singleton<Setting::SettingService>::instance->layout.getValue("ExplorerWindowNum").toInt(1);
+    for (int i = 0; i < explorers; ++i) {
+        const std::wstring number = std::to_wstring(i + 1);
+        add(L"メディアエクスプローラー:" + number, "Window.explorer:" + std::to_string(i + 1), 0,
+            {0.0f, 0.0f, 0.2f, 0.7f, 0, i == 0});
+    }
+    add(logDefault.title, logDefault.section, logDefault.kind, logDefault.layout);
+}
+
+void PanelPlaceholders::Panel::procPaint()
+{
+    Window::WindowRenderTarget& target = windowService->getRenderTarget();
+    const Window::WindowRenderTarget::DrawScope scope(target);
+    target.fillRectangle(rect.x, rect.y, rect.x + rect.width, rect.y + rect.height,
+                         Window::WindowRenderTarget::StyleColor::Background);
+}
+
+void PanelPlaceholders::Panel::recreateClient()
+{
+    throw System::Exception::fromMessage("App::PanelPlaceholders::Panel::recreateClient",
+                                         "not support floating window");
+}
+
+} // namespace App

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "system/Config.h"
+#include "window/WindowMouse.h"
+
+#include <cstdint>
+#include <string>
+
+namespace System {
+class IniFile;
+}
+
+namespace Window {
+
+class WindowService;
+
+// A panel's placement in the main window before the user changed it.
+struct DefaultLayout {
+    float left;
+    float top;
+    float right;
+    float bottom;
+    // 0 left, 1 right, 2 top, 3 bottom, 4 centre.
+    int32_t area;
+    bool visible;
+};
+
+// A dockable panel of the main window: its rectangle in the docking space, computed from four
+// fractions kept in its own section of the main settings file. Registered with the window
+// service for its whole life. UI thread only.
+class WindowClient : public WindowMouse {
+public:
+    // The persisted placement, loaded when the panel is built and written back when it goes.
+    class LayoutConfig {
+    public:
+        LayoutConfig(const std::string& sectionName, const DefaultLayout& defaults, System::IniFile& store);
+
+        // Sides in the order left, top, right, bottom.
+        float& side(int index);
+        float side(int index) const { return const_cast<LayoutConfig*>(this)->side(index); }
+
+        float left;
+        float top;
+        float right;
+        float bottom;
+        int area;
+        int hide;
+        int floating;
+        int x;
+        int y;
+        int w;
+        int h;
+        int zoom;
+
+    private:
+        System::Config::Section section_;
+        System::Config::Float leftParameter_;
+        System::Config::Float topParameter_;
+        System::Config::Float rightParameter_;
+        System::Config::Float bottomParameter_;
+        System::Config::Int areaParameter_;
+        System::Config::Int hideParameter_;
+        System::Config::Int floatingParameter_;
+        System::Config::Int xParameter_;
+        System::Config::Int yParameter_;
+        System::Config::Int wParameter_;
+        System::Config::Int hParameter_;
+        System::Config::Int zoomParameter_;
+        System::Config::Binding binding_;
+    };
+
+    // kind: 0 docked only, 1 may float, 2 may float without a caption bar.
+    WindowClient(const wchar_t* windowId, const std::string& sectionName, const DefaultLayout& defaults, int32_t kind);
+    WindowClient(WindowService& service, System::IniFile& store, const wchar_t* windowId,
+                 const std::string& sectionName, const DefaultLayout& defaults, int32_t kind);
+    ~WindowClient() override;
+
+    virtual void procPaint() = 0;
+    virtual void procMove() {}
+    virtual void setVisible(bool visible);
+    // Destroys the panel object and builds it again from its section.
+    virtual void recreateClient() = 0;
+
+    // Computes rect from the fractions and the docking space; a changed (or forced) rectangle
+    // is moved and painted.
+    void updatePlacement(bool force);
+    bool isHidden() const { return layout.hide != 0; }
+    // The pixel rectangle of a docked panel in a docking space of that size.
+    static Rect dockedRect(const LayoutConfig& layout, int32_t dockWidth, int32_t dockHeight, int32_t separator);
+
+    WindowService* windowService;
+    Rect rect;
+    const wchar_t* windowId;
+    int32_t kind;
+    // Sides (0 left, 1 top, 2 right, 3 bottom) moved by a separator drag of the window service.
+    int32_t dragSide = 0;
+    int32_t dragFarSide = 0;
+    LayoutConfig layout;
+};
+
+} // namespace Window

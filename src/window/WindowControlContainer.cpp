@@ -1,0 +1,31 @@
+#include "window/WindowControlContainer.h"
+
+#include "window/WindowClient.h"
+#include "window/WindowControl.h"
+
+namespace Window {
+
+WindowControlContainer::WindowControlContainer(WindowClient& panel)
+    : client(&panel), depth(200), clipRect(&panel.rect), sourceRect(&panel.rect)
+{
+}
+
+WindowControlContainer::WindowControlContainer(WindowControl& owner)
+    : client(owner.container->client), depth(owner.depth + 1), clipRect(&owner.clippedRect), sourceRect(&owner.rect)
+{
+}
+
+void WindowControlContainer::updateLayout()
+{
+    area = *sourceRect;
+    area.x -= offsetX;
+    area.y -= offsetY;
+    // A control may add or remove controls from its move handler; indexes stay valid.
+    for (size_t i = 0; i < controls.size(); ++i) {
+        WindowControl* control = controls[i];
+        control->procPlacement();
+        control->procMove();
+    }
+}
+
+} // namespace Window

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace Window {
+
+class WindowMouse;
+
+// Routes the mouse messages of every framework window to the live WindowMouse objects: hit
+// testing by depth, the capture of a press, the drag threshold and drag origin, hover tracking and
+// the mouse cursor. UI thread only.
+class WindowMouseService {
+public:
+    // A cursor of the cursor table, loaded on first use and kept.
+    struct MouseCursor {
+        const wchar_t* name;
+        bool system;
+        // Used when the system has no cursor of that name (some scroll cursors are missing on
+        // some systems); null means the load failure throws.
+        const wchar_t* fallback = nullptr;
+        HCURSOR handle = nullptr;
+    };
+
+    enum class Cursor {
+        Hidden = 0,
+        Arrow = 1,
+        SizeWE = 2,
+        SizeNS = 3,
+        SizeAll = 4,
+        Hand = 5,
+        IBeam = 6,
+        No = 7,
+        Wait = 8,
+        AppStarting = 9,
+        SwapNS = 13,
+        SwapWE = 14,
+    };
+
+    WindowMouseService() = default;
+    WindowMouseService(const WindowMouseService&) = delete;
+    WindowMouseService& operator=(const WindowMouseService&) = delete;
+
+    // The main window: its window class (shared by all framework windows) carries the cursor.
+    void attachWindow(HWND mainWindow);
+
+    void addMouse(WindowMouse* object);
+    // Forgets every reference to the object, so no event reaches it once it is gone.
+    void removeMouse(WindowMouse* object);
+
+    // True when the message was consumed.
+    bool procMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+    // The topmost visible object at a client point of the window (the captured one while a
+    // press holds it), or null; takes the re-entrance guard when it finds one.
+    WindowMouse* hitTest(HWND window, int x, int y);
+    void releaseGuard() { guard_ = false; }
+
+    // Turns the captured object's press into a drag: later moves arrive as displacements from the
+    // origin (local coordinates of the captured object).
+    void beginDrag(int originX, int originY, Cursor cursor);
+    // Moves the origin of the running drag to a point in window coordinates.
+    void moveDragOrigin(int x, int y);
+    // Ends the drag of the captured object at once: it is no longer pressed and the cursor
+    // returns to the default.
+    void cancelDrag();
+
+    bool isDragging() const { return dragging_; }
+    WindowMouse* getCaptured() const { return captured_; }
+    WindowMouse* getLastLeftPressed() const { return lastLeftPressed_; }
+
+    // The wanted cursor; applied at the end of the routed event.
+    void setCursor(Cursor cursor);
+    void updateWindowCursor();
+
+private:
+    bool procMouseMove(HWND window, WPARAM wParam, LPARAM lParam);
+    bool procLeftButtonDown(HWND window, WPARAM wParam, LPARAM lParam);
+    bool procLeftButtonUp(HWND window, LPARAM lParam);
+    void procCaptureChanged();
+    void procButtonDown(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void leaveHover();
+    void loseCapture();
+
+    HWND mainWindow_ = nullptr;
+    MouseCursor* defaultCursor_ = nullptr;
+    MouseCursor* cursor_ = nullptr;
+    MouseCursor* appliedCursor_ = nullptr;
+    std::vector<WindowMouse*> objects_;
+    WindowMouse* captured_ = nullptr;
+    WindowMouse* hovered_ = nullptr;
+    WindowMouse* lastLeftPressed_ = nullptr;
+    bool dragging_ = false;
+    bool dragStarted_ = false;
+    int dragOriginX_ = 0;
+    int dragOriginY_ = 0;
+    UINT lastDownMessage_ = 0;
+    ULONGLONG lastDownTime_ = 0;
+    LPARAM lastDownPosition_ = 0;
+    LPARAM lastMovePosition_ = -1;
+    bool doubleClick_ = false;
+    // Set while a routed mouse event runs: nested message loops (a box opened by a handler)
+    // find no object.
+    bool guard_ = false;
+};
+
+} // namespace Window

@@ -1,0 +1,397 @@
+#include "window/WindowService.h"
+
+#include "dialog/ErrorDialog.h"
+#include "dialog/MessageBoxHook.h"
+#include "event/EventCommand.h"
+#include "event/EventService.h"
+#include "setting/Metric.h"
+#include "setting/SettingService.h"
+#include "system/Clipboard.h"
+#include "system/Exception.h"
+#include "system/Singleton.h"
+#include "window/WindowClient.h"
+#include "window/WindowMouseService.h"
+
+#include <commctrl.h>
+#include <windowsx.h>
+
+#include <utility>
+
+namespace Window {
+
+namespace {
+
+constexpr const char* servicePlace = "Window::WindowService::WindowService";
+// Every input, touch and pointer message as well as posted and sent ones.
+constexpr DWORD wakeMask = 0x1CFF;
+
+struct InputLock {
+    bool enabled = true;
+    WindowService::InputFilter filter;
+};
+
+InputLock& inputLock()
+{
+    static InputLock lock;
+    return lock;
+}
+
+bool isLockedInput(UINT message)
+{
+    return message == WM_CLOSE || message == WM_COMMAND || (message >= WM_KEYFIRST && message <= 0x109) ||
+           (message >= WM_MOUSEFIRST && message <= 0x20E) || (message >= WM_USER + 1 && message <= WM_USER + 3);
+}
+
+// A missing colour fails here, naming its key, rather than at the first paint.
+WindowRenderTarget::StyleColors readStyleColors(const Setting::SettingService& settings)
+{
+    WindowRenderTarget::StyleColors colors;
+    for (size_t i = 0; i < colors.size(); ++i) {
+        const System::IniFile::RGBA rgba =
+            settings.color.get().getValue(WindowRenderTarget::styleColorKeys[i]).toRGBA();
+        colors[i] = D2D1::ColorF(rgba.r, rgba.g, rgba.b, rgba.a);
+    }
+    return colors;
+}
+
+} // namespace
+
+WindowService::WindowService()
+    : WindowService(*System::Singleton<Event::EventService>::instance,
+                    System::Singleton<Setting::SettingService>::instance->getMainStore(),
+                    readStyleColors(*System::Singleton<Setting::SettingService>::instance))
+{
+}
+
+WindowService::WindowService(Event::EventService& eventService, System::IniFile& store,
+                             const WindowRenderTarget::StyleColors& colors)
+    : WindowMouse(nullptr, &clientRect_, 0), renderTarget_(colors), eventService_(&eventService),
+      instance_(::GetModuleHandleW(nullptr)), binding_(section_, store)
+{
+    const INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES};
+    if (!::InitCommonControlsEx(&controls)) {
+        throw System::Exception::fromLastError("InitCommonControlsEx", servicePlace);
+    }
+    registerClass();
+    try {
+        createWindowManager();
+    } catch (...) {
+        if (mainWindow_) {
+            ::DestroyWindow(mainWindow_);
+        }
+        ::UnregisterClassW(className, instance_);
+        throw;
+    }
+
+    Event::setCommandWindow(mainWindow_);
+    eventService_->setCommandHandlers({
+        [](const std::exception& error) { Dialog::showException(error); },
+        // The text is shown as it is, never read as a format.
+        [](const std::wstring& text) { Dialog::showError(L"%s", text.c_str()); },
+        [this] { updateLayout(); },
+        {},
+        {},
+    });
+    System::Clipboard::setOwnerWindow(mainWindow_);
+    Dialog::setModalBoxRunner([this](const std::function<int(HWND)>& show) { return runModalBox(show); });
+}
+
+WindowService::~WindowService()
+{
+    Dialog::setModalBoxRunner({});
+    System::Clipboard::setOwnerWindow(nullptr);
+    Event::setCommandWindow(nullptr);
+    eventService_->setCommandHandlers({});
+    if (mainWindow_) {
+        ::DestroyWindow(mainWindow_);
+        // The quit that the destruction posts is for a loop that has already ended.
+        MSG quit;
+        ::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+    }
+    ::UnregisterClassW(className, instance_);
+}
+
+void WindowService::registerClass()
+{
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = &WindowService::commonWindowProc;
+    windowClass.hInstance = instance_;
+    windowClass.hIcon = ::LoadIconW(instance_, MAKEINTRESOURCEW(107));
+    windowClass.lpszClassName = className;
+    if (!::RegisterClassExW(&windowClass)) {
+        throw System::Exception::fromLastError("RegisterClassExW", "Window::WindowService::registerClass");
+    }
+}
+
+void WindowService::createWindowManager()
+{
+    mainWindow_ = ::CreateWindowExW(0, className, title_.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, x_, y_, w_, h_,
+                                    nullptr, nullptr, instance_, nullptr);
+    if (!mainWindow_) {
+        throw System::Exception::fromLastError("CreateWindowExW", "Window::WindowService::createWindowManager");
+    }
+    rethrowPending();
+    ::SetWindowLongPtrW(mainWindow_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(static_cast<WindowProcHook*>(this)));
+    hwnd = mainWindow_;
+    if (auto* mouse = System::Singleton<WindowMouseService>::instance) {
+        mouse->attachWindow(mainWindow_);
+    }
+    renderTarget_.createRenderTarget(mainWindow_);
+    clientRect_ = {0, 0, renderTarget_.getWidth(), renderTarget_.getHeight()};
+    ::ShowWindow(mainWindow_, zoom_ ? SW_SHOWMAXIMIZED : SW_SHOW);
+    ::UpdateWindow(mainWindow_);
+    rethrowPending();
+}
+
+void WindowService::rethrowPending()
+{
+    if (pendingException_) {
+        std::rethrow_exception(std::exchange(pendingException_, nullptr));
+    }
+}
+
+void WindowService::dispatch(MSG& message)
+{
+    ::TranslateMessage(&message);
+    ::DispatchMessageW(&message);
+    rethrowPending();
+}
+
+bool WindowService::drainInput()
+{
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        rethrowPending();
+        if (message.message == WM_QUIT) {
+            return false;
+        }
+        dispatch(message);
+    }
+    rethrowPending();
+    return true;
+}
+
+void WindowService::processMessage()
+{
+    constexpr const char* place = "Window::WindowService::processMessage";
+    for (;;) {
+        if (waitHandles_.empty()) {
+            MSG message;
+            const BOOL result = ::GetMessageW(&message, nullptr, 0, 0);
+            rethrowPending();
+            if (result == 0) {
+                return;
+            }
+            if (result == -1) {
+                throw System::Exception::fromLastError("GetMessageW", place);
+            }
+            dispatch(message);
+            continue;
+        }
+
+        // Copies, so that a callback may add or remove handles, its own included.
+        std::vector<HANDLE> handles;
+        std::vector<std::function<void()>> callbacks;
+        for (const auto& [handle, callback] : waitHandles_) {
+            handles.push_back(handle);
+            callbacks.push_back(callback);
+        }
+        const DWORD count = static_cast<DWORD>(handles.size());
+        const DWORD result = ::MsgWaitForMultipleObjects(count, handles.data(), FALSE, INFINITE, wakeMask);
+        if (result == WAIT_FAILED) {
+            throw System::Exception::fromLastError("MsgWaitForMultipleObjects", place);
+        }
+        if (result < WAIT_OBJECT_0 + count) {
+            callbacks[result - WAIT_OBJECT_0]();
+            // A callback that takes a whole period would keep its handle signalled and starve
+            // the input: what queued meanwhile is served before the next wait.
+        } else if (result != WAIT_OBJECT_0 + count) {
+            continue;
+        }
+        if (!drainInput()) {
+            return;
+        }
+    }
+}
+
+void WindowService::addWaitHandle(HANDLE handle, std::function<void()> callback)
+{
+    waitHandles_[handle] = std::move(callback);
+}
+
+void WindowService::removeWaitHandle(HANDLE handle)
+{
+    waitHandles_.erase(handle);
+}
+
+void WindowService::setInputLock(bool enabled, InputFilter filter)
+{
+    inputLock() = {enabled, std::move(filter)};
+}
+
+LRESULT CALLBACK WindowService::commonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    try {
+        auto* hook = reinterpret_cast<WindowProcHook*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (!hook) {
+            return defaultWindowProc(window, message, wParam, lParam);
+        }
+        const InputLock& lock = inputLock();
+        if (!lock.enabled) {
+            if (lock.filter && lock.filter(window, message, wParam, lParam)) {
+                return 0;
+            }
+            if (isLockedInput(message)) {
+                return 0;
+            }
+        }
+        if (auto* mouse = System::Singleton<WindowMouseService>::instance) {
+            if (mouse->procMessage(window, message, wParam, lParam)) {
+                return 0;
+            }
+        }
+        return hook->procWindow(window, message, wParam, lParam);
+    } catch (...) {
+        // The first failure is the one that ends the loop; later ones are its consequences.
+        if (!pendingException_) {
+            pendingException_ = std::current_exception();
+        }
+        return 0;
+    }
+}
+
+LRESULT WindowService::defaultWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_DESTROY:
+        // The main window's own procedure ends the loop.
+        return 0;
+    case WM_MOUSEACTIVATE:
+        if (auto* mouse = System::Singleton<WindowMouseService>::instance) {
+            POINT point;
+            ::GetCursorPos(&point);
+            ::ScreenToClient(window, &point);
+            if (WindowMouse* object = mouse->hitTest(window, point.x, point.y)) {
+                mouse->releaseGuard();
+                if (object == mouse->getLastLeftPressed()) {
+                    return MA_ACTIVATEANDEAT;
+                }
+            }
+        }
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    case WM_GETMINMAXINFO: {
+        auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+        info->ptMinTrackSize = {256, 256};
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    }
+    default:
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+LRESULT WindowService::procWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return procMainWindow(window, message, wParam, lParam);
+}
+
+LRESULT WindowService::procMainWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_SIZE:
+        layoutClients(LOWORD(lParam), HIWORD(lParam));
+        return 0;
+    case WM_PAINT: {
+        paintWindow();
+        ::ValidateRect(window, nullptr);
+        return 0;
+    }
+    case WM_PRINTCLIENT:
+        renderTarget_.drawToDC(reinterpret_cast<HDC>(wParam), [this] { paintWindow(); });
+        return 0;
+    case WM_CLOSE:
+        if (!closeQuery_ || closeQuery_()) {
+            ::DestroyWindow(window);
+        }
+        return 0;
+    case WM_DESTROY:
+        // Nothing may be posted to or owned by a window that is going.
+        Event::setCommandWindow(nullptr);
+        System::Clipboard::setOwnerWindow(nullptr);
+        ::PostQuitMessage(0);
+        return 0;
+    case WM_NCDESTROY:
+        mainWindow_ = nullptr;
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    case WM_WINDOWPOSCHANGED: {
+        if (!::IsIconic(window)) {
+            if (::IsZoomed(window)) {
+                zoom_ = 1;
+            } else {
+                zoom_ = 0;
+                const auto* position = reinterpret_cast<const WINDOWPOS*>(lParam);
+                if (!(position->flags & SWP_NOMOVE)) {
+                    x_ = position->x;
+                    y_ = position->y;
+                }
+                if (!(position->flags & SWP_NOSIZE)) {
+                    w_ = position->cx;
+                    h_ = position->cy;
+                }
+            }
+        }
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    }
+    case WM_INITMENUPOPUP:
+        // The high word of lParam is set for the window (system) menu, which is not ours.
+        if (HIWORD(lParam) == 0 && menuRefresh_) {
+            menuRefresh_();
+        }
+        return 0;
+    case Event::eventCommandMessage:
+        eventService_->processEventCommandMessage(wParam, lParam);
+        return 0;
+    default:
+        return defaultWindowProc(window, message, wParam, lParam);
+    }
+}
+
+int WindowService::runModalBox(const std::function<int(HWND owner)>& show)
+{
+    if (!mainWindow_) {
+        return show(nullptr);
+    }
+    // The box disables its owner; the other framework windows (floating panels) must not take
+    // input meanwhile either.
+    struct Collect {
+        HWND owner;
+        std::vector<HWND> windows;
+    } collect{mainWindow_, {}};
+    ::EnumThreadWindows(
+        ::GetCurrentThreadId(),
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* collect = reinterpret_cast<Collect*>(data);
+            wchar_t name[64] = {};
+            ::GetClassNameW(window, name, 64);
+            if (window != collect->owner && ::IsWindowEnabled(window) && std::wstring(name) == className) {
+                collect->windows.push_back(window);
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&collect));
+    for (HWND window : collect.windows) {
+        ::EnableWindow(window, FALSE);
+    }
+    struct Enable {
+        const std::vector<HWND>& windows;
+        ~Enable()
+        {
+            for (HWND window : windows) {
+                ::EnableWindow(window, TRUE);
+            }
+        }
+    } enable{collect.windows};
+    return show(mainWindow_);
+}
+
+} // namespace Window

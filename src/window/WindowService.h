@@ -1,0 +1,159 @@
+#pragma once
+
+#include "sync/WaitHandleRegistry.h"
+#include "system/Config.h"
+#include "window/WindowMouse.h"
+#include "window/WindowProcHook.h"
+#include "window/WindowRenderTarget.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace Event {
+class EventService;
+}
+namespace System {
+class IniFile;
+}
+
+namespace Window {
+
+class WindowClient;
+
+// Owns the window class, the main window and the UI thread's message loop, and tiles the docked
+// panels into the main window with separators the user drags. It is the object under the mouse
+// where no panel lies. UI thread only; other threads reach it through event commands.
+class WindowService : public WindowMouse, public WindowProcHook, public Sync::WaitHandleRegistry {
+public:
+    struct WindowClientReference {
+        // The count of ids when the id was first registered.
+        int32_t number;
+        // Null after the panel was unregistered.
+        WindowClient* client;
+    };
+
+    // Called by an export while it runs: with input disabled, input messages are answered without
+    // effect unless the filter takes them.
+    using InputFilter = std::function<bool(HWND window, UINT message, WPARAM wParam, LPARAM lParam)>;
+
+    static constexpr const wchar_t* className = L"sorvel2Manager";
+
+    WindowService();
+    WindowService(Event::EventService& eventService, System::IniFile& store,
+                  const WindowRenderTarget::StyleColors& colors);
+    ~WindowService();
+    WindowService(const WindowService&) = delete;
+    WindowService& operator=(const WindowService&) = delete;
+
+    // Runs until the main window is gone. An exception thrown while a message was handled (event
+    // command 3 among them) leaves here.
+    void processMessage();
+    void addWaitHandle(HANDLE handle, std::function<void()> callback) override;
+    void removeWaitHandle(HANDLE handle) override;
+
+    void updateLayout();
+    void layoutClients(int32_t width, int32_t height);
+    void paintClients();
+
+    void registerClient(WindowClient* client);
+    void unregisterClient(WindowClient* client);
+    // Visible docked panels of the area, top to bottom in areas 0 and 1, else left to right.
+    std::vector<WindowClient*> getAreaClients(int32_t area) const;
+
+    void normalizeLayout();
+    void fitClientIntoArea(WindowClient* client);
+    void moveClientToFirst(WindowClient* client);
+    void moveClientToLast(WindowClient* client);
+
+    static LRESULT CALLBACK commonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT defaultWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT procWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    void procMouseMove(int x, int y) override;
+    void procMouseDrag(int dx, int dy) override;
+    void procLeftButtonDown(int x, int y) override;
+    void procCaptureLost() override;
+
+    static void setInputLock(bool enabled, InputFilter filter);
+    // Asked before the main window closes; false keeps it (the discard question of the project).
+    void setCloseQuery(std::function<bool()> query) { closeQuery_ = std::move(query); }
+    // Refreshes the menu bar's enable, check and text states before a menu of it opens.
+    void setMenuRefresh(std::function<void()> refresh) { menuRefresh_ = std::move(refresh); }
+
+    HWND getMainWindow() const { return mainWindow_; }
+    WindowRenderTarget& getRenderTarget() { return renderTarget_; }
+    int32_t getDockWidth() const { return dockWidth_; }
+    int32_t getDockHeight() const { return dockHeight_; }
+    const std::vector<WindowClient*>& getDockedClients() const { return dockedClients_; }
+    const std::vector<WindowClient*>& getDragClients() const { return dragClients_; }
+    const std::unordered_map<std::wstring, WindowClientReference>& getClientIds() const { return clientIds_; }
+
+private:
+    struct Separator {
+        bool horizontal;
+        float edge;
+        std::vector<WindowClient*> clients;
+    };
+
+    void registerClass();
+    void createWindowManager();
+    LRESULT procMainWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void dispatch(MSG& message);
+    // Dispatches every queued message; false when WM_QUIT was among them.
+    bool drainInput();
+    static void rethrowPending();
+    int runModalBox(const std::function<int(HWND owner)>& show);
+
+    void relayout();
+    void paintWindow();
+    void paintEmptySpace();
+    void paintFooter();
+
+    std::optional<Separator> findSeparator(int x, int y) const;
+    bool completeDragSet(Separator& separator) const;
+    void exchangeClients(bool towardsStart);
+
+    WindowRenderTarget renderTarget_;
+    Event::EventService* eventService_;
+    HINSTANCE instance_;
+    HWND mainWindow_ = nullptr;
+    std::wstring title_ = L"Sorvel Layrix2";
+    int32_t dockWidth_ = 0;
+    int32_t dockHeight_ = 0;
+    // The client area, at 0, 0: what the mouse service hit-tests for this object.
+    Rect clientRect_;
+    std::unordered_map<std::wstring, WindowClientReference> clientIds_;
+    std::vector<WindowClient*> dockedClients_;
+    std::vector<WindowClient*> dragClients_;
+    bool dragHorizontal_ = false;
+    float dragEdge_ = 0.0f;
+    std::unordered_map<HANDLE, std::function<void()>> waitHandles_;
+    std::function<bool()> closeQuery_;
+    std::function<void()> menuRefresh_;
+
+    int x_ = 0;
+    int y_ = 0;
+    int w_ = 1280;
+    int h_ = 720;
+    int zoom_ = 0;
+    System::Config::Section section_{"Window"};
+    System::Config::Int xParameter_{section_, "x", &x_, 0};
+    System::Config::Int yParameter_{section_, "y", &y_, 0};
+    System::Config::Int wParameter_{section_, "w", &w_, 1280};
+    System::Config::Int hParameter_{section_, "h", &h_, 720};
+    System::Config::Int zoomParameter_{section_, "zoom", &zoom_, 0};
+    System::Config::Binding binding_;
+
+    // An exception leaving a window procedure must not unwind through the system's dispatch
+    // frames (Wine and 64-bit Windows swallow it): it is kept here and thrown again by the loop.
+    static inline std::exception_ptr pendingException_;
+};
+
+} // namespace Window
