@@ -1,6 +1,8 @@
+#include "app/Application.h"
+
 #include <windows.h>
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
-    return 0;
+    return App::runApplication({App::startServices, {}});
 }

@@ -44,6 +44,11 @@ TEST(WineHarness, CrashingProgramExitsWithItsExceptionCode)
     EXPECT_EQ(runProbe(L"crash"), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
 }
 
+TEST(WineHarness, CrashAfterACaughtGuardedFaultStillEndsTheProgram)
+{
+    EXPECT_EQ(runProbe(L"guarded-then-crash"), static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
+}
+
 TEST(WineHarness, UncaughtExceptionExitsNonZero)
 {
     const DWORD code = runProbe(L"throw");

@@ -28,6 +28,12 @@ public:
         return lines_;
     }
 
+    void clear()
+    {
+        const std::lock_guard lock(mutex_);
+        lines_.clear();
+    }
+
     // The lines of one level, without the level: "place|message".
     std::vector<std::string> of(const std::string& typeName) const
     {

@@ -1,11 +1,24 @@
+#include "support/MessageBoxRecorder.h"
+
 #include <gtest/gtest.h>
 
 #include <objbase.h>
 
-// Tests run on an STA thread like the UI thread of the program.
+namespace {
+
+// Each test starts without boxes or answers left over from the one before.
+class ResetMessageBoxes : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { Support::MessageBoxRecorder::instance().reset(); }
+};
+
+} // namespace
+
+// Tests run on an STA thread like the UI thread of the program, and never open a real box.
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    Support::MessageBoxRecorder::instance().install();
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ResetMessageBoxes);
     const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     const int result = RUN_ALL_TESTS();
     if (SUCCEEDED(com)) {

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "system/Singleton.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The life of the process on the UI thread: COM and OLE, the services in dependency order, the
+// message loop, and the release of the services in exact reverse.
+namespace App {
+
+// The services of the process in creation order; released in reverse when the list goes,
+// also when a service's constructor throws part way through start-up. UI thread only.
+class ServiceList {
+public:
+    ServiceList() = default;
+    ~ServiceList();
+
+    ServiceList(const ServiceList&) = delete;
+    ServiceList& operator=(const ServiceList&) = delete;
+
+    // Creates the singleton T (or counts another holder of it).
+    template <typename T>
+    void hold()
+    {
+        holders_.push_back(std::make_unique<Holder<T>>());
+    }
+
+private:
+    struct HolderBase {
+        virtual ~HolderBase() = default;
+    };
+    template <typename T>
+    struct Holder : HolderBase {
+        System::SingletonHolder<T> holder;
+    };
+
+    std::vector<std::unique_ptr<HolderBase>> holders_;
+};
+
+struct Lifecycle {
+    // Creates the services in their order.
+    std::function<void(ServiceList& services)> start;
+    // The message loop; none yet means start-up is followed at once by shutdown.
+    std::function<void()> run;
+};
+
+// COM (apartment-threaded), OLE and per-monitor DPI awareness, then start and run. Any failure
+// releases the services built so far, in reverse, and is shown with Dialog::showException;
+// OLE and COM are uninitialised only when their initialisation succeeded. Always returns 0.
+int runApplication(const Lifecycle& lifecycle);
+
+// The program's own services, in dependency order.
+void startServices(ServiceList& services);
+
+} // namespace App

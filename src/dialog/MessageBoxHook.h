@@ -1,0 +1,34 @@
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <string_view>
+
+// Every message box of the program goes through here, so that tests can answer boxes without
+// a modal loop, and so that boxes are owned by the main window while it exists.
+namespace Dialog {
+
+struct MessageBoxRequest {
+    HWND owner;
+    std::wstring_view text;
+    std::wstring_view caption;
+    UINT type;
+};
+
+// Shows the box and returns the answer (IDOK, IDCANCEL, ...), as MessageBoxW does.
+using MessageBoxHook = std::function<int(const MessageBoxRequest& request)>;
+// An empty hook restores MessageBoxW. Replaced only while no box can be open.
+void setMessageBoxHook(MessageBoxHook hook);
+int showMessageBox(HWND owner, std::wstring_view text, std::wstring_view caption, UINT type);
+
+// Runs `show` with the main window as owner while the framework windows are disabled, and
+// returns its answer. The window service installs one for the life of the main window.
+using ModalBoxRunner = std::function<int(const std::function<int(HWND owner)>& show)>;
+void setModalBoxRunner(ModalBoxRunner runner);
+
+// A box of the UI thread: owned by the main window through the runner, or task-modal without
+// an owner when there is no main window (early start-up, late shutdown).
+int showModalBox(std::wstring_view text, std::wstring_view caption, UINT type);
+
+} // namespace Dialog

@@ -1,0 +1,297 @@
+#include "media/ImageBuffer.h"
+
+#include "media/ImageService.h"
+#include "system/Exception.h"
+#include "system/Log.h"
+
+#include <wincodec.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace Media {
+
+namespace {
+
+constexpr DWORD fourCC(char a, char b, char c, char d)
+{
+    return DWORD(uint8_t(a)) | DWORD(uint8_t(b)) << 8 | DWORD(uint8_t(c)) << 16 | DWORD(uint8_t(d)) << 24;
+}
+
+// Bytes per pixel of the formats with a default pitch; 0 for every other format.
+uint32_t bytesPerPixel(DXGI_FORMAT format)
+{
+    switch (format) {
+    case DXGI_FORMAT_R16G16B16A16_FLOAT:
+    case DXGI_FORMAT_R16G16B16A16_UNORM:
+    case DXGI_FORMAT_R16G16B16A16_SNORM:
+        return 8;
+    case DXGI_FORMAT_R8G8B8A8_UNORM:
+    case DXGI_FORMAT_B8G8R8A8_UNORM:
+    case DXGI_FORMAT_B8G8R8X8_UNORM:
+        return 4;
+    case DXGI_FORMAT_YUY2:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+// Row sizes are computed in 64 bits: the sizes come from files and plug-ins.
+uint64_t dibStride(uint32_t bitCount, uint32_t width)
+{
+    return (uint64_t(bitCount / 8) * width + 3) & ~uint64_t(3);
+}
+
+// Bottom-up and top-down headers alike name the row count; the sign is not examined further.
+uint64_t dibHeight(const BITMAPINFOHEADER& header)
+{
+    return uint64_t(std::llabs(int64_t(header.biHeight)));
+}
+
+[[noreturn]] void throwTooLarge(const char* place, uint32_t width, uint32_t height, uint32_t pitch)
+{
+    throw System::Exception::fromMessageFormat(place, "image size too large.",
+                                               L"width = %u, height = %u, pitch = %u", width, height, pitch);
+}
+
+} // namespace
+
+std::shared_ptr<ImageBuffer> ImageBuffer::create(DXGI_FORMAT format, uint32_t width, uint32_t height)
+{
+    auto image = std::make_shared<ImageBuffer>(format);
+    image->allocate(width, height);
+    return image;
+}
+
+uint32_t ImageBuffer::getDefaultPitchSize(DXGI_FORMAT format, uint32_t width)
+{
+    const uint32_t bytes = bytesPerPixel(format);
+    if (bytes == 0) {
+        throw System::Exception::fromMessageFormat("Media::ImageBuffer::getDefaultPitchSize",
+                                                   "image format not supported.", L"dxgi format = %d", int(format));
+    }
+    const uint64_t pitch = (uint64_t(bytes) * width + 31) & ~uint64_t(31);
+    if (pitch > UINT32_MAX) {
+        throwTooLarge("Media::ImageBuffer::getDefaultPitchSize", width, 0, 0);
+    }
+    return uint32_t(pitch);
+}
+
+void ImageBuffer::getBitmapInfoHeader(BITMAPINFOHEADER& header, DXGI_FORMAT format, uint32_t width, uint32_t height)
+{
+    WORD bitCount = 0;
+    DWORD compression = BI_RGB;
+    switch (format) {
+    case DXGI_FORMAT_R16G16B16A16_FLOAT:
+        bitCount = 64;
+        compression = fourCC('H', 'F', '6', '4');
+        break;
+    case DXGI_FORMAT_R16G16B16A16_UNORM:
+        bitCount = 64;
+        compression = fourCC('P', 'A', '6', '4');
+        break;
+    case DXGI_FORMAT_R16G16B16A16_SNORM:
+        bitCount = 48;
+        compression = fourCC('Y', 'C', '4', '8');
+        break;
+    case DXGI_FORMAT_B8G8R8A8_UNORM:
+        bitCount = 32;
+        break;
+    case DXGI_FORMAT_B8G8R8X8_UNORM:
+        bitCount = 24;
+        break;
+    case DXGI_FORMAT_YUY2:
+        bitCount = 16;
+        compression = fourCC('Y', 'U', 'Y', '2');
+        break;
+    default:
+        throw System::Exception::fromMessageFormat("Media::ImageBuffer::getBitmapInfoHeader",
+                                                   "image format not supported.", L"dxgi format = %d", int(format));
+    }
+    const uint64_t imageSize = dibStride(bitCount, width) * height;
+    if (width > INT32_MAX || height > INT32_MAX || imageSize > UINT32_MAX) {
+        throwTooLarge("Media::ImageBuffer::getBitmapInfoHeader", width, height, 0);
+    }
+    header.biSize = sizeof(BITMAPINFOHEADER);
+    header.biWidth = LONG(width);
+    header.biHeight = LONG(height);
+    header.biPlanes = 1;
+    header.biBitCount = bitCount;
+    header.biCompression = compression;
+    header.biSizeImage = DWORD(imageSize);
+}
+
+void ImageBuffer::allocate(uint32_t width, uint32_t height, uint32_t pitch)
+{
+    if (pitch == 0) {
+        pitch = getDefaultPitchSize(format, width);
+    }
+    const uint64_t size = uint64_t(height) * pitch;
+    if (size + 31 > UINT32_MAX) {
+        throwTooLarge("Media::ImageBuffer::allocate", width, height, pitch);
+    }
+    this->width = width;
+    this->height = height;
+    this->pitch = pitch;
+    // The block covers whole 32-byte units so row loops may run to the unit's end; the size
+    // counts only the rows.
+    pixels.allocMemory(uint32_t((size + 31) & ~uint64_t(31)));
+    pixels.allocMemory(uint32_t(size));
+}
+
+void ImageBuffer::convertFrom(const BITMAPINFOHEADER& header, const void* bits)
+{
+    const auto* source = static_cast<const uint8_t*>(bits);
+    const uint32_t bitCount = header.biBitCount;
+    const uint32_t bytes = bytesPerPixel(format);
+    const size_t stride = size_t(dibStride(bitCount, width));
+    // A header of another size would make us read past the caller's rows.
+    const bool sizeMatches = header.biWidth == LONG(width) && dibHeight(header) == height &&
+                             pitch >= uint64_t(bytes) * width;
+
+    if (sizeMatches && bitCount == 16 && format == DXGI_FORMAT_YUY2) {
+        for (uint32_t y = 0; y < height; ++y) {
+            std::memcpy(row(y), source + y * stride, std::min<size_t>(stride, pitch));
+        }
+    } else if (sizeMatches && bitCount == 24 && format == DXGI_FORMAT_B8G8R8X8_UNORM) {
+        for (uint32_t y = 0; y < height; ++y) {
+            const uint8_t* in = source + size_t(height - 1 - y) * stride;
+            uint8_t* out = row(y);
+            for (uint32_t x = 0; x < width; ++x, in += 3, out += 4) {
+                out[0] = in[0];
+                out[1] = in[1];
+                out[2] = in[2];
+                out[3] = 0;
+            }
+        }
+    } else if (sizeMatches && bitCount == 32 && format == DXGI_FORMAT_B8G8R8A8_UNORM) {
+        for (uint32_t y = 0; y < height; ++y) {
+            std::memcpy(row(y), source + size_t(height - 1 - y) * stride, stride);
+        }
+    } else if (sizeMatches && bitCount == 48 && format == DXGI_FORMAT_R16G16B16A16_SNORM) {
+        for (uint32_t y = 0; y < height; ++y) {
+            const uint8_t* in = source + y * stride;
+            uint8_t* out = row(y);
+            for (uint32_t x = 0; x < width; ++x, in += 6, out += 8) {
+                std::memcpy(out, in, 6);
+                out[6] = 0;
+                out[7] = 0;
+            }
+        }
+    } else if (sizeMatches && bitCount == 64 &&
+               (format == DXGI_FORMAT_R16G16B16A16_FLOAT || format == DXGI_FORMAT_R16G16B16A16_UNORM)) {
+        const size_t rowBytes = size_t(width) * 8;
+        if (rowBytes == pitch) {
+            std::memcpy(row(0), source, rowBytes * height);
+        } else {
+            for (uint32_t y = 0; y < height; ++y) {
+                std::memcpy(row(y), source + y * rowBytes, rowBytes);
+            }
+        }
+    } else {
+        System::Log::warn("Media::ImageBuffer::convertFrom", "can not convert DIB image data. bit=%d fcc=%04x",
+                          int(bitCount), unsigned(header.biCompression));
+        if (!sizeMatches) {
+            System::Log::warn("Media::ImageBuffer::convertFrom", "DIB size %ldx%ld differs from image %ux%u.",
+                              long(header.biWidth), long(header.biHeight), width, height);
+        }
+        if (pixels.size() > 0) {
+            std::memset(pixels.data(), 0, pixels.size());
+        }
+    }
+}
+
+void ImageBuffer::convertTo(const BITMAPINFOHEADER& header, void* bits) const
+{
+    auto* dest = static_cast<uint8_t*>(bits);
+    const uint32_t bitCount = header.biBitCount;
+    const size_t stride = size_t(dibStride(bitCount, width));
+    if (header.biWidth != LONG(width) || dibHeight(header) != height ||
+        pitch < uint64_t(bytesPerPixel(format)) * width) {
+        return;
+    }
+
+    if (bitCount == 16 && format == DXGI_FORMAT_YUY2) {
+        for (uint32_t y = 0; y < height; ++y) {
+            std::memcpy(dest + y * stride, row(y), std::min<size_t>(stride, pitch));
+        }
+    } else if (bitCount == 24 && format == DXGI_FORMAT_B8G8R8X8_UNORM) {
+        for (uint32_t y = 0; y < height; ++y) {
+            const uint8_t* in = row(height - 1 - y);
+            uint8_t* out = dest + y * stride;
+            for (uint32_t x = 0; x < width; ++x, in += 4, out += 3) {
+                out[0] = in[0];
+                out[1] = in[1];
+                out[2] = in[2];
+            }
+        }
+    } else if (bitCount == 32 && format == DXGI_FORMAT_B8G8R8A8_UNORM) {
+        for (uint32_t y = 0; y < height; ++y) {
+            std::memcpy(dest + y * stride, row(height - 1 - y), stride);
+        }
+    } else if (bitCount == 48 && format == DXGI_FORMAT_R16G16B16A16_SNORM) {
+        for (uint32_t y = 0; y < height; ++y) {
+            const uint8_t* in = row(y);
+            uint8_t* out = dest + y * stride;
+            for (uint32_t x = 0; x < width; ++x, in += 8, out += 6) {
+                std::memcpy(out, in, 6);
+            }
+        }
+    } else if (bitCount == 64 &&
+               (format == DXGI_FORMAT_R16G16B16A16_FLOAT || format == DXGI_FORMAT_R16G16B16A16_UNORM)) {
+        if (stride == pitch) {
+            std::memcpy(dest, row(0), stride * height);
+        } else {
+            for (uint32_t y = 0; y < height; ++y) {
+                std::memcpy(dest + y * stride, row(y), stride);
+            }
+        }
+    }
+}
+
+void ImageBuffer::packYuy2(const uint8_t* source, uint32_t width, uint32_t height, uint32_t sourcePitch)
+{
+    // Never write past this image, whatever size the caller names.
+    const uint32_t columns = std::min(width, this->width);
+    const uint32_t rows = std::min(height, this->height);
+    const uint32_t pairs = std::min(columns / 2, pitch / 4);
+    for (uint32_t y = 0; y < rows; ++y) {
+        const uint8_t* in = source + size_t(y) * sourcePitch;
+        uint8_t* out = row(y);
+        for (uint32_t i = 0; i < pairs; ++i, in += 8, out += 4) {
+            out[0] = in[0];
+            out[1] = in[1];
+            out[2] = in[4];
+            out[3] = in[2];
+        }
+        // An odd last pixel stands for both of its pair; the source row is not read past its end.
+        if (columns % 2 == 1 && uint64_t(pairs) * 4 + 4 <= pitch) {
+            out[0] = in[0];
+            out[1] = in[1];
+            out[2] = in[0];
+            out[3] = in[2];
+        }
+    }
+}
+
+void ImageBuffer::saveToJpegFile(const std::wstring& path, uint32_t quality) const
+{
+    if (format != DXGI_FORMAT_B8G8R8A8_UNORM && format != DXGI_FORMAT_B8G8R8X8_UNORM) {
+        throw System::Exception::fromMessageFormat("Media::ImageBuffer::saveToJpegFile",
+                                                   "image format not supported.", L"dxgi format = %d", int(format));
+    }
+    PROPBAG2 option{};
+    option.dwType = PROPBAG2_TYPE_DATA;
+    option.vt = VT_R4;
+    option.pstrName = const_cast<LPOLESTR>(L"ImageQuality");
+    VARIANT value;
+    ::VariantInit(&value);
+    value.vt = VT_R4;
+    value.fltVal = float(std::min<uint32_t>(quality, 100)) / 100.0f;
+    ImageService::get().saveToFile(path, pixels.data(), width, height, pitch, GUID_WICPixelFormat32bppBGR,
+                                   GUID_ContainerFormatJpeg, &option, &value);
+}
+
+} // namespace Media

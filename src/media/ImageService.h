@@ -1,0 +1,51 @@
+#pragma once
+
+#include "media/ImageBuffer.h"
+
+#include <windows.h>
+
+#include <d2d1.h>
+#include <dxgiformat.h>
+#include <wincodec.h>
+#include <wrl/client.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Media {
+
+// Owns the process's one WIC imaging factory. Every operation makes its own decoder, encoder,
+// stream and converter, so any thread may call it at once.
+class ImageService {
+public:
+    // Decoded pictures larger than this are refused before any pixel memory is taken.
+    static constexpr uint32_t maxImageSide = 32768;
+    static constexpr uint64_t maxImageBytes = uint64_t(1) << 30;
+
+    ImageService();
+    ImageService(const ImageService&) = delete;
+    ImageService& operator=(const ImageService&) = delete;
+    ~ImageService();
+
+    // The instance built at start-up; throws when there is none.
+    static ImageService& get();
+
+    // Answers whether frame 0 converts to 8-bit RGBA; *format becomes R8G8B8A8_UNORM. Throws when
+    // no decoder takes the file.
+    bool canLoadFile(const std::wstring& path, DXGI_FORMAT* format, uint32_t* width, uint32_t* height) const;
+    // Frame 0 as straight-alpha R, G, B, A bytes.
+    std::shared_ptr<ImageBuffer> loadFromFile(const std::wstring& path) const;
+    // options and values may be null; when both are given their first entry is written. A failure
+    // after the file was opened removes the file.
+    void saveToFile(const std::wstring& path, const void* pixels, uint32_t width, uint32_t height, uint32_t pitch,
+                    const GUID& sourceFormat, const GUID& containerFormat, PROPBAG2* options,
+                    VARIANT* values) const;
+    // A "PNG" resource of the executable as a premultiplied bitmap; the caller owns the reference.
+    ID2D1Bitmap* loadFromResource(int id, ID2D1RenderTarget* target) const;
+
+private:
+    Microsoft::WRL::ComPtr<IWICImagingFactory2> factory_;
+};
+
+} // namespace Media

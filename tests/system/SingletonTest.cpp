@@ -1,0 +1,99 @@
+#include "system/Singleton.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> events;
+
+// A service that records its life; Id 3 refuses to be built.
+template <int Id>
+class FakeService {
+public:
+    FakeService()
+    {
+        if (Id == 3) {
+            events.push_back("fail " + std::to_string(Id));
+            throw std::runtime_error("service 3 failed");
+        }
+        events.push_back("build " + std::to_string(Id) + "." + std::to_string(++generation));
+    }
+    ~FakeService() { events.push_back("destroy " + std::to_string(Id)); }
+
+    void setVisible(bool visible) { events.push_back("visible " + std::to_string(visible)); }
+
+    static inline int generation = 0;
+};
+
+using First = FakeService<1>;
+using Second = FakeService<2>;
+using Failing = FakeService<3>;
+using Component = FakeService<4>;
+
+} // namespace
+
+TEST(Singleton, FailedStartReleasesExactlyWhatWasBuiltInReverse)
+{
+    events.clear();
+    EXPECT_THROW(
+        {
+            System::SingletonHolder<First> first;
+            System::SingletonHolder<Second> second;
+            System::SingletonHolder<Failing> failing;
+        },
+        std::runtime_error);
+
+    EXPECT_EQ(events, (std::vector<std::string>{"build 1.1", "build 2.1", "fail 3", "destroy 2", "destroy 1"}));
+    EXPECT_EQ(System::Singleton<First>::instance, nullptr);
+    EXPECT_EQ(System::Singleton<Second>::instance, nullptr);
+    EXPECT_EQ(System::Singleton<Failing>::instance, nullptr);
+    EXPECT_EQ(System::Singleton<First>::count, 0);
+    EXPECT_EQ(System::Singleton<Failing>::count, 0);
+}
+
+TEST(Singleton, SecondHolderOnlyCountsAndTheLastOneDestroys)
+{
+    events.clear();
+    {
+        System::SingletonHolder<First> owner;
+        First* service = System::Singleton<First>::instance;
+        ASSERT_NE(service, nullptr);
+        {
+            System::SingletonHolder<First> second;
+            EXPECT_EQ(System::Singleton<First>::instance, service);
+            EXPECT_EQ(System::Singleton<First>::count, 2);
+        }
+        EXPECT_EQ(System::Singleton<First>::instance, service);
+        EXPECT_EQ(System::Singleton<First>::count, 1);
+        EXPECT_EQ(events.size(), 1u);
+    }
+    EXPECT_EQ(System::Singleton<First>::instance, nullptr);
+    EXPECT_EQ(events.back(), "destroy 1");
+}
+
+TEST(Singleton, RecreateReplacesTheObjectKeepsTheCountAndShowsIt)
+{
+    events.clear();
+    System::SingletonHolder<Component> holder;
+    System::Singleton<Component>::recreateInstance();
+
+    EXPECT_EQ(events, (std::vector<std::string>{"build 4.1", "destroy 4", "build 4.2", "visible 1"}));
+    EXPECT_EQ(System::Singleton<Component>::count, 1);
+    EXPECT_NE(System::Singleton<Component>::instance, nullptr);
+}
+
+TEST(Singleton, RecreateWithoutInstanceThrowsWithItsPlace)
+{
+    ASSERT_EQ(System::Singleton<Component>::instance, nullptr);
+    try {
+        System::Singleton<Component>::recreateInstance();
+        FAIL() << "no exception";
+    } catch (const System::Exception& error) {
+        EXPECT_STREQ(error.what(), "singleton instance not created.\n\n[Place]\n"
+                                   "System::Singleton<class {anonymous}::FakeService<4>>::recreateInstance()");
+    }
+}
