@@ -5,6 +5,7 @@
 #include "system/Text.h"
 
 #include <cassert>
+#include <vector>
 
 namespace Media {
 
@@ -185,6 +186,30 @@ void Direct3DService::drawQuad(const Gpu::PixelShader& shader, const Gpu::Raster
     drawVertexBuffer(texcoord ? quadGeometry->texcoordQuad() : quadGeometry->positionQuad(),
                      texcoord ? Gpu::QuadGeometry::texcoordStride : Gpu::QuadGeometry::positionStride,
                      Gpu::QuadGeometry::vertexCount, Gpu::Topology::TriangleStrip);
+}
+
+} // namespace Media
+
+namespace Media {
+
+void Direct3DService::uploadBitmap(IWICBitmapSource* bitmap, Gpu::Texture& texture)
+{
+    constexpr const char* uploadPlace = "Media::Direct3DService::uploadBitmap";
+    UINT width = 0, height = 0;
+    HRESULT hr = bitmap->GetSize(&width, &height);
+    if (FAILED(hr)) {
+        throw System::Exception::fromHResult("bitmap->GetSize", uploadPlace, hr);
+    }
+    if (width != texture.width() || height != texture.height() || texture.format() != Gpu::Format::B8G8R8A8_UNORM) {
+        throw System::Exception::fromMessageFormat(uploadPlace, "bitmap and texture differ.", L"%u x %u, dxgi format = %d",
+                                                   width, height, static_cast<int>(texture.format()));
+    }
+    std::vector<uint8_t> pixels(size_t(width) * height * 4);
+    hr = bitmap->CopyPixels(nullptr, width * 4, static_cast<UINT>(pixels.size()), pixels.data());
+    if (FAILED(hr)) {
+        throw System::Exception::fromHResult("bitmap->CopyPixels", uploadPlace, hr);
+    }
+    context->updateTexture(texture, pixels.data(), width * 4);
 }
 
 } // namespace Media

@@ -4,8 +4,11 @@
 #include "gpu/Device.h"
 #include "gpu/QuadGeometry.h"
 
+#include <wincodec.h>
+
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -80,6 +83,12 @@ public:
                   const Gpu::BlendState* blend, const float* blendFactor);
 
     const Gpu::QuadGeometry& quads() const { return *quadGeometry; }
+
+    // Direct2D cannot draw on this device: it draws into WIC bitmaps (32bppPBGRA) under this lock,
+    // the stand-in of the Direct2D multithread lock, and the pixels are uploaded into a
+    // B8G8R8A8 texture of the same size here.
+    std::mutex direct2DLock;
+    void uploadBitmap(IWICBitmapSource* bitmap, Gpu::Texture& texture);
 
 private:
     std::unique_ptr<Gpu::QuadGeometry> quadGeometry;
