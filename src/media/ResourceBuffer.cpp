@@ -50,10 +50,12 @@ std::unique_ptr<Gpu::Texture> createTexture(Direct3DService& service, const Gpu:
     }
 }
 
-ResourceBuffer::ResourceBuffer(uint32_t width, uint32_t height) : ResourceBuffer(width, height, 0) {}
+ResourceBuffer::ResourceBuffer(uint32_t width, uint32_t height)
+    : ResourceBuffer(width, height, Direct3DService::Get().pixelFormat)
+{
+}
 
-ResourceBuffer::ResourceBuffer(uint32_t width, uint32_t height, int format)
-    : format(format != 0 ? format : Direct3D.pixelFormat)
+ResourceBuffer::ResourceBuffer(uint32_t width, uint32_t height, int format) : format(format)
 {
     if (width != 0 && height != 0) {
         this->width = clampSize(width);
