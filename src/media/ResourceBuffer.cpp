@@ -1,0 +1,228 @@
+#include "media/ResourceBuffer.h"
+
+#include "media/ImageBuffer.h"
+#include "system/Exception.h"
+#include "system/Text.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace Media {
+
+namespace {
+
+constexpr int formatYuy2 = 107;
+constexpr int formatPackedYuy2 = 69;
+constexpr int formatR32Float = 41;
+constexpr int formatR32G32Float = 16;
+constexpr int formatRgba8 = 28;
+constexpr int formatBgra8 = 87;
+
+Gpu::Format toGpu(int format)
+{
+    return static_cast<Gpu::Format>(format);
+}
+
+uint32_t clampSize(uint32_t size)
+{
+    // Negative sizes passed as unsigned land here too.
+    return std::min(size, ResourceBuffer::maxSize);
+}
+
+} // namespace
+
+uint32_t resourceBufferBindFlags(const Direct3DService& service, int format)
+{
+    if (format == service.pixelFormat || format == service.maskFormat || format == formatR32Float ||
+        format == formatR32G32Float) {
+        return Gpu::BindShaderResource | Gpu::BindRenderTarget | Gpu::BindUnorderedAccess;
+    }
+    return Gpu::BindShaderResource;
+}
+
+std::unique_ptr<Gpu::Texture> createTexture(Direct3DService& service, const Gpu::TextureDesc& desc,
+                                            const void* initialData, uint32_t rowPitch, const char* place)
+{
+    try {
+        return std::make_unique<Gpu::Texture>(*service.device, desc, initialData, rowPitch);
+    } catch (const System::Exception& e) {
+        throw System::Exception::fromMessage(place, "Direct3D.device->CreateTexture2D() failed.", e.what());
+    }
+}
+
+ResourceBuffer::ResourceBuffer(uint32_t width, uint32_t height)
+    : ResourceBuffer(width, height, Direct3DService::Get().pixelFormat)
+{
+}
+
+ResourceBuffer::ResourceBuffer(uint32_t width, uint32_t height, int format) : format(format)
+{
+    if (width != 0 && height != 0) {
+        this->width = clampSize(width);
+        this->height = clampSize(height);
+        createTexture2D();
+    }
+}
+
+ResourceBuffer::~ResourceBuffer()
+{
+    release();
+}
+
+std::unique_ptr<ResourceBuffer> ResourceBuffer::create(uint32_t width, uint32_t height, int format)
+{
+    return std::make_unique<ResourceBuffer>(width, height, format);
+}
+
+void ResourceBuffer::createFromImageBuffer(const ImageBuffer& image)
+{
+    constexpr const char* place = "Media::ResourceBuffer::createFromImageBuffer";
+    const int imageFormat = image.format == formatYuy2 ? formatPackedYuy2 : int(image.format);
+    const Gpu::FormatInfo* info = Gpu::findFormat(toGpu(imageFormat));
+    if (info == nullptr) {
+        throw System::Exception::fromMessageFormat(place, "invalid pixel format.", L"dxgi format = %d",
+                                                   int(image.format));
+    }
+    // The rows are read with the image's pitch: it must cover a row and the pixels every row.
+    const uint64_t rowBytes = Gpu::callerRowPitch(toGpu(imageFormat), image.width);
+    if (image.pitch < rowBytes || uint64_t(image.pitch) * image.height > image.pixels.size()) {
+        throw System::Exception::fromMessageFormat(place, "invalid image buffer.",
+                                                   L"width = %u, height = %u, pitch = %u, size = %u", image.width,
+                                                   image.height, image.pitch, image.pixels.size());
+    }
+    release();
+    format = imageFormat;
+    width = image.width;
+    height = image.height;
+    createTexture2D(image.pixels.data(), image.pitch);
+}
+
+void ResourceBuffer::createTexture2D(const void* initialData, uint32_t rowPitch)
+{
+    texture.reset();
+    texture = createTexture(Direct3D, {width, height, toGpu(format), resourceBufferBindFlags(Direct3D, format)},
+                            initialData, rowPitch, "Media::ResourceBuffer::createTexture2D");
+}
+
+Gpu::Texture& ResourceBuffer::view(uint32_t bind, const char* call, const char* place)
+{
+    if (texture == nullptr) {
+        throw System::Exception::fromMessage(place, call, "no texture");
+    }
+    if ((texture->desc().bind & bind) == 0) {
+        throw System::Exception::fromMessageFormat(place, call, L"dxgi format = %d has no such view", format);
+    }
+    return *texture;
+}
+
+Gpu::Texture& ResourceBuffer::createShaderResourceView()
+{
+    return view(Gpu::BindShaderResource, "Direct3D.device->CreateShaderResourceView() failed.",
+                "Media::ResourceBuffer::createShaderResourceView");
+}
+
+Gpu::Texture& ResourceBuffer::createRenderTargetView()
+{
+    return view(Gpu::BindRenderTarget, "Direct3D.device->CreateRenderTargetView() failed.",
+                "Media::ResourceBuffer::createRenderTargetView");
+}
+
+Gpu::Texture& ResourceBuffer::createUnorderedAccessView()
+{
+    return view(Gpu::BindUnorderedAccess, "Direct3D.device->CreateUnorderedAccessView() failed.",
+                "Media::ResourceBuffer::createUnorderedAccessView");
+}
+
+void ResourceBuffer::release()
+{
+    // The device keeps the image alive until the GPU work that uses it has finished.
+    texture.reset();
+}
+
+void ResourceBuffer::clear(const float rgba[4])
+{
+    Direct3D.context->clearRenderTarget(createRenderTargetView(), rgba);
+}
+
+void ResourceBuffer::copyRegion(const ResourceBuffer& source, uint32_t x, uint32_t y, uint32_t w, uint32_t h)
+{
+    constexpr const char* place = "Media::ResourceBuffer::copyRegion";
+    if (w == 0 || h == 0) {
+        return;
+    }
+    // In 64 bits: x + w must not wrap around to a small value that passes.
+    const uint64_t right = uint64_t(x) + w;
+    const uint64_t bottom = uint64_t(y) + h;
+    if (source.texture == nullptr || texture == nullptr || right > source.width || bottom > source.height ||
+        w > width || h > height) {
+        throw System::Exception::fromMessageFormat(place, "invalid copy region.",
+                                                   L"region (%u, %u) %u x %u, source %u x %u, destination %u x %u", x,
+                                                   y, w, h, source.width, source.height, width, height);
+    }
+    if (source.format != format) {
+        throw System::Exception::fromMessageFormat(place, "invalid pixel format.",
+                                                   L"source dxgi format = %d, destination dxgi format = %d",
+                                                   source.format, format);
+    }
+    Direct3D.context->copyRegion(*texture, 0, 0, *source.texture, {x, y, uint32_t(right), uint32_t(bottom)});
+}
+
+std::unique_ptr<ResourceBuffer> ResourceBuffer::clone() const
+{
+    // The copy keeps the format: a copy between formats of other sizes would leave it blank.
+    auto copy = std::make_unique<ResourceBuffer>(width, height, format);
+    if (texture != nullptr) {
+        Direct3D.context->copyResource(*copy->texture, *texture);
+    }
+    return copy;
+}
+
+std::unique_ptr<ResourceBuffer> ResourceBuffer::createResizedCanvas(uint32_t width, uint32_t height, int offsetX,
+                                                                    int offsetY) const
+{
+    auto canvas = std::make_unique<ResourceBuffer>(width, height, format);
+    if (canvas->texture == nullptr) {
+        return canvas;
+    }
+    // A fresh texture reads as zero; the clear states it and keeps formats without alpha right.
+    constexpr float transparent[4] = {0, 0, 0, 0};
+    Direct3D.context->clearRenderTarget(*canvas->texture, transparent);
+    if (texture == nullptr) {
+        return canvas;
+    }
+    const int64_t left = offsetX < 0 ? -int64_t(offsetX) : 0;
+    const int64_t top = offsetY < 0 ? -int64_t(offsetY) : 0;
+    const int64_t right = std::min<int64_t>(this->width, int64_t(canvas->width) + left);
+    const int64_t bottom = std::min<int64_t>(this->height, int64_t(canvas->height) + top);
+    const int64_t destinationX = std::max(offsetX, 0);
+    const int64_t destinationY = std::max(offsetY, 0);
+    if (destinationX >= canvas->width || destinationY >= canvas->height || right <= left || bottom <= top) {
+        return canvas;
+    }
+    // The part that would run past the canvas's right or bottom edge is cut off.
+    const int64_t copyRight = std::min(right, left + int64_t(canvas->width) - destinationX);
+    const int64_t copyBottom = std::min(bottom, top + int64_t(canvas->height) - destinationY);
+    Direct3D.context->copyRegion(*canvas->texture, uint32_t(destinationX), uint32_t(destinationY), *texture,
+                                 {uint32_t(left), uint32_t(top), uint32_t(copyRight), uint32_t(copyBottom)});
+    return canvas;
+}
+
+void ResourceBuffer::copyFromRGBA(int format, const void* pixels, uint32_t width, uint32_t height)
+{
+    constexpr const char* place = "Media::ResourceBuffer::copyFromRGBA";
+    if (this->width != 0 || this->height != 0) {
+        throw System::Exception::fromMessage(place, "already allocated resource buffer.");
+    }
+    if (format != formatRgba8 && format != formatBgra8) {
+        throw System::Exception::fromMessage(place, "invalid pixel format.");
+    }
+    assert(pixels != nullptr);
+    // The size is set only with a texture: a refused size leaves the buffer empty for a retry.
+    texture = createTexture(Direct3D, {width, height, toGpu(format), resourceBufferBindFlags(Direct3D, format)}, pixels,
+                            0, "Media::ResourceBuffer::createTexture2D");
+    this->format = format;
+    this->width = width;
+    this->height = height;
+}
+
+} // namespace Media

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "gpu/Texture.h"
+#include "media/Direct3DService.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace Media {
+
+class ImageBuffer;
+
+// One GPU picture: a 2D texture that effects read and write, caches keep and filters make as
+// temporaries. Created on any thread; clears, copies and draws run on the render threads.
+// On the Vulkan device a texture carries all the views its format allows, so the view makers
+// check that the use is allowed and hand out the texture to bind.
+class ResourceBuffer : public Direct3DInstance {
+public:
+    // Larger sizes are clamped to this on construction.
+    static constexpr uint32_t maxSize = 16384;
+
+    // An empty buffer in the pixel format; a texture is made when both sizes are non-zero.
+    ResourceBuffer(uint32_t width = 0, uint32_t height = 0);
+    ResourceBuffer(uint32_t width, uint32_t height, int format);
+    ~ResourceBuffer();
+    ResourceBuffer(const ResourceBuffer&) = delete;
+    ResourceBuffer& operator=(const ResourceBuffer&) = delete;
+
+    static std::unique_ptr<ResourceBuffer> create(uint32_t width, uint32_t height, int format);
+
+    // Takes the image's size and format (YUY2 is kept as G8R8_G8B8) and its pixels.
+    void createFromImageBuffer(const ImageBuffer& image);
+    // Replaces the texture; rowPitch 0 means tightly packed rows.
+    void createTexture2D(const void* initialData = nullptr, uint32_t rowPitch = 0);
+    Gpu::Texture& createShaderResourceView();
+    Gpu::Texture& createRenderTargetView();
+    Gpu::Texture& createUnorderedAccessView();
+    void release();
+
+    int getFormat() const { return format; }
+    bool hasTexture() const { return texture != nullptr; }
+    // Null while the buffer is empty.
+    Gpu::Texture* getTexture() const { return texture.get(); }
+
+    void clear(const float rgba[4]);
+    // Copies the source rectangle (x, y, w, h) to (0, 0). The rectangle must lie inside the
+    // source, fit this buffer and the formats must agree; otherwise it throws. Empty: nothing.
+    void copyRegion(const ResourceBuffer& source, uint32_t x, uint32_t y, uint32_t w, uint32_t h);
+    // A copy of the same size and format.
+    std::unique_ptr<ResourceBuffer> clone() const;
+    // A transparent width x height buffer of the same format with this picture's top-left
+    // corner at (offsetX, offsetY); what falls outside is cut off.
+    std::unique_ptr<ResourceBuffer> createResizedCanvas(uint32_t width, uint32_t height, int offsetX,
+                                                        int offsetY) const;
+    // Fills an empty buffer from tightly packed 4-byte pixels of format 28 or 87.
+    void copyFromRGBA(int format, const void* pixels, uint32_t width, uint32_t height);
+
+    uint32_t width = 0;
+    uint32_t height = 0;
+
+private:
+    Gpu::Texture& view(uint32_t bind, const char* call, const char* place);
+
+    int format;
+    std::unique_ptr<Gpu::Texture> texture;
+};
+
+// The bind flags a resource buffer of the format gets: SRV, and RTV and UAV for the pixel
+// format, the mask format, R32_FLOAT and R32G32_FLOAT.
+uint32_t resourceBufferBindFlags(const Direct3DService& service, int format);
+
+// Creates a texture, turning the device's refusal into the Direct3D call text of the place.
+std::unique_ptr<Gpu::Texture> createTexture(Direct3DService& service, const Gpu::TextureDesc& desc,
+                                            const void* initialData, uint32_t rowPitch, const char* place);
+
+} // namespace Media

@@ -1,0 +1,69 @@
+#include "resource/PathData.h"
+
+#include "media/Direct2DService.h"
+#include "system/Exception.h"
+
+namespace Resource {
+
+Microsoft::WRL::ComPtr<ID2D1PathGeometry> PathData::createPathGeometry(float x, float y, float width,
+                                                                       float height) const
+{
+    constexpr const char* place = "Resource::PathData::createPathGeometry";
+    Microsoft::WRL::ComPtr<ID2D1PathGeometry> path;
+    HRESULT hr = Media::Direct2DService::Get().factory->CreatePathGeometry(path.GetAddressOf());
+    if (FAILED(hr)) {
+        throw System::Exception::fromHResult("Direct2DService::Get().factory->CreatePathGeometry", place, hr);
+    }
+    Microsoft::WRL::ComPtr<ID2D1GeometrySink> sink;
+    hr = path->Open(sink.GetAddressOf());
+    if (FAILED(hr)) {
+        throw System::Exception::fromHResult("path->Open", place, hr);
+    }
+    addToSink(sink.Get(), x, y, width, height);
+    hr = sink->Close();
+    if (FAILED(hr)) {
+        throw System::Exception::fromHResult("slink->Close", place, hr);
+    }
+    return path;
+}
+
+void PathData::addToSink(ID2D1GeometrySink* sink, float x, float y, float width, float height) const
+{
+    PathPlacement placement;
+    placement.sink = sink;
+    placement.scaleX = double(width) / boxWidth;
+    placement.scaleY = double(height) / boxHeight;
+    placement.offsetX = x - left * placement.scaleX;
+    placement.offsetY = y - top * placement.scaleY;
+    for (const std::unique_ptr<PathCommand>& command : commands) {
+        command->addToSink(placement);
+    }
+}
+
+void PathData::moveTo(float x, float y)
+{
+    commands.push_back(std::make_unique<PathCommandMoveTo>(x, y));
+}
+
+void PathData::lineTo(float x, float y)
+{
+    commands.push_back(std::make_unique<PathCommandLineTo>(x, y));
+}
+
+void PathData::arcTo(float radiusX, float radiusY, float rotation, bool largeArc, float endX, float endY)
+{
+    // Every built-in arc sweeps clockwise.
+    commands.push_back(std::make_unique<PathCommandArcTo>(endX, endY, radiusX, radiusY, rotation, largeArc, true));
+}
+
+void PathData::bezier2To(float controlX, float controlY, float endX, float endY)
+{
+    commands.push_back(std::make_unique<PathCommandBezier2To>(endX, endY, controlX, controlY));
+}
+
+void PathData::closePath()
+{
+    commands.push_back(std::make_unique<PathCommandClosePath>());
+}
+
+} // namespace Resource
