@@ -30,15 +30,6 @@ VariableTable variables;
 std::atomic<bool> variablesReady{false};
 std::mutex variablesMutex;
 
-// Scans left to right and resumes after each replacement, so a replacement that contains the
-// search text is not replaced again.
-void replaceAll(std::wstring& text, std::wstring_view search, std::wstring_view replacement)
-{
-    for (size_t at = text.find(search); at != std::wstring::npos; at = text.find(search, at + replacement.size())) {
-        text.replace(at, search.size(), replacement);
-    }
-}
-
 // GetModuleFileNameW truncates silently when the buffer is short, so grow until it fits.
 std::wstring getModulePath()
 {
