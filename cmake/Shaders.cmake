@@ -1,6 +1,8 @@
 # Built-in HLSL shaders, compiled to SPIR-V at build time by the host's glslangValidator and
 # embedded as word arrays: <dir>/Name.<vs|ps|cs>.hlsl becomes "shaders/Name_<stage>.h" with
-# `static const uint32_t Name_<stage>[]`. Register bindings match the run-time compiler's.
+# `static const uint32_t Name_<stage>[]`. A family file holding several shaders names each entry
+# point on a line "// entry: Function"; each becomes "shaders/Name_Function_<stage>.h" with
+# `Name_Function_<stage>[]`. Register bindings match the run-time compiler's.
 find_program(GLSLANG_VALIDATOR glslangValidator REQUIRED NO_CMAKE_FIND_ROOT_PATH)
 
 function(sorvel_add_shaders target)
@@ -13,24 +15,43 @@ function(sorvel_add_shaders target)
         if(NOT matched)
             message(FATAL_ERROR "shader file name must be Name.vs|ps|cs.hlsl: ${file}")
         endif()
-        set(name "${CMAKE_MATCH_1}_${CMAKE_MATCH_2}")
-        if(CMAKE_MATCH_2 STREQUAL "vs")
+        set(base "${CMAKE_MATCH_1}")
+        set(stage "${CMAKE_MATCH_2}")
+        if(stage STREQUAL "vs")
             set(stage_args -S vert --shift-texture-binding 56 --shift-sampler-binding 40 --shift-cbuffer-binding 48 --shift-uav-binding 32)
-        elseif(CMAKE_MATCH_2 STREQUAL "ps")
+        elseif(stage STREQUAL "ps")
             set(stage_args -S frag --shift-texture-binding 0 --shift-sampler-binding 16 --shift-cbuffer-binding 24 --shift-uav-binding 32)
         else()
             set(stage_args -S comp --shift-texture-binding 0 --shift-sampler-binding 16 --shift-cbuffer-binding 24 --shift-uav-binding 32)
         endif()
-        set(header "${out_dir}/shaders/${name}.h")
-        add_custom_command(OUTPUT "${header}"
-            COMMAND "${CMAKE_COMMAND}" -E make_directory "${out_dir}/shaders"
-            COMMAND "${GLSLANG_VALIDATOR}" -D -V ${stage_args} -e main -fhlsl_functionality1 --hlsl-iomap
-                    --auto-map-bindings --auto-map-locations --target-env vulkan1.3 --quiet
-                    --vn "${name}" -o "${header}" "${file}"
-            DEPENDS "${file}"
-            COMMENT "Compiling shader ${file_name}"
-            VERBATIM)
-        list(APPEND headers "${header}")
+        file(STRINGS "${file}" entry_lines REGEX "^// entry: [A-Za-z0-9_]+$")
+        set(entries)
+        foreach(line IN LISTS entry_lines)
+            string(REGEX REPLACE "^// entry: " "" entry "${line}")
+            list(APPEND entries "${entry}")
+        endforeach()
+        if(NOT entries)
+            set(entries main)
+        endif()
+        foreach(entry IN LISTS entries)
+            if(entry STREQUAL "main")
+                set(name "${base}_${stage}")
+                set(entry_args -e main)
+            else()
+                set(name "${base}_${entry}_${stage}")
+                set(entry_args -e main --source-entrypoint ${entry})
+            endif()
+            set(header "${out_dir}/shaders/${name}.h")
+            add_custom_command(OUTPUT "${header}"
+                COMMAND "${CMAKE_COMMAND}" -E make_directory "${out_dir}/shaders"
+                COMMAND "${GLSLANG_VALIDATOR}" -D -V ${stage_args} ${entry_args} -fhlsl_functionality1 --hlsl-iomap
+                        --auto-map-bindings --auto-map-locations --target-env vulkan1.3 --quiet
+                        --vn "${name}" -o "${header}" "${file}"
+                DEPENDS "${file}"
+                COMMENT "Compiling shader ${file_name} (${entry})"
+                VERBATIM)
+            list(APPEND headers "${header}")
+        endforeach()
     endforeach()
     target_sources(${target} PRIVATE ${headers})
     target_include_directories(${target} PUBLIC "${out_dir}")

@@ -1,5 +1,6 @@
 #include "media/Direct3DService.h"
 
+#include "media/YUVformat.h"
 #include "system/Exception.h"
 #include "system/Log.h"
 #include "system/Text.h"
@@ -54,6 +55,9 @@ Direct3DService::Direct3DService(const SystemConfig& config, WarningHandler warn
                                              "system.conf [Config] ShadowBufferSize");
     }
     shadowBufferSize = *config.shadowBufferSize;
+    if (config.systemConf != nullptr) {
+        YUVformat::InitializeColorTable(*config.systemConf);
+    }
     sampleDesc = {1, 0};
 
     const bool rovs = device->capabilities().rasterizerOrderedViews;

@@ -3,6 +3,7 @@
 #include "gpu/Context.h"
 #include "gpu/Device.h"
 #include "gpu/QuadGeometry.h"
+#include "system/IniFile.h"
 
 #include <wincodec.h>
 
@@ -29,6 +30,8 @@ public:
         int pixelFormat = 10;
         int maskFormat = 65;
         std::optional<int> shadowBufferSize;
+        // system.conf, whose YUV tables are read at start; none leaves the tables empty.
+        const System::IniFile* systemConf = nullptr;
     };
     // Shows the start-up warning. Without one (tests, headless runs) the warning is only logged.
     using WarningHandler = std::function<void(const std::wstring& text)>;

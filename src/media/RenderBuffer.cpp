@@ -1,8 +1,10 @@
 #include "media/RenderBuffer.h"
 
-#include "media/CopyShaders.h"
 #include "media/ImageBuffer.h"
+#include "media/PixelShader.h"
+#include "media/ResourceConvert.h"
 #include "media/TextureReadBack.h"
+#include "resource/ResourceService.h"
 #include "system/Exception.h"
 
 #include <cstring>
@@ -21,16 +23,9 @@ constexpr int formatBgrx8 = 88;
 constexpr int formatYc48 = 13;
 constexpr int formatYuy2 = 107;
 
-// Draws the source over the whole target with the shader, blending off, and unbinds both.
-void drawCopy(Direct3DService& service, Gpu::Texture& target, const Gpu::Texture& source,
-              const Gpu::PixelShader& shader)
+Media::PixelShader& sharedShader(size_t index)
 {
-    Gpu::Context& context = *service.context;
-    service.setRenderTarget(target);
-    context.setShaderResource(Gpu::ShaderStage::Pixel, 0, &source);
-    service.drawQuad(shader, &CopyShaders::Get().noCull(), nullptr, nullptr);
-    context.setShaderResource(Gpu::ShaderStage::Pixel, 0, nullptr);
-    context.setRenderTarget(nullptr);
+    return Resource::ResourceService::Get().shaders.general(index);
 }
 
 } // namespace
@@ -180,12 +175,12 @@ std::unique_ptr<ResourceBuffer> RenderBuffer::createResourceBuffer(bool copy)
     }
     Gpu::Texture& target = buffer->createRenderTargetView();
     if (!copy) {
-        drawCopy(Direct3D, target, createShaderResourceView(), CopyShaders::Get().opaqueCopy());
+        sharedShader(Resource::ShaderList::OpaqueCopy).draw(*buffer, *this);
     } else if (format == buffer->getFormat()) {
         Direct3D.context->copyResource(target, *texture);
     } else {
         // A copy between formats would leave the buffer blank; the draw converts instead.
-        drawCopy(Direct3D, target, createShaderResourceView(), CopyShaders::Get().plainCopy());
+        sharedShader(Resource::ShaderList::PlainCopy).draw(*buffer, *this);
     }
     return buffer;
 }
@@ -220,20 +215,19 @@ std::shared_ptr<ImageBuffer> RenderBuffer::createImageBuffer(int targetFormat, b
         throw System::Exception::fromMessage(place, "no texture.");
     }
     if (targetFormat == formatYuy2 || targetFormat == formatYc48) {
-        // These are encoded by the YUV conversion, which draws with its own tables.
-        throw System::Exception::fromMessageFormat(place, "invalid pixel format.",
-                                                   L"dxgi format = %d needs the YUV conversion", targetFormat);
+        auto image = std::make_shared<ImageBuffer>(DXGI_FORMAT(targetFormat));
+        ResourceConvert().convert(*image, *this, targetFormat);
+        return image;
     }
-    const CopyShaders& shaders = CopyShaders::Get();
-    const Gpu::PixelShader* shader = &shaders.plainCopy();
+    size_t shader = Resource::ShaderList::PlainCopy;
     if (targetFormat == formatRgba8 || targetFormat == formatBgra8) {
-        shader = straightAlpha ? &shaders.unpremultiply() : &shaders.premultipliedClamp();
+        shader = straightAlpha ? Resource::ShaderList::Unpremultiply : Resource::ShaderList::PremultipliedClamp;
     } else if (targetFormat == formatBgrx8) {
-        shader = &shaders.opaqueCopy();
+        shader = Resource::ShaderList::OpaqueCopy;
     }
     RenderBuffer converted(targetFormat, {1, 0});
     converted.createTexture2D(width, height);
-    drawCopy(Direct3D, converted.createRenderTargetView(), createShaderResourceView(), *shader);
+    sharedShader(shader).draw(converted, createShaderResourceView(), nullptr);
     return converted.readImageBuffer();
 }
 

@@ -1,6 +1,7 @@
 #include "media/ResourceBuffer.h"
 
 #include "media/ImageBuffer.h"
+#include "media/ResourceConvert.h"
 #include "system/Exception.h"
 #include "system/Text.h"
 
@@ -67,6 +68,15 @@ ResourceBuffer::ResourceBuffer(uint32_t width, uint32_t height, int format) : fo
 ResourceBuffer::~ResourceBuffer()
 {
     release();
+}
+
+ResourceBuffer::ResourceBuffer(const ImageBuffer& image, const int yuvSetting[2]) : ResourceBuffer()
+{
+    if (int(image.format) == format) {
+        createFromImageBuffer(image);
+    } else {
+        ResourceConvert().convert(image, *this, yuvSetting);
+    }
 }
 
 std::unique_ptr<ResourceBuffer> ResourceBuffer::create(uint32_t width, uint32_t height, int format)

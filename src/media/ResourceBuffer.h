@@ -22,6 +22,9 @@ public:
     // An empty buffer in the pixel format; a texture is made when both sizes are non-zero.
     ResourceBuffer(uint32_t width = 0, uint32_t height = 0);
     ResourceBuffer(uint32_t width, uint32_t height, int format);
+    // The image in the pixel format: taken as it is when it is in that format, otherwise
+    // converted on the GPU. yuvSetting: {colour space (0 automatic), range (0 limited)}.
+    ResourceBuffer(const ImageBuffer& image, const int yuvSetting[2]);
     ~ResourceBuffer();
     ResourceBuffer(const ResourceBuffer&) = delete;
     ResourceBuffer& operator=(const ResourceBuffer&) = delete;

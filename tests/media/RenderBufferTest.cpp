@@ -82,7 +82,6 @@ TEST_F(RenderBufferTest, ImageBuffersInEachFormatConvertWithTheirShader)
             EXPECT_LE(std::abs(int(bytes[i]) - int(c.expected[i])), tolerance) << "byte " << i;
         }
     }
-    EXPECT_EQ(errorText([&] { buffer->createImageBuffer(107, false); }).rfind("invalid pixel format.", 0), 0u);
 }
 
 TEST_F(RenderBufferTest, ReadBacksKeepTheFormatAndRows)

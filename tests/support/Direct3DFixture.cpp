@@ -1,23 +1,43 @@
 #include "support/Direct3DFixture.h"
 
+#include <windows.h>
+
 #include <cmath>
+#include <filesystem>
 #include <cstring>
 
 std::unique_ptr<Media::Direct3DService> Direct3DTest::sharedService;
-std::unique_ptr<Media::CopyShaders> Direct3DTest::sharedShaders;
+std::unique_ptr<Resource::ResourceService> Direct3DTest::sharedResources;
+std::unique_ptr<System::IniFile> Direct3DTest::systemConf;
+
+namespace {
+
+// The shipped system.conf, copied beside the test executables by the build.
+std::wstring shippedSystemConf()
+{
+    wchar_t path[MAX_PATH];
+    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return (std::filesystem::path(path).parent_path() / L"system.conf").wstring();
+}
+
+} // namespace
 
 void Direct3DTest::SetUpTestSuite()
 {
     Media::Direct3DService::SystemConfig config;
     config.shadowBufferSize = shadowSize;
+    systemConf = std::make_unique<System::IniFile>();
+    systemConf->loadFile(shippedSystemConf());
+    config.systemConf = systemConf.get();
     sharedService = std::make_unique<Media::Direct3DService>(config);
-    sharedShaders = std::make_unique<Media::CopyShaders>(*sharedService->device);
+    sharedResources = std::make_unique<Resource::ResourceService>(*sharedService);
 }
 
 void Direct3DTest::TearDownTestSuite()
 {
-    sharedShaders.reset();
+    sharedResources.reset();
     sharedService.reset();
+    systemConf.reset();
 }
 
 std::shared_ptr<Media::ImageBuffer> Direct3DTest::makeImage(DXGI_FORMAT format, uint32_t width, uint32_t height,

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "media/CopyShaders.h"
 #include "media/Direct3DService.h"
 #include "media/ImageBuffer.h"
+#include "resource/ResourceService.h"
+#include "system/IniFile.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@
 #include <string>
 #include <vector>
 
-// One Direct3D service (small shadow maps) and the copy shaders for a test suite: a device per
+// One Direct3D service (small shadow maps), the YUV tables of the shipped system.conf and the shared resources for a test suite: a device per
 // test would dominate the run, and the service is a singleton that other suites make their own.
 class Direct3DTest : public ::testing::Test {
 protected:
@@ -21,6 +22,7 @@ protected:
     static void TearDownTestSuite();
 
     Media::Direct3DService& service() { return *sharedService; }
+    Resource::ResourceService& resources() { return *sharedResources; }
 
     // An image of the format with an explicit pitch (rows padded past their bytes) holding bytes.
     static std::shared_ptr<Media::ImageBuffer> makeImage(DXGI_FORMAT format, uint32_t width, uint32_t height,
@@ -29,7 +31,8 @@ protected:
     static std::vector<uint8_t> imageBytes(const Media::ImageBuffer& image, uint32_t rowBytes);
 
     static std::unique_ptr<Media::Direct3DService> sharedService;
-    static std::unique_ptr<Media::CopyShaders> sharedShaders;
+    static std::unique_ptr<Resource::ResourceService> sharedResources;
+    static std::unique_ptr<System::IniFile> systemConf;
 };
 
 template <typename Action> std::string errorText(Action action)

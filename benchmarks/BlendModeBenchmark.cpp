@@ -1,0 +1,64 @@
+#include "media/Direct3DService.h"
+#include "media/ResourceBuffer.h"
+#include "resource/ResourceService.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+constexpr uint32_t width = 1920;
+constexpr uint32_t height = 1080;
+
+struct Services {
+    Services()
+    {
+        Media::Direct3DService::SystemConfig config;
+        config.shadowBufferSize = 8;
+        direct3D = std::make_unique<Media::Direct3DService>(config);
+        resources = std::make_unique<Resource::ResourceService>(*direct3D);
+    }
+    std::unique_ptr<Media::Direct3DService> direct3D;
+    std::unique_ptr<Resource::ResourceService> resources;
+};
+
+Services& services()
+{
+    static Services instance;
+    return instance;
+}
+
+// One 1080p object composited over a 1080p frame per iteration with the blend-mode shader and the
+// mode of the argument, as the output effect does for each object; frames per second are items.
+void compositeFrame(benchmark::State& state)
+{
+    Services& s = services();
+    Gpu::Context& context = *s.direct3D->context;
+    Media::ResourceBuffer object(width, height);
+    Media::ResourceBuffer frame(width, height);
+    Media::ResourceBuffer target(width, height);
+    const float objectColour[4] = {0.4f, 0.3f, 0.2f, 0.6f};
+    const float frameColour[4] = {0.2f, 0.5f, 0.7f, 1};
+    object.clear(objectColour);
+    frame.clear(frameColour);
+    struct {
+        int blend;
+        float alpha;
+        int offset[2];
+    } constants = {int(state.range(0)), 0.75f, {0, 0}};
+    Resource::ShaderList& shaders = s.resources->shaders;
+    for (auto _ : state) {
+        shaders.setSharedConstants(&constants);
+        shaders.general(Resource::ShaderList::BlendMode).draw(target, object, frame, nullptr);
+        context.finish();
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel("frames");
+}
+
+BENCHMARK(compositeFrame)->Arg(0)->Arg(1)->Arg(5)->Arg(8)->Arg(12)->Arg(20)->Arg(23)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,34 @@
+#include "resource/ResourceService.h"
+
+#include "media/Direct3DService.h"
+
+#include <cassert>
+
+namespace Resource {
+
+namespace {
+
+ResourceService* instance = nullptr;
+
+} // namespace
+
+ResourceService::ResourceService(Media::Direct3DService& service)
+    : samplerStates(*service.device), shaders(service)
+{
+    instance = this;
+}
+
+ResourceService::~ResourceService()
+{
+    if (instance == this) {
+        instance = nullptr;
+    }
+}
+
+ResourceService& ResourceService::Get()
+{
+    assert(instance != nullptr);
+    return *instance;
+}
+
+} // namespace Resource

@@ -1,0 +1,113 @@
+#include "resource/ShaderList.h"
+
+#include "media/Direct3DService.h"
+#include "media/GpuBuffers.h"
+
+#include <cstring>
+#include <iterator>
+
+#include "shaders/BlendMode_blendModeOffset_ps.h"
+#include "shaders/BlendMode_blendMode_ps.h"
+#include "shaders/BoxAverage_horizontalShrink_ps.h"
+#include "shaders/BoxAverage_resize_ps.h"
+#include "shaders/BoxAverage_verticalShrink_ps.h"
+#include "shaders/ColorMatrix_rgbToYuv_ps.h"
+#include "shaders/ColorMatrix_yuvToRgb_ps.h"
+#include "shaders/Copy_alphaMultiply_ps.h"
+#include "shaders/Copy_alphaTint_ps.h"
+#include "shaders/Copy_clampedOffsetCopy_ps.h"
+#include "shaders/Copy_offsetAlphaMultiply_ps.h"
+#include "shaders/Copy_offsetCopy_ps.h"
+#include "shaders/Copy_opaqueCopy_ps.h"
+#include "shaders/Copy_opaqueWhite_ps.h"
+#include "shaders/Copy_plainCopy_ps.h"
+#include "shaders/Copy_premultipliedClamp_ps.h"
+#include "shaders/Copy_premultiply_ps.h"
+#include "shaders/Copy_sampledCopy_ps.h"
+#include "shaders/Copy_saturatingCopy_ps.h"
+#include "shaders/Copy_solidColor_ps.h"
+#include "shaders/Copy_twoTextureCopy_ps.h"
+#include "shaders/Copy_unpremultiply_ps.h"
+#include "shaders/Curve_brightPass_ps.h"
+#include "shaders/Curve_exponentialCurve_ps.h"
+#include "shaders/Curve_logarithmicCurve_ps.h"
+#include "shaders/Curve_transitionMask_ps.h"
+#include "shaders/PixelCompute_copyPixelBetween_cs.h"
+#include "shaders/PixelCompute_copyPixel_cs.h"
+#include "shaders/PixelCompute_putPixel_cs.h"
+
+namespace Resource {
+
+namespace {
+
+struct Code {
+    const uint32_t* words;
+    size_t size;
+};
+
+template <size_t N> constexpr Code code(const uint32_t (&words)[N])
+{
+    return {words, N};
+}
+
+// In the order of the General indexes.
+const Code generalCode[] = {
+    code(ColorMatrix_yuvToRgb_ps),
+    code(ColorMatrix_rgbToYuv_ps),
+    code(Copy_plainCopy_ps),
+    code(Copy_solidColor_ps),
+    code(Copy_opaqueWhite_ps),
+    code(Copy_offsetCopy_ps),
+    code(Copy_clampedOffsetCopy_ps),
+    code(Copy_twoTextureCopy_ps),
+    code(Copy_alphaTint_ps),
+    code(Copy_alphaMultiply_ps),
+    code(Copy_offsetAlphaMultiply_ps),
+    code(Copy_sampledCopy_ps),
+    code(Copy_premultiply_ps),
+    code(Copy_unpremultiply_ps),
+    code(Copy_opaqueCopy_ps),
+    code(Copy_premultipliedClamp_ps),
+    code(Copy_saturatingCopy_ps),
+    code(BoxAverage_horizontalShrink_ps),
+    code(BoxAverage_verticalShrink_ps),
+    code(BoxAverage_resize_ps),
+    code(Curve_brightPass_ps),
+    code(Curve_exponentialCurve_ps),
+    code(Curve_logarithmicCurve_ps),
+    code(Curve_transitionMask_ps),
+    code(BlendMode_blendMode_ps),
+    code(BlendMode_blendModeOffset_ps),
+};
+static_assert(std::size(generalCode) == ShaderList::GeneralCount);
+
+const Code computeCode[] = {
+    code(PixelCompute_putPixel_cs),
+    code(PixelCompute_copyPixel_cs),
+    code(PixelCompute_copyPixelBetween_cs),
+};
+static_assert(std::size(computeCode) == ShaderList::ComputeCount);
+
+} // namespace
+
+ShaderList::ShaderList(Media::Direct3DService& service) : service(service)
+{
+    for (size_t i = 0; i < GeneralCount; ++i) {
+        generalShaders[i] = std::make_unique<Media::PixelShader>(service);
+        generalShaders[i]->loadFromMemory(generalCode[i].words, generalCode[i].size);
+    }
+    for (size_t i = 0; i < ComputeCount; ++i) {
+        computeShaders[i] = std::make_unique<Media::ComputeShader>(service);
+        computeShaders[i]->loadFromMemory(computeCode[i].words, computeCode[i].size);
+    }
+    Media::ConstantBufferCommon::create(sharedBuffer, nullptr, 16);
+}
+
+void ShaderList::setSharedConstants(const void* bytes)
+{
+    std::memcpy(sharedConstants.data(), bytes, sharedConstants.size());
+    service.context->updateBuffer(*sharedBuffer, sharedConstants.data());
+    service.context->setConstantBuffer(Gpu::ShaderStage::Pixel, 0, sharedBuffer.get());
+}
+
+} // namespace Resource

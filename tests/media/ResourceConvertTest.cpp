@@ -1,0 +1,152 @@
+#include "media/ResourceConvert.h"
+
+#include "media/ImageBuffer.h"
+#include "media/RenderBuffer.h"
+#include "media/ResourceBuffer.h"
+#include "media/YUVformat.h"
+#include "support/Direct3DFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+using Media::YUVformat;
+
+// RGB colours well inside the gamut; a second pixel of each pair adds grey, which moves Y only.
+const float colours[][3] = {
+    {0.5f, 0.5f, 0.5f}, {0.8f, 0.2f, 0.3f}, {0.1f, 0.6f, 0.2f}, {0.3f, 0.3f, 0.8f},
+    {0.7f, 0.6f, 0.1f}, {0.2f, 0.7f, 0.7f}, {0.15f, 0.1f, 0.1f}, {0.6f, 0.4f, 0.65f},
+};
+constexpr float greyStep = 0.08f;
+constexpr uint32_t pairs = std::size(colours);
+
+// Y, Cb, Cr of the colour with the configured encoding rows (Cb, Cr centred on 0).
+void toYuv(const YUVformat::ColorValues& entry, const float rgb[3], double yuv[3])
+{
+    for (int r = 0; r < 3; ++r) {
+        yuv[r] = 0;
+        for (int c = 0; c < 3; ++c) {
+            yuv[r] += entry.full.transform[r][c] * rgb[c];
+        }
+    }
+}
+
+class ResourceConvertTest : public Direct3DTest {
+protected:
+    // Decodes the image into the working format and encodes it back in format.
+    std::shared_ptr<Media::ImageBuffer> roundTrip(const Media::ImageBuffer& image, int colorSpace, int range, int format)
+    {
+        const int setting[2] = {colorSpace, range};
+        Media::ResourceBuffer decoded(image, setting);
+        Media::RenderBuffer frame;
+        frame.createTexture2D(decoded.width, decoded.height);
+        service().context->copyResource(frame.createRenderTargetView(), *decoded.getTexture());
+        service().outputYuvColorSpace = YUVformat::encodingTable()[size_t(colorSpace - 1)].name;
+        service().outputYuvColorRange = range;
+        return frame.createImageBuffer(format, false);
+    }
+
+    void TearDown() override
+    {
+        service().outputYuvColorSpace.clear();
+        service().outputYuvColorRange = 0;
+    }
+};
+
+TEST_F(ResourceConvertTest, Yuy2RoundTripsWithinOneCodeValue)
+{
+    ASSERT_EQ(YUVformat::decodingTable().size(), YUVformat::encodingTable().size());
+    for (int colorSpace = 1; colorSpace <= int(YUVformat::encodingTable().size()); ++colorSpace) {
+        const YUVformat::ColorValues& entry = YUVformat::encodingTable()[size_t(colorSpace - 1)];
+        for (int range : {0, 1}) {
+            auto image = Media::ImageBuffer::create(DXGI_FORMAT_YUY2, pairs * 2, 2);
+            for (uint32_t y = 0; y < image->height; ++y) {
+                uint8_t* row = image->row(y);
+                for (uint32_t i = 0; i < pairs; ++i) {
+                    double yuv[3];
+                    toYuv(entry, colours[i], yuv);
+                    const double luma = range == 0 ? 219.0 : 255.0;
+                    const double chroma = range == 0 ? 224.0 : 255.0;
+                    const double base = range == 0 ? 16.0 : 0.0;
+                    row[i * 4 + 0] = uint8_t(std::lround(base + yuv[0] * luma));
+                    row[i * 4 + 1] = uint8_t(std::lround(128 + yuv[1] * chroma));
+                    row[i * 4 + 2] = uint8_t(std::lround(base + (yuv[0] + greyStep * (y + 1)) * luma));
+                    row[i * 4 + 3] = uint8_t(std::lround(128 + yuv[2] * chroma));
+                }
+            }
+            auto encoded = roundTrip(*image, colorSpace, range, 107);
+            ASSERT_EQ(encoded->format, DXGI_FORMAT_YUY2);
+            for (uint32_t y = 0; y < image->height; ++y) {
+                for (uint32_t x = 0; x < pairs * 4; ++x) {
+                    EXPECT_LE(std::abs(int(encoded->row(y)[x]) - int(image->row(y)[x])), 1)
+                        << "colour space " << colorSpace << " range " << range << " byte " << x << " row " << y;
+                }
+            }
+        }
+    }
+}
+
+// The working format keeps 11 significant bits, below the 12 of YC48 luma: a round trip through
+// it may move a value by two codes.
+TEST_F(ResourceConvertTest, Yc48RoundTripsWithinTheWorkingFormat)
+{
+    for (int colorSpace = 1; colorSpace <= int(YUVformat::encodingTable().size()); ++colorSpace) {
+        const YUVformat::ColorValues& entry = YUVformat::encodingTable()[size_t(colorSpace - 1)];
+        auto image = Media::ImageBuffer::create(DXGI_FORMAT_R16G16B16A16_SNORM, pairs, 1);
+        int16_t* pixels = reinterpret_cast<int16_t*>(image->row(0));
+        for (uint32_t i = 0; i < pairs; ++i) {
+            double yuv[3];
+            toYuv(entry, colours[i], yuv);
+            pixels[i * 4 + 0] = int16_t(std::lround(yuv[0] * 4096));
+            pixels[i * 4 + 1] = int16_t(std::lround(yuv[1] * 4096));
+            pixels[i * 4 + 2] = int16_t(std::lround(yuv[2] * 4096));
+            pixels[i * 4 + 3] = 0;
+        }
+        auto encoded = roundTrip(*image, colorSpace, 0, 13);
+        ASSERT_EQ(encoded->format, DXGI_FORMAT_R16G16B16A16_SNORM);
+        const int16_t* back = reinterpret_cast<const int16_t*>(encoded->row(0));
+        for (uint32_t i = 0; i < pairs * 4; ++i) {
+            if (i % 4 == 3) {
+                continue;
+            }
+            EXPECT_LE(std::abs(back[i] - pixels[i]), 2) << "colour space " << colorSpace << " value " << i;
+        }
+    }
+}
+
+TEST_F(ResourceConvertTest, Pa64RoundTripsWithinTheWorkingFormat)
+{
+    const uint16_t values[] = {0, 1, 255, 4096, 16384, 32768, 50000, 65535};
+    auto image = Media::ImageBuffer::create(DXGI_FORMAT_R16G16B16A16_UNORM, 2, 1);
+    std::memcpy(image->row(0), values, sizeof(values));
+    auto encoded = roundTrip(*image, 1, 0, 11);
+    const uint16_t* back = reinterpret_cast<const uint16_t*>(encoded->row(0));
+    for (size_t i = 0; i < std::size(values); ++i) {
+        // The working format keeps 11 significant bits: half an ulp of the value, in codes.
+        const double tolerance = std::max(1.0, values[i] / 2048.0);
+        EXPECT_LE(std::abs(int(back[i]) - int(values[i])), tolerance) << values[i];
+    }
+}
+
+TEST_F(ResourceConvertTest, RejectsUnsupportedPairs)
+{
+    const int setting[2] = {0, 0};
+    Media::ImageBuffer image(DXGI_FORMAT_R32_FLOAT);
+    image.allocate(2, 2, 8);
+    EXPECT_NE(errorText([&] { Media::ResourceBuffer decoded(image, setting); }).find("unsupported convert format."),
+              std::string::npos);
+    Media::RenderBuffer mask(28, {1, 0});
+    mask.createTexture2D(2, 2);
+    Media::ImageBuffer out(DXGI_FORMAT_YUY2);
+    const std::string text = errorText([&] { Media::ResourceConvert().convert(out, mask, 107); });
+    EXPECT_NE(text.find("unsupported convert format."), std::string::npos) << text;
+    EXPECT_NE(text.find("DXGI format 28 -> 107"), std::string::npos) << text;
+}
+
+} // namespace
