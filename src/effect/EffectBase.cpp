@@ -20,6 +20,11 @@ bool EffectBase::procItemEvent(const ItemEvent&)
     return false;
 }
 
+bool EffectBase::anchorEvent(Anchor::AnchorEvent&)
+{
+    return false;
+}
+
 bool EffectBase::isDropFileSupported(const std::wstring&) const
 {
     return false;

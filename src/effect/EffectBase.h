@@ -8,6 +8,9 @@
 #include <variant>
 #include <vector>
 
+namespace Anchor {
+struct AnchorEvent;
+}
 namespace Edit {
 class Object;
 class UpdateSection;
@@ -68,6 +71,9 @@ public:
     virtual int getTrackNum(int selector) const;
     virtual bool procItemEvent(const ItemEvent& event);
     virtual bool isDropFileSupported(const std::wstring& path) const;
+    // A press or drag step on one of the effect's anchors, on the UI thread inside an edit scope;
+    // the effect moves event.currentPoint along. True when handled.
+    virtual bool anchorEvent(Anchor::AnchorEvent& event);
     // Called once on the registry's prototype right after registration.
     virtual void onRegistered() {}
     // Enables or disables items after one changed.

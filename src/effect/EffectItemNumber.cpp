@@ -1,5 +1,6 @@
 #include "effect/EffectItemNumber.h"
 
+#include "anchor/AnchorEvent.h"
 #include "edit/Object.h"
 #include "effect/Easing.h"
 #include "effect/EffectItemNumberGroup.h"
@@ -208,6 +209,60 @@ bool EffectItemNumber::addValue(double delta, int index)
     }
     values[index] = value;
     return true;
+}
+
+int EffectItemNumber::getAnchorValueIndex(int id, const Edit::Object& object) const
+{
+    const int count = getValueCount();
+    const int boundaries = static_cast<int>(object.points.size());
+    int index = 0;
+    if (count > 1 && id > 0) {
+        if (id < boundaries + 1) {
+            if (count != boundaries + 2) {
+                return -1;
+            }
+            index = id;
+        } else {
+            index = count - 1;
+        }
+    }
+    return movement->isPointEnabled(*this, index) ? index : -1;
+}
+
+void EffectItemNumber::setAnchorValue(const Anchor::AnchorEvent& event, double value)
+{
+    if (event.id == Anchor::AnchorItem::allSectionsId) {
+        for (int i = 0; i < getValueCount(); ++i) {
+            if (movement->isPointEnabled(*this, i)) {
+                setValue(value, i);
+            }
+        }
+        return;
+    }
+    if (!event.object) {
+        return;
+    }
+    if (const int index = getAnchorValueIndex(event.id, *event.object); index >= 0) {
+        setValue(value, index);
+    }
+}
+
+bool EffectItemNumber::addAnchorValue(const Anchor::AnchorEvent& event, double delta)
+{
+    if (event.id == Anchor::AnchorItem::allSectionsId) {
+        bool changed = false;
+        for (int i = 0; i < getValueCount(); ++i) {
+            if (movement->isPointEnabled(*this, i)) {
+                changed = addValue(delta, i) || changed;
+            }
+        }
+        return changed;
+    }
+    if (!event.object) {
+        return false;
+    }
+    const int index = getAnchorValueIndex(event.id, *event.object);
+    return index >= 0 && addValue(delta, index);
 }
 
 void EffectItemNumber::setMovement(const MovementBase& newMovement)

@@ -4,6 +4,9 @@
 
 #include <unordered_map>
 
+namespace Anchor {
+struct AnchorEvent;
+}
 namespace Edit {
 class Object;
 }
@@ -59,6 +62,11 @@ public:
     bool addValue(double delta, int index);
 
     // Cuts or fills the values to a movement's fixed count.
+    // A preview drag on the anchor of one key point (the event's id), or of every point the
+    // movement lets the user move (the all-sections id). addAnchorValue: whether anything changed.
+    void setAnchorValue(const Anchor::AnchorEvent& event, double value);
+    bool addAnchorValue(const Anchor::AnchorEvent& event, double delta);
+
     void setMovement(const MovementBase& newMovement);
     int resizeValueList(int count);
     // Brings flags, curve and parameters in line with a newly chosen movement.
@@ -104,6 +112,8 @@ protected:
 
 private:
     friend class EffectItemNumberGroup;
+    // The key index an anchor id edits, or -1 for none.
+    int getAnchorValueIndex(int id, const Edit::Object& object) const;
     bool isCurrentPointEditable(const Render::RenderContext& context, int valueCount) const;
 };
 

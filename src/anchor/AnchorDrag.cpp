@@ -1,0 +1,258 @@
+#include "anchor/AnchorControl.h"
+
+#include "edit/EditService.h"
+#include "edit/Object.h"
+#include "edit/Scene.h"
+#include "effect/EffectBase.h"
+#include "system/Log.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+
+namespace Anchor {
+
+bool AnchorControl::isCtrlDown() const
+{
+    return hooks_.isCtrlDown && hooks_.isCtrlDown();
+}
+
+bool AnchorControl::isSelected(const AnchorItem& item) const
+{
+    return item.object && item.object->selected;
+}
+
+void AnchorControl::pressLeft(int x, int y, bool doubleClick)
+{
+    AnchorItem* anchor = hovered_;
+    if (anchor && isCtrlDown()) {
+        if (anchor->id == AnchorItem::allSectionsId) {
+            beginDrag(x, y, 1, anchor, doubleClick);
+            return;
+        }
+        if (anchor->id > AnchorItem::maxSectionId) {
+            anchor = nullptr;
+        } else {
+            AnchorItem* whole = nullptr;
+            for (AnchorItem* item : hittable) {
+                if (item->id == AnchorItem::allSectionsId && item->object == anchor->object &&
+                    item->effect == anchor->effect) {
+                    whole = item;
+                    break;
+                }
+            }
+            anchor = whole;
+        }
+    }
+    if (anchor) {
+        beginDrag(x, y, 1, anchor, doubleClick);
+        return;
+    }
+    if (doubleClick) {
+        if (AnchorItem* camera = findCameraAnchor(); camera && camera->object && edit_.getCurrentScene()) {
+            edit_.setFocusObject(camera->object);
+        }
+    }
+}
+
+void AnchorControl::pressRight(int x, int y)
+{
+    beginDrag(x, y, 2, findCameraAnchor(), false);
+}
+
+void AnchorControl::sendEvent(AnchorEvent& event)
+{
+    if (event.effect) {
+        event.effect->anchorEvent(event);
+    }
+}
+
+void AnchorControl::selectAnchorObject(const ObjectPtr& object)
+{
+    const auto& scene = edit_.getCurrentScene();
+    if (!object || !scene || object->layer < 0) {
+        return;
+    }
+    if (hooks_.clickSelectObject) {
+        hooks_.clickSelectObject(object, edit_.settings.clickAnchorObjectSelectGroup != 0);
+    } else {
+        edit_.selectObject(object, true);
+    }
+}
+
+void AnchorControl::recordUndo(const AnchorEvent& event)
+{
+    if (!hooks_.pushEffectUndo) {
+        return;
+    }
+    hooks_.pushEffectUndo(event.object, event.effect);
+    // The size handles change an item of the object's first effect as well.
+    if ((event.flags & AnchorItem::FlagFirstEffectUndo) && event.effect &&
+        event.effect->kind == Effect::EffectBase::KindOutput && event.object && !event.object->effects.empty()) {
+        hooks_.pushEffectUndo(event.object, event.object->effects.front());
+    }
+}
+
+void AnchorControl::startDrag(DragState state)
+{
+    dragging_ = state;
+    // One undo group for the whole drag; the drag steps' own scopes open none.
+    edit_.getUndo().beginGroup();
+    for (const DragRecord& record : records_) {
+        recordUndo(record.event);
+    }
+}
+
+void AnchorControl::beginDrag(int x, int y, int mode, AnchorItem* anchor, bool doubleClick)
+{
+    if (dragging_ != DragNone) {
+        return;
+    }
+    offsetX_ = 0;
+    offsetY_ = 0;
+    if (!anchor) {
+        if (hooks_.beginCapture) {
+            hooks_.beginCapture(x, y, false);
+        }
+        return;
+    }
+    if (mode == 2) {
+        records_ = {{AnchorEvent::fromItem(this, *anchor, AnchorEvent::TypeCameraDrag)}};
+        if (hooks_.beginCapture) {
+            hooks_.beginCapture(x, y, true);
+        }
+        startDrag(DragCamera);
+        return;
+    }
+    AnchorEvent press = AnchorEvent::fromItem(this, *anchor, AnchorEvent::TypeActivate);
+    if (anchor->flags & AnchorItem::FlagClickOnly) {
+        auto scope = edit_.createUpdateSection();
+        sendEvent(press);
+        return;
+    }
+    // The anchor may be replaced by the focus and selection listeners below; keep what we need.
+    const AnchorItem pressed = *anchor;
+    const bool ctrl = isCtrlDown();
+    {
+        auto scope = edit_.createUpdateSection();
+        if (!ctrl && pressed.object && edit_.getCurrentScene() &&
+            (edit_.settings.singleClickFocusAnchorObject ? !doubleClick : doubleClick)) {
+            edit_.setFocusObject(pressed.object);
+        }
+        if (doubleClick) {
+            AnchorEvent jump = AnchorEvent::fromItem(this, pressed, AnchorEvent::TypeJump);
+            if (jump.effect && jump.effect->anchorEvent(jump)) {
+                return;
+            }
+        } else {
+            if (pressed.flags & AnchorItem::FlagObject) {
+                selectAnchorObject(pressed.object);
+            }
+            sendEvent(press);
+        }
+    }
+    if (hooks_.beginCapture) {
+        hooks_.beginCapture(x, y, false);
+    }
+    const auto& scene = edit_.getCurrentScene();
+    const bool anySelected = scene && !scene->editState.selection.objects.empty();
+    records_.clear();
+    if (anySelected && (pressed.flags & AnchorItem::FlagObject)) {
+        for (AnchorItem* item : hittable) {
+            if (item->id == AnchorItem::allSectionsId && (item->flags & AnchorItem::FlagObject) && isSelected(*item)) {
+                records_.push_back({AnchorEvent::fromItem(this, *item, AnchorEvent::TypeDrag)});
+            }
+        }
+        if (records_.empty()) {
+            return;
+        }
+    } else {
+        records_.push_back({AnchorEvent::fromItem(this, pressed, AnchorEvent::TypeDrag)});
+    }
+    startDrag(DragAnchor);
+}
+
+void AnchorControl::dragAnchors(int x, int y)
+{
+    if (dragging_ == DragNone || records_.empty()) {
+        return;
+    }
+    offsetX_ = x;
+    offsetY_ = y;
+    int lockedX = x;
+    int lockedY = y;
+    if (hooks_.isShiftDown && hooks_.isShiftDown()) {
+        if (std::abs(x) < std::abs(y)) {
+            lockedX = 0;
+        } else {
+            lockedY = 0;
+        }
+    }
+    try {
+        auto scope = edit_.createUpdateSection();
+        scope.contentChanged = true;
+        if (records_.size() == 1) {
+            scope.target = records_.front().event.object;
+        }
+        for (DragRecord& record : records_) {
+            AnchorEvent& event = record.event;
+            const bool free = (event.flags & AnchorItem::FlagCamera) != 0;
+            const int dx = free ? x : lockedX;
+            const int dy = free ? y : lockedY;
+            event.delta[0] = dx;
+            event.delta[1] = dy;
+            event.step[0] = dx - record.lastX;
+            event.step[1] = dy - record.lastY;
+            record.lastX = dx;
+            record.lastY = dy;
+            sendEvent(event);
+        }
+    } catch (const std::exception& e) {
+        // A failing effect (a bad script anchor, say) ends this drag, not the program; what the
+        // earlier steps changed stays as one undo step.
+        System::Log::error("Anchor::AnchorControl::dragAnchors", "anchor drag failed: %s", e.what());
+        endDrag();
+        if (hooks_.releaseCapture) {
+            hooks_.releaseCapture();
+        }
+    }
+}
+
+bool AnchorControl::dragByKey(int virtualKey)
+{
+    if (dragging_ == DragNone) {
+        return false;
+    }
+    int x = offsetX_;
+    int y = offsetY_;
+    switch (virtualKey) {
+    case VK_LEFT:
+        --x;
+        break;
+    case VK_UP:
+        --y;
+        break;
+    case VK_RIGHT:
+        ++x;
+        break;
+    case VK_DOWN:
+        ++y;
+        break;
+    default:
+        return false;
+    }
+    dragAnchors(x, y);
+    return true;
+}
+
+void AnchorControl::endDrag()
+{
+    const bool wasDragging = dragging_ != DragNone;
+    records_.clear();
+    dragging_ = DragNone;
+    if (wasDragging) {
+        edit_.getUndo().commitGroup();
+    }
+}
+
+} // namespace Anchor

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "anchor/AnchorTestSupport.h"
+#include "edit/EditService.h"
+#include "edit/EditTestSupport.h"
+#include "edit/Object.h"
+#include "edit/Scene.h"
+#include "support/TempInstall.h"
+
+#include <gtest/gtest.h>
+
+namespace AnchorTest {
+
+// A scene with objects, a preview at half size and the anchor pass of one rendered frame.
+class AnchorFixture : public testing::Test {
+protected:
+    AnchorFixture()
+    {
+        service.setUndoConnection(&undo);
+        Anchor::AnchorControl::Hooks hooks;
+        hooks.pushEffectUndo = [this](const auto&, const auto& effect) { undoEffects.push_back(effect.get()); };
+        control = std::make_unique<Anchor::AnchorControl>(service, std::move(hooks));
+        control->setVideoRect(halfSizeView(), 960.0f);
+        pass.list = &list;
+        pass.getOutputView = [](const Render::RenderContext& context) {
+            return placeObject(context, dynamic_cast<const Output*>(context.object->effects.front().get()));
+        };
+    }
+    ~AnchorFixture() override { service.setUndoConnection(nullptr); }
+
+    // An object on a layer whose chain is only the given effect.
+    std::shared_ptr<Edit::Object> addObject(int layer, int start, int end, std::shared_ptr<Effect::EffectBase> effect,
+                                            std::vector<int> points = {})
+    {
+        auto scope = service.createUpdateSection();
+        scope.layersChanged = true;
+        auto object = scope.getScene().createObject(EditTest::blurName, layer, start, end);
+        object->points = std::move(points);
+        object->effects = {std::move(effect)};
+        return object;
+    }
+
+    void focus(const std::shared_ptr<Edit::Object>& object)
+    {
+        service.getCurrentScene()->editState.focusObject = object;
+        pass.focusObject = object;
+        pass.settingObject = object.get();
+    }
+
+    // Collects the anchors of the object at a frame.
+    void render(const std::shared_ptr<Edit::Object>& object, int frame, float width = 200.0f, float height = 100.0f)
+    {
+        Render::RenderContext context;
+        context.scene = service.getCurrentScene().get();
+        context.object = object;
+        context.layer = object->layer;
+        context.frame = frame;
+        context.time = frame;
+        Render::ObjectSection::set(context.section, *object, frame, frame);
+        auto* effect = dynamic_cast<Effect::AnchorEffectBase*>(object->effects.front().get());
+        effect->procAnchor(context, pass, width, height);
+    }
+
+    // Hands the collected anchors to the preview.
+    void show() { control->setAnchors(list); }
+
+    std::vector<const Anchor::AnchorItem*> find(int kind) const
+    {
+        std::vector<const Anchor::AnchorItem*> found;
+        for (const auto& item : control->anchors) {
+            if (item.kind == kind) {
+                found.push_back(&item);
+            }
+        }
+        return found;
+    }
+
+    // Press on the anchor, drag by (dx, dy) preview pixels, release.
+    void drag(const Anchor::AnchorItem& anchor, int dx, int dy)
+    {
+        auto* item = const_cast<Anchor::AnchorItem*>(&anchor);
+        control->updateHover(item);
+        control->pressLeft(static_cast<int>(item->center.x), static_cast<int>(item->center.y), false);
+        control->dragAnchors(dx / 2, dy / 2);
+        control->dragAnchors(dx, dy);
+        control->endDrag();
+    }
+
+    EditTest::TestLookup lookup;
+    TempInstall install;
+    Event::EventService events;
+    Edit::EditService service{events};
+    UndoRecorder undo;
+    std::vector<const Effect::EffectBase*> undoEffects;
+    std::unique_ptr<Anchor::AnchorControl> control;
+    Anchor::AnchorList list;
+    Effect::AnchorPass pass;
+};
+
+} // namespace AnchorTest

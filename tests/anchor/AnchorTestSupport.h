@@ -1,0 +1,147 @@
+#pragma once
+
+#include "anchor/AnchorControl.h"
+#include "edit/EditHooks.h"
+#include "effect/EffectItemNumber.h"
+#include "effect/EffectItemNumberGroup.h"
+#include "effect/MoveEffect.h"
+#include "effect/MoveXYAnchorEffect.h"
+#include "effect/MovementCatalog.h"
+#include "render/RenderContext.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace AnchorTest {
+
+// A 1920 x 1080 scene seen straight on: scene pixels (y down) to clip space, every point in
+// front of the camera and at the same depth.
+inline Anchor::Matrix4 sceneProjection()
+{
+    Anchor::Matrix4 m = Anchor::Matrix4::identity();
+    m.m[0][0] = 1.0f / 960.0f;
+    m.m[1][1] = -1.0f / 540.0f;
+    m.m[2][2] = 0.001f;
+    m.m[3][2] = 0.5f;
+    return m;
+}
+
+// The preview shows the scene at half size.
+inline Anchor::VideoRect halfSizeView()
+{
+    return {0.0f, 0.0f, 960.0f, 540.0f};
+}
+
+inline void setTrack(Effect::EffectItemNumber& item, const wchar_t* movement, const std::vector<double>& values)
+{
+    item.movement = &Effect::findMovement(movement);
+    item.values.assign(values.size(), 0);
+    for (size_t i = 0; i < values.size(); ++i) {
+        item.setValue(values[i], static_cast<int>(i));
+    }
+}
+
+// A filter with an X, Y position in the object's space.
+class PointFilter : public Effect::MoveXYAnchorEffect {
+public:
+    PointFilter() : MoveXYAnchorEffect(L"マスク", KindFilter, MediaVideo)
+    {
+        positionGroup = &position;
+        setTrack(x, L"移動無し", {0.0});
+        setTrack(y, L"移動無し", {0.0});
+    }
+    std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<PointFilter>(); }
+
+    Effect::EffectItemNumber x{items, L"X", 0, -100000, 100000, 0.1};
+    Effect::EffectItemNumber y{items, L"Y", 0, -100000, 100000, 0.1};
+    Effect::EffectItemNumberGroup position{items, L"位置", {&x, &y}, true};
+};
+
+// An output effect with X, Y, Z and a size.
+class Output : public Effect::MoveEffect {
+public:
+    Output() : MoveEffect(L"標準描画", KindOutput, MediaVideo)
+    {
+        positionGroup = &position;
+        sizeItem = &size;
+        setTrack(x, L"移動無し", {0.0});
+        setTrack(y, L"移動無し", {0.0});
+        setTrack(z, L"移動無し", {0.0});
+        setTrack(size, L"移動無し", {100.0});
+    }
+    std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<Output>(); }
+
+    Effect::EffectItemNumber x{items, L"X", 0, -100000, 100000, 0.1};
+    Effect::EffectItemNumber y{items, L"Y", 0, -100000, 100000, 0.1};
+    Effect::EffectItemNumber z{items, L"Z", 0, -100000, 100000, 0.1};
+    Effect::EffectItemNumberGroup position{items, L"位置", {&x, &y, &z}, true};
+    Effect::EffectItemNumber size{items, L"拡大率", 100, 0, 500000, 0.01};
+};
+
+// The renderer's placement: an object sits at its output effect's X, Y, Z (when it has one).
+inline Effect::OutputView placeObject(const Render::RenderContext& context, const Output* output)
+{
+    Effect::OutputView view;
+    view.viewProjection = sceneProjection();
+    view.groupView = sceneProjection();
+    if (output) {
+        view.position = {static_cast<float>(output->x.getValue(context)),
+                         static_cast<float>(output->y.getValue(context)),
+                         static_cast<float>(output->z.getValue(context)), 1.0f};
+        view.world = Anchor::Matrix4::translation(view.position.x, view.position.y, view.position.z);
+    }
+    return view;
+}
+
+// Counts what the edit service asks of the undo service.
+class UndoRecorder : public Edit::UndoConnection {
+public:
+    void beginGroup() override { ++begun; }
+    void commitGroup() noexcept override { ++committed; }
+    void setHistory(Edit::Scene&) override {}
+    bool isModified() const override { return false; }
+    void setModified(bool) override {}
+
+    int begun = 0;
+    int committed = 0;
+};
+
+// Draw calls as text, one per call: "<call> <paint> <width>".
+class CanvasRecorder : public Anchor::AnchorCanvas {
+public:
+    void drawLine(Anchor::Float2, Anchor::Float2, const Anchor::AnchorPaint& paint, float width) override
+    {
+        add("line", paint, width);
+    }
+    void drawCircle(Anchor::Float2, float radius, const Anchor::AnchorPaint& paint, float width, bool) override
+    {
+        add("circle" + std::to_string(static_cast<int>(radius)), paint, width);
+    }
+    void fillCircle(Anchor::Float2, float radius, const Anchor::AnchorPaint& paint) override
+    {
+        add("disc" + std::to_string(static_cast<int>(radius)), paint, 0.0f);
+    }
+    void drawPolygon(const std::vector<Anchor::Float2>& points, const Anchor::AnchorPaint& paint, float width,
+                     bool) override
+    {
+        add("polygon" + std::to_string(points.size()), paint, width);
+    }
+    void fillPolygon(const std::vector<Anchor::Float2>& points, const Anchor::AnchorPaint& paint) override
+    {
+        add("fill" + std::to_string(points.size()), paint, 0.0f);
+    }
+    void drawBitmap(int index, Anchor::Float2, Anchor::Float2) override { calls.push_back("bitmap" + std::to_string(index)); }
+
+    std::vector<std::string> calls;
+
+private:
+    void add(const std::string& call, const Anchor::AnchorPaint& paint, float width)
+    {
+        char text[64];
+        snprintf(text, sizeof(text), " %s %.1f", paint.key ? paint.key : "own", width);
+        calls.push_back(call + text);
+    }
+};
+
+} // namespace AnchorTest
