@@ -1,6 +1,8 @@
 #include "media/CopyShaders.h"
 
+#include "media/Direct3DService.h"
 #include "shader/StateLists.h"
+#include "system/Singleton.h"
 
 #include "shaders/CopyOpaque_ps.h"
 #include "shaders/CopyPlain_ps.h"
@@ -14,8 +16,6 @@ namespace Media {
 
 namespace {
 
-CopyShaders* instance = nullptr;
-
 template <size_t N> std::unique_ptr<Gpu::PixelShader> load(Gpu::Device& device, const uint32_t (&code)[N])
 {
     return std::make_unique<Gpu::PixelShader>(device, std::vector<uint32_t>(code, code + N));
@@ -23,24 +23,20 @@ template <size_t N> std::unique_ptr<Gpu::PixelShader> load(Gpu::Device& device, 
 
 } // namespace
 
+CopyShaders::CopyShaders() : CopyShaders(*Direct3DService::Get().device) {}
+
 CopyShaders::CopyShaders(Gpu::Device& device)
     : plain(load(device, CopyPlain_ps)), opaque(load(device, CopyOpaque_ps)), straight(load(device, Unpremultiply_ps)),
       clamped(load(device, PremultipliedClamp_ps)), rasterizer(Shader::RasterizerStateList::describe(0))
 {
-    instance = this;
 }
 
-CopyShaders::~CopyShaders()
-{
-    if (instance == this) {
-        instance = nullptr;
-    }
-}
+CopyShaders::~CopyShaders() = default;
 
 CopyShaders& CopyShaders::Get()
 {
-    assert(instance != nullptr);
-    return *instance;
+    assert(System::Singleton<CopyShaders>::instance != nullptr);
+    return *System::Singleton<CopyShaders>::instance;
 }
 
 } // namespace Media

@@ -16,11 +16,14 @@ namespace Media {
 // thread, destroyed before it; the render threads only draw with them.
 class CopyShaders {
 public:
+    // The start-up holder's: on the Direct3D service's device.
+    CopyShaders();
     explicit CopyShaders(Gpu::Device& device);
     ~CopyShaders();
     CopyShaders(const CopyShaders&) = delete;
     CopyShaders& operator=(const CopyShaders&) = delete;
 
+    // The singleton built at start-up.
     static CopyShaders& Get();
 
     // c

@@ -1,23 +1,33 @@
 #include "support/Direct3DFixture.h"
 
+#include "system/Singleton.h"
+
 #include <cmath>
 #include <cstring>
 
 std::unique_ptr<Media::Direct3DService> Direct3DTest::sharedService;
 std::unique_ptr<Media::CopyShaders> Direct3DTest::sharedShaders;
+std::unique_ptr<System::IniFile> Direct3DTest::sharedStore;
 
 void Direct3DTest::SetUpTestSuite()
 {
     Media::Direct3DService::SystemConfig config;
     config.shadowBufferSize = shadowSize;
-    sharedService = std::make_unique<Media::Direct3DService>(config);
+    sharedStore = std::make_unique<System::IniFile>();
+    sharedService = std::make_unique<Media::Direct3DService>(config, *sharedStore);
     sharedShaders = std::make_unique<Media::CopyShaders>(*sharedService->device);
+    // They stand for the ones start-up builds: buffers and read-backs reach them through Get().
+    System::Singleton<Media::Direct3DService>::instance = sharedService.get();
+    System::Singleton<Media::CopyShaders>::instance = sharedShaders.get();
 }
 
 void Direct3DTest::TearDownTestSuite()
 {
+    System::Singleton<Media::CopyShaders>::instance = nullptr;
+    System::Singleton<Media::Direct3DService>::instance = nullptr;
     sharedShaders.reset();
     sharedService.reset();
+    sharedStore.reset();
 }
 
 std::shared_ptr<Media::ImageBuffer> Direct3DTest::makeImage(DXGI_FORMAT format, uint32_t width, uint32_t height,

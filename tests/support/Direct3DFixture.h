@@ -3,6 +3,7 @@
 #include "media/CopyShaders.h"
 #include "media/Direct3DService.h"
 #include "media/ImageBuffer.h"
+#include "system/IniFile.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,7 @@ protected:
 
     static std::unique_ptr<Media::Direct3DService> sharedService;
     static std::unique_ptr<Media::CopyShaders> sharedShaders;
+    static std::unique_ptr<System::IniFile> sharedStore;
 };
 
 template <typename Action> std::string errorText(Action action)
