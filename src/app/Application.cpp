@@ -3,15 +3,20 @@
 #include "app/PanelPlaceholders.h"
 #include "dialog/ConfirmTrustModule.h"
 #include "dialog/ErrorDialog.h"
+#include "dialog/MessageBoxHook.h"
 #include "effect/EffectService.h"
 #include "event/EventService.h"
+#include "media/Direct2DService.h"
+#include "media/Direct3DService.h"
 #include "media/ImageService.h"
 #include "plugin/TrustModuleService.h"
+#include "resource/ResourceService.h"
 #include "setting/SettingService.h"
 #include "system/Clipboard.h"
 #include "system/Exception.h"
 #include "system/Logger.h"
 #include "system/Process.h"
+#include "system/Product.h"
 #include "system/Singleton.h"
 #include "translate/TranslateService.h"
 #include "window/WindowMouseService.h"
@@ -21,8 +26,24 @@
 #include <windows.h>
 
 #include <exception>
+#include <string>
 
 namespace App {
+
+namespace {
+
+// Before the main window exists the box has no owner and is task-modal.
+void showStartUpWarning(const std::wstring& text)
+{
+    const auto* translate = System::Singleton<Translate::TranslateService>::instance;
+    const wchar_t* shown = text.c_str();
+    if (translate != nullptr && Translate::TranslateService::isActive()) {
+        shown = Translate::TranslateService::findText(translate->message, shown);
+    }
+    Dialog::showModalBox(shown, System::productTitle, MB_ICONWARNING);
+}
+
+} // namespace
 
 ServiceList::~ServiceList()
 {
@@ -43,7 +64,12 @@ void startServices(ServiceList& services)
     System::Singleton<Plugin::TrustModuleService>::instance->setQuestion(&Dialog::ConfirmTrustModule::ask);
     System::Clipboard::setWriteFailureHandler([](const std::exception& error) { Dialog::showException(error); });
     services.hold<Media::ImageService>();
-    // Direct2D, Direct3D, the audio engine and the drawing resources come here.
+    services.hold<Media::Direct2DService>();
+    Media::Direct3DService::setWarningHandler(showStartUpWarning);
+    services.hold<Media::Direct3DService>();
+    // The audio engine comes here; texture copies and read-backs draw with the shared shaders
+    // and states of the drawing resources from the first frame on.
+    services.hold<Resource::ResourceService>();
     services.hold<Event::EventService>();
     // The shortcut table comes here.
     services.hold<Window::WindowMouseService>();

@@ -1,19 +1,15 @@
 #include "media/Direct2DService.h"
 
 #include "system/Exception.h"
+#include "system/Singleton.h"
 
 #include <cassert>
-#include <mutex>
 
 namespace Media {
 
 namespace {
 
 constexpr const char* place = "Media::Direct2DService::Direct2DService";
-
-std::mutex holderLock;
-Direct2DService* instance = nullptr;
-int holders = 0;
 
 } // namespace
 
@@ -40,35 +36,10 @@ Direct2DService::~Direct2DService()
     factory.Reset();
 }
 
-void Direct2DService::create()
-{
-    std::lock_guard lock(holderLock);
-    if (instance == nullptr) {
-        instance = new Direct2DService();
-    }
-    ++holders;
-}
-
-void Direct2DService::release()
-{
-    std::lock_guard lock(holderLock);
-    assert(holders > 0);
-    if (--holders == 0) {
-        delete instance;
-        instance = nullptr;
-    }
-}
-
 Direct2DService& Direct2DService::Get()
 {
-    assert(instance != nullptr);
-    return *instance;
-}
-
-bool Direct2DService::exists()
-{
-    std::lock_guard lock(holderLock);
-    return instance != nullptr;
+    assert(System::Singleton<Direct2DService>::instance != nullptr);
+    return *System::Singleton<Direct2DService>::instance;
 }
 
 } // namespace Media

@@ -1,8 +1,10 @@
 #include "media/Direct3DService.h"
 
 #include "media/YUVformat.h"
+#include "setting/SettingService.h"
 #include "system/Exception.h"
 #include "system/Log.h"
+#include "system/Singleton.h"
 #include "system/Text.h"
 
 #include <cassert>
@@ -15,7 +17,7 @@ namespace {
 constexpr const char* place = "Media::Direct3DService::Direct3DService";
 constexpr unsigned featureLevel11_1 = 0xb100;
 
-Direct3DService* instance = nullptr;
+Direct3DService::WarningHandler startUpWarning;
 
 struct NamedFormat {
     const char* name;
@@ -32,12 +34,42 @@ const NamedFormat loggedFormats[] = {
     {"DXGI_FORMAT_R16G16B16A16_SNORM", Gpu::Format::R16G16B16A16_SNORM},
 };
 
+Setting::SettingService& settings()
+{
+    assert(System::Singleton<Setting::SettingService>::instance != nullptr);
+    return *System::Singleton<Setting::SettingService>::instance;
+}
+
 } // namespace
 
-Direct3DService::Direct3DService(const SystemConfig& config, WarningHandler warning)
+Direct3DService::SystemConfig Direct3DService::SystemConfig::read(const System::IniFile::SectionRef& section)
 {
-    // The "Direct3D" section binding loads multiSampleCount .. outputYuvColorRange here once the
-    // settings framework exists; until then the members keep their defaults.
+    SystemConfig config;
+    config.pixelFormat = section.findValue("PixelFormat").toInt(10);
+    config.maskFormat = section.findValue("MaskFormat").toInt(65);
+    const System::IniFile::VALUE& shadow = section.findValue("ShadowBufferSize");
+    if (!shadow.text.empty()) {
+        config.shadowBufferSize = shadow.toInt();
+    }
+    return config;
+}
+
+namespace {
+
+Direct3DService::SystemConfig startUpConfig()
+{
+    Direct3DService::SystemConfig config = Direct3DService::SystemConfig::read(settings().system.config.get());
+    config.systemConf = &settings().system.getConf();
+    return config;
+}
+
+} // namespace
+
+Direct3DService::Direct3DService() : Direct3DService(startUpConfig(), settings().getMainStore(), startUpWarning) {}
+
+Direct3DService::Direct3DService(const SystemConfig& config, System::IniFile& mainStore, WarningHandler warning)
+    : binding_(section_, mainStore)
+{
     try {
         device = std::make_unique<Gpu::Device>();
     } catch (const System::Exception& e) {
@@ -73,25 +105,25 @@ Direct3DService::Direct3DService(const SystemConfig& config, WarningHandler warn
         System::Log::info(place, "D3D %s Texture2D Supported : %d", f.name, device->supportsTexture2D(f.format) ? 1 : 0);
     }
     quadGeometry = std::make_unique<Gpu::QuadGeometry>(*device);
-    instance = this;
 }
 
 Direct3DService::~Direct3DService()
 {
-    // The settings binding writes the "Direct3D" section back here.
     if (context != nullptr) {
         context->finish();
     }
     quadGeometry.reset();
-    if (instance == this) {
-        instance = nullptr;
-    }
+}
+
+void Direct3DService::setWarningHandler(WarningHandler handler)
+{
+    startUpWarning = std::move(handler);
 }
 
 Direct3DService& Direct3DService::Get()
 {
-    assert(instance != nullptr);
-    return *instance;
+    assert(System::Singleton<Direct3DService>::instance != nullptr);
+    return *System::Singleton<Direct3DService>::instance;
 }
 
 void Direct3DService::bindVertexShader(const Gpu::VertexShader* shader)

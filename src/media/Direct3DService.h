@@ -3,6 +3,7 @@
 #include "gpu/Context.h"
 #include "gpu/Device.h"
 #include "gpu/QuadGeometry.h"
+#include "system/Config.h"
 #include "system/IniFile.h"
 
 #include <wincodec.h>
@@ -32,15 +33,24 @@ public:
         std::optional<int> shadowBufferSize;
         // system.conf, whose YUV tables are read at start; none leaves the tables empty.
         const System::IniFile* systemConf = nullptr;
+
+        // An absent "ShadowBufferSize" stays unset; text that is not a number throws.
+        static SystemConfig read(const System::IniFile::SectionRef& section);
     };
     // Shows the start-up warning. Without one (tests, headless runs) the warning is only logged.
     using WarningHandler = std::function<void(const std::wstring& text)>;
 
-    explicit Direct3DService(const SystemConfig& config, WarningHandler warning = {});
+    // The start-up holder's: system.conf [Config] and the main store of the setting service, and
+    // the handler set below (the UI layer shows the box; media does not know dialogs).
+    Direct3DService();
+    // "Direct3D" is loaded from mainStore now and written back to it when the service goes.
+    Direct3DService(const SystemConfig& config, System::IniFile& mainStore, WarningHandler warning = {});
     ~Direct3DService();
     Direct3DService(const Direct3DService&) = delete;
     Direct3DService& operator=(const Direct3DService&) = delete;
 
+    static void setWarningHandler(WarningHandler handler);
+    // The singleton built at start-up.
     static Direct3DService& Get();
 
     std::unique_ptr<Gpu::Device> device;
@@ -57,6 +67,17 @@ public:
     std::wstring outputYuvColorSpace;
     int outputYuvColorRange = 0;
 
+private:
+    // Declared after the fields they bind: the binding loads them as it is built.
+    System::Config::Section section_{"Direct3D"};
+    System::Config::Int multiSampleCountParameter_{section_, "MultiSampleCount", &multiSampleCount, 8};
+    System::Config::Int maxAnisotropyParameter_{section_, "MaxAnisotropy", &maxAnisotropy, 16};
+    System::Config::Int highDpiModeParameter_{section_, "HighDpiMode", &highDpiMode, 1};
+    System::Config::String outputYuvColorSpaceParameter_{section_, "OutputYUVColorSpace", &outputYuvColorSpace, L""};
+    System::Config::Int outputYuvColorRangeParameter_{section_, "OutputYUVColorRange", &outputYuvColorRange, 0};
+    System::Config::Binding binding_;
+
+public:
     // The binding cache: what was last bound (no ownership).
     const Gpu::VertexShader* currentVertexShader = nullptr;
     const Gpu::PixelShader* currentPixelShader = nullptr;

@@ -2,12 +2,11 @@
 
 #include "media/JpegEncoder.h"
 #include "system/Exception.h"
+#include "system/Singleton.h"
 #include "system/Text.h"
 
 #include <shlwapi.h>
 
-#include <atomic>
-#include <cassert>
 #include <cwchar>
 #include <system_error>
 #include <vector>
@@ -17,8 +16,6 @@ using Microsoft::WRL::ComPtr;
 namespace Media {
 
 namespace {
-
-std::atomic<ImageService*> instance{nullptr};
 
 std::string systemMessage(HRESULT result)
 {
@@ -212,21 +209,13 @@ ImageService::ImageService()
     if (FAILED(result)) {
         throw System::Exception::fromHResult("CoCreateInstance", "Media::ImageService::ImageService", result);
     }
-    ImageService* expected = nullptr;
-    const bool first = instance.compare_exchange_strong(expected, this);
-    assert(first && "one image service per process");
-    (void)first;
 }
 
-ImageService::~ImageService()
-{
-    ImageService* self = this;
-    instance.compare_exchange_strong(self, nullptr);
-}
+ImageService::~ImageService() = default;
 
 ImageService& ImageService::get()
 {
-    ImageService* service = instance.load();
+    ImageService* service = System::Singleton<ImageService>::instance;
     if (service == nullptr) {
         throw System::Exception::fromMessage("Media::ImageService::get", "singleton instance not created.");
     }

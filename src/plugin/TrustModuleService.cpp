@@ -110,18 +110,22 @@ bool TrustModuleService::confirmTrust(const std::wstring& path, const std::wstri
     const auto found = entries_.find(key);
     if (found != entries_.end()) {
         found->second.seen = true;
-        if (found->second.fingerprint.matches(current)) {
-            return found->second.trust != 0;
+        if (found->second.trust != 0 && found->second.fingerprint.matches(current)) {
+            return true;
         }
     }
     if (!question_) {
         System::Log::warnW(confirmPlace, L"file not trusted yet, not loaded: %s", path.c_str());
         return false;
     }
-    const bool trusted = question_(key);
-    System::Log::infoW(confirmPlace, L"%s: %s", trusted ? L"trusted" : L"refused", path.c_str());
-    entries_[key] = TrustEntry{trusted ? 1 : 0, current, true, true};
-    return trusted;
+    if (!question_(key)) {
+        // A refusal is not remembered: the file is asked about again at its next check.
+        System::Log::infoW(confirmPlace, L"refused: %s", path.c_str());
+        return false;
+    }
+    System::Log::infoW(confirmPlace, L"trusted: %s", path.c_str());
+    entries_[key] = TrustEntry{1, current, true, true};
+    return true;
 }
 
 void TrustModuleService::saveFile()

@@ -23,7 +23,7 @@ public:
     };
 
     struct TrustEntry {
-        int trust = 0; // non-zero: trusted; 0: refused
+        int trust = 0; // non-zero: trusted; 0: asked about at every check
         Fingerprint fingerprint;
         bool seen = false;    // a check met the file during this run
         bool changed = false; // the user answered about it during this run
@@ -47,9 +47,10 @@ public:
     bool checkTrust(const std::wstring& path);
     // For a file of a sub-folder of the script folder: the key is "<sub-folder>\<file name>".
     bool checkTrustInFolder(const std::wstring& path, const std::wstring& subFolder);
-    // The decision for the file at `path` under its key; subFolder may be empty. A file that
-    // matches its entry gets the stored answer; a new or changed file is asked about, and the
-    // answer, yes or no, is remembered for this run and saved by saveFile.
+    // The decision for the file at `path` under its key; subFolder may be empty. A trusted file
+    // that matches its entry is used at once; any other is asked about. A yes is remembered for
+    // this run and saved by saveFile; a no records nothing, so a stored 0 stays 0 and is asked
+    // about again at every start.
     bool confirmTrust(const std::wstring& path, const std::wstring& subFolder);
     // Writes the store when an answer was given or an entry's file was not met during this run;
     // otherwise the file stays untouched. Only entries met during this run are written. Failures

@@ -12,6 +12,8 @@ ResourceService* instance = nullptr;
 
 } // namespace
 
+ResourceService::ResourceService() : ResourceService(Media::Direct3DService::Get()) {}
+
 ResourceService::ResourceService(Media::Direct3DService& service)
     : samplerStates(*service.device), shaders(service)
 {

@@ -14,6 +14,8 @@ namespace Resource {
 // and destroyed before it; the render threads use the members.
 class ResourceService {
 public:
+    // Built at start-up on the Direct3D service.
+    ResourceService();
     explicit ResourceService(Media::Direct3DService& service);
     ~ResourceService();
     ResourceService(const ResourceService&) = delete;

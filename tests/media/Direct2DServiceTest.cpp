@@ -4,6 +4,8 @@
 #include "media/RenderTarget.h"
 
 #include "system/Exception.h"
+#include "system/IniFile.h"
+#include "system/Singleton.h"
 
 #include <gtest/gtest.h>
 #include <wincodec.h>
@@ -44,8 +46,7 @@ struct BitmapTarget {
 
 class Direct2DServiceTest : public ::testing::Test {
 protected:
-    void SetUp() override { Media::Direct2DService::create(); }
-    void TearDown() override { Media::Direct2DService::release(); }
+    System::SingletonHolder<Media::Direct2DService> holder_;
 };
 
 ComPtr<ID2D1SolidColorBrush> brush(ID2D1RenderTarget* target, float r, float g, float b)
@@ -61,10 +62,10 @@ TEST_F(Direct2DServiceTest, FactoriesAreCreatedAndHoldersCounted)
 {
     EXPECT_NE(Media::Direct2DService::Get().factory.Get(), nullptr);
     EXPECT_NE(Media::Direct2DService::Get().writeFactory.Get(), nullptr);
-    Media::Direct2DService::create();
     Media::Direct2DService* first = &Media::Direct2DService::Get();
-    Media::Direct2DService::release();
-    EXPECT_TRUE(Media::Direct2DService::exists());
+    {
+        System::SingletonHolder<Media::Direct2DService> second;
+    }
     EXPECT_EQ(&Media::Direct2DService::Get(), first);
 }
 
@@ -143,7 +144,8 @@ TEST_F(Direct2DServiceTest, BitmapDrawnByDirect2DIsUploadedIntoATexture)
 {
     Media::Direct3DService::SystemConfig config;
     config.shadowBufferSize = 1024;
-    Media::Direct3DService direct3D(config);
+    System::IniFile store;
+    Media::Direct3DService direct3D(config, store);
     BitmapTarget bitmap(4, 4);
     {
         std::lock_guard lock(direct3D.direct2DLock);

@@ -1,6 +1,7 @@
 #include "media/ImageService.h"
 
 #include "system/Exception.h"
+#include "system/Singleton.h"
 #include "system/Text.h"
 
 #include "PngWriter.h"
@@ -73,7 +74,8 @@ protected:
         return created_.back();
     }
 
-    Media::ImageService service_;
+    System::SingletonHolder<Media::ImageService> holder_;
+    Media::ImageService& service_ = *System::Singleton<Media::ImageService>::instance;
     std::wstring folder_ = makeTempFolder();
     std::vector<std::wstring> created_;
 };
@@ -307,8 +309,8 @@ TEST_F(ImageServiceTest, BrokenFilesAreRefusedNamingTheFile)
 TEST(ImageServiceInstance, OnlyWhileTheServiceLives)
 {
     {
-        Media::ImageService service;
-        EXPECT_EQ(&Media::ImageService::get(), &service);
+        System::SingletonHolder<Media::ImageService> holder;
+        EXPECT_EQ(&Media::ImageService::get(), System::Singleton<Media::ImageService>::instance);
     }
     const std::string text = errorText([] { Media::ImageService::get(); });
     EXPECT_EQ(text, "singleton instance not created.\n\n[Place]\nMedia::ImageService::get()");

@@ -67,7 +67,7 @@ std::string section(const std::wstring& key, int trust, const std::wstring& path
 
 } // namespace
 
-TEST_F(TrustModuleServiceTest, YesAndNoAnswersAreRememberedAcrossRuns)
+TEST_F(TrustModuleServiceTest, AYesIsRememberedAcrossRunsAndANoIsAskedAgain)
 {
     const std::wstring filter = addFile(L"Plugin\\blur.svf2", "filter");
     const std::wstring input = addFile(L"Plugin\\blur.svi2", "input");
@@ -76,30 +76,55 @@ TEST_F(TrustModuleServiceTest, YesAndNoAnswersAreRememberedAcrossRuns)
     {
         Plugin::TrustModuleService store;
         store.setQuestion(user.question());
-        user.answers = {true, false, true};
+        user.answers = {true, false, true, false};
         EXPECT_TRUE(store.checkTrust(filter));
         EXPECT_FALSE(store.checkTrust(input));
         EXPECT_TRUE(store.checkTrustInFolder(module, L"tools"));
-        // Asked once per file in a run.
+        // A yes holds for the run; a no records nothing, so a later scan asks again.
         EXPECT_TRUE(store.checkTrust(filter));
         EXPECT_FALSE(store.checkTrust(input));
         store.saveFile();
     }
-    EXPECT_EQ(user.asked, (std::vector<std::wstring>{L"blur.svf2", L"blur.svi2", L"tools\\blur.mod2"}));
-    EXPECT_EQ(TempInstall::read(moduleIni()), section(L"blur.svf2", 1, filter) + section(L"blur.svi2", 0, input) +
-                                                  section(L"tools\\blur.mod2", 1, module));
+    EXPECT_EQ(user.asked,
+              (std::vector<std::wstring>{L"blur.svf2", L"blur.svi2", L"tools\\blur.mod2", L"blur.svi2"}));
+    EXPECT_EQ(TempInstall::read(moduleIni()), section(L"blur.svf2", 1, filter) + section(L"tools\\blur.mod2", 1, module));
 
-    // The next start asks nothing and leaves the file untouched.
+    // The next start asks only about the refused file; refused again, the file stays untouched.
     user.asked.clear();
     Support::LogCapture log;
     Plugin::TrustModuleService store;
     store.setQuestion(user.question());
+    user.answers = {false};
     EXPECT_TRUE(store.checkTrust(filter));
     EXPECT_FALSE(store.checkTrust(input));
     EXPECT_TRUE(store.checkTrustInFolder(module, L"tools"));
     store.saveFile();
-    EXPECT_TRUE(user.asked.empty());
+    EXPECT_EQ(user.asked, (std::vector<std::wstring>{L"blur.svi2"}));
     EXPECT_EQ(saveCount(log), 0);
+}
+
+TEST_F(TrustModuleServiceTest, AStoredZeroIsAskedAboutAtEveryStart)
+{
+    const std::wstring filter = addFile(L"Plugin\\edge.svf2", "filter");
+    const std::string refused = section(L"edge.svf2", 0, filter);
+    TempInstall::write(moduleIni(), refused);
+    User user;
+    for (int run = 0; run < 2; ++run) {
+        Plugin::TrustModuleService store;
+        store.setQuestion(user.question());
+        user.answers = {false};
+        EXPECT_FALSE(store.checkTrust(filter));
+        store.saveFile();
+        // Refusing keeps the entry as it was.
+        EXPECT_EQ(TempInstall::read(moduleIni()), refused);
+    }
+    Plugin::TrustModuleService store;
+    store.setQuestion(user.question());
+    user.answers = {true};
+    EXPECT_TRUE(store.checkTrust(filter));
+    store.saveFile();
+    EXPECT_EQ(user.asked, (std::vector<std::wstring>(3, L"edge.svf2")));
+    EXPECT_EQ(TempInstall::read(moduleIni()), section(L"edge.svf2", 1, filter));
 }
 
 TEST_F(TrustModuleServiceTest, AReplacedOrMovedFileIsAskedAboutAgain)

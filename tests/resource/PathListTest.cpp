@@ -1,6 +1,7 @@
 #include "resource/PathList.h"
 
 #include "media/Direct2DService.h"
+#include "system/Singleton.h"
 
 #include <gtest/gtest.h>
 
@@ -70,8 +71,7 @@ private:
 
 class PathListTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { Media::Direct2DService::create(); }
-    static void TearDownTestSuite() { Media::Direct2DService::release(); }
+    const System::SingletonHolder<Media::Direct2DService> direct2D;
 
     const Resource::PathList paths;
 };

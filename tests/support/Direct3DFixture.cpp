@@ -1,5 +1,7 @@
 #include "support/Direct3DFixture.h"
 
+#include "system/Singleton.h"
+
 #include <windows.h>
 
 #include <cmath>
@@ -21,6 +23,7 @@ std::wstring shippedSystemConf()
 }
 
 } // namespace
+std::unique_ptr<System::IniFile> Direct3DTest::sharedStore;
 
 void Direct3DTest::SetUpTestSuite()
 {
@@ -29,14 +32,19 @@ void Direct3DTest::SetUpTestSuite()
     systemConf = std::make_unique<System::IniFile>();
     systemConf->loadFile(shippedSystemConf());
     config.systemConf = systemConf.get();
-    sharedService = std::make_unique<Media::Direct3DService>(config);
+    sharedStore = std::make_unique<System::IniFile>();
+    sharedService = std::make_unique<Media::Direct3DService>(config, *sharedStore);
+    // It stands for the one start-up builds: buffers and read-backs reach it through Get().
+    System::Singleton<Media::Direct3DService>::instance = sharedService.get();
     sharedResources = std::make_unique<Resource::ResourceService>(*sharedService);
 }
 
 void Direct3DTest::TearDownTestSuite()
 {
     sharedResources.reset();
+    System::Singleton<Media::Direct3DService>::instance = nullptr;
     sharedService.reset();
+    sharedStore.reset();
     systemConf.reset();
 }
 

@@ -33,6 +33,7 @@ protected:
     static std::unique_ptr<Media::Direct3DService> sharedService;
     static std::unique_ptr<Resource::ResourceService> sharedResources;
     static std::unique_ptr<System::IniFile> systemConf;
+    static std::unique_ptr<System::IniFile> sharedStore;
 };
 
 template <typename Action> std::string errorText(Action action)

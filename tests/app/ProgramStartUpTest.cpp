@@ -1,0 +1,103 @@
+#include "app/Application.h"
+
+#include "resource/ResourceService.h"
+#include "media/Direct2DService.h"
+#include "media/Direct3DService.h"
+#include "media/ImageService.h"
+#include "setting/SettingService.h"
+#include "support/MessageBoxRecorder.h"
+#include "support/TempInstall.h"
+#include "system/Logger.h"
+#include "system/Singleton.h"
+#include "window/WindowService.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::filesystem::path exeFolder()
+{
+    wchar_t path[MAX_PATH];
+    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return std::filesystem::path(path).parent_path();
+}
+
+// The text of one section of an ini file, up to the next section.
+std::string sectionText(const std::string& file, const std::string& name)
+{
+    const std::string header = "[" + name + "]\r\n";
+    const size_t begin = file.find(header);
+    if (begin == std::string::npos) {
+        return {};
+    }
+    const size_t end = file.find("\r\n[", begin + header.size());
+    return file.substr(begin + header.size(), end == std::string::npos ? std::string::npos
+                                                                        : end + 2 - begin - header.size());
+}
+
+} // namespace
+
+// The program as wWinMain runs it, on a fresh installation, closed by its main window.
+TEST(ProgramStartUp, OpensTheMainWindowAndWritesTheSettingsOfEveryServiceAtExit)
+{
+    TempInstall install;
+    for (const wchar_t* name : {L"system.conf", L"style.conf", L"effect.conf"}) {
+        std::filesystem::copy_file(exeFolder() / name, install.install() / name);
+    }
+    bool windowShown = false;
+    std::vector<std::string> logLines;
+
+    App::Lifecycle lifecycle = App::programLifecycle();
+    const auto start = lifecycle.start;
+    lifecycle.start = [&](App::ServiceList& services) {
+        start(services);
+        const HWND main = System::Singleton<Window::WindowService>::instance->getMainWindow();
+        windowShown = ::IsWindowVisible(main) != FALSE;
+        System::Logger& logger = *System::Singleton<System::Logger>::instance;
+        const std::lock_guard lock(logger.getMutex());
+        for (const System::Logger::ViewLine& line : logger.getViewLines()) {
+            logLines.insert(logLines.begin(), line.text);
+        }
+        ::PostMessageW(main, WM_CLOSE, 0, 0);
+    };
+    EXPECT_EQ(App::runApplication(lifecycle), 0);
+
+    EXPECT_TRUE(windowShown);
+    EXPECT_TRUE(Support::MessageBoxRecorder::instance().takeBoxes().empty());
+    for (const char* expected : {"D3D feature level : 0x0000b100", "D3D ROVsSupported : 1",
+                                 "D3D DXGI_FORMAT_R8G8B8A8_UNORM Texture2D Supported : 1",
+                                 "D3D DXGI_FORMAT_R16G16B16A16_SNORM Texture2D Supported : 1"}) {
+        bool found = false;
+        for (const std::string& line : logLines) {
+            found = found || (line.find("[Media::Direct3DService::Direct3DService]") != std::string::npos &&
+                              line.find(expected) != std::string::npos);
+        }
+        EXPECT_TRUE(found) << expected;
+    }
+    EXPECT_EQ(System::Singleton<Resource::ResourceService>::instance, nullptr);
+    EXPECT_EQ(System::Singleton<Media::Direct3DService>::instance, nullptr);
+    EXPECT_EQ(System::Singleton<Media::Direct2DService>::instance, nullptr);
+    EXPECT_EQ(System::Singleton<Media::ImageService>::instance, nullptr);
+    EXPECT_EQ(System::Singleton<Setting::SettingService>::instance, nullptr);
+
+    const std::string settings = TempInstall::read(install.data() / L"sorvel2.ini");
+    const struct {
+        const char* name;
+        const char* text;
+    } sections[] = {
+        {"Direct3D", "MultiSampleCount=8\r\nMaxAnisotropy=16\r\nHighDpiMode=1\r\nOutputYUVColorSpace=\r\n"
+                     "OutputYUVColorRange=0\r\n"},
+        {"Logger", "MaxViewLine=200\r\nMaxFileNum=5\r\nViewLogLevel=2\r\nFileLogLevel=4\r\nDebuggerLogLevel=0\r\n"},
+        // "*" is resolved once at the first start; without language files it becomes the built-in texts.
+        {"Translate", "Language=\r\n"},
+        {"Window", "x=0\r\ny=0\r\nw=1280\r\nh=720\r\nzoom=0\r\n"},
+    };
+    for (const auto& section : sections) {
+        EXPECT_EQ(sectionText(settings, section.name), section.text) << section.name << "\n" << settings;
+    }
+}
