@@ -10,6 +10,11 @@ std::wstring EffectBase::getDisplayName() const
     return name;
 }
 
+OutputView EffectBase::getOutputView(const Render::RenderContext&) const
+{
+    throw System::Exception::fromMessage("Effect::EffectBase::getOutputView", "not implement.");
+}
+
 int EffectBase::getTrackNum(int) const
 {
     return 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effect/EffectItem.h"
+#include "effect/OutputView.h"
 #include "system/IniFile.h"
 
 #include <memory>
@@ -15,6 +16,9 @@ namespace Edit {
 class Object;
 class UpdateSection;
 } // namespace Edit
+namespace Render {
+struct RenderContext;
+}
 
 namespace Effect {
 
@@ -63,6 +67,8 @@ public:
     EffectBase(const EffectBase&) = delete;
     EffectBase& operator=(const EffectBase&) = delete;
 
+    // The object's placement as its output or control effect gives it; the base throws.
+    virtual OutputView getOutputView(const Render::RenderContext& context) const;
     // The registry entry of the input effect an output effect brings along (particles), or none.
     virtual EffectDefine* getInputEffect() const { return nullptr; }
     // The name shown in menus and windows.

@@ -166,4 +166,9 @@ void EffectItemColor::setYCbCr(const std::string& text)
     none = false;
 }
 
+Media::RGBF EffectItemColor::getColor(const Render::RenderContext&) const
+{
+    return {r / 255.0f, g / 255.0f, b / 255.0f, 1.0f};
+}
+
 } // namespace Effect

@@ -1,6 +1,11 @@
 #pragma once
 
 #include "effect/EffectItem.h"
+#include "media/Color.h"
+
+namespace Render {
+struct RenderContext;
+}
 
 namespace Effect {
 
@@ -20,6 +25,10 @@ public:
     void fromNumberString(const std::string& text) override;
     void fromLroParameter(const std::string& value, const std::wstring& key, const std::wstring& effectName,
                           bool isNumber) override;
+
+    // The colour as floats with alpha 1. Contexts carry no extended colour setting yet, so the
+    // colour is never passed through one.
+    Media::RGBF getColor(const Render::RenderContext& context) const;
 
     uint8_t r;
     uint8_t g;

@@ -8,6 +8,7 @@
 #include "effect/MovementCatalog.h"
 #include "effect/NameHash.h"
 #include "effect/NumberText.h"
+#include "effect/OldScriptTable.h"
 #include "render/ObjectSection.h"
 #include "render/RenderContext.h"
 #include "system/Text.h"
@@ -166,13 +167,7 @@ void EffectItemNumber::fromString(const std::string& text)
 void EffectItemNumber::fromLroParameter(const std::string& value, const std::wstring&, const std::wstring&,
                                         bool isNumber)
 {
-    if (isNumber) {
-        fromString(value);
-        return;
-    }
-    // Legacy track texts need the legacy converter and its effect.conf table, which come with
-    // the legacy object importer.
-    throw System::Exception::fromMessage("Effect::EffectItemNumber::fromLroParameter", "not implement.");
+    fromString(isNumber ? value : convertOldTrackValue(value, getOldTrackModes()));
 }
 
 int EffectItemNumber::clampValueIndex(int index) const

@@ -16,6 +16,14 @@ public:
     // and read from any thread afterwards.
     class SharedList {
     public:
+        SharedList() = default;
+        // The maps point into the name storage: a copy would point into its source, while a
+        // move keeps the storage's elements where they are.
+        SharedList(const SharedList&) = delete;
+        SharedList& operator=(const SharedList&) = delete;
+        SharedList(SharedList&&) = default;
+        SharedList& operator=(SharedList&&) = default;
+
         // A value keeps its first name; every name of the value map is findable.
         void append(int value, std::wstring name);
         bool contains(const std::wstring& name) const { return values_.contains(name); }

@@ -1,6 +1,7 @@
 #include "effect/EffectService.h"
 
 #include "dialog/ErrorDialog.h"
+#include "effect/OldScriptTable.h"
 #include "setting/SettingService.h"
 #include "system/Log.h"
 #include "system/Text.h"
@@ -47,6 +48,8 @@ EffectService::EffectService() : EffectService(getSettings().getMainStore(), get
 EffectService::EffectService(System::IniFile& mainStore, const System::IniFile& effectConf)
     : mainStore_(mainStore), effectConf_(effectConf)
 {
+    // Before any legacy file or script parameter can be read.
+    loadOldScriptTables(effectConf_);
     registerBuiltinMovements();
     defaultMovement = &findMovement(L"移動無し").getPrototype();
     defaultTimeControlMovement = &findMovement(L"直線移動(時間制御)").getPrototype();

@@ -243,12 +243,9 @@ TEST(EffectBaseTest, LegacySections)
     EXPECT_TRUE(effect.invert.value);
     EXPECT_EQ(effect.text.text, L"41004200");
     EXPECT_EQ(effect.color.toString(), "abcdef");
-    // Legacy track texts wait for the legacy converter: logged, value kept.
-    EXPECT_EQ(effect.blur.values, std::vector<int>{100});
-    // Log lines are in the ANSI code page; the first is the exception's own ERROR line.
-    EXPECT_THAT(log.of("ERROR"),
-                ElementsAre(HasSubstr("not implement."),
-                            HasSubstr(System::wideToAnsi(L"ini file effect parameter invalid. [縁取り](ぼかし)"))));
+    // A legacy track text of one field is the value itself.
+    EXPECT_EQ(effect.blur.values, std::vector<int>{50});
+    EXPECT_THAT(log.of("ERROR"), testing::IsEmpty());
     EXPECT_EQ(effect.loadOldScriptParameter(L"s"), nullptr);
 }
 

@@ -12,6 +12,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 using namespace Effect;
 using testing::HasSubstr;
 
@@ -230,6 +232,25 @@ TEST(EffectItemTest, SelectChoosesFromItsList)
     EXPECT_TRUE(copy->equals(buttons));
     buttons.value = 7;
     EXPECT_THAT(errorOf([&] { buttons.toString(); }), HasSubstr("invalid map<K, T> key"));
+}
+
+TEST(EffectItemTest, SharedListKeepsItsNamesWhenMoved)
+{
+    static_assert(!std::is_copy_constructible_v<EffectItemSelect::SharedList>);
+    static_assert(!std::is_copy_assignable_v<EffectItemSelect::SharedList>);
+    EffectItemSelect::SharedList moved;
+    {
+        EffectItemSelect::SharedList source;
+        for (int i = 0; i < 100; ++i) {
+            source.append(i, L"名前" + std::to_wstring(i));
+        }
+        moved = std::move(source);
+    }
+    EffectItemSelect::SharedList target(std::move(moved));
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(target.getName(i), L"名前" + std::to_wstring(i));
+        EXPECT_EQ(target.getValue(L"名前" + std::to_wstring(i)), i);
+    }
 }
 
 TEST(EffectItemTest, YUVTextForms)

@@ -1,0 +1,205 @@
+#include "edit/Object.h"
+#include "edit/Project.h"
+#include "edit/Scene.h"
+#include "effect/EffectItemCheck.h"
+#include "effect/EffectItemComboFile.h"
+#include "effect/EffectItemFontSelect.h"
+#include "effect/EffectItemMaskSelect.h"
+#include "effect/FigureNameList.h"
+#include "render/RenderContext.h"
+#include "setting/Metric.h"
+#include "system/FileName.h"
+#include "system/Text.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using namespace Effect;
+
+namespace {
+
+TEST(EffectItemChoiceTest, FigureListPutsFilesAfterTheBuiltinShapes)
+{
+    const auto list = makeFigureNameList({L"矢印.svg", L"Zebra.svg", L"Apple.SVG"});
+    const wchar_t* const expected[] = {L"背景",   L"円",   L"四角形", L"三角形", L"五角形", L"六角形",
+                                       L"星型",   L"ハート", L"Apple",  L"Zebra",  L"矢印"};
+    ASSERT_EQ(list.getNames().size(), std::size(expected));
+    for (int i = 0; i < static_cast<int>(std::size(expected)); ++i) {
+        EXPECT_EQ(list.getName(i), expected[i]);
+    }
+    EXPECT_EQ(list.getFirstValue(), 0);
+}
+
+TEST(EffectItemChoiceTest, FigureSelectTakesNamesOrPaths)
+{
+    const std::wstring folder = System::FileName::makeExpandedPath(L"%AppInstall%");
+    const struct {
+        const char* text;
+        bool legacy;
+        int index;
+        std::wstring path;
+        std::string written;
+    } cases[] = {
+        {"星型", false, 6, L"", "星型"},
+        {"C:\\図形\\a.png", false, -1, L"C:\\図形\\a.png", "C:\\図形\\a.png"},
+        {"%AppInstall%\\b.png", false, -1, folder + L"\\b.png", System::wideToUtf8(folder + L"\\b.png")},
+        {"名前のみ", false, 2, L"", "四角形"},
+        {"3", true, 3, L"", "三角形"},
+        {"99", true, 0, L"", "背景"},
+        {"ハート", true, 7, L"", "ハート"},
+        {"x.png", true, -1, L"x.png", "x.png"},
+    };
+    for (const auto& c : cases) {
+        EffectItem::ItemList items;
+        EffectItemFigureSelect item(items, L"図形", L"四角形", L"");
+        if (c.legacy) {
+            item.fromLroParameter(c.text, L"figure", L"図形", false);
+        } else {
+            item.fromString(c.text);
+        }
+        EXPECT_EQ(item.index, c.index) << c.text;
+        EXPECT_EQ(item.path, c.path) << c.text;
+        EXPECT_EQ(item.toString(), c.written) << c.text;
+    }
+
+    EffectItem::ItemList items;
+    EffectItemFigureSelect unnamed(items, L"図形", nullptr, L"", EffectItem::TypeScriptFigureSelect);
+    EXPECT_EQ(unnamed.index, 1);
+    EXPECT_EQ(unnamed.type, EffectItem::TypeScriptFigureSelect);
+    unnamed.setFilePath(L"");
+    EXPECT_EQ(unnamed.index, 1);
+    unnamed.setFilePath(L"D:\\mask\\c.png");
+    EXPECT_EQ(unnamed.index, -1);
+    EXPECT_EQ(unnamed.getValueText(), L"c.png");
+    const auto copy = unnamed.clone();
+    EXPECT_TRUE(copy->equals(unnamed));
+    EXPECT_EQ(copy->toString(), "D:\\mask\\c.png");
+    unnamed.fromString("円");
+    EXPECT_FALSE(copy->equals(unnamed));
+    EXPECT_EQ(unnamed.getValueText(), L"円");
+    copy->copyFrom(unnamed);
+    EXPECT_TRUE(copy->equals(unnamed));
+}
+
+class MaskSelectTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        project.getScene(0)->name = L"Root";
+        project.getScene(2)->name = L"マスク";
+        EffectItemMaskSelect::setProject(&project);
+    }
+    void TearDown() override { EffectItemMaskSelect::setProject(nullptr); }
+
+    Edit::Project project;
+};
+
+TEST_F(MaskSelectTest, TakesFiguresScenesAndFiles)
+{
+    const struct {
+        const char* text;
+        int figure;
+        int scene;
+        std::wstring path;
+        const char* written;
+    } cases[] = {
+        {"星型", 6, -1, L"", "星型"},
+        {"マスク", -1, 2, L"", "マスク"},
+        {"Root", -1, 0, L"", "Root"},
+        {"a.png", -1, -1, L"a.png", "a.png"},
+        {"*buffer", -1, -1, L"*buffer", "*buffer"},
+        {"ない", 3, -1, L"", "三角形"},
+    };
+    for (const auto& c : cases) {
+        EffectItem::ItemList items;
+        EffectItemCheck fit(items, L"シーンの長さを合わせる", false);
+        EffectItemMaskSelect item(items, L"マスクの種類", &fit);
+        item.figure = 3;
+        item.fromString(c.text);
+        EXPECT_EQ(item.figure, c.figure) << c.text;
+        EXPECT_EQ(item.scene, c.scene) << c.text;
+        EXPECT_EQ(item.path, c.path) << c.text;
+        EXPECT_EQ(item.toString(), c.written) << c.text;
+    }
+
+    EffectItem::ItemList items;
+    EffectItemMaskSelect item(items, L"マスクの種類", nullptr);
+    EXPECT_EQ(item.toString(), "円");
+    item.setFilePath(L"b.png");
+    item.setScene(5);
+    EXPECT_EQ(item.scene, -1);
+    EXPECT_EQ(item.figure, 0);
+    EXPECT_EQ(item.path, L"");
+    item.setScene(2);
+    const auto copy = item.clone();
+    EXPECT_TRUE(copy->equals(item));
+    item.setFilePath(L"c.png");
+    EXPECT_FALSE(copy->equals(item));
+    EXPECT_EQ(item.toString(), "c.png");
+    copy->copyFrom(item);
+    EXPECT_EQ(copy->toString(), "c.png");
+}
+
+TEST_F(MaskSelectTest, SceneTimeStretchesTheSceneWhenFitted)
+{
+    auto& mask = *project.getScene(2);
+    mask.addObject(0, 0, 59);
+    mask.updateLayerObjects();
+    auto object = std::make_shared<Edit::Object>();
+    object->start = 10;
+    object->end = 39;
+    Render::RenderContext context;
+    context.scene = project.getScene(0).get();
+    context.object = object;
+    context.time = 25;
+
+    const struct {
+        bool fit;
+        int scene;
+        double seconds;
+    } cases[] = {{false, 2, 0.5}, {true, 2, 1.0}, {true, 7, 0.5}};
+    for (const auto& c : cases) {
+        EffectItem::ItemList items;
+        EffectItemCheck fit(items, L"シーンの長さを合わせる", c.fit);
+        EffectItemMaskSelect item(items, L"マスクの種類", &fit);
+        item.scene = c.scene;
+        EXPECT_DOUBLE_EQ(item.getSceneTime(context), c.seconds) << c.fit << " " << c.scene;
+    }
+}
+
+TEST(EffectItemChoiceTest, FontListTakesTheSourceOrderAndTheDefaultFamily)
+{
+    const std::wstring family = Setting::Metric::DefaultFamily;
+    Setting::Metric::DefaultFamily = L"Yu Gothic UI";
+    EffectItemFontSelect::setFontNameSource([] {
+        return std::vector<std::wstring>{L"Arial", L"MS Gothic", L"Yu Gothic UI", L"メイリオ"};
+    });
+    const auto& list = EffectItemFontSelect::getFontList();
+    Setting::Metric::DefaultFamily = family;
+    EXPECT_EQ(EffectItemFontSelect::getDefaultValue(), 2);
+    EXPECT_EQ(list.getName(3), L"メイリオ");
+
+    const struct {
+        const wchar_t* font;
+        const char* text;
+        int value;
+    } cases[] = {
+        {L"Arial", "", 0},
+        {L"無いフォント", "", 2},
+        {L"Arial", "メイリオ", 3},
+        {L"Arial", "無いフォント", 0},
+    };
+    for (const auto& c : cases) {
+        EffectItem::ItemList items;
+        EffectItemFontSelect item(items, L"フォント", c.font);
+        if (*c.text) {
+            item.fromString(c.text);
+        }
+        EXPECT_EQ(item.value, c.value) << c.text;
+        EXPECT_EQ(item.type, EffectItem::TypeFontSelect);
+    }
+}
+
+} // namespace
