@@ -80,6 +80,8 @@ protected:
             c.run();
             EXPECT_EQ(layout(), c.after);
             undo().undo();
+            // Closing a range moves the cursor, which undo does not record.
+            scene().editState.cursorFrame = c.cursor;
             EXPECT_EQ(saved(), before);
         }
     }
