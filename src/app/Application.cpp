@@ -4,6 +4,7 @@
 #include "dialog/ConfirmTrustModule.h"
 #include "dialog/ErrorDialog.h"
 #include "dialog/MessageBoxHook.h"
+#include "edit/EditService.h"
 #include "effect/EffectService.h"
 #include "event/EventService.h"
 #include "media/Direct2DService.h"
@@ -19,6 +20,7 @@
 #include "system/Product.h"
 #include "system/Singleton.h"
 #include "translate/TranslateService.h"
+#include "undo/UndoService.h"
 #include "window/WindowMouseService.h"
 #include "window/WindowService.h"
 
@@ -76,8 +78,11 @@ void startServices(ServiceList& services)
     services.hold<Window::WindowService>();
     // The plug-in, script and cache services come here.
     services.hold<Effect::EffectService>();
-    // The undo, edit and render services come here, then the panels, which until they exist
-    // leave their places empty.
+    services.hold<Undo::UndoService>();
+    services.hold<Edit::EditService>();
+    System::Singleton<Undo::UndoService>::instance->connect(*System::Singleton<Edit::EditService>::instance);
+    // The render services come here, then the panels, which until they exist leave their places
+    // empty.
     services.hold<PanelPlaceholders>();
     // The menus come here.
     // Every plug-in, module and script file has been checked by now: the decisions are written

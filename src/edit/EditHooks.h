@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace Edit {
 
@@ -35,6 +36,10 @@ struct EditHooks {
     std::function<bool(const std::wstring& title, std::wstring& text)> showInputStringDialog;
     // The save dialog for project files, starting at the path; nothing when cancelled.
     std::function<std::optional<std::wstring>(const std::wstring& path)> showSaveFileDialog;
+    // The frame-length dialog: a frames field starting at `frames`, 0 to 2000000000. True on OK.
+    std::function<bool(const std::wstring& title, int& frames)> showFrameLengthDialog;
+    // The layer and frame under the pointer when it lies over the timeline's object area.
+    std::function<std::optional<std::pair<int, int>>()> getPointerPosition;
     // An error shown once the current edit scope has closed; by default an event command.
     std::function<void(const std::wstring& text)> postError;
 

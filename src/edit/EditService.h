@@ -1,6 +1,7 @@
 #pragma once
 
 #include "edit/EditHooks.h"
+#include "edit/ObjectList.h"
 #include "edit/Project.h"
 #include "edit/UpdateSection.h"
 #include "event/EventInstance.h"
@@ -58,6 +59,9 @@ public:
     UndoConnection& getUndo() { return *undo_; }
 
     Project& getProject() { return project_; }
+    Event::EventService& getEvents() { return events_; }
+    // The object clipboard; emptied with the project.
+    ObjectList& getClipboard() { return clipboard_; }
     const std::shared_ptr<Scene>& getCurrentScene() const { return currentScene_; }
 
     // Stops playback first: its render tasks hold the lock shared.
@@ -155,6 +159,7 @@ private:
     std::unique_ptr<System::Config::Binding> binding_;
 
     Project project_;
+    ObjectList clipboard_;
     std::shared_ptr<Scene> currentScene_;
     SRWLOCK lock_ = SRWLOCK_INIT;
 };

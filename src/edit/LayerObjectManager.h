@@ -75,12 +75,14 @@ public:
     // Detaches every object that overlaps an earlier one on its layer; returns how many. Needs
     // sorted layers (run after updateLayerObjects).
     int dropOverlappingObjects();
+    // Marks the object's layer for sorting (when it may have moved along it) and, for an object
+    // with a layer range, for rebuilding its range table.
+    void markChanged(const Object& object, bool resorted);
 
 protected:
     LayerObjectList& getLayerList(int index) { return *layers_[index]; }
 
 private:
-    void markChanged(const Object& object, bool resorted);
     // The first object on the object's layer that starts after its end, or null.
     const Object* findNextObject(const Object& object) const;
     const Object* findPreviousObject(const Object& object) const;

@@ -46,6 +46,7 @@ void EditService::clearProject()
 {
     UpdateSection section = createUpdateSection();
     undo_->setModified(false);
+    clipboard_.clear();
     currentScene_.reset();
     project_.clear();
     section.sceneChanged = true;

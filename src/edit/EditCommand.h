@@ -1,0 +1,74 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Edit {
+
+class Object;
+class ObjectList;
+class Scene;
+class UpdateSection;
+
+// The user's edits of the timeline. Each runs on the UI thread as one edit scope with one undo
+// group, so that one action is one undo step; a command without target objects does nothing.
+// They work on the edit service and the undo service of the process.
+namespace EditCommand {
+
+// The selection when it holds objects, else the focus object when it lies on a layer.
+std::vector<std::shared_ptr<Object>> getTargetObjects(const Scene& scene);
+
+// Removing, splitting, cutting, trimming and creating objects.
+void deleteObject();
+void splitObject(int frame);
+// With a frame range selection only the range is cut; closeGap pulls later objects left.
+void cutObject(bool closeGap);
+// Keeps what lies inside the frame range selection.
+void trimObject();
+bool canSeparateAudioObject();
+void separateAudioObject();
+using CreateCallback = std::function<void(const std::shared_ptr<Object>& object, UpdateSection& section)>;
+void createObject(const std::wstring& effectName, int layer, int frame, const CreateCallback& callback = {});
+
+// Middle points, gaps and lengths.
+void createSection(const std::shared_ptr<Object>& object, int frame);
+void createSection(int frame);
+void deleteSection(const std::shared_ptr<Object>& object, int k);
+void deleteSection(int frame);
+bool canAddSectionAt(const Object& object, int frame);
+bool canDeleteSectionAt(const Object& object, int frame);
+void removeObjectLeftGap();
+// The lengths come from the frame-length dialog hook; without it nothing happens.
+void insertNullFrame(int frame);
+void changeObjectLength();
+void changeSectionLength(const std::shared_ptr<Object>& object, int section);
+
+// Groups and effect states.
+void setGroup();
+void clearGroup();
+void setEnableObject(const std::vector<std::shared_ptr<Object>>& objects, bool enable);
+void setLockObject(const std::vector<std::shared_ptr<Object>>& objects, bool lock);
+// With Ctrl held on a target object, all targets follow; else the object alone.
+void setEnableClickedObject(const std::shared_ptr<Object>& object, bool enable);
+void setLockClickedObject(const std::shared_ptr<Object>& object, bool lock);
+
+// The cursor.
+void jumpToTime();
+void jumpToNextSection();
+void jumpToPreviousSection();
+
+// The object clipboard.
+void copyObject();
+void pasteObject(int layer, int frame);
+// At the pointer when it lies over the timeline, else from the cursor on free layers.
+void pasteObject();
+void duplicateObject();
+// Moves the list right in time until every layer's span is free, then pastes it.
+void placeObjectList(ObjectList& list, int layer, int frame, bool focusFirst);
+void pasteObjectList(ObjectList& list, int layerOffset, int frameOffset, bool focusFirst);
+
+} // namespace EditCommand
+
+} // namespace Edit
