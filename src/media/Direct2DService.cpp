@@ -17,7 +17,7 @@ int holders = 0;
 
 } // namespace
 
-Direct2DService::Direct2DService()
+Direct2DService::Direct2DService(System::IniFile* menuStore, const std::wstring& defaultFamily)
 {
     D2D1_FACTORY_OPTIONS options{};
     options.debugLevel = D2D1_DEBUG_LEVEL_NONE;
@@ -31,7 +31,10 @@ Direct2DService::Direct2DService()
     if (FAILED(hr)) {
         throw System::Exception::fromHResult("DWriteCreateFactory", place, hr);
     }
-    // The registered fonts (font manager) are added with the font Part.
+    if (!defaultFamily.empty()) {
+        fontManager.defaultFamily = defaultFamily;
+    }
+    fontManager.registerFont(writeFactory.Get(), menuStore != nullptr ? *menuStore : ownMenuStore);
 }
 
 Direct2DService::~Direct2DService()
@@ -40,11 +43,11 @@ Direct2DService::~Direct2DService()
     factory.Reset();
 }
 
-void Direct2DService::create()
+void Direct2DService::create(System::IniFile* menuStore, const std::wstring& defaultFamily)
 {
     std::lock_guard lock(holderLock);
     if (instance == nullptr) {
-        instance = new Direct2DService();
+        instance = new Direct2DService(menuStore, defaultFamily);
     }
     ++holders;
 }
