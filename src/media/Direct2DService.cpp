@@ -1,5 +1,7 @@
 #include "media/Direct2DService.h"
 
+#include "setting/Metric.h"
+#include "setting/SettingService.h"
 #include "system/Exception.h"
 #include "system/Singleton.h"
 
@@ -14,6 +16,12 @@ constexpr const char* place = "Media::Direct2DService::Direct2DService";
 } // namespace
 
 Direct2DService::Direct2DService()
+    : Direct2DService(&System::Singleton<Setting::SettingService>::instance->getMainStore(),
+                      Setting::Metric::DefaultFamily)
+{
+}
+
+Direct2DService::Direct2DService(System::IniFile* menuStore, const std::wstring& defaultFamily)
 {
     D2D1_FACTORY_OPTIONS options{};
     options.debugLevel = D2D1_DEBUG_LEVEL_NONE;
@@ -27,13 +35,35 @@ Direct2DService::Direct2DService()
     if (FAILED(hr)) {
         throw System::Exception::fromHResult("DWriteCreateFactory", place, hr);
     }
-    // The registered fonts (font manager) are added with the font Part.
+    if (!defaultFamily.empty()) {
+        fontManager.defaultFamily = defaultFamily;
+    }
+    fontManager.registerFont(writeFactory.Get(), menuStore != nullptr ? *menuStore : ownMenuStore);
 }
 
 Direct2DService::~Direct2DService()
 {
     writeFactory.Reset();
     factory.Reset();
+}
+
+void Direct2DService::create(System::IniFile* menuStore, const std::wstring& defaultFamily)
+{
+    using Holder = System::Singleton<Direct2DService>;
+    if (Holder::instance == nullptr) {
+        Holder::instance = new Direct2DService(menuStore, defaultFamily);
+    }
+    ++Holder::count;
+}
+
+void Direct2DService::release()
+{
+    using Holder = System::Singleton<Direct2DService>;
+    assert(Holder::count > 0);
+    if (--Holder::count == 0) {
+        delete Holder::instance;
+        Holder::instance = nullptr;
+    }
 }
 
 Direct2DService& Direct2DService::Get()

@@ -1,8 +1,13 @@
 #pragma once
 
+#include "media/FontManager.h"
+#include "system/IniFile.h"
+
 #include <d2d1_1.h>
 #include <dwrite_3.h>
 #include <wrl/client.h>
+
+#include <string>
 
 namespace Media {
 
@@ -11,14 +16,29 @@ namespace Media {
 // themselves may be used from any thread.
 class Direct2DService {
 public:
+    // Built at start-up: the fonts' menu settings go to the main settings store.
     Direct2DService();
+    // The fonts' menu settings go to menuStore (a store of the service's own when null), which
+    // must outlive the service; an empty defaultFamily keeps "Yu Gothic UI".
+    Direct2DService(System::IniFile* menuStore, const std::wstring& defaultFamily);
     ~Direct2DService();
     Direct2DService(const Direct2DService&) = delete;
     Direct2DService& operator=(const Direct2DService&) = delete;
 
+    // For code that runs without start-up (tests): builds the singleton on the first call and
+    // counts later ones; release counts down and the last one destroys it.
+    static void create(System::IniFile* menuStore = nullptr, const std::wstring& defaultFamily = {});
+    static void release();
+
     // The singleton built at start-up.
     static Direct2DService& Get();
 
+private:
+    // Declared first: the registered fonts write their settings into it when they go.
+    System::IniFile ownMenuStore;
+
+public:
+    FontManager fontManager;
     // ID2D1Factory1: the newest factory interface the platform headers and Wine both offer.
     Microsoft::WRL::ComPtr<ID2D1Factory1> factory;
     Microsoft::WRL::ComPtr<IDWriteFactory4> writeFactory;

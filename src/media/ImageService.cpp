@@ -321,4 +321,15 @@ ID2D1Bitmap* ImageService::loadFromResource(int id, ID2D1RenderTarget* target) c
     return bitmap;
 }
 
+Microsoft::WRL::ComPtr<IWICBitmap> ImageService::createBitmap(uint32_t width, uint32_t height) const
+{
+    Microsoft::WRL::ComPtr<IWICBitmap> bitmap;
+    const HRESULT result =
+        factory_->CreateBitmap(width, height, GUID_WICPixelFormat32bppPBGRA, WICBitmapCacheOnLoad, &bitmap);
+    if (FAILED(result)) {
+        throw System::Exception::fromHResult("factory->CreateBitmap", "Media::ImageService::createBitmap", result);
+    }
+    return bitmap;
+}
+
 } // namespace Media

@@ -41,6 +41,8 @@ public:
     void saveToFile(const std::wstring& path, const void* pixels, uint32_t width, uint32_t height, uint32_t pitch,
                     const GUID& sourceFormat, const GUID& containerFormat, PROPBAG2* options,
                     VARIANT* values) const;
+    // A transparent premultiplied B, G, R, A (32bppPBGRA) bitmap for Direct2D to draw into.
+    Microsoft::WRL::ComPtr<IWICBitmap> createBitmap(uint32_t width, uint32_t height) const;
     // A "PNG" resource of the executable as a premultiplied bitmap; the caller owns the reference.
     ID2D1Bitmap* loadFromResource(int id, ID2D1RenderTarget* target) const;
 

@@ -1,6 +1,7 @@
 #include "media/ResourceBuffer.h"
 
 #include "media/ImageBuffer.h"
+#include "media/RenderTargetDirect3D.h"
 #include "media/ResourceConvert.h"
 #include "system/Exception.h"
 #include "system/Text.h"
@@ -233,6 +234,11 @@ void ResourceBuffer::copyFromRGBA(int format, const void* pixels, uint32_t width
     this->format = format;
     this->width = width;
     this->height = height;
+}
+
+std::unique_ptr<RenderTargetDirect3D> ResourceBuffer::getSurface()
+{
+    return std::make_unique<RenderTargetDirect3D>(*this);
 }
 
 } // namespace Media

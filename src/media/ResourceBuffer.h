@@ -9,6 +9,7 @@
 namespace Media {
 
 class ImageBuffer;
+class RenderTargetDirect3D;
 
 // One GPU picture: a 2D texture that effects read and write, caches keep and filters make as
 // temporaries. Created on any thread; clears, copies and draws run on the render threads.
@@ -39,6 +40,8 @@ public:
     Gpu::Texture& createRenderTargetView();
     Gpu::Texture& createUnorderedAccessView();
     void release();
+    // A Direct2D target drawing into this buffer (which needs a render-target view).
+    std::unique_ptr<RenderTargetDirect3D> getSurface();
 
     int getFormat() const { return format; }
     bool hasTexture() const { return texture != nullptr; }

@@ -1,0 +1,40 @@
+#include "media/ImageBufferCapture.h"
+
+#include "media/CopyShaders.h"
+#include "media/RenderBuffer.h"
+#include "media/TextureReadBack.h"
+#include "system/Exception.h"
+
+#include <cstring>
+
+namespace Media {
+
+void ImageBufferCapture::capture(RenderBuffer& frame)
+{
+    if (!frame.hasTexture()) {
+        throw System::Exception::fromMessage("Media::ImageBufferCapture::capture", "no texture.");
+    }
+    // The sample count is always 1 here, so the frame's own view is read.
+    Gpu::Texture& source = frame.createShaderResourceView();
+    RenderBuffer converted(DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0});
+    converted.createTexture2D(frame.width, frame.height);
+    Gpu::Texture& target = converted.createRenderTargetView();
+    Direct3D.setRenderTarget(target);
+    Direct3D.context->setShaderResource(Gpu::ShaderStage::Pixel, 0, &source);
+    Direct3D.drawQuad(CopyShaders::Get().plainCopy(), &CopyShaders::Get().noCull(), nullptr, nullptr);
+    Direct3D.context->setShaderResource(Gpu::ShaderStage::Pixel, 0, nullptr);
+    Direct3D.context->setRenderTarget(nullptr);
+    readTexture(Direct3D, target, [&](const Gpu::MappedTexture& rows) {
+        const std::lock_guard lock(mutex);
+        image.allocate(frame.width, frame.height, rows.rowPitch);
+        std::memcpy(image.pixels.data(), rows.data, size_t(rows.rowPitch) * frame.height);
+    });
+}
+
+void ImageBufferCapture::read(const std::function<void(const ImageBuffer& image)>& use) const
+{
+    const std::lock_guard lock(mutex);
+    use(image);
+}
+
+} // namespace Media

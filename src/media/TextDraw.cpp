@@ -1,0 +1,522 @@
+#include "media/TextDraw.h"
+
+#include "media/Color.h"
+#include "media/Direct2DService.h"
+#include "media/RenderTargetDirect3D.h"
+#include "media/ResourceBuffer.h"
+#include "media/TextTag.h"
+#include "system/Exception.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cwctype>
+#include <stdexcept>
+
+namespace Media {
+
+namespace {
+
+constexpr const char* drawPlace = "Media::TextDraw::drawGlyph";
+
+void check(HRESULT hr, const char* call, const char* place)
+{
+    if (FAILED(hr)) {
+        throw System::Exception::fromHResult(call, place, hr);
+    }
+}
+
+// Six hexadecimal digits are a colour; anything else (preset colour names are not registered
+// yet) keeps the fallback.
+D2D1_COLOR_F parseColor(const std::optional<std::wstring>& group, const D2D1_COLOR_F& fallback)
+{
+    if (!group || group->size() != 6 || !std::all_of(group->begin(), group->end(), ::iswxdigit)) {
+        return fallback;
+    }
+    RGBF color;
+    color.fromWString(*group);
+    return D2D1::ColorF(color.r, color.g, color.b, 1.0f);
+}
+
+// A value with a leading '+' or '-' is added to current, a plain one replaces it.
+float relative(const std::wstring& text, float current)
+{
+    const float value = std::stof(text);
+    return text[0] == L'+' || text[0] == L'-' ? current + value : value;
+}
+
+} // namespace
+
+TextDraw::TextDraw(const wchar_t* text, const std::wstring& fontName, float size, float decorationRatio,
+                   float shadowStrength, bool roundJoins, bool bold, bool italic, bool vertical, float lineAlignment,
+                   float characterSpacing, float lineSpacing, double time, double displaySpeed, D2D1_COLOR_F fillColor,
+                   D2D1_COLOR_F decorationColor)
+    : text(text != nullptr ? text : L""), time(time), vertical(vertical), lineAlignment(lineAlignment),
+      defaultFontName(fontName.empty() ? Direct2DService::Get().fontManager.defaultFamily : fontName), baseSize(size),
+      decorationRatio(decorationRatio), shadowStrength(shadowStrength), roundJoins(roundJoins), baseBold(bold),
+      baseItalic(italic), baseFillColor(fillColor), baseDecorationColor(decorationColor),
+      characterSpacing(characterSpacing), lineSpacing(lineSpacing), displaySpeed(displaySpeed)
+{
+}
+
+TextDraw::~TextDraw() = default;
+
+int TextDraw::imageWidth() const
+{
+    return int(std::ceil(marginLeft + extentX + marginRight));
+}
+
+int TextDraw::imageHeight() const
+{
+    return int(std::ceil(marginTop + extentY + marginBottom));
+}
+
+int TextDraw::atlasPixelWidth() const
+{
+    return int(std::ceil(atlasWidth));
+}
+
+int TextDraw::atlasPixelHeight() const
+{
+    return int(std::ceil(atlasHeight));
+}
+
+void TextDraw::setFont(const std::wstring& name, float size, float width, bool bold, bool italic, bool strike)
+{
+    size = std::clamp(size, 1.0f, 1000.0f);
+    font.setFont(name, size, bold, italic, strike, vertical);
+    this->bold = bold;
+    this->italic = italic;
+    this->strike = strike;
+    fontSize = size;
+    decorationWidth = std::max(width, 0.0f);
+    strokeRound = roundJoins;
+    shadowOffset = shadowStrength > 0 ? 0.05f * size : 0.0f;
+    leadPad = decorationWidth * 0.5f + 1.0f;
+    trailPad = leadPad + shadowOffset;
+}
+
+void TextDraw::setColors(const D2D1_COLOR_F& fill, const D2D1_COLOR_F& decoration)
+{
+    if (target == nullptr) {
+        return;
+    }
+    fillColor = fill;
+    decorationColor = decoration;
+    D2D1_COLOR_F shaded = decoration;
+    if (shadowStrength > 0) {
+        shaded.a *= shadowStrength;
+    }
+    ID2D1RenderTarget* renderTarget = target->get();
+    Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> fillNew, decorationNew;
+    check(renderTarget->CreateSolidColorBrush(fill, &fillNew), "target->CreateSolidColorBrush",
+          "Resource::ColorBrush::create");
+    check(renderTarget->CreateSolidColorBrush(shaded, &decorationNew), "target->CreateSolidColorBrush",
+          "Resource::ColorBrush::create");
+    fillBrush = fillNew;
+    decorationBrush = decorationNew;
+}
+
+void TextDraw::beginLayout()
+{
+    setFont(defaultFontName, baseSize, baseSize * decorationRatio, baseBold, baseItalic, baseStrike);
+    setColors(baseFillColor, baseDecorationColor);
+    timePerGlyph = displaySpeed > 0 ? 1.0 / displaySpeed : 0.0;
+    cursor = text;
+    currentFontName = defaultFontName;
+    penX = penY = depth = 0;
+    if (!measured) {
+        extentX = extentY = 0;
+        marginLeft = marginRight = marginTop = marginBottom = 0;
+        clearedCount = 0;
+    }
+    if (vertical) {
+        penX = measured ? extentX : 0.0f;
+    }
+    glyphsSinceWait = glyphIndex = lineIndex = 0;
+    elapsed = 0;
+    pageCellHeight = atlasWidth = atlasHeight = 0;
+}
+
+void TextDraw::layoutText(RenderTargetDirect3D* renderTarget)
+{
+    target = renderTarget;
+    if (target != nullptr && strokeRound && !roundStroke) {
+        const D2D1_STROKE_STYLE_PROPERTIES round = D2D1::StrokeStyleProperties(
+            D2D1_CAP_STYLE_ROUND, D2D1_CAP_STYLE_ROUND, D2D1_CAP_STYLE_ROUND, D2D1_LINE_JOIN_ROUND);
+        check(Direct2DService::Get().factory->CreateStrokeStyle(round, nullptr, 0, &roundStroke),
+              "factory->CreateStrokeStyle", "Media::TextDraw::layoutText");
+    }
+    beginLayout();
+    bool more = true;
+    while (more) {
+        more = layoutLine();
+        addLine();
+        if (vertical) {
+            const float next = penX - lineHeight;
+            extentX = std::max(extentX, -next);
+            penX = next - lineSpacing;
+        } else {
+            const float bottom = penY + lineHeight;
+            extentY = std::max(extentY, bottom);
+            penY = bottom + lineSpacing;
+        }
+        if (measured && elapsed > time) {
+            flushStrike();
+            break;
+        }
+        flushStrike();
+    }
+    measured = true;
+}
+
+void TextDraw::beginLine()
+{
+    float length = 0;
+    if (measured && size_t(lineIndex) < lines.size()) {
+        const LineInfo& line = lines[size_t(lineIndex)];
+        lineHeight = line.height;
+        lineAscent = line.ascent;
+        lineShift = line.shift;
+        length = line.length;
+    } else {
+        lineHeight = font.lineHeight;
+        lineAscent = font.ascent;
+        lineShift = 0;
+    }
+    const float extent = vertical ? extentY : extentX;
+    penAlong() = lineShift + (length > 0 ? (extent - length) * lineAlignment : 0.0f);
+    glyphsInLine = 0;
+    lineCellWidth = lineCellHeight = 0;
+}
+
+void TextDraw::addLine()
+{
+    if (size_t(lineIndex) >= lines.size()) {
+        lines.push_back({lineHeight, lineAscent, lineShift, penAlong()});
+    }
+    ++lineIndex;
+    atlasWidth = std::max(atlasWidth, lineCellWidth);
+    pageCellHeight += lineCellHeight;
+    atlasHeight = std::max(atlasHeight, pageCellHeight);
+}
+
+void TextDraw::growLine()
+{
+    if (font.lineHeight > lineHeight) {
+        lineHeight = font.lineHeight;
+        lineAscent = font.ascent;
+    }
+}
+
+bool TextDraw::layoutLine()
+{
+    beginLine();
+    for (;;) {
+        char32_t c = *cursor;
+        if (c == 0) {
+            return false;
+        }
+        ++cursor;
+        if (c == L'\n') {
+            return true;
+        }
+        if (c == L'<' && parseTag()) {
+            continue;
+        }
+        if (c < 0x20) {
+            continue;
+        }
+        if (c >= 0xd800 && c < 0xdc00 && *cursor >= 0xdc00 && *cursor < 0xe000) {
+            c = 0x10000 + ((c - 0xd800) << 10) + (char32_t(*cursor) - 0xdc00);
+            ++cursor;
+        }
+        if (glyphsInLine > 0) {
+            penAlong() += characterSpacing;
+        }
+        measureGlyph(c);
+        if (glyphIndex >= clearedCount && time >= elapsed && target != nullptr) {
+            if (!split) {
+                drawGlyph(penX + marginLeft, penY + marginTop);
+            } else {
+                float ox = glyph.leftOverhang + leadPad;
+                float oy = glyph.topOverhang + trailPad;
+                if (vertical) {
+                    ox += font.ascent - lineAscent + lineHeight;
+                } else {
+                    oy += font.ascent - lineAscent;
+                }
+                characters.push_back({glyphIndex, float(elapsed), int32_t(cellX), int32_t(cellY), int32_t(cellWidth),
+                                      int32_t(cellHeight), cellWidth / 2 + penX - ox, cellHeight / 2 + penY - oy,
+                                      depth});
+                drawGlyph(ox + cellX, oy + cellY);
+            }
+        }
+        if (vertical) {
+            penY += glyph.verticalAdvance;
+            extentY = std::max(extentY, penY);
+            extentX = std::max(extentX, lineHeight - penX);
+        } else {
+            penX += glyph.advance;
+            extentX = std::max(extentX, penX);
+            extentY = std::max(extentY, penY + lineHeight);
+        }
+        elapsed += timePerGlyph;
+        ++glyphsInLine;
+        ++glyphIndex;
+        ++glyphsSinceWait;
+    }
+}
+
+void TextDraw::measureGlyph(char32_t character)
+{
+    float widthPrime = 0, heightPrime = 0;
+    if (!vertical) {
+        font.setGlyph(character, glyph);
+        glyph.offsetY += lineAscent;
+        if (!measured) {
+            if (penX + glyph.leftBearing < 0) {
+                lineShift -= glyph.leftBearing;
+                penX -= glyph.leftBearing;
+            }
+            marginLeft = std::max(marginLeft, leadPad - glyph.leftBearing - penX);
+            marginRight = std::max(marginRight, trailPad - glyph.rightBearing);
+            marginTop = std::max(marginTop, leadPad - glyph.topBearing - penY);
+            marginBottom = std::max(marginBottom, trailPad - glyph.bottomBearing);
+        }
+        widthPrime = glyph.rightOverhang + glyph.leftOverhang + leadPad + trailPad + glyph.advance;
+        heightPrime = glyph.bottomOverhang + glyph.topOverhang + leadPad + trailPad + font.lineHeight;
+    } else {
+        font.setGlyphVertical(character, glyph);
+        glyph.offsetX -= lineAscent;
+        if (!measured) {
+            if (penY + glyph.topBearing < 0) {
+                lineShift -= glyph.topBearing;
+                penY -= glyph.topBearing;
+            }
+            marginTop = std::max(marginTop, leadPad - glyph.topBearing - penY);
+            marginBottom = std::max(marginBottom, trailPad - glyph.bottomBearing);
+            marginRight = std::max(marginRight, trailPad + penX - glyph.rightBearing);
+            marginLeft = std::max(marginLeft, leadPad - glyph.leftBearing);
+        }
+        widthPrime = glyph.rightOverhang + glyph.leftOverhang + leadPad + trailPad + font.lineHeight;
+        heightPrime = glyph.bottomOverhang + glyph.topOverhang + leadPad + trailPad + glyph.verticalAdvance;
+    }
+    cellY = std::ceil(pageCellHeight);
+    cellWidth = std::ceil(widthPrime);
+    cellHeight = std::ceil(heightPrime);
+    cellX = std::ceil(lineCellWidth);
+    lineCellWidth += cellWidth;
+    lineCellHeight = std::max(lineCellHeight, cellHeight);
+}
+
+void TextDraw::drawGlyph(float x, float y)
+{
+    Microsoft::WRL::ComPtr<ID2D1PathGeometry> geometry;
+    check(Direct2DService::Get().factory->CreatePathGeometry(&geometry),
+          "Direct2DService::Get().factory->CreatePathGeometry", drawPlace);
+    Microsoft::WRL::ComPtr<ID2D1GeometrySink> sink;
+    check(geometry->Open(&sink), "geometry->Open", drawPlace);
+    check(font.get()->GetGlyphRunOutline(fontSize, &glyph.index, nullptr, nullptr, 1, FALSE, FALSE, sink.Get()),
+          "font.get()->GetGlyphRunOutline", drawPlace);
+    check(sink->Close(), "slink->Close", drawPlace);
+
+    const float gx = x + glyph.offsetX;
+    const float gy = y + glyph.offsetY;
+    ID2D1StrokeStyle* style = strokeRound ? roundStroke.Get() : nullptr;
+    if (shadowOffset > 0) {
+        target->drawGeometry(geometry.Get(), decorationBrush.Get(), gx + shadowOffset, gy + shadowOffset,
+                             decorationBrush.Get(), decorationWidth, style);
+        target->drawGeometry(geometry.Get(), fillBrush.Get(), gx, gy, fillBrush.Get(), decorationWidth, style);
+    } else {
+        target->drawGeometry(geometry.Get(), fillBrush.Get(), gx, gy, decorationBrush.Get(), decorationWidth, style);
+    }
+    if (font.strikethroughThickness <= 0 || split) {
+        return;
+    }
+    float position, start, end;
+    if (!vertical) {
+        position = gy - font.strikethroughPosition;
+        start = gx;
+        end = gx + glyph.advance;
+    } else {
+        position = x - lineHeight / 2;
+        start = y;
+        end = y + glyph.verticalAdvance;
+    }
+    if (strikePending && position == strikePosition && font.strikethroughThickness == strikeThickness) {
+        strikeStart = std::min(strikeStart, start);
+        strikeEnd = std::max(strikeEnd, end);
+        return;
+    }
+    flushStrike();
+    strikePosition = position;
+    strikeThickness = font.strikethroughThickness;
+    strikeStart = start;
+    strikeEnd = end;
+    strikePending = true;
+}
+
+void TextDraw::flushStrike()
+{
+    if (!strikePending || target == nullptr) {
+        return;
+    }
+    strikePending = false;
+    const float inset = decorationWidth / 2;
+    D2D1_POINT_2F from, to;
+    if (!vertical) {
+        from = {strikeStart + inset, strikePosition + strikeThickness / 2};
+        to = {strikeEnd - inset, from.y};
+    } else {
+        from = {strikePosition, strikeStart + inset};
+        to = {strikePosition, strikeEnd - inset};
+    }
+    ID2D1RenderTarget* renderTarget = target->get();
+    ID2D1StrokeStyle* style = strokeRound ? roundStroke.Get() : nullptr;
+    if (shadowOffset > 0) {
+        renderTarget->DrawLine({from.x + shadowOffset, from.y + shadowOffset},
+                               {to.x + shadowOffset, to.y + shadowOffset}, decorationBrush.Get(),
+                               decorationWidth + strikeThickness, style);
+    }
+    if (decorationWidth > 0) {
+        renderTarget->DrawLine(from, to, decorationBrush.Get(), decorationWidth + strikeThickness, style);
+    }
+    renderTarget->DrawLine(from, to, fillBrush.Get(), strikeThickness, style);
+}
+
+bool TextDraw::parseTag()
+{
+    const wchar_t kind = *cursor;
+    if (kind == L'#' || kind == L'@' || kind == L'p' || kind == L's') {
+        flushStrike();
+    }
+    const std::optional<TextTag::Match> match = TextTag::scan(cursor - 1);
+    if (!match) {
+        return false;
+    }
+    const auto& g = match->groups;
+    const auto given = [&g](size_t i) { return g[i] && !g[i]->empty(); };
+    try {
+        switch (kind) {
+        case L'#':
+            setColors(parseColor(g[0], baseFillColor), parseColor(g[1], baseDecorationColor));
+            break;
+        case L'@':
+            currentFontName = given(0) ? *g[0] : defaultFontName;
+            setFont(currentFontName, fontSize, decorationWidth, baseBold, baseItalic, baseStrike);
+            growLine();
+            break;
+        case L's': {
+            float size = baseSize;
+            if (g[0]) {
+                const std::wstring& v = *g[0];
+                if (v[0] == L'*') {
+                    size = std::stof(v.substr(1)) * fontSize;
+                } else if (v[0] == L'+' || v[0] == L'-') {
+                    size = fontSize + std::stof(v);
+                } else {
+                    size = std::stof(v);
+                }
+            }
+            size = std::clamp(size, 1.0f, 1000.0f);
+            const std::wstring name = given(1) ? *g[1] : currentFontName;
+            bool b = baseBold, i = baseItalic, s = baseStrike;
+            if (g[2]) {
+                b = g[2]->find(L'B') != std::wstring::npos;
+                i = g[2]->find(L'I') != std::wstring::npos;
+                s = g[2]->find(L'S') != std::wstring::npos;
+            }
+            const float width = g[3] ? std::min(std::stof(*g[3]), size) : decorationRatio * baseSize;
+            setFont(name, size, width, b, i, s);
+            growLine();
+            break;
+        }
+        case L'p': {
+            if (!g[0] || !g[1]) {
+                return false;
+            }
+            const float x = relative(*g[0], penX);
+            const float y = relative(*g[1], penY);
+            const float z = g[2] ? relative(*g[2], depth) : depth;
+            penX = x;
+            penY = y;
+            depth = z;
+            break;
+        }
+        case L'r': {
+            const double v = g[0] ? std::stod(*g[0]) : displaySpeed;
+            timePerGlyph = v > 0 ? 1.0 / v : 0.0;
+            break;
+        }
+        case L'w':
+        case L'c': {
+            if (g[0]) {
+                const std::wstring& v = *g[0];
+                if (v[0] == L'*') {
+                    elapsed += glyphsSinceWait * std::stod(v.substr(1));
+                    glyphsSinceWait = 0;
+                } else {
+                    elapsed += std::stod(v);
+                }
+            }
+            if (kind == L'w') {
+                break;
+            }
+            glyphsSinceWait = 0;
+            if (time >= elapsed) {
+                clearedCount = std::max(clearedCount, glyphIndex);
+            }
+            addLine();
+            if (vertical) {
+                penX = measured ? extentX : 0.0f;
+            } else {
+                penY = 0;
+            }
+            beginLine();
+            pageCellHeight = 0;
+            cursor += match->length - 1;
+            if (*cursor == L'\n') {
+                ++cursor;
+            }
+            return true;
+        }
+        default:
+            return false;
+        }
+    } catch (const std::logic_error&) {
+        // stof and stod: no number, or out of range; the tag is then plain text.
+        return false;
+    }
+    cursor += match->length - 1;
+    return true;
+}
+
+void TextDraw::drawToBuffer(ResourceBuffer& buffer)
+{
+    if (glyphIndex == 0) {
+        return;
+    }
+    std::unique_ptr<RenderTargetDirect3D> surface = buffer.getSurface();
+    RenderTargetDirect3D::DrawScope scope(*surface);
+    layoutText(surface.get());
+}
+
+void TextDraw::splitCharacters(const ResourceBuffer& atlas, const CharCallback& callback)
+{
+    for (const CharInfo& info : characters) {
+        auto cell = std::make_unique<ResourceBuffer>(uint32_t(info.cellWidth), uint32_t(info.cellHeight));
+        if (uint32_t(info.cellX + info.cellWidth) > atlas.width ||
+            uint32_t(info.cellY + info.cellHeight) > atlas.height) {
+            continue;
+        }
+        cell->copyRegion(atlas, uint32_t(info.cellX), uint32_t(info.cellY), uint32_t(info.cellWidth),
+                         uint32_t(info.cellHeight));
+        if (!callback) {
+            throw std::bad_function_call();
+        }
+        callback(std::move(cell), info.glyphIndex, info.time, info.centerX + marginLeft, info.centerY + marginTop,
+                 info.depth);
+    }
+}
+
+} // namespace Media

@@ -1,0 +1,149 @@
+#include "media/FontManager.h"
+
+#include "media/Direct2DService.h"
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+using Microsoft::WRL::ComPtr;
+
+namespace {
+
+std::wstring familyName(IDWriteFont* font)
+{
+    ComPtr<IDWriteFontFamily> family;
+    EXPECT_HRESULT_SUCCEEDED(font->GetFontFamily(&family));
+    ComPtr<IDWriteLocalizedStrings> names;
+    EXPECT_HRESULT_SUCCEEDED(family->GetFamilyNames(&names));
+    UINT32 index = 0;
+    BOOL exists = FALSE;
+    names->FindLocaleName(L"en-us", &index, &exists);
+    wchar_t text[256] = {};
+    EXPECT_HRESULT_SUCCEEDED(names->GetString(exists ? index : 0, text, 256));
+    return text;
+}
+
+// The register is filled by the service; one per suite, as start-up makes one per process.
+class FontManagerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        log = new Support::LogCapture();
+        Media::Direct2DService::create(nullptr, L"Family That Is Not Installed");
+    }
+    static void TearDownTestSuite()
+    {
+        Media::Direct2DService::release();
+        delete log;
+    }
+    static Media::FontManager& fonts() { return Media::Direct2DService::Get().fontManager; }
+    static const Media::FontDefine* find(const std::wstring& name)
+    {
+        for (const Media::FontDefine* define : fonts().getFontListByName()) {
+            if (define->name == name) {
+                return define;
+            }
+        }
+        return nullptr;
+    }
+
+    static Support::LogCapture* log;
+};
+
+Support::LogCapture* FontManagerTest::log = nullptr;
+
+} // namespace
+
+TEST_F(FontManagerTest, OneEntryPerWin32FamilyAndNoItalicOnlyFaces)
+{
+    const std::vector<Media::FontDefine*> byName = fonts().getFontListByName();
+    std::set<std::wstring> names;
+    for (const Media::FontDefine* define : byName) {
+        names.insert(define->name);
+        EXPECT_EQ(define->getSectionName().rfind("Font.", 0), 0u);
+    }
+    EXPECT_EQ(names.size(), byName.size());
+    // Regular and Bold share "DejaVu Sans"; ExtraLight and Condensed carry their own Win32 names.
+    EXPECT_TRUE(names.contains(L"DejaVu Sans"));
+    EXPECT_TRUE(names.contains(L"DejaVu Sans Condensed"));
+    EXPECT_TRUE(names.contains(L"DejaVu Sans Light") || names.contains(L"DejaVu Sans ExtraLight"));
+    EXPECT_TRUE(std::is_sorted(byName.begin(), byName.end(), [](auto* a, auto* b) { return a->name < b->name; }));
+
+    const Media::FontDefine* sans = find(L"DejaVu Sans");
+    ASSERT_NE(sans, nullptr);
+    EXPECT_EQ(sans->font->GetWeight(), DWRITE_FONT_WEIGHT_NORMAL);
+    EXPECT_EQ(sans->font->GetStyle(), DWRITE_FONT_STYLE_NORMAL);
+}
+
+TEST_F(FontManagerTest, OrderCountsEveryUprightFace)
+{
+    const std::vector<Media::FontDefine*> byOrder = fonts().getFontListByOrder();
+    ASSERT_FALSE(byOrder.empty());
+    bool gap = false;
+    for (size_t i = 1; i < byOrder.size(); ++i) {
+        EXPECT_LT(byOrder[i - 1]->order, byOrder[i]->order);
+        gap = gap || byOrder[i]->order > byOrder[i - 1]->order + 1;
+    }
+    // DejaVu Sans Bold takes a number without an entry of its own.
+    EXPECT_TRUE(gap);
+}
+
+TEST_F(FontManagerTest, JapaneseFamiliesShownOthersHiddenInJapaneseLocale)
+{
+    wchar_t locale[85] = {};
+    ASSERT_GT(::GetUserDefaultLocaleName(locale, 85), 0);
+    if (std::wstring(locale).rfind(L"ja", 0) != 0) {
+        GTEST_SKIP() << "the test prefix runs in a Japanese locale";
+    }
+    const Media::FontDefine* sans = find(L"DejaVu Sans");
+    ASSERT_NE(sans, nullptr);
+    EXPECT_EQ(sans->hide, 1);
+    const Media::FontDefine* japanese = nullptr;
+    for (const Media::FontDefine* define : fonts().getFontListByName()) {
+        if (define->name.find(L"IPA") != std::wstring::npos ||
+            define->name.find(L"\u30b4\u30b7\u30c3\u30af") != std::wstring::npos) {
+            japanese = define;
+        }
+    }
+    ASSERT_NE(japanese, nullptr);
+    EXPECT_EQ(japanese->hide, 0);
+    // The log is in the ANSI code page: the Japanese part of the name is left out of the check.
+    const auto lines = log->lines();
+    const auto markedJapanese = [](const std::string& line) {
+        return line.starts_with("INFO|Media::FontManager::registerFont|register font [IPA") && line.ends_with("]*");
+    };
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), markedJapanese), 2);
+    EXPECT_NE(
+        std::find(lines.begin(), lines.end(), "INFO|Media::FontManager::registerFont|register font [DejaVu Sans] "),
+        lines.end());
+}
+
+TEST_F(FontManagerTest, BoldAndItalicVariants)
+{
+    // Normal weight + 200 asks 600 of the same family, which offers Bold (700).
+    ComPtr<IDWriteFont> bold = fonts().getFont(L"DejaVu Sans", true, false);
+    EXPECT_EQ(familyName(bold.Get()), L"DejaVu Sans");
+    EXPECT_EQ(bold->GetWeight(), DWRITE_FONT_WEIGHT_BOLD);
+    ComPtr<IDWriteFont> italic = fonts().getFont(L"DejaVu Sans", false, true);
+    EXPECT_NE(italic->GetStyle(), DWRITE_FONT_STYLE_NORMAL);
+    EXPECT_EQ(fonts().getFont(L"DejaVu Sans", false, false).Get(), find(L"DejaVu Sans")->font.Get());
+}
+
+TEST_F(FontManagerTest, UnknownNameFallsBackToFirstFamilyWhenDefaultIsMissing)
+{
+    ComPtr<IDWriteFontCollection> collection;
+    ASSERT_HRESULT_SUCCEEDED(static_cast<IDWriteFactory*>(Media::Direct2DService::Get().writeFactory.Get())
+                                 ->GetSystemFontCollection(&collection));
+    ComPtr<IDWriteFontFamily> first;
+    ASSERT_HRESULT_SUCCEEDED(collection->GetFontFamily(0, &first));
+    ComPtr<IDWriteFont> firstFont;
+    ASSERT_HRESULT_SUCCEEDED(first->GetFont(0, &firstFont));
+
+    ComPtr<IDWriteFont> font = fonts().getFont(L"No Such Font", false, false);
+    ASSERT_NE(font.Get(), nullptr);
+    EXPECT_EQ(familyName(font.Get()), familyName(firstFont.Get()));
+    EXPECT_EQ(font->GetStyle(), DWRITE_FONT_STYLE_NORMAL);
+}

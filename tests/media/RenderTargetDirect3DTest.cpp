@@ -1,0 +1,126 @@
+#include "media/RenderTargetDirect3D.h"
+
+#include "media/Direct2DService.h"
+#include "media/ImageBufferCapture.h"
+#include "media/RenderBuffer.h"
+#include "media/TextureReadBack.h"
+#include "support/Direct2DFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using Microsoft::WRL::ComPtr;
+
+namespace {
+
+class RenderTargetDirect3DTest : public Direct2DTest {
+protected:
+    static void SetUpTestSuite() { Direct2DTest::SetUpTestSuite(); }
+    static void TearDownTestSuite() { Direct2DTest::TearDownTestSuite(); }
+
+    ComPtr<ID2D1RectangleGeometry> square(float left, float top, float right, float bottom)
+    {
+        ComPtr<ID2D1RectangleGeometry> geometry;
+        EXPECT_HRESULT_SUCCEEDED(
+            Media::Direct2DService::Get().factory->CreateRectangleGeometry({left, top, right, bottom}, &geometry));
+        return geometry;
+    }
+    ComPtr<ID2D1SolidColorBrush> brush(Media::RenderTargetDirect3D& target, D2D1_COLOR_F color)
+    {
+        ComPtr<ID2D1SolidColorBrush> result;
+        EXPECT_HRESULT_SUCCEEDED(target.get()->CreateSolidColorBrush(color, &result));
+        return result;
+    }
+};
+
+void expectPixel(const Picture& picture, int x, int y, std::array<float, 4> expected)
+{
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(picture.at(x, y)[i], expected[i], 1.0f / 128) << "at " << x << "," << y << " channel " << i;
+    }
+}
+
+} // namespace
+
+TEST_F(RenderTargetDirect3DTest, GeometryIsCompositedOverTheBufferPremultiplied)
+{
+    Media::ResourceBuffer buffer(32, 16);
+    const float blue[4] = {0, 0, 0.5f, 0.5f};
+    buffer.clear(blue);
+    auto target = buffer.getSurface();
+    {
+        Media::RenderTargetDirect3D::DrawScope scope(*target);
+        auto fill = brush(*target, D2D1::ColorF(1, 0, 0, 0.5f));
+        auto stroke = brush(*target, D2D1::ColorF(0, 1, 0, 1));
+        // Fill only at (2..8); stroke 2 wide and fill at (18..28).
+        target->drawGeometry(square(0, 0, 6, 6).Get(), fill.Get(), 2, 2, stroke.Get(), 0, nullptr);
+        target->drawGeometry(square(0, 0, 10, 10).Get(), fill.Get(), 18, 3, stroke.Get(), 2, nullptr);
+        target->drawGeometry(square(0, 0, 4, 4).Get(), nullptr, 10, 10, stroke.Get(), 2, nullptr);
+    }
+    const Picture picture(buffer);
+    // Half-transparent red over half-transparent blue: premultiplied (0.5, 0, 0.25, 0.75).
+    expectPixel(picture, 4, 4, {0.5f, 0, 0.25f, 0.75f});
+    expectPixel(picture, 1, 1, {0, 0, 0.5f, 0.5f});
+    // The fill covers the inner half of the outline; the outer half stays green.
+    expectPixel(picture, 17, 8, {0, 1, 0, 1});
+    expectPixel(picture, 18, 8, {0.5f, 0.5f, 0, 1});
+    expectPixel(picture, 23, 8, {0.5f, 0, 0.25f, 0.75f});
+    // Outline without fill: the inside keeps the buffer.
+    expectPixel(picture, 10, 12, {0, 1, 0, 1});
+    expectPixel(picture, 12, 12, {0, 0, 0.5f, 0.5f});
+}
+
+TEST_F(RenderTargetDirect3DTest, ThrowingDrawEndsTheDrawAndLeavesTheLock)
+{
+    Media::ResourceBuffer buffer(8, 8);
+    const float clear[4] = {0, 0, 0, 0};
+    buffer.clear(clear);
+    auto target = buffer.getSurface();
+    EXPECT_THROW(
+        {
+            Media::RenderTargetDirect3D::DrawScope scope(*target);
+            throw std::runtime_error("drawing failed");
+        },
+        std::runtime_error);
+    ASSERT_TRUE(service().direct2DLock.try_lock());
+    service().direct2DLock.unlock();
+    // The target still draws afterwards.
+    {
+        Media::RenderTargetDirect3D::DrawScope scope(*target);
+        target->get()->Clear(D2D1::ColorF(1, 1, 1, 1));
+    }
+    expectPixel(Picture(buffer), 3, 3, {1, 1, 1, 1});
+}
+
+TEST_F(RenderTargetDirect3DTest, CaptureQuantisesClampedPremultipliedValuesWithStagingPitch)
+{
+    Media::RenderBuffer frame;
+    frame.createTexture2D(1, 3);
+    Media::ResourceBuffer source(1, 3);
+    const float color[4] = {2.0f, 0.5f, -1.0f, 0.5f};
+    source.clear(color);
+    service().context->copyResource(frame.createRenderTargetView(), *source.getTexture());
+
+    Media::ImageBufferCapture capture;
+    capture.capture(frame);
+
+    Media::RenderBuffer rgba(28, {1, 0});
+    rgba.createTexture2D(1, 3);
+    uint32_t stagingPitch = 0;
+    Media::readTexture(service(), rgba.createRenderTargetView(),
+                       [&](const Gpu::MappedTexture& rows) { stagingPitch = rows.rowPitch; });
+    capture.read([&](const Media::ImageBuffer& image) {
+        EXPECT_EQ(image.format, DXGI_FORMAT_R8G8B8A8_UNORM);
+        EXPECT_EQ(image.width, 1u);
+        EXPECT_EQ(image.height, 3u);
+        EXPECT_EQ(image.pitch, stagingPitch);
+        for (uint32_t y = 0; y < 3; ++y) {
+            const uint8_t* p = image.row(y);
+            EXPECT_EQ(p[0], 255);
+            EXPECT_EQ(p[1], 128);
+            EXPECT_EQ(p[2], 0);
+            EXPECT_EQ(p[3], 128);
+        }
+    });
+}

@@ -1,0 +1,222 @@
+#include "media/TextDraw.h"
+
+#include "media/Direct2DService.h"
+#include "support/Direct2DFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+struct TextOptions {
+    std::wstring font = L"DejaVu Sans";
+    float size = 40;
+    float decorationRatio = 0;
+    float shadowStrength = 0;
+    bool vertical = false;
+    double time = 0;
+    double speed = 0;
+};
+
+class TextDrawTest : public Direct2DTest {
+protected:
+    static void SetUpTestSuite() { Direct2DTest::SetUpTestSuite(); }
+    static void TearDownTestSuite() { Direct2DTest::TearDownTestSuite(); }
+
+    // Measures and draws; nothing when the text measures empty.
+    static std::optional<Picture> render(const std::wstring& text, const TextOptions& o = {})
+    {
+        Media::TextDraw draw(text.c_str(), o.font, o.size, o.decorationRatio, o.shadowStrength, false, false, false,
+                             o.vertical, 0, 0, 0, o.time, o.speed, D2D1::ColorF(1, 1, 1, 1), D2D1::ColorF(0, 0, 1, 1));
+        draw.layoutText(nullptr);
+        if (draw.imageWidth() == 0 || draw.imageHeight() == 0) {
+            return std::nullopt;
+        }
+        Media::ResourceBuffer buffer(uint32_t(draw.imageWidth()), uint32_t(draw.imageHeight()));
+        const float clear[4] = {0, 0, 0, 0};
+        buffer.clear(clear);
+        draw.drawToBuffer(buffer);
+        return Picture(buffer);
+    }
+};
+
+} // namespace
+
+TEST_F(TextDrawTest, EmptyTextMeasuresToNothing)
+{
+    EXPECT_FALSE(render(L"").has_value());
+}
+
+TEST_F(TextDrawTest, ColourAndSizeTagsApplyWhereTheyStand)
+{
+    const auto picture = render(L"H<#ff0000>H<s*2>H");
+    ASSERT_TRUE(picture);
+    const auto runs = picture->columnRuns();
+    ASSERT_EQ(runs.size(), 3u);
+    const auto colourOf = [&](const Picture::Box& box) {
+        return picture->at((box.left + box.right) / 2, (box.top + box.bottom) / 2);
+    };
+    EXPECT_NEAR(colourOf(runs[0])[0], 1, 0.02);
+    EXPECT_NEAR(colourOf(runs[0])[1], 1, 0.02);
+    EXPECT_NEAR(colourOf(runs[1])[0], 1, 0.02);
+    EXPECT_NEAR(colourOf(runs[1])[1], 0, 0.02);
+    EXPECT_NEAR(colourOf(runs[2])[1], 0, 0.02);
+    EXPECT_NEAR(double(runs[1].height()), double(runs[0].height()), 1.0);
+    EXPECT_NEAR(double(runs[2].height()) / runs[1].height(), 2.0, 0.1);
+    EXPECT_NEAR(double(runs[2].width()) / runs[1].width(), 2.0, 0.15);
+    // The doubled glyph shares the baseline.
+    EXPECT_NEAR(double(runs[2].bottom), double(runs[1].bottom), 1.0);
+}
+
+TEST_F(TextDrawTest, VerticalTextRunsTopToBottom)
+{
+    TextOptions options;
+    options.vertical = true;
+    const auto picture = render(L"HHH", options);
+    ASSERT_TRUE(picture);
+    EXPECT_GT(picture->height, 2 * picture->width);
+    EXPECT_EQ(picture->rowRuns().size(), 3u);
+    EXPECT_EQ(picture->columnRuns().size(), 1u);
+    // A second line goes left of the first.
+    const auto two = render(L"H\nHH", options);
+    ASSERT_TRUE(two);
+    const auto columns = two->columnRuns();
+    ASSERT_EQ(columns.size(), 2u);
+    EXPECT_EQ(two->rowRuns(0.5f).size(), 2u);
+    EXPECT_GT(columns[0].height(), columns[1].height());
+}
+
+TEST_F(TextDrawTest, OutlineAndShadowWidenTheInk)
+{
+    const auto plain = render(L"H");
+    TextOptions outlined;
+    outlined.decorationRatio = 0.2f; // 8 pixels, half outside the glyph
+    const auto outline = render(L"H", outlined);
+    TextOptions shadowed;
+    shadowed.shadowStrength = 1; // offset 0.05 x 40 = 2 pixels
+    const auto shadow = render(L"H", shadowed);
+    ASSERT_TRUE(plain && outline && shadow);
+
+    const auto p = plain->ink(0.3f), o = outline->ink(0.3f), s = shadow->ink(0.3f);
+    EXPECT_NEAR(double(o.width() - p.width()), 8.0, 1.5);
+    EXPECT_NEAR(double(o.height() - p.height()), 8.0, 1.5);
+    EXPECT_NEAR(double(s.width() - p.width()), 2.0, 1.0);
+    EXPECT_NEAR(double(s.height() - p.height()), 2.0, 1.0);
+    // The outline takes the decoration colour (blue) outside the glyph.
+    const float* edge = outline->at(o.left + 1, (o.top + o.bottom) / 2);
+    EXPECT_GT(edge[2], 0.5f);
+    EXPECT_LT(edge[0], 0.2f);
+}
+
+TEST_F(TextDrawTest, RevealShowsGlyphsWhoseTimeHasCome)
+{
+    struct Case {
+        const wchar_t* text;
+        double speed;
+        double time;
+        size_t shown;
+    };
+    const Case cases[] = {
+        {L"HHHHH", 2, 1.0, 3},                                   // elapsed 0, 0.5 and 1.0 reached
+        {L"HHHHH", 0, 0.0, 5},                                   // speed 0: everything at once
+        {L"<w1>HHHHH", 2, 0.9, 0},                               // a one-second wait first
+        {L"HHHH<w*0.5>H", 0, 1.9, 4},                            // four glyphs times 0.5 seconds
+        {L"HHHH<w*0.5>H", 0, 2.0, 5}, {L"HH<r1>HHH", 0, 1.0, 4}, // the rate tag starts counting at its place
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.text)));
+        TextOptions options;
+        options.speed = c.speed;
+        options.time = c.time;
+        const auto picture = render(c.text, options);
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->columnRuns().size(), c.shown);
+    }
+}
+
+TEST_F(TextDrawTest, ClearTagHidesTheFirstPage)
+{
+    const auto whole = render(L"HHH");
+    const auto cleared = render(L"HHH<c>\nHH");
+    ASSERT_TRUE(whole && cleared);
+    EXPECT_EQ(cleared->width, whole->width);
+    EXPECT_EQ(cleared->height, whole->height);
+    const auto runs = cleared->columnRuns();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].left, whole->columnRuns()[0].left);
+}
+
+TEST_F(TextDrawTest, PlainTextWhereNoTagMatches)
+{
+    // Tabs and carriage returns take no room; a '<' without a tag, a position tag with one value
+    // and a size tag with a lone point are drawn as text.
+    EXPECT_EQ(render(L"a\t\rb")->width, render(L"ab")->width);
+    EXPECT_EQ(render(L"<x>")->columnRuns().size(), 3u);
+    EXPECT_GT(render(L"<p10>H")->width, render(L"H")->width);
+    EXPECT_GT(render(L"<s.>H")->width, render(L"H")->width);
+    // A valid position tag moves the pen: the glyph lands 30 pixels further right.
+    const auto moved = render(L"<p30,0>H");
+    EXPECT_NEAR(double(moved->ink().left - render(L"H")->ink().left), 30.0, 1.0);
+}
+
+TEST_F(TextDrawTest, UnknownFontFallsBackToTheDefaultFamily)
+{
+    // The suite's default family is not installed either, so the first family stands in.
+    Microsoft::WRL::ComPtr<IDWriteFontCollection> collection;
+    ASSERT_HRESULT_SUCCEEDED(static_cast<IDWriteFactory*>(Media::Direct2DService::Get().writeFactory.Get())
+                                 ->GetSystemFontCollection(&collection));
+    Microsoft::WRL::ComPtr<IDWriteFontFamily> family;
+    ASSERT_HRESULT_SUCCEEDED(collection->GetFontFamily(0, &family));
+    Microsoft::WRL::ComPtr<IDWriteLocalizedStrings> names;
+    ASSERT_HRESULT_SUCCEEDED(family->GetFamilyNames(&names));
+    wchar_t name[256] = {};
+    ASSERT_HRESULT_SUCCEEDED(names->GetString(0, name, 256));
+
+    TextOptions unknown;
+    unknown.font = L"No Such Font";
+    TextOptions first;
+    first.font = name;
+    const auto a = render(L"Hg", unknown);
+    const auto b = render(L"Hg", first);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->width, b->width);
+    EXPECT_EQ(a->height, b->height);
+    EXPECT_EQ(a->inkCount(), b->inkCount());
+}
+
+TEST_F(TextDrawTest, PerCharacterCellsCarryTheirGlyphAndCentre)
+{
+    const std::wstring text = L"H<p+30,+0>H";
+    Media::TextDraw draw(text.c_str(), L"DejaVu Sans", 40, 0, 0, false, false, false, false, 0, 0, 0, 0, 0,
+                         D2D1::ColorF(1, 1, 1, 1), D2D1::ColorF(0, 0, 0, 1));
+    draw.layoutText(nullptr);
+    ASSERT_EQ(draw.glyphIndex, 2);
+    Media::ResourceBuffer atlas(uint32_t(draw.atlasPixelWidth()), uint32_t(draw.atlasPixelHeight()));
+    const float clear[4] = {0, 0, 0, 0};
+    atlas.clear(clear);
+    draw.split = true;
+    draw.drawToBuffer(atlas);
+
+    struct Cell {
+        int index;
+        float centerX;
+        int inkWidth;
+    };
+    std::vector<Cell> cells;
+    draw.splitCharacters(atlas, [&](std::unique_ptr<Media::ResourceBuffer> buffer, int index, float, float centerX,
+                                    float, float) {
+        const Picture picture(*buffer);
+        cells.push_back({index, centerX, picture.ink().width()});
+    });
+    ASSERT_EQ(cells.size(), 2u);
+    EXPECT_EQ(cells[0].index, 0);
+    EXPECT_EQ(cells[1].index, 1);
+    EXPECT_GT(cells[0].inkWidth, 20);
+    EXPECT_EQ(cells[0].inkWidth, cells[1].inkWidth);
+    // The second glyph's centre lies one advance plus the 30-pixel move further right.
+    const auto whole = render(text);
+    const auto runs = whole->columnRuns();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_NEAR(double(cells[1].centerX - cells[0].centerX), double(runs[1].left - runs[0].left), 1.5);
+}
