@@ -137,8 +137,7 @@ void AnchorControl::transformToScreen(AnchorItem& item, float offsetX, float off
             const float dy = v.y - u.y;
             const float edge = length(dx, dy);
             const bool nearCentre = (v.x - c.x) * (v.x - c.x) + (v.y - c.y) * (v.y - c.y) < 1.0f;
-            const bool lineNearCentre =
-                edge > 0.0f && std::fabs(dx * (c.y - u.y) - dy * (c.x - u.x)) / edge < 8.0f;
+            const bool lineNearCentre = edge > 0.0f && std::fabs(dx * (c.y - u.y) - dy * (c.x - u.x)) / edge < 8.0f;
             if (nearCentre || lineNearCentre) {
                 calcShape(item);
                 break;
@@ -185,7 +184,8 @@ void AnchorControl::calcShape(AnchorItem& item)
         }
     }
     if (longestLength * longestLength < 1.0f) {
-        points = {{c.x - 8.0f, c.y - 8.0f}, {c.x + 8.0f, c.y - 8.0f}, {c.x + 8.0f, c.y + 8.0f}, {c.x - 8.0f, c.y + 8.0f}};
+        points = {
+            {c.x - 8.0f, c.y - 8.0f}, {c.x + 8.0f, c.y - 8.0f}, {c.x + 8.0f, c.y + 8.0f}, {c.x - 8.0f, c.y + 8.0f}};
         return;
     }
     const float angle = std::atan2(longest.x, longest.y);
@@ -219,8 +219,8 @@ bool AnchorControl::hitTest(const AnchorItem& item, float x, float y)
     case AnchorItem::KindButton:
         return points.size() >= 2 && x >= points[0].x && x < points[1].x && y >= points[0].y && y < points[1].y;
     case AnchorItem::KindAxisHandle:
-        return points.size() >= 2 && (x - points[1].x) * (x - points[1].x) + (y - points[1].y) * (y - points[1].y) <=
-                                         25.0f;
+        return points.size() >= 2 &&
+               (x - points[1].x) * (x - points[1].x) + (y - points[1].y) * (y - points[1].y) <= 25.0f;
     case AnchorItem::KindSquarePoint:
         return std::fabs(x - points[0].x) <= 6.0f && std::fabs(y - points[0].y) <= 6.0f;
     case AnchorItem::KindFilterPoint:

@@ -120,6 +120,8 @@ private:
     bool isSelected(const AnchorItem& item) const;
     bool isFocus(const Edit::Object* object) const;
     void sendEvent(AnchorEvent& event);
+    // A press outside a drag: a failing effect is logged. True when the effect handled it.
+    bool sendPress(AnchorEvent& event);
     void selectAnchorObject(const ObjectPtr& object);
     void startDrag(DragState state);
     void recordUndo(const AnchorEvent& event);

@@ -67,6 +67,19 @@ void AnchorControl::sendEvent(AnchorEvent& event)
     }
 }
 
+bool AnchorControl::sendPress(AnchorEvent& event)
+{
+    if (!event.effect) {
+        return false;
+    }
+    try {
+        return event.effect->anchorEvent(event);
+    } catch (const std::exception& e) {
+        System::Log::error("Anchor::AnchorControl::beginDrag", "anchor press failed: %s", e.what());
+        return false;
+    }
+}
+
 void AnchorControl::selectAnchorObject(const ObjectPtr& object)
 {
     const auto& scene = edit_.getCurrentScene();
@@ -126,30 +139,25 @@ void AnchorControl::beginDrag(int x, int y, int mode, AnchorItem* anchor, bool d
     }
     AnchorEvent press = AnchorEvent::fromItem(this, *anchor, AnchorEvent::TypeActivate);
     if (anchor->flags & AnchorItem::FlagClickOnly) {
-        auto scope = edit_.createUpdateSection();
-        sendEvent(press);
+        sendPress(press);
         return;
     }
     // The anchor may be replaced by the focus and selection listeners below; keep what we need.
     const AnchorItem pressed = *anchor;
-    const bool ctrl = isCtrlDown();
-    {
-        auto scope = edit_.createUpdateSection();
-        if (!ctrl && pressed.object && edit_.getCurrentScene() &&
-            (edit_.settings.singleClickFocusAnchorObject ? !doubleClick : doubleClick)) {
-            edit_.setFocusObject(pressed.object);
+    if (!isCtrlDown() && pressed.object && edit_.getCurrentScene() &&
+        (edit_.settings.singleClickFocusAnchorObject ? !doubleClick : doubleClick)) {
+        edit_.setFocusObject(pressed.object);
+    }
+    if (doubleClick) {
+        AnchorEvent jump = AnchorEvent::fromItem(this, pressed, AnchorEvent::TypeJump);
+        if (sendPress(jump)) {
+            return;
         }
-        if (doubleClick) {
-            AnchorEvent jump = AnchorEvent::fromItem(this, pressed, AnchorEvent::TypeJump);
-            if (jump.effect && jump.effect->anchorEvent(jump)) {
-                return;
-            }
-        } else {
-            if (pressed.flags & AnchorItem::FlagObject) {
-                selectAnchorObject(pressed.object);
-            }
-            sendEvent(press);
+    } else {
+        if (pressed.flags & AnchorItem::FlagObject) {
+            selectAnchorObject(pressed.object);
         }
+        sendPress(press);
     }
     if (hooks_.beginCapture) {
         hooks_.beginCapture(x, y, false);

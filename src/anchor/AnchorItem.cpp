@@ -37,8 +37,7 @@ bool sameBeforeDivide(const Float4& a, const Float4& b)
 
 AnchorItem::AnchorItem(int kind, uint32_t flags, std::shared_ptr<Edit::Object> object,
                        std::shared_ptr<Effect::EffectBase> effect, int id)
-    : kind(kind), object(std::move(object)), effect(std::move(effect)), id(id), flags(flags),
-      owner(this->effect.get())
+    : kind(kind), object(std::move(object)), effect(std::move(effect)), id(id), flags(flags), owner(this->effect.get())
 {
 }
 
@@ -85,8 +84,8 @@ AnchorItem* addQuad(AnchorList& list, const ObjectPtr& object, const EffectPtr& 
         if ((dp > 0.0f) != (dq > 0.0f) && dp != dq) {
             const float t = dp / (dp - dq);
             if (t > 0.0f && t < 1.0f) {
-                clipped.push_back({p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t, p.z + (q.z - p.z) * t,
-                                   p.w + (q.w - p.w) * t});
+                clipped.push_back(
+                    {p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t, p.z + (q.z - p.z) * t, p.w + (q.w - p.w) * t});
             }
         }
     }
@@ -110,8 +109,7 @@ AnchorItem* addQuad(AnchorList& list, const ObjectPtr& object, const EffectPtr& 
 }
 
 AnchorItem* addAxisHandle(AnchorList& list, const ObjectPtr& object, const EffectPtr& effect, int id, uint32_t flags,
-                          const Float4& originClip, const Float4& endClip, const Matrix4& matrix,
-                          const Float4& origin)
+                          const Float4& originClip, const Float4& endClip, const Matrix4& matrix, const Float4& origin)
 {
     if (!isInFront(originClip) || !isInFront(endClip) || sameBeforeDivide(originClip, endClip)) {
         return nullptr;

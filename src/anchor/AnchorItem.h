@@ -115,8 +115,7 @@ AnchorItem* addSmallPoint(AnchorList& list, const ObjectPtr& object, const Effec
 AnchorItem* addQuad(AnchorList& list, const ObjectPtr& object, const EffectPtr& effect, int id, float width,
                     float height, const Matrix4& matrix, uint32_t flags);
 AnchorItem* addAxisHandle(AnchorList& list, const ObjectPtr& object, const EffectPtr& effect, int id, uint32_t flags,
-                          const Float4& originClip, const Float4& endClip, const Matrix4& matrix,
-                          const Float4& origin);
+                          const Float4& originClip, const Float4& endClip, const Matrix4& matrix, const Float4& origin);
 // references: the drag point and the two drag-extra vectors.
 AnchorItem* addSquarePoint(AnchorList& list, const ObjectPtr& object, const EffectPtr& effect, int id, uint32_t flags,
                            const Float4& handle, const Float4& neighbour1, const Float4& neighbour2,

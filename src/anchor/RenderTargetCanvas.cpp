@@ -37,7 +37,7 @@ D2D1_POINT_2F RenderTargetCanvas::at(Float2 point) const
 }
 
 Microsoft::WRL::ComPtr<ID2D1PathGeometry> RenderTargetCanvas::polygon(const std::vector<Float2>& points,
-                                                                       bool closed) const
+                                                                      bool closed) const
 {
     const char* place = "Anchor::RenderTargetCanvas::polygon";
     Microsoft::WRL::ComPtr<ID2D1PathGeometry> path;
@@ -104,8 +104,8 @@ void RenderTargetCanvas::drawBitmap(int index, Float2 topLeft, Float2 bottomRigh
     }
     const D2D1_POINT_2F a = at(topLeft);
     const D2D1_POINT_2F b = at(bottomRight);
-    render_.target->DrawBitmap(bitmap, D2D1_RECT_F{a.x, a.y, b.x, b.y}, 1.0f,
-                               D2D1_BITMAP_INTERPOLATION_MODE_LINEAR, nullptr);
+    render_.target->DrawBitmap(bitmap, D2D1_RECT_F{a.x, a.y, b.x, b.y}, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR,
+                               nullptr);
 }
 
 } // namespace Anchor

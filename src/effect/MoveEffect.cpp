@@ -90,11 +90,10 @@ void MoveEffect::createAnchor(Render::RenderContext& context, AnchorPass& pass, 
     }
     const Anchor::Matrix4 clip = view.getClipMatrix();
     const Float4 origin{0.0f, 0.0f, 0.0f, 1.0f};
-    AnchorItem* position = pass.centreAnchors
-                               ? Anchor::addObjectPoint(*pass.list, context.object, entry, AnchorItem::allSectionsId,
-                                                        origin, clip, flags)
-                               : Anchor::addQuad(*pass.list, context.object, entry, AnchorItem::allSectionsId, width,
-                                                 height, clip, flags);
+    AnchorItem* position =
+        pass.centreAnchors
+            ? Anchor::addObjectPoint(*pass.list, context.object, entry, AnchorItem::allSectionsId, origin, clip, flags)
+            : Anchor::addQuad(*pass.list, context.object, entry, AnchorItem::allSectionsId, width, height, clip, flags);
     if (position) {
         position->dragMatrix = view.groupView;
         position->dragPoint = {positionPoint(view.position), positionPoint(view.position)};
@@ -131,7 +130,8 @@ void MoveEffect::addHandles(Render::RenderContext& context, AnchorPass& pass, co
     }
     const Float4 p = positionPoint(view.position);
     if (view.camera) {
-        const Float4 ends[3] = {{p.x - 40.0f, p.y, p.z, 1.0f}, {p.x, p.y - 40.0f, p.z, 1.0f}, {p.x, p.y, p.z - 40.0f, 1.0f}};
+        const Float4 ends[3] = {
+            {p.x - 40.0f, p.y, p.z, 1.0f}, {p.x, p.y - 40.0f, p.z, 1.0f}, {p.x, p.y, p.z - 40.0f, 1.0f}};
         const uint32_t axisFlags[3] = {0x100004, 0x100008, 0x100010};
         for (int axis = 0; axis < 3; ++axis) {
             Anchor::addAxisHandle(*pass.list, context.object, entry, id, axisFlags[axis], view.groupView.transform(p),
@@ -162,10 +162,9 @@ void MoveEffect::addSectionAnchor(Render::RenderContext& context, AnchorPass& pa
         *axes[axis] += static_cast<float>(positionItem(axis).getKeyValue(index));
     }
     const Anchor::Matrix4 clip = view.getClipMatrix();
-    AnchorItem* item = outline
-                           ? Anchor::addQuad(*pass.list, context.object, entry, index, width, height, clip, flags)
-                           : Anchor::addObjectPoint(*pass.list, context.object, entry, index,
-                                                    {0.0f, 0.0f, 0.0f, 1.0f}, clip, flags);
+    AnchorItem* item = outline ? Anchor::addQuad(*pass.list, context.object, entry, index, width, height, clip, flags)
+                               : Anchor::addObjectPoint(*pass.list, context.object, entry, index,
+                                                        {0.0f, 0.0f, 0.0f, 1.0f}, clip, flags);
     if (item) {
         item->dragMatrix = view.groupView;
         item->dragPoint = {point, point};

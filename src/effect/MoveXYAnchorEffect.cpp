@@ -103,7 +103,8 @@ Anchor::Float4 MoveXYAnchorEffect::getObjectPosition(Render::RenderContext& cont
 
 void MoveXYAnchorEffect::moveAnchor(Anchor::AnchorEvent& event)
 {
-    const Anchor::Float4 moved = event.getObjectDelta(event.startPoint, event.dragMatrix, event.delta[0], event.delta[1]);
+    const Anchor::Float4 moved =
+        event.getObjectDelta(event.startPoint, event.dragMatrix, event.delta[0], event.delta[1]);
     const float stepX = moved.x - event.currentPoint.x;
     const float stepY = moved.y - event.currentPoint.y;
     event.currentPoint = moved;
@@ -113,7 +114,8 @@ void MoveXYAnchorEffect::moveAnchor(Anchor::AnchorEvent& event)
 
 void MoveXYZAnchorEffect::moveAnchor(Anchor::AnchorEvent& event)
 {
-    const Anchor::Float4 moved = event.getObjectDelta(event.startPoint, event.dragMatrix, event.delta[0], event.delta[1]);
+    const Anchor::Float4 moved =
+        event.getObjectDelta(event.startPoint, event.dragMatrix, event.delta[0], event.delta[1]);
     const float steps[3] = {moved.x - event.currentPoint.x, moved.y - event.currentPoint.y,
                             moved.z - event.currentPoint.z};
     event.currentPoint = moved;

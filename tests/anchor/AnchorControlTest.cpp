@@ -101,8 +101,9 @@ TEST_F(AnchorControlTest, ABadAnchorIsLoggedAndSkippedWhilePainting)
     EXPECT_EQ(canvas.calls, (std::vector<std::string>{"circle36 AnchorEdge 1.8", "circle36 Anchor 1.2", "bitmap2"}));
     const auto errors = log.of("ERROR");
     ASSERT_FALSE(errors.empty());
-    EXPECT_EQ(errors.back().rfind("Anchor::AnchorControl::drawAnchors|anchor of kind 1 skipped: invalid anchor image", 0),
-              0u);
+    EXPECT_EQ(
+        errors.back().rfind("Anchor::AnchorControl::drawAnchors|anchor of kind 1 skipped: invalid anchor image", 0),
+        0u);
 }
 
 class ThrowingFilter : public PointFilter {

@@ -105,6 +105,24 @@ TEST_F(AnchorEffectTest, ADragChangesOnlyTheDraggedSectionAndIsOneUndoStep)
     EXPECT_EQ(undo.committed, 2);
 }
 
+TEST_F(AnchorEffectTest, ADoubleClickOnASectionAnchorMovesTheCursorWithoutADrag)
+{
+    auto filter = std::make_shared<PointFilter>();
+    setTrack(filter->x, L"直線移動", {0.0, 100.0, 300.0});
+    setTrack(filter->y, L"直線移動", {0.0, 0.0, 0.0});
+    const auto object = addObject(0, 10, 70, filter, {30});
+    focus(object);
+    render(object, 25);
+    show();
+    auto* section = const_cast<AnchorItem*>(find(AnchorItem::KindFilterPoint)[2]);
+    ASSERT_EQ(section->id, 1);
+    control->updateHover(section);
+    control->pressLeft(static_cast<int>(section->center.x), static_cast<int>(section->center.y), true);
+    EXPECT_EQ(service.getCurrentScene()->editState.cursorFrame, 40);
+    EXPECT_EQ(control->getDragState(), Anchor::AnchorControl::DragNone);
+    EXPECT_EQ(undo.begun, 0);
+}
+
 TEST_F(AnchorEffectTest, CornerHandleStopsAtItsMinimumSize)
 {
     auto output = std::make_shared<Output>();

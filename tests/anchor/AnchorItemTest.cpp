@@ -131,8 +131,7 @@ TEST(AnchorItemTest, DegenerateHandlesAreNotAdded)
     AnchorList list;
     const Float4 origin{0.0f, 0.0f, 0.25f, 0.75f};
     EXPECT_EQ(addAxisHandle(list, nullptr, nullptr, 0, 0x100004, origin, origin, depthCamera(), {}), nullptr);
-    EXPECT_EQ(addSquarePoint(list, nullptr, nullptr, 0, 0, origin, origin, {1, 1, 0.25f, 0.75f}, depthCamera(), {},
-                             {}),
+    EXPECT_EQ(addSquarePoint(list, nullptr, nullptr, 0, 0, origin, origin, {1, 1, 0.25f, 0.75f}, depthCamera(), {}, {}),
               nullptr);
     EXPECT_TRUE(list.empty());
     const AnchorItem& button = addRect(list, nullptr, nullptr, AnchorItem::clippingButtonId, 3);

@@ -131,7 +131,10 @@ public:
     {
         add("fill" + std::to_string(points.size()), paint, 0.0f);
     }
-    void drawBitmap(int index, Anchor::Float2, Anchor::Float2) override { calls.push_back("bitmap" + std::to_string(index)); }
+    void drawBitmap(int index, Anchor::Float2, Anchor::Float2) override
+    {
+        calls.push_back("bitmap" + std::to_string(index));
+    }
 
     std::vector<std::string> calls;
 

@@ -1,5 +1,5 @@
-#include "anchor/AnchorFixture.h"
 #include "anchor/RenderTargetCanvas.h"
+#include "anchor/AnchorFixture.h"
 #include "media/Direct2DService.h"
 
 #include <wincodec.h>
@@ -20,8 +20,8 @@ TEST_F(RenderTargetCanvasTest, AnchorsArePaintedWithTheirStyleBrushes)
     constexpr UINT width = 960;
     constexpr UINT height = 540;
     ComPtr<IWICImagingFactory> wic;
-    ASSERT_HRESULT_SUCCEEDED(::CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                                                IID_PPV_ARGS(wic.GetAddressOf())));
+    ASSERT_HRESULT_SUCCEEDED(
+        ::CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(wic.GetAddressOf())));
     ComPtr<IWICBitmap> bitmap;
     ASSERT_HRESULT_SUCCEEDED(
         wic->CreateBitmap(width, height, GUID_WICPixelFormat32bppPBGRA, WICBitmapCacheOnLoad, bitmap.GetAddressOf()));
