@@ -30,7 +30,8 @@ Services& services()
 }
 
 // One 1080p object composited over a 1080p frame per iteration with the blend-mode shader and the
-// mode of the argument, as the output effect does for each object; frames per second are items.
+// mode of the argument, as the output effect does for each object; frames per second are items
+// (wall time: the work runs on the GPU, or in the software driver's threads).
 void compositeFrame(benchmark::State& state)
 {
     Services& s = services();
@@ -57,7 +58,7 @@ void compositeFrame(benchmark::State& state)
     state.SetLabel("frames");
 }
 
-BENCHMARK(compositeFrame)->Arg(0)->Arg(1)->Arg(5)->Arg(8)->Arg(12)->Arg(20)->Arg(23)->Unit(benchmark::kMillisecond);
+BENCHMARK(compositeFrame)->Arg(0)->Arg(1)->Arg(5)->Arg(8)->Arg(12)->Arg(20)->Arg(23)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

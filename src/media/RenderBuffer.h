@@ -55,7 +55,8 @@ public:
     std::shared_ptr<ImageBuffer> readImageBuffer();
     // For an R8G8B8A8 buffer holding Y, Cb, Cr: a YUY2 image.
     std::shared_ptr<ImageBuffer> readYuy2ImageBuffer();
-    // The picture converted to format; 8-bit formats straight or premultiplied.
+    // The picture converted to format; 8-bit formats straight or premultiplied; YC48 (13) and
+    // YUY2 (107) encoded with the output colour space and range.
     std::shared_ptr<ImageBuffer> createImageBuffer(int format, bool straightAlpha);
     // Rows of width x 4 bytes, tightly packed; formats 28 and 87 only.
     void copyToRGBA(void* destination);
