@@ -20,6 +20,13 @@ namespace Effect {
 
 namespace {
 
+EffectItemNumber::LegacyTrackConverter legacyTrackConverter = nullptr;
+const void* legacyTrackContext = nullptr;
+
+} // namespace
+
+namespace {
+
 // The stored value n written with as many decimals as the scale has zeros: 0.05, -12.34, 7.
 std::string formatStepValue(int value, int scale)
 {
@@ -169,9 +176,16 @@ void EffectItemNumber::fromLroParameter(const std::string& value, const std::wst
         fromString(value);
         return;
     }
-    // Legacy track texts need the legacy converter and its effect.conf table, which come with
-    // the legacy object importer.
-    throw System::Exception::fromMessage("Effect::EffectItemNumber::fromLroParameter", "not implement.");
+    if (!legacyTrackConverter) {
+        throw System::Exception::fromMessage("Effect::EffectItemNumber::fromLroParameter", "not implement.");
+    }
+    fromString(legacyTrackConverter(value, legacyTrackContext));
+}
+
+void EffectItemNumber::setLegacyTrackConverter(LegacyTrackConverter converter, const void* context)
+{
+    legacyTrackConverter = converter;
+    legacyTrackContext = context;
 }
 
 int EffectItemNumber::clampValueIndex(int index) const

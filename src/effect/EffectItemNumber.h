@@ -47,6 +47,10 @@ public:
     void fromString(const std::string& text) override;
     void fromLroParameter(const std::string& value, const std::wstring& key, const std::wstring& effectName,
                           bool isNumber) override;
+    // Turns a legacy track text into the current text; the legacy importer installs it while it
+    // reads (UI thread), since the table it needs lives above this layer.
+    using LegacyTrackConverter = std::string (*)(const std::string& text, const void* context);
+    static void setLegacyTrackConverter(LegacyTrackConverter converter, const void* context);
 
     // 0 for index <= 0, the last index past the end; throws when the item holds no value.
     int clampValueIndex(int index) const;
