@@ -52,6 +52,7 @@ struct EditHooks {
     std::function<void(const std::shared_ptr<Object>& target)> refreshTextWindow;
 
     std::function<void(const std::wstring& text)> setProgressText;
+    // The recent list gained the path (the recent-file menu rebuilds).
     std::function<void(const std::wstring& path)> addProjectHistory;
     // The process's command line; GetCommandLineW when missing.
     std::function<std::wstring()> getCommandLine;

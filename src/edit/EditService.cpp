@@ -83,13 +83,19 @@ EditService::EditService(Event::EventService& events)
     if (auto* setting = System::Singleton<Setting::SettingService>::instance) {
         binding_ = std::make_unique<System::Config::Binding>(section_, setting->getMainStore());
     }
-    addListener<Event::ListenerType::Started>([this] { loadCommandLineProject(); });
+    projectHistory_.load();
+    backupHistory_.load();
+    backupHistory_.setSaveFunction([this](const std::wstring& path) { return saveProject(path, true); });
+    addListener<Event::ListenerType::Started>([this] { startup(); });
+    addListener<Event::ListenerType::Exiting>([this] { saveResumeProject(); });
     UpdateSection section = createUpdateSection();
     setCurrentScene(0);
 }
 
 EditService::~EditService()
 {
+    backupHistory_.stopAutoBackup();
+    projectHistory_.save();
     currentScene_.reset();
     project_.clear();
 }

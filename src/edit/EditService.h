@@ -1,6 +1,7 @@
 #pragma once
 
 #include "edit/EditHooks.h"
+#include "edit/FileHistory.h"
 #include "edit/ObjectList.h"
 #include "edit/Project.h"
 #include "edit/UpdateSection.h"
@@ -9,6 +10,7 @@
 
 #include <windows.h>
 
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -104,6 +106,26 @@ public:
     // Opens the project the command line names, if any (the start-up listener).
     bool loadCommandLineProject();
 
+    // Imports a legacy object file as a new current scene (not undoable). A broken header
+    // deletes the scene again; broken objects are left out with one summary message. Without a
+    // setting service the old-name tables are empty.
+    bool loadSceneFromLroFile(const std::wstring& path);
+
+    // Histories, backups and resume.
+    // The start-up listener: the command-line project, else the resume file, then the maxima.
+    void startup();
+    // Applies "HistoryFileMax" and "AutoBackupFileMax" (0..100), truncates both lists (surplus
+    // backups are deleted) and (re)starts the auto-backup timer; also after the backup dialog.
+    void applyHistorySettings();
+    // The exit listener: writes "%AppData%\resume.svp2" unless an exception backup was made.
+    void saveResumeProject();
+    // An exception escaped the message loop: shows it, then saves an exception backup; the resume
+    // file goes only once that backup is written.
+    void applicationException(const std::exception& exception);
+    ProjectHistory& getProjectHistory() { return projectHistory_; }
+    BackupHistory& getBackupHistory() { return backupHistory_; }
+    static constexpr wchar_t resumePath[] = L"%AppData%\\resume.svp2";
+
     Settings settings;
 
 private:
@@ -113,6 +135,7 @@ private:
     void postError(const wchar_t* text);
     void setProgressText(const wchar_t* text);
     void logCurrentScene(const char* place);
+    void addProjectHistory(const std::wstring& path);
 
     Event::EventService& events_;
     EditHooks hooks_;
@@ -161,6 +184,9 @@ private:
     Project project_;
     ObjectList clipboard_;
     std::shared_ptr<Scene> currentScene_;
+    ProjectHistory projectHistory_;
+    BackupHistory backupHistory_;
+    bool exceptionBackupDone_ = false;
     SRWLOCK lock_ = SRWLOCK_INIT;
 };
 

@@ -144,8 +144,8 @@ bool EditService::loadProject(const std::wstring& path, bool askDiscard, bool se
     setCurrentScene(project_.displaySceneId);
     logCurrentScene("Edit::EditService::loadProject");
     setProgressText(L"");
-    if (loaded && hasFileName(project_.path) && hooks_.addProjectHistory) {
-        hooks_.addProjectHistory(project_.path);
+    if (loaded && hasFileName(project_.path)) {
+        addProjectHistory(project_.path);
     }
     return loaded;
 }
@@ -170,8 +170,8 @@ bool EditService::saveProject(const std::wstring& path, bool backup)
             undo_->setModified(false);
         }
         setProgressText(L"");
-        if (saved && hasFileName(project_.path) && hooks_.addProjectHistory) {
-            hooks_.addProjectHistory(project_.path);
+        if (saved && hasFileName(project_.path)) {
+            addProjectHistory(project_.path);
         }
     }
     return saved;

@@ -81,7 +81,7 @@ IniFile::Section& IniFile::ensureSection(const std::string& name)
     return sections_[found->second];
 }
 
-void IniFile::loadFile(const std::wstring& path, bool merge, bool ansi)
+void IniFile::loadFile(const std::wstring& path, bool merge, unsigned codePage)
 {
     const std::wstring expanded = FileName::makeExpandedPath(path);
     if (!merge) {
@@ -110,7 +110,7 @@ void IniFile::loadFile(const std::wstring& path, bool merge, bool ansi)
         if (raw.empty() || raw.front() == ';') {
             continue;
         }
-        const std::string line = ansi ? wideToUtf8(ansiToWide(raw)) : std::string(raw);
+        const std::string line = codePage != 0 ? wideToUtf8(codePageToWide(codePage, raw)) : std::string(raw);
         if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
             current = &ensureSection(line.substr(1, line.size() - 2));
             continue;

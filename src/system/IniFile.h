@@ -150,9 +150,10 @@ public:
 
     // Reads a file (the path may begin with a path variable). Without merge the store is cleared
     // first and the expanded path remembered; with merge only missing sections and keys are
-    // added. ansi reads a file in the ANSI code page. A missing file reads as empty; a file that
-    // exists but cannot be opened or read throws (a locked file must not pass for an empty one).
-    void loadFile(const std::wstring& path, bool merge = false, bool ansi = false);
+    // added. A codePage other than 0 reads a file of another program in that code page (legacy
+    // files: 932) instead of UTF-8. A missing file reads as empty; a file that exists but cannot
+    // be opened or read throws (a locked file must not pass for an empty one).
+    void loadFile(const std::wstring& path, bool merge = false, unsigned codePage = 0);
     // Writes the whole store through Save; the path is used unchanged.
     void saveFile(const std::wstring& path) const;
 

@@ -125,6 +125,11 @@ std::wstring ansiToWide(std::string_view text)
     return toWide(CP_ACP, text);
 }
 
+std::wstring codePageToWide(unsigned codePage, std::string_view text)
+{
+    return toWide(codePage, text);
+}
+
 std::string wideToAnsi(std::wstring_view text)
 {
     return toNarrow(CP_ACP, text);

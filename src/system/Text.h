@@ -16,6 +16,8 @@ std::string wideToUtf8(std::wstring_view text);
 // Characters the ANSI code page lacks become its default character.
 std::wstring ansiToWide(std::string_view text);
 std::string wideToAnsi(std::wstring_view text);
+// Text of a fixed code page (932 for legacy files), whatever the process's ANSI code page is.
+std::wstring codePageToWide(unsigned codePage, std::string_view text);
 
 // Wide formats follow the Windows convention: "%s" takes a wide string, "%hs" a narrow one.
 // The result is cut at 1023 characters.

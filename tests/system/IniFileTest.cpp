@@ -110,13 +110,13 @@ TEST(IniFile, DuplicateKeyIsLoggedWithBothPlacesUnlessMerging)
     EXPECT_EQ(ini.getSection("t").findValue("c").getPlaceText(), L"file=" + first + L"(line 5) section=t key=c");
 }
 
-TEST(IniFile, AnsiFileIsReadAsUtf8)
+TEST(IniFile, CodePageFileIsReadAsUtf8)
 {
     TempFolder folder;
     const std::wstring path = folder.file(L"legacy.lro");
     TestFiles::writeBytes(path, ansi(L"[効果]\r\n名前=ぼかし\r\n"));
     IniFile ini;
-    ini.loadFile(path, false, true);
+    ini.loadFile(path, false, 932);
     EXPECT_EQ(ini.getSection(System::wideToUtf8(L"効果")).findValue(System::wideToUtf8(L"名前")).toString(), L"ぼかし");
 }
 

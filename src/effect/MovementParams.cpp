@@ -1,0 +1,165 @@
+#include "effect/MovementParams.h"
+
+#include "dialog/ErrorDialog.h"
+#include "effect/UserFileName.h"
+#include "system/AtomicFileWriter.h"
+#include "system/Exception.h"
+#include "system/File.h"
+#include "system/FileName.h"
+#include "system/Log.h"
+#include "system/Text.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <exception>
+
+namespace Effect {
+
+MovementParamsDefine::MovementParamsDefine(System::IniFile& store, std::wstring name, std::vector<double> values,
+                                           int order)
+    : MenuDefineBase(store, "Params", name, order, L"", true), values(std::move(values)), name(std::move(name))
+{
+}
+
+std::vector<MovementParamsDefine::Pair> MovementParamsDefine::loadMovementParamsFile(const std::wstring& path)
+{
+    std::vector<Pair> pairs;
+    std::string bytes;
+    try {
+        System::File file;
+        if (!file.openIfExists(System::FileName::makeExpandedPath(path), System::File::Mode::read)) {
+            return pairs;
+        }
+        bytes = file.readAll();
+    } catch (const std::exception&) {
+        return pairs;
+    }
+    for (std::string line : System::splitString(bytes, '\n')) {
+        line.erase(line.find_last_not_of("\r\n") + 1);
+        if (line.empty() || line.front() == ';') {
+            continue;
+        }
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos || line.find('=', equals + 1) != std::string::npos) {
+            continue;
+        }
+        pairs.emplace_back(line.substr(0, equals), line.substr(equals + 1));
+    }
+    return pairs;
+}
+
+std::vector<double> MovementParamsDefine::parseValues(const std::string& text)
+{
+    std::vector<double> values;
+    if (text.empty()) {
+        return values;
+    }
+    for (const std::string& field : System::splitByComma(text)) {
+        char* end = nullptr;
+        errno = 0;
+        const double value = std::strtod(field.c_str(), &end);
+        // A curve of NaN or infinities would poison every frame it is used on.
+        if (end == field.c_str() || errno == ERANGE || !std::isfinite(value)) {
+            throw System::Exception::fromMessage("Effect::MovementParamsDefine::parseValues", "invalid number.",
+                                                 field);
+        }
+        values.push_back(value);
+    }
+    return values;
+}
+
+void MovementParamsDefine::saveMovementParamsFile(const std::wstring& path, const std::vector<double>& values)
+{
+    System::Log::infoW("Effect::MovementParamsDefine::saveMovementParamsFile", L"save movement params file : %s",
+                       path.c_str());
+    std::string line = "params=";
+    for (size_t i = 0; i < values.size(); ++i) {
+        if (i > 0) {
+            line += ',';
+        }
+        line += System::wideToUtf8(System::toNumberString(values[i]));
+    }
+    line += "\r\n";
+    System::AtomicFileWriter file(System::FileName::makeExpandedPath(path));
+    file.write(line);
+    file.commit();
+}
+
+void MovementParamsManager::loadMovementParams()
+{
+    presets_.clear();
+    registerMovementParams(L"%AppInstall%\\preset.params", true);
+    for (const auto& info : System::File::getFilePathList(L"%Default%\\*.params")) {
+        registerMovementParams(info.name, false);
+    }
+}
+
+void MovementParamsManager::registerMovementParams(const std::wstring& path, bool builtIn)
+{
+    try {
+        const std::wstring expanded = System::FileName::makeExpandedPath(path);
+        const std::wstring stem = System::FileName::getTitle(expanded);
+        const auto pairs = MovementParamsDefine::loadMovementParamsFile(expanded);
+        for (const auto& [key, value] : pairs) {
+            std::wstring name = pairs.size() == 1 ? stem : System::utf8ToWide(key);
+            if (pairs.size() > 1 && !builtIn) {
+                name += L"@" + stem;
+            }
+            std::vector<double> values = MovementParamsDefine::parseValues(value);
+            const int order = counter_++;
+            if (presets_.contains(name)) {
+                Dialog::showError(L"Failed to register movement params. [%s]\n\n%s", name.c_str(),
+                                  L"Duplicate params with the same key exist.");
+                continue;
+            }
+            presets_.try_emplace(name, store_, name, std::move(values), order);
+            System::Log::infoW("Effect::MovementParamsManager::registerMovementParams",
+                               L"register movement params [%s]", name.c_str());
+        }
+    } catch (const std::exception& error) {
+        Dialog::showError(L"Failed to register movement params. [%s]\n\n%s", path.c_str(),
+                          System::ansiToWide(error.what()).c_str());
+    }
+}
+
+const MovementParamsDefine* MovementParamsManager::findMovementParams(const std::wstring& name) const
+{
+    const auto found = presets_.find(name);
+    return found == presets_.end() ? nullptr : &found->second;
+}
+
+MovementParamsDefine* MovementParamsManager::findMovementParams(const std::wstring& name)
+{
+    const auto found = presets_.find(name);
+    return found == presets_.end() ? nullptr : &found->second;
+}
+
+std::vector<MovementParamsDefine*> MovementParamsManager::getMovementParamsList()
+{
+    std::vector<MovementParamsDefine*> list;
+    for (auto& [name, define] : presets_) {
+        list.push_back(&define);
+    }
+    std::stable_sort(list.begin(), list.end(), [](const auto* a, const auto* b) { return a->order < b->order; });
+    return list;
+}
+
+std::vector<std::wstring> MovementParamsManager::getMovementParamsLabelList()
+{
+    std::vector<std::wstring> labels;
+    for (const auto* define : getMovementParamsList()) {
+        if (!define->label.empty() && std::find(labels.begin(), labels.end(), define->label) == labels.end()) {
+            labels.push_back(define->label);
+        }
+    }
+    return labels;
+}
+
+std::wstring MovementParamsManager::makePresetFilePath(const std::wstring& name)
+{
+    return makeUserFilePath(L"%Default%\\", name, L"params");
+}
+
+} // namespace Effect
