@@ -14,6 +14,7 @@
 #include "system/Process.h"
 #include "system/Singleton.h"
 #include "translate/TranslateService.h"
+#include "window/ShortcutService.h"
 #include "window/WindowMouseService.h"
 #include "window/WindowService.h"
 
@@ -45,7 +46,7 @@ void startServices(ServiceList& services)
     services.hold<Media::ImageService>();
     // Direct2D, Direct3D, the audio engine and the drawing resources come here.
     services.hold<Event::EventService>();
-    // The shortcut table comes here.
+    services.hold<Window::ShortcutService>();
     services.hold<Window::WindowMouseService>();
     services.hold<Window::WindowService>();
     // The plug-in, script and cache services come here.
