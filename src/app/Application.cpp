@@ -21,6 +21,7 @@
 #include "system/Singleton.h"
 #include "translate/TranslateService.h"
 #include "undo/UndoService.h"
+#include "window/ShortcutService.h"
 #include "window/WindowMouseService.h"
 #include "window/WindowService.h"
 
@@ -73,7 +74,7 @@ void startServices(ServiceList& services)
     // and states of the drawing resources from the first frame on.
     services.hold<Resource::ResourceService>();
     services.hold<Event::EventService>();
-    // The shortcut table comes here.
+    services.hold<Window::ShortcutService>();
     services.hold<Window::WindowMouseService>();
     services.hold<Window::WindowService>();
     // The plug-in, script and cache services come here.

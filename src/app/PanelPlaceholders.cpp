@@ -55,7 +55,7 @@ PanelPlaceholders::PanelPlaceholders()
 
 void PanelPlaceholders::Panel::procPaint()
 {
-    Window::WindowRenderTarget& target = windowService->getRenderTarget();
+    Window::WindowRenderTarget& target = getRenderTarget();
     const Window::WindowRenderTarget::DrawScope scope(target);
     target.fillRectangle(rect.x, rect.y, rect.x + rect.width, rect.y + rect.height,
                          Window::WindowRenderTarget::StyleColor::Background);

@@ -3,6 +3,7 @@
 #include "setting/Metric.h"
 #include "setting/SettingService.h"
 #include "system/Singleton.h"
+#include "window/WindowFloating.h"
 #include "window/WindowService.h"
 
 #include <algorithm>
@@ -55,15 +56,22 @@ WindowClient::WindowClient(WindowService& service, System::IniFile& store, const
     : WindowMouse(nullptr, &rect, 100), windowService(&service), windowId(windowId), kind(kind),
       layout(sectionName, defaults, store)
 {
-    // Floating windows come later; until then every panel docks, and its stored floating state
-    // stays as it was.
-    hwnd = service.getMainWindow();
+    if (layout.floating && kind != 0) {
+        floatingWindow = std::make_unique<WindowFloating>(*this, service.getRenderTarget().getColors());
+    }
+    hwnd = floatingWindow ? floatingWindow->getWindow() : service.getMainWindow();
     service.registerClient(this);
 }
 
 WindowClient::~WindowClient()
 {
     windowService->unregisterClient(this);
+    floatingWindow.reset();
+}
+
+WindowRenderTarget& WindowClient::getRenderTarget()
+{
+    return floatingWindow ? floatingWindow->getRenderTarget() : windowService->getRenderTarget();
 }
 
 void WindowClient::setVisible(bool visible)
@@ -96,8 +104,10 @@ void WindowClient::updatePlacement(bool force)
         }
         return;
     }
-    const Rect placed = dockedRect(layout, windowService->getDockWidth(), windowService->getDockHeight(),
-                                   Setting::Metric::WindowSeparatorSize);
+    const Rect placed = floatingWindow ? Rect{0, 0, floatingWindow->getRenderTarget().getWidth(),
+                                              floatingWindow->getRenderTarget().getHeight()}
+                                       : dockedRect(layout, windowService->getDockWidth(),
+                                                    windowService->getDockHeight(), Setting::Metric::WindowSeparatorSize);
     const bool changed = placed != rect;
     rect = placed;
     if (changed || force) {

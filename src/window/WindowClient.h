@@ -4,6 +4,7 @@
 #include "window/WindowMouse.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace System {
@@ -12,6 +13,9 @@ class IniFile;
 
 namespace Window {
 
+class BaseMenu;
+class WindowFloating;
+class WindowRenderTarget;
 class WindowService;
 
 // A panel's placement in the main window before the user changed it.
@@ -78,8 +82,27 @@ public:
     virtual void procPaint() = 0;
     virtual void procMove() {}
     virtual void setVisible(bool visible);
-    // Destroys the panel object and builds it again from its section.
+    // Destroys the panel object and builds it again from its section. Never called while a
+    // method of the panel is on the stack: requestRecreate defers it.
     virtual void recreateClient() = 0;
+
+    // Separates the panel into a floating window or docks it again; the panel object is rebuilt
+    // after the current message, so the caller must not use it afterwards. Returns the state.
+    bool setFloating(bool floating);
+    // Docks a floating panel back into its area (the window menu, the floating system menu).
+    void merge();
+    void setArea(int32_t area);
+    void moveUp();
+    void moveDown();
+    void moveToFirst();
+    void moveToLast();
+    void toggleVisible();
+    // Appends the submenu "ウィンドウ配置"; panels add their own items around it.
+    virtual void createWindowMenu(BaseMenu& menu);
+    void procContextMenu(int x, int y) override;
+    bool isFloating() const { return floatingWindow != nullptr; }
+    // The target of the window that shows the panel.
+    WindowRenderTarget& getRenderTarget();
 
     // Computes rect from the fractions and the docking space; a changed (or forced) rectangle
     // is moved and painted.
@@ -91,6 +114,7 @@ public:
     WindowService* windowService;
     Rect rect;
     const wchar_t* windowId;
+    std::unique_ptr<WindowFloating> floatingWindow;
     int32_t kind;
     // Sides (0 left, 1 top, 2 right, 3 bottom) moved by a separator drag of the window service.
     int32_t dragSide = 0;

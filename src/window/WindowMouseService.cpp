@@ -2,6 +2,7 @@
 
 #include "setting/SettingService.h"
 #include "system/Exception.h"
+#include "system/Log.h"
 #include "system/Singleton.h"
 #include "window/WindowMouse.h"
 
@@ -78,7 +79,7 @@ void WindowMouseService::removeMouse(WindowMouse* object)
         *found = objects_.back();
         objects_.pop_back();
     }
-    for (WindowMouse** reference : {&captured_, &hovered_, &lastLeftPressed_}) {
+    for (WindowMouse** reference : {&captured_, &hovered_, &lastLeftPressed_, &focus_, &keyHoldObject_}) {
         if (*reference == object) {
             *reference = nullptr;
         }
@@ -131,6 +132,26 @@ bool WindowMouseService::procMessage(HWND window, UINT message, WPARAM wParam, L
     case WM_CAPTURECHANGED:
         procCaptureChanged();
         return true;
+    case WM_MOUSEWHEEL:
+        return procMouseWheel(window, wParam, lParam);
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) != WA_INACTIVE) {
+            checkKeyRelease();
+        }
+        return false;
+    case WM_KILLFOCUS:
+        releaseFocus(nullptr);
+        return true;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        return procKeyDown(window, message, wParam);
+    case WM_KEYUP:
+        procKeyUp(wParam);
+        return false;
+    case WM_CHAR:
+        return focus_ && focus_->procChar(static_cast<wchar_t>(LOWORD(wParam)));
+    case WM_SYSCHAR:
+        return sysKeyResult_;
     default:
         return false;
     }
@@ -219,6 +240,7 @@ bool WindowMouseService::procLeftButtonDown(HWND window, WPARAM wParam, LPARAM l
     const int y = GET_Y_LPARAM(lParam);
     WindowMouse* object = hitTest(window, x, y);
     lastLeftPressed_ = object;
+    releaseFocus(object);
     if (object != captured_) {
         loseCapture();
         captured_ = object;
@@ -333,9 +355,12 @@ void WindowMouseService::updateWindowCursor()
         if (!entry.handle && entry.fallback) {
             entry.handle = ::LoadCursorW(nullptr, entry.fallback);
         }
+        // A cursor the system lacks must not end a drag with an exception: the arrow stands in.
         if (!entry.handle) {
-            throw System::Exception::fromLastError("LoadCursor",
-                                                   "Window::WindowMouseService::MouseCursor::updateWindowCursor");
+            const System::Exception error = System::Exception::fromLastError(
+                "LoadCursor", "Window::WindowMouseService::MouseCursor::updateWindowCursor");
+            System::Log::warn("Window::WindowMouseService::updateWindowCursor", "%s", error.what());
+            entry.handle = ::LoadCursorW(nullptr, IDC_ARROW);
         }
     }
     ::SetCursor(entry.handle);

@@ -67,6 +67,18 @@ public:
     // returns to the default.
     void cancelDrag();
 
+    // Removes the keyboard focus from the focused object unless it is the given one; true when
+    // the focus went.
+    bool releaseFocus(WindowMouse* keep);
+    // The object takes the keyboard focus (and its window the Win32 focus).
+    void takeFocus(WindowMouse* object);
+    // The object waits for the release of the key; keyHoldFocus waits for the focus to go.
+    static constexpr int keyHoldFocus = 65536;
+    void setKeyHold(WindowMouse* object, int key);
+    // Keys may have been released while another loop (a menu, a box) had the input.
+    void checkKeyRelease();
+
+    WindowMouse* getFocus() const { return focus_; }
     bool isDragging() const { return dragging_; }
     WindowMouse* getCaptured() const { return captured_; }
     WindowMouse* getLastLeftPressed() const { return lastLeftPressed_; }
@@ -82,6 +94,9 @@ private:
     void procCaptureChanged();
     void procButtonDown(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void leaveHover();
+    bool procKeyDown(HWND window, UINT message, WPARAM wParam);
+    void procKeyUp(WPARAM wParam);
+    bool procMouseWheel(HWND window, WPARAM wParam, LPARAM lParam);
     void loseCapture();
 
     HWND mainWindow_ = nullptr;
@@ -92,6 +107,10 @@ private:
     WindowMouse* captured_ = nullptr;
     WindowMouse* hovered_ = nullptr;
     WindowMouse* lastLeftPressed_ = nullptr;
+    WindowMouse* focus_ = nullptr;
+    WindowMouse* keyHoldObject_ = nullptr;
+    int keyHoldKey_ = 0;
+    bool sysKeyResult_ = false;
     bool dragging_ = false;
     bool dragStarted_ = false;
     int dragOriginX_ = 0;

@@ -14,7 +14,9 @@ constexpr const char* createPlace = "Media::RenderTargetWindow::createRenderTarg
 } // namespace
 
 const std::array<const char*, WindowRenderTarget::styleColorCount> WindowRenderTarget::styleColorKeys = {
-    "Background", "WindowBorder", "WindowSeparator", "BorderFocus", "Footer"};
+    "Background", "WindowBorder", "WindowSeparator", "BorderFocus", "Footer", "Text", "FooterProgress", "FooterProgress"};
+const std::array<int, WindowRenderTarget::styleColorCount> WindowRenderTarget::styleColorPieces = {0, 0, 0, 0,
+                                                                                                   0, 0, 0, 1};
 
 WindowRenderTarget::DrawScope::DrawScope(WindowRenderTarget& target)
     : target_(target), uncaught_(std::uncaught_exceptions())
@@ -115,6 +117,70 @@ void WindowRenderTarget::drawRectangle(int32_t left, int32_t top, int32_t right,
     if (target_) {
         target_->DrawRectangle(D2D1::RectF(left + 0.5f, top + 0.5f, right - 0.5f, bottom - 0.5f), brush(color), 1.0f);
     }
+}
+
+void WindowRenderTarget::setTextFont(const std::wstring& family, float size)
+{
+    fontFamily_ = family;
+    fontSize_ = size;
+    textFormat_.Reset();
+}
+
+Microsoft::WRL::ComPtr<IDWriteTextLayout> WindowRenderTarget::layoutText(const std::wstring& text)
+{
+    constexpr const char* place = "Resource::TextLayout::TextLayout";
+    HRESULT result = S_OK;
+    if (!writeFactory_) {
+        result = ::DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
+                                       reinterpret_cast<IUnknown**>(writeFactory_.GetAddressOf()));
+        if (FAILED(result)) {
+            throw System::Exception::fromHResult("DWriteCreateFactory", place, result);
+        }
+    }
+    if (!textFormat_) {
+        result = writeFactory_->CreateTextFormat(fontFamily_.c_str(), nullptr, DWRITE_FONT_WEIGHT_NORMAL,
+                                                 DWRITE_FONT_STYLE_NORMAL, DWRITE_FONT_STRETCH_NORMAL, fontSize_,
+                                                 L"", textFormat_.GetAddressOf());
+        if (FAILED(result)) {
+            throw System::Exception::fromHResult("CreateTextFormat", place, result);
+        }
+        textFormat_->SetWordWrapping(DWRITE_WORD_WRAPPING_NO_WRAP);
+    }
+    Microsoft::WRL::ComPtr<IDWriteTextLayout> layout;
+    result = writeFactory_->CreateTextLayout(text.c_str(), static_cast<UINT32>(text.size()), textFormat_.Get(),
+                                             65536.0f, 65536.0f, layout.GetAddressOf());
+    if (FAILED(result)) {
+        throw System::Exception::fromHResult("CreateTextLayout", place, result);
+    }
+    return layout;
+}
+
+D2D1_SIZE_F WindowRenderTarget::measureText(const std::wstring& text)
+{
+    // Wine fails the metrics of an empty layout.
+    if (text.empty()) {
+        return {0.0f, 0.0f};
+    }
+    DWRITE_TEXT_METRICS metrics{};
+    const HRESULT result = layoutText(text)->GetMetrics(&metrics);
+    // Wine fails the metrics of fonts it lacks; the text is then placed as if it were empty.
+    if (FAILED(result)) {
+        return {0.0f, 0.0f};
+    }
+    return {metrics.widthIncludingTrailingWhitespace, metrics.height};
+}
+
+void WindowRenderTarget::drawText(const std::wstring& text, float x, float y, float clipLeft, float clipRight,
+                                  StyleColor color)
+{
+    if (!target_ || text.empty() || clipRight <= clipLeft) {
+        return;
+    }
+    const Microsoft::WRL::ComPtr<IDWriteTextLayout> layout = layoutText(text);
+    target_->PushAxisAlignedClip(D2D1::RectF(clipLeft, 0.0f, clipRight, static_cast<float>(height_)),
+                                 D2D1_ANTIALIAS_MODE_ALIASED);
+    target_->DrawTextLayout(D2D1::Point2F(x, y), layout.Get(), brush(color));
+    target_->PopAxisAlignedClip();
 }
 
 void WindowRenderTarget::drawToDC(HDC dc, const std::function<void()>& paint)

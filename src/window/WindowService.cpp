@@ -15,6 +15,7 @@
 #include <commctrl.h>
 #include <windowsx.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace Window {
@@ -47,8 +48,11 @@ WindowRenderTarget::StyleColors readStyleColors(const Setting::SettingService& s
 {
     WindowRenderTarget::StyleColors colors;
     for (size_t i = 0; i < colors.size(); ++i) {
-        const System::IniFile::RGBA rgba =
-            settings.color.get().getValue(WindowRenderTarget::styleColorKeys[i]).toRGBA();
+        // A list of one colour serves for every piece.
+        const std::vector<System::IniFile::VALUE> pieces =
+            settings.color.get().getValue(WindowRenderTarget::styleColorKeys[i]).split(",");
+        const size_t piece = std::min(static_cast<size_t>(WindowRenderTarget::styleColorPieces[i]), pieces.size() - 1);
+        const System::IniFile::RGBA rgba = pieces[piece].toRGBA();
         colors[i] = D2D1::ColorF(rgba.r, rgba.g, rgba.b, rgba.a);
     }
     return colors;
@@ -61,6 +65,9 @@ WindowService::WindowService()
                     System::Singleton<Setting::SettingService>::instance->getMainStore(),
                     readStyleColors(*System::Singleton<Setting::SettingService>::instance))
 {
+    const auto& font = System::Singleton<Setting::SettingService>::instance->font;
+    renderTarget_.setTextFont(font.getValue("DefaultFamily").toString(L"Yu Gothic UI"),
+                              font.getValue("Footer").toFloat(12.0f));
 }
 
 WindowService::WindowService(Event::EventService& eventService, System::IniFile& store,
@@ -127,7 +134,7 @@ void WindowService::registerClass()
 void WindowService::createWindowManager()
 {
     mainWindow_ = ::CreateWindowExW(0, className, title_.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, x_, y_, w_, h_,
-                                    nullptr, nullptr, instance_, nullptr);
+                                    nullptr, getMenuBar(), instance_, nullptr);
     if (!mainWindow_) {
         throw System::Exception::fromLastError("CreateWindowExW", "Window::WindowService::createWindowManager");
     }
@@ -344,15 +351,40 @@ LRESULT WindowService::procMainWindow(HWND window, UINT message, WPARAM wParam, 
     }
     case WM_INITMENUPOPUP:
         // The high word of lParam is set for the window (system) menu, which is not ours.
-        if (HIWORD(lParam) == 0 && menuRefresh_) {
-            menuRefresh_();
+        if (HIWORD(lParam) == 0) {
+            updateMenuState();
         }
         return 0;
+    case WM_COMMAND:
+        // From a menu of the bar: no control and notification 0.
+        if (HIWORD(wParam) == 0 && lParam == 0) {
+            runCommand(LOWORD(wParam));
+            return 0;
+        }
+        return defaultWindowProc(window, message, wParam, lParam);
+    case recreateMessage: {
+        // The id travels as its registration number, so a panel gone meanwhile is skipped.
+        for (const auto& [id, reference] : clientIds_) {
+            if (reference.number == static_cast<int32_t>(wParam) && reference.client) {
+                reference.client->recreateClient();
+                break;
+            }
+        }
+        return 0;
+    }
     case Event::eventCommandMessage:
         eventService_->processEventCommandMessage(wParam, lParam);
         return 0;
     default:
         return defaultWindowProc(window, message, wParam, lParam);
+    }
+}
+
+void WindowService::requestRecreate(const wchar_t* windowId)
+{
+    const auto found = clientIds_.find(windowId);
+    if (mainWindow_ && found != clientIds_.end()) {
+        ::PostMessageW(mainWindow_, recreateMessage, static_cast<WPARAM>(found->second.number), 0);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "sync/WaitHandleRegistry.h"
 #include "system/Config.h"
+#include "window/WindowMenuManager.h"
 #include "window/WindowMouse.h"
 #include "window/WindowProcHook.h"
 #include "window/WindowRenderTarget.h"
@@ -30,7 +31,10 @@ class WindowClient;
 // Owns the window class, the main window and the UI thread's message loop, and tiles the docked
 // panels into the main window with separators the user drags. It is the object under the mouse
 // where no panel lies. UI thread only; other threads reach it through event commands.
-class WindowService : public WindowMouse, public WindowProcHook, public Sync::WaitHandleRegistry {
+class WindowService : public WindowMenuManager,
+                      public WindowMouse,
+                      public WindowProcHook,
+                      public Sync::WaitHandleRegistry {
 public:
     struct WindowClientReference {
         // The count of ids when the id was first registered.
@@ -62,6 +66,10 @@ public:
     void layoutClients(int32_t width, int32_t height);
     void paintClients();
 
+    // Rebuilds the panel after the current message: its own methods may be on the stack now.
+    void requestRecreate(const wchar_t* windowId);
+    static constexpr UINT recreateMessage = WM_APP + 1;
+
     void registerClient(WindowClient* client);
     void unregisterClient(WindowClient* client);
     // Visible docked panels of the area, top to bottom in areas 0 and 1, else left to right.
@@ -84,8 +92,13 @@ public:
     static void setInputLock(bool enabled, InputFilter filter);
     // Asked before the main window closes; false keeps it (the discard question of the project).
     void setCloseQuery(std::function<bool()> query) { closeQuery_ = std::move(query); }
-    // Refreshes the menu bar's enable, check and text states before a menu of it opens.
-    void setMenuRefresh(std::function<void()> refresh) { menuRefresh_ = std::move(refresh); }
+
+    // Null leaves a text as it is.
+    void setFooterText(const wchar_t* left, const wchar_t* right);
+    // A progress text (translated, then the detail after a space) replaces the left footer text
+    // and shows the wait cursor until it is set empty again.
+    void setProgressText(const wchar_t* text, const wchar_t* detail, float progress);
+    const std::wstring& getProgressText() const { return progressText_; }
 
     HWND getMainWindow() const { return mainWindow_; }
     WindowRenderTarget& getRenderTarget() { return renderTarget_; }
@@ -115,6 +128,7 @@ private:
     void paintWindow();
     void paintEmptySpace();
     void paintFooter();
+    void repaintFooter();
 
     std::optional<Separator> findSeparator(int x, int y) const;
     bool completeDragSet(Separator& separator) const;
@@ -136,7 +150,10 @@ private:
     float dragEdge_ = 0.0f;
     std::unordered_map<HANDLE, std::function<void()>> waitHandles_;
     std::function<bool()> closeQuery_;
-    std::function<void()> menuRefresh_;
+    std::wstring footerLeft_;
+    std::wstring footerRight_;
+    std::wstring progressText_;
+    float progress_ = 0.0f;
 
     int x_ = 0;
     int y_ = 0;

@@ -3,6 +3,7 @@
 #include "setting/Metric.h"
 #include "system/Singleton.h"
 #include "window/WindowClient.h"
+#include "window/WindowFloating.h"
 #include "window/WindowMouseService.h"
 
 #include <algorithm>
@@ -62,7 +63,9 @@ void WindowService::registerClient(WindowClient* client)
     } else {
         clientIds_.emplace(client->windowId, WindowClientReference{static_cast<int32_t>(clientIds_.size()), client});
     }
-    dockedClients_.push_back(client);
+    if (!client->isFloating()) {
+        dockedClients_.push_back(client);
+    }
 }
 
 void WindowService::unregisterClient(WindowClient* client)
@@ -294,6 +297,13 @@ void WindowService::updateLayout()
         ::GetClientRect(mainWindow_, &client);
     }
     layoutClients(client.right - client.left, client.bottom - client.top);
+    for (const auto& [id, reference] : clientIds_) {
+        if (reference.client && reference.client->floatingWindow) {
+            ::ShowWindow(reference.client->floatingWindow->getWindow(),
+                         reference.client->isHidden() ? SW_HIDE : SW_SHOWNA);
+            reference.client->updatePlacement(false);
+        }
+    }
 }
 
 void WindowService::layoutClients(int32_t width, int32_t height)
@@ -355,13 +365,6 @@ void WindowService::paintEmptySpace()
     const int32_t s = Setting::Metric::WindowSeparatorSize;
     renderTarget_.fillRectangle(1, 0, dockWidth_ - s + 1, dockHeight_ - s, Style::Background);
     renderTarget_.drawRectangle(0, -1, dockWidth_ - s + 2, dockHeight_ - s + 1, Style::WindowBorder);
-}
-
-void WindowService::paintFooter()
-{
-    const int32_t width = renderTarget_.getWidth();
-    const int32_t height = renderTarget_.getHeight();
-    renderTarget_.fillRectangle(0, height - Setting::Metric::FooterHeight, width, height, Style::Footer);
 }
 
 void WindowService::paintClients()

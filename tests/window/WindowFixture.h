@@ -31,7 +31,7 @@ public:
     using WindowClient::WindowClient;
     void procPaint() override
     {
-        Window::WindowRenderTarget& target = windowService->getRenderTarget();
+        Window::WindowRenderTarget& target = getRenderTarget();
         const Window::WindowRenderTarget::DrawScope scope(target);
         target.fillRectangle(rect.x, rect.y, rect.x + rect.width, rect.y + rect.height,
                              Window::WindowRenderTarget::StyleColor::Background);
@@ -91,7 +91,7 @@ protected:
     void resizeClient(int width, int height)
     {
         RECT frame{0, 0, width, height};
-        ::AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW, FALSE, 0);
+        ::AdjustWindowRectEx(&frame, WS_OVERLAPPEDWINDOW, TRUE, 0);
         ::SetWindowPos(mainWindow(), nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                        SWP_NOZORDER | SWP_NOACTIVATE);
         service().updateLayout();

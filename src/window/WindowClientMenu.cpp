@@ -1,0 +1,145 @@
+#include "window/WindowClient.h"
+
+#include "event/EventCommand.h"
+#include "window/BaseMenu.h"
+#include "window/WindowFloating.h"
+#include "window/WindowService.h"
+
+#include <algorithm>
+
+namespace Window {
+
+bool WindowClient::setFloating(bool floating)
+{
+    if (floating == isFloating()) {
+        return floating;
+    }
+    layout.floating = floating ? 1 : 0;
+    if (floating) {
+        // The floating window takes the panel's place on the screen.
+        POINT corner{rect.x, rect.y};
+        ::ClientToScreen(windowService->getMainWindow(), &corner);
+        layout.x = corner.x;
+        layout.y = corner.y;
+        layout.w = rect.width;
+        layout.h = rect.height;
+    } else {
+        windowService->fitClientIntoArea(this);
+    }
+    Event::postEventCommand(Event::EventCommandType::Relayout);
+    windowService->requestRecreate(windowId);
+    return floating;
+}
+
+void WindowClient::merge()
+{
+    if (isFloating()) {
+        setFloating(false);
+    }
+}
+
+void WindowClient::setArea(int32_t area)
+{
+    layout.area = area;
+    if (isFloating()) {
+        merge();
+        return;
+    }
+    windowService->updateLayout();
+}
+
+void WindowClient::moveUp()
+{
+    const std::vector<WindowClient*> clients = windowService->getAreaClients(layout.area);
+    const auto found = std::find(clients.begin(), clients.end(), this);
+    if (clients.size() >= 2 && found != clients.end() && found != clients.begin()) {
+        WindowClient* other = *(found - 1);
+        std::swap(layout.left, other->layout.left);
+        std::swap(layout.top, other->layout.top);
+        std::swap(layout.right, other->layout.right);
+        std::swap(layout.bottom, other->layout.bottom);
+        windowService->normalizeLayout();
+    }
+    windowService->updateLayout();
+}
+
+void WindowClient::moveDown()
+{
+    const std::vector<WindowClient*> clients = windowService->getAreaClients(layout.area);
+    const auto found = std::find(clients.begin(), clients.end(), this);
+    if (clients.size() >= 2 && found != clients.end() && found + 1 != clients.end()) {
+        (*(found + 1))->moveUp();
+        return;
+    }
+    windowService->updateLayout();
+}
+
+void WindowClient::moveToFirst()
+{
+    windowService->moveClientToFirst(this);
+    windowService->updateLayout();
+}
+
+void WindowClient::moveToLast()
+{
+    windowService->moveClientToLast(this);
+    windowService->updateLayout();
+}
+
+void WindowClient::toggleVisible()
+{
+    const bool hidden = isHidden();
+    if (hidden && !isFloating()) {
+        windowService->fitClientIntoArea(this);
+    }
+    setVisible(hidden);
+    windowService->updateLayout();
+}
+
+void WindowClient::createWindowMenu(BaseMenu& menu)
+{
+    BaseMenu sub(menu, L"ウィンドウ配置");
+    if (isFloating()) {
+        sub.insertItem(L"ウィンドウを統合", [this] { merge(); });
+    } else {
+        const wchar_t* areas[] = {L"左側エリア", L"右側エリア", L"上側エリア", L"下側エリア", L"中央エリア"};
+        for (int32_t area = 0; area < 5; ++area) {
+            const MenuItem item = sub.insertItem(areas[area], [this, area] { setArea(area); });
+            item.setRadioCheck();
+            ::CheckMenuItem(item.menu, static_cast<UINT>(item.commandId),
+                            MF_BYCOMMAND | (layout.area == area ? MF_CHECKED : MF_UNCHECKED));
+        }
+        sub.insertSeparator();
+        BaseMenu move(sub, L"ウィンドウの移動");
+        const std::vector<WindowClient*> clients = windowService->getAreaClients(layout.area);
+        const auto n = static_cast<int>(clients.size());
+        const auto i = static_cast<int>(std::find(clients.begin(), clients.end(), this) - clients.begin());
+        const bool upGreyed = n <= 1 || i == 0;
+        const bool downGreyed = n <= 1 || i >= n - 1;
+        const std::pair<MenuItem, bool> items[] = {
+            {move.insertItem(L"先頭に移動", [this] { moveToFirst(); }), upGreyed},
+            {move.insertItem(L"上に移動", [this] { moveUp(); }), upGreyed},
+            {move.insertItem(L"下に移動", [this] { moveDown(); }), downGreyed},
+            {move.insertItem(L"最後に移動", [this] { moveToLast(); }), downGreyed},
+        };
+        for (const auto& [item, greyed] : items) {
+            if (greyed) {
+                ::EnableMenuItem(item.menu, static_cast<UINT>(item.commandId), MF_BYCOMMAND | MF_GRAYED);
+            }
+        }
+        if (kind != 0) {
+            sub.insertItem(L"ウィンドウを分離", [this] { setFloating(true); });
+        }
+    }
+    sub.insertSeparator();
+    sub.insertItem(L"ウィンドウを閉じる", [this] { toggleVisible(); });
+}
+
+void WindowClient::procContextMenu(int x, int y)
+{
+    PopupMenu menu;
+    createWindowMenu(menu);
+    menu.show();
+}
+
+} // namespace Window

@@ -1,0 +1,106 @@
+#include "window/WindowFloating.h"
+
+#include "system/Exception.h"
+#include "window/BaseMenu.h"
+#include "window/WindowClient.h"
+#include "window/WindowService.h"
+
+#include <dwmapi.h>
+
+namespace Window {
+
+WindowFloating::WindowFloating(WindowClient& client, const WindowRenderTarget::StyleColors& colors)
+    : renderTarget_(colors), client_(&client)
+{
+    createWindow();
+}
+
+WindowFloating::~WindowFloating()
+{
+    if (window_) {
+        if (HWND main = client_->windowService->getMainWindow()) {
+            ::SetActiveWindow(main);
+        }
+        ::SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+        ::DestroyWindow(window_);
+    }
+}
+
+void WindowFloating::createWindow()
+{
+    const WindowClient::LayoutConfig& layout = client_->layout;
+    const std::wstring title = translateMenuText(client_->windowId);
+    window_ = ::CreateWindowExW(0, WindowService::className, title.c_str(),
+                                WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX, layout.x,
+                                layout.y, layout.w, layout.h, client_->windowService->getMainWindow(), nullptr,
+                                ::GetModuleHandleW(nullptr), nullptr);
+    if (!window_) {
+        throw System::Exception::fromLastError("CreateWindowExW", "Window::WindowFloating::createWindow");
+    }
+    HMENU systemMenu = ::GetSystemMenu(window_, FALSE);
+    const std::wstring merge = translateMenuText(L"ウィンドウを統合");
+    ::InsertMenuW(systemMenu, 0, MF_BYPOSITION | MF_STRING, mergeCommand, merge.c_str());
+    ::InsertMenuW(systemMenu, 1, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
+    if (client_->kind == 2) {
+        ::SetWindowLongPtrW(window_, GWL_STYLE, ::GetWindowLongPtrW(window_, GWL_STYLE) & ~WS_CAPTION);
+        ::SetWindowPos(window_, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
+        const BOOL dark = TRUE;
+        ::DwmSetWindowAttribute(window_, 20 /* DWMWA_USE_IMMERSIVE_DARK_MODE */, &dark, sizeof(dark));
+    }
+    ::SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(static_cast<WindowProcHook*>(this)));
+    renderTarget_.createRenderTarget(window_);
+}
+
+LRESULT WindowFloating::procWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    WindowClient::LayoutConfig& layout = client_->layout;
+    switch (message) {
+    case WM_SIZE: {
+        const int32_t width = LOWORD(lParam);
+        const int32_t height = HIWORD(lParam);
+        if (width != renderTarget_.getWidth() || height != renderTarget_.getHeight()) {
+            renderTarget_.resize(width, height);
+        }
+        if (!client_->isHidden()) {
+            client_->updatePlacement(true);
+        }
+        ::ValidateRect(window, nullptr);
+        return 0;
+    }
+    case WM_PAINT:
+        if (!client_->isHidden()) {
+            client_->procPaint();
+        }
+        ::ValidateRect(window, nullptr);
+        return 0;
+    case WM_CLOSE:
+        client_->toggleVisible();
+        return 0;
+    case WM_WINDOWPOSCHANGED:
+        if (::IsZoomed(window)) {
+            layout.zoom = 1;
+        } else if (!::IsIconic(window)) {
+            layout.zoom = 0;
+            const auto* position = reinterpret_cast<const WINDOWPOS*>(lParam);
+            if (!(position->flags & SWP_NOMOVE)) {
+                layout.x = position->x;
+                layout.y = position->y;
+            }
+            if (!(position->flags & SWP_NOSIZE)) {
+                layout.w = position->cx;
+                layout.h = position->cy;
+            }
+        }
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    case WM_SYSCOMMAND:
+        if (wParam == mergeCommand) {
+            client_->merge();
+            return 0;
+        }
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    default:
+        return WindowService::defaultWindowProc(window, message, wParam, lParam);
+    }
+}
+
+} // namespace Window

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "WindowFixture.h"
+#include "window/ShortcutService.h"
+
+#include <fstream>
+
+namespace WindowTest {
+
+// The main window with the shortcut table, built after keyboard.ini was written (empty text for
+// no file), and helpers for real key input.
+class MenuFixture : public WindowFixture {
+protected:
+    ~MenuFixture() override { shortcuts_.reset(); }
+
+    void startShortcuts(const std::string& keyboardIni = {})
+    {
+        if (!keyboardIni.empty()) {
+            std::ofstream(install_.data() / L"keyboard.ini", std::ios::binary) << keyboardIni;
+        }
+        shortcuts_ = std::make_unique<System::SingletonHolder<Window::ShortcutService>>();
+    }
+
+    Window::ShortcutService& shortcuts() { return *System::Singleton<Window::ShortcutService>::instance; }
+
+    void pumpFor(DWORD milliseconds)
+    {
+        const ULONGLONG end = ::GetTickCount64() + milliseconds;
+        while (::GetTickCount64() < end) {
+            MSG message;
+            while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+                ::TranslateMessage(&message);
+                ::DispatchMessageW(&message);
+            }
+            ::Sleep(5);
+        }
+    }
+
+    // Real key presses (posted key messages leave the key state unchanged): the modifiers go
+    // down, the key is pressed and released, the modifiers come up.
+    void pressKeys(std::initializer_list<WORD> modifiers, WORD key)
+    {
+        ::SetForegroundWindow(mainWindow());
+        ::SetFocus(mainWindow());
+        pumpFor(50);
+        std::vector<INPUT> inputs;
+        auto add = [&](WORD code, bool up) {
+            INPUT input{};
+            input.type = INPUT_KEYBOARD;
+            input.ki.wVk = code;
+            input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+            inputs.push_back(input);
+        };
+        for (WORD modifier : modifiers) {
+            add(modifier, false);
+        }
+        add(key, false);
+        add(key, true);
+        for (auto it = std::rbegin(modifiers); it != std::rend(modifiers); ++it) {
+            add(*it, true);
+        }
+        // Dispatched one by one, so that the key state at each message is that of the press.
+        for (INPUT& input : inputs) {
+            ASSERT_EQ(::SendInput(1, &input, sizeof(INPUT)), 1u);
+            pumpFor(20);
+        }
+        pumpFor(50);
+    }
+
+    std::unique_ptr<System::SingletonHolder<Window::ShortcutService>> shortcuts_;
+};
+
+} // namespace WindowTest
