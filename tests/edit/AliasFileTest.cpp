@@ -30,13 +30,6 @@ protected:
         return section.getScene().createObject(effect, layer, start, end);
     }
 
-    System::IniFile load(const std::wstring& path)
-    {
-        System::IniFile file;
-        file.loadFile(path);
-        return file;
-    }
-
     TestLookup lookup;
     TempInstall install;
     Event::EventService events;
@@ -54,7 +47,8 @@ TEST_F(AliasFileTest, AnObjectAliasSavesAndLoadsIntoTheFirstRoom)
     const std::wstring path = AliasFile::makeAliasPath(L"マイ素材", L"object");
     AliasFile::saveObjectAlias(path, {source});
     EXPECT_TRUE(fs::exists(install.data() / L"Alias" / L"マイ素材.object"));
-    const auto file = load(path);
+    System::IniFile file;
+    file.loadFile(path);
 
     // Layer 1 holds [100, 104] and [118, 200]: the 21 frames wanted at 102 move past the first
     // and are shortened to the gap 105..117.
@@ -80,7 +74,8 @@ TEST_F(AliasFileTest, AnAliasWithoutFramesTakesTheDefaultEnd)
     const auto source = add(videoInputName, 0, 10, 30);
     const std::wstring path = AliasFile::makeAliasPath(L"whole", L"object");
     AliasFile::saveObjectAlias(path, {source}, false);
-    const auto file = load(path);
+    System::IniFile file;
+    file.loadFile(path);
     auto section = service.createUpdateSection();
     section.layersChanged = true;
     auto& scene = section.getScene();
@@ -98,7 +93,8 @@ TEST_F(AliasFileTest, AnEffectAliasLoadsAsAnObjectOrIntoAChain)
     }
     const std::wstring path = AliasFile::makeAliasPath(L"blur", L"effect");
     AliasFile::saveEffectAlias(path, *source->effects.back());
-    const auto file = load(path);
+    System::IniFile file;
+    file.loadFile(path);
 
     auto section = service.createUpdateSection();
     section.layersChanged = true;
