@@ -1,6 +1,6 @@
 #include "media/ImageBufferCapture.h"
 
-#include "media/CopyShaders.h"
+#include "resource/ResourceService.h"
 #include "media/RenderBuffer.h"
 #include "media/TextureReadBack.h"
 #include "system/Exception.h"
@@ -8,6 +8,15 @@
 #include <cstring>
 
 namespace Media {
+
+namespace {
+
+const PixelShader& plainCopy()
+{
+    return Resource::ResourceService::Get().shaders.general(Resource::ShaderList::PlainCopy);
+}
+
+} // namespace
 
 void ImageBufferCapture::capture(RenderBuffer& frame)
 {
@@ -21,7 +30,7 @@ void ImageBufferCapture::capture(RenderBuffer& frame)
     Gpu::Texture& target = converted.createRenderTargetView();
     Direct3D.setRenderTarget(target);
     Direct3D.context->setShaderResource(Gpu::ShaderStage::Pixel, 0, &source);
-    Direct3D.drawQuad(CopyShaders::Get().plainCopy(), &CopyShaders::Get().noCull(), nullptr, nullptr);
+    Direct3D.drawQuad(*plainCopy().get(), Resource::ResourceService::Get().rasterizerStates.get(0), nullptr, nullptr);
     Direct3D.context->setShaderResource(Gpu::ShaderStage::Pixel, 0, nullptr);
     Direct3D.context->setRenderTarget(nullptr);
     readTexture(Direct3D, target, [&](const Gpu::MappedTexture& rows) {

@@ -1,6 +1,6 @@
 #include "media/RenderTargetDirect3D.h"
 
-#include "media/CopyShaders.h"
+#include "resource/ResourceService.h"
 #include "media/ImageService.h"
 #include "media/ResourceBuffer.h"
 #include "system/Exception.h"
@@ -8,6 +8,15 @@
 #include <exception>
 
 namespace Media {
+
+namespace {
+
+const PixelShader& plainCopy()
+{
+    return Resource::ResourceService::Get().shaders.general(Resource::ShaderList::PlainCopy);
+}
+
+} // namespace
 
 namespace {
 
@@ -68,7 +77,7 @@ void RenderTargetDirect3D::endDraw(bool upload)
     Gpu::Texture& destination = buffer.createRenderTargetView();
     Direct3D.setRenderTarget(destination);
     Direct3D.context->setShaderResource(Gpu::ShaderStage::Pixel, 0, layer.get());
-    Direct3D.drawQuad(CopyShaders::Get().plainCopy(), &CopyShaders::Get().noCull(), &premultipliedOver(), nullptr);
+    Direct3D.drawQuad(*plainCopy().get(), Resource::ResourceService::Get().rasterizerStates.get(0), &premultipliedOver(), nullptr);
     Direct3D.context->setShaderResource(Gpu::ShaderStage::Pixel, 0, nullptr);
     Direct3D.context->setRenderTarget(nullptr);
 }
