@@ -1,4 +1,5 @@
 #include "media/Direct3DService.h"
+#include "system/IniFile.h"
 #include "media/ResourceBuffer.h"
 #include "resource/ResourceService.h"
 
@@ -16,9 +17,11 @@ struct Services {
     {
         Media::Direct3DService::SystemConfig config;
         config.shadowBufferSize = 8;
-        direct3D = std::make_unique<Media::Direct3DService>(config);
+        direct3D = std::make_unique<Media::Direct3DService>(config, settings);
         resources = std::make_unique<Resource::ResourceService>(*direct3D);
     }
+    // The "Direct3D" section is written here, never to a file.
+    System::IniFile settings;
     std::unique_ptr<Media::Direct3DService> direct3D;
     std::unique_ptr<Resource::ResourceService> resources;
 };

@@ -15,11 +15,18 @@ constexpr const char* place = "Media::Direct2DService::Direct2DService";
 
 } // namespace
 
-Direct2DService::Direct2DService()
-    : Direct2DService(&System::Singleton<Setting::SettingService>::instance->getMainStore(),
-                      Setting::Metric::DefaultFamily)
+namespace {
+
+// The main settings store once the setting service runs; before it (tests) the service's own.
+System::IniFile* mainStore()
 {
+    auto* settings = System::Singleton<Setting::SettingService>::instance;
+    return settings != nullptr ? &settings->getMainStore() : nullptr;
 }
+
+} // namespace
+
+Direct2DService::Direct2DService() : Direct2DService(mainStore(), Setting::Metric::DefaultFamily) {}
 
 Direct2DService::Direct2DService(System::IniFile* menuStore, const std::wstring& defaultFamily)
 {

@@ -29,7 +29,7 @@ public:
     OutputView getOutputView(const Render::RenderContext& context) const override
     {
         const float offset = static_cast<float>(context.section.offset);
-        return {view.x + offset, view.y + offset, view.z + offset};
+        return at(view.position.x + offset, view.position.y + offset, view.position.z + offset);
     }
     std::shared_ptr<EffectBase> createInstance() const override
     {

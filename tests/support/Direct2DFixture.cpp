@@ -2,6 +2,7 @@
 
 #include "media/Direct2DService.h"
 #include "media/TextureReadBack.h"
+#include "system/Singleton.h"
 
 #include <cmath>
 #include <cstring>
@@ -13,10 +14,13 @@ void Direct2DTest::SetUpTestSuite()
     Direct3DTest::SetUpTestSuite();
     Media::Direct2DService::create(nullptr, L"Family That Is Not Installed");
     sharedImages = std::make_unique<Media::ImageService>();
+    // It stands for the one start-up builds: drawing reaches it through get().
+    System::Singleton<Media::ImageService>::instance = sharedImages.get();
 }
 
 void Direct2DTest::TearDownTestSuite()
 {
+    System::Singleton<Media::ImageService>::instance = nullptr;
     sharedImages.reset();
     Media::Direct2DService::release();
     Direct3DTest::TearDownTestSuite();
