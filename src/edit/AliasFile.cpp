@@ -124,8 +124,9 @@ std::shared_ptr<Object> loadObjectAliasFile(Scene& scene, const System::IniFile&
                                             int defaultEnd)
 {
     constexpr const char* place = "Edit::LayerObjectManager::loadObjectAliasFile";
+    // An alias saved without frames and flags has an empty but present "Object" section.
     const auto section = file.getSection("Object");
-    if (isEnd(section)) {
+    if (!section.exists()) {
         throw System::Exception::fromMessage(place, "no object section.");
     }
     const auto frames = section.findValue("frame").split(",");
