@@ -2,6 +2,7 @@
 
 #include "dialog/ErrorDialog.h"
 #include "effect/UserFileName.h"
+#include "menu/MenuDefineBase.h"
 #include "system/AtomicFileWriter.h"
 #include "system/Exception.h"
 #include "system/File.h"
@@ -138,23 +139,12 @@ MovementParamsDefine* MovementParamsManager::findMovementParams(const std::wstri
 
 std::vector<MovementParamsDefine*> MovementParamsManager::getMovementParamsList()
 {
-    std::vector<MovementParamsDefine*> list;
-    for (auto& [name, define] : presets_) {
-        list.push_back(&define);
-    }
-    std::stable_sort(list.begin(), list.end(), [](const auto* a, const auto* b) { return a->order < b->order; });
-    return list;
+    return Menu::sortedByOrder(presets_);
 }
 
 std::vector<std::wstring> MovementParamsManager::getMovementParamsLabelList()
 {
-    std::vector<std::wstring> labels;
-    for (const auto* define : getMovementParamsList()) {
-        if (!define->label.empty() && std::find(labels.begin(), labels.end(), define->label) == labels.end()) {
-            labels.push_back(define->label);
-        }
-    }
-    return labels;
+    return Menu::distinctLabels(getMovementParamsList());
 }
 
 std::wstring MovementParamsManager::makePresetFilePath(const std::wstring& name)

@@ -2,6 +2,7 @@
 
 #include "dialog/ErrorDialog.h"
 #include "effect/UserFileName.h"
+#include "menu/MenuDefineBase.h"
 #include "system/AtomicFileWriter.h"
 #include "system/Exception.h"
 #include "system/File.h"
@@ -287,23 +288,12 @@ std::vector<std::shared_ptr<Palette>> PaletteManager::getPaletteList() const
 
 std::vector<PresetColorDefine*> PaletteManager::getPresetColorList()
 {
-    std::vector<PresetColorDefine*> list;
-    for (auto& [name, define] : presetColors_) {
-        list.push_back(&define);
-    }
-    std::stable_sort(list.begin(), list.end(), [](const auto* a, const auto* b) { return a->order < b->order; });
-    return list;
+    return Menu::sortedByOrder(presetColors_);
 }
 
 std::vector<std::wstring> PaletteManager::getPresetColorLabelList()
 {
-    std::vector<std::wstring> labels;
-    for (const auto* define : getPresetColorList()) {
-        if (!define->label.empty() && std::find(labels.begin(), labels.end(), define->label) == labels.end()) {
-            labels.push_back(define->label);
-        }
-    }
-    return labels;
+    return Menu::distinctLabels(getPresetColorList());
 }
 
 } // namespace Effect

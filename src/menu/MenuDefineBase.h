@@ -3,7 +3,9 @@
 #include "system/Config.h"
 #include "system/IniFile.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace Menu {
 
@@ -40,5 +42,30 @@ private:
     System::Config::Int hideParameter_;
     System::Config::Binding binding_;
 };
+
+// The entries of a name-keyed table in menu order (entries of equal order keep the table's order).
+template <typename Table>
+auto sortedByOrder(Table& table)
+{
+    std::vector<typename Table::mapped_type*> list;
+    for (auto& entry : table) {
+        list.push_back(&entry.second);
+    }
+    std::stable_sort(list.begin(), list.end(), [](const auto* a, const auto* b) { return a->order < b->order; });
+    return list;
+}
+
+// The labels of entries in their order, each once; entries without a label are left out.
+template <typename Define>
+std::vector<std::wstring> distinctLabels(const std::vector<Define*>& list)
+{
+    std::vector<std::wstring> labels;
+    for (const Define* define : list) {
+        if (!define->label.empty() && std::find(labels.begin(), labels.end(), define->label) == labels.end()) {
+            labels.push_back(define->label);
+        }
+    }
+    return labels;
+}
 
 } // namespace Menu
