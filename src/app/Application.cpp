@@ -11,6 +11,7 @@
 #include "media/Direct3DService.h"
 #include "media/ImageService.h"
 #include "plugin/TrustModuleService.h"
+#include "render/DisplaySettings.h"
 #include "resource/ResourceService.h"
 #include "setting/SettingService.h"
 #include "system/Clipboard.h"
@@ -83,7 +84,8 @@ void startServices(ServiceList& services)
     services.hold<Edit::EditService>();
     System::Singleton<Undo::UndoService>::instance->connect(*System::Singleton<Edit::EditService>::instance);
     // The render services come here, then the panels, which until they exist leave their places
-    // empty.
+    // empty. The preview's display switches stand first, as the render service will keep them.
+    services.hold<Render::DisplaySettings>();
     services.hold<PanelPlaceholders>();
     // The menus come here.
     // Every plug-in, module and script file has been checked by now: the decisions are written

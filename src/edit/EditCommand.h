@@ -5,6 +5,14 @@
 #include <string>
 #include <vector>
 
+namespace Effect {
+class EffectItemNumber;
+class EffectItemNumberGroup;
+} // namespace Effect
+namespace Window {
+class BaseMenu;
+}
+
 namespace Edit {
 
 class Object;
@@ -31,6 +39,14 @@ bool canSeparateAudioObject();
 void separateAudioObject();
 using CreateCallback = std::function<void(const std::shared_ptr<Object>& object, UpdateSection& section)>;
 void createObject(const std::wstring& effectName, int layer, int frame, const CreateCallback& callback = {});
+// A file dropped on the scene list: a new scene sized by the file, holding it at frame 0. False
+// when no input takes the file (an error box says so) or the scene dialog was cancelled.
+bool createSceneFromFile(const std::wstring& path);
+
+// The items of the context menus, greyed when they would do nothing. Built with the menus, so
+// their definitions live with them.
+void addClipboardMenuItems(Window::BaseMenu& menu);
+void addGroupMenuItems(Window::BaseMenu& menu);
 
 // Middle points, gaps and lengths.
 void createSection(const std::shared_ptr<Object>& object, int frame);
@@ -53,6 +69,23 @@ void setLockObject(const std::vector<std::shared_ptr<Object>>& objects, bool loc
 // With Ctrl held on a target object, all targets follow; else the object alone.
 void setEnableClickedObject(const std::shared_ptr<Object>& object, bool enable);
 void setLockClickedObject(const std::shared_ptr<Object>& object, bool lock);
+
+// Movement settings of a number item of the object; a linked group shares them.
+void setMovementSettings(const std::shared_ptr<Object>& object, Effect::EffectItemNumber& item,
+                         const std::vector<double>& params);
+// Asks for the first movement parameter through the input-number dialog hook.
+void showMovementSettingDialog(const std::shared_ptr<Object>& object, Effect::EffectItemNumber& item);
+// Switching a group to linked hands the item's movement to the other members.
+void toggleMovementGroup(const std::shared_ptr<Object>& object, Effect::EffectItemNumberGroup& group,
+                         Effect::EffectItemNumber& item);
+// The selected layer-range objects reach down to the lowest selected layer.
+void adjustLayerRange();
+
+// The preview's display switches; they are no edits, so they leave the undo history alone.
+void setGridXY(bool enable);
+void setCameraGrid(bool enable);
+void setCameraFreeView(bool enable);
+void setVisibleClippingObjectView(bool enable);
 
 // The cursor.
 void jumpToTime();
