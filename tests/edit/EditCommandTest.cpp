@@ -79,6 +79,15 @@ TEST_F(EditCommandTest, DeleteWithoutTargetsDoesNothing)
     scene().editState.focusObject.reset();
 }
 
+TEST_F(EditCommandTest, UngroupWithoutTargetsLogsButRecordsNothing)
+{
+    build({{0, 0, 9}}, {});
+    Support::LogCapture log;
+    Command::clearGroup();
+    EXPECT_EQ(log.of("INFO"), std::vector<std::string>{"Edit::EditCommand::clearGroup|clear group object"});
+    EXPECT_TRUE(history().steps.empty());
+}
+
 TEST_F(EditCommandTest, SectionAndLengthCommands)
 {
     runCases({
