@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace UndoTest;
@@ -77,6 +78,71 @@ TEST_F(EditCommandTest, DeleteWithoutTargetsDoesNothing)
     EXPECT_TRUE(log.lines().empty());
     EXPECT_TRUE(history().steps.empty());
     scene().editState.focusObject.reset();
+}
+
+TEST_F(EditCommandTest, AudioGoesToTheFirstFreeLayersBelowOneObjectPerTrack)
+{
+    edit().clearProject();
+    const auto movie = place(movieInputName, 3, 0, 99);
+    place(videoInputName, 4, 50, 60);
+    scene().editState.focusObject = movie;
+    EXPECT_FALSE(Command::canSeparateAudioObject()) << "a video without audio";
+    dynamic_cast<MovieInput&>(*movie->effects.front()).audioTracks = 2;
+    ASSERT_TRUE(Command::canSeparateAudioObject());
+    const std::string before = saved();
+
+    Command::separateAudioObject();
+    const auto names = [](const std::shared_ptr<Edit::Object>& object) {
+        std::vector<std::wstring> result;
+        for (const auto& effect : object->effects) {
+            result.emplace_back(effect->name);
+        }
+        return result;
+    };
+    EXPECT_EQ(names(movie), (std::vector<std::wstring>{movieInputName, videoOutputName}));
+    for (const int track : {0, 1}) {
+        SCOPED_TRACE(track);
+        const auto audio = scene().getLayer(5 + track).getObject(0);
+        ASSERT_TRUE(audio);
+        EXPECT_EQ(audio->end, 99);
+        EXPECT_EQ(names(audio), (std::vector<std::wstring>{movieInputName, audioOutputName}));
+        EXPECT_EQ(dynamic_cast<MovieInput&>(*audio->effects.front()).separatedTrack, track);
+    }
+    undo().undo();
+    EXPECT_EQ(saved(), before);
+}
+
+TEST_F(EditCommandTest, SectionLengthAndJumpAskTheFrameDialog)
+{
+    const auto objects = build({{0, 10, 49}}, {0});
+    objects[0]->points = {10, 20};
+    std::vector<std::pair<std::wstring, int>> asked;
+    bool accept = true;
+    edit().getHooks().showFrameLengthDialog = [&](const std::wstring& title, int& value) {
+        asked.emplace_back(title, value);
+        value = frames;
+        return accept;
+    };
+    const std::string before = saved();
+    frames = 5;
+    Command::changeSectionLength(objects[0], 1);
+    EXPECT_EQ(objects[0]->points, (std::vector<int>{10, 15}));
+    EXPECT_EQ(objects[0]->end, 44);
+    frames = 30;
+    Command::jumpToTime();
+    EXPECT_EQ(scene().editState.cursorFrame, 30);
+    EXPECT_EQ(asked, (std::vector<std::pair<std::wstring, int>>{{L"区間の長さを変更", 10}, {L"指定時間に移動", 0}}));
+    undo().undo();
+    scene().editState.cursorFrame = 0;
+    EXPECT_EQ(saved(), before);
+
+    accept = false;
+    Support::LogCapture log;
+    Command::changeSectionLength(objects[0], 0);
+    Command::jumpToTime();
+    EXPECT_TRUE(log.of("INFO").empty());
+    EXPECT_EQ(scene().editState.cursorFrame, 0);
+    EXPECT_EQ(objects[0]->points, (std::vector<int>{10, 20}));
 }
 
 TEST_F(EditCommandTest, UngroupWithoutTargetsLogsButRecordsNothing)

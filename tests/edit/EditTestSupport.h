@@ -58,16 +58,25 @@ template <const wchar_t* Name, uint8_t EffectMedia, uint8_t EffectTarget>
 class TestInput : public TestEffect<Name, EffectBase::KindInput, EffectMedia, EffectTarget> {
 public:
     std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<TestInput>(); }
-    // A file handed to the object becomes its file.
+    // A file handed to the object becomes its file; a separated audio copy notes its track.
     bool procItemEvent(const Effect::ItemEvent& event) override
     {
-        if (event.type != Effect::ItemEvent::FileGiven) {
-            return false;
+        if (event.type == Effect::ItemEvent::FileGiven) {
+            file.path = std::get<std::wstring>(event.argument);
+            return true;
         }
-        file.path = std::get<std::wstring>(event.argument);
-        return true;
+        if (event.type == Effect::ItemEvent::AudioSeparated) {
+            separatedTrack = std::get<int>(event.argument);
+            return true;
+        }
+        return false;
     }
+    // Selector 0: whether the video carries audio; 1: how many audio tracks.
+    int getTrackNum(int selector) const override { return selector == 0 ? (audioTracks > 0 ? 1 : 0) : audioTracks; }
+
     FileItem file{this->items, L"file"};
+    int audioTracks = 0;
+    int separatedTrack = -1;
 };
 
 // A control that reaches a number of layers below its own (0: all of them).
