@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -28,15 +29,23 @@ struct Case {
     int cursor = 0;
 };
 
-// An empty scene per case, built from a layout; the frame-length dialog answers `frames`.
+// An empty scene per case, built from a layout; the frame-length dialog answers `frames`, and
+// `refreshed` collects the setting-window refreshes that closing scopes asked for.
 class EditCommandTest : public UndoTest::UndoFixture {
 protected:
     EditCommandTest()
     {
-        edit().getHooks().showFrameLengthDialog = [this](const std::wstring&, int& value) {
+        auto& hooks = edit().getHooks();
+        hooks.showFrameLengthDialog = [this](const std::wstring&, int& value) {
             value = frames;
             return true;
         };
+        hooks.resetSettingSectionCount = [this] { refreshed.insert("section count"); };
+        hooks.rebuildSettingPanels = [this] { refreshed.insert("panels"); };
+        hooks.refreshSettingEffectStates = [this] { refreshed.insert("effect states"); };
+        hooks.refreshTimeWindow = [this](const auto&) { refreshed.insert("time"); };
+        hooks.refreshColorWindow = [this] { refreshed.insert("colour"); };
+        hooks.refreshTextWindow = [this](const auto&) { refreshed.insert("text"); };
     }
 
     // An empty scene holding the layout, with the selected ones selected.
@@ -94,6 +103,7 @@ protected:
     }
 
     int frames = 0;
+    std::set<std::string> refreshed;
 };
 
 } // namespace EditTest

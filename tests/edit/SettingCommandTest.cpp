@@ -18,17 +18,7 @@ namespace {
 
 class SettingCommandTest : public EditCommandTest {
 protected:
-    SettingCommandTest()
-    {
-        auto& hooks = edit().getHooks();
-        hooks.resetSettingSectionCount = [this] { refreshed.insert("section count"); };
-        hooks.rebuildSettingPanels = [this] { refreshed.insert("panels"); };
-        hooks.refreshSettingEffectStates = [this] { refreshed.insert("effect states"); };
-        hooks.refreshTimeWindow = [this](const auto&) { refreshed.insert("time"); };
-        hooks.refreshColorWindow = [this] { refreshed.insert("colour"); };
-        hooks.refreshTextWindow = [this](const auto&) { refreshed.insert("text"); };
-        edit().clearProject();
-    }
+    SettingCommandTest() { edit().clearProject(); }
 
     static Position& positionOf(const std::shared_ptr<Edit::Object>& object)
     {
@@ -36,7 +26,6 @@ protected:
     }
     static int rangeOf(const std::shared_ptr<Edit::Object>& object) { return object->getLayerRangeItem()->value; }
 
-    std::set<std::string> refreshed;
     System::SingletonHolder<Render::DisplaySettings> display;
 };
 
