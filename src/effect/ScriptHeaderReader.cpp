@@ -347,7 +347,7 @@ void ScriptHeaderReader::readDialog(DirectiveLine& fields)
             name.erase(0, 6);
         }
         const std::string value = fields.readField(';');
-        const std::string suffix = label.size() > 4 ? label.substr(label.size() - 4) : std::string();
+        const std::string suffix = label.size() >= 4 ? label.substr(label.size() - 4) : std::string();
         const std::wstring shortLabel = wide(label.substr(0, label.size() - 4));
         if (suffix == "/chk") {
             effect_.addItem<EffectItemCheck>("@" + name, shortLabel, !value.empty() && parseInt(value) != 0);

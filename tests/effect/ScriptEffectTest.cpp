@@ -99,6 +99,9 @@ TEST(ScriptEffectTest, DialogAndParamEntries)
     EXPECT_EQ(describe(*dialog, "@flag"), "2 On 1");
     EXPECT_EQ(describe(*dialog, "@c"), "7 Col 00ff00");
     EXPECT_EQ(dialog->items.size(), 3u);
+    // A label that is only the suffix still picks the kind.
+    EXPECT_EQ(describe(*makeScript("--dialog:/chk,x=1;abc,y=2;"), "@x"), "2  1");
+    EXPECT_EQ(describe(*makeScript("--dialog:/chk,x=1;abc,y=2;"), "y"), "100 abc 2");
 
     const auto param = makeScript("--param:a=1; b=\"x\";t={1,2};");
     EXPECT_EQ(describe(*param, "a"), "100 a 1");

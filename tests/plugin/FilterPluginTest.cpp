@@ -9,6 +9,7 @@
 #include "effect/EffectItemSelect.h"
 #include "effect/EffectService.h"
 #include "plugin/PluginTestFiles.h"
+#include "plugin/TrustModuleService.h"
 #include "render/RenderContext.h"
 #include "support/LogCapture.h"
 #include "support/MessageBoxRecorder.h"
@@ -137,6 +138,25 @@ TEST_F(FilterPluginTest, TheServiceReportsPluginsItCannotLoad)
     } catch (const System::Exception& error) {
         EXPECT_THAT(error.what(), HasSubstr("invalid item type"));
     }
+}
+
+TEST_F(FilterPluginTest, StartUpLoadsThePluginsTheUserTrusts)
+{
+    PluginTest::installPlugin(install, L"test_filter_plugin.dll", L"good.svf2");
+    PluginTest::installPlugin(install, L"test_filter_plugin_input.dll", L"refused.svf2");
+    PluginTest::installPlugin(install, L"test_filter_plugin.dll", L"other.svf");
+    System::SingletonHolder<Plugin::TrustModuleService> trust;
+    std::vector<std::wstring> asked;
+    System::Singleton<Plugin::TrustModuleService>::instance->setQuestion([&](const std::wstring& key) {
+        asked.push_back(key);
+        return key == L"good.svf2";
+    });
+    Plugin::FilterPluginService service;
+    service.loadPluginFolder();
+    EXPECT_THAT(asked, testing::UnorderedElementsAre(L"good.svf2", L"refused.svf2"));
+    ASSERT_EQ(service.getPluginList().size(), 1u);
+    EXPECT_EQ(service.getPluginList()[0]->name, L"test filter plugin");
+    EXPECT_TRUE(boxTexts().empty());
 }
 
 TEST_F(FilterPluginTest, TheRegistryMakesOneEffectPerPlugin)
