@@ -158,9 +158,8 @@ void EffectService::registerScriptMovement(std::wstring path, const std::wstring
         if (ready_) {
             const auto found = movements_.find(entry.name);
             if (found != movements_.end()) {
-                if (auto* script = dynamic_cast<const ScriptMovement*>(&found->second.getPrototype())) {
-                    // The registry owns its prototypes; the edit scope of the reload keeps renders out.
-                    const_cast<ScriptMovement*>(script)->setScriptText(std::move(entry.text));
+                if (auto* script = dynamic_cast<ScriptMovement*>(&found->second.getPrototype())) {
+                    script->setScriptText(std::move(entry.text));
                 }
             }
             continue;

@@ -6,8 +6,8 @@ namespace Effect {
 
 EffectItem* ScriptEffectDropFile::findFileItem() const
 {
-    const auto found =
-        std::find_if(items.begin(), items.end(), [](const EffectItem* item) { return item->type == EffectItem::TypeFile; });
+    const auto found = std::find_if(items.begin(), items.end(),
+                                    [](const EffectItem* item) { return item->type == EffectItem::TypeFile; });
     return found == items.end() ? nullptr : *found;
 }
 

@@ -98,8 +98,8 @@ public:
         while (end < line_.size() && line_[end] != ':' && !isControl(line_[end])) {
             ++end;
         }
-        const std::string name = at ? dropTrailingSpaces(line_.substr(begin, end - begin))
-                                    : std::string(line_.substr(begin, end - begin));
+        const std::string name =
+            at ? dropTrailingSpaces(line_.substr(begin, end - begin)) : std::string(line_.substr(begin, end - begin));
         moveTo(end, ':');
         return name;
     }
@@ -190,8 +190,8 @@ private:
 
 void ScriptHeaderReader::readLine(std::string_view line)
 {
-    static constexpr std::string_view itemWords[] = {"--track", "--check", "--color", "--file", "--font",
-                                                     "--figure", "--value", "--text", "--select"};
+    static constexpr std::string_view itemWords[] = {"--track",  "--check", "--color", "--file",  "--font",
+                                                     "--figure", "--value", "--text",  "--select"};
     for (const std::string_view word : itemWords) {
         if (!startsWith(line, word)) {
             continue;
@@ -222,7 +222,8 @@ void ScriptHeaderReader::readLine(std::string_view line)
         } else if (word == "--figure") {
             std::wstring label = wide(fields.readField(','));
             const std::wstring figure = wide(fields.readField(','));
-            effect_.addItem<EffectItemFigureSelect>(key, std::move(label), figure.c_str(), BuiltinTables::figureFileFilter,
+            effect_.addItem<EffectItemFigureSelect>(key, std::move(label), figure.c_str(),
+                                                    BuiltinTables::figureFileFilter,
                                                     EffectItem::TypeScriptFigureSelect);
         } else if (word == "--value") {
             std::wstring label = wide(fields.readField(','));
@@ -275,10 +276,9 @@ void ScriptHeaderReader::readTrack(DirectiveLine& fields, bool at, const std::st
     if (!(stepValue > 0.0) || stepValue > 1.0) {
         stepValue = 1.0;
     }
-    effect_.addItem<EffectItemNumber>(at ? "@local " + name : name, std::move(label),
-                                      initial.empty() ? 0.0 : parseDouble(initial),
-                                      minimum.empty() ? 0.0 : parseDouble(minimum),
-                                      maximum.empty() ? 0.0 : parseDouble(maximum), stepValue);
+    effect_.addItem<EffectItemNumber>(
+        at ? "@local " + name : name, std::move(label), initial.empty() ? 0.0 : parseDouble(initial),
+        minimum.empty() ? 0.0 : parseDouble(minimum), maximum.empty() ? 0.0 : parseDouble(maximum), stepValue);
 }
 
 void ScriptHeaderReader::readCheck(DirectiveLine& fields, bool at, const std::string& name)
@@ -358,7 +358,8 @@ void ScriptHeaderReader::readDialog(DirectiveLine& fields)
                                              static_cast<uint8_t>(number >> 8), static_cast<uint8_t>(number));
         } else if (suffix == "/fig") {
             const std::wstring figure = wide(unquote(value));
-            effect_.addItem<EffectItemFigureSelect>("@" + name, shortLabel, figure.c_str(), BuiltinTables::figureFileFilter,
+            effect_.addItem<EffectItemFigureSelect>("@" + name, shortLabel, figure.c_str(),
+                                                    BuiltinTables::figureFileFilter,
                                                     EffectItem::TypeScriptFigureSelect);
         } else {
             effect_.addValueItem(name, wide(label), value);

@@ -111,7 +111,8 @@ void setImage(const void* buffer, int32_t width, int32_t height)
 std::vector<float>& selectChannel(CallState& state, int32_t channel)
 {
     if (!state.block) {
-        state.block = FilterSampleBlock{{std::vector<float>(state.audioSampleCount), std::vector<float>(state.audioSampleCount)}};
+        state.block =
+            FilterSampleBlock{{std::vector<float>(state.audioSampleCount), std::vector<float>(state.audioSampleCount)}};
     }
     std::vector<std::vector<float>>& channels = state.block->channels;
     return channel != 0 && channels.size() >= 2 ? channels[1] : channels[0];
@@ -122,7 +123,8 @@ void getSampleData(float* buffer, int32_t channel)
     guardCallback([=](CallState& state) {
         const std::vector<float>& samples = selectChannel(state, channel);
         if (buffer) {
-            const size_t count = std::min(samples.size(), static_cast<size_t>(std::max(0, state.audioObject.sample_num)));
+            const size_t count =
+                std::min(samples.size(), static_cast<size_t>(std::max(0, state.audioObject.sample_num)));
             std::memcpy(buffer, samples.data(), count * sizeof(float));
         }
     });
@@ -133,7 +135,8 @@ void setSampleData(const float* buffer, int32_t channel)
     guardCallback([=](CallState& state) {
         std::vector<float>& samples = selectChannel(state, channel);
         if (buffer) {
-            const size_t count = std::min(samples.size(), static_cast<size_t>(std::max(0, state.audioObject.sample_num)));
+            const size_t count =
+                std::min(samples.size(), static_cast<size_t>(std::max(0, state.audioObject.sample_num)));
             std::memcpy(samples.data(), buffer, count * sizeof(float));
         }
     });
@@ -252,8 +255,8 @@ std::optional<FilterPicture> FilterPluginEffect::callVideo(const Render::RenderC
     state.callbackError = nullptr;
     bool answer = false;
     try {
-        answer = plugin_->call([&] { return plugin_->getTable().func_proc_video(&proc); }, "table.func_proc_video",
-                               place);
+        answer =
+            plugin_->call([&] { return plugin_->getTable().func_proc_video(&proc); }, "table.func_proc_video", place);
     } catch (...) {
         state.picture.reset();
         throw;
@@ -280,8 +283,8 @@ std::optional<FilterSampleBlock> FilterPluginEffect::callAudio(const Render::Ren
     fillRecords(context, state.audioScene, object);
     object.sample_index = position.sampleIndex;
     if (context.object && state.audioScene.rate > 0) {
-        const double perFrame = static_cast<double>(state.audioScene.sample_rate) * state.audioScene.scale /
-                                state.audioScene.rate;
+        const double perFrame =
+            static_cast<double>(state.audioScene.sample_rate) * state.audioScene.scale / state.audioScene.rate;
         object.sample_total =
             roundSamples(perFrame * (context.object->end + 1)) - roundSamples(perFrame * context.object->start);
     } else {
@@ -299,8 +302,8 @@ std::optional<FilterSampleBlock> FilterPluginEffect::callAudio(const Render::Ren
     state.callbackError = nullptr;
     bool answer = false;
     try {
-        answer = plugin_->call([&] { return plugin_->getTable().func_proc_audio(&proc); }, "table.func_proc_audio",
-                               place);
+        answer =
+            plugin_->call([&] { return plugin_->getTable().func_proc_audio(&proc); }, "table.func_proc_audio", place);
     } catch (...) {
         state.block.reset();
         throw;

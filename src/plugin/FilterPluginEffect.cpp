@@ -34,8 +34,8 @@ FilterPluginEffect::FilterPluginEffect(std::shared_ptr<FilterPlugin> plugin)
             item = std::make_unique<Effect::EffectItemCheck>(items, record.name, record.check);
         } else if (record.type == L"color") {
             item = std::make_unique<Effect::EffectItemColor>(
-                items, record.name, static_cast<uint8_t>(record.integer >> 16), static_cast<uint8_t>(record.integer >> 8),
-                static_cast<uint8_t>(record.integer));
+                items, record.name, static_cast<uint8_t>(record.integer >> 16),
+                static_cast<uint8_t>(record.integer >> 8), static_cast<uint8_t>(record.integer));
         } else if (record.type == L"select") {
             auto& list = selectLists_[record.name];
             if (!list) {
@@ -67,8 +67,9 @@ int FilterPluginEffect::getTrackNum(int selector) const
 
 Effect::EffectItem* FilterPluginEffect::findFileItem() const
 {
-    const auto found = std::find_if(items.begin(), items.end(),
-                                    [](const Effect::EffectItem* item) { return item->type == Effect::EffectItem::TypeFile; });
+    const auto found = std::find_if(items.begin(), items.end(), [](const Effect::EffectItem* item) {
+        return item->type == Effect::EffectItem::TypeFile;
+    });
     return found == items.end() ? nullptr : *found;
 }
 

@@ -42,7 +42,9 @@ TEST(ScriptFileParserTest, FilesBecomeEntries)
          "dropped\n@ Shake \r\nshake()\r\n@Fade\rfade()\n@Blink\n",
          {{L"Shake@Pack", "shake()\r\n"}, {L"Fade@Pack", "fade()\n"}, {L"Blink@Pack", ""}}},
         // A built-in collection keeps the bare names; empty names drop their text.
-        {L"script.obj2", true, "@Circle\ncircle()\n@\nlost()\n@   \nlost too\n@Box\nbox()",
+        {L"script.obj2",
+         true,
+         "@Circle\ncircle()\n@\nlost()\n@   \nlost too\n@Box\nbox()",
          {{L"Circle", "circle()\n"}, {L"Box", "box()"}}},
         {L"@Empty.obj2", false, "no marker\nat all\n", {}},
         // Same names twice: both kept, the registry refuses the second.

@@ -81,9 +81,10 @@ TEST_F(ScriptRegistrationTest, ScriptsRegisterByKindWithLabelsAndTrust)
 {
     writeScripts();
     auto registry = makeRegistry();
-    EXPECT_THAT(boxTexts(), ElementsAre(L"Failed to register effect. [Shake]\n\nDuplicate effects with the same key exist.",
-                                        L"Failed to register movement. [直線移動]\n\nDuplicate movements with the same "
-                                        L"key exist."));
+    EXPECT_THAT(boxTexts(),
+                ElementsAre(L"Failed to register effect. [Shake]\n\nDuplicate effects with the same key exist.",
+                            L"Failed to register movement. [直線移動]\n\nDuplicate movements with the same "
+                            L"key exist."));
     // The collections are never put to the user; every file of the script folders is.
     EXPECT_THAT(asked, UnorderedElementsAre(L"Shake.anm2", L"Mine.anm2", L"Current.obj2", L"Legacy.obj", L"Look.cam2",
                                             L"Change.scn2", L"Declined.anm2", L"直線移動.tra2", L"Move.tra2",
@@ -129,13 +130,12 @@ TEST_F(ScriptRegistrationTest, ScriptsRegisterByKindWithLabelsAndTrust)
 
     // The user's scripts only, in the four kind groups, information text before the name.
     const auto rows = registry->getScriptList();
-    EXPECT_THAT(rows, UnorderedElementsAre(ElementsAre(L"Mine", L"フィルタ効果"), ElementsAre(L"Plain", L"フィルタ効果"),
-                                           ElementsAre(L"Labelled", L"フィルタ効果"),
-                                           ElementsAre(L"Stored", L"フィルタ効果"),
-                                           ElementsAre(L"current object", L"オブジェクト"),
-                                           ElementsAre(L"Legacy", L"オブジェクト"), ElementsAre(L"Look", L"カメラ効果"),
-                                           ElementsAre(L"my movement", L"トラックバー"),
-                                           ElementsAre(L"SubMove", L"トラックバー")));
+    EXPECT_THAT(rows, UnorderedElementsAre(
+                          ElementsAre(L"Mine", L"フィルタ効果"), ElementsAre(L"Plain", L"フィルタ効果"),
+                          ElementsAre(L"Labelled", L"フィルタ効果"), ElementsAre(L"Stored", L"フィルタ効果"),
+                          ElementsAre(L"current object", L"オブジェクト"), ElementsAre(L"Legacy", L"オブジェクト"),
+                          ElementsAre(L"Look", L"カメラ効果"), ElementsAre(L"my movement", L"トラックバー"),
+                          ElementsAre(L"SubMove", L"トラックバー")));
     const std::vector<std::wstring> groupOrder{L"フィルタ効果", L"オブジェクト", L"カメラ効果", L"トラックバー"};
     int group = 0;
     for (const auto& row : rows) {

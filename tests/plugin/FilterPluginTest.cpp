@@ -126,8 +126,9 @@ TEST_F(FilterPluginTest, TheServiceReportsPluginsItCannotLoad)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_THAT(boxes[0], testing::StartsWith(L"Failed to register filter plugin.\n\n"));
     EXPECT_THAT(boxes[0], HasSubstr(L"invalid filter plugin flag"));
-    EXPECT_THAT(log.of("INFO"),
-                testing::Contains("Plugin::FilterPluginService::registerPlugin|register filter plugin [test filter plugin]"));
+    EXPECT_THAT(
+        log.of("INFO"),
+        testing::Contains("Plugin::FilterPluginService::registerPlugin|register filter plugin [test filter plugin]"));
 
     // An item record of an unknown kind fails the effect, not the plug-in.
     service.registerPlugin(PluginTest::installPlugin(install, L"test_filter_plugin_bad_item.dll", L"item.svf2"));
@@ -263,8 +264,7 @@ TEST_F(FilterPluginTest, AudioBlocksThroughTheCallbacks)
     const Render::RenderContext context = makeContext();
 
     // The second channel, doubled, into the first.
-    const auto filtered =
-        effect.callAudio(context, {0, 4}, FilterSampleBlock{{{0, 0, 0, 0}, {1, 2, 3, 4}}});
+    const auto filtered = effect.callAudio(context, {0, 4}, FilterSampleBlock{{{0, 0, 0, 0}, {1, 2, 3, 4}}});
     ASSERT_TRUE(filtered);
     EXPECT_THAT(filtered->channels, ElementsAre(ElementsAre(2, 4, 6, 8), ElementsAre(1, 2, 3, 4)));
 

@@ -79,26 +79,23 @@ bool procAudio(const FILTER_PROC_AUDIO* audio)
     return true;
 }
 
-FILTER_PLUGIN_TABLE table{
 #if defined(BAD_FLAG)
-    FILTER_PLUGIN_FLAG_INPUT,
+constexpr int32_t flag = FILTER_PLUGIN_FLAG_INPUT;
 #elif defined(INPUT_OBJECT)
-    FILTER_PLUGIN_FLAG_VIDEO | FILTER_PLUGIN_FLAG_INPUT,
+constexpr int32_t flag = FILTER_PLUGIN_FLAG_VIDEO | FILTER_PLUGIN_FLAG_INPUT;
 #else
-    FILTER_PLUGIN_FLAG_VIDEO | FILTER_PLUGIN_FLAG_AUDIO,
+constexpr int32_t flag = FILTER_PLUGIN_FLAG_VIDEO | FILTER_PLUGIN_FLAG_AUDIO;
 #endif
+
 #ifdef INPUT_OBJECT
-    L"test input plugin",
-    nullptr,
+constexpr const wchar_t* name = L"test input plugin";
+constexpr const wchar_t* label = nullptr;
 #else
-    L"test filter plugin",
-    L"テスト",
+constexpr const wchar_t* name = L"test filter plugin";
+constexpr const wchar_t* label = L"テスト";
 #endif
-    L"test filter plugin information",
-    items,
-    &procVideo,
-    &procAudio,
-};
+
+FILTER_PLUGIN_TABLE table{flag, name, label, L"test filter plugin information", items, &procVideo, &procAudio};
 
 } // namespace
 
@@ -113,5 +110,4 @@ __declspec(dllexport) void SetTestMode(int newMode)
 {
     mode = newMode;
 }
-
 }
