@@ -10,6 +10,7 @@
 #include "media/Direct2DService.h"
 #include "media/Direct3DService.h"
 #include "media/ImageService.h"
+#include "plugin/FilterPluginService.h"
 #include "plugin/TrustModuleService.h"
 #include "render/DisplaySettings.h"
 #include "resource/ResourceService.h"
@@ -78,7 +79,10 @@ void startServices(ServiceList& services)
     services.hold<Window::ShortcutService>();
     services.hold<Window::WindowMouseService>();
     services.hold<Window::WindowService>();
-    // The plug-in, script and cache services come here.
+    // The script and cache services come here. Filter plug-ins are loaded before the registry,
+    // which makes one effect of each.
+    services.hold<Plugin::FilterPluginService>();
+    System::Singleton<Plugin::FilterPluginService>::instance->loadPluginFolder();
     services.hold<Effect::EffectService>();
     services.hold<Undo::UndoService>();
     services.hold<Edit::EditService>();

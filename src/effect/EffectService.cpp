@@ -57,6 +57,8 @@ EffectService::EffectService(System::IniFile& mainStore, const System::IniFile& 
     // Before any effect is built: their number items take the default movement from here.
     setMovementSource(this);
     registerBuiltinEffects();
+    registerScript();
+    registerFilterPlugin();
     ready_ = true;
 }
 

@@ -106,6 +106,25 @@ public:
     // False while the constructor runs.
     bool isReady() const { return ready_; }
 
+    // The script collections of the application folder, then the trusted script files of
+    // "%Script%" and its sub-folders. Once the registry is ready (a reload, inside an edit
+    // scope) only the texts of entries registered before are replaced.
+    void registerScript();
+    // "%Script%" itself for an empty sub-folder.
+    void registerScriptFolder(const std::wstring& subFolder);
+    // One entry per script of the file; language: the engine the file's kind names, or none.
+    template <class T>
+    void registerScriptEffect(std::wstring path, const std::wstring& subFolder, bool builtIn, bool legacy,
+                              const char* language);
+    void registerScriptMovement(std::wstring path, const std::wstring& subFolder, bool builtIn, bool legacy,
+                                const char* language);
+    // One effect per loaded filter plug-in, in load order.
+    void registerFilterPlugin();
+    // The user's scripts (not the application's collections, no scene changes): a row is the
+    // information text or the name, and the kind text.
+    using ScriptListRow = std::vector<std::wstring>;
+    std::vector<ScriptListRow> getScriptList() const;
+
     // Set while the registry lives: 移動無し, 直線移動(時間制御) and 再生範囲.
     static inline const MovementBase* defaultMovement = nullptr;
     static inline const MovementBase* defaultTimeControlMovement = nullptr;
