@@ -57,6 +57,9 @@ EffectService::EffectService(System::IniFile& mainStore, const System::IniFile& 
     // Before any effect is built: their number items take the default movement from here.
     setMovementSource(this);
     registerBuiltinEffects();
+    reloadAlias();
+    movementParams_.loadMovementParams();
+    palettes_.loadPalette();
     ready_ = true;
 }
 
