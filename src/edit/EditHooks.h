@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace Edit {
 
@@ -38,6 +39,11 @@ struct EditHooks {
     std::function<std::optional<std::wstring>(const std::wstring& path)> showSaveFileDialog;
     // The frame-length dialog: a frames field starting at `frames`, 0 to 2000000000. True on OK.
     std::function<bool(const std::wstring& title, int& frames)> showFrameLengthDialog;
+    // The alias dialog: the alias name (required) and a menu label, offering `labels`; both start
+    // with what the caller passes. True on OK.
+    std::function<bool(const std::wstring& title, std::wstring& name, std::wstring& label,
+                       const std::vector<std::wstring>& labels)>
+        showAliasDialog;
     // The layer and frame under the pointer when it lies over the timeline's object area.
     std::function<std::optional<std::pair<int, int>>()> getPointerPosition;
     // An error shown once the current edit scope has closed; by default an event command.

@@ -128,11 +128,13 @@ public:
 
     Settings settings;
 
+    // The message, translated, shown once the current edit scope has closed.
+    void postError(const wchar_t* text);
+
 private:
     friend class UpdateSection;
     friend class ReadSection;
 
-    void postError(const wchar_t* text);
     void setProgressText(const wchar_t* text);
     void logCurrentScene(const char* place);
     void addProjectHistory(const std::wstring& path);
