@@ -29,6 +29,7 @@
 #include <windows.h>
 
 #include <exception>
+#include <functional>
 #include <string>
 
 namespace App {
@@ -44,6 +45,21 @@ void showStartUpWarning(const std::wstring& text)
         shown = Translate::TranslateService::findText(translate->message, shown);
     }
     Dialog::showModalBox(shown, System::productTitle, MB_ICONWARNING);
+}
+
+// Renaming a preset colour reaches the menus and setting windows through an edit scope; once the
+// edit service is gone (shutdown) the work runs alone.
+void runPaletteUpdate(const std::function<void()>& work)
+{
+    auto* edit = System::Singleton<Edit::EditService>::instance;
+    if (edit == nullptr) {
+        work();
+        return;
+    }
+    Edit::UpdateSection section = edit->createUpdateSection();
+    section.settingPanelsRebuild = true;
+    section.colorWindowRefresh = true;
+    work();
 }
 
 } // namespace
@@ -82,6 +98,7 @@ void startServices(ServiceList& services)
     services.hold<Undo::UndoService>();
     services.hold<Edit::EditService>();
     System::Singleton<Undo::UndoService>::instance->connect(*System::Singleton<Edit::EditService>::instance);
+    System::Singleton<Effect::EffectService>::instance->getPaletteManager().setUpdateScope(runPaletteUpdate);
     // The render services come here, then the panels, which until they exist leave their places
     // empty.
     services.hold<PanelPlaceholders>();
@@ -108,8 +125,12 @@ void stopServices()
 
 void handleApplicationException(const std::exception& error)
 {
-    // The edit service's exception backup joins here.
-    Dialog::showException(error, Dialog::closingApplication);
+    // Shows the error, then writes the exception backup.
+    if (auto* edit = System::Singleton<Edit::EditService>::instance) {
+        edit->applicationException(error);
+    } else {
+        Dialog::showException(error, Dialog::closingApplication);
+    }
 }
 
 Lifecycle programLifecycle()
