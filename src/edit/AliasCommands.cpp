@@ -19,6 +19,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <vector>
 
 // Saving timeline objects and effects as alias files, loading them back, and adding effects by name.
 namespace Edit::EditCommand {
@@ -41,6 +42,20 @@ void loadObjectList(const System::IniFile& file, int layer, int frame)
     }
     if (list.empty()) {
         throw System::Exception::fromMessage("Edit::EditCommand::loadObjectAlias", "no object defined.");
+    }
+    // The objects keep their relative places, so two that overlap in the file would overlap on
+    // the timeline.
+    std::vector<const Object*> sorted;
+    for (const auto& object : list.objects) {
+        sorted.push_back(object.get());
+    }
+    std::sort(sorted.begin(), sorted.end(), [](const Object* a, const Object* b) {
+        return a->layer != b->layer ? a->layer < b->layer : a->start < b->start;
+    });
+    for (size_t i = 1; i < sorted.size(); ++i) {
+        if (sorted[i]->layer == sorted[i - 1]->layer && sorted[i]->start <= sorted[i - 1]->end) {
+            throw System::Exception::fromMessage("Edit::EditCommand::loadObjectAlias", "invalid frame number list.");
+        }
     }
     placeObjectList(list, layer, frame, true);
 }

@@ -204,13 +204,17 @@ TEST_F(AliasCommandTest, SetEffectAddsTheRegisteredEffectByName)
 TEST_F(AliasCommandTest, LoadFailuresArePostedAndLeaveNothing)
 {
     TempInstall::write(aliasFile(L"壊れ.object"), "[0]\r\nlayer=0\r\nframe=9\r\n");
-    for (const std::wstring& path : {aliasPath(L"無い.object"), aliasPath(L"壊れ.object")}) {
+    // Two objects that would overlap on their layer.
+    TempInstall::write(aliasFile(L"重なり.object"), "[0]\r\nlayer=0\r\nframe=0,9\r\n[0.0]\r\neffect.name=ぼかし\r\n"
+                                                    "[1]\r\nlayer=0\r\nframe=5,20\r\n[1.0]\r\neffect.name=ぼかし\r\n");
+    for (const std::wstring& path :
+         {aliasPath(L"無い.object"), aliasPath(L"壊れ.object"), aliasPath(L"重なり.object")}) {
         const std::string before = saved();
         Command::loadObjectAlias(path, 5, 0);
         EXPECT_EQ(saved(), before);
     }
     Command::loadEffectAlias(objectAt(3, 200), aliasPath(L"無い.effect"), nullptr, false);
-    EXPECT_EQ(posted, std::vector<std::wstring>(3, L"エイリアスの読み込みに失敗しました"));
+    EXPECT_EQ(posted, std::vector<std::wstring>(4, L"エイリアスの読み込みに失敗しました"));
 }
 
 TEST_F(AliasCommandTest, DecliningTheOverwriteAsksForTheNameAgain)
