@@ -5,6 +5,7 @@
 #include "dialog/ErrorDialog.h"
 #include "dialog/MessageBoxHook.h"
 #include "edit/EditService.h"
+#include "edit/RegistryLookup.h"
 #include "effect/EffectService.h"
 #include "event/EventService.h"
 #include "media/Direct2DService.h"
@@ -95,6 +96,8 @@ void startServices(ServiceList& services)
     services.hold<Window::WindowService>();
     // The plug-in, script and cache services come here.
     services.hold<Effect::EffectService>();
+    // The project model finds effects through the registry from here on.
+    services.hold<Edit::RegistryLookup>();
     services.hold<Undo::UndoService>();
     services.hold<Edit::EditService>();
     System::Singleton<Undo::UndoService>::instance->connect(*System::Singleton<Edit::EditService>::instance);

@@ -164,6 +164,12 @@ const MovementBase* EffectService::findMovementPrototype(const std::wstring& nam
     return found == movements_.end() ? nullptr : &found->second.getPrototype();
 }
 
+const EffectBase* EffectService::findPrototype(const std::wstring& name) const
+{
+    const auto found = effects_.find(name);
+    return found == effects_.end() ? nullptr : found->second.getRegisteredPrototype().get();
+}
+
 std::shared_ptr<EffectBase> EffectService::createEffect(const std::wstring& name) const
 {
     const auto found = effects_.find(name);

@@ -75,6 +75,8 @@ public:
     EffectDefine& findEffect(const std::wstring& name);
     const EffectDefine& findEffect(const std::wstring& name) const;
     MovementDefine& findMovement(const std::wstring& name);
+    // The registered prototype, or null; for lookups where a missing name is no error.
+    const EffectBase* findPrototype(const std::wstring& name) const;
     // A new instance with the class defaults, or empty for an unregistered name.
     std::shared_ptr<EffectBase> createEffect(const std::wstring& name) const;
     // The entry of a name read from a legacy file, registered as it is or under the name that

@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include "edit/EditService.h"
+#include "edit/EffectLookup.h"
 #include "edit/Scene.h"
 #include "effect/EffectService.h"
 #include "support/MessageBoxRecorder.h"
@@ -119,11 +120,13 @@ TEST_F(ResumeStartUp, TheResumeProjectReopensAndAnExceptionLeavesABackupInsteadO
     EXPECT_NE(reopened, L"続きから");
 }
 
-TEST_F(ResumeStartUp, PalettesAreLoadedAndColourNamesRefreshThroughAnEditScope)
+TEST_F(ResumeStartUp, TheRegistryServesTheProjectModelAndColourNamesRefreshThroughAnEditScope)
 {
     bool refreshed = false;
     bool paletteFound = false;
+    bool lookupInstalled = false;
     run([&] {
+        lookupInstalled = Edit::EffectLookup::get().findEffect(L"未登録") == nullptr;
         edit().getHooks().refreshColorWindow = [&] { refreshed = true; };
         Effect::PaletteManager& palettes = System::Singleton<Effect::EffectService>::instance->getPaletteManager();
         const auto palette = palettes.findPalette(L"default");
@@ -133,6 +136,7 @@ TEST_F(ResumeStartUp, PalettesAreLoadedAndColourNamesRefreshThroughAnEditScope)
         }
         closeMainWindow();
     });
+    EXPECT_TRUE(lookupInstalled);
     EXPECT_TRUE(paletteFound);
     EXPECT_TRUE(refreshed);
     EXPECT_NE(TempInstall::read(install_.data() / L"Default" / L"default.palette").find("|墨"), std::string::npos);
