@@ -5,6 +5,7 @@
 #include "dialog/ErrorDialog.h"
 #include "dialog/MessageBoxHook.h"
 #include "edit/EditService.h"
+#include "edit/RegistryLookup.h"
 #include "effect/EffectService.h"
 #include "event/EventService.h"
 #include "media/Direct2DService.h"
@@ -31,6 +32,7 @@
 #include <windows.h>
 
 #include <exception>
+#include <functional>
 #include <string>
 
 namespace App {
@@ -46,6 +48,21 @@ void showStartUpWarning(const std::wstring& text)
         shown = Translate::TranslateService::findText(translate->message, shown);
     }
     Dialog::showModalBox(shown, System::productTitle, MB_ICONWARNING);
+}
+
+// Renaming a preset colour reaches the menus and setting windows through an edit scope; once the
+// edit service is gone (shutdown) the work runs alone.
+void runPaletteUpdate(const std::function<void()>& work)
+{
+    auto* edit = System::Singleton<Edit::EditService>::instance;
+    if (edit == nullptr) {
+        work();
+        return;
+    }
+    Edit::UpdateSection section = edit->createUpdateSection();
+    section.settingPanelsRebuild = true;
+    section.colorWindowRefresh = true;
+    work();
 }
 
 } // namespace
@@ -84,9 +101,12 @@ void startServices(ServiceList& services)
     services.hold<Plugin::FilterPluginService>();
     System::Singleton<Plugin::FilterPluginService>::instance->loadPluginFolder();
     services.hold<Effect::EffectService>();
+    // The project model finds effects through the registry from here on.
+    services.hold<Edit::RegistryLookup>();
     services.hold<Undo::UndoService>();
     services.hold<Edit::EditService>();
     System::Singleton<Undo::UndoService>::instance->connect(*System::Singleton<Edit::EditService>::instance);
+    System::Singleton<Effect::EffectService>::instance->getPaletteManager().setUpdateScope(runPaletteUpdate);
     // The render services come here, then the panels, which until they exist leave their places
     // empty. The preview's display switches stand first, as the render service will keep them.
     services.hold<Render::DisplaySettings>();
@@ -114,8 +134,12 @@ void stopServices()
 
 void handleApplicationException(const std::exception& error)
 {
-    // The edit service's exception backup joins here.
-    Dialog::showException(error, Dialog::closingApplication);
+    // Shows the error, then writes the exception backup.
+    if (auto* edit = System::Singleton<Edit::EditService>::instance) {
+        edit->applicationException(error);
+    } else {
+        Dialog::showException(error, Dialog::closingApplication);
+    }
 }
 
 Lifecycle programLifecycle()

@@ -6,6 +6,7 @@
 #include <vector>
 
 namespace Effect {
+class EffectBase;
 class EffectItemNumber;
 class EffectItemNumberGroup;
 } // namespace Effect
@@ -101,6 +102,26 @@ void duplicateObject();
 // Moves the list right in time until every layer's span is free, then pastes it.
 void placeObjectList(ObjectList& list, int layer, int frame, bool focusFirst);
 void pasteObjectList(ObjectList& list, int layerOffset, int frameOffset, bool focusFirst);
+
+// Aliases and effects by name. A failed load posts "エイリアスの読み込みに失敗しました"; whatever
+// the scope committed before the failure stays, as one undo step.
+// Objects of an alias file: a multi-object alias keeps the objects' relative places with its
+// top-left corner at (layer, frame) or right of it; the first placed object gets the focus.
+void loadObjectAlias(const std::wstring& path, int layer, int frame);
+// The alias's effects join the object's chain after `after` (the end when null); with replace
+// `after` goes.
+void loadEffectAlias(const std::shared_ptr<Object>& object, const std::wstring& path, const Effect::EffectBase* after,
+                     bool replace);
+// The registered effect with its defaults; exceptions of the chain rules reach the caller.
+void setEffect(const std::shared_ptr<Object>& object, const std::wstring& name, const Effect::EffectBase* after,
+               bool replace);
+// Ask for a name and label (the alias dialog hook; none counts as cancelled), write
+// "%Alias%\<name>.object|.effect" and rebuild the registry's alias entries. They change nothing of
+// the project. A name that could leave the alias folder is refused and asked again.
+void saveObjectAlias();
+// Without frames: the loader gives the object the default length.
+void saveObjectAliasSingle(const std::shared_ptr<Object>& object);
+void saveEffectAlias(const std::shared_ptr<Effect::EffectBase>& effect);
 
 } // namespace EditCommand
 

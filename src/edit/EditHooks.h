@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace Edit {
 
@@ -53,6 +54,11 @@ struct EditHooks {
     std::function<bool(const std::wstring& title, const std::wstring& label, double& value, double minimum,
                        double maximum)>
         showInputNumberDialog;
+    // The alias dialog: the alias name (required) and a menu label, offering `labels`; both start
+    // with what the caller passes. True on OK.
+    std::function<bool(const std::wstring& title, std::wstring& name, std::wstring& label,
+                       const std::vector<std::wstring>& labels)>
+        showAliasDialog;
     // The layer and frame under the pointer when it lies over the timeline's object area.
     std::function<std::optional<std::pair<int, int>>()> getPointerPosition;
     // Opens a media file through the input plug-ins; nothing when none can read it.

@@ -131,6 +131,9 @@ public:
 
     Settings settings;
 
+    // The message, translated, shown once the current edit scope has closed.
+    void postError(const wchar_t* text);
+
 private:
     friend class UpdateSection;
     friend class ReadSection;

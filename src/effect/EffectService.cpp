@@ -59,6 +59,9 @@ EffectService::EffectService(System::IniFile& mainStore, const System::IniFile& 
     registerBuiltinEffects();
     registerScript();
     registerFilterPlugin();
+    reloadAlias();
+    movementParams_.loadMovementParams();
+    palettes_.loadPalette();
     ready_ = true;
 }
 
@@ -161,6 +164,12 @@ const MovementBase* EffectService::findMovementPrototype(const std::wstring& nam
 {
     const auto found = movements_.find(name);
     return found == movements_.end() ? nullptr : &found->second.getPrototype();
+}
+
+const EffectBase* EffectService::findPrototype(const std::wstring& name) const
+{
+    const auto found = effects_.find(name);
+    return found == effects_.end() ? nullptr : found->second.getRegisteredPrototype().get();
 }
 
 std::shared_ptr<EffectBase> EffectService::createEffect(const std::wstring& name) const
