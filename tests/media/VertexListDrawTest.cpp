@@ -1,6 +1,5 @@
 #include "media/VertexList.h"
 
-#include "media/PixelShader.h"
 #include "support/Direct3DFixture.h"
 #include "support/PixelTable.h"
 
@@ -8,43 +7,32 @@
 
 namespace {
 
-const char* vertexSource = R"(
-    struct Output { float4 position : SV_Position; float4 color : COLOR; };
-    Output main(float4 position : POSITION, float4 color : COLOR) {
-        Output output;
-        output.position = position;
-        output.color = color;
-        return output;
-    })";
-
-const char* pixelSource = R"(
-    float4 main(float4 position : SV_Position, float4 color : COLOR) : SV_Target {
-        return color;
-    })";
-
 class VertexListDrawTest : public Direct3DTest {
 protected:
-    // Draws the list into a cleared 2 x 2 target with a pass-through colour shader pair.
-    std::vector<Pixel> drawn(const Media::VertexList& list)
+    // Draws the list with its own plain-pass shaders into a cleared 2 x 2 target; positions are
+    // clip coordinates (the object block holds the identity).
+    std::vector<Pixel> drawn(const Media::VertexList& list, const Media::ResourceBuffer* image = nullptr)
     {
-        auto vertexShader = Gpu::VertexShader::compile(*service().device, "vs.hlsl", vertexSource, "main");
-        Media::PixelShader pixelShader;
-        pixelShader.compileFromMemory("ps.hlsl", pixelSource, "main");
+        Resource::ObjectConstants constants{};
+        for (size_t i = 0; i < 4; ++i) {
+            constants.projection[i][i] = 1;
+        }
+        constants.alpha = 1;
+        resources().shaders.setObjectConstants(constants);
         Media::ResourceBuffer target(2, 2);
         const float clear[4] = {0, 0, 0, 0};
         target.clear(clear);
         service().bindRasterizerState(resources().rasterizerStates.get(0));
         service().bindBlendState(resources().blendStates.get(4), nullptr);
-        service().bindVertexShader(vertexShader.get());
-        service().bindPixelShader(pixelShader.get());
+        service().bindSampler0(resources().samplerStates.get(6));
+        service().context->setShaderResource(Gpu::ShaderStage::Pixel, 0,
+                                             image != nullptr ? image->getTexture() : nullptr);
         service().setRenderTarget(target.createRenderTargetView());
+        list.setShader();
         list.draw();
         service().context->setRenderTarget(nullptr);
-        std::vector<Pixel> pixels = readHalfPixels(service(), *target.getTexture());
-        // The shaders go with this test: leave no stale entries in the binding cache.
-        service().bindVertexShader(nullptr);
-        service().bindPixelShader(nullptr);
-        return pixels;
+        service().context->setShaderResource(Gpu::ShaderStage::Pixel, 0, nullptr);
+        return readHalfPixels(service(), *target.getTexture());
     }
 };
 
@@ -63,6 +51,28 @@ TEST_F(VertexListDrawTest, SingleQuadAndQuadListsCoverTheTarget)
     for (const Pixel& pixel : drawn(list)) {
         EXPECT_EQ(pixel, (Pixel{0.5f, 0.25f, 1, 1}));
     }
+}
+
+TEST_F(VertexListDrawTest, TrianglesAndTexturedQuadsDrawWithTheirShaders)
+{
+    // One triangle over the lower-left half (in clip space y points up): the bottom-left pixel is
+    // inside, the top-right one outside; the other two centres lie on the edge.
+    Media::VertexListTrianglePosColor triangle;
+    triangle.vertices = {{-1, -1, 0, 1, 0, 0, 1}, {1, -1, 0, 1, 0, 0, 1}, {-1, 1, 0, 1, 0, 0, 1}};
+    const std::vector<Pixel> half = drawn(triangle);
+    EXPECT_EQ(half[2], (Pixel{1, 0, 0, 1}));
+    EXPECT_EQ(half[1], (Pixel{0, 0, 0, 0}));
+
+    // The textured quad maps (u, v) = (0, 0) to the top-left pixel; vertex alpha scales it.
+    auto image = makeHalfBuffer(2, 2, {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 1, 1}});
+    Media::VertexListQuadPosUv quad;
+    quad.vertices = {
+        {-1, 1, 0, 0, 0, 0.5f, 0}, {1, 1, 0, 1, 0, 0.5f, 0}, {1, -1, 0, 1, 1, 0.5f, 0}, {-1, -1, 0, 0, 1, 0.5f, 0}};
+    const std::vector<Pixel> pixels = drawn(quad, image.get());
+    EXPECT_EQ(pixels[0], (Pixel{0.5f, 0, 0, 0.5f}));
+    EXPECT_EQ(pixels[1], (Pixel{0, 0.5f, 0, 0.5f}));
+    EXPECT_EQ(pixels[2], (Pixel{0, 0, 0.5f, 0.5f}));
+    EXPECT_EQ(pixels[3], (Pixel{0.5f, 0.5f, 0.5f, 0.5f}));
 }
 
 } // namespace
