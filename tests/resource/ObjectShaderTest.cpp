@@ -462,7 +462,8 @@ double lightTerm(const Vec& n, double gloss, const Vec& v, const Vec& l)
 
 // The light pass over four pixels: surfaces of several glosses, one without a surface, under an
 // ambient record (skipped by the shader), a plain directional light and a shadow-casting one whose
-// map holds depth 0.3 (a pixel at depth 0.2 is lit, one at 0.5 mostly shadowed).
+// map holds depth 0.3 (a pixel at depth 0.2 is lit, one at 0.5 mostly shadowed) or was never
+// written (all 1: every pixel in front of it is lit).
 TEST_F(ObjectShaderTest, LightPassFollowsTheShadingFormula)
 {
     struct Surface {
@@ -485,8 +486,6 @@ TEST_F(ObjectShaderTest, LightPassFollowsTheShadingFormula)
     auto depthBuffer = Media::ResourceBuffer::create(4, 1, 41); // R32_FLOAT
     service().context->updateTexture(depthBuffer->createShaderResourceView(), depths.data(), 0);
     auto shadowMap = Media::ResourceBuffer::create(8, 8, 16); // R32G32_FLOAT
-    const float moments[4] = {0.3f, 0.09f, 0, 0};
-    service().context->clearUnorderedAccessViewFloat(shadowMap->createUnorderedAccessView(), moments);
 
     Resource::LightConstants constants{};
     constants.lightNum = 3;
@@ -520,41 +519,46 @@ TEST_F(ObjectShaderTest, LightPassFollowsTheShadingFormula)
     vertices.create(strip, 4, 40, Gpu::Topology::TriangleStrip);
 
     const Pixel frameColour = {0.5f, 0.5f, 0.5f, 0.75f};
-    auto frame = makeFrame(4, 1, frameColour);
-    Gpu::Context& context = *service().context;
-    context.setConstantBuffer(Gpu::ShaderStage::Pixel, 0, buffer.get());
-    context.setShaderResource(Gpu::ShaderStage::Pixel, 0, normalBuffer->getTexture());
-    context.setShaderResource(Gpu::ShaderStage::Pixel, 1, depthBuffer->getTexture());
-    context.setShaderResource(Gpu::ShaderStage::Pixel, 4, shadowMap->getTexture());
-    service().bindSampler0(resources().samplerStates.get(7));
-    service().bindBlendState(resources().blendStates.get(11), nullptr);
-    resources().shaders.objectVertex(List::LightVertex).bind();
-    service().bindPixelShader(resources().shaders.object(List::LightPass).get());
-    service().setRenderTarget(frame->createRenderTargetView());
-    vertices.draw(service());
-    unbindTargets();
-    context.setConstantBuffer(Gpu::ShaderStage::Pixel, 0, nullptr);
-
-    const std::vector<Pixel> drawn = readHalfPixels(service(), frame->createShaderResourceView());
     const Vec v = normalized(ray);
-    for (size_t i = 0; i < std::size(surfaces); ++i) {
-        const Surface& surface = surfaces[i];
-        Pixel expected = frameColour;
-        if (surface.normal[3] >= 0) {
-            const Vec n = normalized({surface.normal[0], surface.normal[1], surface.normal[2]});
-            const double gloss = surface.normal[3];
-            const double plain = lightTerm(n, gloss, v, {0, 0, 1});
-            const double t = surface.depth;
-            const double variance = saturate(0.09 - 0.09 + 0.0001);
-            const double shadow = t < 0.3 ? 1 : variance / (variance + (t - 0.3) * (t - 0.3));
-            const double shadowed = lightTerm(n, gloss, v, {0.6, 0, 0.8}) * shadow;
-            const double colours[2][3] = {{0.5, 0.4, 0.3}, {0.3, 0.3, 0.3}};
-            for (size_t k = 0; k < 3; ++k) {
-                const double light = ambient[k] + plain * colours[0][k] + shadowed * colours[1][k];
-                expected[k] = float(frameColour[k] * light);
+    for (const float mapDepth : {0.3f, 1.0f}) {
+        const float moments[4] = {mapDepth, mapDepth * mapDepth, 0, 0};
+        service().context->clearUnorderedAccessViewFloat(shadowMap->createUnorderedAccessView(), moments);
+        auto frame = makeFrame(4, 1, frameColour);
+        Gpu::Context& context = *service().context;
+        context.setConstantBuffer(Gpu::ShaderStage::Pixel, 0, buffer.get());
+        context.setShaderResource(Gpu::ShaderStage::Pixel, 0, normalBuffer->getTexture());
+        context.setShaderResource(Gpu::ShaderStage::Pixel, 1, depthBuffer->getTexture());
+        context.setShaderResource(Gpu::ShaderStage::Pixel, 4, shadowMap->getTexture());
+        service().bindSampler0(resources().samplerStates.get(7));
+        service().bindBlendState(resources().blendStates.get(11), nullptr);
+        resources().shaders.objectVertex(List::LightVertex).bind();
+        service().bindPixelShader(resources().shaders.object(List::LightPass).get());
+        service().setRenderTarget(frame->createRenderTargetView());
+        vertices.draw(service());
+        unbindTargets();
+        context.setConstantBuffer(Gpu::ShaderStage::Pixel, 0, nullptr);
+
+        const std::vector<Pixel> drawn = readHalfPixels(service(), frame->createShaderResourceView());
+        for (size_t i = 0; i < std::size(surfaces); ++i) {
+            const Surface& surface = surfaces[i];
+            Pixel expected = frameColour;
+            if (surface.normal[3] >= 0) {
+                const Vec n = normalized({surface.normal[0], surface.normal[1], surface.normal[2]});
+                const double gloss = surface.normal[3];
+                const double plain = lightTerm(n, gloss, v, {0, 0, 1});
+                const double t = surface.depth;
+                const double m1 = mapDepth;
+                const double variance = saturate(m1 * m1 - m1 * m1 + 0.0001);
+                const double shadow = t < m1 ? 1 : variance / (variance + (t - m1) * (t - m1));
+                const double shadowed = lightTerm(n, gloss, v, {0.6, 0, 0.8}) * shadow;
+                const double colours[2][3] = {{0.5, 0.4, 0.3}, {0.3, 0.3, 0.3}};
+                for (size_t k = 0; k < 3; ++k) {
+                    const double light = ambient[k] + plain * colours[0][k] + shadowed * colours[1][k];
+                    expected[k] = float(frameColour[k] * light);
+                }
             }
+            expectPixel(drawn[i], expected, "map depth " + std::to_string(mapDepth) + " pixel " + std::to_string(i));
         }
-        expectPixel(drawn[i], expected, "pixel " + std::to_string(i));
     }
 }
 
