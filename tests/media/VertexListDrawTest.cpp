@@ -75,4 +75,43 @@ TEST_F(VertexListDrawTest, TrianglesAndTexturedQuadsDrawWithTheirShaders)
     EXPECT_EQ(pixels[3], (Pixel{0.5f, 0.5f, 0.5f, 0.5f}));
 }
 
+// Each pass binds the pair of the vertex type; the normal-carrying types share their plain type's
+// pairs, and binding a pair that is already current issues no context call.
+TEST_F(VertexListDrawTest, PassesBindTheSharedPairsThroughTheCache)
+{
+    using List = Resource::ShaderList;
+    Resource::ShaderList& shaders = resources().shaders;
+    struct Case {
+        void (Media::VertexList::*pass)() const;
+        List::ObjectVertex textured;
+        List::Object texturedPixel;
+        List::ObjectVertex colored;
+        List::Object coloredPixel;
+    };
+    const Case cases[] = {
+        {&Media::VertexList::setShader, List::TexturedVertex, List::TexturedObject, List::ColoredVertex,
+         List::ColoredObject},
+        {&Media::VertexList::setShaderDepth, List::TexturedDepthVertex, List::TexturedDepth, List::ColoredDepthVertex,
+         List::ColoredDepth},
+        {&Media::VertexList::setShaderNormal, List::TexturedNormalVertex, List::TexturedNormal,
+         List::ColoredNormalVertex, List::ColoredNormal},
+        {&Media::VertexList::setShaderShadow, List::TexturedShadowVertex, List::TexturedShadow,
+         List::ColoredShadowVertex, List::ColoredShadow},
+    };
+    const Media::VertexListTrianglePosUvNorm textured;
+    const Media::VertexListQuadPosColor colored;
+    for (const Case& test : cases) {
+        (textured.*test.pass)();
+        EXPECT_EQ(service().currentVertexShader, shaders.objectVertex(test.textured).get());
+        EXPECT_EQ(service().currentPixelShader, shaders.object(test.texturedPixel).get());
+        const Gpu::ContextStatistics before = service().context->statistics();
+        (textured.*test.pass)();
+        EXPECT_EQ(service().context->statistics().vertexShaderSets, before.vertexShaderSets);
+        EXPECT_EQ(service().context->statistics().pixelShaderSets, before.pixelShaderSets);
+        (colored.*test.pass)();
+        EXPECT_EQ(service().currentVertexShader, shaders.objectVertex(test.colored).get());
+        EXPECT_EQ(service().currentPixelShader, shaders.object(test.coloredPixel).get());
+    }
+}
+
 } // namespace
