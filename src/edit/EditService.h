@@ -111,7 +111,7 @@ public:
     // setting service the old-name tables are empty.
     bool loadSceneFromLroFile(const std::wstring& path);
 
-    // The error box, shown once the current message is done (translated).
+    // The error box, translated, shown once the current message and edit scope are done.
     void postError(const wchar_t* text);
 
     // Histories, backups and resume.
@@ -130,9 +130,6 @@ public:
     static constexpr wchar_t resumePath[] = L"%AppData%\\resume.svp2";
 
     Settings settings;
-
-    // The message, translated, shown once the current edit scope has closed.
-    void postError(const wchar_t* text);
 
 private:
     friend class UpdateSection;
