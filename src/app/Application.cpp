@@ -22,6 +22,7 @@
 #include "translate/TranslateService.h"
 #include "undo/UndoService.h"
 #include "window/ShortcutService.h"
+#include "window/ToolTips.h"
 #include "window/WindowMouseService.h"
 #include "window/WindowService.h"
 
@@ -77,6 +78,7 @@ void startServices(ServiceList& services)
     services.hold<Window::ShortcutService>();
     services.hold<Window::WindowMouseService>();
     services.hold<Window::WindowService>();
+    Window::ToolTips::attachDialogs();
     // The plug-in, script and cache services come here.
     services.hold<Effect::EffectService>();
     services.hold<Undo::UndoService>();
