@@ -438,6 +438,11 @@ void WindowMouseService::cancelDrag()
     updateWindowCursor();
 }
 
+void WindowMouseService::setDefaultCursor(Cursor cursor)
+{
+    defaultCursor_ = tableEntry(cursor);
+}
+
 void WindowMouseService::setCursor(Cursor cursor)
 {
     cursor_ = tableEntry(cursor);

@@ -108,6 +108,9 @@ public:
     WindowMouse* getCaptured() const { return captured_; }
     WindowMouse* getLastLeftPressed() const { return lastLeftPressed_; }
 
+    // The cursor every routed event starts from (the wait cursor while the footer shows a
+    // progress text).
+    void setDefaultCursor(Cursor cursor);
     // The wanted cursor; applied at the end of the routed event.
     void setCursor(Cursor cursor);
     void updateWindowCursor();

@@ -1,6 +1,7 @@
 #include "RealInput.h"
 #include "WindowFixture.h"
 
+#include "window/ImeInput.h"
 #include "window/WindowControl.h"
 #include "window/WindowControlContainer.h"
 
@@ -162,6 +163,52 @@ TEST_F(MouseRoutingTest, TheImeResultReachesTheFocusedControl)
 
     EXPECT_EQ(editor.imeStarts, 1);
     EXPECT_EQ(editor.strings, std::vector<std::wstring>{text});
+
+    // The editor puts the composition window at its caret.
+    Window::setImeCompositionWindow(mainWindow(), {editor.rect.x + 30, editor.rect.y + 4}, editor.rect);
+    const HIMC placed = ::ImmGetContext(mainWindow());
+    COMPOSITIONFORM form{};
+    ASSERT_TRUE(::ImmGetCompositionWindow(placed, &form));
+    ::ImmReleaseContext(mainWindow(), placed);
+    EXPECT_EQ(form.ptCurrentPos.x, editor.rect.x + 30);
+    EXPECT_EQ(form.ptCurrentPos.y, editor.rect.y + 4);
+}
+
+// A slider dragged with the hidden pointer: the pointer stays where the press was and the
+// horizontal movement adds up, so the drag never ends at the screen edge.
+class EndlessSlider : public Window::WindowControl {
+public:
+    using WindowControl::WindowControl;
+    void procPaint() override {}
+    void procLeftButtonDown(int x, int y) override
+    {
+        mouseService->beginDrag(x, y, Window::WindowMouseService::Cursor::Hidden);
+    }
+    void procMouseDrag(int dx, int) override { drags.push_back(dx); }
+
+    std::vector<int> drags;
+};
+
+TEST_F(MouseRoutingTest, AHiddenPointerDragKeepsThePointerInPlaceAndAddsUpTheMovement)
+{
+    EndlessSlider slider(*container_, 20, 20, 200, 20);
+    const POINT press = screenPoint(slider.rect.x + 50, slider.rect.y + 10);
+    RealInput::moveTo(press);
+    RealInput::button(MOUSEEVENTF_LEFTDOWN);
+    EXPECT_EQ(::GetCursor(), nullptr);
+    RealInput::moveTo({press.x + 10, press.y});
+    RealInput::moveTo({press.x + 25, press.y + 5});
+    RealInput::pump(50);
+    POINT now{};
+    ::GetCursorPos(&now);
+    RealInput::button(MOUSEEVENTF_LEFTUP);
+
+    ASSERT_FALSE(slider.drags.empty());
+    EXPECT_EQ(slider.drags.front(), 10);
+    EXPECT_EQ(slider.drags.back(), 25);
+    EXPECT_EQ(now.x, press.x);
+    EXPECT_EQ(now.y, press.y);
+    EXPECT_FALSE(slider.pressed);
 }
 
 // A plain window of one colour: a pixel the pick can read off the screen.
