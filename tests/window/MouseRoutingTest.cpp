@@ -275,3 +275,80 @@ TEST_F(MouseRoutingTest, AColourPickReadsThePixelUnderThePointer)
 
 } // namespace
 } // namespace WindowTest
+
+namespace WindowTest {
+namespace {
+
+// Takes every press as a drag of local coordinates and records what the drag delivers.
+class DragRecorder : public Window::WindowControl {
+public:
+    using WindowControl::WindowControl;
+    void procPaint() override {}
+    void procLeftButtonDown(int, int) override
+    {
+        doubleClicks.push_back(mouseService->isDoubleClick());
+        mouseService->beginDrag(0, 0, Window::WindowMouseService::Cursor::SizeWE);
+    }
+    void procMouseDrag(int x, int y) override { drags.push_back(RecordingControl::point(x, y)); }
+    void procKillFocus(Window::WindowMouse*) override { ++focusLosses; }
+
+    std::vector<bool> doubleClicks;
+    std::vector<std::string> drags;
+    int focusLosses = 0;
+};
+
+TEST_F(MouseRoutingTest, ADragStartsPastTheDragDistanceAndRepeatedClicksCountAsDoubleClicks)
+{
+    DragRecorder control(*container_, 20, 20, 200, 100);
+    const int x = control.rect.x + 50;
+    const int y = control.rect.y + 50;
+    const int width = std::max(1, System::Singleton<Setting::SettingService>::instance->system.dragWidth);
+
+    send(WM_MOUSEMOVE, x, y);
+    send(WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+    // One pixel within the double-click time is no drag yet; the drag distance is.
+    send(WM_MOUSEMOVE, x + 1, y, MK_LBUTTON);
+    EXPECT_TRUE(control.drags.empty());
+    send(WM_MOUSEMOVE, x + width, y, MK_LBUTTON);
+    EXPECT_EQ(control.drags, std::vector<std::string>{RecordingControl::point(50 + width, 50)});
+    send(WM_LBUTTONUP, x + width, y);
+    EXPECT_FALSE(control.pressed);
+    EXPECT_EQ(::GetCapture(), nullptr);
+
+    // Three clicks at one place: the second and third are double clicks, timed from the first.
+    ::Sleep(static_cast<DWORD>(System::Singleton<Setting::SettingService>::instance->system.doubleClickTime) + 50);
+    send(WM_MOUSEMOVE, x, y);
+    for (int click = 0; click < 3; ++click) {
+        send(WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+        send(WM_LBUTTONUP, x, y);
+    }
+    EXPECT_EQ(control.doubleClicks, (std::vector<bool>{false, false, true, true}));
+}
+
+TEST_F(MouseRoutingTest, OverlapsGoToTheNearerCentreAndADisabledObjectTakesNothing)
+{
+    DragRecorder left(*container_, 20, 20, 100, 40);
+    DragRecorder right(*container_, 60, 20, 100, 40);
+    // Both cover x 60 to 119; the centres are at 70 and 110 from the container's corner.
+    send(WM_LBUTTONDOWN, left.rect.x + 45, left.rect.y + 10, MK_LBUTTON);
+    send(WM_LBUTTONUP, left.rect.x + 45, left.rect.y + 10);
+    send(WM_LBUTTONDOWN, left.rect.x + 85, left.rect.y + 10, MK_LBUTTON);
+    send(WM_LBUTTONUP, left.rect.x + 85, left.rect.y + 10);
+    EXPECT_EQ(left.doubleClicks.size(), 1u);
+    EXPECT_EQ(right.doubleClicks.size(), 1u);
+
+    // A disabled control on top hides what lies below and ends the keyboard focus.
+    mouse().takeFocus(&left);
+    DragRecorder cover(*container_, 0, 0, 300, 200);
+    cover.depth = left.depth + 1;
+    cover.acceptsMouse = false;
+    send(WM_LBUTTONDOWN, left.rect.x + 45, left.rect.y + 10, MK_LBUTTON);
+    EXPECT_EQ(mouse().getCaptured(), nullptr);
+    EXPECT_EQ(mouse().getFocus(), nullptr);
+    EXPECT_EQ(left.focusLosses, 1);
+    EXPECT_EQ(left.doubleClicks.size(), 1u);
+    send(WM_LBUTTONUP, left.rect.x + 45, left.rect.y + 10);
+}
+
+} // namespace
+} // namespace WindowTest

@@ -1,6 +1,7 @@
 #include "RealInput.h"
 #include "WindowFixture.h"
 
+#include "dialog/DialogHost.h"
 #include "window/ToolTips.h"
 #include "window/WindowControl.h"
 #include "window/WindowControlContainer.h"
@@ -114,6 +115,25 @@ TEST_F(ToolTipTest, ATipAtTheRightScreenEdgeEndsAtTheEdge)
     EXPECT_GE(rect.right, screenRight - 1);
     EXPECT_EQ(tipCorner().y, 200);
     EXPECT_LT(rect.left, screenRight - 3);
+}
+
+TEST_F(ToolTipTest, TheDialogsShowTheirTipsHereAndExitHidesTheTip)
+{
+    Window::ToolTips::attachDialogs();
+    Dialog::showToolTipBelowWindow(mainWindow(), L"Number", L"0 to 100");
+    RealInput::pump(50);
+    Dialog::setToolTip({}, {});
+
+    RECT frame{};
+    ::GetWindowRect(mainWindow(), &frame);
+    EXPECT_TRUE(::IsWindowVisible(tip()));
+    EXPECT_EQ(tipText(), L"Number 0 to 100");
+    EXPECT_EQ(tipCorner().x, frame.left);
+    EXPECT_EQ(tipCorner().y, frame.bottom + 1);
+
+    System::Singleton<Event::EventService>::instance->callListeners<Event::ListenerType::Exiting>();
+    EXPECT_FALSE(Window::ToolTips::isShown());
+    EXPECT_FALSE(::IsWindowVisible(tip()));
 }
 
 class QuietControl : public Window::WindowControl {
