@@ -42,7 +42,8 @@ std::wstring getImeResultString(HWND window)
         return {};
     }
     std::wstring text(static_cast<size_t>(bytes) / sizeof(wchar_t), L'\0');
-    const LONG copied = ::ImmGetCompositionStringW(context.get(), GCS_RESULTSTR, text.data(), static_cast<DWORD>(bytes));
+    const LONG copied =
+        ::ImmGetCompositionStringW(context.get(), GCS_RESULTSTR, text.data(), static_cast<DWORD>(bytes));
     text.resize(copied > 0 ? static_cast<size_t>(copied) / sizeof(wchar_t) : 0);
     return text;
 }

@@ -106,8 +106,8 @@ void ListBox::initialize()
         }
         list.window = window;
         list.owner = owner;
-        list.keptProc = reinterpret_cast<WNDPROC>(
-            ::SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&listProc)));
+        list.keptProc =
+            reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&listProc)));
         ::SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(Dialog::getNormalFont()), FALSE);
     }
     hide();
@@ -151,8 +151,8 @@ void ListBox::show(HWND owner, int x, int y, int width, int offsetY, const void*
     const auto itemHeight = static_cast<int>(::SendMessageW(list.window, LB_GETITEMHEIGHT, 0, 0));
     RECT mainRect{};
     ::GetClientRect(list.owner, &mainRect);
-    const int height = std::min(std::max(static_cast<int>(mainRect.bottom - mainRect.top) / 4, 256),
-                                itemHeight * count) + 4;
+    const int height =
+        std::min(std::max(static_cast<int>(mainRect.bottom - mainRect.top) / 4, 256), itemHeight * count) + 4;
     const int screenBottom = ::GetSystemMetrics(SM_YVIRTUALSCREEN) + ::GetSystemMetrics(SM_CYVIRTUALSCREEN);
     const int top = point.y + height + offsetY > screenBottom ? point.y - height : point.y + offsetY;
 

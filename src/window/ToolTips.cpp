@@ -66,9 +66,9 @@ void initialize()
     tip.timer.clear();
     tip.text.fill(L'\0');
 
-    const HWND window =
-        ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOFADE | TTS_NOPREFIX, CW_USEDEFAULT,
-                          CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+    const HWND window = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOFADE | TTS_NOPREFIX,
+                                          CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr,
+                                          ::GetModuleHandleW(nullptr), nullptr);
     if (!window) {
         throw System::Exception::fromLastError("CreateWindowExW", "Window::ToolTips::initialize");
     }
@@ -195,9 +195,9 @@ HWND ToolTips::getWindow()
 void ToolTips::attachDialogs()
 {
     // The dialogs' "0 or less" keeps the tip: they never ask for a hide on mouse move.
-    Dialog::setToolTip([](POINT point, const std::wstring& text,
-                          int duration) { showText(point, text, std::max(duration, 0)); },
-                       [] { hide(); });
+    Dialog::setToolTip(
+        [](POINT point, const std::wstring& text, int duration) { showText(point, text, std::max(duration, 0)); },
+        [] { hide(); });
 }
 
 } // namespace Window

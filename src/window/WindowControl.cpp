@@ -1,7 +1,7 @@
 #include "window/WindowControl.h"
 
-#include "window/WindowClient.h"
 #include "window/ToolTips.h"
+#include "window/WindowClient.h"
 #include "window/WindowControlContainer.h"
 
 #include <algorithm>

@@ -12,8 +12,7 @@ namespace Window {
 
 bool WindowMouseService::procRightButtonDown(HWND window, int x, int y)
 {
-    WindowMouse* object =
-        hitTestIf(window, x, y, [](WindowMouse& candidate) { return candidate.acceptsRightButton; });
+    WindowMouse* object = hitTestIf(window, x, y, [](WindowMouse& candidate) { return candidate.acceptsRightButton; });
     rightDownChangedFocus_ = releaseFocus(object);
     return pressObject(object, x, y, true);
 }
@@ -43,8 +42,8 @@ void WindowMouseService::procContextMenu(HWND window, LPARAM lParam)
     cancelPickColor();
     POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     ::ScreenToClient(window, &point);
-    if (WindowMouse* object = hitTestIf(window, point.x, point.y,
-                                        [](WindowMouse& candidate) { return candidate.acceptsContextMenu; })) {
+    if (WindowMouse* object =
+            hitTestIf(window, point.x, point.y, [](WindowMouse& candidate) { return candidate.acceptsContextMenu; })) {
         object->procContextMenu(point.x - object->originX(), point.y - object->originY());
         releaseGuard();
     }

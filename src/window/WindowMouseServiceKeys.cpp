@@ -121,8 +121,7 @@ bool WindowMouseService::procMouseWheel(HWND window, WPARAM wParam, LPARAM lPara
     // list that slides under the pointer does not take over the scrolling.
     const bool latchFree = now - lastWheelTime_ > doubleClickTime();
     WindowMouse* object = hitTestIf(window, point.x, point.y, [&](WindowMouse& candidate) {
-        return candidate.acceptsWheel && candidate.isWheelEnabled() &&
-               (&candidate == lastWheelObject_ || latchFree);
+        return candidate.acceptsWheel && candidate.isWheelEnabled() && (&candidate == lastWheelObject_ || latchFree);
     });
     releaseFocus(object);
     if (object) {

@@ -24,7 +24,8 @@ protected:
     {
         Window::ListBox::initialize();
         for (int i = 0; i < 5; ++i) {
-            Window::ListBox::addEntry(L"entry " + std::to_wstring(i), [this, i] { chosen.push_back(i); }, i == 2);
+            Window::ListBox::addEntry(
+                L"entry " + std::to_wstring(i), [this, i] { chosen.push_back(i); }, i == 2);
         }
         // A list that opens under the pointer selects the entry there.
         RealInput::moveTo({1500, 900});

@@ -222,9 +222,9 @@ public:
         windowClass.hbrBackground = brush_;
         windowClass.lpszClassName = L"sorvelTestPatch";
         ::RegisterClassW(&windowClass);
-        window_ = ::CreateWindowExW(WS_EX_TOPMOST | WS_EX_NOACTIVATE, L"sorvelTestPatch", nullptr, WS_POPUP | WS_VISIBLE,
-                                    area.left, area.top, area.right - area.left, area.bottom - area.top, nullptr,
-                                    nullptr, ::GetModuleHandleW(nullptr), nullptr);
+        window_ = ::CreateWindowExW(WS_EX_TOPMOST | WS_EX_NOACTIVATE, L"sorvelTestPatch", nullptr,
+                                    WS_POPUP | WS_VISIBLE, area.left, area.top, area.right - area.left,
+                                    area.bottom - area.top, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
         ::UpdateWindow(window_);
     }
     ~ColourPatch()

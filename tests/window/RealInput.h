@@ -3,8 +3,8 @@
 #include "media/ImageService.h"
 
 #include <gtest/gtest.h>
-#include <windows.h>
 #include <wincodec.h>
+#include <windows.h>
 
 #include <cstdint>
 #include <filesystem>
