@@ -48,6 +48,16 @@ std::wstring getImeResultString(HWND window)
     return text;
 }
 
+void associateImeContext(HWND window, ImeState& ime)
+{
+    if (ime.associated) {
+        return;
+    }
+    ime.associated = true;
+    ::ImmAssociateContextEx(window, nullptr, IACE_DEFAULT);
+    ime.window = window;
+}
+
 void setImeCompositionWindow(HWND window, POINT caret, const Rect& area)
 {
     const InputContext context(window);

@@ -12,6 +12,10 @@ namespace Window {
 // The finished text of the window's input context (GCS_RESULTSTR), empty when there is none.
 std::wstring getImeResultString(HWND window);
 
+// Gives the window its default input context back when the record says it was detached; the
+// record then names the window.
+void associateImeContext(HWND window, ImeState& ime);
+
 // Places the composition window of the window's input context at the caret, inside the area (a
 // control's full rectangle), in client coordinates.
 void setImeCompositionWindow(HWND window, POINT caret, const Rect& area);

@@ -1,6 +1,7 @@
 #include "window/WindowMouseService.h"
 
 #include "system/Singleton.h"
+#include "window/ImeInput.h"
 #include "window/ShortcutService.h"
 #include "window/WindowMouse.h"
 
@@ -42,10 +43,8 @@ void WindowMouseService::takeFocus(WindowMouse* object, bool takesIme)
     if (object->hwnd && ::GetFocus() != object->hwnd) {
         ::SetFocus(object->hwnd);
     }
-    if (takesIme && !ime_.associated) {
-        ime_.associated = true;
-        ::ImmAssociateContextEx(object->hwnd, nullptr, IACE_DEFAULT);
-        ime_.window = object->hwnd;
+    if (takesIme) {
+        associateImeContext(object->hwnd, ime_);
     }
 }
 

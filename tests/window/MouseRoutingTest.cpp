@@ -35,10 +35,13 @@ public:
     {
         picks.push_back(rgb ? std::optional<COLORREF>(RGB(rgb[0], rgb[1], rgb[2])) : std::nullopt);
     }
+    // As a text editor does: the composition window goes to the caret, 30 pixels in.
     bool procFocusIme(Window::ImeState& ime) override
     {
         ++imeStarts;
-        return takesIme;
+        Window::associateImeContext(hwnd, ime);
+        Window::setImeCompositionWindow(hwnd, {rect.x + 30, rect.y + 4}, rect);
+        return true;
     }
 
     static std::string point(int x, int y) { return std::to_string(x) + "," + std::to_string(y); }
@@ -48,7 +51,6 @@ public:
     std::vector<std::wstring> strings;
     std::vector<std::optional<COLORREF>> picks;
     int imeStarts = 0;
-    bool takesIme = true;
 };
 
 class MouseRoutingTest : public WindowFixture {
@@ -164,8 +166,6 @@ TEST_F(MouseRoutingTest, TheImeResultReachesTheFocusedControl)
     EXPECT_EQ(editor.imeStarts, 1);
     EXPECT_EQ(editor.strings, std::vector<std::wstring>{text});
 
-    // The editor puts the composition window at its caret.
-    Window::setImeCompositionWindow(mainWindow(), {editor.rect.x + 30, editor.rect.y + 4}, editor.rect);
     const HIMC placed = ::ImmGetContext(mainWindow());
     COMPOSITIONFORM form{};
     ASSERT_TRUE(::ImmGetCompositionWindow(placed, &form));
