@@ -25,6 +25,7 @@
 #include "translate/TranslateService.h"
 #include "undo/UndoService.h"
 #include "window/ShortcutService.h"
+#include "window/ToolTips.h"
 #include "window/WindowMouseService.h"
 #include "window/WindowService.h"
 
@@ -96,6 +97,7 @@ void startServices(ServiceList& services)
     services.hold<Window::ShortcutService>();
     services.hold<Window::WindowMouseService>();
     services.hold<Window::WindowService>();
+    Window::ToolTips::attachDialogs();
     // The script and cache services come here. Filter plug-ins are loaded before the registry,
     // which makes one effect of each.
     services.hold<Plugin::FilterPluginService>();

@@ -1,9 +1,12 @@
 #include "window/WindowMouseService.h"
 
+#include "edit/EditService.h"
 #include "setting/SettingService.h"
 #include "system/Exception.h"
 #include "system/Log.h"
 #include "system/Singleton.h"
+#include "window/ProgramCursors.h"
+#include "window/ToolTips.h"
 #include "window/WindowMouse.h"
 
 #include <windowsx.h>
@@ -11,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <utility>
 
 namespace Window {
 
@@ -30,9 +34,9 @@ std::array<MouseCursor, 15> cursorTable{{
     {IDC_NO, true},
     {IDC_WAIT, true},
     {IDC_APPSTARTING, true},
-    {nullptr, true},
-    {nullptr, true},
-    {nullptr, true},
+    {nullptr, false, nullptr, &makeSlideHorizontalCursor},
+    {nullptr, false, nullptr, &makeSlideVerticalCursor},
+    {nullptr, false, nullptr, &makePickColorCursor},
     {MAKEINTRESOURCEW(32652), true, IDC_SIZENS},
     {MAKEINTRESOURCEW(32653), true, IDC_SIZEWE},
 }};
@@ -40,6 +44,12 @@ std::array<MouseCursor, 15> cursorTable{{
 MouseCursor* tableEntry(WindowMouseService::Cursor cursor)
 {
     return &cursorTable[static_cast<size_t>(cursor)];
+}
+
+bool altClickIsRightClick()
+{
+    const auto* edit = System::Singleton<Edit::EditService>::instance;
+    return edit && edit->settings.altLeftClickToRightClick != 0;
 }
 
 struct DragLimits {
@@ -60,6 +70,11 @@ DragLimits dragLimits()
 
 } // namespace
 
+ULONGLONG WindowMouseService::doubleClickTime()
+{
+    return dragLimits().doubleClickTime;
+}
+
 void WindowMouseService::attachWindow(HWND mainWindow)
 {
     mainWindow_ = mainWindow;
@@ -79,7 +94,8 @@ void WindowMouseService::removeMouse(WindowMouse* object)
         *found = objects_.back();
         objects_.pop_back();
     }
-    for (WindowMouse** reference : {&captured_, &hovered_, &lastLeftPressed_, &focus_, &keyHoldObject_}) {
+    for (WindowMouse** reference :
+         {&captured_, &hovered_, &lastLeftPressed_, &focus_, &keyHoldObject_, &pickColorTarget_, &lastWheelObject_}) {
         if (*reference == object) {
             *reference = nullptr;
         }
@@ -87,6 +103,11 @@ void WindowMouseService::removeMouse(WindowMouse* object)
 }
 
 WindowMouse* WindowMouseService::hitTest(HWND window, int x, int y)
+{
+    return hitTestIf(window, x, y, {});
+}
+
+WindowMouse* WindowMouseService::hitTestIf(HWND window, int x, int y, const HitFilter& filter)
 {
     if (guard_) {
         return nullptr;
@@ -96,7 +117,8 @@ WindowMouse* WindowMouseService::hitTest(HWND window, int x, int y)
         WindowMouse* winner = nullptr;
         int winnerDistance = 0;
         for (WindowMouse* object : objects_) {
-            if (object->hwnd != window || !object->visible || !object->area->contains(x, y)) {
+            if (object->hwnd != window || !object->visible || !object->area->contains(x, y) ||
+                (filter && !filter(*object))) {
                 continue;
             }
             const Rect& area = *object->area;
@@ -129,14 +151,34 @@ bool WindowMouseService::procMessage(HWND window, UINT message, WPARAM wParam, L
         return procLeftButtonDown(window, wParam, lParam);
     case WM_LBUTTONUP:
         return procLeftButtonUp(window, lParam);
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK: {
+        cancelPickColor();
+        procButtonDown(window, WM_RBUTTONDOWN, wParam, lParam);
+        ::SetCapture(window);
+        return procRightButtonDown(window, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+    }
+    case WM_RBUTTONUP:
+        return procRightButtonUp(window, lParam);
+    case WM_CONTEXTMENU:
+        procContextMenu(window, lParam);
+        return true;
     case WM_CAPTURECHANGED:
         procCaptureChanged();
+        return true;
+    case WM_MOUSEHOVER:
+        if (hovered_ && !hovered_->pressed) {
+            hovered_->procHover();
+        }
         return true;
     case WM_MOUSEWHEEL:
         return procMouseWheel(window, wParam, lParam);
     case WM_ACTIVATE:
         if (LOWORD(wParam) != WA_INACTIVE) {
             checkKeyRelease();
+        } else {
+            // Switching to another program while a pick runs picks the pixel under the pointer.
+            endPickColor();
         }
         return false;
     case WM_KILLFOCUS:
@@ -152,6 +194,15 @@ bool WindowMouseService::procMessage(HWND window, UINT message, WPARAM wParam, L
         return focus_ && focus_->procChar(static_cast<wchar_t>(LOWORD(wParam)));
     case WM_SYSCHAR:
         return sysKeyResult_;
+    case WM_IME_STARTCOMPOSITION:
+        procImeStartComposition(window);
+        return false;
+    case WM_IME_COMPOSITION:
+        procImeComposition(lParam);
+        return false;
+    case WM_IME_CHAR:
+        // The result string already went to the focus as a whole.
+        return true;
     default:
         return false;
     }
@@ -159,10 +210,23 @@ bool WindowMouseService::procMessage(HWND window, UINT message, WPARAM wParam, L
 
 bool WindowMouseService::procMouseMove(HWND window, WPARAM wParam, LPARAM lParam)
 {
-    if (lParam == lastMovePosition_) {
+    if (lParam != lastMovePosition_) {
+        ToolTips::hideOnMouseMove();
+    }
+    if (dragging_ && cursor_ == tableEntry(Cursor::Hidden) && dragStarted_) {
+        if (pinHiddenCursor()) {
+            return true;
+        }
+    } else {
+        if (lParam == lastMovePosition_) {
+            return true;
+        }
+        lastMovePosition_ = lParam;
+    }
+    if (pickColorTarget_) {
+        updateWindowCursor();
         return true;
     }
-    lastMovePosition_ = lParam;
     const int x = GET_X_LPARAM(lParam);
     const int y = GET_Y_LPARAM(lParam);
     if (dragging_) {
@@ -212,8 +276,23 @@ bool WindowMouseService::procMouseMove(HWND window, WPARAM wParam, LPARAM lParam
     return true;
 }
 
+bool WindowMouseService::pinHiddenCursor()
+{
+    POINT current{};
+    ::GetCursorPos(&current);
+    if (current.x == savedCursorPos_.x && current.y == savedCursorPos_.y) {
+        return false;
+    }
+    // Only the horizontal movement counts; the move SetCursorPos makes arrives at the pinned
+    // point and carries the grown displacement.
+    dragOriginX_ += savedCursorPos_.x - current.x;
+    ::SetCursorPos(savedCursorPos_.x, savedCursorPos_.y);
+    return true;
+}
+
 void WindowMouseService::procButtonDown(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    ToolTips::hideOnMouseMove();
     if (::GetFocus() != window) {
         ::SetFocus(window);
     }
@@ -234,19 +313,35 @@ void WindowMouseService::procButtonDown(HWND window, UINT message, WPARAM wParam
 
 bool WindowMouseService::procLeftButtonDown(HWND window, WPARAM wParam, LPARAM lParam)
 {
+    // The click that ends a pick goes no further.
+    if (endPickColor()) {
+        return false;
+    }
     procButtonDown(window, WM_LBUTTONDOWN, wParam, lParam);
     ::SetCapture(window);
     const int x = GET_X_LPARAM(lParam);
     const int y = GET_Y_LPARAM(lParam);
+    if (altClickIsRightClick() && ::GetKeyState(VK_MENU) < 0) {
+        return procRightButtonDown(window, x, y);
+    }
     WindowMouse* object = hitTest(window, x, y);
     lastLeftPressed_ = object;
     releaseFocus(object);
+    return pressObject(object, x, y, false);
+}
+
+bool WindowMouseService::pressObject(WindowMouse* object, int x, int y, bool right)
+{
     if (object != captured_) {
         loseCapture();
         captured_ = object;
     }
     if (object && !object->pressed) {
-        object->procLeftButtonDown(x - object->originX(), y - object->originY());
+        if (right) {
+            object->procRightButtonDown(x - object->originX(), y - object->originY());
+        } else {
+            object->procLeftButtonDown(x - object->originX(), y - object->originY());
+        }
     }
     // The handler may have destroyed the object.
     const bool result = captured_ && captured_ == object && object->pressed;
@@ -319,6 +414,9 @@ void WindowMouseService::beginDrag(int originX, int originY, Cursor cursor)
         dragOriginY_ = originY + captured_->originY();
     }
     setCursor(cursor);
+    if (cursor == Cursor::Hidden) {
+        ::GetCursorPos(&savedCursorPos_);
+    }
 }
 
 void WindowMouseService::moveDragOrigin(int x, int y)
@@ -329,12 +427,20 @@ void WindowMouseService::moveDragOrigin(int x, int y)
 
 void WindowMouseService::cancelDrag()
 {
-    if (captured_) {
-        captured_->pressed = false;
+    WindowMouse* object = captured_;
+    if (object) {
+        object->pressed = false;
     }
-    dragging_ = false;
+    if (std::exchange(dragging_, false) && object) {
+        object->procDragCancel();
+    }
     cursor_ = defaultCursor_;
     updateWindowCursor();
+}
+
+void WindowMouseService::setDefaultCursor(Cursor cursor)
+{
+    defaultCursor_ = tableEntry(cursor);
 }
 
 void WindowMouseService::setCursor(Cursor cursor)
@@ -349,6 +455,9 @@ void WindowMouseService::updateWindowCursor()
     }
     appliedCursor_ = cursor_;
     MouseCursor& entry = *cursor_;
+    if (!entry.handle && entry.make) {
+        entry.handle = entry.make();
+    }
     if (!entry.handle && entry.name) {
         const HINSTANCE module = entry.system ? nullptr : ::GetModuleHandleW(nullptr);
         entry.handle = ::LoadCursorW(module, entry.name);

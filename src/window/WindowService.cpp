@@ -9,6 +9,7 @@
 #include "system/Clipboard.h"
 #include "system/Exception.h"
 #include "system/Singleton.h"
+#include "window/ListBox.h"
 #include "window/WindowClient.h"
 #include "window/WindowMouseService.h"
 
@@ -251,6 +252,16 @@ LRESULT CALLBACK WindowService::commonWindowProc(HWND window, UINT message, WPAR
             }
             if (isLockedInput(message)) {
                 return 0;
+            }
+        }
+        // A press anywhere closes the popup list and reaches no object.
+        if (ListBox::isShown()) {
+            if (message == WM_LBUTTONDOWN) {
+                ListBox::hide();
+                return ::DefWindowProcW(window, message, wParam, lParam);
+            }
+            if (message == WM_RBUTTONDOWN || message == WM_CONTEXTMENU) {
+                return ::DefWindowProcW(window, message, wParam, lParam);
             }
         }
         if (auto* mouse = System::Singleton<WindowMouseService>::instance) {
