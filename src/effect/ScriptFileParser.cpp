@@ -13,20 +13,6 @@ namespace {
 
 constexpr std::string_view utf8ByteOrderMark = "\xEF\xBB\xBF";
 
-// The position after the line end at `at` (CR LF, lone CR or lone LF), or `at` itself.
-size_t skipLineEnd(std::string_view text, size_t at)
-{
-    if (at < text.size() && text[at] == '\r') {
-        ++at;
-        if (at < text.size() && text[at] == '\n') {
-            ++at;
-        }
-    } else if (at < text.size() && text[at] == '\n') {
-        ++at;
-    }
-    return at;
-}
-
 std::wstring stripSpaces(std::wstring name)
 {
     const size_t first = name.find_first_not_of(L' ');
@@ -83,7 +69,7 @@ std::vector<ScriptEntry> ScriptFileParser::splitEntries(std::string_view text, c
     size_t at = 0;
     while (at < text.size()) {
         const size_t lineEnd = std::min(text.find_first_of("\r\n", at), text.size());
-        const size_t next = skipLineEnd(text, lineEnd);
+        const size_t next = System::skipLineEnd(text, lineEnd);
         if (text[at] == '@') {
             closeEntry(at);
             std::wstring name = stripSpaces(System::utf8ToWide(text.substr(at + 1, lineEnd - at - 1)));

@@ -40,20 +40,6 @@ int parseHex(std::string_view text)
     return static_cast<int>(value);
 }
 
-// The position after the line end at `at` (CR LF, lone CR or lone LF).
-size_t skipLineEnd(const std::string& text, size_t at)
-{
-    if (at < text.size() && text[at] == '\r') {
-        ++at;
-        if (at < text.size() && text[at] == '\n') {
-            ++at;
-        }
-    } else if (at < text.size() && text[at] == '\n') {
-        ++at;
-    }
-    return at;
-}
-
 bool isControl(char c)
 {
     return static_cast<unsigned char>(c) < 0x20;
@@ -399,7 +385,7 @@ void ScriptEffect::makeScriptParams(std::wstring* label, const char* engine)
             } else if (line.starts_with("--")) {
                 reader.readLine(line);
             }
-            at = skipLineEnd(text, end);
+            at = System::skipLineEnd(text, end);
         }
     } catch (const std::exception& error) {
         System::Log::warnW("Effect::ScriptEffect::makeScriptParams", L"script params load faild [%s]\n%s", name,

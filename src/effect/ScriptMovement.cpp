@@ -49,18 +49,6 @@ double ScriptMovement::getValue(const EffectItemNumber&, const Render::ObjectSec
 
 void ScriptMovement::makeScriptParams(std::wstring* label)
 {
-    // Lines end at LF, CR or CR LF.
-    const auto skipLineEnd = [&](size_t at) {
-        if (at < source_.size() && source_[at] == '\r') {
-            ++at;
-            if (at < source_.size() && source_[at] == '\n') {
-                ++at;
-            }
-        } else if (at < source_.size() && source_[at] == '\n') {
-            ++at;
-        }
-        return at;
-    };
     try {
         size_t at = 0;
         while (at < source_.size()) {
@@ -76,7 +64,7 @@ void ScriptMovement::makeScriptParams(std::wstring* label)
             } else {
                 readDirective(line, label);
             }
-            at = skipLineEnd(end);
+            at = System::skipLineEnd(source_, end);
         }
     } catch (const std::exception& e) {
         System::Log::errorW("Effect::ScriptMovement::makeScriptParams", L"script params load faild [%s]\n%s",

@@ -204,6 +204,19 @@ std::vector<std::string> splitByComma(std::string_view text)
     return splitString(text, ',');
 }
 
+size_t skipLineEnd(std::string_view text, size_t at)
+{
+    if (at < text.size() && text[at] == '\r') {
+        ++at;
+        if (at < text.size() && text[at] == '\n') {
+            ++at;
+        }
+    } else if (at < text.size() && text[at] == '\n') {
+        ++at;
+    }
+    return at;
+}
+
 std::vector<std::string> splitString(std::string_view text, char separator)
 {
     return split<std::string>(text, separator);

@@ -41,6 +41,8 @@ void replaceBraceVariable(std::wstring& text, const std::function<std::wstring(c
 std::vector<std::string> splitByComma(std::string_view text);
 std::vector<std::string> splitString(std::string_view text, char separator);
 std::vector<std::wstring> splitWideString(std::wstring_view text, wchar_t separator);
+// The position after the line end at `at` (CR LF, lone CR or lone LF), or `at` itself.
+size_t skipLineEnd(std::string_view text, size_t at);
 // The initial text, then the separator and the element for each element (so the separator
 // also stands before the first one).
 std::wstring joinWideString(const std::vector<std::wstring>& list, std::wstring_view initial, wchar_t separator);

@@ -140,10 +140,8 @@ void PopupMenu::show(const std::function<void()>& closed)
     if (Window::chooser()) {
         chosen = Window::chooser()(menu_);
     } else {
-        const auto* service = System::Singleton<WindowService>::instance;
         chosen = static_cast<int32_t>(::TrackPopupMenu(menu_, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, point.x,
-                                                       point.y, 0, service ? service->getMainWindow() : nullptr,
-                                                       nullptr));
+                                                       point.y, 0, WindowService::findMainWindow(), nullptr));
     }
     tracking = false;
     if (closed) {

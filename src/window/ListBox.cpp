@@ -33,12 +33,6 @@ ListState& state()
     return list;
 }
 
-HWND mainWindow()
-{
-    const auto* service = System::Singleton<WindowService>::instance;
-    return service ? service->getMainWindow() : nullptr;
-}
-
 LRESULT callKept(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return ::CallWindowProcW(state().keptProc, window, message, wParam, lParam);
@@ -92,7 +86,7 @@ LRESULT CALLBACK listProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 void ListBox::initialize()
 {
     ListState& list = state();
-    const HWND owner = mainWindow();
+    const HWND owner = WindowService::findMainWindow();
     // A new main window (tests build several) took the old list with it.
     if (!list.window || !::IsWindow(list.window) || list.owner != owner) {
         if (list.window && ::IsWindow(list.window)) {

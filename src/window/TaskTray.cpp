@@ -34,12 +34,6 @@ TrayState& state()
     return tray;
 }
 
-HWND mainWindow()
-{
-    const auto* service = System::Singleton<WindowService>::instance;
-    return service ? service->getMainWindow() : nullptr;
-}
-
 template <size_t N> void copyTruncated(wchar_t (&target)[N], const std::wstring& text)
 {
     const size_t length = std::min(text.size(), N - 1);
@@ -52,7 +46,7 @@ template <size_t N> void copyTruncated(wchar_t (&target)[N], const std::wstring&
 bool TaskTray::showBalloon()
 {
     TrayState& tray = state();
-    const HWND window = mainWindow();
+    const HWND window = WindowService::findMainWindow();
     if (tray.listenerWindow != window) {
         tray.listenerWindow = window;
         // The tray lives to the end of the process: no owner ever removes this listener.

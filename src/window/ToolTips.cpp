@@ -35,12 +35,6 @@ ToolTipState& state()
     return tip;
 }
 
-HWND mainWindow()
-{
-    const auto* service = System::Singleton<WindowService>::instance;
-    return service ? service->getMainWindow() : nullptr;
-}
-
 void deleteTool()
 {
     ToolTipState& tip = state();
@@ -53,7 +47,7 @@ void deleteTool()
 void initialize()
 {
     ToolTipState& tip = state();
-    const HWND owner = mainWindow();
+    const HWND owner = WindowService::findMainWindow();
     if (tip.window && ::IsWindow(tip.window) && tip.owner == owner) {
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "sync/WaitHandleRegistry.h"
 #include "system/Config.h"
+#include "system/Singleton.h"
 #include "window/WindowMenuManager.h"
 #include "window/WindowMouse.h"
 #include "window/WindowProcHook.h"
@@ -101,6 +102,12 @@ public:
     const std::wstring& getProgressText() const { return progressText_; }
 
     HWND getMainWindow() const { return mainWindow_; }
+    // The main window of the running service, or null before it exists and after it is gone.
+    static HWND findMainWindow()
+    {
+        const WindowService* service = System::Singleton<WindowService>::instance;
+        return service ? service->getMainWindow() : nullptr;
+    }
     WindowRenderTarget& getRenderTarget() { return renderTarget_; }
     int32_t getDockWidth() const { return dockWidth_; }
     int32_t getDockHeight() const { return dockHeight_; }
