@@ -4,6 +4,7 @@
 #include "system/Exception.h"
 #include "system/Log.h"
 #include "system/Singleton.h"
+#include "window/DropTarget.h"
 #include "window/WindowMouse.h"
 
 #include <windowsx.h>
@@ -79,7 +80,8 @@ void WindowMouseService::removeMouse(WindowMouse* object)
         *found = objects_.back();
         objects_.pop_back();
     }
-    for (WindowMouse** reference : {&captured_, &hovered_, &lastLeftPressed_, &focus_, &keyHoldObject_}) {
+    for (WindowMouse** reference :
+         {&captured_, &hovered_, &lastLeftPressed_, &focus_, &keyHoldObject_, &dragOver_}) {
         if (*reference == object) {
             *reference = nullptr;
         }
@@ -87,6 +89,12 @@ void WindowMouseService::removeMouse(WindowMouse* object)
 }
 
 WindowMouse* WindowMouseService::hitTest(HWND window, int x, int y)
+{
+    return hitTestIf(window, x, y, {});
+}
+
+WindowMouse* WindowMouseService::hitTestIf(HWND window, int x, int y,
+                                           const std::function<bool(WindowMouse&)>& predicate)
 {
     if (guard_) {
         return nullptr;
@@ -96,7 +104,8 @@ WindowMouse* WindowMouseService::hitTest(HWND window, int x, int y)
         WindowMouse* winner = nullptr;
         int winnerDistance = 0;
         for (WindowMouse* object : objects_) {
-            if (object->hwnd != window || !object->visible || !object->area->contains(x, y)) {
+            if (object->hwnd != window || !object->visible || !object->area->contains(x, y) ||
+                (predicate && !predicate(*object))) {
                 continue;
             }
             const Rect& area = *object->area;
@@ -152,6 +161,11 @@ bool WindowMouseService::procMessage(HWND window, UINT message, WPARAM wParam, L
         return focus_ && focus_->procChar(static_cast<wchar_t>(LOWORD(wParam)));
     case WM_SYSCHAR:
         return sysKeyResult_;
+    case DropTarget::dragOverMessage:
+    case DropTarget::dropMessage:
+    case DropTarget::dragEndMessage:
+        procFileDrag(window, message, lParam);
+        return true;
     default:
         return false;
     }

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace Window {
@@ -56,6 +57,8 @@ public:
     // The topmost visible object at a client point of the window (the captured one while a
     // press holds it), or null; takes the re-entrance guard when it finds one.
     WindowMouse* hitTest(HWND window, int x, int y);
+    // The same among the objects that satisfy the predicate (a file drop, the wheel, ...).
+    WindowMouse* hitTestIf(HWND window, int x, int y, const std::function<bool(WindowMouse&)>& predicate);
     void releaseGuard() { guard_ = false; }
 
     // Turns the captured object's press into a drag: later moves arrive as displacements from the
@@ -98,6 +101,10 @@ private:
     void procKeyUp(WPARAM wParam);
     bool procMouseWheel(HWND window, WPARAM wParam, LPARAM lParam);
     void loseCapture();
+    // File drags (the drop target's messages); lParam points at the drop information.
+    void procFileDrag(HWND window, UINT message, LPARAM lParam);
+    // The object under a file drag hears that the drag left it.
+    void leaveDragOver();
 
     HWND mainWindow_ = nullptr;
     MouseCursor* defaultCursor_ = nullptr;
@@ -108,6 +115,7 @@ private:
     WindowMouse* hovered_ = nullptr;
     WindowMouse* lastLeftPressed_ = nullptr;
     WindowMouse* focus_ = nullptr;
+    WindowMouse* dragOver_ = nullptr;
     WindowMouse* keyHoldObject_ = nullptr;
     int keyHoldKey_ = 0;
     bool sysKeyResult_ = false;

@@ -1,0 +1,242 @@
+#include "MenuFixture.h"
+#include "ScreenCapture.h"
+
+#include "edit/FileHistory.h"
+#include "window/BaseMenu.h"
+#include "window/WindowMenuManager.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace WindowTest {
+namespace {
+
+using Window::WindowMenuManager;
+
+// Real mouse and key input from a second thread, while the UI thread sits in the menu loop.
+class InputDriver {
+public:
+    static void clickAt(POINT point)
+    {
+        const int width = ::GetSystemMetrics(SM_CXSCREEN);
+        const int height = ::GetSystemMetrics(SM_CYSCREEN);
+        INPUT inputs[3]{};
+        for (INPUT& input : inputs) {
+            input.type = INPUT_MOUSE;
+            input.mi.dx = point.x * 65535 / (width - 1);
+            input.mi.dy = point.y * 65535 / (height - 1);
+        }
+        inputs[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+        inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+        inputs[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+        for (INPUT& input : inputs) {
+            ::SendInput(1, &input, sizeof(INPUT));
+            ::Sleep(60);
+        }
+    }
+
+    static void clickCentre(const RECT& rect) { clickAt({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}); }
+
+    static void pressKey(WORD key)
+    {
+        INPUT inputs[2]{};
+        inputs[0].type = inputs[1].type = INPUT_KEYBOARD;
+        inputs[0].ki.wVk = inputs[1].ki.wVk = key;
+        inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
+        for (INPUT& input : inputs) {
+            ::SendInput(1, &input, sizeof(INPUT));
+            ::Sleep(40);
+        }
+    }
+
+    // The visible popup menu windows, the one opened last first.
+    static std::vector<HWND> openPopups()
+    {
+        std::vector<HWND> popups;
+        ::EnumWindows(
+            [](HWND window, LPARAM data) -> BOOL {
+                wchar_t name[16] = {};
+                ::GetClassNameW(window, name, 16);
+                if (std::wstring(name) == L"#32768" && ::IsWindowVisible(window)) {
+                    reinterpret_cast<std::vector<HWND>*>(data)->push_back(window);
+                }
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&popups));
+        return popups;
+    }
+
+    // The menu a popup window shows (asked of the UI thread, which serves it from its menu loop).
+    static HMENU shownMenu(HWND popup)
+    {
+        DWORD_PTR result = 0;
+        ::SendMessageTimeoutW(popup, MN_GETHMENU, 0, 0, SMTO_ABORTIFHUNG, 1000, &result);
+        return reinterpret_cast<HMENU>(result);
+    }
+
+    // Waits until the popup showing the menu is visible; its window or null.
+    static HWND waitForMenu(HMENU menu)
+    {
+        for (int i = 0; i < 100; ++i) {
+            for (HWND popup : openPopups()) {
+                if (shownMenu(popup) == menu) {
+                    return popup;
+                }
+            }
+            ::Sleep(30);
+        }
+        return nullptr;
+    }
+};
+
+bool isGrayed(HMENU menu, int32_t id)
+{
+    return (::GetMenuState(menu, static_cast<UINT>(id), MF_BYCOMMAND) & MF_GRAYED) != 0;
+}
+
+bool isChecked(HMENU menu, int32_t id)
+{
+    return (::GetMenuState(menu, static_cast<UINT>(id), MF_BYCOMMAND) & MF_CHECKED) != 0;
+}
+
+std::wstring itemText(HMENU menu, int position)
+{
+    wchar_t text[256] = {};
+    ::GetMenuStringW(menu, static_cast<UINT>(position), text, 256, MF_BYPOSITION);
+    return text;
+}
+
+class MainMenuTest : public MenuFixture {
+protected:
+    // Pumps the UI thread (the menu loop takes over while a menu is open) until the driver ends.
+    void runDriver(const std::function<void()>& drive)
+    {
+        ::SetForegroundWindow(mainWindow());
+        pumpFor(100);
+        std::atomic<bool> done = false;
+        std::thread driver([&] {
+            drive();
+            done = true;
+            ::PostMessageW(mainWindow(), WM_NULL, 0, 0);
+        });
+        const ULONGLONG end = ::GetTickCount64() + 20000;
+        while (!done && ::GetTickCount64() < end) {
+            pumpFor(20);
+        }
+        driver.join();
+        pumpFor(50);
+    }
+};
+
+// The five menus of the main window opened with the mouse and the arrow keys: states from the
+// callbacks, a key from keyboard.ini in its item, and the numbered recent files, one run by its
+// number.
+TEST_F(MainMenuTest, TheFiveMenusShowTheirStatesAndARecentFileOpensByItsNumber)
+{
+    startShortcuts("[shortcut.0]\r\nname=ファイル:上書き保存\r\ncode=" + std::to_string(0x6053) + "\r\n");
+    TempInstall::write(install_.data() / L"history.ini",
+                       "[project]\r\n1=C:\\work\\first.svp2\r\n2=C:\\work\\second.svp2\r\n3=C:\\work\\third.svp2\r\n");
+    Edit::ProjectHistory history;
+    history.load();
+    ASSERT_EQ(history.getFileList().size(), 3u);
+    resizeClient(800, 600);
+
+    WindowMenuManager& bar = service();
+    const bool modified = false;
+    bool looping = true;
+    int saves = 0;
+    std::vector<int> opened;
+    bar.fileMenu.insertItem(L"新規プロジェクトを作成", {});
+    const Window::MenuItem save = bar.fileMenu.insertItem(L"上書き保存", [&] { ++saves; });
+    bar.setEnableCallback(save, [&] { return modified; });
+    bar.registerShortcut({save, &bar.fileMenu}, 0x4053);
+    bar.fileMenu.insertSeparator();
+    Window::BaseMenu recent(bar.fileMenu, L"最近使ったファイル");
+    bar.addItemList(
+        recent, 3, [&](int index) { opened.push_back(index); },
+        [&] {
+            std::vector<const wchar_t*> texts;
+            for (const std::wstring& file : history.getFileList()) {
+                texts.push_back(file.c_str());
+            }
+            return texts;
+        });
+    const Window::MenuItem undo = bar.editMenu.insertItem(L"元に戻す", {});
+    bar.setEnableCallback(undo, [] { return false; });
+    const Window::MenuItem loop = bar.displayMenu.insertItem(L"ループ再生", {});
+    bar.setCheckCallback(loop, [&] { return looping; });
+    bar.settingMenu.insertItem(L"環境設定", {});
+    bar.etcMenu.insertItem(L"バージョン情報", {});
+    EXPECT_EQ(WindowMenuManager::getMenuText(save.menu, save.commandId), L"上書き保存\tCtrl+Shift+S");
+
+    std::vector<HMENU> walked;
+    bool saveGrayed = false;
+    bool undoGrayed = false;
+    bool loopChecked = false;
+    std::vector<std::wstring> recentTexts;
+    size_t menuColors = 0;
+    std::unique_ptr<ScreenCapture> screen;
+    const HMENU menus[] = {bar.fileMenu.getHandle(), bar.editMenu.getHandle(), bar.displayMenu.getHandle(),
+                           bar.settingMenu.getHandle(), bar.etcMenu.getHandle()};
+    runDriver([&] {
+        RECT caption{};
+        ::GetMenuItemRect(mainWindow(), bar.getMenuBar(), 0, &caption);
+        InputDriver::clickCentre(caption);
+        // The right arrow walks along the bar, opening each menu.
+        for (HMENU menu : menus) {
+            if (!InputDriver::waitForMenu(menu)) {
+                break;
+            }
+            walked.push_back(menu);
+            InputDriver::pressKey(VK_RIGHT);
+        }
+        saveGrayed = isGrayed(save.menu, save.commandId);
+        undoGrayed = isGrayed(undo.menu, undo.commandId);
+        loopChecked = isChecked(loop.menu, loop.commandId);
+        InputDriver::pressKey(VK_ESCAPE);
+        InputDriver::pressKey(VK_ESCAPE);
+        ::Sleep(200);
+
+        InputDriver::clickCentre(caption);
+        if (!InputDriver::waitForMenu(bar.fileMenu.getHandle())) {
+            return;
+        }
+        RECT item{};
+        ::GetMenuItemRect(nullptr, bar.fileMenu.getHandle(), 3, &item);
+        InputDriver::clickCentre(item);
+        const HWND popup = InputDriver::waitForMenu(recent.getHandle());
+        if (!popup) {
+            return;
+        }
+        for (int i = 0; i < ::GetMenuItemCount(recent.getHandle()); ++i) {
+            recentTexts.push_back(itemText(recent.getHandle(), i));
+        }
+        ::Sleep(200);
+        screen = std::make_unique<ScreenCapture>();
+        RECT shown{};
+        ::GetWindowRect(popup, &shown);
+        menuColors = screen->countColors(shown);
+        InputDriver::pressKey('2');
+    });
+
+    EXPECT_EQ(walked, std::vector<HMENU>(std::begin(menus), std::end(menus)));
+    EXPECT_TRUE(saveGrayed);
+    EXPECT_TRUE(undoGrayed);
+    EXPECT_TRUE(loopChecked);
+    EXPECT_EQ(recentTexts, (std::vector<std::wstring>{L"&1 C:\\work\\first.svp2", L"&2 C:\\work\\second.svp2",
+                                                      L"&3 C:\\work\\third.svp2"}));
+    EXPECT_EQ(opened, std::vector<int>{1});
+    EXPECT_TRUE(InputDriver::openPopups().empty());
+    ASSERT_NE(screen, nullptr);
+    screen->savePng(L"main-menu-recent-files.png");
+    EXPECT_GT(menuColors, 2u);
+
+    // The key from keyboard.ini runs the item.
+    pressKeys({VK_CONTROL, VK_SHIFT}, 'S');
+    EXPECT_EQ(saves, 1);
+}
+
+} // namespace
+} // namespace WindowTest
