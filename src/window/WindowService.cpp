@@ -277,8 +277,8 @@ LRESULT WindowService::defaultWindowProc(HWND window, UINT message, WPARAM wPara
         DropTarget::registerWindow(window);
         return 0;
     case WM_DESTROY:
-        // The main window's own procedure ends the loop.
         DropTarget::revokeWindow(window);
+        // The main window's own procedure ends the loop.
         return 0;
     case WM_MOUSEACTIVATE:
         if (auto* mouse = System::Singleton<WindowMouseService>::instance) {

@@ -1,3 +1,4 @@
+#include "../window/InputDriver.h"
 #include "../window/MenuFixture.h"
 
 #include "app/PanelPlaceholders.h"
@@ -27,9 +28,9 @@ int32_t findCommand(HMENU menu, const std::wstring& text)
     return 0;
 }
 
-class PanelPlaceholdersTest : public WindowTest::MenuFixture {
+class RealInputPanelPlaceholdersTest : public WindowTest::MenuFixture {
 protected:
-    ~PanelPlaceholdersTest() override { placeholders_.reset(); }
+    ~RealInputPanelPlaceholdersTest() override { placeholders_.reset(); }
 
     Window::WindowClient& panel() { return *placeholders_->findPanel(L"オブジェクト設定"); }
 
@@ -44,7 +45,7 @@ protected:
     std::unique_ptr<App::PanelPlaceholders> placeholders_;
 };
 
-TEST_F(PanelPlaceholdersTest, APanelFloatsAndDocksBackThroughItsWindowMenuKeepingItsSettings)
+TEST_F(RealInputPanelPlaceholdersTest, APanelFloatsAndDocksBackThroughItsWindowMenuKeepingItsSettings)
 {
     resizeClient(1000, 700);
     placeholders_ = std::make_unique<App::PanelPlaceholders>();
@@ -62,7 +63,22 @@ TEST_F(PanelPlaceholdersTest, APanelFloatsAndDocksBackThroughItsWindowMenuKeepin
     EXPECT_EQ(panel().layout.h, docked.height);
     ::SetWindowPos(floating, nullptr, 40, 50, 320, 300, SWP_NOZORDER | SWP_NOACTIVATE);
 
-    chooseInWindowMenu(L"ウィンドウを統合");
+    // Docked again from the floating window's own system menu, with the keyboard and the mouse.
+    const HMENU systemMenu = ::GetSystemMenu(floating, FALSE);
+    bool menuShown = false;
+    runDriver(
+        [&] {
+            WindowTest::InputDriver::pressKey(VK_SPACE, VK_MENU);
+            menuShown = WindowTest::InputDriver::waitForMenu(systemMenu) != nullptr;
+            if (menuShown) {
+                RECT item{};
+                ::GetMenuItemRect(nullptr, systemMenu, 0, &item);
+                WindowTest::InputDriver::clickCentre(item);
+            }
+        },
+        floating);
+    pumpFor(100);
+    EXPECT_TRUE(menuShown);
     EXPECT_FALSE(panel().isFloating());
     EXPECT_FALSE(::IsWindow(floating));
     EXPECT_EQ(panel().hwnd, mainWindow());

@@ -1,3 +1,4 @@
+#include "InputDriver.h"
 #include "MenuFixture.h"
 #include "ScreenCapture.h"
 
@@ -7,89 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
-
 namespace WindowTest {
 namespace {
 
 using Window::WindowMenuManager;
-
-// Real mouse and key input from a second thread, while the UI thread sits in the menu loop.
-class InputDriver {
-public:
-    static void clickAt(POINT point)
-    {
-        const int width = ::GetSystemMetrics(SM_CXSCREEN);
-        const int height = ::GetSystemMetrics(SM_CYSCREEN);
-        INPUT inputs[3]{};
-        for (INPUT& input : inputs) {
-            input.type = INPUT_MOUSE;
-            input.mi.dx = point.x * 65535 / (width - 1);
-            input.mi.dy = point.y * 65535 / (height - 1);
-        }
-        inputs[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-        inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-        inputs[2].mi.dwFlags = MOUSEEVENTF_LEFTUP | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-        for (INPUT& input : inputs) {
-            ::SendInput(1, &input, sizeof(INPUT));
-            ::Sleep(60);
-        }
-    }
-
-    static void clickCentre(const RECT& rect) { clickAt({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}); }
-
-    static void pressKey(WORD key)
-    {
-        INPUT inputs[2]{};
-        inputs[0].type = inputs[1].type = INPUT_KEYBOARD;
-        inputs[0].ki.wVk = inputs[1].ki.wVk = key;
-        inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
-        for (INPUT& input : inputs) {
-            ::SendInput(1, &input, sizeof(INPUT));
-            ::Sleep(40);
-        }
-    }
-
-    // The visible popup menu windows, the one opened last first.
-    static std::vector<HWND> openPopups()
-    {
-        std::vector<HWND> popups;
-        ::EnumWindows(
-            [](HWND window, LPARAM data) -> BOOL {
-                wchar_t name[16] = {};
-                ::GetClassNameW(window, name, 16);
-                if (std::wstring(name) == L"#32768" && ::IsWindowVisible(window)) {
-                    reinterpret_cast<std::vector<HWND>*>(data)->push_back(window);
-                }
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&popups));
-        return popups;
-    }
-
-    // The menu a popup window shows (asked of the UI thread, which serves it from its menu loop).
-    static HMENU shownMenu(HWND popup)
-    {
-        DWORD_PTR result = 0;
-        ::SendMessageTimeoutW(popup, MN_GETHMENU, 0, 0, SMTO_ABORTIFHUNG, 1000, &result);
-        return reinterpret_cast<HMENU>(result);
-    }
-
-    // Waits until the popup showing the menu is visible; its window or null.
-    static HWND waitForMenu(HMENU menu)
-    {
-        for (int i = 0; i < 100; ++i) {
-            for (HWND popup : openPopups()) {
-                if (shownMenu(popup) == menu) {
-                    return popup;
-                }
-            }
-            ::Sleep(30);
-        }
-        return nullptr;
-    }
-};
 
 bool isGrayed(HMENU menu, int32_t id)
 {
@@ -108,32 +30,10 @@ std::wstring itemText(HMENU menu, int position)
     return text;
 }
 
-class MainMenuTest : public MenuFixture {
-protected:
-    // Pumps the UI thread (the menu loop takes over while a menu is open) until the driver ends.
-    void runDriver(const std::function<void()>& drive)
-    {
-        ::SetForegroundWindow(mainWindow());
-        pumpFor(100);
-        std::atomic<bool> done = false;
-        std::thread driver([&] {
-            drive();
-            done = true;
-            ::PostMessageW(mainWindow(), WM_NULL, 0, 0);
-        });
-        const ULONGLONG end = ::GetTickCount64() + 20000;
-        while (!done && ::GetTickCount64() < end) {
-            pumpFor(20);
-        }
-        driver.join();
-        pumpFor(50);
-    }
-};
-
 // The five menus of the main window opened with the mouse and the arrow keys: states from the
 // callbacks, a key from keyboard.ini in its item, and the numbered recent files, one run by its
 // number.
-TEST_F(MainMenuTest, TheFiveMenusShowTheirStatesAndARecentFileOpensByItsNumber)
+TEST_F(RealInputMenuTest, TheFiveMenusShowTheirStatesAndARecentFileOpensByItsNumber)
 {
     startShortcuts("[shortcut.0]\r\nname=ファイル:上書き保存\r\ncode=" + std::to_string(0x6053) + "\r\n");
     TempInstall::write(install_.data() / L"history.ini",

@@ -92,7 +92,7 @@ TEST_F(MenuFixture, SavingAtDefaultsWritesAnEmptyFile)
     EXPECT_EQ(std::filesystem::file_size(install_.data() / L"keyboard.ini"), 0u);
 }
 
-TEST_F(MenuFixture, AssignedKeyShowsInTheMenuAndRunsTheItem)
+TEST_F(RealInputMenuTest, AssignedKeyShowsInTheMenuAndRunsTheItem)
 {
     startShortcuts(section(0, "ファイル:保存", 0x6053));
     WindowMenuManager& bar = service();
@@ -114,7 +114,7 @@ TEST_F(MenuFixture, AssignedKeyShowsInTheMenuAndRunsTheItem)
     EXPECT_EQ(fives, 1);
 }
 
-TEST_F(MenuFixture, NoKeyRunsACommandWhileAnEditIsInProgress)
+TEST_F(RealInputMenuTest, NoKeyRunsACommandWhileAnEditIsInProgress)
 {
     startShortcuts();
     System::SingletonHolder<Undo::UndoService> undo;
