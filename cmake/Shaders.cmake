@@ -2,7 +2,8 @@
 # embedded as word arrays: <dir>/Name.<vs|ps|cs>.hlsl becomes "shaders/Name_<stage>.h" with
 # `static const uint32_t Name_<stage>[]`. A family file holding several shaders names each entry
 # point on a line "// entry: Function"; each becomes "shaders/Name_Function_<stage>.h" with
-# `Name_Function_<stage>[]`. Register bindings match the run-time compiler's.
+# `Name_Function_<stage>[]`. Register bindings match the run-time compiler's. Code shared between
+# families lives in "*.hlsli" beside them; every shader of the folder is rebuilt when one changes.
 find_program(GLSLANG_VALIDATOR glslangValidator REQUIRED NO_CMAKE_FIND_ROOT_PATH)
 
 function(sorvel_add_shaders target)
@@ -16,6 +17,8 @@ function(sorvel_add_shaders target)
             message(FATAL_ERROR "shader file name must be Name.vs|ps|cs.hlsl: ${file}")
         endif()
         set(base "${CMAKE_MATCH_1}")
+        get_filename_component(file_dir "${file}" DIRECTORY)
+        file(GLOB includes CONFIGURE_DEPENDS "${file_dir}/*.hlsli")
         set(stage "${CMAKE_MATCH_2}")
         if(stage STREQUAL "vs")
             set(stage_args -S vert --shift-texture-binding 56 --shift-sampler-binding 40 --shift-cbuffer-binding 48 --shift-uav-binding 32)
@@ -47,7 +50,7 @@ function(sorvel_add_shaders target)
                 COMMAND "${GLSLANG_VALIDATOR}" -D -V ${stage_args} ${entry_args} -fhlsl_functionality1 --hlsl-iomap
                         --auto-map-bindings --auto-map-locations --target-env vulkan1.3 --quiet
                         --vn "${name}" -o "${header}" "${file}"
-                DEPENDS "${file}"
+                DEPENDS "${file}" ${includes}
                 COMMENT "Compiling shader ${file_name} (${entry})"
                 VERBATIM)
             list(APPEND headers "${header}")

@@ -5,12 +5,15 @@
 #include "dialog/ErrorDialog.h"
 #include "dialog/MessageBoxHook.h"
 #include "edit/EditService.h"
+#include "edit/RegistryLookup.h"
 #include "effect/EffectService.h"
 #include "event/EventService.h"
 #include "media/Direct2DService.h"
 #include "media/Direct3DService.h"
 #include "media/ImageService.h"
+#include "plugin/FilterPluginService.h"
 #include "plugin/TrustModuleService.h"
+#include "render/DisplaySettings.h"
 #include "resource/ResourceService.h"
 #include "setting/SettingService.h"
 #include "system/Clipboard.h"
@@ -22,6 +25,7 @@
 #include "translate/TranslateService.h"
 #include "undo/UndoService.h"
 #include "window/ShortcutService.h"
+#include "window/ToolTips.h"
 #include "window/WindowMouseService.h"
 #include "window/WindowService.h"
 
@@ -29,6 +33,7 @@
 #include <windows.h>
 
 #include <exception>
+#include <functional>
 #include <string>
 
 namespace App {
@@ -44,6 +49,21 @@ void showStartUpWarning(const std::wstring& text)
         shown = Translate::TranslateService::findText(translate->message, shown);
     }
     Dialog::showModalBox(shown, System::productTitle, MB_ICONWARNING);
+}
+
+// Renaming a preset colour reaches the menus and setting windows through an edit scope; once the
+// edit service is gone (shutdown) the work runs alone.
+void runPaletteUpdate(const std::function<void()>& work)
+{
+    auto* edit = System::Singleton<Edit::EditService>::instance;
+    if (edit == nullptr) {
+        work();
+        return;
+    }
+    Edit::UpdateSection section = edit->createUpdateSection();
+    section.settingPanelsRebuild = true;
+    section.colorWindowRefresh = true;
+    work();
 }
 
 } // namespace
@@ -77,13 +97,21 @@ void startServices(ServiceList& services)
     services.hold<Window::ShortcutService>();
     services.hold<Window::WindowMouseService>();
     services.hold<Window::WindowService>();
-    // The plug-in, script and cache services come here.
+    Window::ToolTips::attachDialogs();
+    // The script and cache services come here. Filter plug-ins are loaded before the registry,
+    // which makes one effect of each.
+    services.hold<Plugin::FilterPluginService>();
+    System::Singleton<Plugin::FilterPluginService>::instance->loadPluginFolder();
     services.hold<Effect::EffectService>();
+    // The project model finds effects through the registry from here on.
+    services.hold<Edit::RegistryLookup>();
     services.hold<Undo::UndoService>();
     services.hold<Edit::EditService>();
     System::Singleton<Undo::UndoService>::instance->connect(*System::Singleton<Edit::EditService>::instance);
+    System::Singleton<Effect::EffectService>::instance->getPaletteManager().setUpdateScope(runPaletteUpdate);
     // The render services come here, then the panels, which until they exist leave their places
-    // empty.
+    // empty. The preview's display switches stand first, as the render service will keep them.
+    services.hold<Render::DisplaySettings>();
     services.hold<PanelPlaceholders>();
     // The menus come here.
     // Every plug-in, module and script file has been checked by now: the decisions are written
@@ -108,8 +136,12 @@ void stopServices()
 
 void handleApplicationException(const std::exception& error)
 {
-    // The edit service's exception backup joins here.
-    Dialog::showException(error, Dialog::closingApplication);
+    // Shows the error, then writes the exception backup.
+    if (auto* edit = System::Singleton<Edit::EditService>::instance) {
+        edit->applicationException(error);
+    } else {
+        Dialog::showException(error, Dialog::closingApplication);
+    }
 }
 
 Lifecycle programLifecycle()

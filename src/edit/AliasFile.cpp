@@ -3,6 +3,7 @@
 #include "edit/EffectLookup.h"
 #include "edit/Group.h"
 #include "edit/Object.h"
+#include "edit/ObjectList.h"
 #include "edit/Scene.h"
 #include "effect/EffectBase.h"
 #include "effect/UserFileName.h"
@@ -191,6 +192,56 @@ void loadEffectAliasFile(Object& object, const System::IniFile& file, const Effe
             after = effect.get();
         }
     }
+}
+
+bool pushObjectAliasFileToObjectList(ObjectList& list, const System::IniFile& file, const std::string& section,
+                                     GroupNumberMap& groups)
+{
+    constexpr const char* place = "Edit::LayerObjectManager::pushObjectAliasFileToObjectList";
+    const auto values = file.getSection(section);
+    if (isEnd(values)) {
+        return false;
+    }
+    const int layer = values.getValue("layer").toInt();
+    if (layer < 0 || layer > LayerObjectManager::maxLayer) {
+        throw System::Exception::fromMessage(place, "invalid layer number.",
+                                             System::wideToAnsi(values.getPlaceText("layer")));
+    }
+    const auto frames = values.getValue("frame").split(",");
+    const auto invalidFrames = [&] {
+        return System::Exception::fromMessage(place, "invalid frame number list.",
+                                              System::wideToAnsi(values.getPlaceText("frame")));
+    };
+    if (frames.size() < 2) {
+        throw invalidFrames();
+    }
+    const auto object = std::make_shared<Object>();
+    object->layer = layer;
+    object->start = frames.front().toInt();
+    object->end = frames.back().toInt();
+    if (object->start < 0 || object->end < object->start || object->end > LayerObjectManager::maxFrame) {
+        throw invalidFrames();
+    }
+    try {
+        object->camera = values.findValue("camera").toInt(1) != 0;
+        object->clipping = values.findValue("clipping").toInt(0) != 0;
+        for (size_t i = 1; i + 1 < frames.size(); ++i) {
+            const int frame = frames[i].toInt();
+            if (!object->isInsideSection(frame)) {
+                throw invalidFrames();
+            }
+            object->addSection(frame, nullptr);
+        }
+        if (const int number = values.findValue("group").toInt(0)) {
+            Group::join(groups.getGroup(number), *object);
+        }
+        object->loadEffectIniFile(file, section);
+    } catch (...) {
+        object->resetGroup();
+        throw;
+    }
+    list.objects.push_back(object);
+    return true;
 }
 
 } // namespace Edit::AliasFile

@@ -12,7 +12,9 @@ class EffectBase;
 
 namespace Edit {
 
+class GroupNumberMap;
 class Object;
+class ObjectList;
 class Scene;
 
 // Object and effect alias files ("%Alias%\<name>.object|.effect"): their writers and the
@@ -42,6 +44,12 @@ std::shared_ptr<Object> loadObjectAliasFileEffect(Scene& scene, const System::In
                                                   int end);
 // Appends the alias's effects to the object's chain, after `after` when given, in file order.
 void loadEffectAliasFile(Object& object, const System::IniFile& file, const Effect::EffectBase* after);
+
+// Section `section` ("0", "1", ...) of a multi-object alias as a new object of the list, with its
+// absolute layer and frames and a group of `groups`, which the sections of one file share. False
+// when the file has no such section; a broken section throws and adds nothing.
+bool pushObjectAliasFileToObjectList(ObjectList& list, const System::IniFile& file, const std::string& section,
+                                     GroupNumberMap& groups);
 
 } // namespace AliasFile
 

@@ -5,6 +5,15 @@
 #include <string>
 #include <vector>
 
+namespace Effect {
+class EffectBase;
+class EffectItemNumber;
+class EffectItemNumberGroup;
+} // namespace Effect
+namespace Window {
+class BaseMenu;
+}
+
 namespace Edit {
 
 class Object;
@@ -31,6 +40,14 @@ bool canSeparateAudioObject();
 void separateAudioObject();
 using CreateCallback = std::function<void(const std::shared_ptr<Object>& object, UpdateSection& section)>;
 void createObject(const std::wstring& effectName, int layer, int frame, const CreateCallback& callback = {});
+// A file dropped on the scene list: a new scene sized by the file, holding it at frame 0. False
+// when no input takes the file (an error box says so) or the scene dialog was cancelled.
+bool createSceneFromFile(const std::wstring& path);
+
+// The items of the context menus, greyed when they would do nothing. Built with the menus, so
+// their definitions live with them.
+void addClipboardMenuItems(Window::BaseMenu& menu);
+void addGroupMenuItems(Window::BaseMenu& menu);
 
 // Middle points, gaps and lengths.
 void createSection(const std::shared_ptr<Object>& object, int frame);
@@ -54,6 +71,23 @@ void setLockObject(const std::vector<std::shared_ptr<Object>>& objects, bool loc
 void setEnableClickedObject(const std::shared_ptr<Object>& object, bool enable);
 void setLockClickedObject(const std::shared_ptr<Object>& object, bool lock);
 
+// Movement settings of a number item of the object; a linked group shares them.
+void setMovementSettings(const std::shared_ptr<Object>& object, Effect::EffectItemNumber& item,
+                         const std::vector<double>& params);
+// Asks for the first movement parameter through the input-number dialog hook.
+void showMovementSettingDialog(const std::shared_ptr<Object>& object, Effect::EffectItemNumber& item);
+// Switching a group to linked hands the item's movement to the other members.
+void toggleMovementGroup(const std::shared_ptr<Object>& object, Effect::EffectItemNumberGroup& group,
+                         Effect::EffectItemNumber& item);
+// The selected layer-range objects reach down to the lowest selected layer.
+void adjustLayerRange();
+
+// The preview's display switches; they are no edits, so they leave the undo history alone.
+void setGridXY(bool enable);
+void setCameraGrid(bool enable);
+void setCameraFreeView(bool enable);
+void setVisibleClippingObjectView(bool enable);
+
 // The cursor.
 void jumpToTime();
 void jumpToNextSection();
@@ -68,6 +102,26 @@ void duplicateObject();
 // Moves the list right in time until every layer's span is free, then pastes it.
 void placeObjectList(ObjectList& list, int layer, int frame, bool focusFirst);
 void pasteObjectList(ObjectList& list, int layerOffset, int frameOffset, bool focusFirst);
+
+// Aliases and effects by name. A failed load posts "エイリアスの読み込みに失敗しました"; whatever
+// the scope committed before the failure stays, as one undo step.
+// Objects of an alias file: a multi-object alias keeps the objects' relative places with its
+// top-left corner at (layer, frame) or right of it; the first placed object gets the focus.
+void loadObjectAlias(const std::wstring& path, int layer, int frame);
+// The alias's effects join the object's chain after `after` (the end when null); with replace
+// `after` goes.
+void loadEffectAlias(const std::shared_ptr<Object>& object, const std::wstring& path, const Effect::EffectBase* after,
+                     bool replace);
+// The registered effect with its defaults; exceptions of the chain rules reach the caller.
+void setEffect(const std::shared_ptr<Object>& object, const std::wstring& name, const Effect::EffectBase* after,
+               bool replace);
+// Ask for a name and label (the alias dialog hook; none counts as cancelled), write
+// "%Alias%\<name>.object|.effect" and rebuild the registry's alias entries. They change nothing of
+// the project. A name that could leave the alias folder is refused and asked again.
+void saveObjectAlias();
+// Without frames: the loader gives the object the default length.
+void saveObjectAliasSingle(const std::shared_ptr<Object>& object);
+void saveEffectAlias(const std::shared_ptr<Effect::EffectBase>& effect);
 
 } // namespace EditCommand
 

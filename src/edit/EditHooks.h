@@ -5,11 +5,23 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace Edit {
 
 class Object;
 class Scene;
+
+// What the input plug-ins read of a media file.
+struct MediaInfo {
+    bool hasVideo = false;
+    int width = 0;
+    int height = 0;
+    int rate = 0;
+    int scale = 0;
+    bool hasAudio = false;
+    int audioRate = 0;
+};
 
 // The values of the scene dialog.
 struct SceneSettings {
@@ -38,8 +50,19 @@ struct EditHooks {
     std::function<std::optional<std::wstring>(const std::wstring& path)> showSaveFileDialog;
     // The frame-length dialog: a frames field starting at `frames`, 0 to 2000000000. True on OK.
     std::function<bool(const std::wstring& title, int& frames)> showFrameLengthDialog;
+    // One number field with its label, starting at `value`, minimum to maximum. True on OK.
+    std::function<bool(const std::wstring& title, const std::wstring& label, double& value, double minimum,
+                       double maximum)>
+        showInputNumberDialog;
+    // The alias dialog: the alias name (required) and a menu label, offering `labels`; both start
+    // with what the caller passes. True on OK.
+    std::function<bool(const std::wstring& title, std::wstring& name, std::wstring& label,
+                       const std::vector<std::wstring>& labels)>
+        showAliasDialog;
     // The layer and frame under the pointer when it lies over the timeline's object area.
     std::function<std::optional<std::pair<int, int>>()> getPointerPosition;
+    // Opens a media file through the input plug-ins; nothing when none can read it.
+    std::function<std::optional<MediaInfo>(const std::wstring& path)> getMediaInfo;
     // An error shown once the current edit scope has closed; by default an event command.
     std::function<void(const std::wstring& text)> postError;
 

@@ -111,6 +111,9 @@ public:
     // setting service the old-name tables are empty.
     bool loadSceneFromLroFile(const std::wstring& path);
 
+    // The error box, translated, shown once the current message and edit scope are done.
+    void postError(const wchar_t* text);
+
     // Histories, backups and resume.
     // The start-up listener: the command-line project, else the resume file, then the maxima.
     void startup();
@@ -132,7 +135,6 @@ private:
     friend class UpdateSection;
     friend class ReadSection;
 
-    void postError(const wchar_t* text);
     void setProgressText(const wchar_t* text);
     void logCurrentScene(const char* place);
     void addProjectHistory(const std::wstring& path);

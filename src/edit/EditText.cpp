@@ -23,6 +23,11 @@ std::wstring translateName(const wchar_t* text)
     return translate(&Translate::TranslateService::name, text);
 }
 
+std::wstring translateEffect(const wchar_t* text)
+{
+    return translate(&Translate::TranslateService::effect, text);
+}
+
 std::wstring translateMessage(const wchar_t* text)
 {
     return translate(&Translate::TranslateService::message, text);

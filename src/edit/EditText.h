@@ -8,6 +8,8 @@ namespace Edit {
 
 // Through the language file's "Name" section ("Root", "Scene", "Layer").
 std::wstring translateName(const wchar_t* text);
+// Through its "Effect" section (effect and movement names).
+std::wstring translateEffect(const wchar_t* text);
 // Through its "Message" section (errors and questions).
 std::wstring translateMessage(const wchar_t* text);
 

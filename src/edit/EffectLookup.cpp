@@ -1,5 +1,7 @@
 #include "edit/EffectLookup.h"
 
+#include "edit/EffectManager.h"
+#include "effect/EffectItemInteger.h"
 #include "system/Exception.h"
 
 #include <string>
@@ -19,9 +21,15 @@ const Effect::EffectBase* EffectLookup::getInputEffect(const Effect::EffectBase&
     return nullptr;
 }
 
-int EffectLookup::getLayerRange(const Effect::EffectBase&) const
+std::wstring EffectLookup::getInputEffectName(const std::wstring&) const
 {
-    return 0;
+    return {};
+}
+
+int EffectLookup::getLayerRange(const Effect::EffectBase& effect) const
+{
+    const Effect::EffectItemInteger* item = EffectManager::findLayerRangeItem(effect);
+    return item ? item->value : 0;
 }
 
 void EffectLookup::install(const EffectLookup* lookup)

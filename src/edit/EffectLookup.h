@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace Effect {
@@ -21,6 +22,8 @@ public:
     virtual const Effect::EffectBase* getOutputEffect(const Effect::EffectBase& input) const = 0;
     // The input effect an output brings along when it starts a chain (particles), or null.
     virtual const Effect::EffectBase* getInputEffect(const Effect::EffectBase& output) const;
+    // The input effect that takes a dropped file, or empty when none does.
+    virtual std::wstring getInputEffectName(const std::wstring& path) const;
     // How many layers below its own the effect's layer-range item controls; 0 = all of them.
     virtual int getLayerRange(const Effect::EffectBase& effect) const;
 

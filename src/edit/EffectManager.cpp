@@ -3,6 +3,7 @@
 #include "edit/EffectLookup.h"
 #include "edit/Object.h"
 #include "effect/EffectBase.h"
+#include "effect/EffectItemInteger.h"
 #include "effect/MovementBase.h"
 #include "render/RenderContext.h"
 #include "system/Exception.h"
@@ -353,6 +354,24 @@ int EffectManager::getObjectType() const
     default:
         fail(place, "illegal top effect.");
     }
+}
+
+Effect::EffectItemInteger* EffectManager::findLayerRangeItem(const EffectBase& effect)
+{
+    for (Effect::EffectItem* item : effect.items) {
+        if (item->type == Effect::EffectItem::TypeLayerRange) {
+            return dynamic_cast<Effect::EffectItemInteger*>(item);
+        }
+    }
+    return nullptr;
+}
+
+Effect::EffectItemInteger* EffectManager::getLayerRangeItem() const
+{
+    if (!hasLayerRange || effects.empty()) {
+        return nullptr;
+    }
+    return findLayerRangeItem(*effects.front());
 }
 
 } // namespace Edit

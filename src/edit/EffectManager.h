@@ -8,7 +8,8 @@
 
 namespace Effect {
 class EffectBase;
-}
+class EffectItemInteger;
+} // namespace Effect
 
 namespace Edit {
 
@@ -61,6 +62,11 @@ public:
 
     // Whether two effects of these media stay together in a chain cleanup.
     static bool isKeptEffect(int media, int against);
+
+    // The effect's layer-range item (the number of layers it controls, 0 = all below), or null.
+    static Effect::EffectItemInteger* findLayerRangeItem(const Effect::EffectBase& effect);
+    // That item of the first effect when the chain has a layer range, else null.
+    Effect::EffectItemInteger* getLayerRangeItem() const;
 
     // The first effect controls a range of layers below its own.
     bool hasLayerRange = false;

@@ -5,6 +5,7 @@
 #include "edit/Scene.h"
 #include "edit/UpdateSection.h"
 #include "effect/EffectBase.h"
+#include "effect/EffectItemInteger.h"
 
 namespace Edit {
 
@@ -27,19 +28,6 @@ void setChainRefreshes(UpdateSection& section)
     section.timeWindowRefresh = true;
     section.colorWindowRefresh = true;
     section.textWindowRefresh = true;
-}
-
-Effect::EffectItem* findLayerRangeItem(const Object& object)
-{
-    if (object.effects.empty()) {
-        return nullptr;
-    }
-    for (Effect::EffectItem* item : object.effects.front()->items) {
-        if (item->type == Effect::EffectItem::TypeLayerRange) {
-            return item;
-        }
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -165,21 +153,16 @@ bool ObjectUndoFlag::isChanged(ObjectUndoFlag& before, ObjectUndoFlag& after)
     return before.clipping != after.clipping || before.camera != after.camera;
 }
 
-ObjectUndoLayerRange::ObjectUndoLayerRange() = default;
-ObjectUndoLayerRange::~ObjectUndoLayerRange() = default;
-ObjectUndoLayerRange::ObjectUndoLayerRange(ObjectUndoLayerRange&&) noexcept = default;
-ObjectUndoLayerRange& ObjectUndoLayerRange::operator=(ObjectUndoLayerRange&&) noexcept = default;
-
 void ObjectUndoLayerRange::capture(const Object& object)
 {
-    const Effect::EffectItem* item = findLayerRangeItem(object);
-    range = item ? item->clone() : nullptr;
+    const Effect::EffectItemInteger* item = object.getLayerRangeItem();
+    range = item ? std::optional<int>(item->value) : std::nullopt;
 }
 
 void ObjectUndoLayerRange::restore(const std::shared_ptr<Object>& object, UpdateSection& section) const
 {
-    if (Effect::EffectItem* item = findLayerRangeItem(*object); item && range) {
-        item->copyFrom(*range);
+    if (Effect::EffectItemInteger* item = object->getLayerRangeItem(); item && range) {
+        item->value = *range;
     }
     section.getScene().markChanged(*object, false);
     section.layersChanged = true;
@@ -188,10 +171,7 @@ void ObjectUndoLayerRange::restore(const std::shared_ptr<Object>& object, Update
 
 bool ObjectUndoLayerRange::isChanged(ObjectUndoLayerRange& before, ObjectUndoLayerRange& after)
 {
-    if (!before.range || !after.range) {
-        return static_cast<bool>(before.range) != static_cast<bool>(after.range);
-    }
-    return !before.range->equals(*after.range);
+    return before.range != after.range;
 }
 
 } // namespace Edit

@@ -6,7 +6,6 @@
 
 namespace Effect {
 class EffectBase;
-class EffectItem;
 }
 
 namespace Edit {
@@ -74,18 +73,13 @@ struct ObjectUndoFlag {
     bool camera = true;
 };
 
-// The layer-range item of the first effect, kept as a copy of that item.
+// The number of layers the first effect controls; empty when the chain has no layer range.
 struct ObjectUndoLayerRange {
-    ObjectUndoLayerRange();
-    ~ObjectUndoLayerRange();
-    ObjectUndoLayerRange(ObjectUndoLayerRange&&) noexcept;
-    ObjectUndoLayerRange& operator=(ObjectUndoLayerRange&&) noexcept;
-
     void capture(const Object& object);
     void restore(const std::shared_ptr<Object>& object, UpdateSection& section) const;
     static bool isChanged(ObjectUndoLayerRange& before, ObjectUndoLayerRange& after);
 
-    std::unique_ptr<Effect::EffectItem> range;
+    std::optional<int> range;
 };
 
 } // namespace Edit

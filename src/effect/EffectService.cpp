@@ -57,6 +57,11 @@ EffectService::EffectService(System::IniFile& mainStore, const System::IniFile& 
     // Before any effect is built: their number items take the default movement from here.
     setMovementSource(this);
     registerBuiltinEffects();
+    registerScript();
+    registerFilterPlugin();
+    reloadAlias();
+    movementParams_.loadMovementParams();
+    palettes_.loadPalette();
     ready_ = true;
 }
 
@@ -159,6 +164,12 @@ const MovementBase* EffectService::findMovementPrototype(const std::wstring& nam
 {
     const auto found = movements_.find(name);
     return found == movements_.end() ? nullptr : &found->second.getPrototype();
+}
+
+const EffectBase* EffectService::findPrototype(const std::wstring& name) const
+{
+    const auto found = effects_.find(name);
+    return found == effects_.end() ? nullptr : found->second.getRegisteredPrototype().get();
 }
 
 std::shared_ptr<EffectBase> EffectService::createEffect(const std::wstring& name) const

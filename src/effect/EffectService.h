@@ -5,7 +5,9 @@
 #include "effect/EffectDefine.h"
 #include "effect/MovementCatalog.h"
 #include "effect/MovementDefine.h"
+#include "effect/MovementParams.h"
 #include "effect/NameHash.h"
+#include "effect/Palette.h"
 #include "system/Exception.h"
 #include "system/IniFile.h"
 #include "system/Singleton.h"
@@ -62,11 +64,19 @@ public:
     // An alias file "%Alias%\<name>.object" (kind 100) or ".effect" (kind 101); takes the next
     // running index.
     AliasDefine& addAlias(std::wstring name, uint8_t kind);
+    // Every "%Alias%\*.<extension>" in listing order as an alias entry of that kind, each taking
+    // the next running index. A file that fails is reported in an error box and skipped.
+    void registerAlias(const std::wstring& extension, uint8_t kind);
+    // Drops every alias entry (their menu settings are written back), then registers "object"
+    // (kind 100) and "effect" (kind 101) again; the orders keep growing with each reload.
+    void reloadAlias();
 
     // Throw "not found effect." (the name as note) / "not found movement.".
     EffectDefine& findEffect(const std::wstring& name);
     const EffectDefine& findEffect(const std::wstring& name) const;
     MovementDefine& findMovement(const std::wstring& name);
+    // The registered prototype, or null; for lookups where a missing name is no error.
+    const EffectBase* findPrototype(const std::wstring& name) const;
     // A new instance with the class defaults, or empty for an unregistered name.
     std::shared_ptr<EffectBase> createEffect(const std::wstring& name) const;
     // The entry of a name read from a legacy file, registered as it is or under the name that
@@ -103,8 +113,31 @@ public:
     // The label of the first alias of that name (either kind); none: nothing happens.
     void setAliasLabel(const std::wstring& name, const std::wstring& label);
 
+    // The movement-parameter presets and the palettes, loaded by the constructor after the aliases.
+    MovementParamsManager& getMovementParamsManager() { return movementParams_; }
+    PaletteManager& getPaletteManager() { return palettes_; }
+
     // False while the constructor runs.
     bool isReady() const { return ready_; }
+
+    // The script collections of the application folder, then the trusted script files of
+    // "%Script%" and its sub-folders. Once the registry is ready (a reload, inside an edit
+    // scope) only the texts of entries registered before are replaced.
+    void registerScript();
+    // "%Script%" itself for an empty sub-folder.
+    void registerScriptFolder(const std::wstring& subFolder);
+    // One entry per script of the file; language: the engine the file's kind names, or none.
+    template <class T>
+    void registerScriptEffect(std::wstring path, const std::wstring& subFolder, bool builtIn, bool legacy,
+                              const char* language);
+    void registerScriptMovement(std::wstring path, const std::wstring& subFolder, bool builtIn, bool legacy,
+                                const char* language);
+    // One effect per loaded filter plug-in, in load order.
+    void registerFilterPlugin();
+    // The user's scripts (not the application's collections, no scene changes): a row is the
+    // information text or the name, and the kind text.
+    using ScriptListRow = std::vector<std::wstring>;
+    std::vector<ScriptListRow> getScriptList() const;
 
     // Set while the registry lives: 移動無し, 直線移動(時間制御) and 再生範囲.
     static inline const MovementBase* defaultMovement = nullptr;
@@ -127,6 +160,9 @@ private:
 
     System::IniFile& mainStore_;
     const System::IniFile& effectConf_;
+    // Released after the entries, presets last.
+    MovementParamsManager movementParams_{mainStore_};
+    PaletteManager palettes_{mainStore_};
     bool ready_ = false;
     int runningIndex_ = 0;
     // Released in reverse: aliases, movements, effects; each entry writes its menu settings back.

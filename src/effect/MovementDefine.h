@@ -17,6 +17,8 @@ public:
     std::wstring getDisplayName() const override;
 
     const MovementBase& getPrototype() const { return *prototype_; }
+    // For the registry only: a reload of scripts, inside an edit scope, changes a script's text.
+    MovementBase& getPrototype() { return *prototype_; }
 
 private:
     std::shared_ptr<MovementBase> prototype_;

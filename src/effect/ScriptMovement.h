@@ -19,7 +19,13 @@ public:
     // Reads the header; a "--label" text is handed back through label when one is given.
     void makeScriptParams(std::wstring* label);
 
+    // A reload of scripts, inside an edit scope: only the text changes, the settings stay.
+    void setScriptText(std::string source) { source_ = std::move(source); }
+    // The folder of the script file, without a trailing "\".
+    void setDirectory(std::wstring directory) { directory_ = std::move(directory); }
+
     const std::string& getSource() const { return source_; }
+    const std::wstring& getDirectory() const { return directory_; }
     const std::wstring& getEngineName() const { return engine_; }
     const std::wstring& getInformation() const { return information_; }
 
@@ -29,6 +35,7 @@ private:
     std::string source_;
     std::wstring engine_;
     std::wstring information_;
+    std::wstring directory_;
 };
 
 } // namespace Effect

@@ -44,6 +44,17 @@ template <typename T> Vec3 position(const T& v)
 }
 
 template <typename T> constexpr bool hasNormal = sizeof(T) == 40;
+template <typename T> constexpr bool isTextured = std::is_same_v<T, XYZ_UV> || std::is_same_v<T, XYZ_UV_NORM>;
+
+// The vertex and pixel shader of one 3D pass: the types with normals use their plain type's pairs.
+template <typename T>
+void bindObjectShaders(Resource::ShaderList::ObjectVertex textured, Resource::ShaderList::Object texturedPixel,
+                       Resource::ShaderList::ObjectVertex colored, Resource::ShaderList::Object coloredPixel)
+{
+    Resource::ShaderList& shaders = Resource::ResourceService::Get().shaders;
+    shaders.objectVertex(isTextured<T> ? textured : colored).bind();
+    Direct3DService::Get().bindPixelShader(shaders.object(isTextured<T> ? texturedPixel : coloredPixel).get());
+}
 
 // Position then the 16 bytes after the position (and normal): texture coordinates, alpha and
 // spare, or the colour.
@@ -82,6 +93,13 @@ std::array<float, 4> transform(const Matrix4& m, float x, float y, float z)
     return out;
 }
 
+// A point the matrix sends to infinity (w = 0) keeps its undivided coordinates instead of becoming
+// infinite or NaN, which would poison the whole list's draw.
+float divisor(float w)
+{
+    return w != 0 ? w : 1;
+}
+
 } // namespace
 
 void drawStream(Direct3DService& service, const VertexStream& stream)
@@ -112,17 +130,19 @@ void VertexListTemplate<T>::append(const std::shared_ptr<VertexList>& other, con
     for (const T& source : same->vertices) {
         T v = source;
         const std::array<float, 4> p = transform(m, source.x, source.y, source.z);
-        v.x = p[0] / p[3];
-        v.y = p[1] / p[3];
-        v.z = p[2] / p[3];
+        const float w = divisor(p[3]);
+        v.x = p[0] / w;
+        v.y = p[1] / w;
+        v.z = p[2] / w;
         if constexpr (hasNormal<T>) {
             const std::array<float, 4> q =
                 transform(m, source.x + source.nx, source.y + source.ny, source.z + source.nz);
-            v.nx = q[0] / q[3] - v.x;
-            v.ny = q[1] / q[3] - v.y;
-            v.nz = q[2] / q[3] - v.z;
+            const float qw = divisor(q[3]);
+            v.nx = q[0] / qw - v.x;
+            v.ny = q[1] / qw - v.y;
+            v.nz = q[2] / qw - v.z;
         }
-        if constexpr (std::is_same_v<T, XYZ_UV> || std::is_same_v<T, XYZ_UV_NORM>) {
+        if constexpr (isTextured<T>) {
             v.alpha *= alphaFactor;
         } else {
             v.a *= alphaFactor;
@@ -139,6 +159,32 @@ template <typename T> void VertexListTemplate<T>::draw() const
 template <typename T> void VertexListTemplate<T>::drawWithNormal() const
 {
     drawStream(Direct3DService::Get(), this->stream(true));
+}
+
+template <typename T> void VertexListTemplate<T>::setShader() const
+{
+    using List = Resource::ShaderList;
+    bindObjectShaders<T>(List::TexturedVertex, List::TexturedObject, List::ColoredVertex, List::ColoredObject);
+}
+
+template <typename T> void VertexListTemplate<T>::setShaderDepth() const
+{
+    using List = Resource::ShaderList;
+    bindObjectShaders<T>(List::TexturedDepthVertex, List::TexturedDepth, List::ColoredDepthVertex, List::ColoredDepth);
+}
+
+template <typename T> void VertexListTemplate<T>::setShaderNormal() const
+{
+    using List = Resource::ShaderList;
+    bindObjectShaders<T>(List::TexturedNormalVertex, List::TexturedNormal, List::ColoredNormalVertex,
+                         List::ColoredNormal);
+}
+
+template <typename T> void VertexListTemplate<T>::setShaderShadow() const
+{
+    using List = Resource::ShaderList;
+    bindObjectShaders<T>(List::TexturedShadowVertex, List::TexturedShadow, List::ColoredShadowVertex,
+                         List::ColoredShadow);
 }
 
 template <typename T> VertexStream VertexListQuadTemplate<T>::stream(bool withNormal) const
@@ -195,8 +241,8 @@ template <typename T> VertexStream VertexListTriangleTemplate<T>::stream(bool wi
         Vec3 normal{};
         const Vec3* computed = nullptr;
         if (withNormal && !hasNormal<T>) {
-            normal = normalize(cross(position(v[t * 3 + 2]) - position(v[t * 3]),
-                                     position(v[t * 3 + 1]) - position(v[t * 3])));
+            normal = normalize(
+                cross(position(v[t * 3 + 2]) - position(v[t * 3]), position(v[t * 3 + 1]) - position(v[t * 3])));
             computed = &normal;
         }
         for (size_t i = 0; i < 3; ++i) {

@@ -57,6 +57,13 @@ public:
     virtual void draw() const = 0;
     // With normals: computed per quad or triangle for the plain types, stored ones otherwise.
     virtual void drawWithNormal() const = 0;
+    // Bind the shader pair of the vertex type (textured or coloured) for each 3D pass, through the
+    // binding cache: no depth test; depth and translucent-layer buffers; normals for lighting; the
+    // light-view depth of a shadow map.
+    virtual void setShader() const = 0;
+    virtual void setShaderDepth() const = 0;
+    virtual void setShaderNormal() const = 0;
+    virtual void setShaderShadow() const = 0;
     virtual std::shared_ptr<VertexList> createInstance() const = 0;
     virtual bool isEmpty() const = 0;
     // Appends other's vertices transformed by m (alpha scaled by alphaFactor) when other has the
@@ -77,6 +84,10 @@ public:
     void append(const std::shared_ptr<VertexList>& other, const Matrix4& m, float alphaFactor) override;
     void draw() const override;
     void drawWithNormal() const override;
+    void setShader() const override;
+    void setShaderDepth() const override;
+    void setShaderNormal() const override;
+    void setShaderShadow() const override;
 
     std::vector<T> vertices;
 };
@@ -91,10 +102,10 @@ public:
     VertexStream stream(bool withNormal) const override;
 };
 
-#define SORVEL_VERTEX_LIST(Name, Base, Type)                                                                        \
-    class Name : public Base<Type> {                                                                                \
-    public:                                                                                                         \
-        std::shared_ptr<VertexList> createInstance() const override { return std::make_shared<Name>(); }           \
+#define SORVEL_VERTEX_LIST(Name, Base, Type)                                                                           \
+    class Name : public Base<Type> {                                                                                   \
+    public:                                                                                                            \
+        std::shared_ptr<VertexList> createInstance() const override { return std::make_shared<Name>(); }               \
     };
 
 SORVEL_VERTEX_LIST(VertexListQuadPosUv, VertexListQuadTemplate, XYZ_UV)

@@ -32,9 +32,28 @@
 #include "shaders/Curve_exponentialCurve_ps.h"
 #include "shaders/Curve_logarithmicCurve_ps.h"
 #include "shaders/Curve_transitionMask_ps.h"
+#include "shaders/Light3D_ps.h"
+#include "shaders/Light3D_vs.h"
+#include "shaders/Object3D_coloredDepth_ps.h"
+#include "shaders/Object3D_coloredDepth_vs.h"
+#include "shaders/Object3D_coloredNormal_ps.h"
+#include "shaders/Object3D_coloredNormal_vs.h"
+#include "shaders/Object3D_colored_ps.h"
+#include "shaders/Object3D_colored_vs.h"
+#include "shaders/Object3D_texturedDepth_ps.h"
+#include "shaders/Object3D_texturedDepth_vs.h"
+#include "shaders/Object3D_texturedNormal_ps.h"
+#include "shaders/Object3D_texturedNormal_vs.h"
+#include "shaders/Object3D_textured_ps.h"
+#include "shaders/Object3D_textured_vs.h"
+#include "shaders/Object3D_transparencyResolve_ps.h"
 #include "shaders/PixelCompute_copyPixelBetween_cs.h"
 #include "shaders/PixelCompute_copyPixel_cs.h"
 #include "shaders/PixelCompute_putPixel_cs.h"
+#include "shaders/Shadow3D_coloredShadow_ps.h"
+#include "shaders/Shadow3D_coloredShadow_vs.h"
+#include "shaders/Shadow3D_texturedShadow_ps.h"
+#include "shaders/Shadow3D_texturedShadow_vs.h"
 
 namespace Resource {
 
@@ -88,6 +107,34 @@ const Code computeCode[] = {
 };
 static_assert(std::size(computeCode) == ShaderList::ComputeCount);
 
+// In the order of the Object indexes.
+const Code objectCode[] = {
+    code(Object3D_textured_ps),
+    code(Object3D_texturedDepth_ps),
+    code(Object3D_texturedNormal_ps),
+    code(Light3D_ps),
+    code(Object3D_transparencyResolve_ps),
+    code(Object3D_colored_ps),
+    code(Object3D_coloredDepth_ps),
+    code(Object3D_coloredNormal_ps),
+    code(Shadow3D_texturedShadow_ps),
+    code(Shadow3D_coloredShadow_ps),
+};
+static_assert(std::size(objectCode) == ShaderList::ObjectCount);
+
+const Code objectVertexCode[] = {
+    code(Object3D_textured_vs),
+    code(Object3D_texturedDepth_vs),
+    code(Object3D_texturedNormal_vs),
+    code(Object3D_colored_vs),
+    code(Object3D_coloredDepth_vs),
+    code(Object3D_coloredNormal_vs),
+    code(Light3D_vs),
+    code(Shadow3D_texturedShadow_vs),
+    code(Shadow3D_coloredShadow_vs),
+};
+static_assert(std::size(objectVertexCode) == ShaderList::ObjectVertexCount);
+
 } // namespace
 
 ShaderList::ShaderList(Media::Direct3DService& service) : service(service)
@@ -101,6 +148,16 @@ ShaderList::ShaderList(Media::Direct3DService& service) : service(service)
         computeShaders[i]->loadFromMemory(computeCode[i].words, computeCode[i].size);
     }
     Media::ConstantBufferCommon::create(sharedBuffer, nullptr, 16);
+    for (size_t i = 0; i < ObjectCount; ++i) {
+        objectShaders[i] = std::make_unique<Media::PixelShader>(service);
+        objectShaders[i]->loadFromMemory(objectCode[i].words, objectCode[i].size);
+    }
+    for (size_t i = 0; i < ObjectVertexCount; ++i) {
+        objectVertexShaders[i] = std::make_unique<Media::VertexShader>(service);
+        objectVertexShaders[i]->loadFromMemory(objectVertexCode[i].words, objectVertexCode[i].size);
+    }
+    Media::ConstantBufferCommon::create(objectBuffer, nullptr, sizeof(ObjectConstants));
+    Media::ConstantBufferCommon::create(lightViewBuffer, nullptr, sizeof(LightViewConstants));
 }
 
 void ShaderList::setSharedConstants(const void* bytes)
@@ -108,6 +165,21 @@ void ShaderList::setSharedConstants(const void* bytes)
     std::memcpy(sharedConstants.data(), bytes, sharedConstants.size());
     service.context->updateBuffer(*sharedBuffer, sharedConstants.data());
     service.context->setConstantBuffer(Gpu::ShaderStage::Pixel, 0, sharedBuffer.get());
+}
+
+void ShaderList::setObjectConstants(const ObjectConstants& constants)
+{
+    objectValues = constants;
+    service.context->updateBuffer(*objectBuffer, &objectValues);
+    service.context->setConstantBuffer(Gpu::ShaderStage::Vertex, 0, objectBuffer.get());
+    service.context->setConstantBuffer(Gpu::ShaderStage::Pixel, 0, objectBuffer.get());
+}
+
+void ShaderList::setLightViewConstants(const LightViewConstants& constants)
+{
+    lightViewValues = constants;
+    service.context->updateBuffer(*lightViewBuffer, &lightViewValues);
+    service.context->setConstantBuffer(Gpu::ShaderStage::Vertex, 1, lightViewBuffer.get());
 }
 
 } // namespace Resource

@@ -4,6 +4,8 @@
 #include "media/ComputeShader.h"
 #include "media/GpuBuffers.h"
 #include "media/PixelShader.h"
+#include "media/VertexShader.h"
+#include "resource/ObjectConstants.h"
 
 #include <array>
 #include <cstdint>
@@ -15,7 +17,8 @@ class Direct3DService;
 
 namespace Resource {
 
-// The shared shaders every pass draws with and the shared 16-byte constant buffer. Made at
+// The shared shaders every pass draws with, the shared 16-byte constant buffer and the constant
+// blocks of the 3D object passes. Made at
 // start-up with the resource service; drawn with on the render threads, where the shared
 // constants serve one thread at a time.
 class ShaderList {
@@ -52,6 +55,33 @@ public:
     };
     // The one-pixel compute shaders of the script pixel functions.
     enum Compute : size_t { PutPixel, CopyPixel, CopyPixelBetween, ComputeCount };
+    // The pixel shaders of the 3D object group, by their fixed index.
+    enum Object : size_t {
+        TexturedObject,
+        TexturedDepth,
+        TexturedNormal,
+        LightPass,
+        TransparencyResolve,
+        ColoredObject,
+        ColoredDepth,
+        ColoredNormal,
+        TexturedShadow,
+        ColoredShadow,
+        ObjectCount
+    };
+    // The vertex shaders of the 3D object group.
+    enum ObjectVertex : size_t {
+        TexturedVertex,
+        TexturedDepthVertex,
+        TexturedNormalVertex,
+        ColoredVertex,
+        ColoredDepthVertex,
+        ColoredNormalVertex,
+        LightVertex,
+        TexturedShadowVertex,
+        ColoredShadowVertex,
+        ObjectVertexCount
+    };
 
     explicit ShaderList(Media::Direct3DService& service);
     ShaderList(const ShaderList&) = delete;
@@ -59,10 +89,18 @@ public:
 
     Media::PixelShader& general(size_t index) { return *generalShaders.at(index); }
     Media::ComputeShader& compute(size_t index) { return *computeShaders.at(index); }
+    Media::PixelShader& object(size_t index) { return *objectShaders.at(index); }
+    Media::VertexShader& objectVertex(size_t index) { return *objectVertexShaders.at(index); }
 
     // Writes the 16 bytes into the shared constant buffer and binds it at pixel slot 0.
     void setSharedConstants(const void* bytes);
     const Gpu::Buffer& sharedConstantBuffer() const { return *sharedBuffer; }
+
+    // Writes the object block and binds it at slot 0 of the vertex and pixel stages.
+    void setObjectConstants(const ObjectConstants& constants);
+    const ObjectConstants& objectConstants() const { return objectValues; }
+    // Writes the light-view block and binds it at vertex slot 1 (the shadow passes).
+    void setLightViewConstants(const LightViewConstants& constants);
 
     // The dynamic 4-vertex strips of single quads placed in 3D: 28-byte and 40-byte vertices.
     Media::VertexBufferCommon& dynamicQuad() { return quad; }
@@ -72,8 +110,14 @@ private:
     Media::Direct3DService& service;
     std::array<std::unique_ptr<Media::PixelShader>, GeneralCount> generalShaders;
     std::array<std::unique_ptr<Media::ComputeShader>, ComputeCount> computeShaders;
+    std::array<std::unique_ptr<Media::PixelShader>, ObjectCount> objectShaders;
+    std::array<std::unique_ptr<Media::VertexShader>, ObjectVertexCount> objectVertexShaders;
     std::array<uint8_t, 16> sharedConstants{};
     std::unique_ptr<Gpu::Buffer> sharedBuffer;
+    ObjectConstants objectValues{};
+    std::unique_ptr<Gpu::Buffer> objectBuffer;
+    LightViewConstants lightViewValues{};
+    std::unique_ptr<Gpu::Buffer> lightViewBuffer;
     Media::VertexBufferCommon quad{4, 28, Gpu::Topology::TriangleStrip};
     Media::VertexBufferCommon normalQuad{4, 40, Gpu::Topology::TriangleStrip};
 };

@@ -11,10 +11,13 @@ namespace Edit {
 class EditService;
 struct Layer;
 class Object;
-}
+} // namespace Edit
 namespace Effect {
 class EffectBase;
 class EffectItem;
+} // namespace Effect
+namespace Component {
+struct ColorSetting;
 }
 
 namespace Undo {
@@ -66,6 +69,8 @@ public:
     void pushObjectLayerRange(const std::shared_ptr<Edit::Object>& object);
     void pushEffectUpdate(const std::shared_ptr<Effect::EffectBase>& effect);
     void pushLayerUpdate(const std::shared_ptr<Edit::Layer>& layer);
+    // Both colours of the colour setting window.
+    void pushColorSettingUpdate(const std::shared_ptr<Component::ColorSetting>& setting);
     // For items made elsewhere (layer moves, inserts and deletes of the timeline).
     void pushItem(std::unique_ptr<UndoItem> item);
 

@@ -1,5 +1,6 @@
 #include "window/WindowControl.h"
 
+#include "window/ToolTips.h"
 #include "window/WindowClient.h"
 #include "window/WindowControlContainer.h"
 
@@ -64,6 +65,13 @@ void WindowControl::setRect(int32_t left, int32_t top, int32_t right, int32_t bo
     clippedRect.y = clampInto(top, clip.y, clip.height);
     clippedRect.width = clampInto(right, clip.x, clip.width) - clippedRect.x;
     clippedRect.height = clampInto(bottom, clip.y, clip.height) - clippedRect.y;
+}
+
+void WindowControl::showToolTip(const wchar_t* text) const
+{
+    POINT point{rect.x + rect.width + 2, rect.y};
+    ::ClientToScreen(hwnd, &point);
+    ToolTips::show(point, text, 0);
 }
 
 } // namespace Window

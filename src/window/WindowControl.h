@@ -28,6 +28,9 @@ public:
 
     void setRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
 
+    // The translated text two pixels right of the full rectangle, at its top, until hidden.
+    void showToolTip(const wchar_t* text) const;
+
     WindowControlContainer* container;
     Rect clippedRect;
     Rect rect;

@@ -20,6 +20,13 @@ WindowMouse::~WindowMouse()
     }
 }
 
+void WindowMouse::startPickColor()
+{
+    if (mouseService) {
+        mouseService->startPickColor(this);
+    }
+}
+
 void WindowMouse::procString(const std::wstring& text)
 {
     for (const wchar_t unit : text) {

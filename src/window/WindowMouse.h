@@ -12,6 +12,14 @@ namespace Window {
 class WindowMouseService;
 struct DropInfo;
 
+// The mouse service's record of the input method: whether the IME context of the window is
+// associated, that window, and the font last given to the composition window.
+struct ImeState {
+    bool associated = true;
+    HWND window = nullptr;
+    LOGFONTW font{};
+};
+
 // Anything inside a framework window that takes mouse, keyboard, IME, file-drop and colour-pick
 // events: the mouse service routes each window message to one live object by hit testing.
 // Registered with the mouse service from construction to destruction. UI thread only.
@@ -49,13 +57,18 @@ public:
     virtual void procString(const std::wstring& text);
     virtual void procKillFocus(WindowMouse* cause) {}
     virtual void procContextMenu(int x, int y) {}
-    virtual bool procFocusIme(bool* imeAssociated) { return false; }
+    // A composition starts while this object has the focus: true when it takes the composition
+    // (after placing the composition window, see ImeInput.h).
+    virtual bool procFocusIme(ImeState& ime) { return false; }
     virtual bool procDragOver(int x, int y, DropInfo& drop) { return false; }
     virtual bool procDrop(int x, int y, DropInfo& drop) { return false; }
     virtual void procDragLeave() {}
     // rgb: red, green, blue bytes, or null when the pick was cancelled.
     virtual void procPickColor(const uint8_t* rgb) {}
     virtual void procHover() {}
+
+    // Turns the next click into a screen colour pick for this object (procPickColor).
+    void startPickColor();
 
     bool pressed = false;
     bool hovered = false;

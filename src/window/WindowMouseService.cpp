@@ -1,10 +1,13 @@
 #include "window/WindowMouseService.h"
 
+#include "edit/EditService.h"
 #include "setting/SettingService.h"
 #include "system/Exception.h"
 #include "system/Log.h"
 #include "system/Singleton.h"
 #include "window/DropTarget.h"
+#include "window/ProgramCursors.h"
+#include "window/ToolTips.h"
 #include "window/WindowMouse.h"
 
 #include <windowsx.h>
@@ -12,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <utility>
 
 namespace Window {
 
@@ -31,9 +35,9 @@ std::array<MouseCursor, 15> cursorTable{{
     {IDC_NO, true},
     {IDC_WAIT, true},
     {IDC_APPSTARTING, true},
-    {nullptr, true},
-    {nullptr, true},
-    {nullptr, true},
+    {nullptr, false, nullptr, &makeSlideHorizontalCursor},
+    {nullptr, false, nullptr, &makeSlideVerticalCursor},
+    {nullptr, false, nullptr, &makePickColorCursor},
     {MAKEINTRESOURCEW(32652), true, IDC_SIZENS},
     {MAKEINTRESOURCEW(32653), true, IDC_SIZEWE},
 }};
@@ -41,6 +45,12 @@ std::array<MouseCursor, 15> cursorTable{{
 MouseCursor* tableEntry(WindowMouseService::Cursor cursor)
 {
     return &cursorTable[static_cast<size_t>(cursor)];
+}
+
+bool altClickIsRightClick()
+{
+    const auto* edit = System::Singleton<Edit::EditService>::instance;
+    return edit && edit->settings.altLeftClickToRightClick != 0;
 }
 
 struct DragLimits {
@@ -60,6 +70,11 @@ DragLimits dragLimits()
 }
 
 } // namespace
+
+ULONGLONG WindowMouseService::doubleClickTime()
+{
+    return dragLimits().doubleClickTime;
+}
 
 void WindowMouseService::attachWindow(HWND mainWindow)
 {
@@ -81,7 +96,8 @@ void WindowMouseService::removeMouse(WindowMouse* object)
         objects_.pop_back();
     }
     for (WindowMouse** reference :
-         {&captured_, &hovered_, &lastLeftPressed_, &focus_, &keyHoldObject_, &dragOver_}) {
+         {&captured_, &hovered_, &lastLeftPressed_, &focus_, &keyHoldObject_, &pickColorTarget_, &lastWheelObject_,
+          &dragOver_}) {
         if (*reference == object) {
             *reference = nullptr;
         }
@@ -93,8 +109,7 @@ WindowMouse* WindowMouseService::hitTest(HWND window, int x, int y)
     return hitTestIf(window, x, y, {});
 }
 
-WindowMouse* WindowMouseService::hitTestIf(HWND window, int x, int y,
-                                           const std::function<bool(WindowMouse&)>& predicate)
+WindowMouse* WindowMouseService::hitTestIf(HWND window, int x, int y, const HitFilter& filter)
 {
     if (guard_) {
         return nullptr;
@@ -105,7 +120,7 @@ WindowMouse* WindowMouseService::hitTestIf(HWND window, int x, int y,
         int winnerDistance = 0;
         for (WindowMouse* object : objects_) {
             if (object->hwnd != window || !object->visible || !object->area->contains(x, y) ||
-                (predicate && !predicate(*object))) {
+                (filter && !filter(*object))) {
                 continue;
             }
             const Rect& area = *object->area;
@@ -138,14 +153,34 @@ bool WindowMouseService::procMessage(HWND window, UINT message, WPARAM wParam, L
         return procLeftButtonDown(window, wParam, lParam);
     case WM_LBUTTONUP:
         return procLeftButtonUp(window, lParam);
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK: {
+        cancelPickColor();
+        procButtonDown(window, WM_RBUTTONDOWN, wParam, lParam);
+        ::SetCapture(window);
+        return procRightButtonDown(window, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+    }
+    case WM_RBUTTONUP:
+        return procRightButtonUp(window, lParam);
+    case WM_CONTEXTMENU:
+        procContextMenu(window, lParam);
+        return true;
     case WM_CAPTURECHANGED:
         procCaptureChanged();
+        return true;
+    case WM_MOUSEHOVER:
+        if (hovered_ && !hovered_->pressed) {
+            hovered_->procHover();
+        }
         return true;
     case WM_MOUSEWHEEL:
         return procMouseWheel(window, wParam, lParam);
     case WM_ACTIVATE:
         if (LOWORD(wParam) != WA_INACTIVE) {
             checkKeyRelease();
+        } else {
+            // Switching to another program while a pick runs picks the pixel under the pointer.
+            endPickColor();
         }
         return false;
     case WM_KILLFOCUS:
@@ -161,6 +196,15 @@ bool WindowMouseService::procMessage(HWND window, UINT message, WPARAM wParam, L
         return focus_ && focus_->procChar(static_cast<wchar_t>(LOWORD(wParam)));
     case WM_SYSCHAR:
         return sysKeyResult_;
+    case WM_IME_STARTCOMPOSITION:
+        procImeStartComposition(window);
+        return false;
+    case WM_IME_COMPOSITION:
+        procImeComposition(lParam);
+        return false;
+    case WM_IME_CHAR:
+        // The result string already went to the focus as a whole.
+        return true;
     case DropTarget::dragOverMessage:
     case DropTarget::dropMessage:
     case DropTarget::dragEndMessage:
@@ -173,10 +217,23 @@ bool WindowMouseService::procMessage(HWND window, UINT message, WPARAM wParam, L
 
 bool WindowMouseService::procMouseMove(HWND window, WPARAM wParam, LPARAM lParam)
 {
-    if (lParam == lastMovePosition_) {
+    if (lParam != lastMovePosition_) {
+        ToolTips::hideOnMouseMove();
+    }
+    if (dragging_ && cursor_ == tableEntry(Cursor::Hidden) && dragStarted_) {
+        if (pinHiddenCursor()) {
+            return true;
+        }
+    } else {
+        if (lParam == lastMovePosition_) {
+            return true;
+        }
+        lastMovePosition_ = lParam;
+    }
+    if (pickColorTarget_) {
+        updateWindowCursor();
         return true;
     }
-    lastMovePosition_ = lParam;
     const int x = GET_X_LPARAM(lParam);
     const int y = GET_Y_LPARAM(lParam);
     if (dragging_) {
@@ -226,8 +283,23 @@ bool WindowMouseService::procMouseMove(HWND window, WPARAM wParam, LPARAM lParam
     return true;
 }
 
+bool WindowMouseService::pinHiddenCursor()
+{
+    POINT current{};
+    ::GetCursorPos(&current);
+    if (current.x == savedCursorPos_.x && current.y == savedCursorPos_.y) {
+        return false;
+    }
+    // Only the horizontal movement counts; the move SetCursorPos makes arrives at the pinned
+    // point and carries the grown displacement.
+    dragOriginX_ += savedCursorPos_.x - current.x;
+    ::SetCursorPos(savedCursorPos_.x, savedCursorPos_.y);
+    return true;
+}
+
 void WindowMouseService::procButtonDown(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    ToolTips::hideOnMouseMove();
     if (::GetFocus() != window) {
         ::SetFocus(window);
     }
@@ -248,19 +320,35 @@ void WindowMouseService::procButtonDown(HWND window, UINT message, WPARAM wParam
 
 bool WindowMouseService::procLeftButtonDown(HWND window, WPARAM wParam, LPARAM lParam)
 {
+    // The click that ends a pick goes no further.
+    if (endPickColor()) {
+        return false;
+    }
     procButtonDown(window, WM_LBUTTONDOWN, wParam, lParam);
     ::SetCapture(window);
     const int x = GET_X_LPARAM(lParam);
     const int y = GET_Y_LPARAM(lParam);
+    if (altClickIsRightClick() && ::GetKeyState(VK_MENU) < 0) {
+        return procRightButtonDown(window, x, y);
+    }
     WindowMouse* object = hitTest(window, x, y);
     lastLeftPressed_ = object;
     releaseFocus(object);
+    return pressObject(object, x, y, false);
+}
+
+bool WindowMouseService::pressObject(WindowMouse* object, int x, int y, bool right)
+{
     if (object != captured_) {
         loseCapture();
         captured_ = object;
     }
     if (object && !object->pressed) {
-        object->procLeftButtonDown(x - object->originX(), y - object->originY());
+        if (right) {
+            object->procRightButtonDown(x - object->originX(), y - object->originY());
+        } else {
+            object->procLeftButtonDown(x - object->originX(), y - object->originY());
+        }
     }
     // The handler may have destroyed the object.
     const bool result = captured_ && captured_ == object && object->pressed;
@@ -333,6 +421,9 @@ void WindowMouseService::beginDrag(int originX, int originY, Cursor cursor)
         dragOriginY_ = originY + captured_->originY();
     }
     setCursor(cursor);
+    if (cursor == Cursor::Hidden) {
+        ::GetCursorPos(&savedCursorPos_);
+    }
 }
 
 void WindowMouseService::moveDragOrigin(int x, int y)
@@ -343,12 +434,20 @@ void WindowMouseService::moveDragOrigin(int x, int y)
 
 void WindowMouseService::cancelDrag()
 {
-    if (captured_) {
-        captured_->pressed = false;
+    WindowMouse* object = captured_;
+    if (object) {
+        object->pressed = false;
     }
-    dragging_ = false;
+    if (std::exchange(dragging_, false) && object) {
+        object->procDragCancel();
+    }
     cursor_ = defaultCursor_;
     updateWindowCursor();
+}
+
+void WindowMouseService::setDefaultCursor(Cursor cursor)
+{
+    defaultCursor_ = tableEntry(cursor);
 }
 
 void WindowMouseService::setCursor(Cursor cursor)
@@ -363,6 +462,9 @@ void WindowMouseService::updateWindowCursor()
     }
     appliedCursor_ = cursor_;
     MouseCursor& entry = *cursor_;
+    if (!entry.handle && entry.make) {
+        entry.handle = entry.make();
+    }
     if (!entry.handle && entry.name) {
         const HINSTANCE module = entry.system ? nullptr : ::GetModuleHandleW(nullptr);
         entry.handle = ::LoadCursorW(module, entry.name);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "window/WindowMouse.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -8,11 +10,10 @@
 
 namespace Window {
 
-class WindowMouse;
-
-// Routes the mouse messages of every framework window to the live WindowMouse objects: hit
-// testing by depth, the capture of a press, the drag threshold and drag origin, hover tracking and
-// the mouse cursor. UI thread only.
+// Routes the mouse, keyboard and IME messages of every framework window to the live WindowMouse
+// objects: hit testing by depth, the capture of a press, the drag threshold and drag origin, hover
+// tracking, the keyboard focus and its input method, the screen colour pick and the mouse cursor.
+// UI thread only.
 class WindowMouseService {
 public:
     // A cursor of the cursor table, loaded on first use and kept.
@@ -22,6 +23,8 @@ public:
         // Used when the system has no cursor of that name (some scroll cursors are missing on
         // some systems); null means the load failure throws.
         const wchar_t* fallback = nullptr;
+        // The program's own cursors are drawn here rather than loaded.
+        HCURSOR (*make)() = nullptr;
         HCURSOR handle = nullptr;
     };
 
@@ -36,6 +39,9 @@ public:
         No = 7,
         Wait = 8,
         AppStarting = 9,
+        SlideWE = 10,
+        SlideNS = 11,
+        PickColor = 12,
         SwapNS = 13,
         SwapWE = 14,
     };
@@ -57,8 +63,9 @@ public:
     // The topmost visible object at a client point of the window (the captured one while a
     // press holds it), or null; takes the re-entrance guard when it finds one.
     WindowMouse* hitTest(HWND window, int x, int y);
-    // The same among the objects that satisfy the predicate (a file drop, the wheel, ...).
-    WindowMouse* hitTestIf(HWND window, int x, int y, const std::function<bool(WindowMouse&)>& predicate);
+    // The same among the objects that pass the filter.
+    using HitFilter = std::function<bool(WindowMouse&)>;
+    WindowMouse* hitTestIf(HWND window, int x, int y, const HitFilter& filter);
     void releaseGuard() { guard_ = false; }
 
     // Turns the captured object's press into a drag: later moves arrive as displacements from the
@@ -66,26 +73,44 @@ public:
     void beginDrag(int originX, int originY, Cursor cursor);
     // Moves the origin of the running drag to a point in window coordinates.
     void moveDragOrigin(int x, int y);
-    // Ends the drag of the captured object at once: it is no longer pressed and the cursor
-    // returns to the default.
+    // Ends the press of the captured object at once (a shortcut runs): it is no longer pressed,
+    // a running drag gets procDragCancel, and the cursor returns to the default.
     void cancelDrag();
 
     // Removes the keyboard focus from the focused object unless it is the given one; true when
     // the focus went.
     bool releaseFocus(WindowMouse* keep);
-    // The object takes the keyboard focus (and its window the Win32 focus).
-    void takeFocus(WindowMouse* object);
+    // The object takes the keyboard focus (and its window the Win32 focus); an object that takes
+    // IME input gets the window's default input context back.
+    void takeFocus(WindowMouse* object, bool takesIme = false);
     // The object waits for the release of the key; keyHoldFocus waits for the focus to go.
     static constexpr int keyHoldFocus = 65536;
     void setKeyHold(WindowMouse* object, int key);
     // Keys may have been released while another loop (a menu, a box) had the input.
     void checkKeyRelease();
 
+    // The object's next click picks a screen colour (see WindowMouse::startPickColor).
+    void startPickColor(WindowMouse* object);
+    // Ends a running pick with the colour under the pointer, or with none when the pointer is on
+    // the picking object; false when no pick runs.
+    bool endPickColor();
+    // The picking object gets no colour.
+    void cancelPickColor();
+    WindowMouse* getPickColorTarget() const { return pickColorTarget_; }
+
+    void leaveHover();
+
     WindowMouse* getFocus() const { return focus_; }
+    WindowMouse* getHovered() const { return hovered_; }
+    bool isDoubleClick() const { return doubleClick_; }
+    const ImeState& getImeState() const { return ime_; }
     bool isDragging() const { return dragging_; }
     WindowMouse* getCaptured() const { return captured_; }
     WindowMouse* getLastLeftPressed() const { return lastLeftPressed_; }
 
+    // The cursor every routed event starts from (the wait cursor while the footer shows a
+    // progress text).
+    void setDefaultCursor(Cursor cursor);
     // The wanted cursor; applied at the end of the routed event.
     void setCursor(Cursor cursor);
     void updateWindowCursor();
@@ -96,7 +121,17 @@ private:
     bool procLeftButtonUp(HWND window, LPARAM lParam);
     void procCaptureChanged();
     void procButtonDown(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    void leaveHover();
+    bool procRightButtonDown(HWND window, int x, int y);
+    bool procRightButtonUp(HWND window, LPARAM lParam);
+    // Steps common to both presses once the object is known.
+    bool pressObject(WindowMouse* object, int x, int y, bool right);
+    void procContextMenu(HWND window, LPARAM lParam);
+    void procImeStartComposition(HWND window);
+    void procImeComposition(LPARAM lParam);
+    // The pointer is pinned while a hidden-cursor drag runs: true when the move was taken.
+    bool pinHiddenCursor();
+    void detachIme(HWND window);
+    static ULONGLONG doubleClickTime();
     bool procKeyDown(HWND window, UINT message, WPARAM wParam);
     void procKeyUp(WPARAM wParam);
     bool procMouseWheel(HWND window, WPARAM wParam, LPARAM lParam);
@@ -117,6 +152,12 @@ private:
     WindowMouse* focus_ = nullptr;
     WindowMouse* dragOver_ = nullptr;
     WindowMouse* keyHoldObject_ = nullptr;
+    WindowMouse* pickColorTarget_ = nullptr;
+    WindowMouse* lastWheelObject_ = nullptr;
+    ULONGLONG lastWheelTime_ = 0;
+    POINT savedCursorPos_{};
+    bool rightDownChangedFocus_ = false;
+    ImeState ime_;
     int keyHoldKey_ = 0;
     bool sysKeyResult_ = false;
     bool dragging_ = false;

@@ -1,6 +1,7 @@
 #include "window/WindowMouseService.h"
 
 #include "window/DropTarget.h"
+#include "window/ToolTips.h"
 #include "window/WindowMouse.h"
 
 namespace Window {
@@ -30,6 +31,7 @@ void WindowMouseService::procFileDrag(HWND window, UINT message, LPARAM lParam)
     const int x = point.x - object->originX();
     const int y = point.y - object->originY();
     if (message == DropTarget::dropMessage) {
+        ToolTips::hide();
         drop->accepted = object->procDrop(x, y, *drop);
     } else if (object->procDragOver(x, y, *drop)) {
         drop->accepted = true;
@@ -43,6 +45,7 @@ void WindowMouseService::procFileDrag(HWND window, UINT message, LPARAM lParam)
 void WindowMouseService::leaveDragOver()
 {
     if (WindowMouse* object = dragOver_) {
+        ToolTips::hide();
         dragOver_ = nullptr;
         object->procDragLeave();
     }

@@ -1,9 +1,11 @@
 #include "window/WindowMouseService.h"
 
 #include "system/Singleton.h"
+#include "window/ImeInput.h"
 #include "window/ShortcutService.h"
 #include "window/WindowMouse.h"
 
+#include <imm.h>
 #include <windowsx.h>
 
 #include <utility>
@@ -21,6 +23,9 @@ bool WindowMouseService::releaseFocus(WindowMouse* keep)
         object->focused = false;
         object->procKillFocus(keep);
     }
+    if (ime_.associated) {
+        detachIme(ime_.window);
+    }
     if (keyHoldKey_ == keyHoldFocus && keyHoldObject_) {
         WindowMouse* holder = std::exchange(keyHoldObject_, nullptr);
         holder->procKeyRelease();
@@ -30,13 +35,25 @@ bool WindowMouseService::releaseFocus(WindowMouse* keep)
     return true;
 }
 
-void WindowMouseService::takeFocus(WindowMouse* object)
+void WindowMouseService::takeFocus(WindowMouse* object, bool takesIme)
 {
     releaseFocus(nullptr);
     focus_ = object;
     object->focused = true;
     if (object->hwnd && ::GetFocus() != object->hwnd) {
         ::SetFocus(object->hwnd);
+    }
+    if (takesIme) {
+        associateImeContext(object->hwnd, ime_);
+    }
+}
+
+void WindowMouseService::detachIme(HWND window)
+{
+    ime_.associated = false;
+    ime_.window = window;
+    if (window) {
+        ::ImmAssociateContext(window, nullptr);
     }
 }
 
@@ -73,6 +90,7 @@ bool WindowMouseService::procKeyDown(HWND window, UINT message, WPARAM wParam)
     if (::PeekMessageW(&queued, window, message, message, PM_NOREMOVE) && queued.wParam == wParam) {
         return false;
     }
+    cancelPickColor();
     const int key = static_cast<int>(wParam);
     auto* shortcuts = System::Singleton<ShortcutService>::instance;
     if (message == WM_SYSKEYDOWN) {
@@ -95,15 +113,19 @@ bool WindowMouseService::procKeyDown(HWND window, UINT message, WPARAM wParam)
 
 bool WindowMouseService::procMouseWheel(HWND window, WPARAM wParam, LPARAM lParam)
 {
+    const ULONGLONG now = ::GetTickCount64();
     POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     ::ScreenToClient(window, &point);
-    WindowMouse* object = hitTest(window, point.x, point.y);
-    if (object && !(object->acceptsWheel && object->isWheelEnabled())) {
-        releaseGuard();
-        object = nullptr;
-    }
+    // For the double-click time after a wheel event only the object that got it scrolls, so a
+    // list that slides under the pointer does not take over the scrolling.
+    const bool latchFree = now - lastWheelTime_ > doubleClickTime();
+    WindowMouse* object = hitTestIf(window, point.x, point.y, [&](WindowMouse& candidate) {
+        return candidate.acceptsWheel && candidate.isWheelEnabled() && (&candidate == lastWheelObject_ || latchFree);
+    });
     releaseFocus(object);
     if (object) {
+        lastWheelObject_ = object;
+        lastWheelTime_ = now;
         object->procMouseWheel(point.x - object->originX(), point.y - object->originY(),
                                GET_WHEEL_DELTA_WPARAM(wParam));
         releaseGuard();

@@ -11,6 +11,7 @@
 #include "system/Singleton.h"
 #include "window/DropTarget.h"
 #include "window/ModalWindowSection.h"
+#include "window/ListBox.h"
 #include "window/WindowClient.h"
 #include "window/WindowMouseService.h"
 
@@ -253,6 +254,16 @@ LRESULT CALLBACK WindowService::commonWindowProc(HWND window, UINT message, WPAR
             }
             if (isLockedInput(message)) {
                 return 0;
+            }
+        }
+        // A press anywhere closes the popup list and reaches no object.
+        if (ListBox::isShown()) {
+            if (message == WM_LBUTTONDOWN) {
+                ListBox::hide();
+                return ::DefWindowProcW(window, message, wParam, lParam);
+            }
+            if (message == WM_RBUTTONDOWN || message == WM_CONTEXTMENU) {
+                return ::DefWindowProcW(window, message, wParam, lParam);
             }
         }
         if (auto* mouse = System::Singleton<WindowMouseService>::instance) {

@@ -56,7 +56,11 @@ void WindowService::setProgressText(const wchar_t* text, const wchar_t* detail, 
     }
     progressText_ = std::move(result);
     if (auto* mouse = System::Singleton<WindowMouseService>::instance) {
-        mouse->setCursor(progressText_.empty() ? WindowMouseService::Cursor::Arrow : WindowMouseService::Cursor::Wait);
+        // As the default, so that the next mouse move does not take the wait cursor away.
+        const auto cursor =
+            progressText_.empty() ? WindowMouseService::Cursor::Arrow : WindowMouseService::Cursor::Wait;
+        mouse->setDefaultCursor(cursor);
+        mouse->setCursor(cursor);
         mouse->updateWindowCursor();
     }
     progress_ = progress;

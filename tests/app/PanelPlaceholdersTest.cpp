@@ -1,5 +1,6 @@
-#include "../window/InputDriver.h"
 #include "../window/MenuFixture.h"
+#include "../window/MenuPopups.h"
+#include "../window/RealInput.h"
 
 #include "app/PanelPlaceholders.h"
 #include "window/BaseMenu.h"
@@ -68,12 +69,12 @@ TEST_F(RealInputPanelPlaceholdersTest, APanelFloatsAndDocksBackThroughItsWindowM
     bool menuShown = false;
     runDriver(
         [&] {
-            WindowTest::InputDriver::pressKey(VK_SPACE, VK_MENU);
-            menuShown = WindowTest::InputDriver::waitForMenu(systemMenu) != nullptr;
+            WindowTest::RealInput::pressKeys({VK_MENU}, VK_SPACE);
+            menuShown = WindowTest::MenuPopups::waitForMenu(systemMenu) != nullptr;
             if (menuShown) {
                 RECT item{};
                 ::GetMenuItemRect(nullptr, systemMenu, 0, &item);
-                WindowTest::InputDriver::clickCentre(item);
+                WindowTest::RealInput::clickAt(WindowTest::centreOf(item));
             }
         },
         floating);

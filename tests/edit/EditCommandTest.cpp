@@ -1,93 +1,19 @@
-#include "edit/EditCommand.h"
+#include "edit/EditCommandSupport.h"
 #include "edit/Group.h"
 #include "support/LogCapture.h"
-#include "undo/UndoTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
-#include <tuple>
+#include <utility>
 #include <vector>
 
 using namespace UndoTest;
+using namespace EditTest;
 namespace Command = Edit::EditCommand;
 
 namespace {
-
-// layer, start, end
-using Placed = std::tuple<int, int, int>;
-using Layout = std::vector<Placed>;
-
-struct Case {
-    const char* what;
-    Layout before;
-    // Which of `before` are selected.
-    std::vector<int> selected;
-    std::function<void()> run;
-    Layout after;
-    // The cursor as the command finds it; it is saved, but no command records it.
-    int cursor = 0;
-};
-
-class EditCommandTest : public UndoFixture {
-protected:
-    EditCommandTest()
-    {
-        edit().getHooks().showFrameLengthDialog = [this](const std::wstring&, int& value) {
-            value = frames;
-            return true;
-        };
-    }
-
-    // An empty scene holding the layout, with the selected ones selected.
-    std::vector<std::shared_ptr<Edit::Object>> build(const Layout& layout, const std::vector<int>& selected)
-    {
-        edit().clearProject();
-        std::vector<std::shared_ptr<Edit::Object>> objects;
-        {
-            auto section = edit().createUpdateSection();
-            section.layersChanged = true;
-            for (const auto& [layer, start, end] : layout) {
-                objects.push_back(section.getScene().createObject(EditTest::videoInputName, layer, start, end));
-            }
-        }
-        for (const int index : selected) {
-            scene().editState.selection.addObject(objects[index], scene());
-        }
-        return objects;
-    }
-
-    static Layout layout()
-    {
-        Layout result;
-        for (int layer = 0; layer < scene().getLayerCount(); ++layer) {
-            for (const auto& object : scene().getLayer(layer).objects) {
-                result.emplace_back(layer, object->start, object->end);
-            }
-        }
-        return result;
-    }
-
-    // Runs every case and checks that its one undo step goes back to where it started.
-    void runCases(const std::vector<Case>& cases)
-    {
-        for (const auto& c : cases) {
-            SCOPED_TRACE(c.what);
-            build(c.before, c.selected);
-            scene().editState.cursorFrame = c.cursor;
-            const std::string before = saved();
-            c.run();
-            EXPECT_EQ(layout(), c.after);
-            undo().undo();
-            // Closing a range moves the cursor, which undo does not record.
-            scene().editState.cursorFrame = c.cursor;
-            EXPECT_EQ(saved(), before);
-        }
-    }
-
-    int frames = 0;
-};
 
 TEST_F(EditCommandTest, ObjectCommands)
 {
@@ -152,6 +78,80 @@ TEST_F(EditCommandTest, DeleteWithoutTargetsDoesNothing)
     EXPECT_TRUE(log.lines().empty());
     EXPECT_TRUE(history().steps.empty());
     scene().editState.focusObject.reset();
+}
+
+TEST_F(EditCommandTest, AudioGoesToTheFirstFreeLayersBelowOneObjectPerTrack)
+{
+    edit().clearProject();
+    const auto movie = place(movieInputName, 3, 0, 99);
+    place(videoInputName, 4, 50, 60);
+    scene().editState.focusObject = movie;
+    EXPECT_FALSE(Command::canSeparateAudioObject()) << "a video without audio";
+    dynamic_cast<MovieInput&>(*movie->effects.front()).audioTracks = 2;
+    ASSERT_TRUE(Command::canSeparateAudioObject());
+    const std::string before = saved();
+
+    Command::separateAudioObject();
+    const auto names = [](const std::shared_ptr<Edit::Object>& object) {
+        std::vector<std::wstring> result;
+        for (const auto& effect : object->effects) {
+            result.emplace_back(effect->name);
+        }
+        return result;
+    };
+    EXPECT_EQ(names(movie), (std::vector<std::wstring>{movieInputName, videoOutputName}));
+    for (const int track : {0, 1}) {
+        SCOPED_TRACE(track);
+        const auto audio = scene().getLayer(5 + track).getObject(0);
+        ASSERT_TRUE(audio);
+        EXPECT_EQ(audio->end, 99);
+        EXPECT_EQ(names(audio), (std::vector<std::wstring>{movieInputName, audioOutputName}));
+        EXPECT_EQ(dynamic_cast<MovieInput&>(*audio->effects.front()).separatedTrack, track);
+    }
+    undo().undo();
+    EXPECT_EQ(saved(), before);
+}
+
+TEST_F(EditCommandTest, SectionLengthAndJumpAskTheFrameDialog)
+{
+    const auto objects = build({{0, 10, 49}}, {0});
+    objects[0]->points = {10, 20};
+    std::vector<std::pair<std::wstring, int>> asked;
+    bool accept = true;
+    edit().getHooks().showFrameLengthDialog = [&](const std::wstring& title, int& value) {
+        asked.emplace_back(title, value);
+        value = frames;
+        return accept;
+    };
+    const std::string before = saved();
+    frames = 5;
+    Command::changeSectionLength(objects[0], 1);
+    EXPECT_EQ(objects[0]->points, (std::vector<int>{10, 15}));
+    EXPECT_EQ(objects[0]->end, 44);
+    frames = 30;
+    Command::jumpToTime();
+    EXPECT_EQ(scene().editState.cursorFrame, 30);
+    EXPECT_EQ(asked, (std::vector<std::pair<std::wstring, int>>{{L"区間の長さを変更", 10}, {L"指定時間に移動", 0}}));
+    undo().undo();
+    scene().editState.cursorFrame = 0;
+    EXPECT_EQ(saved(), before);
+
+    accept = false;
+    Support::LogCapture log;
+    Command::changeSectionLength(objects[0], 0);
+    Command::jumpToTime();
+    EXPECT_TRUE(log.of("INFO").empty());
+    EXPECT_EQ(scene().editState.cursorFrame, 0);
+    EXPECT_EQ(objects[0]->points, (std::vector<int>{10, 20}));
+}
+
+TEST_F(EditCommandTest, UngroupWithoutTargetsLogsButRecordsNothing)
+{
+    build({{0, 0, 9}}, {});
+    Support::LogCapture log;
+    Command::clearGroup();
+    EXPECT_EQ(log.of("INFO"), std::vector<std::string>{"Edit::EditCommand::clearGroup|clear group object"});
+    EXPECT_TRUE(history().steps.empty());
 }
 
 TEST_F(EditCommandTest, SectionAndLengthCommands)

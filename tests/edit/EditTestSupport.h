@@ -3,13 +3,17 @@
 #include "edit/EffectLookup.h"
 #include "effect/EffectBase.h"
 #include "effect/EffectItemCheck.h"
+#include "effect/EffectItemInteger.h"
 #include "effect/EffectItemNumber.h"
+#include "effect/EffectItemNumberGroup.h"
 #include "effect/MovementCatalog.h"
+#include "system/FileName.h"
 #include "system/Text.h"
 
 #include <map>
 #include <memory>
 #include <string>
+#include <variant>
 
 namespace EditTest {
 
@@ -54,7 +58,48 @@ template <const wchar_t* Name, uint8_t EffectMedia, uint8_t EffectTarget>
 class TestInput : public TestEffect<Name, EffectBase::KindInput, EffectMedia, EffectTarget> {
 public:
     std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<TestInput>(); }
+    // A file handed to the object becomes its file; a separated audio copy notes its track.
+    bool procItemEvent(const Effect::ItemEvent& event) override
+    {
+        if (event.type == Effect::ItemEvent::FileGiven) {
+            file.path = std::get<std::wstring>(event.argument);
+            return true;
+        }
+        if (event.type == Effect::ItemEvent::AudioSeparated) {
+            separatedTrack = std::get<int>(event.argument);
+            return true;
+        }
+        return false;
+    }
+    // Selector 0: whether the video carries audio; 1: how many audio tracks.
+    int getTrackNum(int selector) const override { return selector == 0 ? (audioTracks > 0 ? 1 : 0) : audioTracks; }
+
     FileItem file{this->items, L"file"};
+    int audioTracks = 0;
+    int separatedTrack = -1;
+};
+
+// A control that reaches a number of layers below its own (0: all of them).
+template <const wchar_t* Name>
+class RangeControl : public TestEffect<Name, EffectBase::KindControl, EffectBase::MediaVideo, 1> {
+public:
+    std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<RangeControl>(); }
+    Effect::EffectItemInteger range{this->items, L"対象レイヤー数", 0, 0, 100, Effect::EffectItem::TypeLayerRange};
+};
+
+// A filter with a position whose X and Y can be linked into one track.
+template <const wchar_t* Name>
+class PositionFilter : public TestEffect<Name, EffectBase::KindFilter, EffectBase::MediaVideo, 1> {
+public:
+    PositionFilter()
+    {
+        x.movement = &Effect::findMovement(L"直線移動");
+        y.movement = &Effect::findMovement(L"直線移動");
+    }
+    std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<PositionFilter>(); }
+    Effect::EffectItemNumber x{this->items, L"X", 0, -1000, 1000, 0.1};
+    Effect::EffectItemNumber y{this->items, L"Y", 0, -1000, 1000, 0.1};
+    Effect::EffectItemNumberGroup position{this->items, L"XY", {&x, &y}, false};
 };
 
 inline constexpr wchar_t videoInputName[] = L"画像ファイル";
@@ -68,6 +113,8 @@ inline constexpr wchar_t volumeName[] = L"音量調整";
 inline constexpr wchar_t fadeName[] = L"フェード";
 inline constexpr wchar_t groupName[] = L"グループ制御";
 inline constexpr wchar_t sceneChangeName[] = L"シーンチェンジ";
+inline constexpr wchar_t cameraName[] = L"カメラ制御";
+inline constexpr wchar_t positionName[] = L"座標";
 
 using VideoInput = TestInput<videoInputName, EffectBase::MediaVideo, EffectBase::TargetVideo>;
 using AudioInput = TestInput<audioInputName, EffectBase::MediaAudio, EffectBase::TargetAudio>;
@@ -80,6 +127,8 @@ using Volume = TestEffect<volumeName, EffectBase::KindFilter, EffectBase::MediaA
 using Fade = TestEffect<fadeName, EffectBase::KindFilter, EffectBase::MediaVideoAudio, 3>;
 using GroupControl = TestEffect<groupName, EffectBase::KindControl, EffectBase::MediaVideo, 1>;
 using SceneChange = TestEffect<sceneChangeName, EffectBase::KindControl, EffectBase::MediaVideo, 5>;
+using CameraControl = RangeControl<cameraName>;
+using Position = PositionFilter<positionName>;
 
 // Stands in for the effect registry while a test runs.
 class TestLookup : public Edit::EffectLookup {
@@ -97,6 +146,8 @@ public:
         add<Fade>();
         add<GroupControl>();
         add<SceneChange>();
+        add<CameraControl>();
+        add<Position>();
         install(this);
     }
     ~TestLookup() override { install(nullptr); }
@@ -119,7 +170,21 @@ public:
             return findEffect(videoOutputName);
         }
     }
-    int getLayerRange(const EffectBase&) const override { return 2; }
+
+    std::wstring getInputEffectName(const std::wstring& path) const override
+    {
+        const std::wstring extension = System::FileName::getExtension(path);
+        if (extension == L"avi") {
+            return movieInputName;
+        }
+        if (extension == L"wav") {
+            return audioInputName;
+        }
+        if (extension == L"png" || extension == L"svg") {
+            return videoInputName;
+        }
+        return {};
+    }
 
 private:
     template <typename T> void add()

@@ -10,15 +10,13 @@ using testing::ElementsAreArray;
 
 namespace {
 
-// Entries of every kind, registered after the built-ins in this order; two alias files.
+// Entries of every kind, registered after the built-ins in this order; two alias files, found
+// after the effects by a reload, and an entry whose file is gone.
 class EffectMenuListTest : public RegistryFixture {
 protected:
     void SetUp() override
     {
         RegistryFixture::SetUp();
-        TempInstall::write(install.data() / L"Alias" / L"字幕.object", "[Object]\r\nframe=0,99\r\n[Object.0]\r\n"
-                                                                       "effect.name=入力\r\n");
-        TempInstall::write(install.data() / L"Alias" / L"光.effect", "[Effect.0]\r\neffect.name=映像フィルタ\r\n");
         // Stored menu settings: a user moved the control to the front.
         mainStore.getValue("Effect.制御", "order").text = "-1";
         mainStore.getValue("Effect.音声フィルタ", "hide").text = "1";
@@ -34,8 +32,10 @@ protected:
         registerTestEffect<6>(*registry, L"音声フィルタ", B::KindFilter, B::MediaAudio, B::TargetAudio, L"音声");
         registerTestEffect<7>(*registry, L"カメラフィルタ", B::KindFilter, B::MediaCamera, B::TargetCamera, L"装飾");
         registerTestEffect<8>(*registry, L"両用フィルタ", B::KindFilter, B::MediaVideoAudio, B::TargetVideoAudio);
-        registry->addAlias(L"字幕", EffectMenuDefine::KindObjectAlias);
-        registry->addAlias(L"光", EffectMenuDefine::KindEffectAlias);
+        TempInstall::write(install.data() / L"Alias" / L"字幕.object", "[Object]\r\nframe=0,99\r\n[Object.0]\r\n"
+                                                                       "effect.name=入力\r\n");
+        TempInstall::write(install.data() / L"Alias" / L"光.effect", "[Effect.0]\r\neffect.name=映像フィルタ\r\n");
+        registry->reloadAlias();
         registry->addAlias(L"消えた", EffectMenuDefine::KindEffectAlias);
     }
 

@@ -92,9 +92,10 @@ TEST_F(ResourceConvertTest, Yuy2RoundTripsWithinOneCodeValue)
     }
 }
 
-// The working format keeps 11 significant bits, below the 12 of YC48 luma: a round trip through
-// it may move a value by two codes.
-TEST_F(ResourceConvertTest, Yc48RoundTripsWithinTheWorkingFormat)
+// The decoded colour is stored in the half-float working format: 11 significant bits, each
+// channel rounded by at most 1/4096 below 1. Each YC48 row has coefficients of total magnitude 1,
+// so the re-encoded value moves by at most one code.
+TEST_F(ResourceConvertTest, Yc48RoundTripsWithinOneCodeValue)
 {
     for (int colorSpace = 1; colorSpace <= int(YUVformat::encodingTable().size()); ++colorSpace) {
         const YUVformat::ColorValues& entry = YUVformat::encodingTable()[size_t(colorSpace - 1)];
@@ -115,22 +116,26 @@ TEST_F(ResourceConvertTest, Yc48RoundTripsWithinTheWorkingFormat)
             if (i % 4 == 3) {
                 continue;
             }
-            EXPECT_LE(std::abs(back[i] - pixels[i]), 2) << "colour space " << colorSpace << " value " << i;
+            EXPECT_LE(std::abs(back[i] - pixels[i]), 1) << "colour space " << colorSpace << " value " << i;
         }
     }
 }
 
-TEST_F(ResourceConvertTest, Pa64RoundTripsWithinTheWorkingFormat)
+// PA64 keeps 16 bits, the half-float working format 11 significant bits: a value v / 65535 in
+// [2^e, 2^(e+1)) is stored on a grid of 2^(e-10), so above code 2048 one code cannot be kept
+// (50000 lies on a grid of 32 codes). The store may round toward zero, a whole step of the grid.
+TEST_F(ResourceConvertTest, Pa64RoundTripsWithinOneStepOfTheWorkingFormat)
 {
-    const uint16_t values[] = {0, 1, 255, 4096, 16384, 32768, 50000, 65535};
-    auto image = Media::ImageBuffer::create(DXGI_FORMAT_R16G16B16A16_UNORM, 2, 1);
+    const uint16_t values[] = {0, 1, 255, 2047, 4096, 16384, 32768, 50000, 65535};
+    auto image = Media::ImageBuffer::create(DXGI_FORMAT_R16G16B16A16_UNORM, 3, 1);
+    std::memset(image->row(0), 0, 24);
     std::memcpy(image->row(0), values, sizeof(values));
     auto encoded = roundTrip(*image, 1, 0, 11);
     const uint16_t* back = reinterpret_cast<const uint16_t*>(encoded->row(0));
     for (size_t i = 0; i < std::size(values); ++i) {
-        // The working format keeps 11 significant bits: half an ulp of the value, in codes.
-        const double tolerance = std::max(1.0, values[i] / 2048.0);
-        EXPECT_LE(std::abs(int(back[i]) - int(values[i])), tolerance) << values[i];
+        const double value = values[i] / 65535.0;
+        const double step = value > 0 ? std::ldexp(65535.0, std::max(std::ilogb(value), -14) - 10) : 0;
+        EXPECT_LE(std::abs(int(back[i]) - int(values[i])), std::max(1.0, step + 0.5)) << values[i];
     }
 }
 

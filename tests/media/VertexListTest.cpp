@@ -107,6 +107,14 @@ TEST(VertexListTest, AppendTransformsMatchingTypesOnly)
     scale[1][1] = 3;
     normals->append(withNormal, scale, 1);
     EXPECT_FLOAT_EQ(normals->vertices[0].ny, 3) << "normals are transformed, not re-normalised";
+
+    // A matrix that sends the point to w = 0 leaves it undivided rather than infinite.
+    Matrix4 flat = identity;
+    flat[3][3] = 0;
+    normals->append(withNormal, flat, 1);
+    ASSERT_EQ(normals->vertices.size(), 2u);
+    EXPECT_FLOAT_EQ(normals->vertices[1].x, 1);
+    EXPECT_FLOAT_EQ(normals->vertices[1].ny, 1);
     EXPECT_TRUE(normals->createInstance()->isEmpty());
 }
 

@@ -55,6 +55,19 @@ std::vector<Pixel> readHalfPixels(Media::Direct3DService& service, const Gpu::Te
     return pixels;
 }
 
+std::vector<float> readFloatValues(Media::Direct3DService& service, const Gpu::Texture& texture, uint32_t channels)
+{
+    std::vector<float> values(size_t(texture.width()) * texture.height() * channels);
+    Media::readTexture(service, texture, [&](const Gpu::MappedTexture& rows) {
+        const size_t rowBytes = size_t(texture.width()) * channels * sizeof(float);
+        for (uint32_t y = 0; y < texture.height(); ++y) {
+            std::memcpy(values.data() + size_t(y) * texture.width() * channels, rows.data + size_t(y) * rows.rowPitch,
+                        rowBytes);
+        }
+    });
+    return values;
+}
+
 float halfTolerance(float expected)
 {
     return std::max(2e-3f, std::fabs(expected) * 2e-3f);

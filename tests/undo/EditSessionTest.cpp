@@ -1,5 +1,6 @@
 #include "edit/EditCommand.h"
 #include "edit/Group.h"
+#include "effect/MovementCatalog.h"
 #include "undo/UndoTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <utility>
 
 using namespace UndoTest;
+using EditTest::Position;
 namespace Command = Edit::EditCommand;
 
 namespace {
@@ -21,7 +23,14 @@ struct Step {
     std::function<void()> run;
     // The cursor as the step finds it; it is saved, but no command records it.
     int cursor = 0;
+    // Sets up what no command changes, before the step's "before" text is taken.
+    std::function<void()> prepare = {};
 };
+
+Position& positionOf(const std::shared_ptr<Edit::Object>& object)
+{
+    return dynamic_cast<Position&>(*object->effects.front());
+}
 
 // Every command of one editing session is one undo step: undo gives back the file text from
 // before it, redo the text from after it, and the session goes on from there.
@@ -34,6 +43,12 @@ TEST_F(EditSessionTest, EveryCommandUndoesAndRedoesToTheSameFileText)
         return true;
     };
     edit().getHooks().getPointerPosition = [&] { return pointer; };
+    edit().getHooks().showInputNumberDialog = [](const std::wstring&, const std::wstring&, double& value, double,
+                                                 double) {
+        value = 9.0;
+        return true;
+    };
+    const auto filter = [] { return objectAt(9, 0); };
     auto& state = scene().editState;
 
     const Step steps[] = {
@@ -92,10 +107,33 @@ TEST_F(EditSessionTest, EveryCommandUndoesAndRedoesToTheSameFileText)
              select({objectAt(2, 0)});
              Command::deleteObject();
          }},
+        // A new object takes the focus, which is saved but, like the cursor, not recorded.
+        {"create a camera control", [&] {
+             Command::createObject(EditTest::cameraName, 8, 0);
+             state.focusObject.reset();
+         }},
+        {"create a position filter", [&] {
+             Command::createObject(EditTest::positionName, 9, 0);
+             state.focusObject.reset();
+         }},
+        {"set movement parameters", [&] { Command::setMovementSettings(filter(), positionOf(filter()).x, {4.0}); }, 0,
+         [&] { positionOf(filter()).x.setMovement(Effect::findMovement(L"ランダム移動")); }},
+        {"link the movement group", [&] {
+             Position& position = positionOf(filter());
+             Command::toggleMovementGroup(filter(), position.position, position.x);
+         }},
+        {"movement parameter dialog", [&] { Command::showMovementSettingDialog(filter(), positionOf(filter()).y); }},
+        {"adjust the layer range", [&] {
+             select({objectAt(8, 0), filter()});
+             Command::adjustLayerRange();
+         }},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
         state.cursorFrame = step.cursor;
+        if (step.prepare) {
+            step.prepare();
+        }
         const std::string before = saved();
         const size_t count = history().steps.size();
         step.run();

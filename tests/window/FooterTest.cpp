@@ -1,4 +1,5 @@
 #include "ClientPicture.h"
+#include "RealInput.h"
 #include "WindowFixture.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,10 @@ HCURSOR classCursor(HWND window)
     return reinterpret_cast<HCURSOR>(::GetClassLongPtrW(window, GCLP_HCURSOR));
 }
 
-TEST_F(WindowFixture, ProgressTextShowsTheBarAndTheWaitCursorUntilCleared)
+// It moves the real pointer: the suite runs alone.
+using RealInputFooterTest = WindowFixture;
+
+TEST_F(RealInputFooterTest, ProgressTextShowsTheBarAndTheWaitCursorUntilCleared)
 {
     resizeClient(640, 480);
     const HCURSOR wait = ::LoadCursorW(nullptr, IDC_WAIT);
@@ -29,6 +33,16 @@ TEST_F(WindowFixture, ProgressTextShowsTheBarAndTheWaitCursorUntilCleared)
         EXPECT_EQ(picture.at(600, y), 0x2a2a2au);
     }
 
+    // Moving the pointer over the window keeps the wait cursor.
+    RealInput::bringToFront(mainWindow());
+    for (const POINT point : {POINT{200, 150}, POINT{260, 170}}) {
+        POINT screen = point;
+        ::ClientToScreen(mainWindow(), &screen);
+        RealInput::moveTo(screen);
+    }
+    EXPECT_EQ(classCursor(mainWindow()), wait);
+    EXPECT_EQ(::GetCursor(), wait);
+
     // The same text with a new value only moves the bar.
     service().setProgressText(L"Saving...", nullptr, 1.0f);
     EXPECT_EQ(classCursor(mainWindow()), wait);
@@ -42,6 +56,10 @@ TEST_F(WindowFixture, ProgressTextShowsTheBarAndTheWaitCursorUntilCleared)
     EXPECT_EQ(classCursor(mainWindow()), wait);
 
     service().setProgressText(L"", nullptr, 0.0f);
+    EXPECT_EQ(classCursor(mainWindow()), arrow);
+    POINT screen{300, 200};
+    ::ClientToScreen(mainWindow(), &screen);
+    RealInput::moveTo(screen);
     EXPECT_EQ(classCursor(mainWindow()), arrow);
     const ClientPicture picture(mainWindow(), 640, 480);
     EXPECT_EQ(picture.at(10, y), 0x2a2a2au);

@@ -1,12 +1,14 @@
-#include "InputDriver.h"
 #include "MenuFixture.h"
-#include "ScreenCapture.h"
+#include "MenuPopups.h"
+#include "RealInput.h"
 
 #include "edit/FileHistory.h"
 #include "window/BaseMenu.h"
 #include "window/WindowMenuManager.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace WindowTest {
 namespace {
@@ -77,36 +79,36 @@ TEST_F(RealInputMenuTest, TheFiveMenusShowTheirStatesAndARecentFileOpensByItsNum
     bool loopChecked = false;
     std::vector<std::wstring> recentTexts;
     size_t menuColors = 0;
-    std::unique_ptr<ScreenCapture> screen;
+    std::unique_ptr<ScreenPicture> screen;
     const HMENU menus[] = {bar.fileMenu.getHandle(), bar.editMenu.getHandle(), bar.displayMenu.getHandle(),
                            bar.settingMenu.getHandle(), bar.etcMenu.getHandle()};
     runDriver([&] {
         RECT caption{};
         ::GetMenuItemRect(mainWindow(), bar.getMenuBar(), 0, &caption);
-        InputDriver::clickCentre(caption);
+        RealInput::clickAt(centreOf(caption));
         // The right arrow walks along the bar, opening each menu.
         for (HMENU menu : menus) {
-            if (!InputDriver::waitForMenu(menu)) {
+            if (!MenuPopups::waitForMenu(menu)) {
                 break;
             }
             walked.push_back(menu);
-            InputDriver::pressKey(VK_RIGHT);
+            RealInput::pressKeys({}, VK_RIGHT);
         }
         saveGrayed = isGrayed(save.menu, save.commandId);
         undoGrayed = isGrayed(undo.menu, undo.commandId);
         loopChecked = isChecked(loop.menu, loop.commandId);
-        InputDriver::pressKey(VK_ESCAPE);
-        InputDriver::pressKey(VK_ESCAPE);
+        RealInput::pressKeys({}, VK_ESCAPE);
+        RealInput::pressKeys({}, VK_ESCAPE);
         ::Sleep(200);
 
-        InputDriver::clickCentre(caption);
-        if (!InputDriver::waitForMenu(bar.fileMenu.getHandle())) {
+        RealInput::clickAt(centreOf(caption));
+        if (!MenuPopups::waitForMenu(bar.fileMenu.getHandle())) {
             return;
         }
         RECT item{};
         ::GetMenuItemRect(nullptr, bar.fileMenu.getHandle(), 3, &item);
-        InputDriver::clickCentre(item);
-        const HWND popup = InputDriver::waitForMenu(recent.getHandle());
+        RealInput::clickAt(centreOf(item));
+        const HWND popup = MenuPopups::waitForMenu(recent.getHandle());
         if (!popup) {
             return;
         }
@@ -114,11 +116,18 @@ TEST_F(RealInputMenuTest, TheFiveMenusShowTheirStatesAndARecentFileOpensByItsNum
             recentTexts.push_back(itemText(recent.getHandle(), i));
         }
         ::Sleep(200);
-        screen = std::make_unique<ScreenCapture>();
         RECT shown{};
         ::GetWindowRect(popup, &shown);
-        menuColors = screen->countColors(shown);
-        InputDriver::pressKey('2');
+        std::set<uint32_t> colors;
+        const ScreenPicture menu(shown);
+        for (int y = 0; y < shown.bottom - shown.top; ++y) {
+            for (int x = 0; x < shown.right - shown.left; ++x) {
+                colors.insert(menu.at(x, y));
+            }
+        }
+        menuColors = colors.size();
+        screen = std::make_unique<ScreenPicture>(RECT{0, 0, 800, 600});
+        RealInput::pressKeys({}, '2');
     });
 
     EXPECT_EQ(walked, std::vector<HMENU>(std::begin(menus), std::end(menus)));
@@ -128,9 +137,9 @@ TEST_F(RealInputMenuTest, TheFiveMenusShowTheirStatesAndARecentFileOpensByItsNum
     EXPECT_EQ(recentTexts, (std::vector<std::wstring>{L"&1 C:\\work\\first.svp2", L"&2 C:\\work\\second.svp2",
                                                       L"&3 C:\\work\\third.svp2"}));
     EXPECT_EQ(opened, std::vector<int>{1});
-    EXPECT_TRUE(InputDriver::openPopups().empty());
+    EXPECT_TRUE(MenuPopups::openPopups().empty());
     ASSERT_NE(screen, nullptr);
-    screen->savePng(L"main-menu-recent-files.png");
+    screen->save(L"main-menu-recent-files.png");
     EXPECT_GT(menuColors, 2u);
 
     // The key from keyboard.ini runs the item.

@@ -1,0 +1,65 @@
+#include "edit/EditCommand.h"
+
+#include "edit/CommandScope.h"
+#include "edit/EffectLookup.h"
+#include "edit/Object.h"
+#include "edit/Scene.h"
+#include "effect/EffectBase.h"
+#include "system/FileName.h"
+
+// A file dropped on the scene list becomes a scene of its size holding the file.
+namespace Edit::EditCommand {
+
+namespace {
+
+constexpr wchar_t unsupportedFile[] = L"このファイルには対応していません";
+
+} // namespace
+
+bool createSceneFromFile(const std::wstring& path)
+{
+    EditService& edit = CommandScope::getEditService();
+    const std::wstring effectName = EffectLookup::get().getInputEffectName(path);
+    if (effectName.empty()) {
+        edit.postError(unsupportedFile);
+        return false;
+    }
+    const Scene& current = *edit.getCurrentScene();
+    SceneSettings settings{{}, 32, 32, 1, 1, current.audioRate};
+    if (System::FileName::getExtension(path) == L"svg") {
+        settings.width = 256;
+        settings.height = 256;
+    } else {
+        const auto& open = edit.getHooks().getMediaInfo;
+        const auto media = open ? open(path) : std::nullopt;
+        if (!media) {
+            edit.postError(unsupportedFile);
+            return false;
+        }
+        // Scene sizes and rates must stay positive: a reader's zero keeps the default.
+        const auto positive = [](int value, int fallback) { return value > 0 ? value : fallback; };
+        if (media->hasVideo) {
+            settings.width = positive(media->width, settings.width);
+            settings.height = positive(media->height, settings.height);
+            settings.rate = positive(media->rate, settings.rate);
+            settings.scale = positive(media->scale, settings.scale);
+        }
+        if (media->hasAudio) {
+            settings.audioRate = positive(media->audioRate, settings.audioRate);
+        }
+    }
+    settings.name = System::FileName::getTitle(System::FileName::makeExpandedPath(path));
+    if (!edit.createScene(settings)) {
+        return false;
+    }
+    createObject(effectName, 0, 0, [&path](const std::shared_ptr<Object>& object, UpdateSection& section) {
+        section.getScene().updateLayerObjects();
+        if (!object->effects.empty() && object->effects.front()->kind == Effect::EffectBase::KindInput) {
+            const auto& effect = object->effects.front();
+            effect->procItemEvent({Effect::ItemEvent::FileGiven, &section, object.get(), effect, path});
+        }
+    });
+    return true;
+}
+
+} // namespace Edit::EditCommand

@@ -1,0 +1,65 @@
+#include "edit/RegistryLookup.h"
+
+#include "effect/EffectService.h"
+#include "system/Exception.h"
+#include "system/Singleton.h"
+
+#include <string>
+
+namespace Edit {
+
+namespace {
+
+Effect::EffectService& processRegistry()
+{
+    auto* registry = System::Singleton<Effect::EffectService>::instance;
+    if (!registry) {
+        throw System::Exception::fromMessage("Edit::RegistryLookup::RegistryLookup", "effect service not created.");
+    }
+    return *registry;
+}
+
+} // namespace
+
+RegistryLookup::RegistryLookup() : RegistryLookup(processRegistry()) {}
+
+RegistryLookup::RegistryLookup(Effect::EffectService& registry) : registry_(registry)
+{
+    install(this);
+}
+
+RegistryLookup::~RegistryLookup()
+{
+    install(nullptr);
+}
+
+const Effect::EffectBase* RegistryLookup::findEffect(std::wstring_view name) const
+{
+    return registry_.findPrototype(std::wstring(name));
+}
+
+const Effect::EffectBase* RegistryLookup::getOutputEffect(const Effect::EffectBase& input) const
+{
+    using Effect::EffectBase;
+    if (input.media != EffectBase::MediaVideo && input.media != EffectBase::MediaAudio &&
+        input.media != EffectBase::MediaVideoAudio) {
+        return nullptr;
+    }
+    if (!registry_.findPrototype(input.name)) {
+        return nullptr;
+    }
+    // Throws only while the output's own class is not registered.
+    try {
+        return registry_.getOutputEffect(registry_.findEffect(input.name)).getRegisteredPrototype().get();
+    } catch (const System::Exception&) {
+        return nullptr;
+    }
+}
+
+const Effect::EffectBase* RegistryLookup::getInputEffect(const Effect::EffectBase& output) const
+{
+    const Effect::EffectDefine* input = output.getInputEffect();
+    return input ? input->getRegisteredPrototype().get() : nullptr;
+}
+
+} // namespace Edit

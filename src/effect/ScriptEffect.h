@@ -1,0 +1,100 @@
+#pragma once
+
+#include "effect/EffectBase.h"
+#include "effect/ScriptFileParser.h"
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace Effect {
+
+// The base of every effect whose behaviour is a script. The prototype the registry holds reads
+// the script's header into its items once; instances share the prototype's script source and
+// get fresh items with the declared defaults. Built and edited on the UI thread; the script
+// text is replaced only inside an edit scope, when no render reads it.
+class ScriptEffect : public EffectBase, public ScriptFileParser {
+public:
+    // What one script entry brings, shared by the prototype and all its instances.
+    struct CommonResource {
+        // The entry name; the name of the prototype and of every instance points at it.
+        std::wstring name;
+        // From "--information".
+        std::wstring information;
+        // The folder of the script file without a trailing "\"; empty when the script is no file.
+        std::wstring directory;
+        // UTF-8.
+        std::string text;
+        // The engine that runs the script: "lua" or "luaJIT".
+        std::string engine;
+        // Free-standing copies of the declaring items with their keys, in declaration order.
+        std::vector<std::pair<std::string, std::shared_ptr<const EffectItem>>> declaredItems;
+    };
+
+    using ItemMap = std::unordered_map<std::string, EffectItem*>;
+
+    // The engines a script may name; the first runs legacy scripts, the second is the default.
+    static constexpr const char* legacyEngine = "lua";
+    static constexpr const char* defaultEngine = "luaJIT";
+
+    void createCommonResource() override;
+    // Takes a share of the other's script source and re-creates its declared items; throws
+    // "not implement." for an item type a header cannot declare.
+    void shareResource(const EffectBase& other) override;
+
+    // On the prototype, right after registration: takes the entry over, points the name at the
+    // stored one and reads the header. label: the menu label that "--label" writes, or none.
+    // engine: the engine the file's kind names, or none for the default.
+    void setScriptSource(ScriptEntry entry, std::wstring directory, std::wstring* label, const char* engine);
+    // A reload: only the text changes; the items and the engine stay.
+    void setScriptText(ScriptEntry entry);
+
+    // Reads the header directives of the script text into items. Never throws: the first
+    // failing directive is logged and ends the scan; the items made before it stay.
+    void makeScriptParams(std::wstring* label, const char* engine);
+
+    const std::shared_ptr<CommonResource>& getCommonResource() const { return resource_; }
+    // Item key (UTF-8) to item, as the script receives them.
+    const ItemMap& getItemMap() const { return itemMap_; }
+
+protected:
+    ScriptEffect(const wchar_t* name, uint8_t kind, uint8_t media);
+
+    // A new item owned by this effect, entered under the key and declared for new instances; a
+    // key already present keeps its first item (declared again), the new one stays in the item
+    // list.
+    template <class T, class... Args> T& addItem(const std::string& key, Args&&... args)
+    {
+        T& added = makeItem<T>(key, std::forward<Args>(args)...);
+        declareItem(key);
+        return added;
+    }
+
+private:
+    friend class ScriptHeaderReader;
+
+    // A new item owned by this effect and entered under the key unless the key is taken.
+    template <class T, class... Args> T& makeItem(const std::string& key, Args&&... args)
+    {
+        auto item = std::make_unique<T>(items, std::forward<Args>(args)...);
+        T& made = *item;
+        ownedItems_.push_back(std::move(item));
+        itemMap_.try_emplace(key, &made);
+        return made;
+    }
+    void declareItem(const std::string& key);
+    // The string item of "--value", "--dialog" and "--param": quoted text, table or expression.
+    EffectItem& addValueItem(const std::string& key, std::wstring label, std::string value);
+    void recreateItem(const std::string& key, const EffectItem& source);
+
+    std::shared_ptr<CommonResource> resource_;
+    std::vector<std::unique_ptr<EffectItem>> ownedItems_;
+    ItemMap itemMap_;
+};
+
+// Whether an engine of that name exists; throws "not found script plugin." otherwise.
+void checkScriptEngineName(const std::string& name);
+
+} // namespace Effect

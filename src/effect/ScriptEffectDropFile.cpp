@@ -1,0 +1,33 @@
+#include "effect/ScriptEffectDropFile.h"
+
+#include <algorithm>
+
+namespace Effect {
+
+EffectItem* ScriptEffectDropFile::findFileItem() const
+{
+    const auto found = std::find_if(items.begin(), items.end(),
+                                    [](const EffectItem* item) { return item->type == EffectItem::TypeFile; });
+    return found == items.end() ? nullptr : *found;
+}
+
+bool ScriptEffectDropFile::procItemEvent(const ItemEvent& event)
+{
+    EffectItem* file = findFileItem();
+    if (!file || event.type != ItemEvent::FileGiven) {
+        return false;
+    }
+    const auto* path = std::get_if<std::wstring>(&event.argument);
+    if (!path) {
+        return false;
+    }
+    file->setFilePath(path->c_str());
+    return true;
+}
+
+bool ScriptEffectDropFile::isDropFileSupported(const std::wstring&) const
+{
+    return findFileItem() != nullptr;
+}
+
+} // namespace Effect

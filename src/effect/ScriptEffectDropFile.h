@@ -1,0 +1,67 @@
+#pragma once
+
+#include "effect/ScriptEffect.h"
+
+namespace Effect {
+
+// The script effects made from script files: a file given to their object goes to the first
+// file item the header declared.
+class ScriptEffectDropFile : public ScriptEffect {
+public:
+    // A file given to the object (event 2) becomes the first file item's path.
+    bool procItemEvent(const ItemEvent& event) override;
+    // Whether the header declared a file item.
+    bool isDropFileSupported(const std::wstring& path) const override;
+
+protected:
+    using ScriptEffect::ScriptEffect;
+
+private:
+    EffectItem* findFileItem() const;
+};
+
+// An object script ("*.obj2", "*.obj").
+class ScriptInput final : public ScriptEffectDropFile {
+public:
+    explicit ScriptInput(const wchar_t* name) : ScriptEffectDropFile(name, KindInput, MediaVideo)
+    {
+        target = TargetVideo;
+        category = L"カスタムオブジェクト";
+    }
+    std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<ScriptInput>(name); }
+};
+
+// An animation (filter) script ("*.anm2", "*.anm").
+class ScriptFilter final : public ScriptEffectDropFile {
+public:
+    explicit ScriptFilter(const wchar_t* name) : ScriptEffectDropFile(name, KindFilter, MediaVideo)
+    {
+        target = TargetVideo;
+        category = L"アニメーション効果";
+    }
+    std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<ScriptFilter>(name); }
+};
+
+// A camera script ("*.cam2", "*.cam").
+class CameraScript final : public ScriptEffectDropFile {
+public:
+    explicit CameraScript(const wchar_t* name) : ScriptEffectDropFile(name, KindFilter, MediaCamera)
+    {
+        target = TargetCamera;
+        category = L"カメラ効果";
+    }
+    std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<CameraScript>(name); }
+};
+
+// A scene-change script ("*.scn2", "*.scn"); it takes no filters.
+class SceneChangeScript final : public ScriptEffectDropFile {
+public:
+    explicit SceneChangeScript(const wchar_t* name) : ScriptEffectDropFile(name, KindControl, MediaVideo)
+    {
+        target = TargetNone;
+        category = L"シーンチェンジ";
+    }
+    std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<SceneChangeScript>(name); }
+};
+
+} // namespace Effect

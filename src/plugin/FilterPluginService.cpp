@@ -1,0 +1,35 @@
+#include "plugin/FilterPluginService.h"
+
+#include "dialog/ErrorDialog.h"
+#include "plugin/TrustModuleService.h"
+#include "system/File.h"
+#include "system/Log.h"
+#include "system/Singleton.h"
+
+#include <exception>
+
+namespace Plugin {
+
+void FilterPluginService::loadPluginFolder()
+{
+    auto* trust = System::Singleton<TrustModuleService>::instance;
+    for (const System::File::FileInfo& file : System::File::getFilePathList(L"%Plugin%\\*.svf2")) {
+        if (trust && trust->checkTrust(file.name)) {
+            registerPlugin(file.name);
+        }
+    }
+}
+
+void FilterPluginService::registerPlugin(const std::wstring& path)
+{
+    try {
+        auto plugin = std::make_shared<FilterPlugin>(path);
+        System::Log::infoW("Plugin::FilterPluginService::registerPlugin", L"register filter plugin [%s]",
+                           plugin->name.c_str());
+        plugins_.push_back(std::move(plugin));
+    } catch (const std::exception& error) {
+        Dialog::showError("Failed to register filter plugin.\n\n%s", error.what());
+    }
+}
+
+} // namespace Plugin

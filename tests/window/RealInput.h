@@ -1,0 +1,153 @@
+#pragma once
+
+#include "media/ImageService.h"
+
+#include <gtest/gtest.h>
+#include <wincodec.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace WindowTest {
+
+// Real input through SendInput: the key state and the pointer change as they would for a user,
+// which posted messages do not do.
+class RealInput {
+public:
+    static void pump(DWORD milliseconds)
+    {
+        const ULONGLONG end = ::GetTickCount64() + milliseconds;
+        do {
+            MSG message;
+            while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+                ::TranslateMessage(&message);
+                ::DispatchMessageW(&message);
+            }
+            ::Sleep(5);
+        } while (::GetTickCount64() < end);
+    }
+
+    // Moves the pointer to a screen point.
+    static void moveTo(POINT point)
+    {
+        INPUT input{};
+        input.type = INPUT_MOUSE;
+        input.mi.dx = static_cast<LONG>((point.x * 65536 + 32768) / ::GetSystemMetrics(SM_CXSCREEN));
+        input.mi.dy = static_cast<LONG>((point.y * 65536 + 32768) / ::GetSystemMetrics(SM_CYSCREEN));
+        input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+        send(input);
+    }
+
+    static void clickAt(POINT point, DWORD downFlag = MOUSEEVENTF_LEFTDOWN, DWORD upFlag = MOUSEEVENTF_LEFTUP)
+    {
+        moveTo(point);
+        button(downFlag);
+        button(upFlag);
+    }
+
+    static void button(DWORD flag)
+    {
+        INPUT input{};
+        input.type = INPUT_MOUSE;
+        input.mi.dwFlags = flag;
+        send(input);
+    }
+
+    static void wheel(int delta)
+    {
+        INPUT input{};
+        input.type = INPUT_MOUSE;
+        input.mi.mouseData = static_cast<DWORD>(delta);
+        input.mi.dwFlags = MOUSEEVENTF_WHEEL;
+        send(input);
+    }
+
+    static void key(WORD code, bool up)
+    {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = code;
+        input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+        send(input);
+    }
+
+    // The modifiers go down, the key is pressed and released, the modifiers come up.
+    static void pressKeys(std::initializer_list<WORD> modifiers, WORD code)
+    {
+        for (WORD modifier : modifiers) {
+            key(modifier, false);
+        }
+        key(code, false);
+        key(code, true);
+        for (auto it = std::rbegin(modifiers); it != std::rend(modifiers); ++it) {
+            key(*it, true);
+        }
+    }
+
+    static void bringToFront(HWND window)
+    {
+        ::SetForegroundWindow(window);
+        ::SetFocus(window);
+        pump(50);
+    }
+
+private:
+    // One at a time, each followed by its messages, so that the state at each message is that
+    // of its own event.
+    static void send(INPUT& input)
+    {
+        ASSERT_EQ(::SendInput(1, &input, sizeof(INPUT)), 1u);
+        pump(30);
+    }
+};
+
+// A part of the screen as GDI reads it, 0x00RRGGBB per pixel; the picture a person would look at,
+// saved as PNG in the test temp folder.
+class ScreenPicture {
+public:
+    explicit ScreenPicture(RECT area)
+        : width_(area.right - area.left), height_(area.bottom - area.top), pixels_(width_ * height_)
+    {
+        BITMAPINFO info{};
+        info.bmiHeader = {sizeof(BITMAPINFOHEADER), width_, -height_, 1, 32, BI_RGB};
+        const HDC screen = ::GetDC(nullptr);
+        const HDC memory = ::CreateCompatibleDC(screen);
+        void* bits = nullptr;
+        const HBITMAP bitmap = ::CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        const HGDIOBJ old = ::SelectObject(memory, bitmap);
+        ::BitBlt(memory, 0, 0, width_, height_, screen, area.left, area.top, SRCCOPY);
+        ::GdiFlush();
+        std::copy_n(static_cast<const uint32_t*>(bits), pixels_.size(), pixels_.data());
+        ::SelectObject(memory, old);
+        ::DeleteObject(bitmap);
+        ::DeleteDC(memory);
+        ::ReleaseDC(nullptr, screen);
+    }
+
+    uint32_t at(int x, int y) const { return pixels_[y * width_ + x] & 0xFFFFFF; }
+
+    // Kept after the test, in %TEMP%\sorvel-window-shots.
+    std::filesystem::path save(const wchar_t* name) const
+    {
+        wchar_t temp[MAX_PATH];
+        ::GetTempPathW(MAX_PATH, temp);
+        const std::filesystem::path folder = std::filesystem::path(temp) / L"sorvel-window-shots";
+        std::filesystem::create_directories(folder);
+        const std::filesystem::path path = folder / name;
+        Media::ImageService images;
+        images.saveToFile(path.wstring(), pixels_.data(), width_, height_, width_ * 4, GUID_WICPixelFormat32bppBGR,
+                          GUID_ContainerFormatPng, nullptr, nullptr);
+        return path;
+    }
+
+private:
+    int width_;
+    int height_;
+    std::vector<uint32_t> pixels_;
+};
+
+} // namespace WindowTest
