@@ -1,7 +1,6 @@
 #include "app/PanelPlaceholders.h"
 
 #include "setting/SettingService.h"
-#include "system/Exception.h"
 #include "system/Singleton.h"
 #include "window/WindowService.h"
 
@@ -34,11 +33,6 @@ constexpr PanelDefault logDefault{L"ログ表示", "Window.log", 1, {0.0f, 0.7f,
 
 PanelPlaceholders::PanelPlaceholders()
 {
-    const auto add = [this](std::wstring title, const std::string& section, int32_t kind,
-                            const Window::DefaultLayout& layout) {
-        titles_.push_back(std::move(title));
-        panels_.push_back(std::make_unique<Panel>(titles_.back().c_str(), section, layout, kind));
-    };
     for (const PanelDefault& panel : panelDefaults) {
         add(panel.title, panel.section, panel.kind, panel.layout);
     }
@@ -53,6 +47,29 @@ PanelPlaceholders::PanelPlaceholders()
     add(logDefault.title, logDefault.section, logDefault.kind, logDefault.layout);
 }
 
+void PanelPlaceholders::add(std::wstring title, std::string section, int32_t kind, const Window::DefaultLayout& layout)
+{
+    definitions_.push_back({std::move(title), std::move(section), kind, layout});
+    panels_.push_back(std::make_unique<Panel>(*this, definitions_.size() - 1));
+}
+
+Window::WindowClient* PanelPlaceholders::findPanel(const std::wstring& windowId) const
+{
+    for (const auto& panel : panels_) {
+        if (panel && windowId == panel->windowId) {
+            return panel.get();
+        }
+    }
+    return nullptr;
+}
+
+PanelPlaceholders::Panel::Panel(PanelPlaceholders& owner, size_t index)
+    : WindowClient(owner.definitions_[index].title.c_str(), owner.definitions_[index].section,
+                   owner.definitions_[index].layout, owner.definitions_[index].kind),
+      owner_(owner), index_(index)
+{
+}
+
 void PanelPlaceholders::Panel::procPaint()
 {
     Window::WindowRenderTarget& target = getRenderTarget();
@@ -63,8 +80,11 @@ void PanelPlaceholders::Panel::procPaint()
 
 void PanelPlaceholders::Panel::recreateClient()
 {
-    throw System::Exception::fromMessage("App::PanelPlaceholders::Panel::recreateClient",
-                                         "not support floating window");
+    PanelPlaceholders& owner = owner_;
+    const size_t index = index_;
+    // The old panel writes its placement back before the new one reads it.
+    owner.panels_[index].reset();
+    owner.panels_[index] = std::make_unique<Panel>(owner, index);
 }
 
 } // namespace App

@@ -18,16 +18,33 @@ public:
     PanelPlaceholders(const PanelPlaceholders&) = delete;
     PanelPlaceholders& operator=(const PanelPlaceholders&) = delete;
 
+    // The panel of the id, or null.
+    Window::WindowClient* findPanel(const std::wstring& windowId) const;
+
 private:
-    class Panel : public Window::WindowClient {
-    public:
-        using WindowClient::WindowClient;
-        void procPaint() override;
-        void recreateClient() override;
+    struct Definition {
+        std::wstring title;
+        std::string section;
+        int32_t kind;
+        Window::DefaultLayout layout;
     };
 
+    class Panel : public Window::WindowClient {
+    public:
+        Panel(PanelPlaceholders& owner, size_t index);
+        void procPaint() override;
+        // Floating and docking again rebuild the panel in its place, as a real panel does.
+        void recreateClient() override;
+
+    private:
+        PanelPlaceholders& owner_;
+        size_t index_;
+    };
+
+    void add(std::wstring title, std::string section, int32_t kind, const Window::DefaultLayout& layout);
+
     // The panels' ids point into these; declared first, so they outlive the panels.
-    std::deque<std::wstring> titles_;
+    std::deque<Definition> definitions_;
     std::vector<std::unique_ptr<Panel>> panels_;
 };
 

@@ -8,10 +8,7 @@
 
 namespace Dialog {
 
-DialogItem::~DialogItem()
-{
-    removeSubclass();
-}
+DialogItem::~DialogItem() = default;
 
 void DialogItem::create(HWND, int, int, int, int)
 {
@@ -91,13 +88,18 @@ bool DialogItem::validateNumber(HWND window, double& value, double minimum, doub
 
 void DialogItem::subclassControl(HWND window, SubclassProc procedure)
 {
-    removeSubclass();
-    if (!::SetWindowSubclass(window, &DialogItem::subclassProc, reinterpret_cast<UINT_PTR>(this),
-                             reinterpret_cast<DWORD_PTR>(this))) {
-        throw System::Exception::fromLastError("SetWindowSubclass", "Window::Subclass::registerProc");
-    }
-    subclassProcedure_ = std::move(procedure);
-    subclassed_ = window;
+    subclass_.removeProc();
+    // The subclass goes at WM_DESTROY, before the procedure gets that last message.
+    subclass_.registerProc(window,
+                           [procedure = std::move(procedure)](Window::Subclass&, HWND target, UINT message,
+                                                              WPARAM wParam, LPARAM lParam) -> LRESULT {
+                               try {
+                                   return procedure(target, message, wParam, lParam);
+                               } catch (...) {
+                                   DialogTemplate::keepException(target);
+                                   return 0;
+                               }
+                           });
 }
 
 void DialogItem::installInputHook()
@@ -111,37 +113,6 @@ void DialogItem::installInputHook()
         }
         return ::DefSubclassProc(window, message, wParam, lParam);
     });
-}
-
-void DialogItem::removeSubclass()
-{
-    if (subclassed_ != nullptr) {
-        ::RemoveWindowSubclass(subclassed_, &DialogItem::subclassProc, reinterpret_cast<UINT_PTR>(this));
-        subclassed_ = nullptr;
-    }
-}
-
-LRESULT CALLBACK DialogItem::subclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                          DWORD_PTR data)
-{
-    auto* const item = reinterpret_cast<DialogItem*>(data);
-    try {
-        if (message == WM_DESTROY) {
-            // The subclass goes first, so that the item never sees another message; the
-            // procedure still gets this last one.
-            const SubclassProc procedure = std::move(item->subclassProcedure_);
-            item->removeSubclass();
-            return procedure ? procedure(window, message, wParam, lParam)
-                             : ::DefSubclassProc(window, message, wParam, lParam);
-        }
-        if (!item->subclassProcedure_) {
-            return ::DefSubclassProc(window, message, wParam, lParam);
-        }
-        return item->subclassProcedure_(window, message, wParam, lParam);
-    } catch (...) {
-        DialogTemplate::keepException(window);
-        return 0;
-    }
 }
 
 } // namespace Dialog

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "window/Subclass.h"
+
 #include <windows.h>
 
 #include <commctrl.h>
@@ -61,12 +63,7 @@ protected:
     void installInputHook();
 
 private:
-    static LRESULT CALLBACK subclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
-                                         DWORD_PTR data);
-    void removeSubclass();
-
-    HWND subclassed_ = nullptr;
-    SubclassProc subclassProcedure_;
+    Window::Subclass subclass_;
 };
 
 } // namespace Dialog

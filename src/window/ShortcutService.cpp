@@ -6,6 +6,7 @@
 #include "system/Log.h"
 #include "system/Singleton.h"
 #include "system/Text.h"
+#include "undo/UndoService.h"
 #include "window/WindowMenuManager.h"
 #include "window/WindowMouseService.h"
 #include "window/WindowService.h"
@@ -209,6 +210,11 @@ bool ShortcutService::executeKey(int32_t key)
     }
     if (auto* mouse = System::Singleton<WindowMouseService>::instance) {
         mouse->cancelDrag();
+    }
+    // A key pressed while an edit is in progress (a box shown from inside an edit scope) must not
+    // start another edit inside that one's undo step.
+    if (const auto* undo = System::Singleton<Undo::UndoService>::instance; undo && undo->isGroupOpen()) {
+        return false;
     }
     // Copies: the command may rebuild the menus and with them the table.
     const HMENU menu = entry->menu;

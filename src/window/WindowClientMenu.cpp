@@ -26,8 +26,9 @@ bool WindowClient::setFloating(bool floating)
     } else {
         windowService->fitClientIntoArea(this);
     }
-    Event::postEventCommand(Event::EventCommandType::Relayout);
+    // Both go to the main window's queue: the layout must see the rebuilt panel.
     windowService->requestRecreate(windowId);
+    Event::postEventCommand(Event::EventCommandType::Relayout);
     return floating;
 }
 

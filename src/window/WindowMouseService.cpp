@@ -5,6 +5,7 @@
 #include "system/Exception.h"
 #include "system/Log.h"
 #include "system/Singleton.h"
+#include "window/DropTarget.h"
 #include "window/ProgramCursors.h"
 #include "window/ToolTips.h"
 #include "window/WindowMouse.h"
@@ -95,7 +96,8 @@ void WindowMouseService::removeMouse(WindowMouse* object)
         objects_.pop_back();
     }
     for (WindowMouse** reference :
-         {&captured_, &hovered_, &lastLeftPressed_, &focus_, &keyHoldObject_, &pickColorTarget_, &lastWheelObject_}) {
+         {&captured_, &hovered_, &lastLeftPressed_, &focus_, &keyHoldObject_, &pickColorTarget_, &lastWheelObject_,
+          &dragOver_}) {
         if (*reference == object) {
             *reference = nullptr;
         }
@@ -202,6 +204,11 @@ bool WindowMouseService::procMessage(HWND window, UINT message, WPARAM wParam, L
         return false;
     case WM_IME_CHAR:
         // The result string already went to the focus as a whole.
+        return true;
+    case DropTarget::dragOverMessage:
+    case DropTarget::dropMessage:
+    case DropTarget::dragEndMessage:
+        procFileDrag(window, message, lParam);
         return true;
     default:
         return false;

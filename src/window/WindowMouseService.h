@@ -136,6 +136,10 @@ private:
     void procKeyUp(WPARAM wParam);
     bool procMouseWheel(HWND window, WPARAM wParam, LPARAM lParam);
     void loseCapture();
+    // File drags (the drop target's messages); lParam points at the drop information.
+    void procFileDrag(HWND window, UINT message, LPARAM lParam);
+    // The object under a file drag hears that the drag left it.
+    void leaveDragOver();
 
     HWND mainWindow_ = nullptr;
     MouseCursor* defaultCursor_ = nullptr;
@@ -146,6 +150,7 @@ private:
     WindowMouse* hovered_ = nullptr;
     WindowMouse* lastLeftPressed_ = nullptr;
     WindowMouse* focus_ = nullptr;
+    WindowMouse* dragOver_ = nullptr;
     WindowMouse* keyHoldObject_ = nullptr;
     WindowMouse* pickColorTarget_ = nullptr;
     WindowMouse* lastWheelObject_ = nullptr;

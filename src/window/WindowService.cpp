@@ -9,6 +9,8 @@
 #include "system/Clipboard.h"
 #include "system/Exception.h"
 #include "system/Singleton.h"
+#include "window/DropTarget.h"
+#include "window/ModalWindowSection.h"
 #include "window/ListBox.h"
 #include "window/WindowClient.h"
 #include "window/WindowMouseService.h"
@@ -282,7 +284,11 @@ LRESULT CALLBACK WindowService::commonWindowProc(HWND window, UINT message, WPAR
 LRESULT WindowService::defaultWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
+    case WM_CREATE:
+        DropTarget::registerWindow(window);
+        return 0;
     case WM_DESTROY:
+        DropTarget::revokeWindow(window);
         // The main window's own procedure ends the loop.
         return 0;
     case WM_MOUSEACTIVATE:
@@ -333,6 +339,7 @@ LRESULT WindowService::procMainWindow(HWND window, UINT message, WPARAM wParam, 
         }
         return 0;
     case WM_DESTROY:
+        DropTarget::revokeWindow(window);
         // Nothing may be posted to or owned by a window that is going.
         Event::setCommandWindow(nullptr);
         System::Clipboard::setOwnerWindow(nullptr);
@@ -404,36 +411,7 @@ int WindowService::runModalBox(const std::function<int(HWND owner)>& show)
     if (!mainWindow_) {
         return show(nullptr);
     }
-    // The box disables its owner; the other framework windows (floating panels) must not take
-    // input meanwhile either.
-    struct Collect {
-        HWND owner;
-        std::vector<HWND> windows;
-    } collect{mainWindow_, {}};
-    ::EnumThreadWindows(
-        ::GetCurrentThreadId(),
-        [](HWND window, LPARAM data) -> BOOL {
-            auto* collect = reinterpret_cast<Collect*>(data);
-            wchar_t name[64] = {};
-            ::GetClassNameW(window, name, 64);
-            if (window != collect->owner && ::IsWindowEnabled(window) && std::wstring(name) == className) {
-                collect->windows.push_back(window);
-            }
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&collect));
-    for (HWND window : collect.windows) {
-        ::EnableWindow(window, FALSE);
-    }
-    struct Enable {
-        const std::vector<HWND>& windows;
-        ~Enable()
-        {
-            for (HWND window : windows) {
-                ::EnableWindow(window, TRUE);
-            }
-        }
-    } enable{collect.windows};
+    const ModalWindowSection section;
     return show(mainWindow_);
 }
 

@@ -12,7 +12,10 @@ HCURSOR classCursor(HWND window)
     return reinterpret_cast<HCURSOR>(::GetClassLongPtrW(window, GCLP_HCURSOR));
 }
 
-TEST_F(WindowFixture, ProgressTextShowsTheBarAndTheWaitCursorUntilCleared)
+// It moves the real pointer: the suite runs alone.
+using RealInputFooterTest = WindowFixture;
+
+TEST_F(RealInputFooterTest, ProgressTextShowsTheBarAndTheWaitCursorUntilCleared)
 {
     resizeClient(640, 480);
     const HCURSOR wait = ::LoadCursorW(nullptr, IDC_WAIT);

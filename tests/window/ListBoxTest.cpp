@@ -10,14 +10,14 @@
 namespace WindowTest {
 namespace {
 
-class ListBoxTest : public WindowFixture {
+class RealInputListBoxTest : public WindowFixture {
 protected:
-    ListBoxTest()
+    RealInputListBoxTest()
     {
         resizeClient(640, 480);
         RealInput::bringToFront(mainWindow());
     }
-    ~ListBoxTest() override { Window::ListBox::hide(); }
+    ~RealInputListBoxTest() override { Window::ListBox::hide(); }
 
     // Five entries, the third selected; each records its index when chosen.
     void open(int x = 100, int y = 100, int offsetY = 20)
@@ -49,7 +49,7 @@ protected:
     std::vector<int> chosen;
 };
 
-TEST_F(ListBoxTest, OpensBelowItsPointWithTheCurrentEntrySelectedAndAClickRunsAnEntry)
+TEST_F(RealInputListBoxTest, OpensBelowItsPointWithTheCurrentEntrySelectedAndAClickRunsAnEntry)
 {
     open();
     ASSERT_TRUE(Window::ListBox::isShown());
@@ -78,7 +78,7 @@ TEST_F(ListBoxTest, OpensBelowItsPointWithTheCurrentEntrySelectedAndAClickRunsAn
     EXPECT_EQ(::GetFocus(), mainWindow());
 }
 
-TEST_F(ListBoxTest, KeysMoveTheSelectionReturnRunsItAndEscapeCloses)
+TEST_F(RealInputListBoxTest, KeysMoveTheSelectionReturnRunsItAndEscapeCloses)
 {
     open();
     RealInput::pressKeys({}, VK_DOWN);
@@ -94,7 +94,7 @@ TEST_F(ListBoxTest, KeysMoveTheSelectionReturnRunsItAndEscapeCloses)
     EXPECT_EQ(chosen, std::vector<int>{3});
 }
 
-TEST_F(ListBoxTest, ControlClickRunsTheEntryAndKeepsTheListOpen)
+TEST_F(RealInputListBoxTest, ControlClickRunsTheEntryAndKeepsTheListOpen)
 {
     open();
     RealInput::moveTo(entryCentre(1));
@@ -106,7 +106,7 @@ TEST_F(ListBoxTest, ControlClickRunsTheEntryAndKeepsTheListOpen)
     EXPECT_TRUE(::IsWindowVisible(list()));
 }
 
-TEST_F(ListBoxTest, TheOpenerMovesTheSelectionWithinTheList)
+TEST_F(RealInputListBoxTest, TheOpenerMovesTheSelectionWithinTheList)
 {
     open();
     struct Step {
@@ -121,7 +121,7 @@ TEST_F(ListBoxTest, TheOpenerMovesTheSelectionWithinTheList)
     EXPECT_TRUE(Window::ListBox::isShown());
 }
 
-TEST_F(ListBoxTest, APressInTheMainWindowClosesTheListAndAPressWhileOpenReachesNoObject)
+TEST_F(RealInputListBoxTest, APressInTheMainWindowClosesTheListAndAPressWhileOpenReachesNoObject)
 {
     TestPanel& panel = addPanel(L"a", "Window.a", {0.0f, 0.0f, 1.0f, 1.0f, 4, true});
     resizeClient(640, 480);
@@ -149,7 +149,7 @@ TEST_F(ListBoxTest, APressInTheMainWindowClosesTheListAndAPressWhileOpenReachesN
     EXPECT_TRUE(chosen.empty());
 }
 
-TEST_F(ListBoxTest, AListThatWouldLeaveTheScreenOpensAboveItsPoint)
+TEST_F(RealInputListBoxTest, AListThatWouldLeaveTheScreenOpensAboveItsPoint)
 {
     const int screenBottom = ::GetSystemMetrics(SM_YVIRTUALSCREEN) + ::GetSystemMetrics(SM_CYVIRTUALSCREEN);
     POINT origin{0, 0};

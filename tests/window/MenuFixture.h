@@ -3,7 +3,9 @@
 #include "WindowFixture.h"
 #include "window/ShortcutService.h"
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 namespace WindowTest {
 
@@ -67,7 +69,30 @@ protected:
         pumpFor(50);
     }
 
+    // Runs the driver on a second thread (real input, InputDriver) with the window in front, and
+    // pumps the UI thread meanwhile; a menu loop takes over the pumping while a menu is open.
+    void runDriver(const std::function<void()>& drive, HWND foreground = nullptr)
+    {
+        ::SetForegroundWindow(foreground ? foreground : mainWindow());
+        pumpFor(100);
+        std::atomic<bool> done = false;
+        std::thread driver([&] {
+            drive();
+            done = true;
+            ::PostMessageW(mainWindow(), WM_NULL, 0, 0);
+        });
+        const ULONGLONG end = ::GetTickCount64() + 20000;
+        while (!done && ::GetTickCount64() < end) {
+            pumpFor(20);
+        }
+        driver.join();
+        pumpFor(50);
+    }
+
     std::unique_ptr<System::SingletonHolder<Window::ShortcutService>> shortcuts_;
 };
+
+// Tests that send real input: their suite names begin with RealInput, so they run alone.
+using RealInputMenuTest = MenuFixture;
 
 } // namespace WindowTest

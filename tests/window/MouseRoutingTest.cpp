@@ -53,9 +53,9 @@ public:
     int imeStarts = 0;
 };
 
-class MouseRoutingTest : public WindowFixture {
+class RealInputMouseRoutingTest : public WindowFixture {
 protected:
-    MouseRoutingTest() : panel_(addPanel(L"a", "Window.a", {0.0f, 0.0f, 1.0f, 1.0f, 4, true}))
+    RealInputMouseRoutingTest() : panel_(addPanel(L"a", "Window.a", {0.0f, 0.0f, 1.0f, 1.0f, 4, true}))
     {
         resizeClient(640, 480);
         // The panel's own window menu would open a modal menu over the test.
@@ -63,7 +63,7 @@ protected:
         container_.emplace(panel_);
         RealInput::bringToFront(mainWindow());
     }
-    ~MouseRoutingTest() override { container_.reset(); }
+    ~RealInputMouseRoutingTest() override { container_.reset(); }
 
     POINT screenPoint(int x, int y)
     {
@@ -78,7 +78,7 @@ protected:
     std::optional<Window::WindowControlContainer> container_;
 };
 
-TEST_F(MouseRoutingTest, ARightClickReachesTheControlThatTakesIt)
+TEST_F(RealInputMouseRoutingTest, ARightClickReachesTheControlThatTakesIt)
 {
     RecordingControl right(*container_, 20, 20, 100, 40);
     right.acceptsRightButton = true;
@@ -99,7 +99,7 @@ TEST_F(MouseRoutingTest, ARightClickReachesTheControlThatTakesIt)
     EXPECT_EQ(right.events.size(), 2u);
 }
 
-TEST_F(MouseRoutingTest, TheHoveredControlGetsHoverAfterTheHoverTimeAndLeaveWhenThePointerGoes)
+TEST_F(RealInputMouseRoutingTest, TheHoveredControlGetsHoverAfterTheHoverTimeAndLeaveWhenThePointerGoes)
 {
     RecordingControl control(*container_, 20, 20, 100, 40);
     RealInput::moveTo(screenPoint(control.rect.x + 10, control.rect.y + 10));
@@ -121,7 +121,7 @@ TEST_F(MouseRoutingTest, TheHoveredControlGetsHoverAfterTheHoverTimeAndLeaveWhen
     EXPECT_FALSE(control.hovered);
 }
 
-TEST_F(MouseRoutingTest, TheWheelStaysWithTheObjectThatGotItForTheDoubleClickTime)
+TEST_F(RealInputMouseRoutingTest, TheWheelStaysWithTheObjectThatGotItForTheDoubleClickTime)
 {
     RecordingControl first(*container_, 20, 20, 100, 40);
     RecordingControl second(*container_, 20, 100, 100, 40);
@@ -142,7 +142,7 @@ TEST_F(MouseRoutingTest, TheWheelStaysWithTheObjectThatGotItForTheDoubleClickTim
     EXPECT_EQ(second.events, std::vector<std::string>{"wheel 120"});
 }
 
-TEST_F(MouseRoutingTest, TheImeResultReachesTheFocusedControl)
+TEST_F(RealInputMouseRoutingTest, TheImeResultReachesTheFocusedControl)
 {
     RecordingControl editor(*container_, 20, 20, 200, 24);
     // Without a text-taking focus the window has no input context.
@@ -189,7 +189,7 @@ public:
     std::vector<int> drags;
 };
 
-TEST_F(MouseRoutingTest, AHiddenPointerDragKeepsThePointerInPlaceAndAddsUpTheMovement)
+TEST_F(RealInputMouseRoutingTest, AHiddenPointerDragKeepsThePointerInPlaceAndAddsUpTheMovement)
 {
     EndlessSlider slider(*container_, 20, 20, 200, 20);
     const POINT press = screenPoint(slider.rect.x + 50, slider.rect.y + 10);
@@ -239,7 +239,7 @@ private:
     HWND window_ = nullptr;
 };
 
-TEST_F(MouseRoutingTest, AColourPickReadsThePixelUnderThePointer)
+TEST_F(RealInputMouseRoutingTest, AColourPickReadsThePixelUnderThePointer)
 {
     RecordingControl picker(*container_, 20, 20, 100, 40);
     const HCURSOR arrow = ::LoadCursorW(nullptr, IDC_ARROW);
@@ -297,7 +297,7 @@ public:
     int focusLosses = 0;
 };
 
-TEST_F(MouseRoutingTest, ADragStartsPastTheDragDistanceAndRepeatedClicksCountAsDoubleClicks)
+TEST_F(RealInputMouseRoutingTest, ADragStartsPastTheDragDistanceAndRepeatedClicksCountAsDoubleClicks)
 {
     DragRecorder control(*container_, 20, 20, 200, 100);
     const int x = control.rect.x + 50;
@@ -325,7 +325,7 @@ TEST_F(MouseRoutingTest, ADragStartsPastTheDragDistanceAndRepeatedClicksCountAsD
     EXPECT_EQ(control.doubleClicks, (std::vector<bool>{false, false, true, true}));
 }
 
-TEST_F(MouseRoutingTest, OverlapsGoToTheNearerCentreAndADisabledObjectTakesNothing)
+TEST_F(RealInputMouseRoutingTest, OverlapsGoToTheNearerCentreAndADisabledObjectTakesNothing)
 {
     DragRecorder left(*container_, 20, 20, 100, 40);
     DragRecorder right(*container_, 60, 20, 100, 40);

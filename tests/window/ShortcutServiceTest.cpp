@@ -1,5 +1,6 @@
 #include "../support/LogCapture.h"
 #include "MenuFixture.h"
+#include "undo/UndoService.h"
 #include "window/WindowMenuManager.h"
 
 #include <gtest/gtest.h>
@@ -91,7 +92,7 @@ TEST_F(MenuFixture, SavingAtDefaultsWritesAnEmptyFile)
     EXPECT_EQ(std::filesystem::file_size(install_.data() / L"keyboard.ini"), 0u);
 }
 
-TEST_F(MenuFixture, AssignedKeyShowsInTheMenuAndRunsTheItem)
+TEST_F(RealInputMenuTest, AssignedKeyShowsInTheMenuAndRunsTheItem)
 {
     startShortcuts(section(0, "ファイル:保存", 0x6053));
     WindowMenuManager& bar = service();
@@ -111,6 +112,21 @@ TEST_F(MenuFixture, AssignedKeyShowsInTheMenuAndRunsTheItem)
     EXPECT_EQ(fives, 1);
     pressKeys({VK_MENU}, VK_F5);
     EXPECT_EQ(fives, 1);
+}
+
+TEST_F(RealInputMenuTest, NoKeyRunsACommandWhileAnEditIsInProgress)
+{
+    startShortcuts();
+    System::SingletonHolder<Undo::UndoService> undo;
+    int runs = 0;
+    shortcuts().registerCommand(L"再生", VK_F5, [&] { ++runs; }, nullptr, 0);
+
+    System::Singleton<Undo::UndoService>::instance->openGroup();
+    pressKeys({}, VK_F5);
+    EXPECT_EQ(runs, 0);
+    System::Singleton<Undo::UndoService>::instance->commitUndo();
+    pressKeys({}, VK_F5);
+    EXPECT_EQ(runs, 1);
 }
 
 } // namespace

@@ -11,14 +11,14 @@
 namespace WindowTest {
 namespace {
 
-class ToolTipTest : public WindowFixture {
+class RealInputToolTipTest : public WindowFixture {
 protected:
-    ToolTipTest()
+    RealInputToolTipTest()
     {
         resizeClient(640, 480);
         RealInput::bringToFront(mainWindow());
     }
-    ~ToolTipTest() override { Window::ToolTips::hide(); }
+    ~RealInputToolTipTest() override { Window::ToolTips::hide(); }
 
     POINT screenPoint(int x, int y)
     {
@@ -58,7 +58,7 @@ protected:
     }
 };
 
-TEST_F(ToolTipTest, ATipShownAtAPointStaysUntilTheMouseMoves)
+TEST_F(RealInputToolTipTest, ATipShownAtAPointStaysUntilTheMouseMoves)
 {
     RealInput::moveTo(screenPoint(300, 300));
     const POINT at = screenPoint(40, 60);
@@ -85,7 +85,7 @@ TEST_F(ToolTipTest, ATipShownAtAPointStaysUntilTheMouseMoves)
     EXPECT_FALSE(::IsWindowVisible(tip()));
 }
 
-TEST_F(ToolTipTest, ATipWithoutTimeOutStaysAndATimedTipGoes)
+TEST_F(RealInputToolTipTest, ATipWithoutTimeOutStaysAndATimedTipGoes)
 {
     RealInput::moveTo(screenPoint(300, 300));
     Window::ToolTips::show(screenPoint(40, 60), L"kept", 0);
@@ -103,7 +103,7 @@ TEST_F(ToolTipTest, ATipWithoutTimeOutStaysAndATimedTipGoes)
     EXPECT_FALSE(::IsWindowVisible(tip()));
 }
 
-TEST_F(ToolTipTest, ATipAtTheRightScreenEdgeEndsAtTheEdge)
+TEST_F(RealInputToolTipTest, ATipAtTheRightScreenEdgeEndsAtTheEdge)
 {
     const int screenRight = ::GetSystemMetrics(SM_XVIRTUALSCREEN) + ::GetSystemMetrics(SM_CXVIRTUALSCREEN);
     Window::ToolTips::show({screenRight - 3, 200}, L"a tip that is wider than three pixels", 0);
@@ -117,7 +117,7 @@ TEST_F(ToolTipTest, ATipAtTheRightScreenEdgeEndsAtTheEdge)
     EXPECT_LT(rect.left, screenRight - 3);
 }
 
-TEST_F(ToolTipTest, TheDialogsShowTheirTipsHereAndExitHidesTheTip)
+TEST_F(RealInputToolTipTest, TheDialogsShowTheirTipsHereAndExitHidesTheTip)
 {
     Window::ToolTips::attachDialogs();
     Dialog::showToolTipBelowWindow(mainWindow(), L"Number", L"0 to 100");
@@ -142,7 +142,7 @@ public:
     void procPaint() override {}
 };
 
-TEST_F(ToolTipTest, AControlShowsItsTipBesideItsFullRectangle)
+TEST_F(RealInputToolTipTest, AControlShowsItsTipBesideItsFullRectangle)
 {
     TestPanel& panel = addPanel(L"a", "Window.a", {0.0f, 0.0f, 1.0f, 1.0f, 4, true});
     resizeClient(640, 480);

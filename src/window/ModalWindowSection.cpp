@@ -1,0 +1,57 @@
+#include "window/ModalWindowSection.h"
+
+#include "edit/EditService.h"
+#include "system/Singleton.h"
+#include "window/WindowClient.h"
+#include "window/WindowFloating.h"
+#include "window/WindowService.h"
+
+namespace Window {
+
+ModalWindowSection::ModalWindowSection()
+{
+    if (auto* edit = System::Singleton<Edit::EditService>::instance) {
+        if (const auto& stop = edit->getHooks().stopPlayback) {
+            stop();
+        }
+    }
+    auto* service = System::Singleton<WindowService>::instance;
+    if (!service) {
+        return;
+    }
+    const auto record = [this](HWND window) {
+        if (window && ::IsWindow(window)) {
+            windows_.emplace(window, ::IsWindowEnabled(window) != FALSE);
+        }
+    };
+    record(service->getMainWindow());
+    for (const auto& [id, reference] : service->getClientIds()) {
+        if (reference.client && reference.client->floatingWindow) {
+            record(reference.client->floatingWindow->getWindow());
+        }
+    }
+    for (const auto& [window, enabled] : windows_) {
+        if (enabled) {
+            ::EnableWindow(window, FALSE);
+        }
+    }
+}
+
+ModalWindowSection::~ModalWindowSection()
+{
+    const HWND mainWindow = System::Singleton<WindowService>::instance
+                                ? System::Singleton<WindowService>::instance->getMainWindow()
+                                : nullptr;
+    for (const auto& [window, enabled] : windows_) {
+        // A panel may have docked meanwhile, taking its floating window with it.
+        if (!enabled || !::IsWindow(window)) {
+            continue;
+        }
+        ::EnableWindow(window, TRUE);
+        if (window == mainWindow) {
+            ::SetForegroundWindow(window);
+        }
+    }
+}
+
+} // namespace Window

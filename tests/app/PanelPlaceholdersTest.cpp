@@ -1,0 +1,100 @@
+#include "../window/MenuFixture.h"
+#include "../window/MenuPopups.h"
+#include "../window/RealInput.h"
+
+#include "app/PanelPlaceholders.h"
+#include "window/BaseMenu.h"
+#include "window/WindowFloating.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The command of the item with the text, searched through the submenus.
+int32_t findCommand(HMENU menu, const std::wstring& text)
+{
+    for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+        if (HMENU sub = ::GetSubMenu(menu, i)) {
+            if (const int32_t found = findCommand(sub, text)) {
+                return found;
+            }
+            continue;
+        }
+        wchar_t item[128] = {};
+        ::GetMenuStringW(menu, static_cast<UINT>(i), item, 128, MF_BYPOSITION);
+        if (text == item) {
+            return static_cast<int32_t>(::GetMenuItemID(menu, i));
+        }
+    }
+    return 0;
+}
+
+class RealInputPanelPlaceholdersTest : public WindowTest::MenuFixture {
+protected:
+    ~RealInputPanelPlaceholdersTest() override { placeholders_.reset(); }
+
+    Window::WindowClient& panel() { return *placeholders_->findPanel(L"オブジェクト設定"); }
+
+    void chooseInWindowMenu(const wchar_t* text)
+    {
+        Window::PopupMenu::setChooser([text](HMENU menu) { return findCommand(menu, text); });
+        panel().procContextMenu(0, 0);
+        Window::PopupMenu::setChooser({});
+        pumpFor(100);
+    }
+
+    std::unique_ptr<App::PanelPlaceholders> placeholders_;
+};
+
+TEST_F(RealInputPanelPlaceholdersTest, APanelFloatsAndDocksBackThroughItsWindowMenuKeepingItsSettings)
+{
+    resizeClient(1000, 700);
+    placeholders_ = std::make_unique<App::PanelPlaceholders>();
+    service().updateLayout();
+    const Window::Rect docked = panel().rect;
+    ASSERT_GT(docked.width, 0);
+    const int32_t area = panel().layout.area;
+
+    chooseInWindowMenu(L"ウィンドウを分離");
+    ASSERT_TRUE(panel().isFloating());
+    const HWND floating = panel().floatingWindow->getWindow();
+    EXPECT_TRUE(::IsWindowVisible(floating));
+    EXPECT_EQ(panel().hwnd, floating);
+    EXPECT_EQ(panel().layout.w, docked.width);
+    EXPECT_EQ(panel().layout.h, docked.height);
+    ::SetWindowPos(floating, nullptr, 40, 50, 320, 300, SWP_NOZORDER | SWP_NOACTIVATE);
+
+    // Docked again from the floating window's own system menu, with the keyboard and the mouse.
+    const HMENU systemMenu = ::GetSystemMenu(floating, FALSE);
+    bool menuShown = false;
+    runDriver(
+        [&] {
+            WindowTest::RealInput::pressKeys({VK_MENU}, VK_SPACE);
+            menuShown = WindowTest::MenuPopups::waitForMenu(systemMenu) != nullptr;
+            if (menuShown) {
+                RECT item{};
+                ::GetMenuItemRect(nullptr, systemMenu, 0, &item);
+                WindowTest::RealInput::clickAt(WindowTest::centreOf(item));
+            }
+        },
+        floating);
+    pumpFor(100);
+    EXPECT_TRUE(menuShown);
+    EXPECT_FALSE(panel().isFloating());
+    EXPECT_FALSE(::IsWindow(floating));
+    EXPECT_EQ(panel().hwnd, mainWindow());
+    EXPECT_EQ(panel().layout.area, area);
+    EXPECT_GT(panel().rect.width, 0);
+    // Where it floated is kept for the next time.
+    EXPECT_EQ(panel().layout.x, 40);
+    EXPECT_EQ(panel().layout.w, 320);
+
+    // The placement outlives the panels, as the settings file keeps it.
+    placeholders_.reset();
+    placeholders_ = std::make_unique<App::PanelPlaceholders>();
+    EXPECT_FALSE(panel().isFloating());
+    EXPECT_EQ(panel().layout.x, 40);
+    EXPECT_EQ(panel().layout.h, 300);
+}
+
+} // namespace
