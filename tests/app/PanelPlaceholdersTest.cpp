@@ -1,4 +1,5 @@
 #include "../window/MenuFixture.h"
+#include "../window/MenuItems.h"
 #include "../window/MenuPopups.h"
 #include "../window/RealInput.h"
 
@@ -10,25 +11,6 @@
 
 namespace {
 
-// The command of the item with the text, searched through the submenus.
-int32_t findCommand(HMENU menu, const std::wstring& text)
-{
-    for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
-        if (HMENU sub = ::GetSubMenu(menu, i)) {
-            if (const int32_t found = findCommand(sub, text)) {
-                return found;
-            }
-            continue;
-        }
-        wchar_t item[128] = {};
-        ::GetMenuStringW(menu, static_cast<UINT>(i), item, 128, MF_BYPOSITION);
-        if (text == item) {
-            return static_cast<int32_t>(::GetMenuItemID(menu, i));
-        }
-    }
-    return 0;
-}
-
 class RealInputPanelPlaceholdersTest : public WindowTest::MenuFixture {
 protected:
     ~RealInputPanelPlaceholdersTest() override { placeholders_.reset(); }
@@ -37,7 +19,7 @@ protected:
 
     void chooseInWindowMenu(const wchar_t* text)
     {
-        Window::PopupMenu::setChooser([text](HMENU menu) { return findCommand(menu, text); });
+        Window::PopupMenu::setChooser([text](HMENU menu) { return WindowTest::findCommand(menu, text); });
         panel().procContextMenu(0, 0);
         Window::PopupMenu::setChooser({});
         pumpFor(100);

@@ -1,4 +1,5 @@
 #include "MenuFixture.h"
+#include "MenuItems.h"
 #include "window/BaseMenu.h"
 #include "window/WindowFloating.h"
 
@@ -6,25 +7,6 @@
 
 namespace WindowTest {
 namespace {
-
-// The command of the item with the text, searched through the submenus.
-int32_t findCommand(HMENU menu, const std::wstring& text)
-{
-    for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
-        if (HMENU sub = ::GetSubMenu(menu, i)) {
-            if (const int32_t found = findCommand(sub, text)) {
-                return found;
-            }
-            continue;
-        }
-        wchar_t item[128] = {};
-        ::GetMenuStringW(menu, static_cast<UINT>(i), item, 128, MF_BYPOSITION);
-        if (text == item) {
-            return static_cast<int32_t>(::GetMenuItemID(menu, i));
-        }
-    }
-    return 0;
-}
 
 class FloatingPanelTest : public MenuFixture {
 protected:

@@ -1,4 +1,5 @@
 #include "MenuFixture.h"
+#include "MenuItems.h"
 #include "MenuPopups.h"
 #include "RealInput.h"
 
@@ -14,23 +15,6 @@ namespace WindowTest {
 namespace {
 
 using Window::WindowMenuManager;
-
-bool isGrayed(HMENU menu, int32_t id)
-{
-    return (::GetMenuState(menu, static_cast<UINT>(id), MF_BYCOMMAND) & MF_GRAYED) != 0;
-}
-
-bool isChecked(HMENU menu, int32_t id)
-{
-    return (::GetMenuState(menu, static_cast<UINT>(id), MF_BYCOMMAND) & MF_CHECKED) != 0;
-}
-
-std::wstring itemText(HMENU menu, int position)
-{
-    wchar_t text[256] = {};
-    ::GetMenuStringW(menu, static_cast<UINT>(position), text, 256, MF_BYPOSITION);
-    return text;
-}
 
 // The five menus of the main window opened with the mouse and the arrow keys: states from the
 // callbacks, a key from keyboard.ini in its item, and the numbered recent files, one run by its
