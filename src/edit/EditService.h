@@ -132,6 +132,8 @@ public:
     Settings settings;
 
 private:
+    // Sizes and rates must stay positive: every time computation divides by them.
+    static void applySceneSettings(Scene& scene, const SceneSettings& settings, bool withName);
     friend class UpdateSection;
     friend class ReadSection;
 

@@ -82,12 +82,7 @@ bool EditService::createProject()
         setCurrentScene(0);
         logCurrentScene("Edit::EditService::createProject");
         Scene& scene = *currentScene_;
-        const auto positive = [](int value, int fallback) { return value > 0 ? value : fallback; };
-        scene.videoWidth = positive(settings.width, scene.videoWidth);
-        scene.videoHeight = positive(settings.height, scene.videoHeight);
-        scene.videoRate = positive(settings.rate, scene.videoRate);
-        scene.videoScale = positive(settings.scale, scene.videoScale);
-        scene.audioRate = positive(settings.audioRate, scene.audioRate);
+        applySceneSettings(scene, settings, false);
         settings = {L"", scene.videoWidth, scene.videoHeight, scene.videoRate, scene.videoScale, scene.audioRate};
     }
     if (setting) {

@@ -19,8 +19,14 @@ bool showInputString(const EditHooks& hooks, const wchar_t* title, std::wstring&
     return hooks.showInputStringDialog && hooks.showInputStringDialog(translateMessage(title), text);
 }
 
-// Sizes and rates must stay positive: every time computation divides by them.
-void applySettings(Scene& scene, const SceneSettings& settings, bool withName)
+SceneSettings getSettings(const Scene& scene)
+{
+    return {scene.name, scene.videoWidth, scene.videoHeight, scene.videoRate, scene.videoScale, scene.audioRate};
+}
+
+} // namespace
+
+void EditService::applySceneSettings(Scene& scene, const SceneSettings& settings, bool withName)
 {
     if (withName) {
         scene.name = settings.name.empty() ? Scene::getDefaultName(scene.getId()) : settings.name;
@@ -32,13 +38,6 @@ void applySettings(Scene& scene, const SceneSettings& settings, bool withName)
     scene.videoScale = positive(settings.scale, scene.videoScale);
     scene.audioRate = positive(settings.audioRate, scene.audioRate);
 }
-
-SceneSettings getSettings(const Scene& scene)
-{
-    return {scene.name, scene.videoWidth, scene.videoHeight, scene.videoRate, scene.videoScale, scene.audioRate};
-}
-
-} // namespace
 
 void EditService::createNewScene()
 {
@@ -58,7 +57,7 @@ bool EditService::createScene(const SceneSettings& initial)
     section.sceneChanged = true;
     section.sceneId = id;
     setCurrentScene(id);
-    applySettings(*currentScene_, settings, true);
+    applySceneSettings(*currentScene_, settings, true);
     System::Log::infoW("Edit::EditService::createScene", L"set current scnene (create) [%s](%d)",
                        currentScene_->name.c_str(), id);
     return true;
@@ -94,7 +93,7 @@ void EditService::settingScene(int id)
     UpdateSection section = createUpdateSection();
     section.sceneChanged = true;
     section.sceneId = project_.displaySceneId;
-    applySettings(*scene, settings, true);
+    applySceneSettings(*scene, settings, true);
     System::Log::infoW("Edit::EditService::settingScene", L"update scnene setting [%s](%d)", scene->name.c_str(), id);
 }
 

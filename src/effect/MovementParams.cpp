@@ -1,6 +1,7 @@
 #include "effect/MovementParams.h"
 
 #include "dialog/ErrorDialog.h"
+#include "effect/KeyValueFile.h"
 #include "effect/UserFileName.h"
 #include "menu/MenuDefineBase.h"
 #include "system/AtomicFileWriter.h"
@@ -26,29 +27,7 @@ MovementParamsDefine::MovementParamsDefine(System::IniFile& store, std::wstring 
 
 std::vector<MovementParamsDefine::Pair> MovementParamsDefine::loadMovementParamsFile(const std::wstring& path)
 {
-    std::vector<Pair> pairs;
-    std::string bytes;
-    try {
-        System::File file;
-        if (!file.openIfExists(System::FileName::makeExpandedPath(path), System::File::Mode::read)) {
-            return pairs;
-        }
-        bytes = file.readAll();
-    } catch (const std::exception&) {
-        return pairs;
-    }
-    for (std::string line : System::splitString(bytes, '\n')) {
-        line.erase(line.find_last_not_of("\r\n") + 1);
-        if (line.empty() || line.front() == ';') {
-            continue;
-        }
-        const size_t equals = line.find('=');
-        if (equals == std::string::npos || line.find('=', equals + 1) != std::string::npos) {
-            continue;
-        }
-        pairs.emplace_back(line.substr(0, equals), line.substr(equals + 1));
-    }
-    return pairs;
+    return readKeyValueFile(path).value_or(std::vector<Pair>{});
 }
 
 std::vector<double> MovementParamsDefine::parseValues(const std::string& text)

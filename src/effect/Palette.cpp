@@ -1,12 +1,14 @@
 #include "effect/Palette.h"
 
 #include "dialog/ErrorDialog.h"
+#include "effect/KeyValueFile.h"
 #include "effect/UserFileName.h"
 #include "menu/MenuDefineBase.h"
 #include "system/AtomicFileWriter.h"
 #include "system/Exception.h"
 #include "system/File.h"
 #include "system/FileName.h"
+#include "system/IniFile.h"
 #include "system/Log.h"
 #include "system/Text.h"
 
@@ -19,40 +21,18 @@ namespace Effect {
 
 namespace {
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // Six hex digits with optional spaces around them; anything else is no colour.
 bool parseColor(std::string text, PaletteColor& color)
 {
     text.erase(0, text.find_first_not_of(' '));
     text.erase(text.find_last_not_of(' ') + 1);
-    if (text.size() != 6) {
+    System::IniFile::RGBA rgba;
+    if (text.size() != 6 || !System::IniFile::parseRGBA(text, rgba)) {
         return false;
     }
-    float components[3];
-    for (int i = 0; i < 3; ++i) {
-        const int high = hexDigit(text[i * 2]);
-        const int low = hexDigit(text[i * 2 + 1]);
-        if (high < 0 || low < 0) {
-            return false;
-        }
-        components[i] = static_cast<float>(high * 16 + low) / 255.0f;
-    }
-    color.r = components[0];
-    color.g = components[1];
-    color.b = components[2];
+    color.r = rgba.r;
+    color.g = rgba.g;
+    color.b = rgba.b;
     color.a = 1.0f;
     return true;
 }
@@ -78,31 +58,16 @@ int toByte(float component)
 
 std::vector<PaletteColor> PaletteDefine::loadPaletteFile(const std::wstring& path)
 {
-    std::string bytes;
-    try {
-        System::File file;
-        if (!file.openIfExists(System::FileName::makeExpandedPath(path), System::File::Mode::read)) {
-            return {};
-        }
-        bytes = file.readAll();
-    } catch (const std::exception&) {
+    const auto pairs = readKeyValueFile(path);
+    if (!pairs) {
         return {};
     }
     std::vector<PaletteColor> entries(Palette::size);
-    for (std::string line : System::splitString(bytes, '\n')) {
-        line.erase(line.find_last_not_of("\r\n") + 1);
-        if (line.empty() || line.front() == ';') {
-            continue;
-        }
-        const size_t equals = line.find('=');
-        if (equals == std::string::npos || line.find('=', equals + 1) != std::string::npos) {
-            continue;
-        }
+    for (const auto& [key, value] : *pairs) {
         int index = 0;
-        if (!parseIndex(line.substr(0, equals), index)) {
+        if (!parseIndex(key, index)) {
             continue;
         }
-        const std::string value = line.substr(equals + 1);
         const size_t bar = value.find('|');
         PaletteColor color;
         if (!parseColor(value.substr(0, bar), color)) {

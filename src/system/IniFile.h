@@ -27,6 +27,9 @@ public:
         float b = 0.0f;
         float a = 1.0f;
     };
+    // Six or eight hex digits (RRGGBB[AA]) with optional spaces around them; false for anything
+    // else, leaving the colour as it was.
+    static bool parseRGBA(std::string_view text, RGBA& color);
 
     // One value: the UTF-8 bytes after the first "=" of its line.
     class VALUE {

@@ -61,8 +61,9 @@ int hexDigit(char c)
     return -1;
 }
 
-// Six or eight hex digits with optional spaces around them.
-bool parseRGBA(std::string_view text, IniFile::RGBA& color)
+} // namespace
+
+bool IniFile::parseRGBA(std::string_view text, RGBA& color)
 {
     const size_t first = text.find_first_not_of(' ');
     if (first == std::string_view::npos) {
@@ -84,8 +85,6 @@ bool parseRGBA(std::string_view text, IniFile::RGBA& color)
     color = {components[0], components[1], components[2], components[3]};
     return true;
 }
-
-} // namespace
 
 std::wstring IniFile::VALUE::getPlaceText(int lineOverride) const
 {
