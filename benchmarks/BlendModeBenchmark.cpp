@@ -1,7 +1,7 @@
 #include "media/Direct3DService.h"
-#include "system/IniFile.h"
 #include "media/ResourceBuffer.h"
 #include "resource/ResourceService.h"
+#include "system/IniFile.h"
 
 #include <benchmark/benchmark.h>
 
@@ -61,7 +61,16 @@ void compositeFrame(benchmark::State& state)
     state.SetLabel("frames");
 }
 
-BENCHMARK(compositeFrame)->Arg(0)->Arg(1)->Arg(5)->Arg(8)->Arg(12)->Arg(20)->Arg(23)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(compositeFrame)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(5)
+    ->Arg(8)
+    ->Arg(12)
+    ->Arg(20)
+    ->Arg(23)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

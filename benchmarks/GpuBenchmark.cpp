@@ -105,8 +105,8 @@ void BM_EmptyDraw(benchmark::State& state)
 {
     Gpu::Device& device = gpu().device;
     Gpu::Context& c = device.immediateContext();
-    auto shader = Gpu::PixelShader::compile(
-        device, "bench.hlsl", "float4 main(float4 p : SV_Position) : SV_Target { return 0; }", "main");
+    auto shader = Gpu::PixelShader::compile(device, "bench.hlsl",
+                                            "float4 main(float4 p : SV_Position) : SV_Target { return 0; }", "main");
     Gpu::Texture target(device, {1, 1, Gpu::Format::R16G16B16A16_FLOAT, Gpu::BindRenderTarget});
     bindQuad(c, *shader, target);
     c.draw(4, 0);

@@ -17,7 +17,7 @@ packages=(
     wine wine64 fonts-wine g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev cmake ninja-build
     xvfb xauth libgl1-mesa-dri libglx-mesa0 mesa-vulkan-drivers libvulkan1 libvulkan-dev
     glslang-tools spirv-tools googletest libboost-math-dev fonts-dejavu-core fonts-ipafont-gothic
-    dpkg-dev python3 procps imagemagick locales
+    dpkg-dev python3 procps imagemagick locales ccache clang-format
 )
 
 missing=()

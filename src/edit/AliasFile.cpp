@@ -42,8 +42,7 @@ void writeFlags(System::IniFile::Save& save, const Object& object)
 }
 
 // Adds the object on its room and runs fill; a failure takes the object out again.
-std::shared_ptr<Object> addPlaced(Scene& scene, int layer, int start, int end,
-                                  const std::function<void(Object&)>& fill)
+std::shared_ptr<Object> addPlaced(Scene& scene, int layer, int start, int end, const std::function<void(Object&)>& fill)
 {
     const auto object = scene.addObject(layer, start, end);
     try {

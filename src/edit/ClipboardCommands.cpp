@@ -51,7 +51,8 @@ void pasteObject(int layer, int frame)
     if (clipboard.empty()) {
         return;
     }
-    System::Log::info("Edit::EditCommand::pasteObject", "paste object num=%d", static_cast<int>(clipboard.objects.size()));
+    System::Log::info("Edit::EditCommand::pasteObject", "paste object num=%d",
+                      static_cast<int>(clipboard.objects.size()));
     placeObjectList(clipboard, layer, frame, false);
 }
 
@@ -62,7 +63,8 @@ void pasteObject()
     if (clipboard.empty()) {
         return;
     }
-    System::Log::info("Edit::EditCommand::pasteObject", "paste object num=%d", static_cast<int>(clipboard.objects.size()));
+    System::Log::info("Edit::EditCommand::pasteObject", "paste object num=%d",
+                      static_cast<int>(clipboard.objects.size()));
     const auto& pointer = edit.getHooks().getPointerPosition;
     if (const auto position = pointer ? pointer() : std::nullopt) {
         placeObjectList(clipboard, std::max(position->first, 0), std::max(position->second, 0), false);

@@ -11,8 +11,7 @@
 
 namespace Edit {
 
-CommandScope::CommandScope()
-    : edit(getEditService()), undo(getUndoService()), section(edit.createUpdateSection())
+CommandScope::CommandScope() : edit(getEditService()), undo(getUndoService()), section(edit.createUpdateSection())
 {
     section.beginUndo();
 }

@@ -134,9 +134,8 @@ void BackupHistory::load()
                 names.push_back(info.name);
             }
         }
-        std::stable_sort(names.begin(), names.end(), [](const std::wstring& a, const std::wstring& b) {
-            return timeStampOf(a) > timeStampOf(b);
-        });
+        std::stable_sort(names.begin(), names.end(),
+                         [](const std::wstring& a, const std::wstring& b) { return timeStampOf(a) > timeStampOf(b); });
         for (const auto& name : names) {
             entries_.push_back(folder + name);
         }
@@ -170,8 +169,8 @@ void BackupHistory::startAutoBackup(int enabled, int interval, int fileMax)
         timer_.clear();
         return;
     }
-    const UINT period = static_cast<UINT>(std::min<long long>(static_cast<long long>(interval) * millisecondsPerMinute_,
-                                                              USER_TIMER_MAXIMUM));
+    const UINT period = static_cast<UINT>(
+        std::min<long long>(static_cast<long long>(interval) * millisecondsPerMinute_, USER_TIMER_MAXIMUM));
     timer_.set(period, [this] { autoBackupProject(); });
 }
 

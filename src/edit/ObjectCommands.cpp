@@ -349,7 +349,8 @@ void separateAudioObject()
     const int tracks = std::max(target->effects.front()->getTrackNum(1), 1);
     int layer = target->layer;
     for (int track = 0; track < tracks; ++track) {
-        while (layer < LayerObjectManager::maxLayer && scene.getLayer(layer).getNearestObject(target->start, target->end)) {
+        while (layer < LayerObjectManager::maxLayer &&
+               scene.getLayer(layer).getNearestObject(target->start, target->end)) {
             ++layer;
         }
         const auto copy = scene.addObject(layer, target->start, target->end);
@@ -372,8 +373,8 @@ void separateAudioObject()
 
 void createObject(const std::wstring& effectName, int layer, int frame, const CreateCallback& callback)
 {
-    System::Log::infoW("Edit::EditCommand::createObject", L"create object [%s] layer=%d frame=%d",
-                       effectName.c_str(), layer, frame);
+    System::Log::infoW("Edit::EditCommand::createObject", L"create object [%s] layer=%d frame=%d", effectName.c_str(),
+                       layer, frame);
     CommandScope scope;
     setRemoveFlags(scope.section);
     Scene& scene = scope.getScene();

@@ -52,7 +52,6 @@ void loadLroHeader(Scene& scene, const System::IniFile::SectionRef& header, cons
     }
 }
 
-
 } // namespace
 
 std::wstring ProjectConvert::convertOldScript(const System::IniFile::SectionRef& section) const

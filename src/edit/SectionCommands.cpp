@@ -231,7 +231,7 @@ void changeSectionLength(const std::shared_ptr<Object>& object, int section)
         return;
     }
     const int a = section < 0 ? object->start : object->getSectionStart(section);
-    const int b = section < 0                                       ? object->start
+    const int b = section < 0                                         ? object->start
                   : section < static_cast<int>(object->points.size()) ? object->start + object->points[section]
                                                                       : object->end;
     const auto entered = askFrames(L"区間の長さを変更", b - a);
@@ -239,8 +239,8 @@ void changeSectionLength(const std::shared_ptr<Object>& object, int section)
         return;
     }
     const int length = std::max(*entered, 1);
-    System::Log::info("Edit::EditCommand::changeSectionLength", "change section length section=%d length=%d",
-                      section, length);
+    System::Log::info("Edit::EditCommand::changeSectionLength", "change section length section=%d length=%d", section,
+                      length);
     CommandScope scope;
     setLengthFlags(scope.section);
     scope.undo.pushObjectUpdate(object);

@@ -9,7 +9,8 @@ namespace Effect {
 
 namespace {
 
-constexpr const wchar_t* builtinFigures[] = {L"背景", L"円", L"四角形", L"三角形", L"五角形", L"六角形", L"星型", L"ハート"};
+constexpr const wchar_t* builtinFigures[] = {L"背景",   L"円",     L"四角形", L"三角形",
+                                             L"五角形", L"六角形", L"星型",   L"ハート"};
 
 } // namespace
 

@@ -42,8 +42,7 @@ std::vector<double> MovementParamsDefine::parseValues(const std::string& text)
         const double value = std::strtod(field.c_str(), &end);
         // A curve of NaN or infinities would poison every frame it is used on.
         if (end == field.c_str() || errno == ERANGE || !std::isfinite(value)) {
-            throw System::Exception::fromMessage("Effect::MovementParamsDefine::parseValues", "invalid number.",
-                                                 field);
+            throw System::Exception::fromMessage("Effect::MovementParamsDefine::parseValues", "invalid number.", field);
         }
         values.push_back(value);
     }

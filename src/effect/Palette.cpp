@@ -75,8 +75,8 @@ std::vector<PaletteColor> PaletteDefine::loadPaletteFile(const std::wstring& pat
         }
         if (bar != std::string::npos) {
             const size_t nameEnd = value.find('|', bar + 1);
-            color.name = System::utf8ToWide(value.substr(bar + 1, nameEnd == std::string::npos ? nameEnd
-                                                                                                : nameEnd - bar - 1));
+            color.name =
+                System::utf8ToWide(value.substr(bar + 1, nameEnd == std::string::npos ? nameEnd : nameEnd - bar - 1));
         }
         entries[index] = std::move(color);
     }
@@ -109,8 +109,8 @@ std::shared_ptr<Palette> PaletteDefine::createDefaultPalette()
         float r, g, b;
     };
     static constexpr Base bases[] = {
-        {L"white", 1, 1, 1}, {L"red", 1, 0, 0},     {L"yellow", 1, 1, 0}, {L"green", 0, 1, 0},
-        {L"aqua", 0, 1, 1},  {L"blue", 0, 0, 1},    {L"magenta", 1, 0, 1}, {L"black", 0, 0, 0},
+        {L"white", 1, 1, 1}, {L"red", 1, 0, 0},  {L"yellow", 1, 1, 0},  {L"green", 0, 1, 0},
+        {L"aqua", 0, 1, 1},  {L"blue", 0, 0, 1}, {L"magenta", 1, 0, 1}, {L"black", 0, 0, 0},
     };
     auto palette = std::make_shared<Palette>();
     palette->name = L"default";

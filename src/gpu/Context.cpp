@@ -25,9 +25,9 @@ SamplerDesc defaultSamplerDesc()
 
 Viewport fullViewport(const Texture* texture)
 {
-    return texture == nullptr ? Viewport{}
-                              : Viewport{0, 0, static_cast<float>(texture->width()),
-                                         static_cast<float>(texture->height())};
+    return texture == nullptr
+               ? Viewport{}
+               : Viewport{0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height())};
 }
 
 } // namespace
@@ -257,8 +257,8 @@ void Context::prepare(const Texture& texture)
     toGeneral.srcQueueFamilyIndex = toGeneral.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
     toGeneral.image = texture.image();
     toGeneral.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-    vk.vkCmdPipelineBarrier(frame.commands, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0,
-                            0, nullptr, 0, nullptr, 1, &toGeneral);
+    vk.vkCmdPipelineBarrier(frame.commands, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0,
+                            nullptr, 0, nullptr, 1, &toGeneral);
     const std::vector<uint8_t>& bytes = texture.initialBytes();
     if (!bytes.empty()) {
         const UploadSlice slice = ring.allocate(bytes.size(), 16);
@@ -362,8 +362,9 @@ void Context::setVertexBuffer(const Buffer* buffer, uint32_t stride, uint32_t of
 
 void Context::setShaderResource(ShaderStage stage, uint32_t slot, const Texture* texture)
 {
-    ShaderSlots& slots = stage == ShaderStage::Vertex ? vertexSlots : stage == ShaderStage::Pixel ? pixelSlots
-                                                                                                  : computeSlots;
+    ShaderSlots& slots = stage == ShaderStage::Vertex  ? vertexSlots
+                         : stage == ShaderStage::Pixel ? pixelSlots
+                                                       : computeSlots;
     if (slot < slots.textures.size()) {
         slots.textures[slot] = texture;
         (stage == ShaderStage::Compute ? computeDescriptorsDirty : graphicsDescriptorsDirty) = true;
@@ -373,8 +374,9 @@ void Context::setShaderResource(ShaderStage stage, uint32_t slot, const Texture*
 void Context::setSampler(ShaderStage stage, uint32_t slot, const SamplerState* sampler)
 {
     ++stats.samplerSets;
-    ShaderSlots& slots = stage == ShaderStage::Vertex ? vertexSlots : stage == ShaderStage::Pixel ? pixelSlots
-                                                                                                  : computeSlots;
+    ShaderSlots& slots = stage == ShaderStage::Vertex  ? vertexSlots
+                         : stage == ShaderStage::Pixel ? pixelSlots
+                                                       : computeSlots;
     if (slot < slots.samplers.size()) {
         slots.samplers[slot] = sampler;
         (stage == ShaderStage::Compute ? computeDescriptorsDirty : graphicsDescriptorsDirty) = true;
@@ -383,8 +385,9 @@ void Context::setSampler(ShaderStage stage, uint32_t slot, const SamplerState* s
 
 void Context::setConstantBuffer(ShaderStage stage, uint32_t slot, const Buffer* buffer)
 {
-    ShaderSlots& slots = stage == ShaderStage::Vertex ? vertexSlots : stage == ShaderStage::Pixel ? pixelSlots
-                                                                                                  : computeSlots;
+    ShaderSlots& slots = stage == ShaderStage::Vertex  ? vertexSlots
+                         : stage == ShaderStage::Pixel ? pixelSlots
+                                                       : computeSlots;
     if (slot < slots.constantBuffers.size()) {
         slots.constantBuffers[slot] = buffer;
         (stage == ShaderStage::Compute ? computeDescriptorsDirty : graphicsDescriptorsDirty) = true;

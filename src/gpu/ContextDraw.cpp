@@ -319,9 +319,8 @@ void Context::copyResource(Texture& destination, const Texture& source)
 
 void Context::copyRegion(Texture& destination, uint32_t x, uint32_t y, const Texture& source, const Box& box)
 {
-    if (box.right <= box.left || box.bottom <= box.top || box.right > source.width() ||
-        box.bottom > source.height() || x + (box.right - box.left) > destination.width() ||
-        y + (box.bottom - box.top) > destination.height() ||
+    if (box.right <= box.left || box.bottom <= box.top || box.right > source.width() || box.bottom > source.height() ||
+        x + (box.right - box.left) > destination.width() || y + (box.bottom - box.top) > destination.height() ||
         source.formatInfo().storedBytesPerPixel != destination.formatInfo().storedBytesPerPixel) {
         return;
     }

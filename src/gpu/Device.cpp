@@ -240,8 +240,7 @@ VkPipelineLayout Device::pipelineLayout(const std::vector<VkDescriptorSetLayoutB
         info.setLayoutCount = 1;
         info.pSetLayouts = &set;
         VkPipelineLayout layout = VK_NULL_HANDLE;
-        checkVk(vk->vkCreatePipelineLayout(device, &info, nullptr, &layout), "vkCreatePipelineLayout",
-                layoutPlace);
+        checkVk(vk->vkCreatePipelineLayout(device, &info, nullptr, &layout), "vkCreatePipelineLayout", layoutPlace);
         entry.pipelineLayout = PipelineLayoutHandle(vk.get(), device, layout);
         found = layouts.emplace(std::move(key), std::move(entry)).first;
     }

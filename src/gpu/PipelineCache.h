@@ -72,8 +72,7 @@ private:
     std::unordered_map<GraphicsPipelineKey, std::unique_ptr<Entry>, Hash<GraphicsPipelineKey>,
                        Equal<GraphicsPipelineKey>>
         graphicsPipelines;
-    std::unordered_map<ComputePipelineKey, std::unique_ptr<Entry>, Hash<ComputePipelineKey>,
-                       Equal<ComputePipelineKey>>
+    std::unordered_map<ComputePipelineKey, std::unique_ptr<Entry>, Hash<ComputePipelineKey>, Equal<ComputePipelineKey>>
         computePipelines;
 };
 

@@ -107,8 +107,7 @@ VkShaderModule Shader::module(const std::vector<std::pair<uint32_t, VkFormat>>& 
     VkShaderModule handle = VK_NULL_HANDLE;
     checkVk(device.api().vkCreateShaderModule(device.handle(), &info, nullptr, &handle), "vkCreateShaderModule",
             "Gpu::Shader::module");
-    return modules.emplace(formats, ShaderModuleHandle(&device.api(), device.handle(), handle))
-        .first->second.get();
+    return modules.emplace(formats, ShaderModuleHandle(&device.api(), device.handle(), handle)).first->second.get();
 }
 
 PixelShader::PixelShader(Device& device, std::vector<uint32_t> spirv)

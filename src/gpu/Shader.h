@@ -20,9 +20,9 @@ enum class ShaderStage { Vertex, Pixel, Compute };
 // Descriptor bindings of HLSL registers (set 0). Pixel and compute stages share one range, the
 // vertex stage has its own so that both stages' b0 can be bound at once.
 namespace Binding {
-constexpr uint32_t texture = 0;        // t0..t15
-constexpr uint32_t sampler = 16;       // s0..s7
-constexpr uint32_t constantBuffer = 24; // b0..b7
+constexpr uint32_t texture = 0;          // t0..t15
+constexpr uint32_t sampler = 16;         // s0..s7
+constexpr uint32_t constantBuffer = 24;  // b0..b7
 constexpr uint32_t unorderedAccess = 32; // u0..u7
 constexpr uint32_t vertexSampler = 40;
 constexpr uint32_t vertexConstantBuffer = 48;

@@ -66,8 +66,8 @@ void initializeOnce()
 
 } // namespace
 
-std::vector<uint32_t> compileHlsl(ShaderStage stage, const char* sourceName, const char* text,
-                                  const char* entryPoint, const char* place)
+std::vector<uint32_t> compileHlsl(ShaderStage stage, const char* sourceName, const char* text, const char* entryPoint,
+                                  const char* place)
 {
     initializeOnce();
     std::lock_guard lock(compilerLock);

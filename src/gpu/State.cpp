@@ -53,8 +53,7 @@ SamplerState::SamplerState(Device& device, const SamplerDesc& desc) : descriptio
     const VkFilter filter = desc.filter == Filter::Linear ? VK_FILTER_LINEAR : VK_FILTER_NEAREST;
     info.magFilter = filter;
     info.minFilter = filter;
-    info.mipmapMode =
-        desc.filter == Filter::Linear ? VK_SAMPLER_MIPMAP_MODE_LINEAR : VK_SAMPLER_MIPMAP_MODE_NEAREST;
+    info.mipmapMode = desc.filter == Filter::Linear ? VK_SAMPLER_MIPMAP_MODE_LINEAR : VK_SAMPLER_MIPMAP_MODE_NEAREST;
     info.addressModeU = toVulkan(desc.addressU);
     info.addressModeV = toVulkan(desc.addressV);
     info.addressModeW = toVulkan(desc.addressW);

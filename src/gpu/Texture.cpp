@@ -34,8 +34,7 @@ Texture::Texture(Device& device, const TextureDesc& desc, const void* data, uint
 {
     const uint32_t maxSize = device.capabilities().maxImageDimension2D;
     if (desc.width == 0 || desc.height == 0 || desc.width > maxSize || desc.height > maxSize) {
-        throw System::Exception::fromMessageFormat(place, "invalid texture size.", L"%u x %u", desc.width,
-                                                   desc.height);
+        throw System::Exception::fromMessageFormat(place, "invalid texture size.", L"%u x %u", desc.width, desc.height);
     }
     const VulkanApi& vk = device.api();
     VkImageCreateInfo imageInfo{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};

@@ -25,8 +25,8 @@ VulkanApi::VulkanApi()
     vkGetInstanceProcAddr =
         reinterpret_cast<PFN_vkGetInstanceProcAddr>(::GetProcAddress(library, "vkGetInstanceProcAddr"));
     requireFunction(vkGetInstanceProcAddr, "vkGetInstanceProcAddr");
-#define GPU_VK_LOAD(name)                                                                                    \
-    name = reinterpret_cast<PFN_##name>(vkGetInstanceProcAddr(nullptr, #name));                               \
+#define GPU_VK_LOAD(name)                                                                                              \
+    name = reinterpret_cast<PFN_##name>(vkGetInstanceProcAddr(nullptr, #name));                                        \
     requireFunction(name, #name);
     GPU_VK_GLOBAL_FUNCTIONS(GPU_VK_LOAD)
 #undef GPU_VK_LOAD
@@ -41,8 +41,8 @@ VulkanApi::~VulkanApi()
 
 void VulkanApi::loadInstanceFunctions(VkInstance instance)
 {
-#define GPU_VK_LOAD(name)                                                                                    \
-    name = reinterpret_cast<PFN_##name>(vkGetInstanceProcAddr(instance, #name));                              \
+#define GPU_VK_LOAD(name)                                                                                              \
+    name = reinterpret_cast<PFN_##name>(vkGetInstanceProcAddr(instance, #name));                                       \
     requireFunction(name, #name);
     GPU_VK_INSTANCE_FUNCTIONS(GPU_VK_LOAD)
 #undef GPU_VK_LOAD
@@ -50,11 +50,11 @@ void VulkanApi::loadInstanceFunctions(VkInstance instance)
 
 void VulkanApi::loadDeviceFunctions(VkDevice device)
 {
-#define GPU_VK_LOAD(name)                                                                                    \
-    name = reinterpret_cast<PFN_##name>(vkGetDeviceProcAddr(device, #name));                                  \
-    if (name == nullptr) {                                                                                   \
-        name = reinterpret_cast<PFN_##name>(vkGetDeviceProcAddr(device, #name "KHR"));                        \
-    }                                                                                                        \
+#define GPU_VK_LOAD(name)                                                                                              \
+    name = reinterpret_cast<PFN_##name>(vkGetDeviceProcAddr(device, #name));                                           \
+    if (name == nullptr) {                                                                                             \
+        name = reinterpret_cast<PFN_##name>(vkGetDeviceProcAddr(device, #name "KHR"));                                 \
+    }                                                                                                                  \
     requireFunction(name, #name);
     GPU_VK_DEVICE_FUNCTIONS(GPU_VK_LOAD)
 #undef GPU_VK_LOAD

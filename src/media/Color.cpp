@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstddef>
+#include <cstdio>
 #include <stdexcept>
 
 namespace Media {
@@ -17,8 +17,7 @@ namespace {
 const char* const invalidText = "RGB argument is invalid.";
 
 // The span between the first and the last space-free character; only ' ' counts as blank.
-template <typename Char>
-std::basic_string_view<Char> trimBlanks(std::basic_string_view<Char> text)
+template <typename Char> std::basic_string_view<Char> trimBlanks(std::basic_string_view<Char> text)
 {
     const size_t first = text.find_first_not_of(Char(' '));
     if (first == std::basic_string_view<Char>::npos) {
@@ -30,8 +29,7 @@ std::basic_string_view<Char> trimBlanks(std::basic_string_view<Char> text)
 
 // Each pair goes through the standard conversion, so a leading space or sign is taken as it
 // always was; the error text is the one stored files and scripts have always seen.
-template <typename Char>
-int pairValue(std::basic_string_view<Char> span, size_t index)
+template <typename Char> int pairValue(std::basic_string_view<Char> span, size_t index)
 {
     const std::basic_string<Char> pair(span.substr(index * 2, 2));
     try {
@@ -41,8 +39,7 @@ int pairValue(std::basic_string_view<Char> span, size_t index)
     }
 }
 
-template <typename Char>
-void parseRgb8(RGB8& color, std::basic_string_view<Char> text)
+template <typename Char> void parseRgb8(RGB8& color, std::basic_string_view<Char> text)
 {
     const auto span = trimBlanks(text);
     if (span.size() != 6) {
@@ -56,8 +53,7 @@ void parseRgb8(RGB8& color, std::basic_string_view<Char> text)
     color.b = static_cast<uint8_t>(b);
 }
 
-template <typename Char>
-void parseRgbf(RGBF& color, std::basic_string_view<Char> text)
+template <typename Char> void parseRgbf(RGBF& color, std::basic_string_view<Char> text)
 {
     const auto span = trimBlanks(text);
     if (span.size() != 6 && span.size() != 8) {

@@ -102,7 +102,8 @@ Direct3DService::Direct3DService(const SystemConfig& config, System::IniFile& ma
         }
     }
     for (const NamedFormat& f : loggedFormats) {
-        System::Log::info(place, "D3D %s Texture2D Supported : %d", f.name, device->supportsTexture2D(f.format) ? 1 : 0);
+        System::Log::info(place, "D3D %s Texture2D Supported : %d", f.name,
+                          device->supportsTexture2D(f.format) ? 1 : 0);
     }
     quadGeometry = std::make_unique<Gpu::QuadGeometry>(*device);
 }
@@ -237,8 +238,9 @@ void Direct3DService::uploadBitmap(IWICBitmapSource* bitmap, Gpu::Texture& textu
         throw System::Exception::fromHResult("bitmap->GetSize", uploadPlace, hr);
     }
     if (width != texture.width() || height != texture.height() || texture.format() != Gpu::Format::B8G8R8A8_UNORM) {
-        throw System::Exception::fromMessageFormat(uploadPlace, "bitmap and texture differ.", L"%u x %u, dxgi format = %d",
-                                                   width, height, static_cast<int>(texture.format()));
+        throw System::Exception::fromMessageFormat(uploadPlace, "bitmap and texture differ.",
+                                                   L"%u x %u, dxgi format = %d", width, height,
+                                                   static_cast<int>(texture.format()));
     }
     std::vector<uint8_t> pixels(size_t(width) * height * 4);
     hr = bitmap->CopyPixels(nullptr, width * 4, static_cast<UINT>(pixels.size()), pixels.data());

@@ -103,8 +103,8 @@ public:
     // One triangle of three 28-byte vertices (x, y, z, r, g, b, a); shaders and target bound by the caller.
     void drawTriangle(const void* vertices);
     // The full-target quad a pixel shader's signature asks for (none: nothing drawn).
-    void drawQuad(const Gpu::PixelShader& shader, const Gpu::RasterizerState* rasterizer,
-                  const Gpu::BlendState* blend, const float* blendFactor);
+    void drawQuad(const Gpu::PixelShader& shader, const Gpu::RasterizerState* rasterizer, const Gpu::BlendState* blend,
+                  const float* blendFactor);
 
     const Gpu::QuadGeometry& quads() const { return *quadGeometry; }
 

@@ -41,8 +41,8 @@ void VertexBufferCommon::update(Direct3DService& service)
 {
     assert(!cpuVertices.empty());
     if (buffer == nullptr) {
-        buffer = std::make_unique<Gpu::Buffer>(Gpu::BufferKind::Vertex, uint32_t(cpuVertices.size()),
-                                               cpuVertices.data());
+        buffer =
+            std::make_unique<Gpu::Buffer>(Gpu::BufferKind::Vertex, uint32_t(cpuVertices.size()), cpuVertices.data());
         return;
     }
     service.context->updateBuffer(*buffer, cpuVertices.data());

@@ -52,8 +52,8 @@ uint64_t dibHeight(const BITMAPINFOHEADER& header)
 
 [[noreturn]] void throwTooLarge(const char* place, uint32_t width, uint32_t height, uint32_t pitch)
 {
-    throw System::Exception::fromMessageFormat(place, "image size too large.",
-                                               L"width = %u, height = %u, pitch = %u", width, height, pitch);
+    throw System::Exception::fromMessageFormat(place, "image size too large.", L"width = %u, height = %u, pitch = %u",
+                                               width, height, pitch);
 }
 
 } // namespace
@@ -148,8 +148,8 @@ void ImageBuffer::convertFrom(const BITMAPINFOHEADER& header, const void* bits)
     const uint32_t bytes = bytesPerPixel(format);
     const size_t stride = size_t(dibStride(bitCount, width));
     // A header of another size would make us read past the caller's rows.
-    const bool sizeMatches = header.biWidth == LONG(width) && dibHeight(header) == height &&
-                             pitch >= uint64_t(bytes) * width;
+    const bool sizeMatches =
+        header.biWidth == LONG(width) && dibHeight(header) == height && pitch >= uint64_t(bytes) * width;
 
     if (sizeMatches && bitCount == 16 && format == DXGI_FORMAT_YUY2) {
         for (uint32_t y = 0; y < height; ++y) {
@@ -279,8 +279,8 @@ void ImageBuffer::packYuy2(const uint8_t* source, uint32_t width, uint32_t heigh
 void ImageBuffer::saveToJpegFile(const std::wstring& path, uint32_t quality) const
 {
     if (format != DXGI_FORMAT_B8G8R8A8_UNORM && format != DXGI_FORMAT_B8G8R8X8_UNORM) {
-        throw System::Exception::fromMessageFormat("Media::ImageBuffer::saveToJpegFile",
-                                                   "image format not supported.", L"dxgi format = %d", int(format));
+        throw System::Exception::fromMessageFormat("Media::ImageBuffer::saveToJpegFile", "image format not supported.",
+                                                   L"dxgi format = %d", int(format));
     }
     PROPBAG2 option{};
     option.dwType = PROPBAG2_TYPE_DATA;

@@ -1,8 +1,8 @@
 #include "media/ImageBufferCapture.h"
 
-#include "resource/ResourceService.h"
 #include "media/RenderBuffer.h"
 #include "media/TextureReadBack.h"
+#include "resource/ResourceService.h"
 #include "system/Exception.h"
 
 #include <cstring>

@@ -31,8 +31,8 @@ std::string systemMessage(HRESULT result)
 [[noreturn]] void throwFileError(const char* apiName, const char* place, HRESULT result, const std::wstring& path)
 {
     const std::string message = std::string(apiName) + "() failed.";
-    throw System::Exception::fromMessageFormat(place, message.c_str(), L"HRESULT: 0x%08X\n%hs\n%s",
-                                               unsigned(result), systemMessage(result).c_str(), path.c_str());
+    throw System::Exception::fromMessageFormat(place, message.c_str(), L"HRESULT: 0x%08X\n%hs\n%s", unsigned(result),
+                                               systemMessage(result).c_str(), path.c_str());
 }
 
 void check(HRESULT result, const char* apiName, const char* place, const std::wstring& path)
@@ -47,8 +47,8 @@ void checkDecodedSize(const char* place, uint32_t width, uint32_t height, const 
 {
     if (width == 0 || height == 0 || width > ImageService::maxImageSide || height > ImageService::maxImageSide ||
         uint64_t(width) * height * 4 > ImageService::maxImageBytes) {
-        throw System::Exception::fromMessageFormat(place, "image size not supported.",
-                                                   L"%s\nwidth = %u, height = %u", path.c_str(), width, height);
+        throw System::Exception::fromMessageFormat(place, "image size not supported.", L"%s\nwidth = %u, height = %u",
+                                                   path.c_str(), width, height);
     }
 }
 
@@ -85,8 +85,8 @@ OpenedFrame openFrame(IWICImagingFactory2* factory, const std::wstring& path, co
 }
 
 void writeImage(IWICImagingFactory2* factory, IStream* stream, const std::wstring& path, const void* pixels,
-                uint32_t width, uint32_t height, uint32_t pitch, const GUID& sourceFormat,
-                const GUID& containerFormat, PROPBAG2* options, VARIANT* values)
+                uint32_t width, uint32_t height, uint32_t pitch, const GUID& sourceFormat, const GUID& containerFormat,
+                PROPBAG2* options, VARIANT* values)
 {
     const char* place = "Media::ImageService::saveToFile";
     ComPtr<IWICBitmapEncoder> encoder;
@@ -122,8 +122,7 @@ void writeImage(IWICImagingFactory2* factory, IStream* stream, const std::wstrin
     BOOL convertible = FALSE;
     check(converter->CanConvert(sourceFormat, targetFormat, &convertible), "converter->CanConvert", place, path);
     if (!convertible) {
-        throw System::Exception::fromMessage(place, "IWICFormatConverter can not convert.",
-                                             System::wideToAnsi(path));
+        throw System::Exception::fromMessage(place, "IWICFormatConverter can not convert.", System::wideToAnsi(path));
     }
     check(converter->Initialize(bitmap.Get(), targetFormat, WICBitmapDitherTypeNone, nullptr, 0.0,
                                 WICBitmapPaletteTypeMedianCut),
@@ -183,13 +182,13 @@ bool jpegEncoderHonoursQuality(IWICImagingFactory2* factory)
     return honours;
 }
 
-void writeJpegStandIn(IWICStream* stream, const std::wstring& path, const void* pixels, uint32_t width,
-                      uint32_t height, uint32_t pitch, float quality)
+void writeJpegStandIn(IWICStream* stream, const std::wstring& path, const void* pixels, uint32_t width, uint32_t height,
+                      uint32_t pitch, float quality)
 {
     const char* place = "Media::ImageService::saveToFile";
     if (width == 0 || height == 0 || width > JpegEncoder::maxSide || height > JpegEncoder::maxSide) {
-        throw System::Exception::fromMessageFormat(place, "image size not supported.",
-                                                   L"%s\nwidth = %u, height = %u", path.c_str(), width, height);
+        throw System::Exception::fromMessageFormat(place, "image size not supported.", L"%s\nwidth = %u, height = %u",
+                                                   path.c_str(), width, height);
     }
     const std::vector<uint8_t> bytes =
         JpegEncoder::encode(static_cast<const uint8_t*>(pixels), width, height, pitch, quality);
@@ -204,8 +203,8 @@ void writeJpegStandIn(IWICStream* stream, const std::wstring& path, const void* 
 
 ImageService::ImageService()
 {
-    const HRESULT result = ::CoCreateInstance(CLSID_WICImagingFactory2, nullptr, CLSCTX_INPROC_SERVER,
-                                              IID_PPV_ARGS(&factory_));
+    const HRESULT result =
+        ::CoCreateInstance(CLSID_WICImagingFactory2, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory_));
     if (FAILED(result)) {
         throw System::Exception::fromHResult("CoCreateInstance", "Media::ImageService::ImageService", result);
     }
@@ -222,8 +221,7 @@ ImageService& ImageService::get()
     return *service;
 }
 
-bool ImageService::canLoadFile(const std::wstring& path, DXGI_FORMAT* format, uint32_t* width,
-                               uint32_t* height) const
+bool ImageService::canLoadFile(const std::wstring& path, DXGI_FORMAT* format, uint32_t* width, uint32_t* height) const
 {
     const OpenedFrame opened = openFrame(factory_.Get(), path, "Media::ImageService::canLoadFile");
     *format = DXGI_FORMAT_R8G8B8A8_UNORM;
@@ -237,8 +235,7 @@ std::shared_ptr<ImageBuffer> ImageService::loadFromFile(const std::wstring& path
     const char* place = "Media::ImageService::loadFromFile";
     const OpenedFrame opened = openFrame(factory_.Get(), path, place);
     if (!opened.convertible) {
-        throw System::Exception::fromMessage(place, "IWICFormatConverter can not convert.",
-                                             System::wideToAnsi(path));
+        throw System::Exception::fromMessage(place, "IWICFormatConverter can not convert.", System::wideToAnsi(path));
     }
     auto image = ImageBuffer::create(DXGI_FORMAT_R8G8B8A8_UNORM, opened.width, opened.height);
     check(opened.converter->Initialize(opened.frame.Get(), GUID_WICPixelFormat32bppRGBA, WICBitmapDitherTypeNone,
@@ -251,14 +248,13 @@ std::shared_ptr<ImageBuffer> ImageService::loadFromFile(const std::wstring& path
 }
 
 void ImageService::saveToFile(const std::wstring& path, const void* pixels, uint32_t width, uint32_t height,
-                              uint32_t pitch, const GUID& sourceFormat, const GUID& containerFormat,
-                              PROPBAG2* options, VARIANT* values) const
+                              uint32_t pitch, const GUID& sourceFormat, const GUID& containerFormat, PROPBAG2* options,
+                              VARIANT* values) const
 {
     const char* place = "Media::ImageService::saveToFile";
     ComPtr<IWICStream> stream;
     check(factory_->CreateStream(&stream), "factory->CreateStream", place, path);
-    check(stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE), "stream->InitializeFromFilename", place,
-          path);
+    check(stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE), "stream->InitializeFromFilename", place, path);
     try {
         // 4-byte BGR pixels with a quality go through our own writer where WIC would drop the quality.
         if (containerFormat == GUID_ContainerFormatJpeg && isQualityOption(options, values) &&

@@ -39,8 +39,7 @@ public:
     // options and values may be null; when both are given their first entry is written. A failure
     // after the file was opened removes the file.
     void saveToFile(const std::wstring& path, const void* pixels, uint32_t width, uint32_t height, uint32_t pitch,
-                    const GUID& sourceFormat, const GUID& containerFormat, PROPBAG2* options,
-                    VARIANT* values) const;
+                    const GUID& sourceFormat, const GUID& containerFormat, PROPBAG2* options, VARIANT* values) const;
     // A transparent premultiplied B, G, R, A (32bppPBGRA) bitmap for Direct2D to draw into.
     Microsoft::WRL::ComPtr<IWICBitmap> createBitmap(uint32_t width, uint32_t height) const;
     // A "PNG" resource of the executable as a premultiplied bitmap; the caller owns the reference.

@@ -51,9 +51,8 @@ RenderTarget::DrawScope::DrawScope(RenderTarget& render, int32_t left, int32_t t
         render.origin = {left + savedRect.x, top + savedRect.y};
     }
     const Rect& r = render.drawRect;
-    render.target->PushAxisAlignedClip(
-        D2D1::RectF(float(r.x), float(r.y), float(r.x + r.width), float(r.y + r.height)),
-        D2D1_ANTIALIAS_MODE_ALIASED);
+    render.target->PushAxisAlignedClip(D2D1::RectF(float(r.x), float(r.y), float(r.x + r.width), float(r.y + r.height)),
+                                       D2D1_ANTIALIAS_MODE_ALIASED);
     clipped = true;
 }
 
@@ -131,8 +130,7 @@ void RenderTarget::drawLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, ID2D
                             ID2D1StrokeStyle* style)
 {
     target->DrawLine(point(float(origin.x + x0) + 0.5f, float(origin.y + y0) + 0.5f),
-                     point(float(origin.x + x1) + 0.5f, float(origin.y + y1) + 0.5f), brush, float(strokeWidth),
-                     style);
+                     point(float(origin.x + x1) + 0.5f, float(origin.y + y1) + 0.5f), brush, float(strokeWidth), style);
 }
 
 void RenderTarget::drawBitmap(ID2D1Bitmap* bitmap, int32_t left, int32_t top, int32_t right, int32_t bottom,

@@ -51,8 +51,8 @@ public:
 
     void drawText(const wchar_t* text, IDWriteTextFormat* format, ID2D1Brush* brush, int32_t left, int32_t top,
                   int32_t width, int32_t height);
-    void drawRectangle(int32_t left, int32_t top, int32_t right, int32_t bottom, ID2D1Brush* brush,
-                       int32_t strokeWidth, ID2D1StrokeStyle* style);
+    void drawRectangle(int32_t left, int32_t top, int32_t right, int32_t bottom, ID2D1Brush* brush, int32_t strokeWidth,
+                       ID2D1StrokeStyle* style);
     void fillRectangle(int32_t left, int32_t top, int32_t right, int32_t bottom, ID2D1Brush* brush);
     void fillBackground(ID2D1Brush* brush);
     void fillRectangleHorizontalGradient(int32_t left, int32_t top, int32_t right, int32_t bottom,

@@ -1,8 +1,8 @@
 #include "media/RenderTargetDirect3D.h"
 
-#include "resource/ResourceService.h"
 #include "media/ImageService.h"
 #include "media/ResourceBuffer.h"
+#include "resource/ResourceService.h"
 #include "system/Exception.h"
 
 #include <exception>
@@ -77,7 +77,8 @@ void RenderTargetDirect3D::endDraw(bool upload)
     Gpu::Texture& destination = buffer.createRenderTargetView();
     Direct3D.setRenderTarget(destination);
     Direct3D.context->setShaderResource(Gpu::ShaderStage::Pixel, 0, layer.get());
-    Direct3D.drawQuad(*plainCopy().get(), Resource::ResourceService::Get().rasterizerStates.get(0), &premultipliedOver(), nullptr);
+    Direct3D.drawQuad(*plainCopy().get(), Resource::ResourceService::Get().rasterizerStates.get(0),
+                      &premultipliedOver(), nullptr);
     Direct3D.context->setShaderResource(Gpu::ShaderStage::Pixel, 0, nullptr);
     Direct3D.context->setRenderTarget(nullptr);
 }

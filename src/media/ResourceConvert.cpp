@@ -71,7 +71,8 @@ void ResourceConvert::convert(const ImageBuffer& image, ResourceBuffer& target, 
     std::unique_ptr<Gpu::Buffer> constants;
     if (shader == Resource::ShaderList::YuvToRgb) {
         const auto& table = YUVformat::decodingTable();
-        const YUVformat::ColorValues& entry = table[YUVformat::selectColorTable(table, yuvSetting[0], int(image.height))];
+        const YUVformat::ColorValues& entry =
+            table[YUVformat::selectColorTable(table, yuvSetting[0], int(image.height))];
         const YUVformat::Matrix& matrix =
             sourceFormat == formatYc48 ? entry.yc48 : (yuvSetting[1] == 0 ? entry.limited : entry.full);
         ConstantBufferCommon::create(constants, &matrix, sizeof(matrix));

@@ -95,8 +95,8 @@ void readTable(const System::IniFile& conf, const char* section, YUVformat::Tabl
         const std::wstring& name = data.entries.back().name;
         // A repeated name keeps its first entry.
         data.names.emplace(name, data.entries.size() - 1);
-        System::Log::info(tablePlace, kind == YUVformat::Table::Decoding ? "[YUV2RGB] %d: %s" : "[RGB2YUV] %d: %s",
-                          key, System::wideToAnsi(name).c_str());
+        System::Log::info(tablePlace, kind == YUVformat::Table::Decoding ? "[YUV2RGB] %d: %s" : "[RGB2YUV] %d: %s", key,
+                          System::wideToAnsi(name).c_str());
     }
     if (data.entries.empty()) {
         throw System::Exception::fromMessage(tablePlace, "no yuv color setting", section);

@@ -44,8 +44,7 @@ private:
 };
 
 // The entries of a name-keyed table in menu order (entries of equal order keep the table's order).
-template <typename Table>
-auto sortedByOrder(Table& table)
+template <typename Table> auto sortedByOrder(Table& table)
 {
     std::vector<typename Table::mapped_type*> list;
     for (auto& entry : table) {
@@ -56,8 +55,7 @@ auto sortedByOrder(Table& table)
 }
 
 // The labels of entries in their order, each once; entries without a label are left out.
-template <typename Define>
-std::vector<std::wstring> distinctLabels(const std::vector<Define*>& list)
+template <typename Define> std::vector<std::wstring> distinctLabels(const std::vector<Define*>& list)
 {
     std::vector<std::wstring> labels;
     for (const Define* define : list) {

@@ -14,8 +14,7 @@ ResourceService* instance = nullptr;
 
 ResourceService::ResourceService() : ResourceService(Media::Direct3DService::Get()) {}
 
-ResourceService::ResourceService(Media::Direct3DService& service)
-    : samplerStates(*service.device), shaders(service)
+ResourceService::ResourceService(Media::Direct3DService& service) : samplerStates(*service.device), shaders(service)
 {
     instance = this;
 }

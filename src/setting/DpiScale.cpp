@@ -8,7 +8,8 @@
 
 namespace Setting::DpiScale {
 
-std::optional<int> parseInt(std::string_view text) {
+std::optional<int> parseInt(std::string_view text)
+{
     const std::string copy(text);
     char* end = nullptr;
     errno = 0;
@@ -19,17 +20,20 @@ std::optional<int> parseInt(std::string_view text) {
     return static_cast<int>(value);
 }
 
-int scaleSize(int value, float scale) {
+int scaleSize(int value, float scale)
+{
     const double scaled = std::round(static_cast<double>(value) * scale); // halves away from zero
     return static_cast<int>(std::clamp(scaled, 1.0, static_cast<double>(INT_MAX)));
 }
 
-std::string scaleLayoutEntry(const std::string& text, float scale) {
+std::string scaleLayoutEntry(const std::string& text, float scale)
+{
     const std::optional<int> value = parseInt(text);
     return value ? std::to_string(scaleSize(*value, scale)) : text;
 }
 
-std::string scaleFontEntry(const std::string& text, float scale) {
+std::string scaleFontEntry(const std::string& text, float scale)
+{
     const size_t comma = text.find(',');
     const std::optional<int> size = parseInt(std::string_view(text).substr(0, comma));
     if (!size) {
@@ -43,7 +47,8 @@ std::string scaleFontEntry(const std::string& text, float scale) {
     return result;
 }
 
-bool isLayoutCount(std::string_view key) {
+bool isLayoutCount(std::string_view key)
+{
     return key == "ExplorerWindowNum";
 }
 

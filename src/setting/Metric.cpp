@@ -17,16 +17,17 @@ std::wstring DefaultFamily;
 namespace {
 
 // Entries without a default must be in style.conf: their absence stops start-up.
-void bindLayout(int& metric, const char* key, int defaultValue) {
+void bindLayout(int& metric, const char* key, int defaultValue)
+{
     SettingService::bindMetric(metric, [key, defaultValue](SettingService& service) {
         return service.layout.getValue(key).toInt(defaultValue);
     });
 }
 
-void bindRequiredLayout(int& metric, const char* key, int extra = 0) {
-    SettingService::bindMetric(metric, [key, extra](SettingService& service) {
-        return service.layout.getValue(key).toInt() + extra;
-    });
+void bindRequiredLayout(int& metric, const char* key, int extra = 0)
+{
+    SettingService::bindMetric(
+        metric, [key, extra](SettingService& service) { return service.layout.getValue(key).toInt() + extra; });
 }
 
 const bool bound = [] {

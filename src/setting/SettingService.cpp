@@ -11,12 +11,14 @@ namespace {
 
 constexpr const char* systemPlace = "Setting::SettingService::System::System";
 
-std::vector<SettingService::ReloadCallback>& reloadList() {
+std::vector<SettingService::ReloadCallback>& reloadList()
+{
     static std::vector<SettingService::ReloadCallback> list;
     return list;
 }
 
-int readSystemParameter(UINT action) {
+int readSystemParameter(UINT action)
+{
     int value = 0;
     if (!::SystemParametersInfoW(action, 0, &value, 0)) {
         throw System::Exception::fromLastError("SystemParametersInfo", systemPlace);
@@ -24,13 +26,15 @@ int readSystemParameter(UINT action) {
     return value;
 }
 
-int atLeastOne(int value) {
+int atLeastOne(int value)
+{
     return value < 2 ? 1 : value;
 }
 
 } // namespace
 
-SettingService::SystemPart::SystemPart() {
+SettingService::SystemPart::SystemPart()
+{
     // The first expansion creates the data folders.
     conf_.loadFile(L"%AppData%\\system.conf");
     conf_.loadFile(L"%AppInstall%\\system.conf", true);
@@ -67,7 +71,8 @@ SettingService::SystemPart::SystemPart() {
     mainStore_->setSaveOnDestroy(true);
 }
 
-SettingService::SettingService() {
+SettingService::SettingService()
+{
     loadConf(styleConf_, L"style.conf");
     loadConf(effectConf_, L"effect.conf");
     editBinding_ = std::make_unique<System::Config::Binding>(editSection_, getMainStore());
@@ -77,13 +82,15 @@ SettingService::SettingService() {
     }
 }
 
-void SettingService::loadConf(System::IniFile& store, const wchar_t* name) {
+void SettingService::loadConf(System::IniFile& store, const wchar_t* name)
+{
     // The user's copy is read whole; the installed copy fills what it lacks.
     store.loadFile(std::wstring(L"%AppData%\\") + name);
     store.loadFile(std::wstring(L"%AppInstall%\\") + name, true);
 }
 
-void SettingService::updateDpiScale() {
+void SettingService::updateDpiScale()
+{
     // The graphics service owns "HighDpiMode" (default 1) and writes it back; looking it up here
     // adds nothing to the store. A value that is not a number counts as the default.
     int highDpiMode = 1;
@@ -105,13 +112,13 @@ void SettingService::updateDpiScale() {
     scaleSection("Layout", [scale](const std::string& key, const std::string& text) {
         return DpiScale::isLayoutCount(key) ? text : DpiScale::scaleLayoutEntry(text, scale);
     });
-    scaleSection("Font", [scale](const std::string&, const std::string& text) {
-        return DpiScale::scaleFontEntry(text, scale);
-    });
+    scaleSection(
+        "Font", [scale](const std::string&, const std::string& text) { return DpiScale::scaleFontEntry(text, scale); });
 }
 
-void SettingService::scaleSection(
-    const char* name, const std::function<std::string(const std::string&, const std::string&)>& scale) {
+void SettingService::scaleSection(const char* name,
+                                  const std::function<std::string(const std::string&, const std::string&)>& scale)
+{
     if (!styleConf_.hasSection(name)) {
         return;
     }
@@ -126,11 +133,13 @@ void SettingService::scaleSection(
     }
 }
 
-void SettingService::addReloadCallback(ReloadCallback callback) {
+void SettingService::addReloadCallback(ReloadCallback callback)
+{
     reloadList().push_back(std::move(callback));
 }
 
-void SettingService::bindMetric(int& metric, std::function<int(SettingService&)> read) {
+void SettingService::bindMetric(int& metric, std::function<int(SettingService&)> read)
+{
     metric = 0;
     addReloadCallback([&metric, read = std::move(read)](SettingService& service) { metric = read(service); });
 }

@@ -22,8 +22,7 @@ public:
     // A section of a conf file. Look-ups never add entries.
     class SectionHandle {
     public:
-        SectionHandle(const System::IniFile& store, std::string name)
-            : store_(&store), name_(std::move(name)) {}
+        SectionHandle(const System::IniFile& store, std::string name) : store_(&store), name_(std::move(name)) {}
 
         System::IniFile::SectionRef get() const { return store_->getSection(name_); }
         // The value, or the shared empty value when absent.
@@ -125,19 +124,16 @@ public:
 
 private:
     void loadConf(System::IniFile& store, const wchar_t* name);
-    void
-    scaleSection(const char* name,
-                 const std::function<std::string(const std::string& key, const std::string& text)>& scale);
+    void scaleSection(const char* name,
+                      const std::function<std::string(const std::string& key, const std::string& text)>& scale);
 
     System::Config::Section editSection_{"Edit"};
     System::Config::Int projectWidthParameter_{editSection_, "ProjectWidth", &projectWidth, 1920};
     System::Config::Int projectHeightParameter_{editSection_, "ProjectHeight", &projectHeight, 1080};
     System::Config::Int projectVideoRateParameter_{editSection_, "ProjectVideoRate", &projectVideoRate, 30};
     System::Config::Int projectVideoScaleParameter_{editSection_, "ProjectVideoScale", &projectVideoScale, 1};
-    System::Config::Int projectAudioRateParameter_{editSection_, "ProjectAudioRate", &projectAudioRate,
-                                                   44100};
-    System::Config::Float tempoBeatPerMinuteParameter_{editSection_, "TempoBeatPerMinute",
-                                                       &tempoBeatPerMinute, 120.0f};
+    System::Config::Int projectAudioRateParameter_{editSection_, "ProjectAudioRate", &projectAudioRate, 44100};
+    System::Config::Float tempoBeatPerMinuteParameter_{editSection_, "TempoBeatPerMinute", &tempoBeatPerMinute, 120.0f};
     System::Config::Int tempoBeatTimeParameter_{editSection_, "TempoBeatTime", &tempoBeatTime, 4};
     System::Config::Float tempoOffsetTimeParameter_{editSection_, "TempoOffsetTime", &tempoOffsetTime, 0.0f};
     System::Config::Int gridWidthParameter_{editSection_, "GridWidth", &gridWidth, 200};

@@ -42,7 +42,8 @@ constexpr BlendRow blendRows[22] = {
     {true, Blend::InvBlendFactor, Blend::BlendFactor, Blend::InvBlendFactor, Blend::BlendFactor, BlendOp::Add},
 };
 
-template <typename T, size_t N, typename Make> std::array<std::function<std::unique_ptr<T>()>, N> makeGenerators(Make make)
+template <typename T, size_t N, typename Make>
+std::array<std::function<std::unique_ptr<T>()>, N> makeGenerators(Make make)
 {
     std::array<std::function<std::unique_ptr<T>()>, N> list;
     for (size_t i = 0; i < N; ++i) {
@@ -70,8 +71,8 @@ Gpu::BlendDesc BlendStateList::describe(size_t index)
 }
 
 BlendStateList::BlendStateList()
-    : LazyStateList(makeGenerators<Gpu::BlendState, 22>(
-          [](size_t i) { return std::make_unique<Gpu::BlendState>(describe(i)); }))
+    : LazyStateList(
+          makeGenerators<Gpu::BlendState, 22>([](size_t i) { return std::make_unique<Gpu::BlendState>(describe(i)); }))
 {
 }
 

@@ -10,7 +10,8 @@ struct CheckedValue {
     using Check = std::function<void(int& value)>;
 
     // Applies the check at once, so the value is one the check accepts.
-    void setCheck(Check newCheck) {
+    void setCheck(Check newCheck)
+    {
         check = std::move(newCheck);
         if (check) {
             check(value);

@@ -11,7 +11,8 @@ namespace {
 
 HWND ownerWindow = nullptr;
 
-std::function<void(const std::exception&)>& writeFailureHandler() {
+std::function<void(const std::exception&)>& writeFailureHandler()
+{
     static std::function<void(const std::exception&)> handler;
     return handler;
 }
@@ -22,7 +23,8 @@ public:
     explicit GlobalMemory(size_t size) : handle_(::GlobalAlloc(GMEM_MOVEABLE, size)) {}
     GlobalMemory(const GlobalMemory&) = delete;
     GlobalMemory& operator=(const GlobalMemory&) = delete;
-    ~GlobalMemory() {
+    ~GlobalMemory()
+    {
         if (handle_) {
             ::GlobalFree(handle_);
         }
@@ -40,7 +42,8 @@ public:
     explicit GlobalLockScope(HGLOBAL handle) : handle_(handle), data_(::GlobalLock(handle)) {}
     GlobalLockScope(const GlobalLockScope&) = delete;
     GlobalLockScope& operator=(const GlobalLockScope&) = delete;
-    ~GlobalLockScope() {
+    ~GlobalLockScope()
+    {
         if (data_) {
             ::GlobalUnlock(handle_);
         }
@@ -55,25 +58,30 @@ private:
 
 } // namespace
 
-Clipboard::Clipboard() {
+Clipboard::Clipboard()
+{
     if (!::OpenClipboard(ownerWindow)) {
         throw Exception::fromLastError("OpenClipboard", "System::Clipboard::Clipboard");
     }
 }
 
-Clipboard::~Clipboard() {
+Clipboard::~Clipboard()
+{
     ::CloseClipboard();
 }
 
-void Clipboard::setOwnerWindow(HWND window) {
+void Clipboard::setOwnerWindow(HWND window)
+{
     ownerWindow = window;
 }
 
-void Clipboard::setWriteFailureHandler(std::function<void(const std::exception&)> handler) {
+void Clipboard::setWriteFailureHandler(std::function<void(const std::exception&)> handler)
+{
     writeFailureHandler() = std::move(handler);
 }
 
-bool Clipboard::getText(std::wstring& text) {
+bool Clipboard::getText(std::wstring& text)
+{
     if (!::IsClipboardFormatAvailable(CF_UNICODETEXT)) {
         return false;
     }
@@ -97,39 +105,41 @@ bool Clipboard::getText(std::wstring& text) {
     }
 }
 
-bool Clipboard::setText(const wchar_t* text) {
+bool Clipboard::setText(const wchar_t* text)
+{
     const size_t bytes = (std::wcslen(text) + 1) * sizeof(wchar_t);
     return setData(CF_UNICODETEXT, bytes, "System::Clipboard::setText",
                    [&](uint8_t* data) { std::memcpy(data, text, bytes); });
 }
 
-uint32_t Clipboard::getDibStride(uint32_t width, int pixelFormat) {
+uint32_t Clipboard::getDibStride(uint32_t width, int pixelFormat)
+{
     const uint32_t bytesPerPixel = pixelFormat == formatB8G8R8A8 ? 4 : 3;
     return (width * bytesPerPixel + 3) & ~3u;
 }
 
-bool Clipboard::setImage(const Image& image) {
+bool Clipboard::setImage(const Image& image)
+{
     const uint32_t stride = getDibStride(image.width, image.pixelFormat);
     const uint32_t imageSize = stride * image.height;
-    return setData(CF_DIB, sizeof(BITMAPINFOHEADER) + imageSize, "System::Clipboard::setImage",
-                   [&](uint8_t* data) {
-                       BITMAPINFOHEADER header{};
-                       header.biSize = sizeof(BITMAPINFOHEADER);
-                       header.biWidth = static_cast<LONG>(image.width);
-                       header.biHeight = static_cast<LONG>(image.height); // positive: rows bottom-up
-                       header.biPlanes = 1;
-                       header.biBitCount = image.pixelFormat == formatB8G8R8A8 ? 32 : 24;
-                       header.biCompression = BI_RGB;
-                       header.biSizeImage = imageSize;
-                       std::memcpy(data, &header, sizeof(header));
-                       if (image.copyBits) {
-                           image.copyBits(data + sizeof(header), stride);
-                       }
-                   });
+    return setData(CF_DIB, sizeof(BITMAPINFOHEADER) + imageSize, "System::Clipboard::setImage", [&](uint8_t* data) {
+        BITMAPINFOHEADER header{};
+        header.biSize = sizeof(BITMAPINFOHEADER);
+        header.biWidth = static_cast<LONG>(image.width);
+        header.biHeight = static_cast<LONG>(image.height); // positive: rows bottom-up
+        header.biPlanes = 1;
+        header.biBitCount = image.pixelFormat == formatB8G8R8A8 ? 32 : 24;
+        header.biCompression = BI_RGB;
+        header.biSizeImage = imageSize;
+        std::memcpy(data, &header, sizeof(header));
+        if (image.copyBits) {
+            image.copyBits(data + sizeof(header), stride);
+        }
+    });
 }
 
-bool Clipboard::setData(UINT format, size_t size, const char* place,
-                        const std::function<void(uint8_t* data)>& fill) {
+bool Clipboard::setData(UINT format, size_t size, const char* place, const std::function<void(uint8_t* data)>& fill)
+{
     try {
         Clipboard clipboard;
         if (!::EmptyClipboard()) {

@@ -46,8 +46,7 @@ public:
     static uint32_t getDibStride(uint32_t width, int pixelFormat);
 
 private:
-    static bool setData(UINT format, size_t size, const char* place,
-                        const std::function<void(uint8_t* data)>& fill);
+    static bool setData(UINT format, size_t size, const char* place, const std::function<void(uint8_t* data)>& fill);
 };
 
 } // namespace System

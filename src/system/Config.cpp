@@ -11,14 +11,18 @@
 
 namespace System::Config {
 
-Parameter::Parameter(Section& section, const char* key) : key_(key) {
+Parameter::Parameter(Section& section, const char* key) : key_(key)
+{
     section.add(*this);
 }
 
 Int::Int(Section& section, const char* key, int* field, int defaultValue)
-    : Parameter(section, key), Value<int>(field, defaultValue) {}
+    : Parameter(section, key), Value<int>(field, defaultValue)
+{
+}
 
-void Int::loadValue(const IniFile::VALUE& value) {
+void Int::loadValue(const IniFile::VALUE& value)
+{
     const char* text = value.text.c_str();
     char* end = nullptr;
     errno = 0;
@@ -27,14 +31,18 @@ void Int::loadValue(const IniFile::VALUE& value) {
     *field_ = valid ? static_cast<int>(parsed) : default_;
 }
 
-void Int::saveValue(std::string& text) const {
+void Int::saveValue(std::string& text) const
+{
     text = std::to_string(*field_);
 }
 
 Float::Float(Section& section, const char* key, float* field, float defaultValue)
-    : Parameter(section, key), Value<float>(field, defaultValue) {}
+    : Parameter(section, key), Value<float>(field, defaultValue)
+{
+}
 
-void Float::loadValue(const IniFile::VALUE& value) {
+void Float::loadValue(const IniFile::VALUE& value)
+{
     const char* text = value.text.c_str();
     char* end = nullptr;
     errno = 0;
@@ -44,31 +52,36 @@ void Float::loadValue(const IniFile::VALUE& value) {
     *field_ = valid ? parsed : default_;
 }
 
-void Float::saveValue(std::string& text) const {
+void Float::saveValue(std::string& text) const
+{
     char buffer[64];
     std::snprintf(buffer, sizeof(buffer), "%f", static_cast<double>(*field_));
     text = buffer;
 }
 
 String::String(Section& section, const char* key, std::wstring* field, std::wstring defaultValue)
-    : Parameter(section, key), Value<std::wstring>(field, std::move(defaultValue)) {}
+    : Parameter(section, key), Value<std::wstring>(field, std::move(defaultValue))
+{
+}
 
-void String::loadValue(const IniFile::VALUE& value) {
+void String::loadValue(const IniFile::VALUE& value)
+{
     *field_ = utf8ToWide(value.text);
 }
 
-void String::saveValue(std::string& text) const {
+void String::saveValue(std::string& text) const
+{
     text = wideToUtf8(*field_);
 }
 
-void Section::load(IniFile& store) {
+void Section::load(IniFile& store)
+{
     if (!named_) {
         return;
     }
     const IniFile::SectionRef section = store.getSection(name_);
     for (Parameter* parameter : parameters_) {
-        const IniFile::VALUE* value =
-            section.exists() ? section.getValues().find(parameter->getKey()) : nullptr;
+        const IniFile::VALUE* value = section.exists() ? section.getValues().find(parameter->getKey()) : nullptr;
         if (!value) {
             parameter->resetValue();
             continue;
@@ -81,7 +94,8 @@ void Section::load(IniFile& store) {
     }
 }
 
-void Section::save(IniFile& store) const {
+void Section::save(IniFile& store) const
+{
     if (!named_) {
         return;
     }
@@ -91,11 +105,13 @@ void Section::save(IniFile& store) const {
     }
 }
 
-Binding::Binding(Section& section, IniFile& store) : section_(section), store_(store) {
+Binding::Binding(Section& section, IniFile& store) : section_(section), store_(store)
+{
     section_.load(store_);
 }
 
-Binding::~Binding() {
+Binding::~Binding()
+{
     try {
         section_.save(store_);
     } catch (const std::exception&) {

@@ -33,8 +33,7 @@ std::string addressText(const void* address)
     return text;
 }
 
-template <typename... Args>
-std::string format(const char* pattern, Args... args)
+template <typename... Args> std::string format(const char* pattern, Args... args)
 {
     char buffer[textBufferSize];
     std::snprintf(buffer, sizeof(buffer), pattern, args...);
@@ -54,9 +53,9 @@ Exception Exception::fromHResult(const char* apiName, const char* place, HRESULT
     const std::string message = systemMessage(result);
     const auto code = static_cast<unsigned int>(result);
     Log::error("Exception", "%s() failed in %s() [%s] (HRESULT: 0x%08X)", apiName, place, message.c_str(), code);
-    return Exception(format("%s() failed.\n\n[Note]\nHRESULT: 0x%08X\n%s\n\n[Place]\n%s()", apiName, code,
-                            message.c_str(), place)
-                         .c_str());
+    return Exception(
+        format("%s() failed.\n\n[Note]\nHRESULT: 0x%08X\n%s\n\n[Place]\n%s()", apiName, code, message.c_str(), place)
+            .c_str());
 }
 
 Exception Exception::fromLastError(const char* apiName, const char* place)
@@ -96,8 +95,8 @@ Exception Exception::fromStructuredException(const char* apiName, const char* pl
                                              const StructuredExceptionInfo& info)
 {
     const std::string address = addressText(info.address);
-    Log::error("Exception", "%s() structured exception in %s() [Code: 0x%08X Address: 0x%s Module: %s]", apiName,
-               place, info.code, address.c_str(), info.module);
+    Log::error("Exception", "%s() structured exception in %s() [Code: 0x%08X Address: 0x%s Module: %s]", apiName, place,
+               info.code, address.c_str(), info.module);
     return Exception(format("%s() structured exception\n\n[Note]\nCode: 0x%08X\nAddress 0x%s\nModule: %s\n\n"
                             "[Place]\n%s()",
                             apiName, info.code, address.c_str(), info.module, place)
@@ -105,8 +104,7 @@ Exception Exception::fromStructuredException(const char* apiName, const char* pl
 }
 
 Exception Exception::fromPluginStructuredException(const char* apiName, const char* place,
-                                                   const StructuredExceptionInfo& info,
-                                                   const std::wstring& pluginPath)
+                                                   const StructuredExceptionInfo& info, const std::wstring& pluginPath)
 {
     const std::string address = addressText(info.address);
     const std::string plugin = wideToAnsi(pluginPath);

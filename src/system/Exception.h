@@ -32,8 +32,7 @@ public:
     static Exception fromStructuredException(const char* apiName, const char* place,
                                              const StructuredExceptionInfo& info);
     static Exception fromPluginStructuredException(const char* apiName, const char* place,
-                                                   const StructuredExceptionInfo& info,
-                                                   const std::wstring& pluginPath);
+                                                   const StructuredExceptionInfo& info, const std::wstring& pluginPath);
 
     static HRESULT hresultFromWin32(DWORD code);
 

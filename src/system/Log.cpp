@@ -61,7 +61,7 @@ void formatLine(char (&buffer)[lineBufferSize], const char* typeName, const char
                   now.wMinute, now.wSecond, typeName, place, message);
 }
 
-#define SORVEL_LOG_FRONT_END(name, type, Char, write)                                                                 \
+#define SORVEL_LOG_FRONT_END(name, type, Char, write)                                                                  \
     void name(const char* place, const Char* format, ...)                                                              \
     {                                                                                                                  \
         va_list args;                                                                                                  \

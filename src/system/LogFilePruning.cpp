@@ -11,7 +11,8 @@ constexpr std::wstring_view prefix = L"sorvel2_";
 constexpr std::wstring_view suffix = L".log";
 constexpr std::wstring_view stampPattern = L"dddd-dd-dd_dd-dd-dd-ddd";
 
-bool equalsIgnoringAsciiCase(std::wstring_view a, std::wstring_view b) {
+bool equalsIgnoringAsciiCase(std::wstring_view a, std::wstring_view b)
+{
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
                return std::towlower(x) == std::towlower(y);
            });
@@ -19,7 +20,8 @@ bool equalsIgnoringAsciiCase(std::wstring_view a, std::wstring_view b) {
 
 } // namespace
 
-std::wstring_view getTimeStamp(std::wstring_view fileName) {
+std::wstring_view getTimeStamp(std::wstring_view fileName)
+{
     if (fileName.size() != prefix.size() + stampPattern.size() + suffix.size() ||
         !equalsIgnoringAsciiCase(fileName.substr(0, prefix.size()), prefix) ||
         !equalsIgnoringAsciiCase(fileName.substr(fileName.size() - suffix.size()), suffix)) {
@@ -36,7 +38,8 @@ std::wstring_view getTimeStamp(std::wstring_view fileName) {
 }
 
 std::vector<std::wstring> selectFilesToDelete(const std::vector<std::wstring>& fileNames, int maxFileNum,
-                                              const std::wstring& openFileName) {
+                                              const std::wstring& openFileName)
+{
     std::vector<std::wstring> candidates;
     for (const std::wstring& name : fileNames) {
         if (!getTimeStamp(name).empty() && !equalsIgnoringAsciiCase(name, openFileName)) {

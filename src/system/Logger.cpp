@@ -12,17 +12,19 @@ namespace System {
 
 Logger::Logger() : Logger(Singleton<Setting::SettingService>::instance->getMainStore()) {}
 
-Logger::Logger(IniFile& mainStore) : binding_(section_, mainStore) {
-    Log::setCallback([this](const Log::Type& type, const char* place, const char* message) {
-        write(type, place, message);
-    });
+Logger::Logger(IniFile& mainStore) : binding_(section_, mainStore)
+{
+    Log::setCallback(
+        [this](const Log::Type& type, const char* place, const char* message) { write(type, place, message); });
 }
 
-Logger::~Logger() {
+Logger::~Logger()
+{
     Log::resetCallback();
 }
 
-void Logger::write(const Log::Type& type, const char* place, const char* message) {
+void Logger::write(const Log::Type& type, const char* place, const char* message)
+{
     // A line logged while this thread is already writing (the error of a failing file open) is
     // dropped rather than re-entering.
     const DWORD thread = ::GetCurrentThreadId();
@@ -53,7 +55,8 @@ void Logger::write(const Log::Type& type, const char* place, const char* message
     writerThread_.store(0, std::memory_order_relaxed);
 }
 
-void Logger::addViewLines(const Log::Type& type, const char* line) {
+void Logger::addViewLines(const Log::Type& type, const char* line)
+{
     const char* run = line;
     while (*run) {
         const size_t length = std::strcspn(run, "\r\n");
@@ -71,14 +74,16 @@ void Logger::addViewLines(const Log::Type& type, const char* line) {
     }
 }
 
-void Logger::openFile() {
+void Logger::openFile()
+{
     const std::wstring path = FileName::makeTimeStampFileName(L"%Log%\\", L"sorvel2", L"log");
     file_.open(path, File::Mode::writeShareRead);
     fileName_ = path.substr(path.find_last_of(L'\\') + 1);
     deleteOldFiles();
 }
 
-void Logger::deleteOldFiles() {
+void Logger::deleteOldFiles()
+{
     std::vector<std::wstring> names;
     for (const File::FileInfo& info : File::getFileList(L"%Log%\\*.log")) {
         names.push_back(info.name);

@@ -10,7 +10,8 @@
 
 namespace System::Process {
 
-void SetThreadPriority(const char* key) {
+void SetThreadPriority(const char* key)
+{
     const Setting::SettingService* settings = Singleton<Setting::SettingService>::instance;
     if (!settings) {
         return;

@@ -12,8 +12,7 @@ namespace System {
 namespace Detail {
 
 // The type's name as the compiler spells it, taken from the signature of this function.
-template <typename T>
-constexpr std::string_view typeName()
+template <typename T> constexpr std::string_view typeName()
 {
     constexpr std::string_view signature = __PRETTY_FUNCTION__;
     constexpr size_t begin = signature.find("T = ") + 4;
@@ -25,8 +24,7 @@ constexpr std::string_view typeName()
 
 // The one process-wide T. Services are created and destroyed only on the UI thread while no
 // worker of theirs runs, so everyone reads `instance` directly, without a lock.
-template <typename T>
-class Singleton {
+template <typename T> class Singleton {
 public:
     static inline T* instance = nullptr;
     // Live holders of T.
@@ -55,8 +53,7 @@ private:
 // Creates the singleton T unless it exists and counts itself; the last holder destroys it.
 // Holders declared in one scope release exactly what was built, in reverse order, also when
 // a constructor throws part way.
-template <typename T>
-class SingletonHolder {
+template <typename T> class SingletonHolder {
 public:
     SingletonHolder()
     {

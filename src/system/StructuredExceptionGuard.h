@@ -25,8 +25,7 @@ bool invokeGuarded(void (*entry)(void*), void* context, StructuredExceptionInfo&
 namespace Detail {
 
 // Runs the function guarded; a fault calls `raise`, which throws.
-template <typename Function, typename Raise>
-auto callGuarded(Function& function, Raise&& raise)
+template <typename Function, typename Raise> auto callGuarded(Function& function, Raise&& raise)
 {
     using Result = std::invoke_result_t<Function&>;
     static_assert(!std::is_reference_v<Result>, "guarded calls return values");
@@ -59,8 +58,7 @@ auto callGuarded(Function& function, Raise&& raise)
 
 // Returns what the function returns; a fault throws Exception::fromStructuredException with the
 // callee's name as apiName and the caller's qualified name as place.
-template <typename Function>
-auto guardedCall(const char* apiName, const char* place, Function&& function)
+template <typename Function> auto guardedCall(const char* apiName, const char* place, Function&& function)
 {
     return Detail::callGuarded(function, [&](const StructuredExceptionInfo& info) {
         throw Exception::fromStructuredException(apiName, place, info);

@@ -40,8 +40,7 @@ std::string toNarrow(UINT codePage, std::wstring_view text)
     return result;
 }
 
-template <typename String, typename View, typename Char>
-std::vector<String> split(View text, Char separator)
+template <typename String, typename View, typename Char> std::vector<String> split(View text, Char separator)
 {
     std::vector<String> pieces;
     size_t begin = 0;

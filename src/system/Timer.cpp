@@ -8,14 +8,16 @@ namespace System {
 
 namespace {
 
-std::unordered_map<UINT_PTR, Timer::Callback>& callbacks() {
+std::unordered_map<UINT_PTR, Timer::Callback>& callbacks()
+{
     static std::unordered_map<UINT_PTR, Timer::Callback> table;
     return table;
 }
 
 } // namespace
 
-Timer::~Timer() {
+Timer::~Timer()
+{
     if (id_ == 0) {
         return;
     }
@@ -26,7 +28,8 @@ Timer::~Timer() {
     callbacks().erase(id_);
 }
 
-void Timer::set(UINT period, Callback callback) {
+void Timer::set(UINT period, Callback callback)
+{
     const UINT_PTR id = ::SetTimer(nullptr, id_, period, &Timer::timerProc);
     if (id == 0) {
         throw Exception::fromLastError("SetTimer", "System::Timer::set");
@@ -35,7 +38,8 @@ void Timer::set(UINT period, Callback callback) {
     callbacks()[id_] = std::move(callback);
 }
 
-void Timer::clear() {
+void Timer::clear()
+{
     if (id_ == 0) {
         return;
     }
@@ -46,7 +50,8 @@ void Timer::clear() {
     id_ = 0;
 }
 
-void CALLBACK Timer::timerProc(HWND, UINT, UINT_PTR id, DWORD) {
+void CALLBACK Timer::timerProc(HWND, UINT, UINT_PTR id, DWORD)
+{
     const auto found = callbacks().find(id);
     if (found == callbacks().end()) {
         return;

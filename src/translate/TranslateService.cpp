@@ -20,7 +20,8 @@ bool TranslateService::active = false;
 namespace {
 
 // In language files the two characters "\n" stand for a line break, in keys and values alike.
-std::wstring replaceLineBreaks(std::wstring text) {
+std::wstring replaceLineBreaks(std::wstring text)
+{
     for (size_t at = text.find(L"\\n"); at != std::wstring::npos; at = text.find(L"\\n", at + 1)) {
         text.replace(at, 2, L"\n");
     }
@@ -30,13 +31,17 @@ std::wstring replaceLineBreaks(std::wstring text) {
 } // namespace
 
 TranslateService::TranslateService()
-    : TranslateService(System::Singleton<Setting::SettingService>::instance->getMainStore()) {}
+    : TranslateService(System::Singleton<Setting::SettingService>::instance->getMainStore())
+{
+}
 
-TranslateService::TranslateService(System::IniFile& mainStore) : binding_(section_, mainStore) {
+TranslateService::TranslateService(System::IniFile& mainStore) : binding_(section_, mainStore)
+{
     loadLanguageFile();
 }
 
-const wchar_t* TranslateService::findText(const Dictionary& dictionary, const wchar_t* text) {
+const wchar_t* TranslateService::findText(const Dictionary& dictionary, const wchar_t* text)
+{
     if (!text) {
         return nullptr;
     }
@@ -44,7 +49,8 @@ const wchar_t* TranslateService::findText(const Dictionary& dictionary, const wc
     return found == dictionary.end() ? text : found->second.c_str();
 }
 
-std::wstring TranslateService::translateMenuText(const std::wstring& text) const {
+std::wstring TranslateService::translateMenuText(const std::wstring& text) const
+{
     if (!active) {
         return text;
     }
@@ -52,7 +58,8 @@ std::wstring TranslateService::translateMenuText(const std::wstring& text) const
     return found == menu.end() ? text : found->second;
 }
 
-void TranslateService::loadLanguageFile() {
+void TranslateService::loadLanguageFile()
+{
     // "*" is resolved at the first start only: the binding writes the result back.
     if (language == L"*") {
         language.clear();
@@ -70,8 +77,8 @@ void TranslateService::loadLanguageFile() {
     try {
         const std::wstring path = System::FileName::makeExpandedPath(L"%Language%\\" + language + L".svl2");
         if (::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
-            System::Log::warnW("Translate::TranslateService::loadLanguageFile",
-                               L"language file not found. file=%s", path.c_str());
+            System::Log::warnW("Translate::TranslateService::loadLanguageFile", L"language file not found. file=%s",
+                               path.c_str());
             active = false;
             return;
         }
@@ -88,7 +95,8 @@ void TranslateService::loadLanguageFile() {
     }
 }
 
-void TranslateService::loadSection(Dictionary& dictionary, const System::IniFile::SectionRef& section) {
+void TranslateService::loadSection(Dictionary& dictionary, const System::IniFile::SectionRef& section)
+{
     dictionary.clear();
     dictionary.reserve(section.getValues().size());
     for (const System::IniFile::KeyTable::Entry& entry : section.getValues()) {
@@ -97,7 +105,8 @@ void TranslateService::loadSection(Dictionary& dictionary, const System::IniFile
     }
 }
 
-std::vector<std::wstring> TranslateService::getLanguageList() {
+std::vector<std::wstring> TranslateService::getLanguageList()
+{
     std::vector<std::wstring> list{L"Default"};
     for (const System::File::FileInfo& info : System::File::getFileList(L"%Language%\\*.svl2")) {
         list.push_back(System::FileName::getTitle(info.name));
@@ -105,7 +114,8 @@ std::vector<std::wstring> TranslateService::getLanguageList() {
     return list;
 }
 
-void TranslateService::updateLanguage() {
+void TranslateService::updateLanguage()
+{
     loadLanguageFile();
     // A listener may rebuild a window, which removes and adds listeners: run the ones present
     // now whose owner is still registered when its turn comes.
@@ -119,20 +129,22 @@ void TranslateService::updateLanguage() {
     }
 }
 
-void TranslateService::addLanguageListener(const void* owner, std::function<void()> listener) {
+void TranslateService::addLanguageListener(const void* owner, std::function<void()> listener)
+{
     listeners_.emplace_back(owner, std::move(listener));
 }
 
-void TranslateService::removeLanguageListeners(const void* owner) {
+void TranslateService::removeLanguageListeners(const void* owner)
+{
     std::erase_if(listeners_, [owner](const auto& entry) { return entry.first == owner; });
 }
 
-void TranslateService::registerLanguageFile(const std::wstring& path) {
+void TranslateService::registerLanguageFile(const std::wstring& path)
+{
     const std::wstring fileName = path.substr(path.find_last_of(L"\\/") + 1);
     const std::wstring destination = System::FileName::makeExpandedPath(L"%Language%\\" + fileName);
     if (!::CopyFileW(path.c_str(), destination.c_str(), FALSE)) {
-        throw System::Exception::fromLastError("CopyFile",
-                                               "Translate::TranslateService::registerLanguageFile");
+        throw System::Exception::fromLastError("CopyFile", "Translate::TranslateService::registerLanguageFile");
     }
     language = System::FileName::getTitle(destination);
     updateLanguage();

@@ -119,7 +119,8 @@ PopupMenu::PopupMenu() : RootMenu(::CreatePopupMenu())
 PopupMenu::~PopupMenu()
 {
     if (!::DestroyMenu(menu_)) {
-        const System::Exception error = System::Exception::fromLastError("DestroyMenu", "Window::PopupMenu::~PopupMenu");
+        const System::Exception error =
+            System::Exception::fromLastError("DestroyMenu", "Window::PopupMenu::~PopupMenu");
         System::Log::error("Window::PopupMenu::~PopupMenu", "%s", error.what());
     }
 }

@@ -36,11 +36,11 @@ std::unordered_map<int32_t, std::wstring>& keyNames()
             table[0x70 + i] = L"F" + std::to_wstring(i + 1);
         }
         const std::pair<int32_t, const wchar_t*> named[] = {
-            {0x08, L"BackSpace"},    {0x09, L"Tab"},          {0x0D, L"Enter"},        {0x20, L"Space"},
-            {0x2D, L"Insert"},       {0x2E, L"Delete"},       {0x24, L"Home"},         {0x23, L"End"},
-            {0x21, L"PageUp"},       {0x22, L"PageDown"},     {0x26, L"↑"},            {0x28, L"↓"},
-            {0x25, L"←"},            {0x27, L"→"},            {0x6F, L"/ (NumPad)"},   {0x6A, L"* (NumPad)"},
-            {0x6D, L"- (NumPad)"},   {0x6B, L"+ (NumPad)"},   {0x6E, L". (NumPad)"},
+            {0x08, L"BackSpace"},  {0x09, L"Tab"},        {0x0D, L"Enter"},      {0x20, L"Space"},
+            {0x2D, L"Insert"},     {0x2E, L"Delete"},     {0x24, L"Home"},       {0x23, L"End"},
+            {0x21, L"PageUp"},     {0x22, L"PageDown"},   {0x26, L"↑"},          {0x28, L"↓"},
+            {0x25, L"←"},          {0x27, L"→"},          {0x6F, L"/ (NumPad)"}, {0x6A, L"* (NumPad)"},
+            {0x6D, L"- (NumPad)"}, {0x6B, L"+ (NumPad)"}, {0x6E, L". (NumPad)"},
         };
         for (const auto& [code, name] : named) {
             table[code] = name;

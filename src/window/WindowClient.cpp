@@ -104,10 +104,11 @@ void WindowClient::updatePlacement(bool force)
         }
         return;
     }
-    const Rect placed = floatingWindow ? Rect{0, 0, floatingWindow->getRenderTarget().getWidth(),
-                                              floatingWindow->getRenderTarget().getHeight()}
-                                       : dockedRect(layout, windowService->getDockWidth(),
-                                                    windowService->getDockHeight(), Setting::Metric::WindowSeparatorSize);
+    const Rect placed =
+        floatingWindow
+            ? Rect{0, 0, floatingWindow->getRenderTarget().getWidth(), floatingWindow->getRenderTarget().getHeight()}
+            : dockedRect(layout, windowService->getDockWidth(), windowService->getDockHeight(),
+                         Setting::Metric::WindowSeparatorSize);
     const bool changed = placed != rect;
     rect = placed;
     if (changed || force) {

@@ -158,8 +158,7 @@ std::wstring WindowMenuManager::getMenuText(HMENU menu, int32_t commandId)
         return {};
     }
     std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-    const int copied =
-        ::GetMenuStringW(menu, static_cast<UINT>(commandId), text.data(), length + 1, MF_BYCOMMAND);
+    const int copied = ::GetMenuStringW(menu, static_cast<UINT>(commandId), text.data(), length + 1, MF_BYCOMMAND);
     text.resize(static_cast<size_t>(std::max(copied, 0)));
     return text;
 }

@@ -95,9 +95,8 @@ void WindowMouseService::removeMouse(WindowMouse* object)
         *found = objects_.back();
         objects_.pop_back();
     }
-    for (WindowMouse** reference :
-         {&captured_, &hovered_, &lastLeftPressed_, &focus_, &keyHoldObject_, &pickColorTarget_, &lastWheelObject_,
-          &dragOver_}) {
+    for (WindowMouse** reference : {&captured_, &hovered_, &lastLeftPressed_, &focus_, &keyHoldObject_,
+                                    &pickColorTarget_, &lastWheelObject_, &dragOver_}) {
         if (*reference == object) {
             *reference = nullptr;
         }

@@ -14,7 +14,8 @@ constexpr const char* createPlace = "Media::RenderTargetWindow::createRenderTarg
 } // namespace
 
 const std::array<const char*, WindowRenderTarget::styleColorCount> WindowRenderTarget::styleColorKeys = {
-    "Background", "WindowBorder", "WindowSeparator", "BorderFocus", "Footer", "Text", "FooterProgress", "FooterProgress"};
+    "Background", "WindowBorder", "WindowSeparator", "BorderFocus",
+    "Footer",     "Text",         "FooterProgress",  "FooterProgress"};
 const std::array<int, WindowRenderTarget::styleColorCount> WindowRenderTarget::styleColorPieces = {0, 0, 0, 0,
                                                                                                    0, 0, 0, 1};
 
@@ -139,8 +140,8 @@ Microsoft::WRL::ComPtr<IDWriteTextLayout> WindowRenderTarget::layoutText(const s
     }
     if (!textFormat_) {
         result = writeFactory_->CreateTextFormat(fontFamily_.c_str(), nullptr, DWRITE_FONT_WEIGHT_NORMAL,
-                                                 DWRITE_FONT_STYLE_NORMAL, DWRITE_FONT_STRETCH_NORMAL, fontSize_,
-                                                 L"", textFormat_.GetAddressOf());
+                                                 DWRITE_FONT_STYLE_NORMAL, DWRITE_FONT_STRETCH_NORMAL, fontSize_, L"",
+                                                 textFormat_.GetAddressOf());
         if (FAILED(result)) {
             throw System::Exception::fromHResult("CreateTextFormat", place, result);
         }

@@ -10,8 +10,8 @@
 #include "system/Exception.h"
 #include "system/Singleton.h"
 #include "window/DropTarget.h"
-#include "window/ModalWindowSection.h"
 #include "window/ListBox.h"
+#include "window/ModalWindowSection.h"
 #include "window/WindowClient.h"
 #include "window/WindowMouseService.h"
 

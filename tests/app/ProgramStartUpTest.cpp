@@ -1,9 +1,9 @@
 #include "app/Application.h"
 
-#include "resource/ResourceService.h"
 #include "media/Direct2DService.h"
 #include "media/Direct3DService.h"
 #include "media/ImageService.h"
+#include "resource/ResourceService.h"
 #include "setting/SettingService.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/TempInstall.h"
@@ -36,8 +36,8 @@ std::string sectionText(const std::string& file, const std::string& name)
         return {};
     }
     const size_t end = file.find("\r\n[", begin + header.size());
-    return file.substr(begin + header.size(), end == std::string::npos ? std::string::npos
-                                                                        : end + 2 - begin - header.size());
+    return file.substr(begin + header.size(),
+                       end == std::string::npos ? std::string::npos : end + 2 - begin - header.size());
 }
 
 } // namespace

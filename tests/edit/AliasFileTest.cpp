@@ -66,7 +66,6 @@ TEST_F(AliasFileTest, AnObjectAliasSavesAndLoadsIntoTheFirstRoom)
     const auto free = AliasFile::loadObjectAliasFile(scene, file, 3, 500, 0);
     EXPECT_EQ(free->end, 520);
     EXPECT_EQ(free->points, (std::vector<int>{10}));
-
 }
 
 TEST_F(AliasFileTest, AnAliasWithoutFramesTakesTheDefaultEnd)

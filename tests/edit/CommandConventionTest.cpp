@@ -38,61 +38,88 @@ TEST_F(CommandConventionTest, EachCommandLogsAndRefreshesAsItsRowSays)
     const std::vector<Row> rows = {
         {"delete", [] { Command::deleteObject(); }, {"deleteObject|delete object num=1"}, removal},
         {"split", [] { Command::splitObject(30); }, {"splitObject|split object num=1 frame=30"}, removal},
-        {"cut", [] { Command::cutObject(false); },
-         {"cutObject|cut object num=1", "copyObject|copy object num=1"}, cut},
-        {"cut a range", [&] {
+        {"cut", [] { Command::cutObject(false); }, {"cutObject|cut object num=1", "copyObject|copy object num=1"}, cut},
+        {"cut a range",
+         [&] {
              range();
              Command::cutObject(true);
          },
-         {"cutObject|cut range object num=1"}, cut},
-        {"trim", [&] {
+         {"cutObject|cut range object num=1"},
+         cut},
+        {"trim",
+         [&] {
              range();
              Command::trimObject();
          },
-         {"trimObject|clip object num=1"}, cut},
+         {"trimObject|clip object num=1"},
+         cut},
         // Wide log texts reach the log in the ANSI code page.
-        {"create", [] { Command::createObject(blurName, 2, 50); },
-         {"createObject|create object [" + System::wideToAnsi(blurName) + "] layer=2 frame=50"}, removal},
-        {"middle point of an object", [&] { Command::createSection(objects[0], 30); },
-         {"createSection|create section layer=0 frame=30"}, sections},
-        {"middle point at a frame", [] { Command::createSection(30); },
-         {"createSection|create section frame=30 num=1"}, sections},
-        {"delete a middle point of an object", [&] { Command::deleteSection(objects[0], 1); },
-         {"deleteSection|delete section layer=0 frame=10 section=1"}, sections},
-        {"delete a middle point at a frame", [] { Command::deleteSection(20); },
-         {"deleteSection|delete section frame=20 num=1"}, sections},
+        {"create",
+         [] { Command::createObject(blurName, 2, 50); },
+         {"createObject|create object [" + System::wideToAnsi(blurName) + "] layer=2 frame=50"},
+         removal},
+        {"middle point of an object",
+         [&] { Command::createSection(objects[0], 30); },
+         {"createSection|create section layer=0 frame=30"},
+         sections},
+        {"middle point at a frame",
+         [] { Command::createSection(30); },
+         {"createSection|create section frame=30 num=1"},
+         sections},
+        {"delete a middle point of an object",
+         [&] { Command::deleteSection(objects[0], 1); },
+         {"deleteSection|delete section layer=0 frame=10 section=1"},
+         sections},
+        {"delete a middle point at a frame",
+         [] { Command::deleteSection(20); },
+         {"deleteSection|delete section frame=20 num=1"},
+         sections},
         {"left gap", [] { Command::removeObjectLeftGap(); }, {"removeObjectLeftGap|remove left gap num=1"}, cut},
-        {"empty frames", [this] {
+        {"empty frames",
+         [this] {
              frames = 5;
              Command::insertNullFrame(0);
          },
-         {"insertNullFrame|insert null frame length=5"}, cut},
-        {"object length", [this] {
+         {"insertNullFrame|insert null frame length=5"},
+         cut},
+        {"object length",
+         [this] {
              frames = 5;
              Command::changeObjectLength();
          },
-         {"changeObjectLength|change object length num=1 length=5"}, cut},
-        {"section length", [&] {
+         {"changeObjectLength|change object length num=1 length=5"},
+         cut},
+        {"section length",
+         [&] {
              frames = 5;
              Command::changeSectionLength(objects[0], 0);
          },
-         {"changeSectionLength|change section length section=0 length=5"}, cut},
-        {"group", [&] {
+         {"changeSectionLength|change section length section=0 length=5"},
+         cut},
+        {"group",
+         [&] {
              scene().editState.selection.addObject(objects[1], scene());
              Command::setGroup();
          },
-         {"setGroup|set group object num=2"}, {}},
+         {"setGroup|set group object num=2"},
+         {}},
         {"ungroup", [] { Command::clearGroup(); }, {"clearGroup|clear group object"}, {}},
-        {"hide", [&] { Command::setEnableObject({objects[0]}, false); },
-         {"setEnableObject|set enable effect num=1 enable=0"}, states},
-        {"lock", [&] { Command::setLockObject({objects[0]}, true); }, {"setLockObject|set lock effect num=1 lock=1"},
+        {"hide",
+         [&] { Command::setEnableObject({objects[0]}, false); },
+         {"setEnableObject|set enable effect num=1 enable=0"},
+         states},
+        {"lock",
+         [&] { Command::setLockObject({objects[0]}, true); },
+         {"setLockObject|set lock effect num=1 lock=1"},
          states},
         {"copy", [] { Command::copyObject(); }, {"copyObject|copy object num=1"}, {}},
-        {"paste", [] {
+        {"paste",
+         [] {
              Command::copyObject();
              Command::pasteObject(3, 0);
          },
-         {"copyObject|copy object num=1", "pasteObject|paste object num=1"}, removal},
+         {"copyObject|copy object num=1", "pasteObject|paste object num=1"},
+         removal},
         {"duplicate", [] { Command::duplicateObject(); }, {"duplicateObject|duplicate object num=1"}, removal},
     };
     for (const Row& row : rows) {

@@ -26,26 +26,42 @@ TEST_F(EditCommandTest, ObjectCommands)
         {"split at the end", {{0, 10, 19}}, {0}, [] { Command::splitObject(19); }, {{0, 10, 18}, {0, 19, 19}}},
         {"cut closes the gap", {{0, 10, 19}, {0, 30, 39}}, {0}, [] { Command::cutObject(true); }, {{0, 20, 29}}},
         {"cut without closing", {{0, 10, 19}, {0, 30, 39}}, {0}, [] { Command::cutObject(false); }, {{0, 30, 39}}},
-        {"cut a range from the middle", {{0, 0, 99}}, {0}, [&] {
+        {"cut a range from the middle",
+         {{0, 0, 99}},
+         {0},
+         [&] {
              range(30, 59);
              Command::cutObject(false);
          },
          {{0, 0, 29}, {0, 60, 99}}},
-        {"cut a range and close it", {{0, 0, 99}}, {0}, [&] {
+        {"cut a range and close it",
+         {{0, 0, 99}},
+         {0},
+         [&] {
              range(30, 59);
              Command::cutObject(true);
              EXPECT_EQ(scene().editState.cursorFrame, 50);
          },
-         {{0, 0, 29}, {0, 30, 69}}, 80},
-        {"trim", {{0, 0, 100}, {1, 50, 100}, {2, 40, 50}}, {0, 1, 2}, [&] {
+         {{0, 0, 29}, {0, 30, 69}},
+         80},
+        {"trim",
+         {{0, 0, 100}, {1, 50, 100}, {2, 40, 50}},
+         {0, 1, 2},
+         [&] {
              range(30, 60);
              Command::trimObject();
          },
          {{0, 0, 30}, {1, 50, 60}, {2, 40, 50}}},
-        {"create after an object", {{0, 0, 99}}, {}, [] { Command::createObject(EditTest::blurName, 0, 50); },
+        {"create after an object",
+         {{0, 0, 99}},
+         {},
+         [] { Command::createObject(EditTest::blurName, 0, 50); },
          {{0, 0, 99}, {0, 100, 180}}},
-        {"create before the next object", {{0, 0, 99}, {0, 150, 159}}, {},
-         [] { Command::createObject(EditTest::blurName, 0, 50); }, {{0, 0, 99}, {0, 100, 149}, {0, 150, 159}}},
+        {"create before the next object",
+         {{0, 0, 99}, {0, 150, 159}},
+         {},
+         [] { Command::createObject(EditTest::blurName, 0, 50); },
+         {{0, 0, 99}, {0, 100, 149}, {0, 150, 159}}},
     });
 }
 
@@ -157,30 +173,48 @@ TEST_F(EditCommandTest, UngroupWithoutTargetsLogsButRecordsNothing)
 TEST_F(EditCommandTest, SectionAndLengthCommands)
 {
     runCases({
-        {"empty frames move what starts at or after the frame", {{0, 100, 120}, {1, 90, 120}}, {}, [&] {
+        {"empty frames move what starts at or after the frame",
+         {{0, 100, 120}, {1, 90, 120}},
+         {},
+         [&] {
              frames = 30;
              Command::insertNullFrame(100);
          },
          {{0, 130, 150}, {1, 90, 120}}},
-        {"empty frames never pass the last frame", {{0, 100, Edit::LayerObjectManager::maxFrame - 10}}, {}, [&] {
+        {"empty frames never pass the last frame",
+         {{0, 100, Edit::LayerObjectManager::maxFrame - 10}},
+         {},
+         [&] {
              frames = 2000000000;
              Command::insertNullFrame(0);
          },
          {{0, 110, Edit::LayerObjectManager::maxFrame}}},
-        {"a length of 0 becomes 1", {{0, 10, 19}}, {0}, [&] {
+        {"a length of 0 becomes 1",
+         {{0, 10, 19}},
+         {0},
+         [&] {
              frames = 0;
              Command::changeObjectLength();
          },
          {{0, 10, 10}}},
-        {"a length stops before the next object", {{0, 10, 19}, {0, 30, 39}}, {0}, [&] {
+        {"a length stops before the next object",
+         {{0, 10, 19}, {0, 30, 39}},
+         {0},
+         [&] {
              frames = 100;
              Command::changeObjectLength();
          },
          {{0, 10, 29}, {0, 30, 39}}},
-        {"left gap of a first object", {{0, 10, 19}, {0, 30, 39}}, {0}, [] { Command::removeObjectLeftGap(); },
+        {"left gap of a first object",
+         {{0, 10, 19}, {0, 30, 39}},
+         {0},
+         [] { Command::removeObjectLeftGap(); },
          {{0, 0, 9}, {0, 20, 29}}},
-        {"left gap between objects", {{0, 0, 9}, {0, 20, 29}, {0, 40, 49}}, {1},
-         [] { Command::removeObjectLeftGap(); }, {{0, 0, 9}, {0, 10, 19}, {0, 30, 39}}},
+        {"left gap between objects",
+         {{0, 0, 9}, {0, 20, 29}, {0, 40, 49}},
+         {1},
+         [] { Command::removeObjectLeftGap(); },
+         {{0, 0, 9}, {0, 10, 19}, {0, 30, 39}}},
     });
 }
 
@@ -252,20 +286,33 @@ TEST_F(EditCommandTest, EnableAndLockFollowTheObjectKind)
 TEST_F(EditCommandTest, ClipboardCommands)
 {
     runCases({
-        {"paste moves right past a busy span", {{2, 0, 9}, {5, 15, 24}}, {0}, [] {
+        {"paste moves right past a busy span",
+         {{2, 0, 9}, {5, 15, 24}},
+         {0},
+         [] {
              Command::copyObject();
              Command::pasteObject(5, 20);
          },
          {{2, 0, 9}, {5, 15, 24}, {5, 25, 34}}},
-        {"duplicate goes to the free layer below", {{0, 0, 9}}, {0}, [] { Command::duplicateObject(); },
+        {"duplicate goes to the free layer below",
+         {{0, 0, 9}},
+         {0},
+         [] { Command::duplicateObject(); },
          {{0, 0, 9}, {1, 0, 9}}},
-        {"duplicate skips a busy layer", {{0, 0, 9}, {1, 5, 6}}, {0}, [] { Command::duplicateObject(); },
+        {"duplicate skips a busy layer",
+         {{0, 0, 9}, {1, 5, 6}},
+         {0},
+         [] { Command::duplicateObject(); },
          {{0, 0, 9}, {1, 5, 6}, {2, 0, 9}}},
-        {"paste from the cursor below the copied layers", {{2, 10, 40}, {4, 10, 40}}, {0, 1}, [] {
+        {"paste from the cursor below the copied layers",
+         {{2, 10, 40}, {4, 10, 40}},
+         {0, 1},
+         [] {
              Command::copyObject();
              Command::pasteObject();
          },
-         {{2, 10, 40}, {4, 10, 40}, {4, 100, 130}, {6, 100, 130}}, 100},
+         {{2, 10, 40}, {4, 10, 40}, {4, 100, 130}, {6, 100, 130}},
+         100},
     });
 }
 

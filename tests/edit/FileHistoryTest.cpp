@@ -130,10 +130,11 @@ TEST_F(FileHistoryTest, AutomaticBackupsAppearOnTheTimerAndArePrunedByTimeStamp)
 
     const auto& list = history.getFileList();
     ASSERT_EQ(list.size(), 2u);
-    const std::wstring newest = L"AutoBackup_2024-05-06_07-08-" + std::to_wstring(saves - 1 + 100).substr(1) + L"-009.svp2";
+    const std::wstring newest =
+        L"AutoBackup_2024-05-06_07-08-" + std::to_wstring(saves - 1 + 100).substr(1) + L"-009.svp2";
     EXPECT_EQ(fileNameOf(list[0]), newest);
     EXPECT_EQ(namesIn(backup), (std::set<std::wstring>{L"mine.svp2", L"AutoBackup_notes.svp2", fileNameOf(list[0]),
-                                                        fileNameOf(list[1])}));
+                                                       fileNameOf(list[1])}));
 }
 
 TEST_F(FileHistoryTest, AFailedBackupIsNeverEnteredAndPushesNothingOut)
@@ -197,8 +198,8 @@ protected:
 TEST_F(BackupServiceTest, StartUpMaximaPruneSurplusBackupsOldestFirstAcrossBothKinds)
 {
     const std::vector<std::wstring> names{
-        L"AutoBackup_2024-01-01_00-00-00-000.svp2",      L"ExceptionBackup_2024-01-02_00-00-00-000.svp2",
-        L"AutoBackup_2024-01-03_00-00-00-000.svp2",      L"ExceptionBackup_2024-01-04_00-00-00-000.svp2",
+        L"AutoBackup_2024-01-01_00-00-00-000.svp2", L"ExceptionBackup_2024-01-02_00-00-00-000.svp2",
+        L"AutoBackup_2024-01-03_00-00-00-000.svp2", L"ExceptionBackup_2024-01-04_00-00-00-000.svp2",
         L"AutoBackup_2024-01-05_00-00-00-000.svp2",
     };
     for (const auto& name : names) {

@@ -1,7 +1,7 @@
+#include "edit/ProjectConvert.h"
 #include "edit/EditService.h"
 #include "edit/EditTestSupport.h"
 #include "edit/Object.h"
-#include "edit/ProjectConvert.h"
 #include "effect/OldScriptTable.h"
 #include "support/TempInstall.h"
 #include "system/Text.h"
@@ -20,8 +20,8 @@ namespace {
 // Legacy files are CP932 whatever the running system uses.
 std::string cp932(const std::wstring& text)
 {
-    const int size = ::WideCharToMultiByte(932, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                           nullptr);
+    const int size =
+        ::WideCharToMultiByte(932, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string bytes(size, '\0');
     ::WideCharToMultiByte(932, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size, nullptr, nullptr);
     return bytes;
@@ -46,7 +46,9 @@ TEST(ProjectConvert, OldTrackValuesBecomeNumberTexts)
              Case{L"0,100,97,p,extra", L"0,100,直線移動,3|p"},
              Case{L"0,1,2", L"0,1,瞬間移動,4"},
          }) {
-        EXPECT_EQ(System::utf8ToWide(Effect::convertOldTrackValue(System::wideToUtf8(c.text), Effect::getOldTrackModes())), c.expected)
+        EXPECT_EQ(
+            System::utf8ToWide(Effect::convertOldTrackValue(System::wideToUtf8(c.text), Effect::getOldTrackModes())),
+            c.expected)
             << c.text;
     }
     EXPECT_THROW(Effect::convertOldTrackValue("0,1,x", Effect::getOldTrackModes()), std::exception);
@@ -77,16 +79,16 @@ protected:
 
 TEST_F(LegacyImportTest, ASampleFileImportsAsANewSceneWithItsChains)
 {
-    const std::wstring path = writeLro(L"サンプル.lro",
-                                       L"[layrix]\r\nwidth=640\r\nheight=480\r\nrate=30\r\nscale=1\r\n"
-                                       L"[0]\r\nlayer=1\r\nstart=1\r\nend=10\r\ngroup=1\r\n"
-                                       L"[0.0]\r\n_name=画像ファイル\r\n[0.1]\r\n_name=ぼかし\r\n反転=1\r\n"
-                                       L"[1]\r\nlayer=1\r\nstart=11\r\nend=20\r\nchain=1\r\n[1.0]\r\n_name=画像ファイル\r\n"
-                                       L"[2]\r\nlayer=1\r\nstart=21\r\nend=30\r\nchain=1\r\n[2.0]\r\n_name=画像ファイル\r\n"
-                                       L"[3]\r\nlayer=1\r\nstart=40\r\nend=50\r\nchain=1\r\ngroup=1\r\n"
-                                       L"[3.0]\r\n_name=画像ファイル\r\n"
-                                       L"[4]\r\nlayer=2\r\nstart=1\r\nend=5\r\n[4.0]\r\n_name=ぼかし\r\n"
-                                       L"[5]\r\nlayer=3\r\nstart=1\r\nend=5\r\noverlay=1\r\n[5.0]\r\n_name=ぼかし\r\n");
+    const std::wstring path =
+        writeLro(L"サンプル.lro", L"[layrix]\r\nwidth=640\r\nheight=480\r\nrate=30\r\nscale=1\r\n"
+                                  L"[0]\r\nlayer=1\r\nstart=1\r\nend=10\r\ngroup=1\r\n"
+                                  L"[0.0]\r\n_name=画像ファイル\r\n[0.1]\r\n_name=ぼかし\r\n反転=1\r\n"
+                                  L"[1]\r\nlayer=1\r\nstart=11\r\nend=20\r\nchain=1\r\n[1.0]\r\n_name=画像ファイル\r\n"
+                                  L"[2]\r\nlayer=1\r\nstart=21\r\nend=30\r\nchain=1\r\n[2.0]\r\n_name=画像ファイル\r\n"
+                                  L"[3]\r\nlayer=1\r\nstart=40\r\nend=50\r\nchain=1\r\ngroup=1\r\n"
+                                  L"[3.0]\r\n_name=画像ファイル\r\n"
+                                  L"[4]\r\nlayer=2\r\nstart=1\r\nend=5\r\n[4.0]\r\n_name=ぼかし\r\n"
+                                  L"[5]\r\nlayer=3\r\nstart=1\r\nend=5\r\noverlay=1\r\n[5.0]\r\n_name=ぼかし\r\n");
     ASSERT_TRUE(service.loadSceneFromLroFile(path));
     const auto& scene = service.getCurrentScene();
     EXPECT_EQ(scene->getId(), 1);

@@ -23,8 +23,8 @@ namespace {
 TEST(EffectItemChoiceTest, FigureListPutsFilesAfterTheBuiltinShapes)
 {
     const auto list = makeFigureNameList({L"矢印.svg", L"Zebra.svg", L"Apple.SVG"});
-    const wchar_t* const expected[] = {L"背景",   L"円",   L"四角形", L"三角形", L"五角形", L"六角形",
-                                       L"星型",   L"ハート", L"Apple",  L"Zebra",  L"矢印"};
+    const wchar_t* const expected[] = {L"背景", L"円",     L"四角形", L"三角形", L"五角形", L"六角形",
+                                       L"星型", L"ハート", L"Apple",  L"Zebra",  L"矢印"};
     ASSERT_EQ(list.getNames().size(), std::size(expected));
     for (int i = 0; i < static_cast<int>(std::size(expected)); ++i) {
         EXPECT_EQ(list.getName(i), expected[i]);

@@ -51,11 +51,8 @@ TEST_F(MovementParamsTest, PresetNamesFollowTheEntryCountAndTheFile)
     TempInstall::write(folder / L"single.params", "x=1,2,3\n");
     TempInstall::write(folder / L"user.params", "; note\n\na=0.5\nb=\nbad=1=2\nno equals\n");
     manager.loadMovementParams();
-    EXPECT_EQ(presets(), (std::map<std::wstring, std::vector<double>>{{L"a", {1}},
-                                                                       {L"b", {2}},
-                                                                       {L"single", {1, 2, 3}},
-                                                                       {L"a@user", {0.5}},
-                                                                       {L"b@user", {}}}));
+    EXPECT_EQ(presets(), (std::map<std::wstring, std::vector<double>>{
+                             {L"a", {1}}, {L"b", {2}}, {L"single", {1, 2, 3}}, {L"a@user", {0.5}}, {L"b@user", {}}}));
     EXPECT_TRUE(boxes().empty());
     // The built-in file comes first in menu order.
     EXPECT_EQ(manager.getMovementParamsList().front()->getName(), L"a");

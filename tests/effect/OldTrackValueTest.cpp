@@ -17,7 +17,7 @@ namespace {
 OldTrackModes shippedModes()
 {
     OldTrackModes modes;
-    modes.names = {{"0", "移動無し"}, {"1", "直線移動"}, {"2", "補間移動"},  {"3", "瞬間移動"},
+    modes.names = {{"0", "移動無し"}, {"1", "直線移動"},   {"2", "補間移動"},    {"3", "瞬間移動"},
                    {"4", "直線移動"}, {"5", "移動量指定"}, {"6", "ランダム移動"}};
     modes.singleSection = 4;
     return modes;

@@ -19,8 +19,8 @@ TEST_F(GpuTest, EmulatedFormatsSampleAndReadBackAsTheirDirect3DFormats)
     };
     for (const Case& c : cases) {
         auto texture = makeTexture(2, 1, c.format, Gpu::BindShaderResource, c.bytes.data());
-        auto target = makeTexture(2, 1, Gpu::Format::R32G32B32A32_FLOAT,
-                                  Gpu::BindShaderResource | Gpu::BindRenderTarget);
+        auto target =
+            makeTexture(2, 1, Gpu::Format::R32G32B32A32_FLOAT, Gpu::BindShaderResource | Gpu::BindRenderTarget);
         context().setShaderResource(Gpu::ShaderStage::Pixel, 0, texture.get());
         drawQuad(*shader, *target);
         context().setShaderResource(Gpu::ShaderStage::Pixel, 0, nullptr);

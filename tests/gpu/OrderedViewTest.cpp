@@ -28,7 +28,7 @@ TEST_F(GpuTest, ReadModifyWriteInOneDrawMatchesSerialOrder)
             o.k = k;
             return o;
         })",
-                                                    "main");
+                                                   "main");
     auto pixelShader = compilePixel(R"(
         [[spv::format_r32f]] RWTexture2D<float> accumulator : register(u1);
         float4 main(float4 pos : SV_Position, float k : TEXCOORD) : SV_Target {
@@ -49,10 +49,10 @@ TEST_F(GpuTest, ReadModifyWriteInOneDrawMatchesSerialOrder)
         }
     }
     Gpu::Buffer buffer(Gpu::BufferKind::Vertex, uint32_t(vertices.size() * sizeof(float)), vertices.data());
-    auto accumulator = makeTexture(size, size, Gpu::Format::R32_FLOAT,
-                                   Gpu::BindShaderResource | Gpu::BindUnorderedAccess);
-    auto colour = makeTexture(size, size, Gpu::Format::R16G16B16A16_FLOAT,
-                              Gpu::BindShaderResource | Gpu::BindRenderTarget);
+    auto accumulator =
+        makeTexture(size, size, Gpu::Format::R32_FLOAT, Gpu::BindShaderResource | Gpu::BindUnorderedAccess);
+    auto colour =
+        makeTexture(size, size, Gpu::Format::R16G16B16A16_FLOAT, Gpu::BindShaderResource | Gpu::BindRenderTarget);
     const float zero[4] = {};
     context().clearUnorderedAccessViewFloat(*accumulator, zero);
 

@@ -131,8 +131,8 @@ TEST_F(GpuTest, ComputeShaderWritesStorageImagesOfTheBoundFormat)
                                               "main");
     const std::vector<float> source = gradient(8, 8);
     auto input = makeTexture(8, 8, Gpu::Format::R32G32B32A32_FLOAT, Gpu::BindShaderResource, source.data());
-    auto colour = makeTexture(8, 8, Gpu::Format::R16G16B16A16_FLOAT,
-                              Gpu::BindShaderResource | Gpu::BindUnorderedAccess);
+    auto colour =
+        makeTexture(8, 8, Gpu::Format::R16G16B16A16_FLOAT, Gpu::BindShaderResource | Gpu::BindUnorderedAccess);
     auto shadow = makeTexture(8, 8, Gpu::Format::R32G32_FLOAT, Gpu::BindShaderResource | Gpu::BindUnorderedAccess);
     const float one[4] = {1, 1, 1, 1};
     context().clearUnorderedAccessViewFloat(*shadow, one);

@@ -20,8 +20,7 @@ DWORD runProbe(const std::wstring& mode)
     std::wstring command = L"\"" + siblingPath(L"crash_probe.exe") + L"\" " + mode;
     STARTUPINFOW startup{sizeof(startup)};
     PROCESS_INFORMATION process{};
-    if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                          &process)) {
+    if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
         ADD_FAILURE() << "CreateProcessW failed: " << ::GetLastError();
         return 0;
     }

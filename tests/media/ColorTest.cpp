@@ -10,8 +10,7 @@
 
 namespace {
 
-template <typename Action>
-std::string errorText(Action action)
+template <typename Action> std::string errorText(Action action)
 {
     try {
         action();
@@ -71,14 +70,12 @@ TEST(Color, ParsersAgreeOnEveryText)
 
         for (int form = 0; form < 2; ++form) {
             Media::RGB8 rgb8 = untouched;
-            const std::string error8 =
-                errorText([&] { form == 0 ? rgb8.fromString(narrow) : rgb8.fromWString(wide); });
+            const std::string error8 = errorText([&] { form == 0 ? rgb8.fromString(narrow) : rgb8.fromWString(wide); });
             EXPECT_EQ(error8, c.rgb8Error ? c.rgb8Error : "");
             EXPECT_EQ(rgb8, c.rgb8.value_or(untouched));
 
             Media::RGBF rgbf{0.25f, 0.25f, 0.25f, 0.25f};
-            const std::string errorF =
-                errorText([&] { form == 0 ? rgbf.fromString(narrow) : rgbf.fromWString(wide); });
+            const std::string errorF = errorText([&] { form == 0 ? rgbf.fromString(narrow) : rgbf.fromWString(wide); });
             EXPECT_EQ(errorF, c.rgbfError ? c.rgbfError : "");
             if (c.rgbfError) {
                 expectColor(rgbf, 0.25f, 0.25f, 0.25f, 0.25f);
@@ -96,8 +93,8 @@ TEST(Color, FloatToBytesRoundsHalfUpAndClamps)
         uint8_t expected;
     };
     const Case cases[] = {
-        {0.5f, 128},  {1.2f, 255}, {-0.1f, 0}, {1.0f, 255}, {0.0f, 0}, {1 / 255.0f, 1}, {0.998f, 254},
-        {std::numeric_limits<float>::quiet_NaN(), 0},
+        {0.5f, 128}, {1.2f, 255},     {-0.1f, 0},    {1.0f, 255},
+        {0.0f, 0},   {1 / 255.0f, 1}, {0.998f, 254}, {std::numeric_limits<float>::quiet_NaN(), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);

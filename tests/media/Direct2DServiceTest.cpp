@@ -1,5 +1,5 @@
-#include "media/ComResource.h"
 #include "media/Direct2DService.h"
+#include "media/ComResource.h"
 #include "media/Direct3DService.h"
 #include "media/RenderTarget.h"
 
@@ -27,8 +27,8 @@ struct BitmapTarget {
     {
         EXPECT_HRESULT_SUCCEEDED(::CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
                                                     IID_PPV_ARGS(wic.GetAddressOf())));
-        EXPECT_HRESULT_SUCCEEDED(wic->CreateBitmap(width, height, GUID_WICPixelFormat32bppPBGRA,
-                                                   WICBitmapCacheOnLoad, bitmap.GetAddressOf()));
+        EXPECT_HRESULT_SUCCEEDED(wic->CreateBitmap(width, height, GUID_WICPixelFormat32bppPBGRA, WICBitmapCacheOnLoad,
+                                                   bitmap.GetAddressOf()));
         const D2D1_RENDER_TARGET_PROPERTIES properties = D2D1::RenderTargetProperties(
             D2D1_RENDER_TARGET_TYPE_SOFTWARE,
             D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), 96, 96);

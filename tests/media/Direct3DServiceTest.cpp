@@ -92,7 +92,7 @@ TEST(Direct3DService, TheSectionIsLoadedAtStartAndWrittenBackWithItsDefaults)
         written.emplace_back(entry.key, entry.value.text);
     }
     const std::vector<std::pair<std::string, std::string>> expected = {
-        {"MaxAnisotropy", "4"},  {"OutputYUVColorSpace", "BT.709"}, {"HighDpiMode", "1"},
+        {"MaxAnisotropy", "4"},    {"OutputYUVColorSpace", "BT.709"}, {"HighDpiMode", "1"},
         {"MultiSampleCount", "8"}, {"OutputYUVColorRange", "1"},
     };
     EXPECT_EQ(written, expected);
@@ -139,12 +139,11 @@ TEST(Direct3DService, BindingCacheSkipsRepeatedBinds)
     Media::Direct3DService service(config(), store);
     Gpu::Device& device = *service.device;
     auto shader = Gpu::PixelShader::compile(
-        device, "test.hlsl", "float4 main(float4 p : SV_Position) : SV_Target { return float4(1, 0, 0, 1); }",
-        "main");
+        device, "test.hlsl", "float4 main(float4 p : SV_Position) : SV_Target { return float4(1, 0, 0, 1); }", "main");
     Shader::BlendStateList blends;
     Shader::RasterizerStateList rasterizers;
-    Gpu::Texture target(device, {4, 4, Gpu::Format::R16G16B16A16_FLOAT,
-                                 Gpu::BindShaderResource | Gpu::BindRenderTarget});
+    Gpu::Texture target(device,
+                        {4, 4, Gpu::Format::R16G16B16A16_FLOAT, Gpu::BindShaderResource | Gpu::BindRenderTarget});
     const Gpu::ContextStatistics& stats = service.context->statistics();
     const Gpu::ContextStatistics before = stats;
 

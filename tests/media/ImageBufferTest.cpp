@@ -23,8 +23,7 @@ public:
     std::vector<std::string> lines;
 };
 
-template <typename Action>
-std::string errorText(Action action)
+template <typename Action> std::string errorText(Action action)
 {
     try {
         action();
@@ -106,8 +105,9 @@ TEST(ImageBuffer, AllocateTakesAnyFormatWithItsOwnPitchAndRefusesOverflow)
     EXPECT_EQ(noise.pixels.size(), 16u * 1024u);
 
     Media::ImageBuffer image(DXGI_FORMAT_R8G8B8A8_UNORM);
-    EXPECT_EQ(errorText([&] { image.allocate(0x7FFFFFFF, 2); })
-                  .rfind("image size too large.\n\n[Note]\nwidth = 2147483647", 0),
+    EXPECT_EQ(errorText([&] {
+                  image.allocate(0x7FFFFFFF, 2);
+              }).rfind("image size too large.\n\n[Note]\nwidth = 2147483647", 0),
               0u);
     EXPECT_EQ(errorText([&] { image.allocate(65536, 65536); }),
               "image size too large.\n\n[Note]\nwidth = 65536, height = 65536, pitch = 262144\n\n[Place]\n"
@@ -131,26 +131,52 @@ TEST(ImageBuffer, DibRowsOfEveryDepthConvertBothWays)
         std::vector<uint8_t> dibBack; // P where the conversion leaves the DIB alone
     };
     const Case cases[] = {
-        {"24-bit, padded rows", DXGI_FORMAT_B8G8R8X8_UNORM, 3, 2,
-         {1, 2, 3, 4, 5, 6, 7, 8, 9, 0xA1, 0xA2, 0xA3, 11, 12, 13, 14, 15, 16, 17, 18, 19, 0xB1, 0xB2, 0xB3}, 12,
+        {"24-bit, padded rows",
+         DXGI_FORMAT_B8G8R8X8_UNORM,
+         3,
+         2,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 0xA1, 0xA2, 0xA3, 11, 12, 13, 14, 15, 16, 17, 18, 19, 0xB1, 0xB2, 0xB3},
+         12,
          {11, 12, 13, 0, 14, 15, 16, 0, 17, 18, 19, 0, 1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0},
          {1, 2, 3, 4, 5, 6, 7, 8, 9, P, P, P, 11, 12, 13, 14, 15, 16, 17, 18, 19, P, P, P}},
-        {"32-bit keeps alpha", DXGI_FORMAT_B8G8R8A8_UNORM, 2, 2,
-         {1, 2, 3, 0x80, 4, 5, 6, 0x00, 7, 8, 9, 0xFF, 10, 11, 12, 0x01}, 8,
+        {"32-bit keeps alpha",
+         DXGI_FORMAT_B8G8R8A8_UNORM,
+         2,
+         2,
+         {1, 2, 3, 0x80, 4, 5, 6, 0x00, 7, 8, 9, 0xFF, 10, 11, 12, 0x01},
+         8,
          {7, 8, 9, 0xFF, 10, 11, 12, 0x01, 1, 2, 3, 0x80, 4, 5, 6, 0x00},
          {1, 2, 3, 0x80, 4, 5, 6, 0x00, 7, 8, 9, 0xFF, 10, 11, 12, 0x01}},
-        {"YUY2 odd width, padding copied", DXGI_FORMAT_YUY2, 3, 2,
-         {1, 2, 3, 4, 5, 6, 0xC1, 0xC2, 7, 8, 9, 10, 11, 12, 0xD1, 0xD2}, 8,
+        {"YUY2 odd width, padding copied",
+         DXGI_FORMAT_YUY2,
+         3,
+         2,
+         {1, 2, 3, 4, 5, 6, 0xC1, 0xC2, 7, 8, 9, 10, 11, 12, 0xD1, 0xD2},
+         8,
          {1, 2, 3, 4, 5, 6, 0xC1, 0xC2, 7, 8, 9, 10, 11, 12, 0xD1, 0xD2},
          {1, 2, 3, 4, 5, 6, 0xC1, 0xC2, 7, 8, 9, 10, 11, 12, 0xD1, 0xD2}},
-        {"YC48 gains a zero word", DXGI_FORMAT_R16G16B16A16_SNORM, 1, 2,
-         {1, 2, 3, 4, 5, 6, 0xE1, 0xE2, 7, 8, 9, 10, 11, 12, 0xF1, 0xF2}, 8,
+        {"YC48 gains a zero word",
+         DXGI_FORMAT_R16G16B16A16_SNORM,
+         1,
+         2,
+         {1, 2, 3, 4, 5, 6, 0xE1, 0xE2, 7, 8, 9, 10, 11, 12, 0xF1, 0xF2},
+         8,
          {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0},
          {1, 2, 3, 4, 5, 6, P, P, 7, 8, 9, 10, 11, 12, P, P}},
-        {"YC48 two pixels", DXGI_FORMAT_R16G16B16A16_SNORM, 2, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, 16,
-         {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
-        {"HF64 row by row", DXGI_FORMAT_R16G16B16A16_FLOAT, 1, 2,
-         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, 8,
+        {"YC48 two pixels",
+         DXGI_FORMAT_R16G16B16A16_SNORM,
+         2,
+         1,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12},
+         16,
+         {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0},
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+        {"HF64 row by row",
+         DXGI_FORMAT_R16G16B16A16_FLOAT,
+         1,
+         2,
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16},
+         8,
          {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16},
          {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
     };

@@ -244,8 +244,7 @@ TEST_F(ImageServiceTest, FailedSaveLeavesNoFile)
         service_.saveToFile(noFolder, picture->pixels.data(), 4, 4, picture->pitch, GUID_WICPixelFormat32bppBGRA,
                             GUID_ContainerFormatPng, nullptr, nullptr);
     });
-    EXPECT_EQ(openText.rfind("stream->InitializeFromFilename() failed.\n\n[Note]\nHRESULT: 0x8007", 0), 0u)
-        << openText;
+    EXPECT_EQ(openText.rfind("stream->InitializeFromFilename() failed.\n\n[Note]\nHRESULT: 0x8007", 0), 0u) << openText;
 }
 
 // Bad files from disk: every one is refused with a text that names the file, and nothing is
@@ -281,7 +280,8 @@ TEST_F(ImageServiceTest, BrokenFilesAreRefusedNamingTheFile)
     };
     const Case cases[] = {
         {L"truncated.png", truncated, "() failed.\n\n[Note]\nHRESULT: 0x"},
-        {L"text.png", {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'},
+        {L"text.png",
+         {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'},
          "factory->CreateDecoderFromFilename() failed.\n\n[Note]\nHRESULT: 0x"},
         {L"empty.jpg", {}, "factory->CreateDecoderFromFilename() failed.\n\n[Note]\nHRESULT: 0x"},
         {L"huge.bmp", hugeBmp, "image size not supported.\n\n[Note]\n"},

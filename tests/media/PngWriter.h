@@ -11,7 +11,7 @@ struct Options {
     uint32_t width = 1;
     uint32_t height = 1;
     uint8_t bitDepth = 8;
-    uint8_t colorType = 6; // 0 grey, 2 RGB, 3 palette, 4 grey+alpha, 6 RGBA
+    uint8_t colorType = 6;             // 0 grey, 2 RGB, 3 palette, 4 grey+alpha, 6 RGBA
     std::vector<uint8_t> palette;      // PLTE: R, G, B per entry
     std::vector<uint8_t> transparency; // tRNS
 };

@@ -20,7 +20,7 @@ using Media::YUVformat;
 
 // RGB colours well inside the gamut; a second pixel of each pair adds grey, which moves Y only.
 const float colours[][3] = {
-    {0.5f, 0.5f, 0.5f}, {0.8f, 0.2f, 0.3f}, {0.1f, 0.6f, 0.2f}, {0.3f, 0.3f, 0.8f},
+    {0.5f, 0.5f, 0.5f}, {0.8f, 0.2f, 0.3f}, {0.1f, 0.6f, 0.2f},  {0.3f, 0.3f, 0.8f},
     {0.7f, 0.6f, 0.1f}, {0.2f, 0.7f, 0.7f}, {0.15f, 0.1f, 0.1f}, {0.6f, 0.4f, 0.65f},
 };
 constexpr float greyStep = 0.08f;
@@ -40,7 +40,8 @@ void toYuv(const YUVformat::ColorValues& entry, const float rgb[3], double yuv[3
 class ResourceConvertTest : public Direct3DTest {
 protected:
     // Decodes the image into the working format and encodes it back in format.
-    std::shared_ptr<Media::ImageBuffer> roundTrip(const Media::ImageBuffer& image, int colorSpace, int range, int format)
+    std::shared_ptr<Media::ImageBuffer> roundTrip(const Media::ImageBuffer& image, int colorSpace, int range,
+                                                  int format)
     {
         const int setting[2] = {colorSpace, range};
         Media::ResourceBuffer decoded(image, setting);

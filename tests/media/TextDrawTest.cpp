@@ -204,11 +204,11 @@ TEST_F(TextDrawTest, PerCharacterCellsCarryTheirGlyphAndCentre)
         int inkWidth;
     };
     std::vector<Cell> cells;
-    draw.splitCharacters(atlas, [&](std::unique_ptr<Media::ResourceBuffer> buffer, int index, float, float centerX,
-                                    float, float) {
-        const Picture picture(*buffer);
-        cells.push_back({index, centerX, picture.ink().width()});
-    });
+    draw.splitCharacters(
+        atlas, [&](std::unique_ptr<Media::ResourceBuffer> buffer, int index, float, float centerX, float, float) {
+            const Picture picture(*buffer);
+            cells.push_back({index, centerX, picture.ink().width()});
+        });
     ASSERT_EQ(cells.size(), 2u);
     EXPECT_EQ(cells[0].index, 0);
     EXPECT_EQ(cells[1].index, 1);

@@ -85,9 +85,9 @@ TEST_F(TrustModuleServiceTest, AYesIsRememberedAcrossRunsAndANoIsAskedAgain)
         EXPECT_FALSE(store.checkTrust(input));
         store.saveFile();
     }
-    EXPECT_EQ(user.asked,
-              (std::vector<std::wstring>{L"blur.svf2", L"blur.svi2", L"tools\\blur.mod2", L"blur.svi2"}));
-    EXPECT_EQ(TempInstall::read(moduleIni()), section(L"blur.svf2", 1, filter) + section(L"tools\\blur.mod2", 1, module));
+    EXPECT_EQ(user.asked, (std::vector<std::wstring>{L"blur.svf2", L"blur.svi2", L"tools\\blur.mod2", L"blur.svi2"}));
+    EXPECT_EQ(TempInstall::read(moduleIni()),
+              section(L"blur.svf2", 1, filter) + section(L"tools\\blur.mod2", 1, module));
 
     // The next start asks only about the refused file; refused again, the file stays untouched.
     user.asked.clear();

@@ -70,17 +70,39 @@ std::optional<Pixel> reference(int mode, float alpha, const Pixel& c, const Pixe
         for (size_t i = 0; i < 3; ++i) {
             const float s = c[i];
             switch (mode) {
-            case 1: k[i] = e[i] + s; break;
-            case 2: k[i] = e[i] - s; break;
-            case 3: k[i] = d[i] * s; break;
-            case 4: k[i] = d[i] * (c[3] - s) + s; break;
-            case 5: k[i] = d[i] < 0.5f ? 2 * d[i] * s : 2 * (d[i] * (c[3] - s) + s) - c[3]; break;
-            case 6: k[i] = std::max(s, e[i]); break;
-            case 7: k[i] = std::min(s, e[i]); break;
-            case 10: k[i] = std::min(c[3], std::max(0.0f, e[i] + s - c[3])); break;
-            case 11: k[i] = std::min(c[3], std::max(0.0f, e[i] + 2 * s - c[3])); break;
-            case 12: k[i] = std::fabs(e[i] - s); break;
-            default: k[i] = s; break;
+            case 1:
+                k[i] = e[i] + s;
+                break;
+            case 2:
+                k[i] = e[i] - s;
+                break;
+            case 3:
+                k[i] = d[i] * s;
+                break;
+            case 4:
+                k[i] = d[i] * (c[3] - s) + s;
+                break;
+            case 5:
+                k[i] = d[i] < 0.5f ? 2 * d[i] * s : 2 * (d[i] * (c[3] - s) + s) - c[3];
+                break;
+            case 6:
+                k[i] = std::max(s, e[i]);
+                break;
+            case 7:
+                k[i] = std::min(s, e[i]);
+                break;
+            case 10:
+                k[i] = std::min(c[3], std::max(0.0f, e[i] + s - c[3]));
+                break;
+            case 11:
+                k[i] = std::min(c[3], std::max(0.0f, e[i] + 2 * s - c[3]));
+                break;
+            case 12:
+                k[i] = std::fabs(e[i] - s);
+                break;
+            default:
+                k[i] = s;
+                break;
             }
         }
     }
@@ -97,8 +119,12 @@ TEST_F(BlendModeShaderTest, EveryModeFollowsItsFormula)
         {0, 0, 0, 0},
     };
     const std::vector<Pixel> frames = {
-        {0.25f, 0.25f, 0.25f, 1}, {0.75f, 0.75f, 0.75f, 1}, {0.6f, 0.3f, 0.9f, 1}, {0.2f, 0.1f, 0.05f, 0.4f},
-        {0, 0, 0, 0},               {0.5f, 0.5f, 0.5f, 1},
+        {0.25f, 0.25f, 0.25f, 1},
+        {0.75f, 0.75f, 0.75f, 1},
+        {0.6f, 0.3f, 0.9f, 1},
+        {0.2f, 0.1f, 0.05f, 0.4f},
+        {0, 0, 0, 0},
+        {0.5f, 0.5f, 0.5f, 1},
     };
     const uint32_t count = uint32_t(objects.size());
     auto object = makeHalfBuffer(count, 1, objects);

@@ -21,10 +21,7 @@ using List = Resource::ShaderList;
 struct Constants {
     uint8_t bytes[16] = {};
     Constants() = default;
-    Constants(std::initializer_list<float> floats)
-    {
-        std::memcpy(bytes, floats.begin(), floats.size() * 4);
-    }
+    Constants(std::initializer_list<float> floats) { std::memcpy(bytes, floats.begin(), floats.size() * 4); }
     static Constants ints(std::initializer_list<int> values)
     {
         Constants c;
@@ -102,36 +99,59 @@ TEST_F(ShaderListTest, CopiesAndTintsFollowTheirFormulas)
     };
     const Case cases[] = {
         {"plain copy", List::PlainCopy, {}, [](const Pixel& c, size_t) { return c; }},
-        {"solid colour", List::SolidColor, {color[0], color[1], color[2], color[3]},
+        {"solid colour",
+         List::SolidColor,
+         {color[0], color[1], color[2], color[3]},
          [&](const Pixel&, size_t) { return color; }},
-        {"opaque white", List::OpaqueWhite, {}, [](const Pixel&, size_t) { return Pixel{1, 1, 1, 1}; }},
+        {"opaque white",
+         List::OpaqueWhite,
+         {},
+         [](const Pixel&, size_t) {
+             return Pixel{1, 1, 1, 1};
+         }},
         {"offset copy", List::OffsetCopy, Constants::ints({1, 0}),
-         [](const Pixel&, size_t i) { return i + 1 < inputs.size() ? inputs[i + 1] : Pixel{0, 0, 0, 0}; }},
+         [](const Pixel&, size_t i) {
+             return i + 1 < inputs.size() ? inputs[i + 1] : Pixel{0, 0, 0, 0};
+         }},
         {"clamped offset copy", List::ClampedOffsetCopy, Constants::ints({-1, 0}),
          [](const Pixel&, size_t i) { return inputs[i == 0 ? 0 : i - 1]; }},
-        {"alpha tint", List::AlphaTint, {color[0], color[1], color[2], color[3]},
+        {"alpha tint",
+         List::AlphaTint,
+         {color[0], color[1], color[2], color[3]},
          [&](const Pixel& c, size_t) { return map(color, [&](float v, size_t) { return v * c[3]; }); }},
-        {"alpha multiply", List::AlphaMultiply, {0.5f},
+        {"alpha multiply",
+         List::AlphaMultiply,
+         {0.5f},
          [](const Pixel& c, size_t) { return map(c, [](float v, size_t) { return v * 0.5f; }); }},
         {"offset alpha multiply", List::OffsetAlphaMultiply, Constants::ints({0, 1, 0}).at(0, 0.5f),
          [](const Pixel&, size_t i) {
              return i + 1 < inputs.size() ? map(inputs[i + 1], [](float v, size_t) { return v * 0.5f; })
                                           : Pixel{0, 0, 0, 0};
          }},
-        {"premultiply", List::Premultiply, {},
+        {"premultiply",
+         List::Premultiply,
+         {},
          [](const Pixel& c, size_t) { return map(c, [&](float v, size_t k) { return k < 3 ? v * c[3] : v; }); }},
         // Alpha 0 gives black, not a division by zero.
-        {"un-premultiply", List::Unpremultiply, {},
+        {"un-premultiply",
+         List::Unpremultiply,
+         {},
          [](const Pixel& c, size_t) {
              return map(c, [&](float v, size_t k) { return k == 3 ? v : (c[3] < 0.001f ? 0 : v / c[3]); });
          }},
-        {"opaque copy", List::OpaqueCopy, {},
+        {"opaque copy",
+         List::OpaqueCopy,
+         {},
          [](const Pixel& c, size_t) { return map(c, [](float v, size_t k) { return k == 3 ? 1 : v; }); }},
-        {"premultiplied clamp", List::PremultipliedClamp, {},
+        {"premultiplied clamp",
+         List::PremultipliedClamp,
+         {},
          [](const Pixel& c, size_t) {
              return map(c, [&](float v, size_t k) { return k == 3 ? v : std::clamp(v, 0.0f, c[3]); });
          }},
-        {"saturating copy", List::SaturatingCopy, {},
+        {"saturating copy",
+         List::SaturatingCopy,
+         {},
          [](const Pixel& c, size_t) { return map(c, [](float v, size_t) { return std::clamp(v, 0.0f, 1.0f); }); }},
     };
     for (const Case& test : cases) {
@@ -150,8 +170,8 @@ TEST_F(ShaderListTest, TwoTextureCopyFeedsTheDualSourceStates)
     target.clear(clear);
     // State 6: source x src1 alpha + destination x (1 - src1 alpha).
     resources().shaders.general(List::TwoTextureCopy).draw(target, *first, *second, resources().blendStates.get(6));
-    expectPixels(readHalfPixels(service(), *target.getTexture()),
-                 {{0.2f, 0.1f, 0.8f, 1}, {0.8f, 0.4f, 0.2f, 1}}, "two-texture copy");
+    expectPixels(readHalfPixels(service(), *target.getTexture()), {{0.2f, 0.1f, 0.8f, 1}, {0.8f, 0.4f, 0.2f, 1}},
+                 "two-texture copy");
 }
 
 TEST_F(ShaderListTest, BoxAveragesFollowTheirFormulas)
@@ -164,8 +184,7 @@ TEST_F(ShaderListTest, BoxAveragesFollowTheirFormulas)
     expectPixels(run(List::VerticalShrink, Constants::ints({2, 0}), 1, 2, row, 1, 4), {mean01, mean23},
                  "vertical shrink");
     // An offset past the end repeats the last texel.
-    expectPixels(run(List::HorizontalShrink, Constants::ints({2, 3}), 1, 1, row, 4, 1), {row[3]},
-                 "clamped shrink");
+    expectPixels(run(List::HorizontalShrink, Constants::ints({2, 3}), 1, 1, row, 4, 1), {row[3]}, "clamped shrink");
     // Ratio 1: one sample at the texel centre; ratio 2 across: 2 x 2 samples over two texels.
     expectPixels(run(List::Resize, {1, 1}, 4, 1, row, 4, 1, 1), row, "resize 1");
     expectPixels(run(List::Resize, {2, 1}, 2, 1, row, 4, 1, 1), {mean01, mean23}, "resize 2");
@@ -188,9 +207,8 @@ TEST_F(ShaderListTest, CurvesFollowTheirFormulas)
                  "exponential curve");
     // Zero (and below) is taken as 1e-6: finite, where ln(0) would spread -infinity.
     expectPixels(run(List::LogarithmicCurve, {0.5f}), mapAll([](const Pixel& c, size_t) {
-                     return map(c, [](float v, size_t k) {
-                         return k == 3 ? v : (std::log(std::max(v, 1e-6f)) - 1) * 0.5f;
-                     });
+                     return map(
+                         c, [](float v, size_t k) { return k == 3 ? v : (std::log(std::max(v, 1e-6f)) - 1) * 0.5f; });
                  }),
                  "logarithmic curve");
     expectPixels(run(List::TransitionMask, {0, 1, 1, 1}, 5), mapAll([&](const Pixel& c, size_t) {

@@ -4,7 +4,8 @@
 
 using namespace Setting::DpiScale;
 
-TEST(DpiScale, LayoutEntriesScaleWithHalvesAwayFromZeroAndAFloorOfOne) {
+TEST(DpiScale, LayoutEntriesScaleWithHalvesAwayFromZeroAndAFloorOfOne)
+{
     struct Case {
         const char* text;
         float scale;
@@ -23,7 +24,8 @@ TEST(DpiScale, LayoutEntriesScaleWithHalvesAwayFromZeroAndAFloorOfOne) {
     }
 }
 
-TEST(DpiScale, FontEntriesScaleTheSizeAndKeepOnlyTheFamily) {
+TEST(DpiScale, FontEntriesScaleTheSizeAndKeepOnlyTheFamily)
+{
     struct Case {
         const char* text;
         const char* expected;

@@ -11,7 +11,8 @@
 
 namespace {
 
-std::filesystem::path exeFolder() {
+std::filesystem::path exeFolder()
+{
     wchar_t path[MAX_PATH];
     ::GetModuleFileNameW(nullptr, path, MAX_PATH);
     return std::filesystem::path(path).parent_path();
@@ -23,7 +24,8 @@ constexpr const char* minimalStyle = "[Layout]\r\nSettingItemHeight=20\r\nExplor
 class SettingServiceTest : public ::testing::Test {
 protected:
     // The conf files the build installs beside the executable.
-    void installShippedConf() {
+    void installShippedConf()
+    {
         for (const wchar_t* name : {L"system.conf", L"style.conf", L"effect.conf"}) {
             std::filesystem::copy_file(exeFolder() / name, install_.install() / name);
         }
@@ -34,13 +36,15 @@ protected:
     TempInstall install_;
 };
 
-bool contains(const std::string& text, const std::string& part) {
+bool contains(const std::string& text, const std::string& part)
+{
     return text.find(part) != std::string::npos;
 }
 
 } // namespace
 
-TEST_F(SettingServiceTest, AHeadlessStartAndExitWritesTheSectionsOfTheServicesWithTheirDefaults) {
+TEST_F(SettingServiceTest, AHeadlessStartAndExitWritesTheSectionsOfTheServicesWithTheirDefaults)
+{
     installShippedConf();
     {
         // Start-up order; members destroy in reverse, the settings last.
@@ -57,10 +61,8 @@ TEST_F(SettingServiceTest, AHeadlessStartAndExitWritesTheSectionsOfTheServicesWi
         EXPECT_EQ(settings->system.config.getValue("ShadowBufferSize").toInt(), 2048);
         EXPECT_EQ(settings->system.config.getValue("PixelFormat").toInt(10), 10);
         EXPECT_EQ(settings->layout.getValue("ExplorerWindowNum").toInt(1), 1);
-        EXPECT_FALSE(settings->getEffectConf()
-                         .getSection("OldScript.trackmode")
-                         .findValue("SingleSection")
-                         .text.empty());
+        EXPECT_FALSE(
+            settings->getEffectConf().getSection("OldScript.trackmode").findValue("SingleSection").text.empty());
 
         translate.reset();
         logger.reset();
@@ -96,7 +98,8 @@ TEST_F(SettingServiceTest, AHeadlessStartAndExitWritesTheSectionsOfTheServicesWi
     EXPECT_FALSE(contains(text, "Direct3D")) << text;
 }
 
-TEST_F(SettingServiceTest, AUserConfOverridesSingleEntriesOfTheInstalledCopy) {
+TEST_F(SettingServiceTest, AUserConfOverridesSingleEntriesOfTheInstalledCopy)
+{
     installShippedConf();
     TempInstall::write(install_.data() / L"style.conf", "[Layout]\r\nScrollBarSize=31\r\n");
     TempInstall::write(install_.data() / L"system.conf", "[Config]\r\nPreviewZoom=50,100\r\n");
@@ -108,7 +111,8 @@ TEST_F(SettingServiceTest, AUserConfOverridesSingleEntriesOfTheInstalledCopy) {
     EXPECT_EQ(settings.system.config.getValue("ShadowBufferSize").toInt(), 2048);
 }
 
-TEST_F(SettingServiceTest, MetricsWithoutDefaultAreRequiredAndTheOthersFallBack) {
+TEST_F(SettingServiceTest, MetricsWithoutDefaultAreRequiredAndTheOthersFallBack)
+{
     TempInstall::write(install_.install() / L"style.conf", minimalStyle);
     {
         Setting::SettingService settings;
@@ -122,17 +126,16 @@ TEST_F(SettingServiceTest, MetricsWithoutDefaultAreRequiredAndTheOthersFallBack)
         Setting::SettingService settings;
         FAIL() << "a style.conf without ListItemHeight must stop start-up";
     } catch (const std::exception& error) {
-        EXPECT_TRUE(contains(error.what(), "ini file parameter invalid format(int) or undefined."))
-            << error.what();
+        EXPECT_TRUE(contains(error.what(), "ini file parameter invalid format(int) or undefined.")) << error.what();
     }
     // The failed start-up still saved what the service had loaded.
     EXPECT_TRUE(contains(mainSettingsText(), "[Edit]\r\n"));
 }
 
-TEST_F(SettingServiceTest, AValueWrittenWhileRunningIsInTheFileAfterExitAndLoadsNextTime) {
+TEST_F(SettingServiceTest, AValueWrittenWhileRunningIsInTheFileAfterExitAndLoadsNextTime)
+{
     TempInstall::write(install_.install() / L"style.conf", minimalStyle);
-    TempInstall::write(install_.data() / L"sorvel2.ini",
-                       "[Edit]\r\nProjectAudioRate=48000\r\n[Window]\r\nw=800\r\n");
+    TempInstall::write(install_.data() / L"sorvel2.ini", "[Edit]\r\nProjectAudioRate=48000\r\n[Window]\r\nw=800\r\n");
     {
         Setting::SettingService settings;
         EXPECT_EQ(settings.projectAudioRate, 48000);
@@ -149,7 +152,8 @@ TEST_F(SettingServiceTest, AValueWrittenWhileRunningIsInTheFileAfterExitAndLoads
     EXPECT_EQ(again.gridX, L"8,-8");
 }
 
-TEST_F(SettingServiceTest, LookingUpConfEntriesAddsNothing) {
+TEST_F(SettingServiceTest, LookingUpConfEntriesAddsNothing)
+{
     TempInstall::write(install_.install() / L"style.conf", minimalStyle);
     Setting::SettingService settings;
     EXPECT_TRUE(settings.system.config.getValue("WorkerThreadPriority").text.empty());

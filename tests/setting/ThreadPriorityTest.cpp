@@ -13,13 +13,12 @@ namespace {
 
 class ThreadPriorityTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        TempInstall::write(
-            install_.install() / L"style.conf",
-            "[Layout]\r\nSettingItemHeight=20\r\nExplorerHeaderHeight=26\r\nListItemHeight=18\r\n");
-        TempInstall::write(
-            install_.data() / L"system.conf",
-            "[Config]\r\nMainThreadPriority=0\r\nWorkerThreadPriority=-1\r\nBadPriority=high\r\n");
+    void SetUp() override
+    {
+        TempInstall::write(install_.install() / L"style.conf",
+                           "[Layout]\r\nSettingItemHeight=20\r\nExplorerHeaderHeight=26\r\nListItemHeight=18\r\n");
+        TempInstall::write(install_.data() / L"system.conf",
+                           "[Config]\r\nMainThreadPriority=0\r\nWorkerThreadPriority=-1\r\nBadPriority=high\r\n");
         System::Log::setCallback([this](const System::Log::Type& type, const char*, const char* message) {
             if (type.level >= System::Log::typeError.level) {
                 errors_.push_back(message);
@@ -34,7 +33,8 @@ protected:
 
 } // namespace
 
-TEST_F(ThreadPriorityTest, WorkersTakeTheirPriorityAndZeroOrAbsentLeavesItAlone) {
+TEST_F(ThreadPriorityTest, WorkersTakeTheirPriorityAndZeroOrAbsentLeavesItAlone)
+{
     System::SingletonHolder<Setting::SettingService> settings;
     struct Case {
         const char* key;
@@ -58,7 +58,6 @@ TEST_F(ThreadPriorityTest, WorkersTakeTheirPriorityAndZeroOrAbsentLeavesItAlone)
         EXPECT_EQ(errors_.size(), c.errors) << c.key;
     }
     // Look-ups from the worker added nothing to the store.
-    EXPECT_EQ(
-        System::Singleton<Setting::SettingService>::instance->system.config.get().getValues().find("Absent"),
-        nullptr);
+    EXPECT_EQ(System::Singleton<Setting::SettingService>::instance->system.config.get().getValues().find("Absent"),
+              nullptr);
 }

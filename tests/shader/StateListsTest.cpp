@@ -112,10 +112,10 @@ TEST_F(GpuTest, SamplersFollowTheirAddressModesAndBorders)
         Rgba want;
     };
     const Case cases[] = {
-        {0, 0.25f, 0.5f, red},  {0, -1.0f, 0.5f, none},  {0, 0.5f, 0.5f, mixed}, {1, -1.0f, 0.5f, red},
-        {1, 2.0f, 0.5f, blue},  {2, 1.25f, 0.5f, red},   {2, 1.75f, 0.5f, blue}, {3, 1.25f, 0.5f, blue},
-        {3, -0.25f, 0.5f, red}, {4, 1.25f, 0.5f, blue},  {4, 0.25f, 1.5f, none}, {5, 0.4f, 0.5f, red},
-        {5, -0.1f, 0.5f, none}, {6, 0.6f, 0.5f, blue},   {6, 5.0f, 0.5f, blue},  {7, -1.0f, 0.5f, white},
+        {0, 0.25f, 0.5f, red},  {0, -1.0f, 0.5f, none},   {0, 0.5f, 0.5f, mixed}, {1, -1.0f, 0.5f, red},
+        {1, 2.0f, 0.5f, blue},  {2, 1.25f, 0.5f, red},    {2, 1.75f, 0.5f, blue}, {3, 1.25f, 0.5f, blue},
+        {3, -0.25f, 0.5f, red}, {4, 1.25f, 0.5f, blue},   {4, 0.25f, 1.5f, none}, {5, 0.4f, 0.5f, red},
+        {5, -0.1f, 0.5f, none}, {6, 0.6f, 0.5f, blue},    {6, 5.0f, 0.5f, blue},  {7, -1.0f, 0.5f, white},
         {7, 0.75f, 0.5f, blue}, {7, 0.25f, -2.0f, white},
     };
     Shader::SamplerStateList samplers(device());

@@ -5,8 +5,8 @@
 #include <windows.h>
 
 #include <cmath>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 
 std::unique_ptr<Media::Direct3DService> Direct3DTest::sharedService;
 std::unique_ptr<Resource::ResourceService> Direct3DTest::sharedResources;

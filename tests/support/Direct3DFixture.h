@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
-// One Direct3D service (small shadow maps), the YUV tables of the shipped system.conf and the shared resources for a test suite: a device per
-// test would dominate the run, and the service is a singleton that other suites make their own.
+// One Direct3D service (small shadow maps), the YUV tables of the shipped system.conf and the shared resources for a
+// test suite: a device per test would dominate the run, and the service is a singleton that other suites make their
+// own.
 class Direct3DTest : public ::testing::Test {
 protected:
     static constexpr int shadowSize = 8;

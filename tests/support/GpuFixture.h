@@ -25,8 +25,8 @@ protected:
     Gpu::Context& context() { return sharedDevice->immediateContext(); }
     const Gpu::QuadGeometry& quad() { return *sharedQuad; }
 
-    std::unique_ptr<Gpu::Texture> makeTexture(uint32_t width, uint32_t height, Gpu::Format format,
-                                              uint32_t bind, const void* data = nullptr)
+    std::unique_ptr<Gpu::Texture> makeTexture(uint32_t width, uint32_t height, Gpu::Format format, uint32_t bind,
+                                              const void* data = nullptr)
     {
         return std::make_unique<Gpu::Texture>(device(), Gpu::TextureDesc{width, height, format, bind}, data);
     }

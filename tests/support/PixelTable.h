@@ -11,7 +11,8 @@
 using Pixel = std::array<float, 4>;
 
 // A width x height buffer of format 10 holding the pixels (row by row).
-std::unique_ptr<Media::ResourceBuffer> makeHalfBuffer(uint32_t width, uint32_t height, const std::vector<Pixel>& pixels);
+std::unique_ptr<Media::ResourceBuffer> makeHalfBuffer(uint32_t width, uint32_t height,
+                                                      const std::vector<Pixel>& pixels);
 // The pixels of a format-10 texture.
 std::vector<Pixel> readHalfPixels(Media::Direct3DService& service, const Gpu::Texture& texture);
 // The values of a 32-bit float texture of channels floats per pixel (R32 or R32G32), row by row.

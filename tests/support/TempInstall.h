@@ -13,19 +13,21 @@
 // folder beside it, so %AppInstall% and %AppData% point into the test's own files.
 class TempInstall {
 public:
-    TempInstall() {
+    TempInstall()
+    {
         wchar_t temp[MAX_PATH];
         ::GetTempPathW(MAX_PATH, temp);
         static int serial = 0;
-        folder_ = std::filesystem::path(temp) / (L"sorvel-test-" + std::to_wstring(::GetCurrentProcessId()) +
-                                                 L"-" + std::to_wstring(++serial));
+        folder_ = std::filesystem::path(temp) /
+                  (L"sorvel-test-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(++serial));
         std::filesystem::remove_all(folder_);
         std::filesystem::create_directories(folder_ / L"data");
         System::FileName::initializeVariableList(folder_.wstring());
     }
     TempInstall(const TempInstall&) = delete;
     TempInstall& operator=(const TempInstall&) = delete;
-    ~TempInstall() {
+    ~TempInstall()
+    {
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);
     }
@@ -33,12 +35,14 @@ public:
     std::filesystem::path install() const { return folder_; }
     std::filesystem::path data() const { return folder_ / L"data"; }
 
-    static void write(const std::filesystem::path& path, const std::string& bytes) {
+    static void write(const std::filesystem::path& path, const std::string& bytes)
+    {
         std::filesystem::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary) << bytes;
     }
 
-    static std::string read(const std::filesystem::path& path) {
+    static std::string read(const std::filesystem::path& path)
+    {
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }

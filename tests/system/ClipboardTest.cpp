@@ -14,19 +14,19 @@ namespace {
 // the program.
 class ClipboardTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        window_ =
-            ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    void SetUp() override
+    {
+        window_ = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
         ASSERT_NE(window_, nullptr);
         System::Clipboard::setOwnerWindow(window_);
         System::Clipboard::setWriteFailureHandler(
             [this](const std::exception& error) { failures_.push_back(error.what()); });
-        System::Log::setCallback([this](const System::Log::Type&, const char*, const char* message) {
-            logLines_.push_back(message);
-        });
+        System::Log::setCallback(
+            [this](const System::Log::Type&, const char*, const char* message) { logLines_.push_back(message); });
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         System::Log::resetCallback();
         System::Clipboard::setWriteFailureHandler(nullptr);
         System::Clipboard::setOwnerWindow(nullptr);
@@ -40,7 +40,8 @@ protected:
 
 } // namespace
 
-TEST_F(ClipboardTest, TextRoundTrips) {
+TEST_F(ClipboardTest, TextRoundTrips)
+{
     const std::wstring cases[] = {L"plain", L"日本語のテキスト\r\n二行目", L""};
     for (const std::wstring& text : cases) {
         ASSERT_TRUE(System::Clipboard::setText(text.c_str()));
@@ -51,7 +52,8 @@ TEST_F(ClipboardTest, TextRoundTrips) {
     EXPECT_TRUE(failures_.empty());
 }
 
-TEST_F(ClipboardTest, ImageIsADibWithPaddedRowsAndNoTextIsOffered) {
+TEST_F(ClipboardTest, ImageIsADibWithPaddedRowsAndNoTextIsOffered)
+{
     System::Clipboard::Image image;
     image.width = 3;
     image.height = 2;
@@ -91,14 +93,14 @@ TEST_F(ClipboardTest, ImageIsADibWithPaddedRowsAndNoTextIsOffered) {
     EXPECT_TRUE(logLines_.empty());
 }
 
-TEST(ClipboardStride, RowsAreRoundedUpToFourBytes) {
+TEST(ClipboardStride, RowsAreRoundedUpToFourBytes)
+{
     struct Case {
         uint32_t width;
         int format;
         uint32_t stride;
     };
-    const Case cases[] = {
-        {3, 10, 12}, {4, 10, 12}, {1, 10, 4}, {3, System::Clipboard::formatB8G8R8A8, 12}, {0, 10, 0}};
+    const Case cases[] = {{3, 10, 12}, {4, 10, 12}, {1, 10, 4}, {3, System::Clipboard::formatB8G8R8A8, 12}, {0, 10, 0}};
     for (const Case& c : cases) {
         EXPECT_EQ(System::Clipboard::getDibStride(c.width, c.format), c.stride) << c.width << " " << c.format;
     }

@@ -19,14 +19,16 @@ struct Owner {
     System::Config::Binding binding;
 };
 
-std::string textOf(System::IniFile& store, const char* key) {
+std::string textOf(System::IniFile& store, const char* key)
+{
     const System::IniFile::VALUE* value = store.getSection("Logger").getValues().find(key);
     return value ? value->text : "<absent>";
 }
 
 } // namespace
 
-TEST(Config, AnEmptyStoreGivesDefaultsAndGainsTheWholeSection) {
+TEST(Config, AnEmptyStoreGivesDefaultsAndGainsTheWholeSection)
+{
     System::IniFile store;
     {
         Owner owner(store);
@@ -39,7 +41,8 @@ TEST(Config, AnEmptyStoreGivesDefaultsAndGainsTheWholeSection) {
     EXPECT_EQ(textOf(store, "Language"), "*");
 }
 
-TEST(Config, StoredTextsLoadAndWriteBack) {
+TEST(Config, StoredTextsLoadAndWriteBack)
+{
     struct Case {
         const char* level;
         const char* tempo;
@@ -52,8 +55,7 @@ TEST(Config, StoredTextsLoadAndWriteBack) {
     };
     const Case cases[] = {
         {"4", "98.5", "English", 4, 98.5f, L"English", "4", "98.500000"},
-        {"abc", "x", "", 2, 120.0f, L"", "2",
-         "120.000000"}, // bad numbers give defaults; empty text stays empty
+        {"abc", "x", "", 2, 120.0f, L"", "2", "120.000000"}, // bad numbers give defaults; empty text stays empty
         {" -3xyz", "1e3 ", "日本語", -3, 1000.0f, L"日本語", "-3", "1000.000000"},
         {"99999999999", "nan", "a=b", 2, 120.0f, L"a=b", "2", "120.000000"},
         {"", "", "x", 2, 120.0f, L"x", "2", "120.000000"},
@@ -76,7 +78,8 @@ TEST(Config, StoredTextsLoadAndWriteBack) {
     }
 }
 
-TEST(Config, ChangesWhileRunningAreWrittenBackAndASectionWithoutNameIsLeftAlone) {
+TEST(Config, ChangesWhileRunningAreWrittenBackAndASectionWithoutNameIsLeftAlone)
+{
     System::IniFile store;
     {
         Owner owner(store);

@@ -54,9 +54,9 @@ TEST(Exception, MessageTemplatesWithAndWithoutNote)
     Support::LogCapture log;
     EXPECT_STREQ(System::Exception::fromMessage("Edit::EditService::loadProject", "failed to open file.").what(),
                  "failed to open file.\n\n[Place]\nEdit::EditService::loadProject()");
-    EXPECT_STREQ(System::Exception::fromMessage("System::IniFile::getValue", "ini file parameter undefined.", "Width")
-                     .what(),
-                 "ini file parameter undefined.\n\n[Note]\nWidth\n\n[Place]\nSystem::IniFile::getValue()");
+    EXPECT_STREQ(
+        System::Exception::fromMessage("System::IniFile::getValue", "ini file parameter undefined.", "Width").what(),
+        "ini file parameter undefined.\n\n[Note]\nWidth\n\n[Place]\nSystem::IniFile::getValue()");
     EXPECT_STREQ(System::Exception::fromMessageFormat("A::b", "bad value.", L"%s=%d", L"key", 5).what(),
                  "bad value.\n\n[Note]\nkey=5\n\n[Place]\nA::b()");
     ASSERT_EQ(log.lines().size(), 3u);
@@ -88,7 +88,7 @@ TEST(Exception, StructuredExceptionOutsideEveryModuleIsUnknown)
                  "Module: unknown\n\n[Place]\nPlugin::Host::load()");
     ASSERT_EQ(log.lines().size(), 1u);
     EXPECT_EQ(log.lines()[0], "ERROR|Exception|InitializePlugin() structured exception in Plugin::Host::load() "
-                            "[Code: 0xC0000005 Address: 0x0000000000000010 Module: unknown]");
+                              "[Code: 0xC0000005 Address: 0x0000000000000010 Module: unknown]");
 }
 
 TEST(Exception, StructuredExceptionNamesTheModuleAndPlugin)

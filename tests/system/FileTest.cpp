@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-using System::File;
 using Support::LogCapture;
+using System::File;
 using TestFiles::TempFolder;
 
 namespace {

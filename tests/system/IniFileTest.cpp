@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-using System::IniFile;
 using Support::LogCapture;
+using System::IniFile;
 using TestFiles::TempFolder;
 
 namespace {

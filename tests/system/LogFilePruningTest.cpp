@@ -4,7 +4,8 @@
 
 using System::LogFilePruning::selectFilesToDelete;
 
-TEST(LogFilePruning, OnlyOwnNamesAreTakenOldestFirstByTimeStamp) {
+TEST(LogFilePruning, OnlyOwnNamesAreTakenOldestFirstByTimeStamp)
+{
     const std::wstring open = L"sorvel2_2024-05-01_10-00-00-000.log";
     // Listing order is not age order.
     const std::vector<std::wstring> names = {
@@ -34,16 +35,15 @@ TEST(LogFilePruning, OnlyOwnNamesAreTakenOldestFirstByTimeStamp) {
           L"sorvel2_2023-12-31_00-00-00-000.log"}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(selectFilesToDelete(names, c.maxFileNum, open), c.expected)
-            << "MaxFileNum " << c.maxFileNum;
+        EXPECT_EQ(selectFilesToDelete(names, c.maxFileNum, open), c.expected) << "MaxFileNum " << c.maxFileNum;
     }
 }
 
-TEST(LogFilePruning, AnOpenFileOlderThanTheOthersIsStillKept) {
+TEST(LogFilePruning, AnOpenFileOlderThanTheOthersIsStillKept)
+{
     // The clock went back since the last run.
     const std::wstring open = L"sorvel2_2020-01-01_00-00-00-000.log";
     const std::vector<std::wstring> names = {open, L"sorvel2_2024-01-01_00-00-00-000.log",
                                              L"sorvel2_2024-02-01_00-00-00-000.log"};
-    EXPECT_EQ(selectFilesToDelete(names, 2, open),
-              std::vector<std::wstring>{L"sorvel2_2024-01-01_00-00-00-000.log"});
+    EXPECT_EQ(selectFilesToDelete(names, 2, open), std::vector<std::wstring>{L"sorvel2_2024-01-01_00-00-00-000.log"});
 }

@@ -15,7 +15,8 @@ class LoggerTest : public ::testing::Test {
 protected:
     std::filesystem::path logFolder() const { return install_.data() / L"Log"; }
 
-    std::set<std::wstring> logFolderNames() const {
+    std::set<std::wstring> logFolderNames() const
+    {
         std::set<std::wstring> names;
         for (const auto& entry : std::filesystem::directory_iterator(logFolder())) {
             names.insert(entry.path().filename().wstring());
@@ -23,10 +24,10 @@ protected:
         return names;
     }
 
-    std::wstring ownLogFile() const {
+    std::wstring ownLogFile() const
+    {
         for (const std::wstring& name : logFolderNames()) {
-            if (!System::LogFilePruning::getTimeStamp(name).empty() &&
-                name.find(L"2000-") == std::wstring::npos) {
+            if (!System::LogFilePruning::getTimeStamp(name).empty() && name.find(L"2000-") == std::wstring::npos) {
                 return name;
             }
         }
@@ -39,7 +40,8 @@ protected:
 
 } // namespace
 
-TEST_F(LoggerTest, DefaultsSendInfoToTheViewAndCreateTheFileAtTheFirstError) {
+TEST_F(LoggerTest, DefaultsSendInfoToTheViewAndCreateTheFileAtTheFirstError)
+{
     System::Logger logger(store_);
     System::Log::info("Test::place", "first %d", 1);
     EXPECT_EQ(logger.getViewLines().size(), 1u);
@@ -60,7 +62,8 @@ TEST_F(LoggerTest, DefaultsSendInfoToTheViewAndCreateTheFileAtTheFirstError) {
     EXPECT_EQ(logger.getViewLines().size(), 2u);
 }
 
-TEST_F(LoggerTest, MultiLineMessagesBecomeOneViewLinePerNonEmptyRun) {
+TEST_F(LoggerTest, MultiLineMessagesBecomeOneViewLinePerNonEmptyRun)
+{
     System::Logger logger(store_);
     logger.maxViewLine = 3;
     const int before = logger.getChangeCount();
@@ -78,7 +81,8 @@ TEST_F(LoggerTest, MultiLineMessagesBecomeOneViewLinePerNonEmptyRun) {
     EXPECT_NE(logger.getViewLines()[2].text.find("line 2"), std::string::npos);
 }
 
-TEST_F(LoggerTest, ZeroLevelsSwitchDestinationsOff) {
+TEST_F(LoggerTest, ZeroLevelsSwitchDestinationsOff)
+{
     System::Logger logger(store_);
     logger.viewLogLevel = 0;
     logger.fileLogLevel = 0;
@@ -87,12 +91,12 @@ TEST_F(LoggerTest, ZeroLevelsSwitchDestinationsOff) {
     EXPECT_EQ(ownLogFile(), L"");
 }
 
-TEST_F(LoggerTest, OpeningTheFilePrunesOnlyOwnOldLogsOldestFirst) {
+TEST_F(LoggerTest, OpeningTheFilePrunesOnlyOwnOldLogsOldestFirst)
+{
     // Written in an order unrelated to their age.
-    const std::wstring old[] = {
-        L"sorvel2_2000-03-01_00-00-00-000.log", L"sorvel2_2000-01-01_00-00-00-000.log",
-        L"sorvel2_2000-05-01_00-00-00-000.log", L"sorvel2_2000-02-01_00-00-00-000.log",
-        L"sorvel2_2000-04-01_00-00-00-000.log"};
+    const std::wstring old[] = {L"sorvel2_2000-03-01_00-00-00-000.log", L"sorvel2_2000-01-01_00-00-00-000.log",
+                                L"sorvel2_2000-05-01_00-00-00-000.log", L"sorvel2_2000-02-01_00-00-00-000.log",
+                                L"sorvel2_2000-04-01_00-00-00-000.log"};
     for (const std::wstring& name : old) {
         TempInstall::write(logFolder() / name, "old\r\n");
     }
@@ -112,7 +116,8 @@ TEST_F(LoggerTest, OpeningTheFilePrunesOnlyOwnOldLogsOldestFirst) {
     EXPECT_EQ(logFolderNames(), expected);
 }
 
-TEST_F(LoggerTest, AFailedOpenNeitherRecursesNorStopsAndTheNextErrorRetries) {
+TEST_F(LoggerTest, AFailedOpenNeitherRecursesNorStopsAndTheNextErrorRetries)
+{
     System::Logger logger(store_);
     std::filesystem::remove_all(logFolder());
     System::Log::error("Test::place", "lost for the file");
@@ -127,7 +132,8 @@ TEST_F(LoggerTest, AFailedOpenNeitherRecursesNorStopsAndTheNextErrorRetries) {
     EXPECT_NE(text.find("reaches the file"), std::string::npos);
 }
 
-TEST_F(LoggerTest, DestructionRestoresTheDefaultSinkAndWritesTheSectionBack) {
+TEST_F(LoggerTest, DestructionRestoresTheDefaultSinkAndWritesTheSectionBack)
+{
     {
         System::Logger logger(store_);
         logger.maxFileNum = 9;

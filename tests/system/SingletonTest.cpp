@@ -11,8 +11,7 @@ namespace {
 std::vector<std::string> events;
 
 // A service that records its life; Id 3 refuses to be built.
-template <int Id>
-class FakeService {
+template <int Id> class FakeService {
 public:
     FakeService()
     {

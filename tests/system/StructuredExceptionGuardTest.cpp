@@ -55,8 +55,7 @@ std::string lineAfter(const std::string& text, const std::string& label)
     return text.substr(begin + label.size(), text.find('\n', begin) - begin - label.size());
 }
 
-template <typename Function>
-std::string faultText(Function&& function)
+template <typename Function> std::string faultText(Function&& function)
 {
     try {
         System::guardedCall("foreignCall", "Test::call", function);

@@ -10,7 +10,8 @@ namespace {
 
 // Dispatches this thread's messages until the condition holds; the limit only keeps a broken
 // timer from hanging the run, it asserts nothing about timing.
-template <typename Condition> bool pumpUntil(Condition condition) {
+template <typename Condition> bool pumpUntil(Condition condition)
+{
     const ULONGLONG limit = ::GetTickCount64() + 10000;
     while (!condition()) {
         if (::GetTickCount64() > limit) {
@@ -27,7 +28,8 @@ template <typename Condition> bool pumpUntil(Condition condition) {
 
 } // namespace
 
-TEST(Timer, TicksUntilTheCallbackClearsItsOwnTimer) {
+TEST(Timer, TicksUntilTheCallbackClearsItsOwnTimer)
+{
     System::Timer timer;
     int ticks = 0;
     timer.set(12, [&] {
@@ -44,7 +46,8 @@ TEST(Timer, TicksUntilTheCallbackClearsItsOwnTimer) {
     EXPECT_EQ(ticks, 3);
 }
 
-TEST(Timer, SettingARunningTimerKeepsItsIdAndReplacesTheCallback) {
+TEST(Timer, SettingARunningTimerKeepsItsIdAndReplacesTheCallback)
+{
     System::Timer timer;
     int first = 0;
     int second = 0;
@@ -66,7 +69,8 @@ TEST(Timer, SettingARunningTimerKeepsItsIdAndReplacesTheCallback) {
     EXPECT_EQ(first, 0);
 }
 
-TEST(Timer, DestroyingARunningTimerRemovesItsCallback) {
+TEST(Timer, DestroyingARunningTimerRemovesItsCallback)
+{
     int ticks = 0;
     UINT_PTR id = 0;
     {
@@ -78,7 +82,8 @@ TEST(Timer, DestroyingARunningTimerRemovesItsCallback) {
     EXPECT_EQ(ticks, 0);
 }
 
-TEST(CheckedValue, SettingTheCheckCorrectsTheCurrentValue) {
+TEST(CheckedValue, SettingTheCheckCorrectsTheCurrentValue)
+{
     System::CheckedValue zoom;
     zoom.value = 70000;
     zoom.setCheck([](int& value) { value = std::clamp(value, 100, 50000); });

@@ -21,7 +21,8 @@ constexpr const char* englishFile = "[Message]\r\n"
 
 class TranslateServiceTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         System::Log::setCallback([this](const System::Log::Type& type, const char*, const char* message) {
             if (type.level >= System::Log::typeWarn.level) {
                 warnings_.push_back(message);
@@ -30,7 +31,8 @@ protected:
     }
     void TearDown() override { System::Log::resetCallback(); }
 
-    void writeLanguage(const wchar_t* name, const char* text) {
+    void writeLanguage(const wchar_t* name, const char* text)
+    {
         TempInstall::write(install_.data() / L"Language" / name, text);
     }
 
@@ -41,7 +43,8 @@ protected:
 
 } // namespace
 
-TEST_F(TranslateServiceTest, ALanguageFileTranslatesWithLineBreaksAndFallsBackToTheSourceText) {
+TEST_F(TranslateServiceTest, ALanguageFileTranslatesWithLineBreaksAndFallsBackToTheSourceText)
+{
     writeLanguage(L"English.svl2", englishFile);
     store_.getValue("Translate", "Language").text = "English";
     Translate::TranslateService service(store_);
@@ -68,7 +71,8 @@ TEST_F(TranslateServiceTest, ALanguageFileTranslatesWithLineBreaksAndFallsBackTo
     EXPECT_TRUE(service.effect.empty());
 }
 
-TEST_F(TranslateServiceTest, AMissingLanguageFileLeavesTheBuiltInTextsWithALogLine) {
+TEST_F(TranslateServiceTest, AMissingLanguageFileLeavesTheBuiltInTextsWithALogLine)
+{
     store_.getValue("Translate", "Language").text = "Klingon";
     Translate::TranslateService service(store_);
     EXPECT_FALSE(Translate::TranslateService::isActive());
@@ -78,7 +82,8 @@ TEST_F(TranslateServiceTest, AMissingLanguageFileLeavesTheBuiltInTextsWithALogLi
     EXPECT_NE(warnings_[0].find("Klingon.svl2"), std::string::npos) << warnings_[0];
 }
 
-TEST_F(TranslateServiceTest, AutomaticChoiceOnAJapaneseSystemStoresNoTranslation) {
+TEST_F(TranslateServiceTest, AutomaticChoiceOnAJapaneseSystemStoresNoTranslation)
+{
     // The tests run with a Japanese user interface language.
     ASSERT_EQ(PRIMARYLANGID(::GetUserDefaultUILanguage()), LANG_JAPANESE);
     writeLanguage(L"English.svl2", englishFile);
@@ -90,12 +95,12 @@ TEST_F(TranslateServiceTest, AutomaticChoiceOnAJapaneseSystemStoresNoTranslation
     EXPECT_EQ(store_.getSection("Translate").findValue("Language").text, "");
 }
 
-TEST_F(TranslateServiceTest, RegisteringADroppedFileReplacesTheOldCopyAndSwitchesToIt) {
+TEST_F(TranslateServiceTest, RegisteringADroppedFileReplacesTheOldCopyAndSwitchesToIt)
+{
     writeLanguage(L"English.svl2", "[Menu]\r\nファイル=old\r\n");
     store_.getValue("Translate", "Language").text = "";
     Translate::TranslateService service(store_);
-    EXPECT_EQ(Translate::TranslateService::getLanguageList(),
-              (std::vector<std::wstring>{L"Default", L"English"}));
+    EXPECT_EQ(Translate::TranslateService::getLanguageList(), (std::vector<std::wstring>{L"Default", L"English"}));
 
     int refreshed = 0;
     int owner = 0;

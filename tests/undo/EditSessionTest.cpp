@@ -52,78 +52,94 @@ TEST_F(EditSessionTest, EveryCommandUndoesAndRedoesToTheSameFileText)
     auto& state = scene().editState;
 
     const Step steps[] = {
-        {"split a grouped object", [&] {
+        {"split a grouped object",
+         [&] {
              select({objectAt(0, 0), objectAt(1, 10)});
              Command::splitObject(40);
          }},
-        {"cut a range and close the gap", [&] {
+        {"cut a range and close the gap",
+         [&] {
              select({objectAt(2, 0), objectAt(2, 120)});
              state.rangeStart = 20;
              state.rangeEnd = 29;
              Command::cutObject(true);
          }},
-        {"trim to a range", [&] {
+        {"trim to a range",
+         [&] {
              select({objectAt(3, 200)});
              state.rangeStart = 210;
              state.rangeEnd = 239;
              Command::trimObject();
          }},
         {"paste at the cursor", [&] { Command::pasteObject(); }, 300},
-        {"paste at the pointer", [&] {
+        {"paste at the pointer",
+         [&] {
              pointer = std::pair(2, 5);
              Command::pasteObject();
              pointer.reset();
          }},
-        {"duplicate into free room", [&] {
+        {"duplicate into free room",
+         [&] {
              select({objectAt(0, 0)});
              Command::duplicateObject();
          }},
-        {"add a middle point", [&] {
+        {"add a middle point",
+         [&] {
              select({objectAt(0, 0), objectAt(2, 0)});
              Command::createSection(5);
          }},
-        {"delete a middle point", [&] {
+        {"delete a middle point",
+         [&] {
              select({objectAt(0, 0)});
              Command::deleteSection(5);
          }},
-        {"change the length", [&] {
+        {"change the length",
+         [&] {
              select({objectAt(0, 0)});
              frames = 25;
              Command::changeObjectLength();
          }},
-        {"group", [&] {
+        {"group",
+         [&] {
              select({objectAt(0, 0), objectAt(2, 0), objectAt(3, 200)});
              Command::setGroup();
          }},
-        {"ungroup", [&] {
+        {"ungroup",
+         [&] {
              select({objectAt(0, 0), objectAt(1, 10)});
              Command::clearGroup();
          }},
-        {"insert empty frames", [&] {
+        {"insert empty frames",
+         [&] {
              frames = 30;
              Command::insertNullFrame(100);
          }},
-        {"delete", [&] {
+        {"delete",
+         [&] {
              select({objectAt(2, 0)});
              Command::deleteObject();
          }},
         // A new object takes the focus, which is saved but, like the cursor, not recorded.
-        {"create a camera control", [&] {
+        {"create a camera control",
+         [&] {
              Command::createObject(EditTest::cameraName, 8, 0);
              state.focusObject.reset();
          }},
-        {"create a position filter", [&] {
+        {"create a position filter",
+         [&] {
              Command::createObject(EditTest::positionName, 9, 0);
              state.focusObject.reset();
          }},
         {"set movement parameters", [&] { Command::setMovementSettings(filter(), positionOf(filter()).x, {4.0}); }, 0,
          [&] { positionOf(filter()).x.setMovement(Effect::findMovement(L"ランダム移動")); }},
-        {"link the movement group", [&] {
+        {"link the movement group",
+         [&] {
              Position& position = positionOf(filter());
              Command::toggleMovementGroup(filter(), position.position, position.x);
          }},
         {"movement parameter dialog", [&] { Command::showMovementSettingDialog(filter(), positionOf(filter()).y); }},
-        {"adjust the layer range", [&] {
+        {"adjust the layer range",
+         [&] {
              select({objectAt(8, 0), filter()});
              Command::adjustLayerRange();
          }},

@@ -2,8 +2,8 @@
 
 #include "media/ImageService.h"
 
-#include <windows.h>
 #include <wincodec.h>
+#include <windows.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -47,6 +47,5 @@ private:
     HGDIOBJ old_;
     uint32_t* pixels_ = nullptr;
 };
-
 
 } // namespace WindowTest

@@ -114,8 +114,8 @@ TEST_F(MenuFixture, RecentFilesAreNumberedUntilRegisteredAsShortcuts)
     Window::BaseMenu recent(bar.fileMenu, L"最近使ったファイル");
     std::vector<const wchar_t*> files{L"C:\\a.svp2", L"C:\\b.svp2"};
     std::vector<int> opened;
-    Window::WindowMenu::ItemList* list =
-        bar.addItemList(recent, 3, [&](int index) { opened.push_back(index); }, [&] { return files; });
+    Window::WindowMenu::ItemList* list = bar.addItemList(
+        recent, 3, [&](int index) { opened.push_back(index); }, [&] { return files; });
 
     ::SendMessageW(mainWindow(), WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(recent.getHandle()), 0);
     ASSERT_EQ(::GetMenuItemCount(recent.getHandle()), 2);

@@ -25,8 +25,8 @@ TEST(ShortcutTest, CodeNames)
         int32_t code;
         const wchar_t* name;
     } cases[] = {
-        {0x6041, L"Ctrl+Shift+A"}, {0x4000, L"Ctrl+"},       {0x1074, L"Alt+F5"},
-        {0x0026, L"↑"},            {0x206B, L"Shift++ (NumPad)"}, {0x0000, L""},
+        {0x6041, L"Ctrl+Shift+A"},     {0x4000, L"Ctrl+"}, {0x1074, L"Alt+F5"}, {0x0026, L"↑"},
+        {0x206B, L"Shift++ (NumPad)"}, {0x0000, L""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Shortcut::getCodeName(c.code), c.name) << std::hex << c.code;
@@ -45,8 +45,8 @@ TEST_F(MenuFixture, KeyWithoutNameReadsEmptyAndWarns)
 TEST_F(MenuFixture, StoredAssignmentsWinAndDefaultsGoToTheFirstRegistration)
 {
     // Section 3 lacks its code: loading ends before it.
-    startShortcuts(section(0, "ファイル:保存", 0x6053) + section(1, "編集:削除", 0) + section(2, "編集:コピー", 0x4043) +
-                   "[shortcut.3]\r\nname=編集:貼り付け\r\n");
+    startShortcuts(section(0, "ファイル:保存", 0x6053) + section(1, "編集:削除", 0) +
+                   section(2, "編集:コピー", 0x4043) + "[shortcut.3]\r\nname=編集:貼り付け\r\n");
     auto& table = shortcuts();
     table.registerCommand(L"編集:コピー2", 0x4043, {}, nullptr, 0);
     table.registerCommand(L"ファイル:保存", 0x4053, {}, nullptr, 0);
@@ -55,12 +55,12 @@ TEST_F(MenuFixture, StoredAssignmentsWinAndDefaultsGoToTheFirstRegistration)
     table.registerCommand(L"編集:コピー", 0x4044, {}, nullptr, 0);
     table.registerCommand(L"編集:貼り付け", 0x4056, {}, nullptr, 0);
     const std::vector<std::pair<std::wstring, int32_t>> expected{
-        {L"編集:コピー2", 0},         // lost its key to the stored assignment below
-        {L"ファイル:保存", 0x6053},   // stored
+        {L"編集:コピー2", 0},           // lost its key to the stored assignment below
+        {L"ファイル:保存", 0x6053},     // stored
         {L"ファイル:別名保存", 0x4053}, // its default was free again
-        {L"編集:削除", 0},            // stored as no key
-        {L"編集:コピー", 0x4043},     // stored, taken from an earlier entry
-        {L"編集:貼り付け", 0x4056},   // its section was not loaded
+        {L"編集:削除", 0},              // stored as no key
+        {L"編集:コピー", 0x4043},       // stored, taken from an earlier entry
+        {L"編集:貼り付け", 0x4056},     // its section was not loaded
     };
     ASSERT_EQ(table.getEntries().size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
@@ -100,7 +100,8 @@ TEST_F(RealInputMenuTest, AssignedKeyShowsInTheMenuAndRunsTheItem)
     int fives = 0;
     const Window::MenuItem save = bar.fileMenu.insertItem(L"保存", [&] { ++saves; });
     bar.registerShortcut({save, &bar.fileMenu}, 0x4053);
-    shortcuts().registerCommand(L"再生", VK_F5, [&] { ++fives; }, nullptr, 0);
+    shortcuts().registerCommand(
+        L"再生", VK_F5, [&] { ++fives; }, nullptr, 0);
     EXPECT_EQ(WindowMenuManager::getMenuText(save.menu, save.commandId), L"保存\tCtrl+Shift+S");
 
     pressKeys({VK_CONTROL, VK_SHIFT}, 'S');
@@ -119,7 +120,8 @@ TEST_F(RealInputMenuTest, NoKeyRunsACommandWhileAnEditIsInProgress)
     startShortcuts();
     System::SingletonHolder<Undo::UndoService> undo;
     int runs = 0;
-    shortcuts().registerCommand(L"再生", VK_F5, [&] { ++runs; }, nullptr, 0);
+    shortcuts().registerCommand(
+        L"再生", VK_F5, [&] { ++runs; }, nullptr, 0);
 
     System::Singleton<Undo::UndoService>::instance->openGroup();
     pressKeys({}, VK_F5);

@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-using WindowTest::TestPanel;
 using WindowTest::ClientPicture;
+using WindowTest::TestPanel;
 using WindowTest::WindowFixture;
 
 namespace {

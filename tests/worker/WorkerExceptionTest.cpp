@@ -43,9 +43,8 @@ TEST(WorkerThreadException, TaskExceptionIsLoggedOnceAndThrownAgainOnTheUiThread
             rethrown = error.what();
         }
         EXPECT_EQ(rethrown, c.text);
-        EXPECT_EQ(log.of("ERROR"),
-                  std::vector<std::string>{"Worker::WorkerThread::processTask|[RenderVideoWorker] exception.\n" +
-                                           c.text});
+        EXPECT_EQ(log.of("ERROR"), std::vector<std::string>{
+                                       "Worker::WorkerThread::processTask|[RenderVideoWorker] exception.\n" + c.text});
         EXPECT_EQ(log.lines().size(), 1u);
     }
 }
