@@ -182,13 +182,24 @@ bool EditService::saveProjectAs()
         return false;
     }
     const std::wstring expanded = System::FileName::makeExpandedPath(*chosen);
-    if (expanded != project_.path) {
+    if (expanded == project_.path) {
+        return saveProject(expanded, false);
+    }
+    // The file records its own path, so the new one is in place while writing; a failed save
+    // gives the old one back, as the project still belongs to its old file.
+    const std::wstring previous = project_.path;
+    const auto setPath = [this](const std::wstring& path) {
         UpdateSection section = createUpdateSection();
         section.sceneChanged = true;
         section.sceneId = currentScene_->getId();
-        project_.path = expanded;
+        project_.path = path;
+    };
+    setPath(expanded);
+    const bool saved = saveProject(expanded, false);
+    if (!saved) {
+        setPath(previous);
     }
-    return saveProject(expanded, false);
+    return saved;
 }
 
 bool EditService::saveCurrentProject()

@@ -12,11 +12,28 @@ namespace {
 
 constexpr size_t bufferLimit = 64 * 1024;
 
+bool exists(const std::wstring& path)
+{
+    return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// "<path>.tmp", or "<path>.<n>.tmp" when a file of that name is there already: it may be the
+// user's own, and the writer only ever removes or renames the file it created.
+std::wstring findTemporaryPath(const std::wstring& path)
+{
+    std::wstring candidate = path + L".tmp";
+    for (unsigned n = 1; exists(candidate) && n < 1000; ++n) {
+        candidate = path + L"." + std::to_wstring(n) + L".tmp";
+    }
+    return candidate;
+}
+
 } // namespace
 
-AtomicFileWriter::AtomicFileWriter(std::wstring path) : path_(std::move(path)), temporaryPath_(path_ + L".tmp")
+AtomicFileWriter::AtomicFileWriter(std::wstring path) : path_(std::move(path)), temporaryPath_(findTemporaryPath(path_))
 {
-    file_.open(temporaryPath_, File::Mode::write);
+    // Created new, never replaced: a file that appeared meanwhile makes the open fail instead.
+    file_.open(temporaryPath_, File::Mode::writeNew);
 }
 
 AtomicFileWriter::~AtomicFileWriter()

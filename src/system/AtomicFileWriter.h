@@ -8,9 +8,9 @@
 namespace System {
 
 // Writes a file so that readers only ever see the old or the complete new content: the bytes go
-// to "<path>.tmp" beside the target, and commit() flushes it and renames it over the target in
-// one step. Destroyed without commit() (an exception on the way), the temporary file is removed
-// and the target stays as it was. Used by one thread at a time.
+// to a new temporary file beside the target ("<path>.tmp", numbered when that name is taken),
+// and commit() flushes it and renames it over the target in one step. Destroyed without commit() (an exception on the
+// way), the temporary file is removed and the target stays as it was. Used by one thread at a time.
 class AtomicFileWriter {
 public:
     // Creates the temporary file; throws the error of File::open.

@@ -210,6 +210,32 @@ TEST_F(ImageServiceTest, HigherJpegQualityGivesLargerFileAndSmallerError)
     EXPECT_LT(lastError, 3.0);
 }
 
+// Sides past 65500 are beyond what JPEG decoders read: refused with the size error; 65500 itself
+// saves and loads back.
+TEST_F(ImageServiceTest, JpegSidesAreLimitedToWhatDecodersRead)
+{
+    const auto wide = makePicture(DXGI_FORMAT_B8G8R8A8_UNORM, 65501, 1);
+    const std::wstring refused = path(L"wide.jpg");
+    const std::string text = errorText([&] { wide->saveToJpegFile(refused, 90); });
+    EXPECT_EQ(text.rfind("image size not supported.", 0), 0u) << text;
+    EXPECT_FALSE(fileExists(refused));
+
+    const auto widest = makePicture(DXGI_FORMAT_B8G8R8A8_UNORM, 65500, 1);
+    const std::wstring saved = path(L"widest.jpg");
+    widest->saveToJpegFile(saved, 90);
+    // The frame header, read here (the editor's own loader keeps to texture sizes).
+    const std::vector<uint8_t> bytes = readBytes(saved);
+    size_t frame = 2;
+    while (frame + 9 < bytes.size() && !(bytes[frame] == 0xFF && bytes[frame + 1] == 0xC0)) {
+        frame += 2 + (bytes[frame + 2] << 8 | bytes[frame + 3]);
+    }
+    ASSERT_LT(frame + 9, bytes.size());
+    EXPECT_EQ(bytes[frame + 5] << 8 | bytes[frame + 6], 1);
+    EXPECT_EQ(bytes[frame + 7] << 8 | bytes[frame + 8], 65500);
+    EXPECT_EQ(bytes[bytes.size() - 2], 0xFF);
+    EXPECT_EQ(bytes[bytes.size() - 1], 0xD9);
+}
+
 TEST_F(ImageServiceTest, CanLoadFileReportsSizeWithoutDecoding)
 {
     const auto picture = makePicture(DXGI_FORMAT_B8G8R8A8_UNORM, 9, 4);

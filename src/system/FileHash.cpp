@@ -1,0 +1,74 @@
+#include "system/FileHash.h"
+
+#include "system/Exception.h"
+#include "system/File.h"
+#include "system/UniqueHandle.h"
+
+#include <windows.h>
+
+#include <bcrypt.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace System {
+
+namespace {
+
+constexpr const char* place = "System::hashFileSha256";
+
+void closeAlgorithm(BCRYPT_ALG_HANDLE algorithm)
+{
+    ::BCryptCloseAlgorithmProvider(algorithm, 0);
+}
+
+using AlgorithmHandle = UniqueHandle<BCRYPT_ALG_HANDLE, &closeAlgorithm>;
+using HashHandle = UniqueHandle<BCRYPT_HASH_HANDLE, &::BCryptDestroyHash>;
+
+void check(NTSTATUS status, const char* apiName)
+{
+    if (!BCRYPT_SUCCESS(status)) {
+        throw Exception::fromHResult(apiName, place, HRESULT_FROM_NT(status));
+    }
+}
+
+} // namespace
+
+std::string hashFileSha256(const std::wstring& path)
+{
+    File file;
+    file.open(path, File::Mode::read);
+
+    BCRYPT_ALG_HANDLE rawAlgorithm = nullptr;
+    check(::BCryptOpenAlgorithmProvider(&rawAlgorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0),
+          "BCryptOpenAlgorithmProvider");
+    const AlgorithmHandle algorithm(rawAlgorithm);
+    BCRYPT_HASH_HANDLE rawHash = nullptr;
+    check(::BCryptCreateHash(algorithm.get(), &rawHash, nullptr, 0, nullptr, 0, 0), "BCryptCreateHash");
+    const HashHandle hash(rawHash);
+
+    // Read in pieces: a module may be larger than what is worth holding in memory at once.
+    std::vector<unsigned char> buffer(256 * 1024);
+    for (;;) {
+        DWORD read = 0;
+        if (!::ReadFile(file.getHandle(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr)) {
+            throw Exception::fromLastError("ReadFile", place);
+        }
+        if (read == 0) {
+            break;
+        }
+        check(::BCryptHashData(hash.get(), buffer.data(), read, 0), "BCryptHashData");
+    }
+    unsigned char digest[32];
+    check(::BCryptFinishHash(hash.get(), digest, sizeof(digest), 0), "BCryptFinishHash");
+
+    std::string text;
+    for (const unsigned char byte : digest) {
+        char hex[3];
+        std::snprintf(hex, sizeof(hex), "%02x", byte);
+        text += hex;
+    }
+    return text;
+}
+
+} // namespace System
