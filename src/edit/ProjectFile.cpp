@@ -269,8 +269,14 @@ int Project::loadProjectFile(const std::wstring& filePath)
         if (isEnd(section)) {
             break;
         }
+        // Made here, not through getScene, whose search for the last display order would make
+        // the load quadratic: the file gives every scene its order anyway.
         const int id = section.getValue("scene").toInt();
-        loadScene(*getScene(id), section);
+        auto& scene = scenes_[id];
+        if (!scene) {
+            scene = std::make_shared<Scene>(id, id);
+        }
+        loadScene(*scene, section);
     }
 
     int failed = 0;
@@ -348,13 +354,16 @@ std::shared_ptr<Object> LayerObjectManager::loadObjectIniFile(const System::IniF
     try {
         object->camera = section.findValue("camera").toInt(1) != 0;
         object->clipping = section.findValue("clipping").toInt(0) != 0;
+        int previous = start;
         for (size_t i = 1; i + 1 < frames.size(); ++i) {
+            // Written in order; points out of order would each be inserted at the front.
             const int frame = frames[i].toInt();
-            if (!object->isInsideSection(frame)) {
+            if (frame <= previous || !object->isInsideSection(frame)) {
                 throw System::Exception::fromMessage(objectPlace, "invalid frame number list.",
                                                      System::wideToAnsi(section.getPlaceText("frame")));
             }
             object->addSection(frame, nullptr);
+            previous = frame;
         }
         if (const int number = section.findValue("group").toInt(0)) {
             Group::join(groups.getGroup(number), *object);
