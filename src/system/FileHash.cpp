@@ -8,6 +8,8 @@
 
 #include <bcrypt.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -49,15 +51,11 @@ std::string hashFileSha256(const std::wstring& path)
 
     // Read in pieces: a module may be larger than what is worth holding in memory at once.
     std::vector<unsigned char> buffer(256 * 1024);
-    for (;;) {
-        DWORD read = 0;
-        if (!::ReadFile(file.getHandle(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr)) {
-            throw Exception::fromLastError("ReadFile", place);
-        }
-        if (read == 0) {
-            break;
-        }
-        check(::BCryptHashData(hash.get(), buffer.data(), read, 0), "BCryptHashData");
+    for (uint64_t left = file.getSize(); left > 0;) {
+        const auto piece = static_cast<uint32_t>(std::min<uint64_t>(left, buffer.size()));
+        file.readBlock(buffer.data(), piece);
+        check(::BCryptHashData(hash.get(), buffer.data(), piece, 0), "BCryptHashData");
+        left -= piece;
     }
     unsigned char digest[32];
     check(::BCryptFinishHash(hash.get(), digest, sizeof(digest), 0), "BCryptFinishHash");
