@@ -88,6 +88,14 @@ std::optional<Edit::MediaInfo> readMediaInfo(const std::wstring& path)
     return info;
 }
 
+void repaintMainWindow()
+{
+    if (const HWND main = Window::WindowService::findMainWindow()) {
+        ::RedrawWindow(main, nullptr, nullptr,
+                       RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    }
+}
+
 } // namespace
 
 ServiceList::~ServiceList()
@@ -135,6 +143,7 @@ void startServices(ServiceList& services)
     services.hold<Edit::EditService>();
     System::Singleton<Undo::UndoService>::instance->connect(*System::Singleton<Edit::EditService>::instance);
     System::Singleton<Edit::EditService>::instance->getHooks().getMediaInfo = readMediaInfo;
+    System::Singleton<Edit::EditService>::instance->getHooks().repaintWindows = repaintMainWindow;
     System::Singleton<Effect::EffectService>::instance->getPaletteManager().setUpdateScope(runPaletteUpdate);
     // The render services come here, then the panels, which until they exist leave their places
     // empty. The preview's display switches stand first, as the render service will keep them.

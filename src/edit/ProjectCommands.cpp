@@ -109,36 +109,42 @@ bool EditService::loadProject(const std::wstring& path, bool askDiscard, bool se
     System::Log::infoW("Edit::EditService::loadProject", L"load project file : %s", expanded.c_str());
     setProgressText(L"Loading...");
 
-    UpdateSection section = createUpdateSection();
     bool loaded = true;
-    try {
-        if (project_.loadProjectFile(expanded) > 0) {
-            postError(L"一部のオブジェクトの読み込みに失敗しました");
+    {
+        UpdateSection section = createUpdateSection();
+        try {
+            if (project_.loadProjectFile(expanded) > 0) {
+                postError(L"一部のオブジェクトの読み込みに失敗しました");
+            }
+        } catch (const std::exception&) {
+            // The exception was logged when it was made. The path stays empty, so that a later save
+            // cannot overwrite the unreadable file with this empty project.
+            currentScene_.reset();
+            project_.clear();
+            loaded = false;
+            postError(L"プロジェクトの読み込みに失敗しました");
         }
-    } catch (const std::exception&) {
-        // The exception was logged when it was made. The path stays empty, so that a later save
-        // cannot overwrite the unreadable file with this empty project.
-        currentScene_.reset();
-        project_.clear();
-        loaded = false;
-        postError(L"プロジェクトの読み込みに失敗しました");
-    }
-    if (loaded && setPath) {
-        const std::wstring& stored = project_.path;
-        if (hasFileName(stored) && !equalsIgnoreCase(stored, expanded)) {
-            project_.updateEffectItemFilePath(expanded, [] {
-                return Dialog::showConfirm(translateMessage(
-                    L"プロジェクトファイルのパスが変更されています。\n\n以前のプロジェクトパスの配下の指定ファイルが存"
-                    L"在しない場合は\n現在のプロジェクトパスの配下に変更しますか？"));
-            });
+        if (loaded && setPath) {
+            const std::wstring& stored = project_.path;
+            if (hasFileName(stored) && !equalsIgnoreCase(stored, expanded)) {
+                project_.updateEffectItemFilePath(expanded, [] {
+                    return Dialog::showConfirm(
+                        translateMessage(L"プロジェクトファイルのパスが変更されています。\n\n以前のプロジェクトパスの配"
+                                         L"下の指定ファイルが存"
+                                         L"在しない場合は\n現在のプロジェクトパスの配下に変更しますか？"));
+                });
+            }
+            project_.path = expanded;
         }
-        project_.path = expanded;
+        section.sceneChanged = true;
+        section.sceneId = project_.displaySceneId;
+        setCurrentScene(project_.displaySceneId);
+        logCurrentScene("Edit::EditService::loadProject");
+        setProgressText(L"");
     }
-    section.sceneChanged = true;
-    section.sceneId = project_.displaySceneId;
-    setCurrentScene(project_.displaySceneId);
-    logCurrentScene("Edit::EditService::loadProject");
-    setProgressText(L"");
+    // Panels and the main window redraw once the scope has closed: a long load from the command
+    // line otherwise leaves the window black until something else repaints it.
+    repaintWindows();
     if (loaded && hasFileName(project_.path)) {
         addProjectHistory(project_.path);
     }
