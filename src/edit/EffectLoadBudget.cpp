@@ -22,7 +22,9 @@ size_t sectionBytes(const System::IniFile::SectionRef& section)
     return bytes;
 }
 
-size_t countValues(const Object& object)
+} // namespace
+
+size_t EffectLoadBudget::countKeyValues(const Object& object)
 {
     size_t values = 0;
     for (const auto& effect : object.effects) {
@@ -35,15 +37,13 @@ size_t countValues(const Object& object)
     return values;
 }
 
-} // namespace
-
 EffectLoadBudget::EffectLoadBudget(const Object& object, const System::IniFile::SectionRef& objectSection)
     : budget_(floorValues + valuesPerPoint * (object.points.size() + 2) + valuesPerByte * sectionBytes(objectSection))
 {
 }
 
 EffectLoadBudget::EffectLoadBudget(const Object& object)
-    : budget_(countValues(object) + floorValues + valuesPerPoint * (object.points.size() + 2))
+    : budget_(countKeyValues(object) + floorValues + valuesPerPoint * (object.points.size() + 2))
 {
 }
 
@@ -54,7 +54,7 @@ void EffectLoadBudget::addSection(const System::IniFile::SectionRef& effectSecti
 
 bool EffectLoadBudget::holds(const Object& object) const
 {
-    return countValues(object) <= budget_;
+    return countKeyValues(object) <= budget_;
 }
 
 int EffectLoadBudget::reportDropped(const System::IniFile& file, const std::string& objectSection, int first)

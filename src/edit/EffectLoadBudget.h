@@ -22,6 +22,8 @@ public:
 
     // Widens the budget by an effect section about to be read.
     void addSection(const System::IniFile::SectionRef& effectSection);
+    // The key values of every number item of the object's effects.
+    static size_t countKeyValues(const Object& object);
     // Whether the object's key values, with the effect just read, still fit.
     bool holds(const Object& object) const;
     // The effect sections "<objectSection>.<first>" on are dropped: logs them once (how many,

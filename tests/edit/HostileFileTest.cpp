@@ -1,9 +1,9 @@
 #include "edit/AliasFile.h"
 #include "edit/EditService.h"
 #include "edit/EditTestSupport.h"
+#include "edit/EffectLoadBudget.h"
 #include "edit/Object.h"
 #include "edit/Project.h"
-#include "effect/EffectItemNumber.h"
 #include "support/TempInstall.h"
 #include "system/IniFile.h"
 #include "system/Text.h"
@@ -62,19 +62,6 @@ size_t privateBytes()
     return counters.PrivateUsage;
 }
 
-size_t countKeyValues(const Edit::Object& object)
-{
-    size_t values = 0;
-    for (const auto& effect : object.effects) {
-        for (const Effect::EffectItem* item : effect->items) {
-            if (const auto* number = dynamic_cast<const Effect::EffectItemNumber*>(item)) {
-                values += number->values.size();
-            }
-        }
-    }
-    return values;
-}
-
 class HostileFileTest : public testing::Test {
 protected:
     HostileFileTest()
@@ -111,7 +98,7 @@ protected:
                     previous = point;
                 }
                 EXPECT_LT(previous, object->end - object->start + 1) << what;
-                values += countKeyValues(*object);
+                values += Edit::EffectLoadBudget::countKeyValues(*object);
             }
         }
         EXPECT_LE(values, 64 * 1024 + 16 * fileSize) << what;
