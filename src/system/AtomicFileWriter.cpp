@@ -17,9 +17,9 @@ bool exists(const std::wstring& path)
     return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-// "<path>.tmp", or "<path>.<n>.tmp" when a file of that name is there already: it may be the
-// user's own, and the writer only ever removes or renames the file it created.
-std::wstring findTemporaryPath(const std::wstring& path)
+} // namespace
+
+std::wstring AtomicFileWriter::findTemporaryPath(const std::wstring& path)
 {
     std::wstring candidate = path + L".tmp";
     for (unsigned n = 1; exists(candidate) && n < 1000; ++n) {
@@ -27,8 +27,6 @@ std::wstring findTemporaryPath(const std::wstring& path)
     }
     return candidate;
 }
-
-} // namespace
 
 AtomicFileWriter::AtomicFileWriter(std::wstring path) : path_(std::move(path)), temporaryPath_(findTemporaryPath(path_))
 {
@@ -65,13 +63,18 @@ void AtomicFileWriter::commit()
     flushBuffer();
     file_.flush();
     file_.close();
-    if (!::MoveFileExW(temporaryPath_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    replaceFile(temporaryPath_, path_);
+    committed_ = true;
+}
+
+void AtomicFileWriter::replaceFile(const std::wstring& temporaryPath, const std::wstring& path)
+{
+    if (!::MoveFileExW(temporaryPath.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         const DWORD error = ::GetLastError();
         Exception::fromLastError("MoveFileExW", "System::AtomicFileWriter::commit");
         throw Exception::fromMessageFormat("System::AtomicFileWriter::commit", "failed to replace file.", L"%s\n%s",
-                                           path_.c_str(), File::getErrorText(error).c_str());
+                                           path.c_str(), File::getErrorText(error).c_str());
     }
-    committed_ = true;
 }
 
 } // namespace System

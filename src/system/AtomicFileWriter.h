@@ -25,6 +25,13 @@ public:
 
     const std::wstring& getPath() const { return path_; }
 
+    // "<path>.tmp", or "<path>.<n>.tmp" when a file of that name is there already: it may be the
+    // user's own, and a writer only ever removes or renames the file it created.
+    static std::wstring findTemporaryPath(const std::wstring& path);
+    // Renames a written temporary file over the target in one step (also for writers that make
+    // the temporary file themselves); throws "failed to replace file." naming the target.
+    static void replaceFile(const std::wstring& temporaryPath, const std::wstring& path);
+
 private:
     void flushBuffer();
 

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -251,6 +252,28 @@ TEST_F(ImageServiceTest, CanLoadFileReportsSizeWithoutDecoding)
     EXPECT_EQ(height, 4u);
 }
 
+// A file of the user's named like the temporary file survives a save and a failed save.
+TEST_F(ImageServiceTest, SavesLeaveAFileNamedLikeTheTemporaryFileAlone)
+{
+    const auto picture = makePicture(DXGI_FORMAT_B8G8R8A8_UNORM, 4, 4);
+    const std::wstring file = path(L"kept.png");
+    const std::wstring users = path(L"kept.png.tmp");
+    {
+        std::ofstream out(std::filesystem::path(users), std::ios::binary);
+        out << "the user's own file";
+    }
+    service_.saveToFile(file, picture->pixels.data(), 4, 4, picture->pitch, GUID_WICPixelFormat32bppBGRA,
+                        GUID_ContainerFormatPng, nullptr, nullptr);
+    const GUID unknown = {0x12345678, 0x1234, 0x1234, {1, 2, 3, 4, 5, 6, 7, 8}};
+    EXPECT_FALSE(errorText([&] {
+                     service_.saveToFile(file, picture->pixels.data(), 4, 4, picture->pitch, unknown,
+                                         GUID_ContainerFormatPng, nullptr, nullptr);
+                 }).empty());
+    EXPECT_TRUE(fileExists(file));
+    const std::vector<uint8_t> bytes = readBytes(users);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "the user's own file");
+}
+
 TEST_F(ImageServiceTest, FailedSaveLeavesNoFile)
 {
     const auto picture = makePicture(DXGI_FORMAT_B8G8R8A8_UNORM, 4, 4);
@@ -271,6 +294,26 @@ TEST_F(ImageServiceTest, FailedSaveLeavesNoFile)
                             GUID_ContainerFormatPng, nullptr, nullptr);
     });
     EXPECT_EQ(openText.rfind("stream->InitializeFromFilename() failed.\n\n[Note]\nHRESULT: 0x8007", 0), 0u) << openText;
+}
+
+TEST_F(ImageServiceTest, ASaveThatFailsMidwayLeavesTheOldFile)
+{
+    const auto picture = makePicture(DXGI_FORMAT_B8G8R8A8_UNORM, 4, 4);
+    const std::wstring file = path(L"kept.png");
+    service_.saveToFile(file, picture->pixels.data(), 4, 4, picture->pitch, GUID_WICPixelFormat32bppBGRA,
+                        GUID_ContainerFormatPng, nullptr, nullptr);
+    const std::vector<uint8_t> before = readBytes(file);
+    ASSERT_FALSE(before.empty());
+    // The encoder is open and the frame begun when the unknown source format fails the bitmap.
+    const GUID unknown = {0x12345678, 0x1234, 0x1234, {1, 2, 3, 4, 5, 6, 7, 8}};
+    const std::string text = errorText([&] {
+        service_.saveToFile(file, picture->pixels.data(), 4, 4, picture->pitch, unknown, GUID_ContainerFormatPng,
+                            nullptr, nullptr);
+    });
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(readBytes(file), before);
+    EXPECT_FALSE(fileExists(file + L".tmp"));
+    EXPECT_EQ(service_.loadFromFile(file)->width, 4u);
 }
 
 // Bad files from disk: every one is refused with a text that names the file, and nothing is
