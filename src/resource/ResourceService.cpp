@@ -26,6 +26,11 @@ ResourceService::~ResourceService()
     }
 }
 
+ResourceService* ResourceService::find()
+{
+    return instance;
+}
+
 ResourceService& ResourceService::Get()
 {
     assert(instance != nullptr);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "resource/FigureList.h"
 #include "resource/NoiseTexture.h"
+#include "resource/PathList.h"
 #include "resource/ShaderList.h"
 #include "resource/StrokeStyleList.h"
 #include "shader/StateLists.h"
@@ -12,7 +14,8 @@ class Direct3DService;
 namespace Resource {
 
 // The process-wide holder of the shared drawing resources: line styles, the three state lists and
-// the noise textures (made on first use) and the shared shader list (made here). Created on the UI thread after the
+// the noise textures (made on first use); the built-in paths, the shared shader list and the
+// figure and transition lists (made here). Created on the UI thread after the
 // Direct3D service and destroyed before it; the render threads use the members.
 class ResourceService {
 public:
@@ -24,12 +27,17 @@ public:
     ResourceService& operator=(const ResourceService&) = delete;
 
     static ResourceService& Get();
+    // Null before start-up built the service and after shutdown.
+    static ResourceService* find();
 
     StrokeStyleList strokeStyles;
+    PathList paths;
     Shader::SamplerStateList samplerStates;
     Shader::BlendStateList blendStates;
     Shader::RasterizerStateList rasterizerStates;
     ShaderList shaders;
+    FigureList figures{paths};
+    TransitionList transitions{paths};
     // Random-order lines of the scene change; the noise and raster filters.
     NoiseTexture permutationTexture{&NoiseTexture::makePermutationValues};
     NoiseTexture smoothNoiseTexture{&NoiseTexture::makeSmoothNoiseValues};
@@ -43,6 +51,16 @@ struct ShaderResource {
 // Mix-in of the controls that draw with the shared line styles.
 struct StrokeStyleResource {
     StrokeStyleList* strokeStyleList = &ResourceService::Get().strokeStyles;
+};
+
+// Mix-in of the figure and mask selections and the effects that draw figures.
+struct FigureResource {
+    FigureList* figureList = &ResourceService::Get().figures;
+};
+
+// Mix-in of the wipes.
+struct TransitionResource {
+    TransitionList* transitionList = &ResourceService::Get().transitions;
 };
 
 // Mix-in of the classes that bind the shared states.
