@@ -6,8 +6,9 @@
 namespace Effect {
 
 // The names of the drawing-resource service's figure list, which figure and mask items choose
-// from: the built-in shapes (values 0 to 7), then the SVG files. Built on the first call, which
-// the main thread makes before any render reads a figure item; never rebuilt.
+// from: the built-in shapes (values 0 to 7), then the SVG files in the order of their file names
+// (System::File::sortFileList), so a stored value always names the figure drawn. Built on the
+// first call, which the main thread makes before any render reads a figure item; never rebuilt.
 const EffectItemSelect::SharedList& getFigureNameList();
 
 // The choice list of a figure list's names.

@@ -3,8 +3,8 @@
 #include "edit/Object.h"
 #include "effect/EffectBase.h"
 #include "effect/ViewControl.h"
+#include "media/LightRecord.h"
 #include "media/RenderBuffer.h"
-#include "resource/ObjectConstants.h"
 
 namespace Effect {
 
@@ -95,7 +95,7 @@ Matrix4 OutputView::getGroupViewMatrix() const
     return Matrix4::translation(0.0f, 0.0f, -z) * getViewProjectionMatrix();
 }
 
-Matrix4 OutputView::getShadowMatrix(const Resource::LightRecord& light) const
+Matrix4 OutputView::getShadowMatrix(const Media::LightRecord& light) const
 {
     const ViewControl* camera = getCameraView();
     const Anchor::Float4 p = camera ? camera->getTargetPoint() : Anchor::Float4{0.0f, 0.0f, 0.0f, 1.0f};

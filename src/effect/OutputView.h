@@ -12,10 +12,8 @@ class SamplerState;
 }
 namespace Media {
 class RenderBuffer;
-}
-namespace Resource {
 struct LightRecord;
-}
+} // namespace Media
 
 namespace Effect {
 
@@ -38,7 +36,7 @@ struct OutputView {
     // S(zoom) Rz Ry Rx.
     Anchor::Matrix4 getRotationMatrix() const;
     // The light's view and projection for shadows; only meaningful under a camera control.
-    Anchor::Matrix4 getShadowMatrix(const Resource::LightRecord& light) const;
+    Anchor::Matrix4 getShadowMatrix(const Media::LightRecord& light) const;
     // Projects points given in the object's own space: the world-view-projection product.
     Anchor::Matrix4 getClipMatrix() const { return getWorldViewProjectionMatrix(); }
 

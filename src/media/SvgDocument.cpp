@@ -28,11 +28,7 @@ std::string readFile(const std::wstring& path)
 {
     System::File file;
     file.open(path, System::File::Mode::read);
-    LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(file.getHandle(), &size)) {
-        throw System::Exception::fromLastError("GetFileSizeEx", constructorPlace);
-    }
-    if (static_cast<uint64_t>(size.QuadPart) > SvgDocument::maxFileSize) {
+    if (file.getSize() > SvgDocument::maxFileSize) {
         throw System::Exception::fromMessage(constructorPlace, "svg file too large.", System::wideToUtf8(path));
     }
     return file.readAll();

@@ -8,15 +8,29 @@ namespace Resource {
 
 namespace {
 
-// Full paths of the matching files, sorted by name.
 std::vector<std::wstring> listFolder(const std::wstring& pattern)
 {
-    const std::vector<System::File::FileInfo> files = System::File::getFilePathList(pattern);
     std::vector<std::wstring> paths;
-    for (const System::File::FileInfo* file : System::File::sortFileList(files)) {
-        paths.push_back(file->name);
+    for (const System::File::FileInfo& file : System::File::getFilePathList(pattern)) {
+        paths.push_back(file.name);
     }
     return paths;
+}
+
+// In the order of their file names (System::File::sortFileList), wherever a list is made, so
+// that a stored value always names the same entry.
+std::vector<std::wstring> sortedByName(const std::vector<std::wstring>& files)
+{
+    std::vector<System::File::FileInfo> listing;
+    listing.reserve(files.size());
+    for (const std::wstring& file : files) {
+        listing.push_back({file});
+    }
+    std::vector<std::wstring> sorted;
+    for (const System::File::FileInfo* file : System::File::sortFileList(listing)) {
+        sorted.push_back(file->name);
+    }
+    return sorted;
 }
 
 // The text after the last "\" up to the last "." after it.
@@ -52,7 +66,7 @@ FigureList::FigureList(const PathList& paths, const std::vector<std::wstring>& s
         {L"星型", &paths[PathList::Star], {}, Figure::KindPath},
         {L"ハート", &paths[PathList::Heart], {}, Figure::KindPath},
     };
-    for (const std::wstring& file : svgFiles) {
+    for (const std::wstring& file : sortedByName(svgFiles)) {
         entries_.push_back({System::FileName::getTitle(file), nullptr, file, Figure::KindPath});
     }
     choices_ = makeChoices(entries_);
@@ -76,7 +90,7 @@ TransitionList::TransitionList(const PathList& paths, const std::vector<std::wst
         {L"ワイプ(星型)", &paths[PathList::Star], 3.0f, {}, Transition::KindGrow},
         {L"ワイプ(ハート)", &paths[PathList::Heart], 2.2f, {}, Transition::KindGrow},
     };
-    for (const std::wstring& file : pngFiles) {
+    for (const std::wstring& file : sortedByName(pngFiles)) {
         entries_.push_back({fileStem(file), nullptr, 1.0f, file, Transition::KindGrow});
     }
     choices_ = makeChoices(entries_);

@@ -43,7 +43,7 @@ using ChoiceTable = std::map<int, std::wstring>;
 class FigureList {
 public:
     explicit FigureList(const PathList& paths);
-    // The entries for a folder listing (full paths of the SVG files).
+    // The entries for a folder listing (full paths of the SVG files, in any order).
     FigureList(const PathList& paths, const std::vector<std::wstring>& svgFiles);
 
     size_t size() const { return entries_.size(); }

@@ -2,8 +2,8 @@
 #include "edit/Object.h"
 #include "effect/EffectBase.h"
 #include "effect/ViewControl.h"
+#include "media/LightRecord.h"
 #include "media/RenderBuffer.h"
-#include "resource/ObjectConstants.h"
 #include "support/Direct3DFixture.h"
 
 #include <gtest/gtest.h>
@@ -165,7 +165,7 @@ TEST(OutputViewTest, ShadowMatrixLooksFromTheLightAtTheCameraTarget)
 {
     OutputView view;
     view.cameraControl = control(Matrix4::identity(), Matrix4::identity(), {0, 0, 0, 1});
-    Resource::LightRecord light{};
+    Media::LightRecord light{};
     light.type = 2;
     light.direction[2] = 1.0f;
     light.shadowRange[0] = 100.0f;
