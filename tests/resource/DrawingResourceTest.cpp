@@ -120,3 +120,26 @@ TEST_F(DrawingResourceTest, StrokeStyleZeroDashesThreeOnThreeOff)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DrawingResourceTest, TheServiceHoldsTheInterfaceFonts)
+{
+    const std::vector<System::IniFile::VALUE> control = styleConf->getValue("Font", "Control").split(",");
+    const int height = static_cast<int>(control[0].toFloat());
+    const struct {
+        HFONT font;
+        LONG weight;
+    } fonts[] = {{resources().gdiFonts.normal, FW_NORMAL}, {resources().gdiFonts.bold, FW_BOLD}};
+    for (const auto& f : fonts) {
+        LOGFONTW info{};
+        ASSERT_EQ(::GetObjectW(f.font, sizeof(info), &info), int(sizeof(info)));
+        EXPECT_EQ(info.lfHeight, -height);
+        EXPECT_EQ(info.lfWeight, f.weight);
+    }
+    IDWriteTextFormat* format = resources().textFormats[Resource::TextFormatList::Control].createResource();
+    ASSERT_NE(format, nullptr);
+    EXPECT_EQ(format->GetFontSize(), control[0].toFloat());
+}
+
+} // namespace
