@@ -2,11 +2,12 @@
 # The fuzz job, apart from ./test: builds the media file parsers natively with libFuzzer, ASan and
 # UBSan, seeds each target from the reader tests' hand-made files and runs it.
 #   tools/fuzz.sh [target|all] [seconds]   targets: wave bmp tga; default all, 600 seconds each
-# Targets run one after another, one process each (one core). A crash leaves its input in build-fuzz/crashers/<target>/;
-# add it to the parsers' fixture table in tests/media/MediaFileParseTest.cpp.
+# Targets run one after another, one process each (one core). A crash leaves its input in
+# build-fuzz/crashers/<target>/; add it to the parsers' table in tests/media/MediaFileParseTest.cpp.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/fuzz-setup.sh
+# Debian's clang with libFuzzer comes with tools/setup.sh.
+command -v clang++ >/dev/null || { echo "fuzz: clang++ missing; run tools/setup.sh" >&2; exit 2; }
 
 target=${1:-all}
 seconds=${2:-600}
