@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <typeinfo>
 
 namespace Plugin {
 
@@ -71,9 +70,9 @@ InputService::InputService()
     fileHandleCache_.setLimit(fileHandleMax_);
     // Registration order gives the default priorities: the hand-made image reader before WIC, so
     // that BMP files it refuses fall back to WIC.
-    registerPlugin(std::make_shared<ImageFileReader>());
-    registerPlugin(std::make_shared<WindowsImageReader>());
-    registerPlugin(std::make_shared<WaveFileReader>());
+    registerPlugin<ImageFileReader>();
+    registerPlugin<WindowsImageReader>();
+    registerPlugin<WaveFileReader>();
     updateExtTypeList();
 }
 
@@ -92,13 +91,20 @@ std::wstring InputService::MakeMultiTrackFileName(const std::wstring& path, int 
 
 void InputService::registerPlugin(const std::shared_ptr<InputPlugin>& plugin)
 {
+    registerMadePlugin([&] { return plugin; }, "class Plugin::InputPlugin");
+}
+
+void InputService::registerMadePlugin(const std::function<std::shared_ptr<InputPlugin>()>& make,
+                                      const std::string& className)
+{
     try {
+        std::shared_ptr<InputPlugin> plugin = make();
         System::Log::infoW("Plugin::InputService::registerPlugin", L"register input plugin [%s]", plugin->name.c_str());
         plugin->loadSetting(registrationCount_);
-        plugins_.push_back(plugin);
+        plugins_.push_back(std::move(plugin));
         ++registrationCount_;
     } catch (const std::exception& error) {
-        Dialog::showError("failed to register input plugin. [%s]\n\n%s", typeid(*plugin).name(), error.what());
+        Dialog::showError("failed to register input plugin. [%s]\n\n%s", className.c_str(), error.what());
     }
 }
 

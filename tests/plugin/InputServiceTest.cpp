@@ -1,6 +1,7 @@
 #include "plugin/InputService.h"
 
 #include "cache/ReadBuffers.h"
+#include "support/MessageBoxRecorder.h"
 #include "system/Exception.h"
 
 #include <gtest/gtest.h>
@@ -289,6 +290,31 @@ TEST_F(InputServiceTest, TheExtensionSettingKeepsOnlyWhatDiffersFromTheFilter)
     EXPECT_EQ(reader.getExtList(), (std::vector<std::wstring>{L"tst", L"", L"avi"}));
     reader.setExtList(L"");
     EXPECT_EQ(reader.ext, L"");
+}
+
+// A reader whose making fails, as a plug-in with a broken table would.
+class UnmakeableReader : public FakeReader {
+public:
+    UnmakeableReader() : FakeReader(ReaderSpec{L"unmakeable"})
+    {
+        throw System::Exception::fromMessage("UnmakeableReader", "no table.");
+    }
+};
+
+TEST_F(InputServiceTest, AFailedRegistrationIsShownAndTakesNoNumber)
+{
+    Plugin::InputService service;
+    service.registerPlugin<UnmakeableReader>();
+    auto next = std::make_shared<FakeReader>(ReaderSpec{L"next"});
+    service.registerPlugin(next);
+    const auto boxes = Support::MessageBoxRecorder::instance().takeBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find(L"failed to register input plugin. [class {anonymous}::UnmakeableReader]"),
+              std::wstring::npos)
+        << testing::PrintToString(boxes[0].text);
+    EXPECT_NE(boxes[0].text.find(L"no table."), std::wstring::npos);
+    EXPECT_EQ(service.getPluginList().size(), 4u);
+    EXPECT_EQ(next->priority, 3);
 }
 
 TEST(InputFileTest, TimeToFrameRoundsThenClampsWithTheUpperBoundWinning)
