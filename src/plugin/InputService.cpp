@@ -31,14 +31,11 @@ uint32_t typeFlag(MediaType type)
     return type == MediaType::video ? InputFile::flagVideo : InputFile::flagAudio;
 }
 
-std::wstring buildFilter(const wchar_t* title, const InputService::ExtList& list,
-                         const std::vector<std::wstring>& order)
+// The extensions in the order the table met them.
+std::wstring buildFilter(const wchar_t* title, const std::vector<std::wstring>& order)
 {
     std::wstring patterns;
     for (const std::wstring& extension : order) {
-        if (list.count(extension) == 0) {
-            continue;
-        }
         if (!patterns.empty()) {
             patterns += L';';
         }
@@ -132,9 +129,9 @@ void InputService::updateExtTypeList()
             }
         }
     }
-    videoFileFilter_ = buildFilter(L"VideoFile", videoExtList_, videoOrder);
-    audioFileFilter_ = buildFilter(L"AudioFile", audioExtList_, audioOrder);
-    imageFileFilter_ = buildFilter(L"ImageFile", imageExtList_, imageOrder);
+    videoFileFilter_ = buildFilter(L"VideoFile", videoOrder);
+    audioFileFilter_ = buildFilter(L"AudioFile", audioOrder);
+    imageFileFilter_ = buildFilter(L"ImageFile", imageOrder);
 }
 
 std::shared_ptr<InputFile> InputService::openFile(const std::wstring& name, MediaType type)
