@@ -27,9 +27,9 @@ int16_t clamp16(int value)
     return int16_t(std::clamp(value, -32768, 32767));
 }
 
-// Reference IMA ADPCM decoder for mono blocks: a 4-byte header (sample, step index), then
-// nibbles, low nibble first.
-std::vector<int16_t> decodeIma(const Bytes& data, size_t blockAlign)
+// Reference IMA ADPCM decoder: per block a 4-byte header (sample, step index) for each channel,
+// then 4-byte words of 8 nibbles taking turns between the channels, low nibble first.
+Channels decodeIma(const Bytes& data, size_t blockAlign, size_t channels)
 {
     static const int steps[89] = {
         7,    8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,   28,
@@ -39,23 +39,31 @@ std::vector<int16_t> decodeIma(const Bytes& data, size_t blockAlign)
         2272, 2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845, 8630,
         9493, 10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
     static const int indexChange[16] = {-1, -1, -1, -1, 2, 4, 6, 8, -1, -1, -1, -1, 2, 4, 6, 8};
-    std::vector<int16_t> out;
+    Channels out(2);
     for (size_t block = 0; block + blockAlign <= data.size(); block += blockAlign) {
-        int sample = int16_t(data[block] | data[block + 1] << 8);
-        int index = std::clamp(int(data[block + 2]), 0, 88);
-        out.push_back(int16_t(sample));
-        for (size_t i = block + 4; i < block + blockAlign; ++i) {
-            for (const int nibble : {data[i] & 0xF, data[i] >> 4}) {
-                const int step = steps[index];
-                int diff = step >> 3;
-                diff += (nibble & 4) ? step : 0;
-                diff += (nibble & 2) ? step >> 1 : 0;
-                diff += (nibble & 1) ? step >> 2 : 0;
-                sample = clamp16((nibble & 8) ? sample - diff : sample + diff);
-                index = std::clamp(index + indexChange[nibble], 0, 88);
-                out.push_back(int16_t(sample));
+        for (size_t c = 0; c < channels; ++c) {
+            const size_t header = block + 4 * c;
+            int sample = int16_t(data[header] | data[header + 1] << 8);
+            int index = std::clamp(int(data[header + 2]), 0, 88);
+            out[c].push_back(float(sample) / 32768.0f);
+            for (size_t word = block + 4 * channels + 4 * c; word < block + blockAlign; word += 4 * channels) {
+                for (size_t i = word; i < word + 4; ++i) {
+                    for (const int nibble : {data[i] & 0xF, data[i] >> 4}) {
+                        const int step = steps[index];
+                        int diff = step >> 3;
+                        diff += (nibble & 4) ? step : 0;
+                        diff += (nibble & 2) ? step >> 1 : 0;
+                        diff += (nibble & 1) ? step >> 2 : 0;
+                        sample = clamp16((nibble & 8) ? sample - diff : sample + diff);
+                        index = std::clamp(index + indexChange[nibble], 0, 88);
+                        out[c].push_back(float(sample) / 32768.0f);
+                    }
+                }
             }
         }
+    }
+    if (channels == 1) {
+        out[1] = out[0];
     }
     return out;
 }
@@ -201,15 +209,17 @@ TEST_F(WaveReaderTest, PlainSamplesAreDeliveredUnchanged)
 TEST_F(WaveReaderTest, AdpcmDecodesThroughTheCodecsAndContinuesSequentialBlocks)
 {
     std::mt19937 random(27);
-    const auto fill = [&](size_t blocks, size_t blockAlign, bool ima) {
+    const auto fill = [&](size_t blocks, size_t blockAlign, bool ima, size_t channels) {
         Bytes data(blocks * blockAlign);
         for (uint8_t& byte : data) {
             byte = uint8_t(random());
         }
         for (size_t block = 0; block < data.size(); block += blockAlign) {
             if (ima) {
-                data[block + 2] = uint8_t(random() % 89);
-                data[block + 3] = 0;
+                for (size_t c = 0; c < channels; ++c) {
+                    data[block + 4 * c + 2] = uint8_t(random() % 89);
+                    data[block + 4 * c + 3] = 0;
+                }
             } else {
                 data[block] = uint8_t(random() % 7);
                 const int delta = 16 + int(random() % 1500);
@@ -230,14 +240,16 @@ TEST_F(WaveReaderTest, AdpcmDecodesThroughTheCodecsAndContinuesSequentialBlocks)
         const char* title;
         TestMedia::WaveFormat format;
         Bytes data;
-        std::vector<int16_t> decoded;
+        Channels decoded;
     };
     // Whole codec blocks per second, so that a jump lands on a block start.
-    const Bytes ima = fill(138, 224, true);
-    const Bytes ms = fill(90, 256, false);
+    const Bytes ima = fill(138, 224, true, 1);
+    const Bytes imaStereo = fill(60, 448, true, 2);
+    const Bytes ms = fill(90, 256, false, 1);
     const Case cases[] = {
-        {"IMA ADPCM", {0x11, 1, 11025, 5600, 224, 4, {0xB9, 0x01}}, ima, decodeIma(ima, 224)},
-        {"MS ADPCM", {0x02, 1, 8000, 4096, 256, 4, msExtra}, ms, decodeMsAdpcm(ms, 256)},
+        {"IMA ADPCM", {0x11, 1, 11025, 5600, 224, 4, {0xB9, 0x01}}, ima, decodeIma(ima, 224, 1)},
+        {"IMA ADPCM stereo", {0x11, 2, 11025, 11200, 448, 4, {0xB9, 0x01}}, imaStereo, decodeIma(imaStereo, 448, 2)},
+        {"MS ADPCM", {0x02, 1, 8000, 4096, 256, 4, msExtra}, ms, monoFrom16(decodeMsAdpcm(ms, 256))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -246,13 +258,13 @@ TEST_F(WaveReaderTest, AdpcmDecodesThroughTheCodecsAndContinuesSequentialBlocks)
         ASSERT_NE(file, nullptr);
         EXPECT_EQ(file->formatTag, 1);
         EXPECT_EQ(file->bitsPerSample, 16);
-        EXPECT_EQ(file->channels, 1);
+        EXPECT_EQ(file->channels, c.format.channels);
         // The count goes through the duration in seconds in double precision, truncated.
-        EXPECT_NEAR(double(file->sampleNum), double(c.decoded.size()), 1.0);
-        const Channels expected = monoFrom16(c.decoded);
-        // 3, 4, 5 continue one conversion; 2 and 0 restart from their own position.
+        EXPECT_NEAR(double(file->sampleNum), double(c.decoded[0].size()), 1.0);
+        // 3, 4, 5 continue one conversion; 2 and 0 restart from their own position. The stereo
+        // file ends within block 2: after the jump to 3, block 4 must not pick up older data.
         for (const int block : {0, 1, 3, 4, 5, 2, 0, 6}) {
-            expectBlock(*file, block, expected);
+            expectBlock(*file, block, c.decoded);
         }
         service.clearFileCache();
     }
