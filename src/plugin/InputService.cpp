@@ -1,10 +1,10 @@
 #include "plugin/InputService.h"
 
-#include "dialog/ErrorDialog.h"
 #include "plugin/ImageFileReader.h"
 #include "plugin/WaveFileReader.h"
 #include "plugin/WindowsImageReader.h"
 #include "setting/SettingService.h"
+#include "system/ErrorReport.h"
 #include "system/Exception.h"
 #include "system/FileName.h"
 #include "system/Log.h"
@@ -101,7 +101,7 @@ void InputService::registerMadePlugin(const std::function<std::shared_ptr<InputP
         plugins_.push_back(std::move(plugin));
         ++registrationCount_;
     } catch (const std::exception& error) {
-        Dialog::showError("failed to register input plugin. [%s]\n\n%s", className.c_str(), error.what());
+        System::ErrorReport::showError("failed to register input plugin. [%s]\n\n%s", className.c_str(), error.what());
     }
 }
 
