@@ -58,8 +58,8 @@ public:
     WindowService(const WindowService&) = delete;
     WindowService& operator=(const WindowService&) = delete;
 
-    // Runs until the main window is gone. An exception thrown while a message was handled (event
-    // command 3 among them) leaves here.
+    // Runs until the main window is gone. An exception thrown while a message was handled (an
+    // EventCommandType::Rethrow among them) leaves here.
     void processMessage();
     void addWaitHandle(HANDLE handle, std::function<void()> callback) override;
     void removeWaitHandle(HANDLE handle) override;
@@ -84,6 +84,9 @@ public:
 
     static LRESULT CALLBACK commonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT defaultWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    // WM_WINDOWPOSCHANGED of a top-level window whose placement is kept: the zoom state, and the
+    // position and size of the normal window (none of it while minimised).
+    static void keepPlacement(HWND window, const WINDOWPOS& position, int& x, int& y, int& w, int& h, int& zoom);
     LRESULT procWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
 
     void procMouseMove(int x, int y) override;
@@ -168,11 +171,11 @@ private:
     int h_ = 720;
     int zoom_ = 0;
     System::Config::Section section_{"Window"};
-    System::Config::Int xParameter_{section_, "x", &x_, 0};
-    System::Config::Int yParameter_{section_, "y", &y_, 0};
-    System::Config::Int wParameter_{section_, "w", &w_, 1280};
-    System::Config::Int hParameter_{section_, "h", &h_, 720};
-    System::Config::Int zoomParameter_{section_, "zoom", &zoom_, 0};
+    System::Config::Int xParameter_{section_, "x", &x_};
+    System::Config::Int yParameter_{section_, "y", &y_};
+    System::Config::Int wParameter_{section_, "w", &w_};
+    System::Config::Int hParameter_{section_, "h", &h_};
+    System::Config::Int zoomParameter_{section_, "zoom", &zoom_};
     System::Config::Binding binding_;
 
     // An exception leaving a window procedure must not unwind through the system's dispatch
