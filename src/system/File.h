@@ -23,7 +23,7 @@ public:
 
     struct FileInfo {
         std::wstring name;
-        uint32_t size = 0;          // low 32 bits of the file size
+        uint64_t size = 0;
         uint64_t lastWriteTime = 0; // FILETIME as one number
     };
 
@@ -42,6 +42,11 @@ public:
     bool isOpen() const { return static_cast<bool>(handle_); }
     // Null while closed.
     HANDLE getHandle() const { return handle_.get(); }
+
+    // Moves the position to offset bytes from the start; past the end is allowed (a later read
+    // comes up short).
+    void seek(uint64_t offset);
+    uint64_t getSize() const;
 
     // Exactly size bytes or an exception.
     void readBlock(void* buffer, uint32_t size);
