@@ -3,6 +3,7 @@
 #include "sync/WaitHandleRegistry.h"
 #include "system/Config.h"
 #include "system/Singleton.h"
+#include "window/DockLayout.h"
 #include "window/WindowHandle.h"
 #include "window/WindowMenuManager.h"
 #include "window/WindowMouse.h"
@@ -113,18 +114,14 @@ public:
         return service ? service->getMainWindow() : nullptr;
     }
     WindowRenderTarget& getRenderTarget() { return renderTarget_; }
-    int32_t getDockWidth() const { return dockWidth_; }
-    int32_t getDockHeight() const { return dockHeight_; }
-    const std::vector<WindowClient*>& getDockedClients() const { return dockedClients_; }
-    const std::vector<WindowClient*>& getDragClients() const { return dragClients_; }
+    int32_t getDockWidth() const { return dock_.width; }
+    int32_t getDockHeight() const { return dock_.height; }
+    const std::vector<WindowClient*>& getDockedClients() const { return dock_.clients; }
+    const std::vector<WindowClient*>& getDragClients() const { return dock_.dragClients; }
     const std::unordered_map<std::wstring, WindowClientReference>& getClientIds() const { return clientIds_; }
 
 private:
-    struct Separator {
-        bool horizontal;
-        float edge;
-        std::vector<WindowClient*> clients;
-    };
+    using Separator = DockLayout::Separator;
 
     void registerClass();
     void createWindowManager();
@@ -149,15 +146,9 @@ private:
     Event::EventService* eventService_;
     HINSTANCE instance_;
     std::wstring title_ = L"Sorvel Layrix2";
-    int32_t dockWidth_ = 0;
-    int32_t dockHeight_ = 0;
     // The client area, at 0, 0: what the mouse service hit-tests for this object.
     Rect clientRect_;
     std::unordered_map<std::wstring, WindowClientReference> clientIds_;
-    std::vector<WindowClient*> dockedClients_;
-    std::vector<WindowClient*> dragClients_;
-    bool dragHorizontal_ = false;
-    float dragEdge_ = 0.0f;
     std::unordered_map<HANDLE, std::function<void()>> waitHandles_;
     std::function<bool()> closeQuery_;
     std::wstring footerLeft_;
@@ -181,6 +172,8 @@ private:
     // An exception leaving a window procedure must not unwind through the system's dispatch
     // frames (Wine and 64-bit Windows swallow it): it is kept here and thrown again by the loop.
     static inline std::exception_ptr pendingException_;
+
+    DockLayout dock_;
 
     // Declared last, so that they go first: the main window, then its class.
     static void unregisterClass(HINSTANCE instance);
