@@ -129,9 +129,9 @@ bool EditService::loadProject(const std::wstring& path, bool askDiscard, bool se
             if (hasFileName(stored) && !equalsIgnoreCase(stored, expanded)) {
                 project_.updateEffectItemFilePath(expanded, [] {
                     return System::ErrorReport::showConfirm(
-                        translateMessage(L"プロジェクトファイルのパスが変更されています。\n\n以前のプロジェクトパスの配"
-                                         L"下の指定ファイルが存"
-                                         L"在しない場合は\n現在のプロジェクトパスの配下に変更しますか？"));
+                        translateMessage(L"プロジェクトファイルのパスが変更されています。\n\n"
+                                         L"以前のプロジェクトパスの配下の指定ファイルが存在しない場合は\n"
+                                         L"現在のプロジェクトパスの配下に変更しますか？"));
                 });
             }
             project_.path = expanded;
