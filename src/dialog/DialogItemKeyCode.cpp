@@ -33,8 +33,7 @@ void DialogItemKeyCode::create(HWND parent, int x, int y, int width, int height)
 
 void DialogItemKeyCode::update()
 {
-    // Code 0 is "no key": an empty text, no warning about an unnamed key.
-    ::SetWindowTextW(control, code != 0 ? Window::Shortcut::getCodeName(code).c_str() : L"");
+    ::SetWindowTextW(control, Window::Shortcut::getCodeName(code).c_str());
 }
 
 int32_t DialogItemKeyCode::makeCode(WPARAM virtualKey, bool ctrl, bool shift, bool alt)

@@ -6,18 +6,8 @@
 
 namespace Dialog {
 
-namespace {
-
-// Code 0 is "no key": its empty name comes without the unnamed-key warning.
-std::wstring getKeyText(int32_t code)
-{
-    return code != 0 ? Window::Shortcut::getCodeName(code) : std::wstring();
-}
-
-} // namespace
-
 ShortcutKeyDialog::ShortcutItem::ShortcutItem(Window::Shortcut& entry)
-    : entry(&entry), keyText(getKeyText(entry.code)), code(entry.code)
+    : entry(&entry), keyText(Window::Shortcut::getCodeName(entry.code)), code(entry.code)
 {
 }
 
@@ -50,7 +40,7 @@ void ShortcutKeyDialog::ShortcutItem::endEdit(int column, DialogItem* editor)
 void ShortcutKeyDialog::ShortcutItem::setCode(int32_t newCode)
 {
     code = newCode;
-    keyText = getKeyText(code);
+    keyText = Window::Shortcut::getCodeName(code);
 }
 
 Window::ShortcutService& ShortcutKeyDialog::getShortcuts()
