@@ -94,6 +94,12 @@ TEST_F(ExplorerControlTest, TheStoredFolderOpensInTheControlsWindowAndTheViewSet
         EXPECT_EQ(placed.right - placed.left, control->clippedRect.width);
         EXPECT_EQ(placed.bottom - placed.top, control->clippedRect.height);
 
+        // Wine's view has no column manager: one warning, however many folders open.
+        ASSERT_TRUE(control->navigate(folder_.wstring()));
+        const std::vector<std::string> warnings = log.of("WARN");
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_THAT(warnings[0], HasSubstr("Control::ExplorerControl::getViews"));
+
         WindowTest::RealInput::pump(300);
         WindowTest::ScreenPicture(windowRect(mainWindow())).save(L"explorer-temp-folder.png");
     }
