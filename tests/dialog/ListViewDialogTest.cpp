@@ -1,11 +1,14 @@
 #include "dialog/ListViewDialog.h"
 
+#include "dialog/DialogItemListView.h"
+
 #include "dialog/DialogTestSupport.h"
 #include "dialog/MessageBoxHook.h"
 #include "support/DialogDriver.h"
 #include "window/RealInput.h"
 
 #include <commctrl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -54,4 +57,29 @@ TEST(ListViewDialog, ATableOfItsOwnHeightShowsEveryRowAndSortsByAHeader)
     EXPECT_EQ(listRect.bottom - listRect.top, 240);
     EXPECT_GE(client.right, 700);
     EXPECT_EQ(firstAfterSort, L"ripple v2");
+}
+
+namespace {
+
+struct NameRow : Dialog::DialogItemListViewBase::Item {
+    const wchar_t* getText(int) override { return L"name"; }
+};
+struct OtherRow : Dialog::DialogItemListViewBase::Item {
+    const wchar_t* getText(int) override { return L"other"; }
+};
+
+} // namespace
+
+TEST(DialogItemListView, ARowOfAnotherClassIsRefused)
+{
+    Dialog::DialogItemListView<NameRow> list(100, false);
+    list.addRow(std::make_unique<NameRow>());
+    list.addRow(std::make_unique<OtherRow>());
+    try {
+        list.getItemList();
+        FAIL();
+    } catch (const System::Exception& error) {
+        EXPECT_THAT(error.what(), testing::HasSubstr("invalid item class."));
+        EXPECT_THAT(error.what(), testing::HasSubstr("Dialog::DialogItemListView::getItemList"));
+    }
 }
