@@ -4,6 +4,7 @@
 #include "cache/ExchangeBuffers.h"
 #include "cache/ImageCache.h"
 #include "cache/ModelCache.h"
+#include "cache/ReadBuffers.h"
 #include "cache/VramCache.h"
 #include "cache/WaveformCache.h"
 
@@ -38,6 +39,9 @@ public:
     void cancelPreload();
 
 private:
+    // The media readers' and writers' shared work buffers come first and go last.
+    VideoReadBuffer videoRead_;
+    AudioReadBuffer audioRead_;
     PictureExchangeBuffer pictureExchange_;
     SampleExchangeBuffer sampleExchange_;
     ImageCache image_;
