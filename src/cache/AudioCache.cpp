@@ -5,6 +5,7 @@
 #include "plugin/InputPlugin.h"
 #include "plugin/InputService.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace Cache {
@@ -89,13 +90,17 @@ void AudioCache::requestAudioBlocks(const std::wstring& name, int track, const A
     const SourcePosition last =
         computeSourcePosition(position.sample + count, position.rate, sourceRate, offset, speed);
     std::optional<SceneSource> scene;
+    int64_t lastBlock = last.block;
     if (isSceneFileName(keyName)) {
         scene = getSceneFromFileName(keyName);
         if (!scene) {
             return;
         }
+    } else if (const auto file = input_.getInputFile(keyName, Plugin::MediaType::audio); file && file->sampleNum > 0) {
+        // A speed far beyond any real one must not queue loads of seconds the file does not have.
+        lastBlock = std::min(lastBlock, (file->sampleNum - 1) / sourceRate);
     }
-    for (int64_t block = first.block; block <= last.block && isBlockNumber(block); ++block) {
+    for (int64_t block = first.block; block <= lastBlock && isBlockNumber(block); ++block) {
         const AudioCacheKey key{keyName, int32_t(block)};
         if (scene) {
             requestSceneBlock(*scene, key);

@@ -144,11 +144,21 @@ SourcePosition computeSourcePosition(int64_t firstSample, int32_t outputRate, in
         position.effectiveRate = 0;
         return position;
     }
-    int64_t a = firstSample * position.effectiveRate;
+    // Positions far beyond any source read silence instead of overflowing.
+    int64_t a = 0;
+    if (__builtin_mul_overflow(firstSample, position.effectiveRate, &a)) {
+        position.effectiveRate = 0;
+        a = 0;
+    }
     if (offset != 0.0) {
         const double shift = double(int64_t(sourceRate) * outputRate) * offset;
         const int64_t h = std::abs(shift) < 9.0e18 ? std::llround(shift) : 0;
-        a = a + h < 1 ? 0 : a + h;
+        int64_t sum = 0;
+        if (__builtin_add_overflow(a, h, &sum)) {
+            position.effectiveRate = 0;
+            sum = 0;
+        }
+        a = sum < 1 ? 0 : sum;
     }
     a = std::max<int64_t>(a, 0);
     position.block = (a / outputRate) / sourceRate;

@@ -83,6 +83,13 @@ TEST_F(AudioCacheTest, RequestsPreloadTheBlocksOfTheRead)
     EXPECT_EQ(cache.preload().getEntryCount(), 2u);
     cache.readAudioBlock(L"C:\\s.fake", 1, {6, 8}, 4, 0.0, 1.0);
     EXPECT_EQ(media.audioReadsOf(L"C:\\s.fake|1|1"), 1);
+
+    // A huge speed asks for the file's three seconds at most.
+    cache.requestAudioBlocks(L"C:\\s.fake", 0, {0, 8}, 1000000, 0.0, 1e6);
+    cache.preload().worker().waitIdle();
+    EXPECT_EQ(media.audioReadsOf(L"C:\\s.fake|0|2"), 1);
+    EXPECT_EQ(media.audioReadsOf(L"C:\\s.fake|0|3"), 0);
+    EXPECT_EQ(cache.preload().getEntryCount(), 5u);
 }
 
 TEST_F(AudioCacheTest, SceneBlocksAreRenderedOnRequestAndReadsNeverWaitForThem)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,6 +121,17 @@ TEST(AudioResample, SourcePositionOfOffsetsAndSpeeds)
         // The offset adds llround(S x R x o); a negative sum starts at 0.
         {0, 48000, 48000, 1.5, 1.0, {48000, 1, 24000, 0, false}},
         {10, 48000, 48000, -1.0, 1.0, {48000, 0, 0, 0, false}},
+        // Hostile values read silence or start at 0; nothing overflows.
+        {5, 8, 8, 0.0, std::nan(""), {0, 0, 0, 0, false}},
+        {5, 8, 8, 0.0, INFINITY, {0, 0, 0, 0, false}},
+        {5, 8, 8, 0.0, -INFINITY, {0, 0, 0, 0, true}},
+        {5, 8, 8, 0.0, 1e300, {0, 0, 0, 0, false}},
+        {INT64_MAX, 8, 8, 0.0, 2.0, {0, 0, 0, 0, false}},
+        {INT64_MAX / 8, 8, 8, 1e17, 1.0, {0, 0, 0, 0, false}},
+        {-5, 8, 8, 0.0, 1.0, {8, 0, 0, 0, false}},
+        {5, 8, 8, std::nan(""), 1.0, {8, 0, 5, 0, false}},
+        {5, 0, 8, 0.0, 1.0, {0, 0, 0, 0, false}},
+        {5, -8, 8, 0.0, 1.0, {0, 0, 0, 0, false}},
     };
     for (const Case& c : cases) {
         const Cache::SourcePosition p =

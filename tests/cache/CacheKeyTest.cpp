@@ -1,5 +1,8 @@
 #include "cache/CacheKey.h"
 
+#include "plugin/InputService.h"
+#include "system/Exception.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -112,4 +115,28 @@ TEST(CacheKey, SceneLookupFindsOnlyScenesOfTheProject)
     EXPECT_FALSE(Cache::getSceneFromFileName(L"3"));
     Cache::setSceneLookup({});
     EXPECT_FALSE(Cache::getSceneFromFileName(L"*3"));
+}
+
+TEST(CacheKey, TrackNamesOfMultiTrackFiles)
+{
+    struct Case {
+        int track;
+        std::wstring expected;
+    };
+    const Case cases[] = {
+        {0, L"C:\\m.avi"},    {1, L":1C:\\m.avi"},  {2, L":2C:\\m.avi"},  {9, L":9C:\\m.avi"},
+        {10, L"::C:\\m.avi"}, {11, L":;C:\\m.avi"}, {50, L":bC:\\m.avi"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Plugin::InputService::MakeMultiTrackFileName(L"C:\\m.avi", c.track), c.expected) << c.track;
+    }
+    for (const int track : {51, -1, INT32_MIN, INT32_MAX}) {
+        try {
+            Plugin::InputService::MakeMultiTrackFileName(L"C:\\m.avi", track);
+            ADD_FAILURE() << track;
+        } catch (const System::Exception& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "invalid track index\n\n[Place]\nPlugin::InputService::MakeMultiTrackFileName()");
+        }
+    }
 }
