@@ -1,23 +1,11 @@
 #include "cache/ExchangeBuffers.h"
 
+#include "support/Direct3DFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
-
-namespace {
-
-template <typename Action> std::string errorText(Action action)
-{
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return {};
-}
-
-} // namespace
 
 TEST(ExchangeBuffers, TheFirstOfAKindIsTheProcessInstanceUntilItGoes)
 {

@@ -2,8 +2,8 @@
 
 #include "cache/FakeMedia.h"
 #include "event/EventService.h"
-#include "system/Exception.h"
 #include "media/ImageBuffer.h"
+#include "system/Exception.h"
 
 #include <gtest/gtest.h>
 

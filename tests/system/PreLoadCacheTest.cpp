@@ -34,14 +34,23 @@ TestCache::Loader storing(TestCache& cache, int key, int value, int64_t size, st
     };
 }
 
-// Blocks the worker until the gate is set, so that later loads stay queued behind it.
-TestCache::Loader blockedBy(Sync::Event& started, Sync::Event& gate)
-{
-    return [&started, &gate] {
-        started.set();
-        gate.wait();
-    };
-}
+// Holds the worker in a load of key 1 until released, so that later loads stay queued behind it.
+// Declared after the cache, it releases the worker before the cache stops it.
+struct BlockedWorker {
+    explicit BlockedWorker(TestCache& cache)
+    {
+        cache.request(1, [this] {
+            started.set();
+            gate.wait();
+        });
+        started.wait();
+    }
+    ~BlockedWorker() { gate.set(); }
+    void release() { gate.set(); }
+
+    Sync::Event started;
+    Sync::Event gate;
+};
 
 } // namespace
 
@@ -81,15 +90,12 @@ TEST(PreLoadCache, ConcurrentGetsOfOneKeyRunTheLoaderOnceAndShareTheBuffer)
 TEST(PreLoadCache, RequestsOfPendingAndCachedKeysStartNothing)
 {
     TestCache cache(16, 1 << 20);
-    Sync::Event started;
-    Sync::Event gate;
+    BlockedWorker blocked(cache);
     std::atomic<int> runs = 0;
-    cache.request(1, blockedBy(started, gate));
-    started.wait();
     cache.request(2, storing(cache, 2, 20, 8, runs));
     cache.request(2, storing(cache, 2, 21, 8, runs));
     EXPECT_EQ(cache.getPendingCount(), 2u);
-    gate.set();
+    blocked.release();
     EXPECT_EQ(cache.get(2)->value, 20);
     cache.request(2, storing(cache, 2, 22, 8, runs));
     cache.worker().waitIdle();
@@ -272,11 +278,8 @@ TEST(PreLoadCache, AFailingLoaderReleasesItsWaitersAndIsRunAgainLater)
 TEST(PreLoadCache, StopReleasesEveryWaiter)
 {
     TestCache cache(16, 1 << 20);
-    Sync::Event started;
-    Sync::Event gate;
+    BlockedWorker blocked(cache);
     std::atomic<int> runs = 0;
-    cache.request(1, blockedBy(started, gate));
-    started.wait();
 
     std::unique_ptr<TestCache::Reservation> reservation;
     cache.reserve(2, reservation);
@@ -292,7 +295,7 @@ TEST(PreLoadCache, StopReleasesEveryWaiter)
         std::this_thread::yield();
     }
     // The running load finishes first; the queued one never runs.
-    gate.set();
+    blocked.release();
     stopper.join();
     queuedReader.join();
     reservedReader.join();
@@ -311,11 +314,8 @@ TEST(PreLoadCache, StopReleasesEveryWaiter)
 TEST(PreLoadCache, CancelDropsQueuedLoadsAndWaitsForTheRunningOne)
 {
     TestCache cache(16, 1 << 20);
-    Sync::Event started;
-    Sync::Event gate;
+    BlockedWorker blocked(cache);
     std::atomic<int> runs = 0;
-    cache.request(1, blockedBy(started, gate));
-    started.wait();
     cache.request(2, storing(cache, 2, 20, 1, runs));
     std::shared_ptr<Item> waited = item(-1);
     std::thread reader([&] { waited = cache.get(3, storing(cache, 3, 30, 1, runs)); });
@@ -327,7 +327,7 @@ TEST(PreLoadCache, CancelDropsQueuedLoadsAndWaitsForTheRunningOne)
     while (cache.worker().getQueuedCount() != 1) {
         std::this_thread::yield();
     }
-    gate.set();
+    blocked.release();
     canceller.join();
     reader.join();
     EXPECT_EQ(waited, nullptr);
