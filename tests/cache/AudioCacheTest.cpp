@@ -1,8 +1,8 @@
 #include "cache/AudioCache.h"
 
-#include "cache/FakeMedia.h"
 #include "event/EventService.h"
 #include "media/AudioBuffer.h"
+#include "support/FakeMedia.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "cache/CacheService.h"
 
-#include "cache/FakeMedia.h"
 #include "event/EventService.h"
+#include "support/FakeMedia.h"
 
 #include <gtest/gtest.h>
 

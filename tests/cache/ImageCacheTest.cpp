@@ -1,8 +1,8 @@
 #include "cache/ImageCache.h"
 
-#include "cache/FakeMedia.h"
 #include "event/EventService.h"
 #include "media/ImageBuffer.h"
+#include "support/FakeMedia.h"
 #include "system/Exception.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,10 @@
 #include "cache/VramCache.h"
 
-#include "cache/FakeMedia.h"
 #include "cache/ImageCache.h"
 #include "event/EventService.h"
 #include "media/ResourceBuffer.h"
-#include "media/TextureReadBack.h"
 #include "support/Direct3DFixture.h"
-#include "support/PixelTable.h"
+#include "support/FakeMedia.h"
 
 #include <gtest/gtest.h>
 
@@ -18,32 +16,6 @@ namespace {
 
 class VramCacheTest : public Direct3DTest {
 protected:
-    // Every channel of every pixel of the texture read back as a float.
-    std::vector<float> channels(const Media::ResourceBuffer& texture)
-    {
-        std::vector<float> values;
-        const auto image = Media::readTextureImage(service(), *texture.getTexture());
-        EXPECT_EQ(service().pixelFormat, 10);
-        for (uint32_t y = 0; y < image->height; ++y) {
-            const auto* row = reinterpret_cast<const uint16_t*>(image->row(y));
-            for (uint32_t x = 0; x < image->width * 4; ++x) {
-                values.push_back(halfToFloat(row[x]));
-            }
-        }
-        return values;
-    }
-
-    // The fake picture whose bytes are all `value`, converted straight, without a cache.
-    std::vector<float> direct(uint8_t value)
-    {
-        auto image = Media::ImageBuffer::create(DXGI_FORMAT_B8G8R8A8_UNORM, 4, 2);
-        std::memset(image->pixels.data(), value, image->pixels.size());
-        const int yuv[2] = {0, 0};
-        const auto values = channels(Media::ResourceBuffer(*image, yuv));
-        EXPECT_NE(values, std::vector<float>(values.size(), 0.0f));
-        return values;
-    }
-
     FakeMedia media;
     std::unique_ptr<Plugin::InputService> input = makeFakeInputService(media);
     Event::EventService events;
@@ -67,7 +39,7 @@ TEST_F(VramCacheTest, TexturesAreMadeOncePerImageAndCopiesAreTheCallers)
     const auto copy = cache.copyResource(L":1C:\\b.fake");
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->width, 4u);
-    EXPECT_EQ(channels(*copy), direct(10));
+    EXPECT_EQ(halfChannels(*copy), convertedChannels(10, 4, 2));
     EXPECT_EQ(cache.preload().getEntryCount(), 2u);
     EXPECT_EQ(cache.getFrameTextureBytes(), 3 * smallBytes);
     EXPECT_EQ(cache.getResource(L"C:\\missing.fake"), nullptr);
@@ -87,7 +59,7 @@ TEST_F(VramCacheTest, AFrameOverTheBudgetMakesTheNextFrameCopyAroundTheCache)
 
     const auto bypassed = cache.copyResource(L":2C:\\a.fake");
     ASSERT_NE(bypassed, nullptr);
-    EXPECT_EQ(channels(*bypassed), direct(20));
+    EXPECT_EQ(halfChannels(*bypassed), convertedChannels(20, 4, 2));
     EXPECT_EQ(cache.preload().find({L":2C:\\a.fake", 0}), nullptr);
     // getResource still goes through the cache.
     ASSERT_NE(cache.getResource(L":2C:\\a.fake"), nullptr);

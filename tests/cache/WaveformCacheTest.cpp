@@ -1,10 +1,10 @@
 #include "cache/WaveformCache.h"
 
 #include "cache/AudioCache.h"
-#include "cache/FakeMedia.h"
 #include "event/EventCommand.h"
 #include "event/EventService.h"
 #include "media/WaveformBuffer.h"
+#include "support/FakeMedia.h"
 #include "support/MessageWindow.h"
 
 #include <gtest/gtest.h>

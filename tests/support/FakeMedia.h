@@ -14,7 +14,8 @@
 #include <string>
 
 // Media files with the extension ".fake" whose pictures and samples are known: frame f of track t
-// is a 4 x 2 BGRA picture (512 x 256 when the path contains "big") whose bytes are all f + 10 t; sample k of the audio
+// is a 4 x 2 BGRA picture (512 x 256 when the path contains "big") whose bytes are all f + 10 t
+// (plus 200 when the path contains "bright"); sample k of the audio
 // is (k + 1) / 1000 on the left and twice that, negated, on the right. A path containing "missing" cannot be opened.
 struct FakeMedia {
     static constexpr int frames = 10;
@@ -79,7 +80,8 @@ public:
             return {};
         }
         auto image = Media::ImageBuffer::create(DXGI_FORMAT_B8G8R8A8_UNORM, width, height);
-        std::memset(image->pixels.data(), frame + 10 * track_, image->pixels.size());
+        const int bright = path_.find(L"bright") != std::wstring::npos ? 200 : 0;
+        std::memset(image->pixels.data(), frame + 10 * track_ + bright, image->pixels.size());
         return image;
     }
 
