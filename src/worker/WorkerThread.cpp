@@ -97,6 +97,12 @@ void WorkerThread::stop()
     }
 }
 
+size_t WorkerThread::getQueuedCount()
+{
+    const std::lock_guard lock(mutex_);
+    return queue_.size();
+}
+
 void WorkerThread::throwIfWorkerThread() const
 {
     if (std::this_thread::get_id() == threadId_) {
