@@ -9,12 +9,14 @@
 #include "edit/RegistryLookup.h"
 #include "edit/Scene.h"
 #include "effect/EffectService.h"
+#include "effect/ScriptMovement.h"
 #include "event/EventService.h"
 #include "media/Direct2DService.h"
 #include "media/Direct3DService.h"
 #include "media/ImageService.h"
 #include "plugin/FilterPluginService.h"
 #include "plugin/InputService.h"
+#include "plugin/ScriptService.h"
 #include "plugin/TrustModuleService.h"
 #include "render/DisplaySettings.h"
 #include "resource/ResourceService.h"
@@ -172,8 +174,10 @@ void startServices(ServiceList& services)
     services.hold<Window::WindowService>();
     Window::ToolTips::attachDialogs();
     services.hold<Plugin::InputService>();
-    // The output and script services come here. Filter plug-ins are loaded before the registry,
+    // The output service comes here. Filter plug-ins are loaded before the registry,
     // which makes one effect of each.
+    services.hold<Plugin::ScriptService>();
+    Effect::ScriptMovement::setRunner(&Plugin::runMovementScript);
     services.hold<Plugin::FilterPluginService>();
     System::Singleton<Plugin::FilterPluginService>::instance->loadPluginFolder();
     // The caches, with the readers' and writers' shared buffers.

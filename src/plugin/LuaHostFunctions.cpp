@@ -1,0 +1,226 @@
+#include "plugin/LuaHostFunctions.h"
+
+#include "edit/Object.h"
+#include "edit/Scene.h"
+#include "effect/EffectItemNumber.h"
+#include "effect/EffectItemNumberGroup.h"
+#include "plugin/LuaInstance.h"
+#include "render/ObjectSection.h"
+#include "render/RenderContext.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <string>
+
+// Every host function is split in two: the work, which may hold C++ objects and throw, runs
+// inside a try; the Lua error, a longjmp through the library, is raised only after it returned,
+// from a frame that holds nothing to destroy.
+namespace Plugin {
+
+namespace {
+
+struct HostError {
+    char text[512];
+
+    void set(const char* message)
+    {
+        std::strncpy(text, message, sizeof(text) - 1);
+        text[sizeof(text) - 1] = '\0';
+    }
+};
+
+// Results pushed, or -1 with the error text set.
+using HostWork = int (*)(lua_State*, const LuaFunctions&, HostError&);
+
+// A fixed cap: the library guarantees only a small stack to a C function.
+constexpr int maxPointResults = 16;
+
+int runHostWork(lua_State* state, HostWork work, HostError& error) noexcept
+{
+    try {
+        return work(state, LuaInstance::currentLibrary(), error);
+    } catch (const std::exception& e) {
+        error.set(e.what());
+    } catch (...) {
+        error.set("unknown host error");
+    }
+    return -1;
+}
+
+template <HostWork work> int hostFunction(lua_State* state)
+{
+    HostError error;
+    const int results = runHostWork(state, work, error);
+    if (results < 0) {
+        return LuaInstance::currentLibrary().luaL_error(state, "%s", error.text);
+    }
+    return results;
+}
+
+// Checks without raising, so that no Lua error leaves the work's frames.
+bool readInteger(lua_State* state, const LuaFunctions& lua, int index, long long& value, HostError& error)
+{
+    if (!lua.lua_isnumber(state, index)) {
+        const std::string text = "bad argument #" + std::to_string(index) + " (number expected)";
+        error.set(text.c_str());
+        return false;
+    }
+    value = lua.lua_tointeger(state, index);
+    return true;
+}
+
+double secondsOf(const Render::RenderContext& context, double frames)
+{
+    const Edit::Scene& scene = *context.scene;
+    return frames * scene.videoScale / scene.videoRate;
+}
+
+int getPointByIndex(lua_State* state, const LuaFunctions& lua, const Effect::EffectItemNumber& item, HostError& error)
+{
+    long long point = 0;
+    readInteger(state, lua, 1, point, error);
+    const int index = item.clampValueIndex(static_cast<int>(std::clamp<long long>(point, 0, INT32_MAX)));
+    if (lua.lua_gettop(state) == 1) {
+        lua.lua_pushnumber(state, item.getKeyValue(index));
+        return 1;
+    }
+    long long offset = 0;
+    long long count = 1;
+    if (!readInteger(state, lua, 2, offset, error) ||
+        (lua.lua_gettop(state) >= 3 && !readInteger(state, lua, 3, count, error))) {
+        return -1;
+    }
+    if (count > maxPointResults) {
+        error.set("too many points requested");
+        return -1;
+    }
+    for (int i = 0; i < count; ++i) {
+        const int relative = static_cast<int>(std::clamp<long long>(offset + i, -1024, 1024));
+        lua.lua_pushnumber(state, item.getLinkedItem(relative).getKeyValue(index));
+    }
+    return static_cast<int>(std::max<long long>(count, 0));
+}
+
+// The time in seconds of key point q from the object's start.
+double getPointTime(const Render::RenderContext& context, const Edit::Object& object,
+                    const Effect::EffectItemNumber& item, long long q)
+{
+    int frame = object.start;
+    if (q > 0 && q < item.getValueCount() - 1) {
+        const size_t boundary = static_cast<size_t>(q - 1);
+        frame = boundary < object.points.size() ? object.start + object.points[boundary] : object.end + 1;
+    } else if (q > 0) {
+        frame = object.end;
+    }
+    return secondsOf(context, frame - object.start);
+}
+
+int getPoint(lua_State* state, const LuaFunctions& lua, HostError& error)
+{
+    const ScriptPluginInstance& instance = *ScriptPluginInstance::getCurrent();
+    instance.getMovement();
+    const Effect::EffectItemNumber& item = instance.getEffectItem();
+    if (lua.lua_type(state, 1) == luaTypeNumber) {
+        return getPointByIndex(state, lua, item, error);
+    }
+    const char* target = lua.lua_type(state, 1) == luaTypeString ? lua.lua_tolstring(state, 1, nullptr) : "";
+    const Render::RenderContext& context = instance.context;
+    const Edit::Object& object = *context.object;
+    const std::string name = target;
+    if (name == "index") {
+        lua.lua_pushnumber(state, item.getPointPosition(object, context.frame));
+    } else if (name == "num") {
+        lua.lua_pushinteger(state, item.getValueCount());
+    } else if (name == "param") {
+        const std::vector<double> params = item.getMovementParams();
+        if (params.empty()) {
+            error.set("no set param");
+            return -1;
+        }
+        lua.lua_pushnumber(state, params.front());
+    } else if (name == "accelerate" || name == "decelerate") {
+        const int bit =
+            name == "accelerate" ? Effect::EffectItemNumber::FlagAccelerate : Effect::EffectItemNumber::FlagDecelerate;
+        lua.lua_pushboolean(state, (item.flags & bit) != 0);
+    } else if (name == "time") {
+        long long q = 0;
+        if (lua.lua_gettop(state) >= 2) {
+            if (!readInteger(state, lua, 2, q, error)) {
+                return -1;
+            }
+            lua.lua_pushnumber(state, getPointTime(context, object, item, q));
+        } else {
+            lua.lua_pushnumber(state, secondsOf(context, context.time - object.start));
+        }
+    } else if (name == "timecontrol") {
+        const double eased = item.applyEasing(instance.getTargetSection().ratio);
+        const char* option = lua.lua_type(state, 2) == luaTypeString ? lua.lua_tolstring(state, 2, nullptr) : "";
+        if (std::strcmp(option, "time") == 0) {
+            lua.lua_pushnumber(state, secondsOf(context, eased * (object.end - object.start)));
+        } else if (std::strcmp(option, "index") == 0) {
+            const int frame = static_cast<int>((object.end - object.start) * eased) + object.start;
+            lua.lua_pushnumber(state, item.getPointPosition(object, frame));
+        } else {
+            error.set("invalid get point timecontrol option");
+            return -1;
+        }
+    } else if (name == "framerate") {
+        lua.lua_pushnumber(state, static_cast<double>(context.scene->videoRate) / context.scene->videoScale);
+    } else if (name == "link") {
+        const Effect::EffectItemNumberGroup* group = item.group;
+        if (group == nullptr || !group->linked || group->members.empty()) {
+            lua.lua_pushinteger(state, 0);
+            lua.lua_pushinteger(state, 1);
+        } else {
+            const auto& members = group->members;
+            const auto found = std::find(members.begin(), members.end(), &item);
+            const auto size = static_cast<lua_Integer>(members.size());
+            lua.lua_pushinteger(state, (found - members.begin()) % size);
+            lua.lua_pushinteger(state, size);
+        }
+        return 2;
+    } else {
+        error.set("invalid get point target");
+        return -1;
+    }
+    return 1;
+}
+
+// A script must not end the program.
+int refuseExit(lua_State*, const LuaFunctions&, HostError& error)
+{
+    error.set("os.exit is not available to scripts");
+    return -1;
+}
+
+constexpr luaL_Reg objFunctions[] = {
+    {"getpoint", &hostFunction<getPoint>},
+    {nullptr, nullptr},
+};
+
+constexpr luaL_Reg globalFunctions[] = {
+    {nullptr, nullptr},
+};
+
+} // namespace
+
+void openHostLibraries(const LuaFunctions& lua, lua_State* state)
+{
+    lua.luaL_openlibs(state);
+    lua.luaL_register(state, "_G", globalFunctions);
+    lua.luaL_register(state, "obj", objFunctions);
+    lua.lua_getfield(state, luaGlobalsIndex, "os");
+    if (lua.lua_type(state, -1) == luaTypeTable) {
+        lua.lua_pushcclosure(state, &hostFunction<refuseExit>, 0);
+        lua.lua_setfield(state, -2, "exit");
+    }
+    // Compiled LuaJIT code never calls the count hook that stops a run-away script: keep the
+    // engine on its interpreter.
+    if (lua.luaL_loadstring(state, "if jit then jit.off() jit.flush() jit.on = jit.off end") == 0) {
+        lua.lua_pcall(state, 0, 0, 0);
+    }
+    lua.lua_settop(state, 0);
+}
+
+} // namespace Plugin
