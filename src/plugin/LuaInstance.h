@@ -32,6 +32,8 @@ public:
     const Render::RenderContext& context;
     // The place of the script's log lines.
     const std::wstring& scriptName;
+    // The folder `require` finds Lua modules in, without a trailing "\"; empty: none.
+    std::wstring scriptDirectory;
     const Effect::ScriptMovement* movement = nullptr;
     const Effect::EffectItemNumber* movementItem = nullptr;
     const Render::ObjectSection* targetSection = nullptr;

@@ -70,6 +70,7 @@ std::unique_ptr<ScriptPluginInstance> LuaBase::createMovementInstance(const Effe
     instance->movement = &movement;
     instance->movementItem = &item;
     instance->targetSection = section;
+    instance->scriptDirectory = movement.getDirectory();
     return instance;
 }
 

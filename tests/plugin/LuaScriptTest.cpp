@@ -59,9 +59,11 @@ protected:
     }
 
     // The value of a number item moved by the script, at a frame.
-    double run(const std::string& source, const wchar_t* engine, int frame = 15, std::vector<int> values = {10, 20})
+    double run(const std::string& source, const wchar_t* engine, int frame = 15, std::vector<int> values = {10, 20},
+               const std::wstring& directory = {})
     {
         Effect::ScriptMovement movement(L"test movement", source, engine);
+        movement.setDirectory(directory);
         movement.makeScriptParams(nullptr);
         Effect::EffectItem::ItemList items;
         Effect::EffectItemNumber item(items, L"X", 0, -1000, 1000, 1);
@@ -242,6 +244,37 @@ TEST_P(LuaScriptEngineTest, AFaultInsideTheLibraryDiscardsTheState)
     LuaInstance next(lua, context, name);
     EXPECT_NE(next.getState(), faulted);
     EXPECT_EQ(next.executeMovement("return marker or 5"), 5.0);
+}
+
+TEST_P(LuaScriptEngineTest, RequireFindsLuaModulesInTheScriptFolderOnly)
+{
+    Support::LogCapture log;
+    const std::filesystem::path folder = install_.install() / L"script" / L"\u52d5\u304d \u00e9";
+    TempInstall::write(folder / L"helper.lua", "return { twice = function(x) return 2 * x end }");
+    TempInstall::write(folder / L"sub" / L"inner.lua", "return 21");
+    TempInstall::write(install_.install() / L"outside.lua", "return 99");
+    TempInstall::write(folder / L"compiled.lua", "\x1bLua not really a chunk");
+    struct Case {
+        const char* source;
+        double value;
+    };
+    const Case cases[] = {
+        {"return require('helper').twice(4)", 8},
+        {"return require('sub.inner')", 21},
+        {"return select('#', pcall(require, '..outside'))", 2},
+        {"return pcall(require, '..outside') and 1 or 0", 0},
+        {"return pcall(require, 'sub/../../../outside') and 1 or 0", 0},
+        {"return pcall(require, 'compiled') and 1 or 0", 0},
+        {"return pcall(require, 'con') and 1 or 0", 0},
+        {"return pcall(require, 'missing') and 1 or 0", 0},
+        {"return pcall(package.loadlib, 'kernel32.dll', 'GetTickCount') and 1 or 0", 0},
+        {"return pcall(require, 'lfs') and 1 or 0", 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(c.source, GetParam(), 15, {10, 20}, folder.wstring()), c.value) << c.source;
+    }
+    // Without a script folder nothing is found, not even beside the program.
+    EXPECT_EQ(run("return pcall(require, 'outside') and 1 or 0", GetParam()), 0.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, LuaScriptEngineTest, ::testing::Values(L"lua", L"luaJIT"));
