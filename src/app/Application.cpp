@@ -2,6 +2,7 @@
 
 #include "app/PanelPlaceholders.h"
 #include "dialog/ConfirmTrustModule.h"
+#include "dialog/EditDialogHooks.h"
 #include "dialog/ErrorDialog.h"
 #include "dialog/MessageBoxHook.h"
 #include "edit/EditService.h"
@@ -108,6 +109,7 @@ void startServices(ServiceList& services)
     services.hold<Undo::UndoService>();
     services.hold<Edit::EditService>();
     System::Singleton<Undo::UndoService>::instance->connect(*System::Singleton<Edit::EditService>::instance);
+    Dialog::installEditDialogs(*System::Singleton<Edit::EditService>::instance);
     System::Singleton<Effect::EffectService>::instance->getPaletteManager().setUpdateScope(runPaletteUpdate);
     // The render services come here, then the panels, which until they exist leave their places
     // empty. The preview's display switches stand first, as the render service will keep them.

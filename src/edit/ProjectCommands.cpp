@@ -70,7 +70,7 @@ bool EditService::createProject()
                     setting->projectVideoScale,
                     setting->projectAudioRate};
     }
-    if (!hooks_.showSceneDialog(translateMessage(L"プロジェクトを新規作成"), settings, false)) {
+    if (!hooks_.showSceneDialog(L"プロジェクトを新規作成", settings, false)) {
         return false;
     }
     clearProject();

@@ -11,12 +11,12 @@ namespace {
 
 bool showSceneDialog(const EditHooks& hooks, const wchar_t* title, SceneSettings& settings, bool withName)
 {
-    return hooks.showSceneDialog && hooks.showSceneDialog(translateMessage(title), settings, withName);
+    return hooks.showSceneDialog && hooks.showSceneDialog(title, settings, withName);
 }
 
 bool showInputString(const EditHooks& hooks, const wchar_t* title, std::wstring& text)
 {
-    return hooks.showInputStringDialog && hooks.showInputStringDialog(translateMessage(title), text);
+    return hooks.showInputStringDialog && hooks.showInputStringDialog(title, text);
 }
 
 SceneSettings getSettings(const Scene& scene)
