@@ -89,6 +89,18 @@ inline void replaceText(HWND edit, const std::wstring& text)
     typeText(text);
 }
 
+// Gives a drop-down list the focus with its list closed (one click opens it, the next closes it),
+// then Home and `downs` presses of Down choose an entry.
+inline void chooseInList(HWND list, int downs)
+{
+    clickWindow(list);
+    clickWindow(list);
+    pressKey(VK_HOME);
+    for (int i = 0; i < downs; ++i) {
+        pressKey(VK_DOWN);
+    }
+}
+
 inline std::wstring windowText(HWND window)
 {
     std::wstring text(static_cast<size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
