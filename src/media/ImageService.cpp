@@ -45,8 +45,7 @@ void check(HRESULT result, const char* apiName, const char* place, const std::ws
 // Pictures whose pixels would not fit the limits are refused before anything is allocated.
 void checkDecodedSize(const char* place, uint32_t width, uint32_t height, const std::wstring& path)
 {
-    if (width == 0 || height == 0 || width > ImageService::maxImageSide || height > ImageService::maxImageSide ||
-        uint64_t(width) * height * 4 > ImageService::maxImageBytes) {
+    if (!isImageSizeAllowed(width, height)) {
         throw System::Exception::fromMessageFormat(place, "image size not supported.", L"%s\nwidth = %u, height = %u",
                                                    path.c_str(), width, height);
     }

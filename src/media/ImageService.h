@@ -1,6 +1,7 @@
 #pragma once
 
 #include "media/ImageBuffer.h"
+#include "media/ImageLimits.h"
 
 #include <windows.h>
 
@@ -19,10 +20,6 @@ namespace Media {
 // stream and converter, so any thread may call it at once.
 class ImageService {
 public:
-    // Decoded pictures larger than this are refused before any pixel memory is taken.
-    static constexpr uint32_t maxImageSide = 32768;
-    static constexpr uint64_t maxImageBytes = uint64_t(1) << 30;
-
     ImageService();
     ImageService(const ImageService&) = delete;
     ImageService& operator=(const ImageService&) = delete;

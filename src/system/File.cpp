@@ -122,6 +122,28 @@ void File::close()
     }
 }
 
+void File::seek(uint64_t offset)
+{
+    LARGE_INTEGER position;
+    position.QuadPart = static_cast<LONGLONG>(offset);
+    if (offset > static_cast<uint64_t>(INT64_MAX)) {
+        ::SetLastError(ERROR_NEGATIVE_SEEK);
+        throw Exception::fromLastError("SetFilePointerEx", "System::File::seek");
+    }
+    if (!::SetFilePointerEx(handle_, position, nullptr, FILE_BEGIN)) {
+        throw Exception::fromLastError("SetFilePointerEx", "System::File::seek");
+    }
+}
+
+uint64_t File::getSize() const
+{
+    LARGE_INTEGER size;
+    if (!::GetFileSizeEx(handle_, &size)) {
+        throw Exception::fromLastError("GetFileSizeEx", "System::File::getSize");
+    }
+    return static_cast<uint64_t>(size.QuadPart);
+}
+
 void File::readBlock(void* buffer, uint32_t size)
 {
     DWORD done = 0;
@@ -196,7 +218,7 @@ std::vector<File::FileInfo> File::getFileList(const std::wstring& pattern, std::
         }
         FileInfo info;
         info.name = FileName::makeExpandedPath(prefix + data.cFileName);
-        info.size = data.nFileSizeLow;
+        info.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
         info.lastWriteTime =
             (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
         list.push_back(std::move(info));

@@ -21,7 +21,7 @@ public:
 
     struct FileInfo {
         std::wstring name;
-        uint32_t size = 0;          // low 32 bits of the file size
+        uint64_t size = 0;
         uint64_t lastWriteTime = 0; // FILETIME as one number
     };
 
@@ -39,6 +39,11 @@ public:
     void close();
     bool isOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
     HANDLE getHandle() const { return handle_; }
+
+    // Moves the position to offset bytes from the start; past the end is allowed (a later read
+    // comes up short).
+    void seek(uint64_t offset);
+    uint64_t getSize() const;
 
     // Exactly size bytes or an exception.
     void readBlock(void* buffer, uint32_t size);

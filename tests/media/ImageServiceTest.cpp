@@ -4,7 +4,7 @@
 #include "system/Singleton.h"
 #include "system/Text.h"
 
-#include "PngWriter.h"
+#include "support/PngWriter.h"
 
 #include <gtest/gtest.h>
 
