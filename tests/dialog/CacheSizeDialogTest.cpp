@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <list>
-
 using Support::DialogDriver;
 
 namespace {
@@ -18,19 +16,19 @@ protected:
 
     static Plugin::InputService& input() { return *System::Singleton<Plugin::InputService>::instance; }
 
-    // Opens sounds 0 to count - 1 in that order through the open-file cache; the last is the most
-    // recently used.
-    std::vector<std::wstring> openSounds(int count)
+    // Opens sounds 0 to count - 1 in that order through the open-file cache (the last is the most
+    // recently used) and keeps only weak references: a file the cache lets go is closed.
+    std::vector<std::weak_ptr<Plugin::InputFile>> openSounds(int count)
     {
-        std::vector<std::wstring> names;
+        std::vector<std::weak_ptr<Plugin::InputFile>> files;
         const TestMedia::Bytes sound = TestMedia::makeWave({}, TestMedia::Bytes(400, 0));
         for (int i = 0; i < count; ++i) {
             const std::filesystem::path path = install.data() / (L"sound" + std::to_wstring(i) + L".wav");
             TempInstall::write(path, TestMedia::toString(sound));
-            names.push_back(path.wstring());
-            EXPECT_NE(input().getInputFile(names.back(), Plugin::MediaType::audio), nullptr) << i;
+            files.push_back(input().getInputFile(path.wstring(), Plugin::MediaType::audio));
+            EXPECT_FALSE(files.back().expired()) << i;
         }
-        return names;
+        return files;
     }
 
 private:
@@ -41,7 +39,7 @@ private:
 
 TEST_F(RealInputCacheSizeDialog, LoweringTheFileHandleCountClosesTheLeastRecentlyUsedFiles)
 {
-    const std::vector<std::wstring> names = openSounds(8);
+    const std::vector<std::weak_ptr<Plugin::InputFile>> files = openSounds(8);
     ASSERT_EQ(input().getFileHandleCache().getCount(), 8u);
     DialogDriver driver({
         [&](HWND dialog) {
@@ -61,12 +59,10 @@ TEST_F(RealInputCacheSizeDialog, LoweringTheFileHandleCountClosesTheLeastRecentl
     ASSERT_TRUE(Dialog::CacheSizeDialog(L"キャッシュサイズの設定").show());
     EXPECT_EQ(driver.getStepCount(), 2u);
     EXPECT_EQ(input().getFileHandleMax(), 5);
-    // Keys are the name and the media kind asked for (2: audio).
-    std::list<std::wstring> kept;
-    for (int i = 7; i >= 3; --i) {
-        kept.push_back(names[i] + L"|2");
+    EXPECT_EQ(input().getFileHandleCache().getCount(), 5u);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(files[i].expired(), i < 3) << i;
     }
-    EXPECT_EQ(input().getFileHandleCache().getKeys(), kept);
 }
 
 TEST_F(RealInputCacheSizeDialog, CancelChangesNothing)
