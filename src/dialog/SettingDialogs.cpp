@@ -13,12 +13,16 @@
 #include "translate/TranslateService.h"
 
 #include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <mutex>
 
 namespace Dialog {
 
 namespace {
+
+// The array's own terminator is the empty part that ends the filter.
+constexpr wchar_t wavFileFilter[] = L"WavFile (*.wav)\0*.wav\0";
 
 DialogItemListBox* addChoices(DialogTemplate& dialog, const wchar_t* caption, int selected,
                               std::initializer_list<const wchar_t*> choices)
@@ -103,14 +107,14 @@ bool OutputFileSettingDialog::show()
         return false;
     }
     DialogItemFile* sound = nullptr;
-    const int browseId =
-        addExtraButton(nullptr, [&sound] {
-            std::wstring path = sound->value;
-            if (showOpenFileDialog(path, std::wstring(L"WavFile (*.wav)\0*.wav\0", 23), ::GetParent(sound->control))) {
-                sound->value = path;
-                sound->update();
-            }
-        }).id;
+    const int browseId = addExtraButton(nullptr, [&sound] {
+                             std::wstring path = sound->value;
+                             if (showOpenFileDialog(path, std::wstring(wavFileFilter, std::size(wavFileFilter)),
+                                                    ::GetParent(sound->control))) {
+                                 sound->value = path;
+                                 sound->update();
+                             }
+                         }).id;
     sound = addItem(std::make_unique<DialogItemFile>(L"ファイル出力完了時のサウンド",
                                                      edit->settings.outputCompleteSoundFile, L"ファイル", browseId));
     addItemMargin(2);
