@@ -27,6 +27,7 @@
 #include "system/Singleton.h"
 #include "translate/TranslateService.h"
 #include "undo/UndoService.h"
+#include "window/DocumentHooks.h"
 #include "window/ShortcutService.h"
 #include "window/ToolTips.h"
 #include "window/WindowMouseService.h"
@@ -98,10 +99,33 @@ ServiceList::~ServiceList()
     }
 }
 
+void installLayerHooks()
+{
+    Dialog::installReporters();
+    // Each asks whichever service lives when the window framework calls.
+    Window::setDocumentHooks({
+        [] {
+            auto* edit = System::Singleton<Edit::EditService>::instance;
+            if (edit && edit->getHooks().stopPlayback) {
+                edit->getHooks().stopPlayback();
+            }
+        },
+        [] {
+            const auto* edit = System::Singleton<Edit::EditService>::instance;
+            return edit && edit->settings.altLeftClickToRightClick != 0;
+        },
+        [] {
+            const auto* undo = System::Singleton<Undo::UndoService>::instance;
+            return undo && undo->isGroupOpen();
+        },
+    });
+}
+
 void startServices(ServiceList& services)
 {
     // The data folders are made by the first expansion of a path variable, which comes with the
     // setting service reading system.conf.
+    installLayerHooks();
     services.hold<Setting::SettingService>();
     System::Process::SetThreadPriority("MainThreadPriority");
     services.hold<System::Logger>();

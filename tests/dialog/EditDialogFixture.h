@@ -19,7 +19,7 @@
 
 namespace DialogTest {
 
-// The edit, undo and setting services of start-up with the shipped system.conf, a loaded sample
+// The edit, undo and setting services of start-up with the shipped conf files, a loaded sample
 // project and the edit dialogs installed as start-up installs them; the dialogs open over a test
 // owner standing for the main window, and their tooltips are recorded.
 class EditDialogFixture : public UndoTest::UndoFixture {
@@ -28,8 +28,9 @@ protected:
     {
         wchar_t path[MAX_PATH];
         ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-        std::filesystem::copy_file(std::filesystem::path(path).parent_path() / L"system.conf",
-                                   install.install() / L"system.conf");
+        for (const wchar_t* name : {L"system.conf", L"style.conf", L"effect.conf"}) {
+            std::filesystem::copy_file(std::filesystem::path(path).parent_path() / name, install.install() / name);
+        }
         settings_ = std::make_unique<System::SingletonHolder<Setting::SettingService>>();
         Dialog::installEditDialogs(edit());
         Dialog::setModalBoxRunner([this](const std::function<int(HWND)>& show) { return show(owner.window); });
