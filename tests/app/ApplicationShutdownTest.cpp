@@ -129,10 +129,11 @@ TEST_F(ApplicationShutdown, AFailingWorkerTaskEndsTheLoopIntoTheExceptionBackupA
 
 TEST_F(ApplicationShutdown, AFailedStepReleasesExactlyTheServicesBuiltBeforeIt)
 {
-    // Without a window border colour the window service cannot be built.
+    // Without the control font size the drawing resources cannot be built (a missing colour
+    // only takes its default).
     std::string style = TempInstall::read(install_.install() / L"style.conf");
-    const size_t border = style.find("WindowBorder=");
-    style.erase(border, style.find('\n', border) + 1 - border);
+    const size_t control = style.find("\nControl=") + 1;
+    style.erase(control, style.find('\n', control) + 1 - control);
     TempInstall::write(install_.install() / L"style.conf", style);
 
     const int result = App::runApplication(lifecycle([] { events.push_back("running"); }));
@@ -140,7 +141,7 @@ TEST_F(ApplicationShutdown, AFailedStepReleasesExactlyTheServicesBuiltBeforeIt)
     EXPECT_EQ(events, (std::vector<std::string>{"build 1", "destroy 1"}));
     const std::vector<Support::RecordedBox> boxes = Support::MessageBoxRecorder::instance().takeBoxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].text.find(L"WindowBorder"), std::wstring::npos)
+    EXPECT_NE(boxes[0].text.find(L"format(float)"), std::wstring::npos)
         << std::string(boxes[0].text.begin(), boxes[0].text.end());
     EXPECT_EQ(boxes[0].owner, nullptr);
     expectEverythingReleased();
