@@ -10,7 +10,7 @@ namespace Dialog {
 class CacheSizeDialog : public DialogTemplate {
 public:
     using DialogTemplate::DialogTemplate;
-    // False (showing nothing) without the input service.
+    // False (showing nothing) without the cache, input and setting services.
     bool show();
 };
 

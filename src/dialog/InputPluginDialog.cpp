@@ -1,5 +1,6 @@
 #include "dialog/InputPluginDialog.h"
 
+#include "cache/CacheService.h"
 #include "dialog/DialogItemText.h"
 #include "edit/EditService.h"
 #include "plugin/InputPlugin.h"
@@ -89,9 +90,12 @@ bool InputPluginDialog::show()
 {
     Plugin::InputService* const input = System::Singleton<Plugin::InputService>::instance;
     Edit::EditService* const edit = System::Singleton<Edit::EditService>::instance;
-    if (input == nullptr || edit == nullptr) {
+    Cache::CacheService* const caches = System::Singleton<Cache::CacheService>::instance;
+    if (input == nullptr || edit == nullptr || caches == nullptr) {
         return false;
     }
+    // No waveform computation reads through a reader while the user changes them.
+    caches->getWaveformCache().finishLoads();
     auto* const list = addItem(std::make_unique<DialogItemListView<InputPluginItem>>(400, true));
     list->addColumn(L"プラグイン(優先順位)", 300);
     auto editor = std::make_unique<DialogItemText>(L"", L"");
@@ -156,6 +160,9 @@ bool InputPluginDialog::show()
     section.colorWindowRefresh = true;
     section.textWindowRefresh = true;
     section.contentChanged = true;
+    caches->getWaveformCache().clear();
+    caches->getImageCache().clear();
+    caches->getAudioCache().clear();
     input->clearFileCache();
     input->updateExtTypeList();
     return true;

@@ -41,7 +41,7 @@ public:
 
     using DialogTemplate::DialogTemplate;
 
-    // False (showing nothing) without the input and edit services.
+    // False (showing nothing) without the input, edit and cache services.
     bool show();
 
     // The text without the characters an extension list may not hold.

@@ -63,7 +63,7 @@ protected:
     static void saveShot(HWND dialog, const wchar_t* name)
     {
         ::SetForegroundWindow(dialog);
-        ::UpdateWindow(dialog);
+        ::RedrawWindow(dialog, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
         RECT rect{};
         ::GetWindowRect(dialog, &rect);
         WindowTest::ScreenPicture(rect).save(name);

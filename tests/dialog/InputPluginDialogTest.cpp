@@ -1,7 +1,6 @@
 #include "dialog/InputPluginDialog.h"
 
-#include "dialog/EditDialogFixture.h"
-#include "plugin/InputService.h"
+#include "dialog/MediaDialogFixture.h"
 #include "support/MediaFileWriter.h"
 #include "window/BaseMenu.h"
 
@@ -46,17 +45,16 @@ public:
     std::vector<HWND> owners;
 };
 
-// The built-in readers and the test reader, registered last (priorities 0 to 3).
-class RealInputInputPluginDialog : public DialogTest::EditDialogFixture {
+// The built-in readers, the fake media reader and the test reader, registered last (priorities
+// 0 to 4).
+class RealInputInputPluginDialog : public DialogTest::MediaDialogFixture {
 protected:
-    RealInputInputPluginDialog() : inputHolder_(std::make_unique<System::SingletonHolder<Plugin::InputService>>())
+    RealInputInputPluginDialog()
     {
         input().registerPlugin(reader);
         input().updateExtTypeList();
     }
     ~RealInputInputPluginDialog() override { Window::PopupMenu::setChooser({}); }
-
-    static Plugin::InputService& input() { return *System::Singleton<Plugin::InputService>::instance; }
 
     static std::vector<std::wstring> readerNames()
     {
@@ -134,9 +132,6 @@ protected:
 
     std::shared_ptr<SettingReader> reader = std::make_shared<SettingReader>();
     bool settingGreyed = false;
-
-private:
-    std::unique_ptr<System::SingletonHolder<Plugin::InputService>> inputHolder_;
 };
 
 } // namespace
@@ -144,22 +139,24 @@ private:
 TEST_F(RealInputInputPluginDialog, TheLastRowMovedToTheTopComesFirstAndTheOthersMoveDown)
 {
     const std::vector<std::wstring> before = readerNames();
-    ASSERT_EQ(before.size(), 4u);
+    ASSERT_EQ(before.size(), 5u);
     ASSERT_EQ(before.back(), L"Test Reader");
     // A file opened before stays cached until the readers change.
     const std::filesystem::path sound = install.data() / L"a.wav";
     TempInstall::write(sound, TestMedia::toString(TestMedia::makeWave({}, TestMedia::Bytes(400, 0))));
     ASSERT_NE(input().getInputFile(sound.wstring(), Plugin::MediaType::audio), nullptr);
+    ASSERT_NE(caches().getImageCache().getImage(L"C:\\a.fake"), nullptr);
     DialogDriver driver({
         [&](HWND dialog) {
             saveShot(dialog, L"input-plugins.png");
             EXPECT_EQ(DialogTest::windowText(dialog), L"入力プラグインの設定");
             const HWND list = listOf(dialog);
-            ASSERT_EQ(ListView_GetItemCount(list), 4);
-            EXPECT_EQ(cellText(list, 3, 0), L"Test Reader");
-            EXPECT_EQ(cellText(list, 3, 1), L"tst,ts2");
+            ASSERT_EQ(ListView_GetItemCount(list), 5);
+            EXPECT_EQ(cellText(list, 4, 0), L"Test Reader");
+            EXPECT_EQ(cellText(list, 4, 1), L"tst,ts2");
             EXPECT_EQ(cellText(list, 2, 1), L"wav");
-            chooseFromMenu(list, 3, L"先頭に移動");
+            EXPECT_EQ(cellText(list, 3, 1), L"fake");
+            chooseFromMenu(list, 4, L"先頭に移動");
         },
         [&](HWND dialog) {
             EXPECT_FALSE(settingGreyed) << "the test reader has a settings dialog";
@@ -174,8 +171,10 @@ TEST_F(RealInputInputPluginDialog, TheLastRowMovedToTheTopComesFirstAndTheOthers
     for (size_t i = 0; i < plugins.size(); ++i) {
         EXPECT_EQ(plugins[i]->priority, static_cast<int>(i)) << i;
     }
-    EXPECT_EQ(readerNames(), (std::vector<std::wstring>{L"Test Reader", before[0], before[1], before[2]}));
+    EXPECT_EQ(readerNames(), (std::vector<std::wstring>{L"Test Reader", before[0], before[1], before[2], before[3]}));
+    // Files are opened again by the readers now chosen.
     EXPECT_EQ(input().getFileHandleCache().getCount(), 0u);
+    EXPECT_EQ(caches().getImageCache().preload().getEntryCount(), 0u);
 }
 
 TEST_F(RealInputInputPluginDialog, ExtensionCellsKeepTheirCharactersAndAnEmptyOneRestoresTheDefault)
@@ -192,10 +191,10 @@ TEST_F(RealInputInputPluginDialog, ExtensionCellsKeepTheirCharactersAndAnEmptyOn
     };
     for (const Case& c : cases) {
         DialogDriver driver({
-            [&](HWND dialog) { editExtensions(dialog, 3, c.typed); },
+            [&](HWND dialog) { editExtensions(dialog, 4, c.typed); },
             [&](HWND dialog) {
                 saveShot(dialog, L"input-plugins-edited.png");
-                EXPECT_EQ(cellText(listOf(dialog), 3, 1), c.shown) << c.typed;
+                EXPECT_EQ(cellText(listOf(dialog), 4, 1), c.shown) << c.typed;
                 clickOk(dialog);
             },
         });
@@ -212,21 +211,21 @@ TEST_F(RealInputInputPluginDialog, RestoringDefaultsAndTheReadersOwnSettings)
     reader->setExtList(L"abc");
     DialogDriver driver({
         [&](HWND dialog) {
-            EXPECT_EQ(cellText(listOf(dialog), 3, 1), L"abc");
+            EXPECT_EQ(cellText(listOf(dialog), 4, 1), L"abc");
             chooseFromMenu(listOf(dialog), 0, L"プラグインの設定");
         },
         [&](HWND dialog) {
             EXPECT_TRUE(settingGreyed) << "a built-in reader has no settings dialog";
             EXPECT_TRUE(reader->owners.empty());
-            chooseFromMenu(listOf(dialog), 3, L"プラグインの設定");
+            chooseFromMenu(listOf(dialog), 4, L"プラグインの設定");
         },
         [&](HWND dialog) {
             EXPECT_FALSE(settingGreyed);
             EXPECT_EQ(reader->owners, (std::vector<HWND>{dialog}));
-            chooseFromMenu(listOf(dialog), 3, L"拡張子を標準に戻す");
+            chooseFromMenu(listOf(dialog), 4, L"拡張子を標準に戻す");
         },
         [&](HWND dialog) {
-            EXPECT_EQ(cellText(listOf(dialog), 3, 1), L"tst,ts2");
+            EXPECT_EQ(cellText(listOf(dialog), 4, 1), L"tst,ts2");
             clickOk(dialog);
         },
     });
@@ -241,12 +240,13 @@ TEST_F(RealInputInputPluginDialog, CancelAfterReorderingAndEditingChangesNothing
     const std::filesystem::path sound = install.data() / L"a.wav";
     TempInstall::write(sound, TestMedia::toString(TestMedia::makeWave({}, TestMedia::Bytes(400, 0))));
     ASSERT_NE(input().getInputFile(sound.wstring(), Plugin::MediaType::audio), nullptr);
+    ASSERT_NE(caches().getImageCache().getImage(L"C:\\a.fake"), nullptr);
     DialogDriver driver({
-        [&](HWND dialog) { chooseFromMenu(listOf(dialog), 3, L"先頭に移動"); },
+        [&](HWND dialog) { chooseFromMenu(listOf(dialog), 4, L"先頭に移動"); },
         [&](HWND dialog) { chooseFromMenu(listOf(dialog), 0, L"最後に移動"); },
         [&](HWND dialog) { editExtensions(dialog, 1, L"xyz"); },
         [&](HWND dialog) {
-            EXPECT_EQ(cellText(listOf(dialog), 3, 0), L"Test Reader");
+            EXPECT_EQ(cellText(listOf(dialog), 4, 0), L"Test Reader");
             EXPECT_EQ(cellText(listOf(dialog), 1, 1), L"xyz");
             DialogTest::pressKey(VK_ESCAPE);
         },
@@ -258,5 +258,6 @@ TEST_F(RealInputInputPluginDialog, CancelAfterReorderingAndEditingChangesNothing
         EXPECT_EQ(input().getPluginList()[i]->priority, static_cast<int>(i));
         EXPECT_EQ(input().getPluginList()[i]->ext, L"");
     }
-    EXPECT_EQ(input().getFileHandleCache().getCount(), 1u);
+    EXPECT_EQ(input().getFileHandleCache().getCount(), 2u);
+    EXPECT_EQ(caches().getImageCache().preload().getEntryCount(), 1u);
 }
