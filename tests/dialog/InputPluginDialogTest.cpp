@@ -84,20 +84,6 @@ protected:
         return point;
     }
 
-    static void mouseAt(POINT point, DWORD down, DWORD up)
-    {
-        INPUT input{};
-        input.type = INPUT_MOUSE;
-        input.mi.dx = static_cast<LONG>((point.x * 65536 + 32768) / ::GetSystemMetrics(SM_CXSCREEN));
-        input.mi.dy = static_cast<LONG>((point.y * 65536 + 32768) / ::GetSystemMetrics(SM_CYSCREEN));
-        input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-        DialogTest::sendInput(input);
-        input.mi.dwFlags = down;
-        DialogTest::sendInput(input);
-        input.mi.dwFlags = up;
-        DialogTest::sendInput(input);
-    }
-
     // Right-clicks the line; the menu entry with the caption is chosen and the state of
     // "プラグインの設定" is kept.
     void chooseFromMenu(HWND list, int line, const std::wstring& caption)
@@ -116,13 +102,13 @@ protected:
             }
             return chosen;
         });
-        mouseAt(cellPoint(list, line, 0), MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
+        DialogTest::clickAt(cellPoint(list, line, 0), MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
     }
 
     // Clicks the extension cell, types over the editor's text and releases Enter in it.
     static void editExtensions(HWND dialog, int line, const std::wstring& text)
     {
-        mouseAt(cellPoint(listOf(dialog), line, 1), MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+        DialogTest::clickAt(cellPoint(listOf(dialog), line, 1));
         DialogTest::pressKey(VK_HOME);
         DialogTest::pressKey(VK_END, {VK_SHIFT});
         DialogTest::pressKey(VK_DELETE);

@@ -59,21 +59,27 @@ inline void typeText(const std::wstring& text)
     }
 }
 
-// A left click, queued like the keys, at the middle of the window.
+// A click at a screen point, queued like the keys (the left button unless others are given).
+inline void clickAt(POINT point, DWORD down = MOUSEEVENTF_LEFTDOWN, DWORD up = MOUSEEVENTF_LEFTUP)
+{
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = static_cast<LONG>((point.x * 65536 + 32768) / ::GetSystemMetrics(SM_CXSCREEN));
+    input.mi.dy = static_cast<LONG>((point.y * 65536 + 32768) / ::GetSystemMetrics(SM_CYSCREEN));
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    sendInput(input);
+    input.mi.dwFlags = down;
+    sendInput(input);
+    input.mi.dwFlags = up;
+    sendInput(input);
+}
+
+// A left click at the middle of the window.
 inline void clickWindow(HWND window)
 {
     RECT rect{};
     ::GetWindowRect(window, &rect);
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    input.mi.dx = static_cast<LONG>(((rect.left + rect.right) / 2 * 65536 + 32768) / ::GetSystemMetrics(SM_CXSCREEN));
-    input.mi.dy = static_cast<LONG>(((rect.top + rect.bottom) / 2 * 65536 + 32768) / ::GetSystemMetrics(SM_CYSCREEN));
-    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    sendInput(input);
-    input.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    sendInput(input);
-    input.mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    sendInput(input);
+    clickAt({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
 }
 
 // Clicks into the edit (so that the focus moves in order with the keys), selects its text with
