@@ -5,6 +5,7 @@
 #include "event/EventService.h"
 #include "setting/SettingService.h"
 #include "support/MessageBoxRecorder.h"
+#include "system/Exception.h"
 #include "system/Logger.h"
 #include "system/Singleton.h"
 #include "window/WindowMouseService.h"
@@ -127,20 +128,33 @@ TEST_F(ApplicationShutdown, AFailingWorkerTaskEndsTheLoopIntoTheExceptionBackupA
     expectEverythingReleased();
 }
 
+// A step of start-up that fails once every service before it is built.
+class FailingStep {
+public:
+    FailingStep() { throw System::Exception::fromMessage("FailingStep::FailingStep", "step failed."); }
+};
+
 TEST_F(ApplicationShutdown, AFailedStepReleasesExactlyTheServicesBuiltBeforeIt)
 {
-    // Without a window border colour the window service cannot be built.
+    // A missing colour no longer fails start-up: it only draws in the fallback colour.
     std::string style = TempInstall::read(install_.install() / L"style.conf");
     const size_t border = style.find("WindowBorder=");
     style.erase(border, style.find('\n', border) + 1 - border);
     TempInstall::write(install_.install() / L"style.conf", style);
 
-    const int result = App::runApplication(lifecycle([] { events.push_back("running"); }));
+    App::Lifecycle failing = lifecycle([] { events.push_back("running"); });
+    failing.start = [](App::ServiceList& services) {
+        services.hold<Recorder<1>>();
+        App::startServices(services);
+        services.hold<FailingStep>();
+        services.hold<Recorder<2>>();
+    };
+    const int result = App::runApplication(failing);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(events, (std::vector<std::string>{"build 1", "destroy 1"}));
     const std::vector<Support::RecordedBox> boxes = Support::MessageBoxRecorder::instance().takeBoxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].text.find(L"WindowBorder"), std::wstring::npos)
+    EXPECT_NE(boxes[0].text.find(L"step failed."), std::wstring::npos)
         << std::string(boxes[0].text.begin(), boxes[0].text.end());
     EXPECT_EQ(boxes[0].owner, nullptr);
     expectEverythingReleased();
