@@ -1,6 +1,5 @@
 #include "anchor/AnchorControl.h"
 
-#include "edit/EditService.h"
 #include "edit/Object.h"
 #include "edit/Scene.h"
 
@@ -44,7 +43,7 @@ bool insidePolygon(const std::vector<Float2>& points, float x, float y)
 
 } // namespace
 
-AnchorControl::AnchorControl(Edit::EditService& edit, Hooks hooks) : edit_(edit), hooks_(std::move(hooks)) {}
+AnchorControl::AnchorControl(AnchorDocument& document, Hooks hooks) : document_(document), hooks_(std::move(hooks)) {}
 
 void AnchorControl::setAnchors(AnchorList list)
 {
@@ -238,7 +237,7 @@ bool AnchorControl::hitTest(const AnchorItem& item, float x, float y)
 
 bool AnchorControl::isFocus(const Edit::Object* object) const
 {
-    const auto& scene = edit_.getCurrentScene();
+    const auto scene = document_.getAnchorScene();
     return object && scene && scene->editState.focusObject.get() == object;
 }
 

@@ -1,15 +1,12 @@
 #pragma once
 
 #include "anchor/AnchorCanvas.h"
+#include "anchor/AnchorDocument.h"
 #include "anchor/AnchorEvent.h"
 
 #include <functional>
 #include <memory>
 #include <vector>
-
-namespace Edit {
-class EditService;
-}
 
 namespace Anchor {
 
@@ -62,7 +59,7 @@ public:
         int lastY = 0;
     };
 
-    AnchorControl(Edit::EditService& edit, Hooks hooks);
+    AnchorControl(AnchorDocument& document, Hooks hooks);
     virtual ~AnchorControl() = default;
     AnchorControl(const AnchorControl&) = delete;
     AnchorControl& operator=(const AnchorControl&) = delete;
@@ -100,7 +97,7 @@ public:
     bool dragByKey(int virtualKey);
     // The capture ended: the drag's undo group is committed.
     void endDrag();
-    Edit::EditService& getEditService() const { return edit_; }
+    AnchorDocument& getDocument() const { return document_; }
     const Hooks& getHooks() const { return hooks_; }
     DragState getDragState() const { return dragging_; }
     const std::vector<DragRecord>& getDragRecords() const { return records_; }
@@ -128,7 +125,7 @@ private:
     void drawAnchor(AnchorCanvas& canvas, const AnchorItem& item, const AnchorPaint& brush, float width,
                     bool hover) const;
 
-    Edit::EditService& edit_;
+    AnchorDocument& document_;
     Hooks hooks_;
     AnchorItem* hovered_ = nullptr;
     EffectPtr hoveredEffect_;

@@ -1,6 +1,5 @@
 #include "anchor/AnchorControl.h"
 
-#include "edit/EditService.h"
 #include "edit/Object.h"
 #include "edit/Scene.h"
 #include "effect/EffectBase.h"
@@ -49,8 +48,8 @@ void AnchorControl::pressLeft(int x, int y, bool doubleClick)
         return;
     }
     if (doubleClick) {
-        if (AnchorItem* camera = findCameraAnchor(); camera && camera->object && edit_.getCurrentScene()) {
-            edit_.setFocusObject(camera->object);
+        if (AnchorItem* camera = findCameraAnchor(); camera && camera->object && document_.getAnchorScene()) {
+            document_.focusAnchorObject(camera->object);
         }
     }
 }
@@ -82,14 +81,14 @@ bool AnchorControl::sendPress(AnchorEvent& event)
 
 void AnchorControl::selectAnchorObject(const ObjectPtr& object)
 {
-    const auto& scene = edit_.getCurrentScene();
+    const auto scene = document_.getAnchorScene();
     if (!object || !scene || object->layer < 0) {
         return;
     }
     if (hooks_.clickSelectObject) {
-        hooks_.clickSelectObject(object, edit_.settings.clickAnchorObjectSelectGroup != 0);
+        hooks_.clickSelectObject(object, document_.getAnchorOptions().clickSelectGroup);
     } else {
-        edit_.selectObject(object, true);
+        document_.selectAnchorObject(object);
     }
 }
 
@@ -110,7 +109,7 @@ void AnchorControl::startDrag(DragState state)
 {
     dragging_ = state;
     // One undo group for the whole drag; the drag steps' own scopes open none.
-    edit_.getUndo().beginGroup();
+    document_.beginAnchorDrag();
     for (const DragRecord& record : records_) {
         recordUndo(record.event);
     }
@@ -144,9 +143,9 @@ void AnchorControl::beginDrag(int x, int y, int mode, AnchorItem* anchor, bool d
     }
     // The anchor may be replaced by the focus and selection listeners below; keep what we need.
     const AnchorItem pressed = *anchor;
-    if (!isCtrlDown() && pressed.object && edit_.getCurrentScene() &&
-        (edit_.settings.singleClickFocusAnchorObject ? !doubleClick : doubleClick)) {
-        edit_.setFocusObject(pressed.object);
+    if (!isCtrlDown() && pressed.object && document_.getAnchorScene() &&
+        (document_.getAnchorOptions().singleClickFocus ? !doubleClick : doubleClick)) {
+        document_.focusAnchorObject(pressed.object);
     }
     if (doubleClick) {
         AnchorEvent jump = AnchorEvent::fromItem(this, pressed, AnchorEvent::TypeJump);
@@ -162,7 +161,7 @@ void AnchorControl::beginDrag(int x, int y, int mode, AnchorItem* anchor, bool d
     if (hooks_.beginCapture) {
         hooks_.beginCapture(x, y, false);
     }
-    const auto& scene = edit_.getCurrentScene();
+    const auto scene = document_.getAnchorScene();
     const bool anySelected = scene && !scene->editState.selection.objects.empty();
     records_.clear();
     if (anySelected && (pressed.flags & AnchorItem::FlagObject)) {
@@ -197,24 +196,21 @@ void AnchorControl::dragAnchors(int x, int y)
         }
     }
     try {
-        auto scope = edit_.createUpdateSection();
-        scope.contentChanged = true;
-        if (records_.size() == 1) {
-            scope.target = records_.front().event.object;
-        }
-        for (DragRecord& record : records_) {
-            AnchorEvent& event = record.event;
-            const bool free = (event.flags & AnchorItem::FlagCamera) != 0;
-            const int dx = free ? x : lockedX;
-            const int dy = free ? y : lockedY;
-            event.delta[0] = dx;
-            event.delta[1] = dy;
-            event.step[0] = dx - record.lastX;
-            event.step[1] = dy - record.lastY;
-            record.lastX = dx;
-            record.lastY = dy;
-            sendEvent(event);
-        }
+        document_.runAnchorStep(records_.size() == 1 ? records_.front().event.object : nullptr, [&] {
+            for (DragRecord& record : records_) {
+                AnchorEvent& event = record.event;
+                const bool free = (event.flags & AnchorItem::FlagCamera) != 0;
+                const int dx = free ? x : lockedX;
+                const int dy = free ? y : lockedY;
+                event.delta[0] = dx;
+                event.delta[1] = dy;
+                event.step[0] = dx - record.lastX;
+                event.step[1] = dy - record.lastY;
+                record.lastX = dx;
+                record.lastY = dy;
+                sendEvent(event);
+            }
+        });
     } catch (const std::exception& e) {
         // A failing effect (a bad script anchor, say) ends this drag, not the program; what the
         // earlier steps changed stays as one undo step.
@@ -259,7 +255,7 @@ void AnchorControl::endDrag()
     records_.clear();
     dragging_ = DragNone;
     if (wasDragging) {
-        edit_.getUndo().commitGroup();
+        document_.endAnchorDrag();
     }
 }
 

@@ -1,6 +1,5 @@
 #include "anchor/AnchorControl.h"
 
-#include "edit/EditService.h"
 #include "edit/Object.h"
 #include "system/Exception.h"
 #include "system/Log.h"
@@ -78,7 +77,7 @@ void AnchorControl::drawAnchors(AnchorCanvas& canvas) const
     // Grid lines at the bottom, buttons on top.
     std::stable_sort(order.begin(), order.end(),
                      [](const AnchorItem* a, const AnchorItem* b) { return a->kind > b->kind; });
-    const bool hideOthers = edit_.settings.mouseHoverHideOtherAnchor && hovered_;
+    const bool hideOthers = document_.getAnchorOptions().hoverHidesOthers && hovered_;
     auto drawSafely = [&](const AnchorItem& item, const AnchorPaint& brush, float width, bool hover) {
         // Anchors come from scripts and plug-ins too: a bad one is skipped, the paint goes on.
         try {

@@ -11,6 +11,12 @@ AnchorEvent AnchorEvent::fromItem(AnchorControl* control, const AnchorItem& item
 {
     AnchorEvent event;
     event.control = control;
+    if (control) {
+        AnchorDocument& document = control->getDocument();
+        event.snap = document.getAnchorOptions().moveSnap;
+        event.scene = document.getAnchorScene();
+        event.jumpToFrame = [&document](int frame) { document.jumpToFrame(frame); };
+    }
     event.object = item.object;
     event.effect = item.effect;
     event.id = item.id;

@@ -2,6 +2,13 @@
 
 #include "anchor/AnchorItem.h"
 
+#include <functional>
+#include <memory>
+
+namespace Edit {
+class Scene;
+}
+
 namespace Anchor {
 
 class AnchorControl;
@@ -26,6 +33,11 @@ struct AnchorEvent {
     Float4 getObjectDelta(const Float4& point, const Matrix4& matrix, int dx, int dy) const;
 
     AnchorControl* control = nullptr;
+    // What the effects need of the document: the "AnchorObjectMoveSnap" setting, the current
+    // scene and the cursor move of a jump; taken when the event is made.
+    bool snap = false;
+    std::shared_ptr<Edit::Scene> scene;
+    std::function<void(int frame)> jumpToFrame;
     ObjectPtr object;
     EffectPtr effect;
     int id = 0;

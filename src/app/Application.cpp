@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include "app/PanelPlaceholders.h"
+#include "cache/ReadBuffers.h"
 #include "control/ControlFonts.h"
 #include "dialog/ConfirmTrustModule.h"
 #include "dialog/ErrorDialog.h"
@@ -13,6 +14,7 @@
 #include "media/Direct3DService.h"
 #include "media/ImageService.h"
 #include "plugin/FilterPluginService.h"
+#include "plugin/InputService.h"
 #include "plugin/TrustModuleService.h"
 #include "render/DisplaySettings.h"
 #include "resource/ResourceService.h"
@@ -25,6 +27,7 @@
 #include "system/Singleton.h"
 #include "translate/TranslateService.h"
 #include "undo/UndoService.h"
+#include "window/DocumentHooks.h"
 #include "window/ShortcutService.h"
 #include "window/ToolTips.h"
 #include "window/WindowMouseService.h"
@@ -35,6 +38,7 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace App {
@@ -67,6 +71,25 @@ void runPaletteUpdate(const std::function<void()>& work)
     work();
 }
 
+// A scene made from a dropped file takes the file's size and rates.
+std::optional<Edit::MediaInfo> readMediaInfo(const std::wstring& path)
+{
+    auto* input = System::Singleton<Plugin::InputService>::instance;
+    const auto file = input != nullptr ? input->getMediaFile(path) : nullptr;
+    if (!file) {
+        return std::nullopt;
+    }
+    Edit::MediaInfo info;
+    info.hasVideo = file->hasVideo();
+    info.width = file->width;
+    info.height = file->height;
+    info.rate = file->rate;
+    info.scale = file->scale;
+    info.hasAudio = file->hasAudio();
+    info.audioRate = file->sampleRate;
+    return info;
+}
+
 } // namespace
 
 ServiceList::~ServiceList()
@@ -76,10 +99,33 @@ ServiceList::~ServiceList()
     }
 }
 
+void installLayerHooks()
+{
+    Dialog::installReporters();
+    // Each asks whichever service lives when the window framework calls.
+    Window::setDocumentHooks({
+        [] {
+            auto* edit = System::Singleton<Edit::EditService>::instance;
+            if (edit && edit->getHooks().stopPlayback) {
+                edit->getHooks().stopPlayback();
+            }
+        },
+        [] {
+            const auto* edit = System::Singleton<Edit::EditService>::instance;
+            return edit && edit->settings.altLeftClickToRightClick != 0;
+        },
+        [] {
+            const auto* undo = System::Singleton<Undo::UndoService>::instance;
+            return undo && undo->isGroupOpen();
+        },
+    });
+}
+
 void startServices(ServiceList& services)
 {
     // The data folders are made by the first expansion of a path variable, which comes with the
     // setting service reading system.conf.
+    installLayerHooks();
     services.hold<Setting::SettingService>();
     System::Process::SetThreadPriority("MainThreadPriority");
     services.hold<System::Logger>();
@@ -100,16 +146,21 @@ void startServices(ServiceList& services)
     services.hold<Window::WindowMouseService>();
     services.hold<Window::WindowService>();
     Window::ToolTips::attachDialogs();
-    // The script and cache services come here. Filter plug-ins are loaded before the registry,
+    services.hold<Plugin::InputService>();
+    // The output and script services come here. Filter plug-ins are loaded before the registry,
     // which makes one effect of each.
     services.hold<Plugin::FilterPluginService>();
     System::Singleton<Plugin::FilterPluginService>::instance->loadPluginFolder();
+    // The cache service comes here; until it owns them, the readers' shared buffers stand alone.
+    services.hold<Cache::VideoReadBuffer>();
+    services.hold<Cache::AudioReadBuffer>();
     services.hold<Effect::EffectService>();
     // The project model finds effects through the registry from here on.
     services.hold<Edit::RegistryLookup>();
     services.hold<Undo::UndoService>();
     services.hold<Edit::EditService>();
     System::Singleton<Undo::UndoService>::instance->connect(*System::Singleton<Edit::EditService>::instance);
+    System::Singleton<Edit::EditService>::instance->getHooks().getMediaInfo = readMediaInfo;
     System::Singleton<Effect::EffectService>::instance->getPaletteManager().setUpdateScope(runPaletteUpdate);
     // The render services come here, then the panels, which until they exist leave their places
     // empty. The preview's display switches stand first, as the render service will keep them.

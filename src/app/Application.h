@@ -54,6 +54,10 @@ struct Lifecycle {
 // succeeded. Always returns 0.
 int runApplication(const Lifecycle& lifecycle);
 
+// What the layers below the UI reach through installed functions: the error and confirmation
+// boxes, and the window framework's questions to the document. Part of start-up.
+void installLayerHooks();
+
 // The program's own services, in dependency order, up to the start-up listeners.
 void startServices(ServiceList& services);
 // The window service's message loop.

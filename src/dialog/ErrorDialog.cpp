@@ -1,6 +1,7 @@
 #include "dialog/ErrorDialog.h"
 
 #include "dialog/MessageBoxHook.h"
+#include "system/ErrorReport.h"
 #include "system/Log.h"
 #include "system/Product.h"
 #include "system/Text.h"
@@ -66,6 +67,15 @@ void showException(const std::exception& exception, ClosingApplication)
 bool showConfirm(const std::wstring& text)
 {
     return showModalBox(text, System::productTitle, MB_ICONWARNING | MB_OKCANCEL) == IDOK;
+}
+
+void installReporters()
+{
+    System::ErrorReport::setReporters({
+        [](const std::wstring& text) { showError(L"%s", text.c_str()); },
+        [](const std::wstring& text) { return showConfirm(text); },
+        [](const std::exception& exception) { showException(exception, closingApplication); },
+    });
 }
 
 } // namespace Dialog

@@ -26,6 +26,9 @@ void showException(const std::exception& exception, ClosingApplication);
 // A warning box with OK and Cancel; true only for OK.
 bool showConfirm(const std::wstring& text);
 
+// Makes these boxes the error and confirmation reporters of the layers below the UI.
+void installReporters();
+
 // "Sorvel Layrix2 [version] : Application Exception"
 std::wstring exceptionCaption();
 

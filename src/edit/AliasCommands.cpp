@@ -1,6 +1,5 @@
 #include "edit/EditCommand.h"
 
-#include "dialog/ErrorDialog.h"
 #include "edit/AliasFile.h"
 #include "edit/CommandScope.h"
 #include "edit/EditText.h"
@@ -9,12 +8,12 @@
 #include "edit/ObjectList.h"
 #include "edit/Scene.h"
 #include "effect/EffectService.h"
+#include "system/ErrorReport.h"
 #include "system/Exception.h"
 #include "system/FileName.h"
 #include "system/IniFile.h"
 #include "system/Log.h"
 #include "system/Text.h"
-#include "undo/UndoService.h"
 
 #include <windows.h>
 
@@ -114,7 +113,7 @@ template <typename Write> void saveAlias(const std::wstring& word, const wchar_t
             labels.push_back(*label);
         }
     }
-    const std::wstring title = translateMessage(L"エイリアスを作成") + L" - " + word;
+    const std::wstring title = translateDialog(L"エイリアスを作成") + L" - " + word;
     std::wstring name;
     std::wstring label;
     std::wstring path;
@@ -126,20 +125,20 @@ template <typename Write> void saveAlias(const std::wstring& word, const wchar_t
             path = AliasFile::makeAliasPath(name, extension);
         } catch (const std::exception& error) {
             // A name that could write outside the alias folder never reaches the disk.
-            Dialog::showError("%s\n\n%s",
-                              System::wideToAnsi(translateMessage(L"エイリアスの保存に失敗しました")).c_str(),
-                              error.what());
+            System::ErrorReport::showError(
+                "%s\n\n%s", System::wideToAnsi(translateMessage(L"エイリアスの保存に失敗しました")).c_str(),
+                error.what());
             continue;
         }
         if (!fileExists(path) ||
-            Dialog::showConfirm(translateMessage(L"同名のエイリアスが存在しています\n上書きしますか？"))) {
+            System::ErrorReport::showConfirm(translateMessage(L"同名のエイリアスが存在しています\n上書きしますか？"))) {
             break;
         }
     }
     try {
         write(path);
     } catch (const std::exception&) {
-        Dialog::showError(L"%s", translateMessage(L"エイリアスの保存に失敗しました").c_str());
+        System::ErrorReport::showError(L"%s", translateMessage(L"エイリアスの保存に失敗しました").c_str());
     }
     // Also after a failure, so that the menus list the alias files as the disk holds them.
     if (registry) {

@@ -1,6 +1,6 @@
 #include "edit/EditService.h"
 
-#include "dialog/ErrorDialog.h"
+#include "system/ErrorReport.h"
 #include "system/FileName.h"
 #include "system/Log.h"
 
@@ -67,7 +67,7 @@ void EditService::applicationException(const std::exception& exception)
 {
     exceptionBackupDone_ = true;
     backupHistory_.stopAutoBackup();
-    Dialog::showException(exception, Dialog::closingApplication);
+    System::ErrorReport::showClosingException(exception);
     const std::wstring path = backupHistory_.makeBackupPath(BackupHistory::exceptionBackupName);
     System::Log::infoW("Edit::EditService::applicationException", L"exception backup : %s", path.c_str());
     // The resume file may be the only other copy of the work: it goes only once the backup is

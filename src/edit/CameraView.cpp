@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace Edit {
 
@@ -24,28 +25,26 @@ std::string CameraView::toString() const
 
 bool CameraView::fromString(const std::string& text)
 {
-    std::array<double, 6> parsed{};
-    size_t count = 0;
+    std::vector<std::string> parts;
     size_t begin = 0;
-    while (begin <= text.size()) {
+    while (begin <= text.size() && parts.size() <= values.size()) {
         const size_t comma = std::min(text.find(',', begin), text.size());
-        const std::string part = text.substr(begin, comma - begin);
-        if (count == parsed.size()) {
-            return false;
-        }
-        char* end = nullptr;
-        errno = 0;
-        const double value = std::strtod(part.c_str(), &end);
-        if (part.empty() || end == part.c_str() || errno == ERANGE || !std::isfinite(value)) {
-            return false;
-        }
-        parsed[count++] = value;
+        parts.push_back(text.substr(begin, comma - begin));
         begin = comma + 1;
     }
-    if (count != parsed.size()) {
+    if (parts.size() != values.size()) {
         return false;
     }
-    values = parsed;
+    // Stored projects rely on a bad part ending the reading there, with the parts before it kept.
+    for (size_t i = 0; i < parts.size(); ++i) {
+        char* end = nullptr;
+        errno = 0;
+        const double value = std::strtod(parts[i].c_str(), &end);
+        if (parts[i].empty() || end == parts[i].c_str() || errno == ERANGE || !std::isfinite(value)) {
+            break;
+        }
+        values[i] = value;
+    }
     return true;
 }
 

@@ -12,10 +12,11 @@ struct CameraView {
 
     // Each "%f", joined by ","; empty when all six are at their defaults.
     std::string toString() const;
-    // Applied only when the text has exactly six numbers; returns whether it was.
+    // Read only when the text has exactly six parts (returns whether it had); a part that is not
+    // a number ends the reading there, keeping the values read before it.
     bool fromString(const std::string& text);
 
-    // Position x, y, z and rotation x, y, z.
+    // Eye x, y, z and target x, y, z.
     std::array<double, 6> values = defaults;
 };
 

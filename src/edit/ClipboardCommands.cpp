@@ -7,7 +7,6 @@
 #include "edit/Scene.h"
 #include "system/Exception.h"
 #include "system/Log.h"
-#include "undo/UndoService.h"
 
 #include <algorithm>
 

@@ -5,7 +5,6 @@
 #include "event/EventService.h"
 #include "system/Exception.h"
 #include "system/Singleton.h"
-#include "undo/UndoService.h"
 
 #include <algorithm>
 
@@ -25,13 +24,13 @@ EditService& CommandScope::getEditService()
     return *edit;
 }
 
-Undo::UndoService& CommandScope::getUndoService()
+UndoConnection& CommandScope::getUndoService()
 {
-    auto* undo = System::Singleton<Undo::UndoService>::instance;
-    if (!undo) {
+    UndoConnection& undo = getEditService().getUndo();
+    if (!undo.recordsHistory()) {
         throw System::Exception::fromMessage("Edit::EditCommand", "undo service not created.");
     }
-    return *undo;
+    return undo;
 }
 
 void CommandScope::detach(const std::shared_ptr<Object>& object)

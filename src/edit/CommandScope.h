@@ -8,10 +8,6 @@
 #include <utility>
 #include <vector>
 
-namespace Undo {
-class UndoService;
-}
-
 namespace Edit {
 
 class Object;
@@ -26,7 +22,8 @@ public:
     CommandScope& operator=(const CommandScope&) = delete;
 
     static EditService& getEditService();
-    static Undo::UndoService& getUndoService();
+    // The edit service's undo connection; throws unless an undo service records the history.
+    static UndoConnection& getUndoService();
 
     Scene& getScene() { return section.getScene(); }
 
@@ -44,7 +41,7 @@ public:
     void closeGapSpans(LayerSpans spans);
 
     EditService& edit;
-    Undo::UndoService& undo;
+    UndoConnection& undo;
     UpdateSection section;
 };
 

@@ -7,8 +7,13 @@
 #include <utility>
 #include <vector>
 
+namespace Effect {
+class EffectBase;
+}
+
 namespace Edit {
 
+struct Layer;
 class Object;
 class Scene;
 
@@ -42,6 +47,8 @@ struct EditHooks {
     // Cancels pending cache preloading and waits for the preload worker.
     std::function<void()> cancelPreload;
 
+    // Titles come untranslated: each dialog translates its own in the language file's "Dialog"
+    // section.
     // The scene dialog; the name field is shown only with `withName`. True on OK.
     std::function<bool(const std::wstring& title, SceneSettings& settings, bool withName)> showSceneDialog;
     // One required text field captioned "名前". True on OK.
@@ -94,6 +101,21 @@ public:
     virtual void setHistory(Scene& scene) = 0;
     virtual bool isModified() const = 0;
     virtual void setModified(bool modified) = 0;
+    // True when a history records the pushes below; the built-in connection records none.
+    virtual bool recordsHistory() const { return false; }
+
+    // The state of a model item before the current group changes it; nothing without a history.
+    virtual void pushObjectUpdate(const std::shared_ptr<Object>&) {}
+    virtual void pushObjectCreate(const std::shared_ptr<Object>&) {}
+    virtual void pushObjectDelete(const std::shared_ptr<Object>&) {}
+    // Also pushes every effect of the chain, whose key values follow the sections.
+    virtual void pushObjectSection(const std::shared_ptr<Object>&) {}
+    virtual void pushObjectGroup(const std::shared_ptr<Object>&) {}
+    virtual void pushObjectEffect(const std::shared_ptr<Object>&) {}
+    virtual void pushObjectFlag(const std::shared_ptr<Object>&) {}
+    virtual void pushObjectLayerRange(const std::shared_ptr<Object>&) {}
+    virtual void pushEffectUpdate(const std::shared_ptr<Effect::EffectBase>&) {}
+    virtual void pushLayerUpdate(const std::shared_ptr<Layer>&) {}
 };
 
 } // namespace Edit

@@ -2,6 +2,7 @@
 
 #include "edit/EditText.h"
 #include "edit/Object.h"
+#include "effect/EffectItemMaskSelect.h"
 #include "event/EventCommand.h"
 #include "setting/SettingService.h"
 #include "system/Exception.h"
@@ -83,6 +84,11 @@ EditService::EditService(Event::EventService& events)
     if (auto* setting = System::Singleton<Setting::SettingService>::instance) {
         binding_ = std::make_unique<System::Config::Binding>(section_, setting->getMainStore());
     }
+    // The mask items find their scenes in the process's project.
+    Effect::EffectItemMaskSelect::setProjectSource([]() -> const Project* {
+        auto* edit = System::Singleton<EditService>::instance;
+        return edit ? &edit->getProject() : nullptr;
+    });
     projectHistory_.load();
     backupHistory_.load();
     backupHistory_.setSaveFunction([this](const std::wstring& path) { return saveProject(path, true); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "anchor/AnchorDocument.h"
 #include "edit/EditHooks.h"
 #include "edit/FileHistory.h"
 #include "edit/ObjectList.h"
@@ -19,7 +20,7 @@ namespace Edit {
 // Owns the open project and the current scene, serialises access to them through the edit lock
 // (exclusive for the UI thread's edit scopes, shared for render tasks) and runs the project and
 // scene commands. Built and used on the UI thread; createReadSection from any thread.
-class EditService : public Event::EventInstance {
+class EditService : public Event::EventInstance, public Anchor::AnchorDocument {
 public:
     // The "Edit" section of the main settings.
     struct Settings {
@@ -130,6 +131,16 @@ public:
     static constexpr wchar_t resumePath[] = L"%AppData%\\resume.svp2";
 
     Settings settings;
+
+    // The document the preview's anchors edit (EditServiceAnchor.cpp).
+    std::shared_ptr<Scene> getAnchorScene() const override { return currentScene_; }
+    Anchor::AnchorOptions getAnchorOptions() const override;
+    void focusAnchorObject(const std::shared_ptr<Object>& object) override { setFocusObject(object); }
+    void selectAnchorObject(const std::shared_ptr<Object>& object) override { selectObject(object, true); }
+    void beginAnchorDrag() override { undo_->beginGroup(); }
+    void endAnchorDrag() noexcept override { undo_->commitGroup(); }
+    void runAnchorStep(const std::shared_ptr<Object>& target, const std::function<void()>& step) override;
+    void jumpToFrame(int frame) override { setCursorFrame(frame); }
 
 private:
     // Sizes and rates must stay positive: every time computation divides by them.

@@ -33,4 +33,9 @@ std::wstring translateMessage(const wchar_t* text)
     return translate(&Translate::TranslateService::message, text);
 }
 
+std::wstring translateDialog(const wchar_t* text)
+{
+    return translate(&Translate::TranslateService::dialog, text);
+}
+
 } // namespace Edit

@@ -9,7 +9,6 @@
 #include "effect/EffectItemNumberGroup.h"
 #include "effect/MovementBase.h"
 #include "system/Log.h"
-#include "undo/UndoService.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #include "edit/EditService.h"
 
-#include "dialog/ErrorDialog.h"
 #include "edit/EditText.h"
 #include "setting/SettingService.h"
+#include "system/ErrorReport.h"
 #include "system/Exception.h"
 #include "system/FileName.h"
 #include "system/Log.h"
@@ -39,7 +39,7 @@ bool equalsIgnoreCase(const std::wstring& a, const std::wstring& b)
 bool EditService::confirmDiscardProject()
 {
     return !undo_->isModified() ||
-           Dialog::showConfirm(translateMessage(L"現在の編集データは破棄されますがよろしいですか？"));
+           System::ErrorReport::showConfirm(translateMessage(L"現在の編集データは破棄されますがよろしいですか？"));
 }
 
 void EditService::clearProject()
@@ -70,7 +70,7 @@ bool EditService::createProject()
                     setting->projectVideoScale,
                     setting->projectAudioRate};
     }
-    if (!hooks_.showSceneDialog(translateMessage(L"プロジェクトを新規作成"), settings, false)) {
+    if (!hooks_.showSceneDialog(L"プロジェクトを新規作成", settings, false)) {
         return false;
     }
     clearProject();
@@ -99,7 +99,7 @@ bool EditService::loadProject(const std::wstring& path, bool askDiscard, bool se
 {
     const std::wstring expanded = System::FileName::makeExpandedPath(path);
     if (!fileExists(expanded)) {
-        Dialog::showError(L"%s", translateMessage(L"指定のファイルが存在しません").c_str());
+        System::ErrorReport::showError(L"%s", translateMessage(L"指定のファイルが存在しません").c_str());
         return false;
     }
     if (askDiscard && !confirmDiscardProject()) {
@@ -127,7 +127,7 @@ bool EditService::loadProject(const std::wstring& path, bool askDiscard, bool se
         const std::wstring& stored = project_.path;
         if (hasFileName(stored) && !equalsIgnoreCase(stored, expanded)) {
             project_.updateEffectItemFilePath(expanded, [] {
-                return Dialog::showConfirm(translateMessage(
+                return System::ErrorReport::showConfirm(translateMessage(
                     L"プロジェクトファイルのパスが変更されています。\n\n以前のプロジェクトパスの配下の指定ファイルが存"
                     L"在しない場合は\n現在のプロジェクトパスの配下に変更しますか？"));
             });

@@ -1,7 +1,7 @@
 #include "edit/EditService.h"
 
-#include "dialog/ErrorDialog.h"
 #include "edit/EditText.h"
+#include "system/ErrorReport.h"
 #include "system/Log.h"
 
 // The scene commands of the edit service: create, rename, set up, duplicate and delete scenes.
@@ -11,12 +11,12 @@ namespace {
 
 bool showSceneDialog(const EditHooks& hooks, const wchar_t* title, SceneSettings& settings, bool withName)
 {
-    return hooks.showSceneDialog && hooks.showSceneDialog(translateMessage(title), settings, withName);
+    return hooks.showSceneDialog && hooks.showSceneDialog(title, settings, withName);
 }
 
 bool showInputString(const EditHooks& hooks, const wchar_t* title, std::wstring& text)
 {
-    return hooks.showInputStringDialog && hooks.showInputStringDialog(translateMessage(title), text);
+    return hooks.showInputStringDialog && hooks.showInputStringDialog(title, text);
 }
 
 SceneSettings getSettings(const Scene& scene)
@@ -132,8 +132,8 @@ void EditService::deleteScene(int id)
     }
     const bool current = id == project_.displaySceneId;
     // Deleting a scene cannot be undone: ask whenever the scene to go holds objects.
-    if (scene->getLastFrame() > 0 &&
-        !Dialog::showConfirm(translateMessage(current ? L"現在のシーンを削除しますか？" : L"シーンを削除しますか？"))) {
+    if (scene->getLastFrame() > 0 && !System::ErrorReport::showConfirm(translateMessage(
+                                         current ? L"現在のシーンを削除しますか？" : L"シーンを削除しますか？"))) {
         return;
     }
     System::Log::info("Edit::EditService::deleteScene", "delete scnene (%d)", id);

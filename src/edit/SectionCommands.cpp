@@ -6,7 +6,6 @@
 #include "edit/Scene.h"
 #include "effect/EffectBase.h"
 #include "system/Log.h"
-#include "undo/UndoService.h"
 
 #include <windows.h>
 

@@ -1,7 +1,6 @@
 #include "effect/AnchorEffectBase.h"
 
 #include "anchor/AnchorControl.h"
-#include "edit/EditService.h"
 #include "edit/Object.h"
 #include "edit/Scene.h"
 #include "effect/EffectItemNumber.h"
@@ -82,9 +81,8 @@ bool AnchorEffectBase::anchorEvent(Anchor::AnchorEvent& event)
         }
         return true;
     case Anchor::AnchorEvent::TypeJump:
-        if (event.control && event.object && (event.flags & Anchor::AnchorItem::FlagSection) &&
-            event.control->getEditService().getCurrentScene()) {
-            event.control->getEditService().setCursorFrame(getSectionPointFrame(*event.object, event.id));
+        if (event.jumpToFrame && event.object && (event.flags & Anchor::AnchorItem::FlagSection) && event.scene) {
+            event.jumpToFrame(getSectionPointFrame(*event.object, event.id));
         }
         return true;
     default:

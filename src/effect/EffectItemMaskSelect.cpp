@@ -1,6 +1,5 @@
 #include "effect/EffectItemMaskSelect.h"
 
-#include "edit/EditService.h"
 #include "edit/Object.h"
 #include "edit/Project.h"
 #include "edit/Scene.h"
@@ -8,7 +7,6 @@
 #include "effect/FigureNameList.h"
 #include "render/RenderContext.h"
 #include "system/FileName.h"
-#include "system/Singleton.h"
 #include "system/Text.h"
 
 namespace Effect {
@@ -16,14 +14,14 @@ namespace Effect {
 namespace {
 
 const Edit::Project* projectOverride = nullptr;
+std::function<const Edit::Project*()> projectSource;
 
 const Edit::Project* getProject()
 {
     if (projectOverride) {
         return projectOverride;
     }
-    auto* edit = System::Singleton<Edit::EditService>::instance;
-    return edit ? &edit->getProject() : nullptr;
+    return projectSource ? projectSource() : nullptr;
 }
 
 std::shared_ptr<Edit::Scene> findScene(int number)
@@ -48,6 +46,11 @@ EffectItemMaskSelect::EffectItemMaskSelect(const EffectItemMaskSelect* source)
 void EffectItemMaskSelect::setProject(const Edit::Project* project)
 {
     projectOverride = project;
+}
+
+void EffectItemMaskSelect::setProjectSource(std::function<const Edit::Project*()> source)
+{
+    projectSource = std::move(source);
 }
 
 void EffectItemMaskSelect::copyFrom(const EffectItem& other)

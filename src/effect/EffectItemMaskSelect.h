@@ -2,6 +2,8 @@
 
 #include "effect/EffectItemSelect.h"
 
+#include <functional>
+
 namespace Edit {
 class Project;
 }
@@ -42,6 +44,8 @@ public:
 
     // The project whose scenes the items name; the edit service's when none is set.
     static void setProject(const Edit::Project* project);
+    // Where the scenes are found otherwise: the edit service installs its open project.
+    static void setProjectSource(std::function<const Edit::Project*()> source);
 
     const EffectItemSelect::SharedList* list;
     int figure = 1;

@@ -1,8 +1,8 @@
 #include "effect/EffectService.h"
 
-#include "dialog/ErrorDialog.h"
 #include "effect/OldScriptTable.h"
 #include "setting/SettingService.h"
+#include "system/ErrorReport.h"
 #include "system/Log.h"
 #include "system/Text.h"
 
@@ -83,8 +83,8 @@ bool EffectService::addMovement(std::shared_ptr<MovementBase> prototype, std::st
     try {
         const auto [entry, inserted] = movements_.try_emplace(name, mainStore_, std::move(prototype), order);
         if (!inserted) {
-            Dialog::showError(L"Failed to register movement. [%s]\n\n%s", name.c_str(),
-                              L"Duplicate movements with the same key exist.");
+            System::ErrorReport::showError(L"Failed to register movement. [%s]\n\n%s", name.c_str(),
+                                           L"Duplicate movements with the same key exist.");
             return false;
         }
     } catch (const std::exception& error) {
@@ -105,8 +105,8 @@ bool EffectService::addEffect(std::shared_ptr<EffectBase> prototype, std::string
         EffectBase& effect = *prototype;
         inserted = effects_.try_emplace(name, mainStore_, std::move(prototype), order).second;
         if (!inserted) {
-            Dialog::showError(L"Failed to register effect. [%s]\n\n%s", name.c_str(),
-                              L"Duplicate effects with the same key exist.");
+            System::ErrorReport::showError(L"Failed to register effect. [%s]\n\n%s", name.c_str(),
+                                           L"Duplicate effects with the same key exist.");
             return false;
         }
         effect.createCommonResource();
@@ -125,7 +125,7 @@ bool EffectService::addEffect(std::shared_ptr<EffectBase> prototype, std::string
 
 void EffectService::reportFailure(const char* format, std::string_view typeName, const std::exception& error)
 {
-    Dialog::showError(format, std::string(typeName).c_str(), error.what());
+    System::ErrorReport::showError(format, std::string(typeName).c_str(), error.what());
 }
 
 AliasDefine& EffectService::addAlias(std::wstring name, uint8_t kind)

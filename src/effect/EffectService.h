@@ -16,6 +16,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -134,6 +135,21 @@ public:
                                 const char* language);
     // One effect per loaded filter plug-in, in load order.
     void registerFilterPlugin();
+
+    // A filter plug-in as the registry takes it: `create` makes its prototype (and may throw);
+    // the label is the plug-in's menu label, if it gives one.
+    struct FilterPrototype {
+        std::function<std::shared_ptr<EffectBase>()> create;
+        std::string_view typeName;
+        uint8_t kind = 0;
+        std::optional<std::wstring> label;
+    };
+    // The plug-in layer installs the loaded plug-ins while it lives; none: no filter effects.
+    static void setFilterPrototypeFactory(std::function<std::vector<FilterPrototype>()> factory);
+    // Whether the user allows a script file (subFolder empty for "%Script%" itself); installed
+    // by the trust store while it lives. None: only the application's own collections run.
+    using ScriptTrust = std::function<bool(const std::wstring& path, const std::wstring& subFolder)>;
+    static void setScriptTrust(ScriptTrust trust);
     // The user's scripts (not the application's collections, no scene changes): a row is the
     // information text or the name, and the kind text.
     using ScriptListRow = std::vector<std::wstring>;

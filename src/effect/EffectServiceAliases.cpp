@@ -1,6 +1,6 @@
 #include "effect/EffectService.h"
 
-#include "dialog/ErrorDialog.h"
+#include "system/ErrorReport.h"
 #include "system/Exception.h"
 #include "system/File.h"
 #include "system/FileName.h"
@@ -44,8 +44,8 @@ void EffectService::registerAlias(const std::wstring& extension, uint8_t kind)
             aliases_.push_back(std::make_unique<AliasDefine>(mainStore_, *this, name, extension, kind, order));
             System::Log::infoW("Effect::EffectService::registerAlias", L"register alias [%s]", name.c_str());
         } catch (const std::exception& error) {
-            Dialog::showError(L"Failed to register alias. [%s]\n\n%s", name.c_str(),
-                              System::ansiToWide(error.what()).c_str());
+            System::ErrorReport::showError(L"Failed to register alias. [%s]\n\n%s", name.c_str(),
+                                           System::ansiToWide(error.what()).c_str());
         }
     }
 }

@@ -2,12 +2,8 @@
 
 #include "effect/ScriptEffectDropFile.h"
 #include "effect/ScriptMovement.h"
-#include "plugin/FilterPluginEffect.h"
-#include "plugin/FilterPluginService.h"
-#include "plugin/TrustModuleService.h"
 #include "system/File.h"
 #include "system/FileName.h"
-#include "system/Singleton.h"
 #include "system/Text.h"
 #include "translate/TranslateService.h"
 
@@ -17,15 +13,14 @@ namespace Effect {
 
 namespace {
 
+EffectService::ScriptTrust scriptTrust;
+std::function<std::vector<EffectService::FilterPrototype>()> filterPrototypes;
+
 // A file of %Script% or one of its sub-folders that the user allows; without a trust store
 // nothing outside the application folder is run.
 bool isScriptTrusted(const std::wstring& path, const std::wstring& subFolder)
 {
-    auto* trust = System::Singleton<Plugin::TrustModuleService>::instance;
-    if (!trust) {
-        return false;
-    }
-    return subFolder.empty() ? trust->checkTrust(path) : trust->checkTrustInFolder(path, subFolder);
+    return scriptTrust && scriptTrust(path, subFolder);
 }
 
 std::wstring translateDialogText(const wchar_t* text)
@@ -187,16 +182,30 @@ void EffectService::registerScriptMovement(std::wstring path, const std::wstring
     }
 }
 
+void EffectService::setScriptTrust(ScriptTrust trust)
+{
+    scriptTrust = std::move(trust);
+}
+
+void EffectService::setFilterPrototypeFactory(std::function<std::vector<FilterPrototype>()> factory)
+{
+    filterPrototypes = std::move(factory);
+}
+
 void EffectService::registerFilterPlugin()
 {
-    auto* service = System::Singleton<Plugin::FilterPluginService>::instance;
-    if (!service) {
+    if (!filterPrototypes) {
         return;
     }
-    const std::vector<std::shared_ptr<Plugin::FilterPlugin>> plugins = service->getPluginList();
-    for (const std::shared_ptr<Plugin::FilterPlugin>& plugin : plugins) {
-        const auto prototype = registerEffect<Plugin::FilterPluginEffect>(plugin);
-        if (!prototype) {
+    for (const FilterPrototype& plugin : filterPrototypes()) {
+        std::shared_ptr<EffectBase> prototype;
+        try {
+            prototype = plugin.create();
+        } catch (const std::exception& error) {
+            reportFailure("Failed to register effect. [%s]\n\n%s", plugin.typeName, error);
+            continue;
+        }
+        if (!addEffect(prototype, plugin.typeName)) {
             continue;
         }
         const auto found = effects_.find(prototype->name);
@@ -205,10 +214,10 @@ void EffectService::registerFilterPlugin()
                                                  "not found filter plugin effect.");
         }
         if (!mainStore_.hasSection(found->second.getSectionName())) {
-            if (plugin->label) {
-                found->second.label = *plugin->label;
+            if (plugin.label) {
+                found->second.label = *plugin.label;
             } else {
-                found->second.label = plugin->kind == EffectBase::KindInput ? L"カスタムオブジェクト" : L"加工";
+                found->second.label = plugin.kind == EffectBase::KindInput ? L"カスタムオブジェクト" : L"加工";
             }
         }
     }

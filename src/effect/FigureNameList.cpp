@@ -3,8 +3,6 @@
 #include "system/File.h"
 #include "system/FileName.h"
 
-#include <algorithm>
-
 namespace Effect {
 
 namespace {
@@ -21,14 +19,15 @@ EffectItemSelect::SharedList makeFigureNameList(const std::vector<std::wstring>&
     for (const wchar_t* name : builtinFigures) {
         list.append(value++, name);
     }
-    std::vector<std::wstring> titles;
-    titles.reserve(svgFileNames.size());
+    // The figure drawing lists the folder in the same order (System::File::sortFileList, by file
+    // name), so a stored value always names the figure drawn.
+    std::vector<System::File::FileInfo> files;
+    files.reserve(svgFileNames.size());
     for (const std::wstring& file : svgFileNames) {
-        titles.push_back(System::FileName::getTitle(file));
+        files.push_back({file});
     }
-    std::sort(titles.begin(), titles.end());
-    for (std::wstring& title : titles) {
-        list.append(value++, std::move(title));
+    for (const System::File::FileInfo* file : System::File::sortFileList(files)) {
+        list.append(value++, System::FileName::getTitle(file->name));
     }
     return list;
 }

@@ -1,7 +1,6 @@
 #include "effect/MoveEffect.h"
 
 #include "anchor/AnchorControl.h"
-#include "edit/EditService.h"
 #include "edit/Object.h"
 #include "edit/Scene.h"
 #include "effect/EffectItemNumber.h"
@@ -198,8 +197,7 @@ void MoveEffect::moveAnchor(Anchor::AnchorEvent& event)
         }
         return;
     }
-    if ((event.flags & AnchorItem::FlagSnaps) && event.control &&
-        event.control->getEditService().settings.anchorObjectMoveSnap) {
+    if ((event.flags & AnchorItem::FlagSnaps) && event.control && event.snap) {
         moved = snap(event, moved);
     }
     const float steps[3] = {moved.x - event.currentPoint.x, moved.y - event.currentPoint.y,
@@ -240,7 +238,7 @@ Float4 MoveEffect::snap(const Anchor::AnchorEvent& event, const Float4& moved) c
 {
     const Anchor::AnchorControl& control = *event.control;
     const AnchorItem* anchor = control.findSameAnchor(event);
-    const auto& scene = control.getEditService().getCurrentScene();
+    const auto& scene = event.scene;
     if (!anchor || !scene) {
         return moved;
     }

@@ -1,10 +1,10 @@
 #include "effect/MovementParams.h"
 
-#include "dialog/ErrorDialog.h"
 #include "effect/KeyValueFile.h"
 #include "effect/UserFileName.h"
 #include "menu/MenuDefineBase.h"
 #include "system/AtomicFileWriter.h"
+#include "system/ErrorReport.h"
 #include "system/Exception.h"
 #include "system/File.h"
 #include "system/FileName.h"
@@ -89,8 +89,8 @@ void MovementParamsManager::registerMovementParams(const std::wstring& path, boo
             std::vector<double> values = MovementParamsDefine::parseValues(value);
             const int order = counter_++;
             if (presets_.contains(name)) {
-                Dialog::showError(L"Failed to register movement params. [%s]\n\n%s", name.c_str(),
-                                  L"Duplicate params with the same key exist.");
+                System::ErrorReport::showError(L"Failed to register movement params. [%s]\n\n%s", name.c_str(),
+                                               L"Duplicate params with the same key exist.");
                 continue;
             }
             presets_.try_emplace(name, store_, name, std::move(values), order);
@@ -98,8 +98,8 @@ void MovementParamsManager::registerMovementParams(const std::wstring& path, boo
                                L"register movement params [%s]", name.c_str());
         }
     } catch (const std::exception& error) {
-        Dialog::showError(L"Failed to register movement params. [%s]\n\n%s", path.c_str(),
-                          System::ansiToWide(error.what()).c_str());
+        System::ErrorReport::showError(L"Failed to register movement params. [%s]\n\n%s", path.c_str(),
+                                       System::ansiToWide(error.what()).c_str());
     }
 }
 

@@ -1,10 +1,10 @@
 #include "effect/Palette.h"
 
-#include "dialog/ErrorDialog.h"
 #include "effect/KeyValueFile.h"
 #include "effect/UserFileName.h"
 #include "menu/MenuDefineBase.h"
 #include "system/AtomicFileWriter.h"
+#include "system/ErrorReport.h"
 #include "system/Exception.h"
 #include "system/File.h"
 #include "system/FileName.h"
@@ -160,14 +160,14 @@ void PaletteManager::registerPalette(const std::wstring& path)
         auto palette = std::make_shared<Palette>(Palette{System::FileName::getTitle(expanded), std::move(entries)});
         const std::wstring name = palette->name;
         if (!palettes_.try_emplace(name, std::move(palette)).second) {
-            Dialog::showError(L"Failed to register palette. [%s]\n\n%s", name.c_str(),
-                              L"Duplicate params with the same key exist.");
+            System::ErrorReport::showError(L"Failed to register palette. [%s]\n\n%s", name.c_str(),
+                                           L"Duplicate params with the same key exist.");
             return;
         }
         System::Log::infoW("Effect::PaletteManager::registerPalette", L"register palette [%s]", name.c_str());
     } catch (const std::exception& error) {
-        Dialog::showError(L"Failed to register palette. [%s]\n\n%s", path.c_str(),
-                          System::ansiToWide(error.what()).c_str());
+        System::ErrorReport::showError(L"Failed to register palette. [%s]\n\n%s", path.c_str(),
+                                       System::ansiToWide(error.what()).c_str());
     }
 }
 
@@ -193,7 +193,8 @@ bool PaletteManager::savePalette(const Palette& palette)
         PaletteDefine::savePaletteFile(makePaletteFilePath(palette.name), palette.entries);
         return true;
     } catch (const std::exception& error) {
-        Dialog::showError(L"%s\n\n%s", L"パレットの保存に失敗しました", System::ansiToWide(error.what()).c_str());
+        System::ErrorReport::showError(L"%s\n\n%s", L"パレットの保存に失敗しました",
+                                       System::ansiToWide(error.what()).c_str());
         return false;
     }
 }

@@ -42,8 +42,11 @@ ScriptMovement::ScriptMovement(std::wstring name, std::string source, std::wstri
 double ScriptMovement::getValue(const EffectItemNumber&, const Render::ObjectSection&,
                                 const Render::RenderContext&) const
 {
-    System::Log::errorW("Effect::ScriptMovement::getValue", L"script exception: %s",
-                        (L"no script engine runs movement scripts yet [" + engine_ + L"]").c_str());
+    // Called for every frame of every object that uses it: one line tells as much as thousands.
+    if (!warned_.exchange(true)) {
+        System::Log::warnW("Effect::ScriptMovement::getValue", L"no script engine runs movement scripts yet [%s]",
+                           engine_.c_str());
+    }
     return 0.0;
 }
 

@@ -2,6 +2,8 @@
 
 #include "effect/MovementBase.h"
 
+#include <atomic>
+
 namespace Effect {
 
 // A movement written as a script entry. Its header lines ("--twopoint", "--speed", "--param",
@@ -36,6 +38,7 @@ private:
     std::wstring engine_;
     std::wstring information_;
     std::wstring directory_;
+    mutable std::atomic<bool> warned_{false};
 };
 
 } // namespace Effect

@@ -82,7 +82,7 @@ void Context::beginFrame()
     boundGraphics = nullptr;
     boundCompute = nullptr;
     pushedLayout = VK_NULL_HANDLE;
-    graphicsDescriptorsDirty = computeDescriptorsDirty = vertexBufferDirty = dynamicStateDirty = true;
+    dirty = DirtyAll;
     frontFaceFlipped = -1;
     written.clear();
     read.clear();
@@ -167,6 +167,25 @@ void Context::access(const void* resource, bool write)
     }
 }
 
+void Context::orderAccesses(const std::vector<Access>& uses)
+{
+    bool hazard = false;
+    for (const Access& use : uses) {
+        if (use.texture != nullptr) {
+            prepare(*use.texture);
+        }
+    }
+    for (const Access& use : uses) {
+        hazard = hazard || needsBarrier(use.resource, use.write);
+    }
+    if (hazard) {
+        barrier();
+    }
+    for (const Access& use : uses) {
+        access(use.resource, use.write);
+    }
+}
+
 void Context::barrier()
 {
     endPass();
@@ -240,7 +259,7 @@ void Context::beginPass()
     rendering = true;
     passTarget = target;
     passArea = area;
-    dynamicStateDirty = true;
+    dirty |= DirtyDynamicState;
 }
 
 void Context::prepare(const Texture& texture)
@@ -249,7 +268,6 @@ void Context::prepare(const Texture& texture)
         return;
     }
     endPass();
-    Texture& mutableTexture = const_cast<Texture&>(texture);
     VkImageMemoryBarrier toGeneral{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
     toGeneral.dstAccessMask = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT;
     toGeneral.oldLayout = VK_IMAGE_LAYOUT_UNDEFINED;
@@ -277,7 +295,7 @@ void Context::prepare(const Texture& texture)
         const VkImageSubresourceRange range{VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
         vk.vkCmdClearColorImage(frame.commands, texture.image(), VK_IMAGE_LAYOUT_GENERAL, &zero, 1, &range);
     }
-    mutableTexture.markInitialized();
+    texture.markInitialized();
     access(&texture, true);
     ++commandsInFrame;
 }
@@ -302,14 +320,13 @@ void Context::setRenderTargetAndUnorderedAccessViews(Texture* texture, uint32_t 
         sized = views[i];
     }
     viewport = fullViewport(sized);
-    dynamicStateDirty = true;
-    graphicsDescriptorsDirty = true;
+    dirty |= DirtyDynamicState | DirtyGraphicsDescriptors;
 }
 
 void Context::setViewport(const Viewport& value)
 {
     viewport = value;
-    dynamicStateDirty = true;
+    dirty |= DirtyDynamicState;
 }
 
 void Context::setBlendState(const BlendState* state, const float* factor)
@@ -318,7 +335,7 @@ void Context::setBlendState(const BlendState* state, const float* factor)
     blend = state;
     const float ones[4] = {1, 1, 1, 1};
     std::memcpy(blendFactor, factor != nullptr ? factor : ones, sizeof(blendFactor));
-    dynamicStateDirty = true;
+    dirty |= DirtyDynamicState;
 }
 
 void Context::setRasterizerState(const RasterizerState* state)
@@ -332,7 +349,7 @@ void Context::setVertexShader(const VertexShader* shader)
 {
     ++stats.vertexShaderSets;
     vertexShader = shader;
-    vertexBufferDirty = true;
+    dirty |= DirtyVertexBuffer;
 }
 
 void Context::setPixelShader(const PixelShader* shader)
@@ -357,7 +374,7 @@ void Context::setVertexBuffer(const Buffer* buffer, uint32_t stride, uint32_t of
     vertexBuffer = buffer;
     vertexStride = stride;
     vertexOffset = offset;
-    vertexBufferDirty = true;
+    dirty |= DirtyVertexBuffer;
 }
 
 void Context::setShaderResource(ShaderStage stage, uint32_t slot, const Texture* texture)
@@ -367,7 +384,7 @@ void Context::setShaderResource(ShaderStage stage, uint32_t slot, const Texture*
                                                        : computeSlots;
     if (slot < slots.textures.size()) {
         slots.textures[slot] = texture;
-        (stage == ShaderStage::Compute ? computeDescriptorsDirty : graphicsDescriptorsDirty) = true;
+        dirty |= descriptorsOf(stage);
     }
 }
 
@@ -379,7 +396,7 @@ void Context::setSampler(ShaderStage stage, uint32_t slot, const SamplerState* s
                                                        : computeSlots;
     if (slot < slots.samplers.size()) {
         slots.samplers[slot] = sampler;
-        (stage == ShaderStage::Compute ? computeDescriptorsDirty : graphicsDescriptorsDirty) = true;
+        dirty |= descriptorsOf(stage);
     }
 }
 
@@ -390,7 +407,7 @@ void Context::setConstantBuffer(ShaderStage stage, uint32_t slot, const Buffer* 
                                                        : computeSlots;
     if (slot < slots.constantBuffers.size()) {
         slots.constantBuffers[slot] = buffer;
-        (stage == ShaderStage::Compute ? computeDescriptorsDirty : graphicsDescriptorsDirty) = true;
+        dirty |= descriptorsOf(stage);
     }
 }
 
@@ -398,7 +415,7 @@ void Context::setComputeUnorderedAccessView(uint32_t slot, Texture* texture)
 {
     if (slot < computeViews.size()) {
         computeViews[slot] = texture;
-        computeDescriptorsDirty = true;
+        dirty |= DirtyComputeDescriptors;
     }
 }
 
@@ -406,9 +423,9 @@ void Context::updateBuffer(Buffer& buffer, const void* data)
 {
     buffer.write(data);
     // The new version is uploaded at the next draw that reads it.
-    graphicsDescriptorsDirty = computeDescriptorsDirty = true;
+    dirty |= DirtyGraphicsDescriptors | DirtyComputeDescriptors;
     if (&buffer == vertexBuffer) {
-        vertexBufferDirty = true;
+        dirty |= DirtyVertexBuffer;
     }
 }
 

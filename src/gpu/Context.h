@@ -138,6 +138,18 @@ private:
     void beginPass();
     void endPassIfTargetChanged();
     Viewport wantedPassArea() const;
+    // One use of a resource by the next command; texture is null for a staging buffer.
+    struct Access {
+        const void* resource;
+        const Texture* texture;
+        bool write;
+    };
+    static Access reading(const Texture& texture) { return {&texture, &texture, false}; }
+    static Access writing(const Texture& texture) { return {&texture, &texture, true}; }
+    // The one hazard tracker every command goes through: initialises the textures, puts one
+    // barrier before the command when any use conflicts with what was written (or, for a write,
+    // read) since the last barrier, and records the uses.
+    void orderAccesses(const std::vector<Access>& uses);
     void barrier();
     bool needsBarrier(const void* resource, bool write) const;
     void access(const void* resource, bool write);
@@ -190,10 +202,20 @@ private:
     const PipelineCache::Entry* boundGraphics = nullptr;
     const PipelineCache::Entry* boundCompute = nullptr;
     VkPipelineLayout pushedLayout = VK_NULL_HANDLE;
-    bool graphicsDescriptorsDirty = true;
-    bool computeDescriptorsDirty = true;
-    bool vertexBufferDirty = true;
-    bool dynamicStateDirty = true;
+    // What must be recorded again before the next draw or dispatch.
+    enum Dirty : uint32_t {
+        DirtyGraphicsDescriptors = 1,
+        DirtyComputeDescriptors = 2,
+        DirtyVertexBuffer = 4,
+        DirtyDynamicState = 8,
+        DirtyAll = 15,
+    };
+    static Dirty descriptorsOf(ShaderStage stage)
+    {
+        return stage == ShaderStage::Compute ? DirtyComputeDescriptors : DirtyGraphicsDescriptors;
+    }
+    bool isDirty(Dirty flag) const { return (dirty & flag) != 0; }
+    uint32_t dirty = DirtyAll;
     int frontFaceFlipped = -1;
     std::vector<const void*> written;
     std::vector<const void*> read;

@@ -66,13 +66,13 @@ void Context::drawPrimitives(uint32_t vertexCount, uint32_t firstVertex, bool fl
 
 bool Context::commitGraphics(bool flipFrontFace)
 {
-    VertexShader& vs = const_cast<VertexShader&>(*vertexShader);
-    PixelShader* ps = const_cast<PixelShader*>(pixelShader);
+    const VertexShader& vs = *vertexShader;
+    const PixelShader* ps = pixelShader;
     if (!vs.attributes().empty() && vertexBuffer == nullptr) {
         return false;
     }
     // Sources, views and target: initialise, then order after earlier writers.
-    std::vector<std::pair<const Texture*, bool>> uses;
+    std::vector<Access> uses;
     const auto collect = [&](const Shader* shader, const ShaderSlots& slots, uint32_t textureBase) {
         if (shader == nullptr) {
             return;
@@ -80,34 +80,23 @@ bool Context::commitGraphics(bool flipFrontFace)
         for (const SpirvBinding& b : shader->reflection().bindings) {
             if (b.kind == DescriptorKind::SampledImage && b.binding - textureBase < slots.textures.size() &&
                 slots.textures[b.binding - textureBase] != nullptr) {
-                uses.emplace_back(slots.textures[b.binding - textureBase], false);
+                uses.push_back(reading(*slots.textures[b.binding - textureBase]));
             } else if (b.kind == DescriptorKind::StorageImage &&
                        b.binding - Binding::unorderedAccess < pixelViews.size() &&
                        pixelViews[b.binding - Binding::unorderedAccess] != nullptr) {
-                uses.emplace_back(pixelViews[b.binding - Binding::unorderedAccess], true);
+                uses.push_back(writing(*pixelViews[b.binding - Binding::unorderedAccess]));
             }
         }
     };
     collect(&vs, vertexSlots, Binding::vertexTexture);
     collect(ps, pixelSlots, Binding::texture);
-    for (const auto& [texture, write] : uses) {
-        prepare(*texture);
-    }
+    // The target's own use is recorded when its pass ends.
     if (target != nullptr) {
         prepare(*target);
     }
     // Closing the previous pass first puts its target among the written resources.
     endPassIfTargetChanged();
-    bool hazard = false;
-    for (const auto& [texture, write] : uses) {
-        hazard = hazard || needsBarrier(texture, write);
-    }
-    if (hazard) {
-        barrier();
-    }
-    for (const auto& [texture, write] : uses) {
-        access(texture, write);
-    }
+    orderAccesses(uses);
     beginPass();
 
     GraphicsPipelineKey key;
@@ -137,18 +126,17 @@ bool Context::commitGraphics(bool flipFrontFace)
         boundGraphics = &entry;
         boundCompute = nullptr;
     }
-    if (graphicsDescriptorsDirty || pushedLayout != entry.layout) {
+    if (isDirty(DirtyGraphicsDescriptors) || pushedLayout != entry.layout) {
         pushDescriptors(VK_PIPELINE_BIND_POINT_GRAPHICS, entry.layout, entry.bindings, false);
-        graphicsDescriptorsDirty = false;
-        computeDescriptorsDirty = true;
+        dirty = (dirty & ~DirtyGraphicsDescriptors) | DirtyComputeDescriptors;
     }
-    if (vertexBufferDirty && !vs.attributes().empty()) {
+    if (isDirty(DirtyVertexBuffer) && !vs.attributes().empty()) {
         const UploadSlice slice = upload(*vertexBuffer);
         const VkDeviceSize offset = slice.offset + vertexOffset;
         vk.vkCmdBindVertexBuffers(frame.commands, 0, 1, &slice.buffer, &offset);
-        vertexBufferDirty = false;
+        dirty &= ~DirtyVertexBuffer;
     }
-    if (dynamicStateDirty) {
+    if (isDirty(DirtyDynamicState)) {
         // A negative height keeps Direct3D's upward y in clip space and its clockwise front faces.
         const VkViewport view{viewport.x, viewport.y + viewport.height, viewport.width, -viewport.height, 0, 1};
         vk.vkCmdSetViewport(frame.commands, 0, 1, &view);
@@ -157,7 +145,7 @@ bool Context::commitGraphics(bool flipFrontFace)
                                 static_cast<uint32_t>(std::max(passArea.height, 1.0f))}};
         vk.vkCmdSetScissor(frame.commands, 0, 1, &scissor);
         vk.vkCmdSetBlendConstants(frame.commands, blendFactor);
-        dynamicStateDirty = false;
+        dirty &= ~DirtyDynamicState;
     }
     const bool counterClockwise = (rasterizer != nullptr && rasterizer->desc().frontCounterClockwise) != flipFrontFace;
     if (frontFaceFlipped != static_cast<int>(counterClockwise)) {
@@ -239,30 +227,20 @@ void Context::dispatch(uint32_t x, uint32_t y, uint32_t z)
     if (computeShader == nullptr || x == 0 || y == 0 || z == 0) {
         return;
     }
-    ComputeShader& cs = const_cast<ComputeShader&>(*computeShader);
-    std::vector<std::pair<const Texture*, bool>> uses;
+    const ComputeShader& cs = *computeShader;
+    std::vector<Access> uses;
     for (const SpirvBinding& b : cs.reflection().bindings) {
         if (b.kind == DescriptorKind::SampledImage && b.binding < computeSlots.textures.size() &&
             computeSlots.textures[b.binding] != nullptr) {
-            uses.emplace_back(computeSlots.textures[b.binding], false);
+            uses.push_back(reading(*computeSlots.textures[b.binding]));
         } else if (b.kind == DescriptorKind::StorageImage &&
                    b.binding - Binding::unorderedAccess < computeViews.size() &&
                    computeViews[b.binding - Binding::unorderedAccess] != nullptr) {
-            uses.emplace_back(computeViews[b.binding - Binding::unorderedAccess], true);
+            uses.push_back(writing(*computeViews[b.binding - Binding::unorderedAccess]));
         }
     }
     endPass();
-    bool hazard = false;
-    for (const auto& [texture, write] : uses) {
-        prepare(*texture);
-        hazard = hazard || needsBarrier(texture, write);
-    }
-    if (hazard) {
-        barrier();
-    }
-    for (const auto& [texture, write] : uses) {
-        access(texture, write);
-    }
+    orderAccesses(uses);
     ComputePipelineKey key;
     std::memset(static_cast<void*>(&key), 0, sizeof(key));
     key.shader = cs.id();
@@ -279,10 +257,9 @@ void Context::dispatch(uint32_t x, uint32_t y, uint32_t z)
         boundCompute = &entry;
         boundGraphics = nullptr;
     }
-    if (computeDescriptorsDirty || pushedLayout != entry.layout) {
+    if (isDirty(DirtyComputeDescriptors) || pushedLayout != entry.layout) {
         pushDescriptors(VK_PIPELINE_BIND_POINT_COMPUTE, entry.layout, entry.bindings, true);
-        computeDescriptorsDirty = false;
-        graphicsDescriptorsDirty = true;
+        dirty = (dirty & ~DirtyComputeDescriptors) | DirtyGraphicsDescriptors;
     }
     vk.vkCmdDispatch(frame.commands, x, y, z);
     recorded();
@@ -293,10 +270,7 @@ void Context::dispatch(uint32_t x, uint32_t y, uint32_t z)
 void Context::updateTexture(Texture& texture, const void* data, uint32_t rowPitch)
 {
     endPass();
-    prepare(texture);
-    if (needsBarrier(&texture, true)) {
-        barrier();
-    }
+    orderAccesses({writing(texture)});
     const FormatInfo& info = texture.formatInfo();
     const VkDeviceSize size = VkDeviceSize(texture.width()) * texture.height() * info.storedBytesPerPixel;
     const UploadSlice slice = ring.allocate(size, 16);
@@ -307,7 +281,6 @@ void Context::updateTexture(Texture& texture, const void* data, uint32_t rowPitc
     region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
     region.imageExtent = {texture.width(), texture.height(), 1};
     vk.vkCmdCopyBufferToImage(frame.commands, slice.buffer, texture.image(), VK_IMAGE_LAYOUT_GENERAL, 1, &region);
-    access(&texture, true);
     recorded();
 }
 
@@ -325,11 +298,7 @@ void Context::copyRegion(Texture& destination, uint32_t x, uint32_t y, const Tex
         return;
     }
     endPass();
-    prepare(source);
-    prepare(destination);
-    if (needsBarrier(&source, false) || needsBarrier(&destination, true)) {
-        barrier();
-    }
+    orderAccesses({reading(source), writing(destination)});
     VkImageCopy region{};
     region.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
     region.srcOffset = {static_cast<int32_t>(box.left), static_cast<int32_t>(box.top), 0};
@@ -338,8 +307,6 @@ void Context::copyRegion(Texture& destination, uint32_t x, uint32_t y, const Tex
     region.extent = {box.right - box.left, box.bottom - box.top, 1};
     vk.vkCmdCopyImage(frame.commands, source.image(), VK_IMAGE_LAYOUT_GENERAL, destination.image(),
                       VK_IMAGE_LAYOUT_GENERAL, 1, &region);
-    access(&source, false);
-    access(&destination, true);
     recorded();
 }
 
@@ -350,17 +317,12 @@ void Context::copyResource(StagingTexture& destination, const Texture& source)
         return;
     }
     endPass();
-    prepare(source);
-    if (needsBarrier(&source, false) || needsBarrier(&destination, true)) {
-        barrier();
-    }
+    orderAccesses({reading(source), {&destination, nullptr, true}});
     VkBufferImageCopy region{};
     region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
     region.imageExtent = {source.width(), source.height(), 1};
     vk.vkCmdCopyImageToBuffer(frame.commands, source.image(), VK_IMAGE_LAYOUT_GENERAL, destination.buffer(), 1,
                               &region);
-    access(&source, false);
-    access(&destination, true);
     destination.lastCopySerial = frame.serial;
     recorded();
 }
@@ -368,10 +330,7 @@ void Context::copyResource(StagingTexture& destination, const Texture& source)
 void Context::clearRenderTarget(Texture& texture, const float color[4])
 {
     endPass();
-    prepare(texture);
-    if (needsBarrier(&texture, true)) {
-        barrier();
-    }
+    orderAccesses({writing(texture)});
     VkClearColorValue value{};
     std::memcpy(value.float32, color, sizeof(value.float32));
     switch (texture.formatInfo().emulation) {
@@ -386,7 +345,6 @@ void Context::clearRenderTarget(Texture& texture, const float color[4])
     }
     const VkImageSubresourceRange range{VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
     vk.vkCmdClearColorImage(frame.commands, texture.image(), VK_IMAGE_LAYOUT_GENERAL, &value, 1, &range);
-    access(&texture, true);
     recorded();
 }
 

@@ -23,30 +23,17 @@ bool hasExtension(const std::vector<VkExtensionProperties>& extensions, const ch
 
 Device::Device() : vk(std::make_unique<VulkanApi>())
 {
-    try {
-        createInstance();
-        choosePhysicalDevice();
-        createDevice();
-        context = std::make_unique<Context>(*this);
-    } catch (...) {
-        if (device != VK_NULL_HANDLE) {
-            vk->vkDestroyDevice(device, nullptr);
-        }
-        if (instance != VK_NULL_HANDLE) {
-            vk->vkDestroyInstance(instance, nullptr);
-        }
-        throw;
-    }
+    createInstance();
+    choosePhysicalDevice();
+    createDevice();
+    context = std::make_unique<Context>(*this);
 }
 
 Device::~Device()
 {
-    vk->vkDeviceWaitIdle(device);
-    context.reset();
-    retired.clear();
-    layouts.clear();
-    vk->vkDestroyDevice(device, nullptr);
-    vk->vkDestroyInstance(instance, nullptr);
+    // The members then go in reverse: the context, retired resources and layouts before the
+    // device and the instance.
+    vk->vkDeviceWaitIdle(device.get());
 }
 
 void Device::createInstance()
@@ -62,16 +49,17 @@ void Device::createInstance()
     app.apiVersion = VK_API_VERSION_1_3;
     VkInstanceCreateInfo info{VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO};
     info.pApplicationInfo = &app;
-    checkVk(vk->vkCreateInstance(&info, nullptr, &instance), "vkCreateInstance", place);
-    vk->loadInstanceFunctions(instance);
+    checkVk(vk->vkCreateInstance(&info, nullptr, instance.put()), "vkCreateInstance", place);
+    vk->loadInstanceFunctions(instance.get());
 }
 
 void Device::choosePhysicalDevice()
 {
     uint32_t count = 0;
-    checkVk(vk->vkEnumeratePhysicalDevices(instance, &count, nullptr), "vkEnumeratePhysicalDevices", place);
+    checkVk(vk->vkEnumeratePhysicalDevices(instance.get(), &count, nullptr), "vkEnumeratePhysicalDevices", place);
     std::vector<VkPhysicalDevice> devices(count);
-    checkVk(vk->vkEnumeratePhysicalDevices(instance, &count, devices.data()), "vkEnumeratePhysicalDevices", place);
+    checkVk(vk->vkEnumeratePhysicalDevices(instance.get(), &count, devices.data()), "vkEnumeratePhysicalDevices",
+            place);
     for (VkPhysicalDevice candidate : devices) {
         VkPhysicalDeviceProperties properties;
         vk->vkGetPhysicalDeviceProperties(candidate, &properties);
@@ -171,9 +159,9 @@ void Device::createDevice()
     info.pQueueCreateInfos = &queueInfo;
     info.enabledExtensionCount = static_cast<uint32_t>(extensions.size());
     info.ppEnabledExtensionNames = extensions.data();
-    checkVk(vk->vkCreateDevice(physical, &info, nullptr, &device), "vkCreateDevice", place);
-    vk->loadDeviceFunctions(device);
-    vk->vkGetDeviceQueue(device, family, 0, &queueHandle);
+    checkVk(vk->vkCreateDevice(physical, &info, nullptr, device.put()), "vkCreateDevice", place);
+    vk->loadDeviceFunctions(device.get());
+    vk->vkGetDeviceQueue(device.get(), family, 0, &queueHandle);
 }
 
 bool Device::supportsTexture2D(Format format) const
@@ -208,12 +196,12 @@ MemoryHandle Device::allocate(const VkMemoryRequirements& requirements, VkMemory
     info.allocationSize = requirements.size;
     info.memoryTypeIndex = static_cast<uint32_t>(chosen);
     VkDeviceMemory handle = VK_NULL_HANDLE;
-    const VkResult result = vk->vkAllocateMemory(device, &info, nullptr, &handle);
+    const VkResult result = vk->vkAllocateMemory(device.get(), &info, nullptr, &handle);
     if (result == VK_ERROR_OUT_OF_HOST_MEMORY || result == VK_ERROR_OUT_OF_DEVICE_MEMORY) {
         throw System::Exception::fromWin32Error("Gpu::Device::allocate", ERROR_NOT_ENOUGH_MEMORY);
     }
     checkVk(result, "vkAllocateMemory", "Gpu::Device::allocate");
-    return MemoryHandle(vk.get(), device, handle);
+    return MemoryHandle(vk.get(), device.get(), handle);
 }
 
 VkPipelineLayout Device::pipelineLayout(const std::vector<VkDescriptorSetLayoutBinding>& bindings,
@@ -232,16 +220,17 @@ VkPipelineLayout Device::pipelineLayout(const std::vector<VkDescriptorSetLayoutB
         setInfo.bindingCount = static_cast<uint32_t>(bindings.size());
         setInfo.pBindings = bindings.data();
         VkDescriptorSetLayout set = VK_NULL_HANDLE;
-        checkVk(vk->vkCreateDescriptorSetLayout(device, &setInfo, nullptr, &set), "vkCreateDescriptorSetLayout",
+        checkVk(vk->vkCreateDescriptorSetLayout(device.get(), &setInfo, nullptr, &set), "vkCreateDescriptorSetLayout",
                 layoutPlace);
         LayoutEntry entry;
-        entry.setLayout = SetLayoutHandle(vk.get(), device, set);
+        entry.setLayout = SetLayoutHandle(vk.get(), device.get(), set);
         VkPipelineLayoutCreateInfo info{VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO};
         info.setLayoutCount = 1;
         info.pSetLayouts = &set;
         VkPipelineLayout layout = VK_NULL_HANDLE;
-        checkVk(vk->vkCreatePipelineLayout(device, &info, nullptr, &layout), "vkCreatePipelineLayout", layoutPlace);
-        entry.pipelineLayout = PipelineLayoutHandle(vk.get(), device, layout);
+        checkVk(vk->vkCreatePipelineLayout(device.get(), &info, nullptr, &layout), "vkCreatePipelineLayout",
+                layoutPlace);
+        entry.pipelineLayout = PipelineLayoutHandle(vk.get(), device.get(), layout);
         found = layouts.emplace(std::move(key), std::move(entry)).first;
     }
     *setLayout = found->second.setLayout.get();

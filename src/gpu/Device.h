@@ -46,7 +46,7 @@ public:
     Device& operator=(const Device&) = delete;
 
     const VulkanApi& api() const { return *vk; }
-    VkDevice handle() const { return device; }
+    VkDevice handle() const { return device.get(); }
     VkPhysicalDevice physicalDevice() const { return physical; }
     const DeviceCapabilities& capabilities() const { return caps; }
     Context& immediateContext() { return *context; }
@@ -75,10 +75,11 @@ private:
     void choosePhysicalDevice();
     void createDevice();
 
+    // Declared first: everything below is made from them and goes before them.
     std::unique_ptr<VulkanApi> vk;
-    VkInstance instance = VK_NULL_HANDLE;
+    InstanceHandle instance{vk.get()};
+    DeviceHandle device{vk.get()};
     VkPhysicalDevice physical = VK_NULL_HANDLE;
-    VkDevice device = VK_NULL_HANDLE;
     VkQueue queueHandle = VK_NULL_HANDLE;
     uint32_t family = 0;
     VkPhysicalDeviceMemoryProperties memory{};

@@ -50,8 +50,8 @@ std::vector<VkDescriptorSetLayoutBinding> flatten(const std::map<uint32_t, VkDes
 
 PipelineCache::PipelineCache(Device& device) : device(device) {}
 
-const PipelineCache::Entry& PipelineCache::graphics(const GraphicsPipelineKey& key, VertexShader& vertexShader,
-                                                    PixelShader* pixelShader,
+const PipelineCache::Entry& PipelineCache::graphics(const GraphicsPipelineKey& key, const VertexShader& vertexShader,
+                                                    const PixelShader* pixelShader,
                                                     const std::vector<std::pair<uint32_t, VkFormat>>& pixelFormats,
                                                     bool* created)
 {
@@ -150,7 +150,7 @@ const PipelineCache::Entry& PipelineCache::graphics(const GraphicsPipelineKey& k
     return *graphicsPipelines.emplace(key, std::move(entry)).first->second;
 }
 
-const PipelineCache::Entry& PipelineCache::compute(const ComputePipelineKey& key, ComputeShader& shader,
+const PipelineCache::Entry& PipelineCache::compute(const ComputePipelineKey& key, const ComputeShader& shader,
                                                    const std::vector<std::pair<uint32_t, VkFormat>>& formats,
                                                    bool* created)
 {

@@ -47,9 +47,10 @@ public:
     explicit PipelineCache(Device& device);
 
     // Null when the shaders cannot draw with this state (no vertex shader).
-    const Entry& graphics(const GraphicsPipelineKey& key, VertexShader& vertexShader, PixelShader* pixelShader,
+    const Entry& graphics(const GraphicsPipelineKey& key, const VertexShader& vertexShader,
+                          const PixelShader* pixelShader,
                           const std::vector<std::pair<uint32_t, VkFormat>>& pixelFormats, bool* created);
-    const Entry& compute(const ComputePipelineKey& key, ComputeShader& shader,
+    const Entry& compute(const ComputePipelineKey& key, const ComputeShader& shader,
                          const std::vector<std::pair<uint32_t, VkFormat>>& formats, bool* created);
 
 private:

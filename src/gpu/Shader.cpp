@@ -86,7 +86,7 @@ Shader::Shader(Device& device, ShaderStage stage, std::vector<uint32_t> spirv)
 
 Shader::~Shader() = default;
 
-VkShaderModule Shader::module(const std::vector<std::pair<uint32_t, VkFormat>>& formats)
+VkShaderModule Shader::module(const std::vector<std::pair<uint32_t, VkFormat>>& formats) const
 {
     std::lock_guard lock(moduleLock);
     auto found = modules.find(formats);

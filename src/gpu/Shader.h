@@ -55,7 +55,7 @@ public:
     const std::vector<uint32_t>& spirv() const { return words; }
 
     // formats: (binding, VkFormat) of the storage images whose bound view differs from the declaration.
-    VkShaderModule module(const std::vector<std::pair<uint32_t, VkFormat>>& formats = {});
+    VkShaderModule module(const std::vector<std::pair<uint32_t, VkFormat>>& formats = {}) const;
 
 protected:
     Device& device;
@@ -65,8 +65,9 @@ private:
     uint64_t uniqueId;
     std::vector<uint32_t> words;
     SpirvReflection info;
-    std::mutex moduleLock;
-    std::map<std::vector<std::pair<uint32_t, VkFormat>>, ShaderModuleHandle> modules;
+    // A cache: variants are made on first use by shaders that are otherwise immutable.
+    mutable std::mutex moduleLock;
+    mutable std::map<std::vector<std::pair<uint32_t, VkFormat>>, ShaderModuleHandle> modules;
 };
 
 class PixelShader : public Shader {

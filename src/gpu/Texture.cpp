@@ -93,7 +93,7 @@ Texture::~Texture()
     device.retire(std::move(resources));
 }
 
-void Texture::markInitialized()
+void Texture::markInitialized() const
 {
     initialized = true;
     initialData = {};

@@ -50,7 +50,7 @@ public:
     // Used by the context: the bytes to upload (stored layout) or a zero fill, once.
     bool needsInitialization() const { return !initialized; }
     const std::vector<uint8_t>& initialBytes() const { return initialData; }
-    void markInitialized();
+    void markInitialized() const;
 
 private:
     Device& device;
@@ -60,8 +60,10 @@ private:
     ImageHandle imageHandle;
     ImageViewHandle plain;
     ImageViewHandle sampled;
-    std::vector<uint8_t> initialData;
-    bool initialized = false;
+    // The context initialises a texture at its first use, which may be a read through a const
+    // texture.
+    mutable std::vector<uint8_t> initialData;
+    mutable bool initialized = false;
 };
 
 // Converts rows of the caller's layout into the stored layout of an emulated format, and back.

@@ -47,6 +47,30 @@ private:
     T handle = VK_NULL_HANDLE;
 };
 
+// The owner of the instance or the logical device, which have no parent device; the create call
+// writes the handle through put().
+template <typename T, auto Destroy> class VulkanRootHandle {
+public:
+    explicit VulkanRootHandle(const VulkanApi* api) : api(api) {}
+    ~VulkanRootHandle()
+    {
+        if (handle != VK_NULL_HANDLE) {
+            (api->*Destroy)(handle, nullptr);
+        }
+    }
+    VulkanRootHandle(const VulkanRootHandle&) = delete;
+    VulkanRootHandle& operator=(const VulkanRootHandle&) = delete;
+
+    T get() const { return handle; }
+    T* put() { return &handle; }
+
+private:
+    const VulkanApi* api;
+    T handle = VK_NULL_HANDLE;
+};
+
+using InstanceHandle = VulkanRootHandle<VkInstance, &VulkanApi::vkDestroyInstance>;
+using DeviceHandle = VulkanRootHandle<VkDevice, &VulkanApi::vkDestroyDevice>;
 using MemoryHandle = VulkanHandle<VkDeviceMemory, &VulkanApi::vkFreeMemory>;
 using BufferHandle = VulkanHandle<VkBuffer, &VulkanApi::vkDestroyBuffer>;
 using ImageHandle = VulkanHandle<VkImage, &VulkanApi::vkDestroyImage>;

@@ -1,6 +1,7 @@
 #include "media/ImageService.h"
 
 #include "media/JpegEncoder.h"
+#include "system/AtomicFileWriter.h"
 #include "system/Exception.h"
 #include "system/Singleton.h"
 #include "system/Text.h"
@@ -45,8 +46,7 @@ void check(HRESULT result, const char* apiName, const char* place, const std::ws
 // Pictures whose pixels would not fit the limits are refused before anything is allocated.
 void checkDecodedSize(const char* place, uint32_t width, uint32_t height, const std::wstring& path)
 {
-    if (width == 0 || height == 0 || width > ImageService::maxImageSide || height > ImageService::maxImageSide ||
-        uint64_t(width) * height * 4 > ImageService::maxImageBytes) {
+    if (!isImageSizeAllowed(width, height)) {
         throw System::Exception::fromMessageFormat(place, "image size not supported.", L"%s\nwidth = %u, height = %u",
                                                    path.c_str(), width, height);
     }
@@ -252,23 +252,28 @@ void ImageService::saveToFile(const std::wstring& path, const void* pixels, uint
                               VARIANT* values) const
 {
     const char* place = "Media::ImageService::saveToFile";
+    // Written beside the target and renamed over it, so that a failure leaves the old file.
+    const std::wstring temporaryPath = path + L".tmp";
     ComPtr<IWICStream> stream;
     check(factory_->CreateStream(&stream), "factory->CreateStream", place, path);
-    check(stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE), "stream->InitializeFromFilename", place, path);
+    check(stream->InitializeFromFilename(temporaryPath.c_str(), GENERIC_WRITE), "stream->InitializeFromFilename", place,
+          path);
     try {
         // 4-byte BGR pixels with a quality go through our own writer where WIC would drop the quality.
         if (containerFormat == GUID_ContainerFormatJpeg && isQualityOption(options, values) &&
             (sourceFormat == GUID_WICPixelFormat32bppBGR || sourceFormat == GUID_WICPixelFormat32bppBGRA) &&
             !jpegEncoderHonoursQuality(factory_.Get())) {
             writeJpegStandIn(stream.Get(), path, pixels, width, height, pitch, values->fltVal);
-            return;
+        } else {
+            writeImage(factory_.Get(), stream.Get(), path, pixels, width, height, pitch, sourceFormat, containerFormat,
+                       options, values);
         }
-        writeImage(factory_.Get(), stream.Get(), path, pixels, width, height, pitch, sourceFormat, containerFormat,
-                   options, values);
-    } catch (...) {
-        // The stream holds the file open; it must be gone before the file can be removed.
+        // The stream holds the file open until it goes.
         stream.Reset();
-        ::DeleteFileW(path.c_str());
+        System::AtomicFileWriter::replaceFile(temporaryPath, path);
+    } catch (...) {
+        stream.Reset();
+        ::DeleteFileW(temporaryPath.c_str());
         throw;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "media/ImageBuffer.h"
+#include "media/ImageLimits.h"
 
 #include <windows.h>
 
@@ -19,10 +20,6 @@ namespace Media {
 // stream and converter, so any thread may call it at once.
 class ImageService {
 public:
-    // Decoded pictures larger than this are refused before any pixel memory is taken.
-    static constexpr uint32_t maxImageSide = 32768;
-    static constexpr uint64_t maxImageBytes = uint64_t(1) << 30;
-
     ImageService();
     ImageService(const ImageService&) = delete;
     ImageService& operator=(const ImageService&) = delete;
@@ -36,8 +33,8 @@ public:
     bool canLoadFile(const std::wstring& path, DXGI_FORMAT* format, uint32_t* width, uint32_t* height) const;
     // Frame 0 as straight-alpha R, G, B, A bytes.
     std::shared_ptr<ImageBuffer> loadFromFile(const std::wstring& path) const;
-    // options and values may be null; when both are given their first entry is written. A failure
-    // after the file was opened removes the file.
+    // options and values may be null; when both are given their first entry is written. The file
+    // is written beside the target and replaces it only when complete: a failure leaves the old one.
     void saveToFile(const std::wstring& path, const void* pixels, uint32_t width, uint32_t height, uint32_t pitch,
                     const GUID& sourceFormat, const GUID& containerFormat, PROPBAG2* options, VARIANT* values) const;
     // A transparent premultiplied B, G, R, A (32bppPBGRA) bitmap for Direct2D to draw into.

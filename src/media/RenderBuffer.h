@@ -2,9 +2,9 @@
 
 #include "gpu/Texture.h"
 #include "media/Direct3DService.h"
+#include "media/LightRecord.h"
 #include "media/ResourceBuffer.h"
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -18,9 +18,7 @@ class ImageBuffer;
 // Owned and used by one render thread at a time.
 class RenderBuffer : public Direct3DInstance {
 public:
-    // One light of the frame; its layout belongs to the camera light effects.
-    using LightRecord = std::array<float, 12>;
-    static_assert(sizeof(LightRecord) == 48);
+    using LightRecord = Media::LightRecord;
 
     // The service's pixel format and sample description.
     RenderBuffer();

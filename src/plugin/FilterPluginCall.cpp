@@ -11,8 +11,10 @@
 #include "effect/EffectItemSelect.h"
 #include "render/RenderContext.h"
 #include "system/Exception.h"
+#include "system/ScopeExit.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -89,6 +91,11 @@ void setImage(const void* buffer, int32_t width, int32_t height)
         if (!buffer || width <= 0 || height <= 0) {
             return;
         }
+        // As in Media::ImageBuffer: the picture's bytes, rounded up to 32, must fit 32 bits.
+        if (uint64_t(width) * uint64_t(height) * 4 + 31 > UINT32_MAX) {
+            throw System::Exception::fromMessageFormat("Plugin::FilterPluginEffect::setImage", "image size too large.",
+                                                       L"width = %d, height = %d", width, height);
+        }
         if (!state.picture || state.picture->width != width || state.picture->height != height) {
             state.picture = FilterPicture{width, height, {}};
             state.picture->pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
@@ -107,10 +114,11 @@ void setImage(const void* buffer, int32_t width, int32_t height)
     });
 }
 
-// The channel the plug-in names: 0 the first, any other the second when there is one.
+// The channel the plug-in names: 0 the first, any other the second when there is one. Without a
+// block, or with one of no channels, the plug-in was told of two silent channels: they are made.
 std::vector<float>& selectChannel(CallState& state, int32_t channel)
 {
-    if (!state.block) {
+    if (!state.block || state.block->channels.empty()) {
         state.block =
             FilterSampleBlock{{std::vector<float>(state.audioSampleCount), std::vector<float>(state.audioSampleCount)}};
     }
@@ -253,16 +261,10 @@ std::optional<FilterPicture> FilterPluginEffect::callVideo(const Render::RenderC
     state.videoObject.height = input ? input->height : 0;
     state.picture = std::move(input);
     state.callbackError = nullptr;
-    bool answer = false;
-    try {
-        answer =
-            plugin_->call([&] { return plugin_->getTable().func_proc_video(&proc); }, "table.func_proc_video", place);
-    } catch (...) {
-        state.picture.reset();
-        throw;
-    }
+    const System::ScopeExit dropPicture([&state] { state.picture.reset(); });
+    const bool answer =
+        plugin_->call([&] { return plugin_->getTable().func_proc_video(&proc); }, "table.func_proc_video", place);
     std::optional<FilterPicture> result = std::move(state.picture);
-    state.picture.reset();
     if (state.callbackError) {
         std::rethrow_exception(std::exchange(state.callbackError, nullptr));
     }
@@ -300,16 +302,10 @@ std::optional<FilterSampleBlock> FilterPluginEffect::callAudio(const Render::Ren
     state.audioSampleCount = position.sampleCount;
     state.block = std::move(input);
     state.callbackError = nullptr;
-    bool answer = false;
-    try {
-        answer =
-            plugin_->call([&] { return plugin_->getTable().func_proc_audio(&proc); }, "table.func_proc_audio", place);
-    } catch (...) {
-        state.block.reset();
-        throw;
-    }
+    const System::ScopeExit dropBlock([&state] { state.block.reset(); });
+    const bool answer =
+        plugin_->call([&] { return plugin_->getTable().func_proc_audio(&proc); }, "table.func_proc_audio", place);
     std::optional<FilterSampleBlock> result = std::move(state.block);
-    state.block.reset();
     if (state.callbackError) {
         std::rethrow_exception(std::exchange(state.callbackError, nullptr));
     }

@@ -1,7 +1,9 @@
 #include "plugin/FilterPluginService.h"
 
-#include "dialog/ErrorDialog.h"
+#include "effect/EffectService.h"
+#include "plugin/FilterPluginEffect.h"
 #include "plugin/TrustModuleService.h"
+#include "system/ErrorReport.h"
 #include "system/File.h"
 #include "system/Log.h"
 #include "system/Singleton.h"
@@ -9,6 +11,23 @@
 #include <exception>
 
 namespace Plugin {
+
+FilterPluginService::FilterPluginService()
+{
+    Effect::EffectService::setFilterPrototypeFactory([this] {
+        std::vector<Effect::EffectService::FilterPrototype> prototypes;
+        for (const std::shared_ptr<FilterPlugin>& plugin : plugins_) {
+            prototypes.push_back({[plugin] { return std::make_shared<FilterPluginEffect>(plugin); },
+                                  System::Detail::typeName<FilterPluginEffect>(), plugin->kind, plugin->label});
+        }
+        return prototypes;
+    });
+}
+
+FilterPluginService::~FilterPluginService()
+{
+    Effect::EffectService::setFilterPrototypeFactory({});
+}
 
 void FilterPluginService::loadPluginFolder()
 {
@@ -28,7 +47,7 @@ void FilterPluginService::registerPlugin(const std::wstring& path)
                            plugin->name.c_str());
         plugins_.push_back(std::move(plugin));
     } catch (const std::exception& error) {
-        Dialog::showError("Failed to register filter plugin.\n\n%s", error.what());
+        System::ErrorReport::showError("Failed to register filter plugin.\n\n%s", error.what());
     }
 }
 

@@ -12,7 +12,9 @@ namespace Plugin {
 // the effect registry is built; unchanged afterwards.
 class FilterPluginService {
 public:
-    FilterPluginService() = default;
+    // Installs the loaded plug-ins as the effect registry's filter prototypes while it lives.
+    FilterPluginService();
+    ~FilterPluginService();
     FilterPluginService(const FilterPluginService&) = delete;
     FilterPluginService& operator=(const FilterPluginService&) = delete;
 

@@ -1,5 +1,6 @@
 #include "plugin/TrustModuleService.h"
 
+#include "effect/EffectService.h"
 #include "system/Exception.h"
 #include "system/FileName.h"
 #include "system/IniFile.h"
@@ -43,6 +44,14 @@ bool TrustModuleService::Fingerprint::matches(const Fingerprint& other) const
 TrustModuleService::TrustModuleService()
 {
     loadFile();
+    Effect::EffectService::setScriptTrust([this](const std::wstring& path, const std::wstring& subFolder) {
+        return subFolder.empty() ? checkTrust(path) : checkTrustInFolder(path, subFolder);
+    });
+}
+
+TrustModuleService::~TrustModuleService()
+{
+    Effect::EffectService::setScriptTrust({});
 }
 
 std::wstring TrustModuleService::getFilePath()

@@ -32,8 +32,9 @@ public:
     // Asks the user whether the file named by the key may be used; true when it may.
     using Question = std::function<bool(const std::wstring& key)>;
 
-    // Loads the store at once.
+    // Loads the store at once; decides for the effect registry's scripts while it lives.
     TrustModuleService();
+    ~TrustModuleService();
     TrustModuleService(const TrustModuleService&) = delete;
     TrustModuleService& operator=(const TrustModuleService&) = delete;
 

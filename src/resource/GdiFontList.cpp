@@ -20,20 +20,9 @@ HFONT createFont(float size, const std::wstring& family, int weight)
 } // namespace
 
 GdiFontList::GdiFontList(float size, const std::wstring& family)
+    : normalFont_(createFont(size, family, FW_NORMAL)), boldFont_(createFont(size, family, FW_BOLD)),
+      normal(normalFont_.get()), bold(boldFont_.get())
 {
-    normal = createFont(size, family, FW_NORMAL);
-    try {
-        bold = createFont(size, family, FW_BOLD);
-    } catch (...) {
-        ::DeleteObject(normal);
-        throw;
-    }
-}
-
-GdiFontList::~GdiFontList()
-{
-    ::DeleteObject(bold);
-    ::DeleteObject(normal);
 }
 
 } // namespace Resource

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/UniqueHandle.h"
+
 #include <windows.h>
 
 #include <string>
@@ -12,12 +14,18 @@ class GdiFontList {
 public:
     // size: a character height in pixels (truncated).
     GdiFontList(float size, const std::wstring& family);
-    ~GdiFontList();
     GdiFontList(const GdiFontList&) = delete;
     GdiFontList& operator=(const GdiFontList&) = delete;
 
-    HFONT normal = nullptr;
-    HFONT bold = nullptr;
+private:
+    using FontHandle = System::UniqueHandle<HFONT, &::DeleteObject>;
+    FontHandle normalFont_;
+    FontHandle boldFont_;
+
+public:
+    // Owned by the list.
+    const HFONT normal;
+    const HFONT bold;
 };
 
 } // namespace Resource

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "media/LightRecord.h"
+
 #include <cstdint>
 
 namespace Resource {
@@ -28,16 +30,7 @@ struct LightViewConstants {
 };
 static_assert(sizeof(LightViewConstants) == 64);
 
-// One light of the light pass: 0 ambient, 1 directional, 2 directional casting shadows.
-struct LightRecord {
-    int32_t type;
-    float direction[3];
-    float color[3];
-    float residual;
-    float shadowRange[2];
-    float reserved[2];
-};
-static_assert(sizeof(LightRecord) == 48);
+using LightRecord = Media::LightRecord;
 
 // The block of the light pixel shader, made for each lighting pass.
 struct LightConstants {

@@ -18,13 +18,6 @@ void check(HRESULT hr, const char* call, const char* place)
 
 } // namespace
 
-TextFormat::~TextFormat()
-{
-    if (trimmingSign != nullptr) {
-        trimmingSign->Release();
-    }
-}
-
 IDWriteTextFormat* TextFormat::create(const std::wstring& family, float size)
 {
     constexpr const char* place = "Resource::TextFormat::create";
@@ -59,12 +52,13 @@ float TextFormat::getHeight()
 
 IDWriteInlineObject* TextFormat::getTrimmingSign()
 {
-    if (trimmingSign == nullptr) {
-        check(Media::Direct2DService::Get().writeFactory->CreateEllipsisTrimmingSign(createResource(), &trimmingSign),
+    if (!trimmingSign) {
+        check(Media::Direct2DService::Get().writeFactory->CreateEllipsisTrimmingSign(createResource(),
+                                                                                     trimmingSign.GetAddressOf()),
               "Direct2DService::Get().writeFactory->CreateEllipsisTrimmingSign",
               "Resource::TextFormat::getTrimmingSign");
     }
-    return trimmingSign;
+    return trimmingSign.Get();
 }
 
 TextLayout::TextLayout(IDWriteTextFormat* format, const wchar_t* text, uint32_t length)

@@ -3,6 +3,7 @@
 #include "media/ComResource.h"
 
 #include <dwrite_3.h>
+#include <wrl/client.h>
 
 #include <string>
 
@@ -14,7 +15,6 @@ class TextFormat : public Media::ComResource<IDWriteTextFormat> {
 public:
     TextFormat() = default;
     explicit TextFormat(Generator generator) : ComResource(std::move(generator)) {}
-    ~TextFormat();
 
     // Normal weight, style and stretch, system collection, no word wrapping; a new reference.
     static IDWriteTextFormat* create(const std::wstring& family, float size);
@@ -26,7 +26,7 @@ public:
 
 private:
     float height = 0;
-    IDWriteInlineObject* trimmingSign = nullptr;
+    Microsoft::WRL::ComPtr<IDWriteInlineObject> trimmingSign;
 };
 
 // One DirectWrite layout of a text in a format.

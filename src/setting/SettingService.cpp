@@ -2,6 +2,8 @@
 
 #include "setting/DpiScale.h"
 #include "system/Exception.h"
+#include "system/Logger.h"
+#include "system/Process.h"
 
 #include <vector>
 
@@ -80,6 +82,14 @@ SettingService::SettingService()
     for (const ReloadCallback& callback : reloadList()) {
         callback(*this);
     }
+    System::Logger::setMainStore(&getMainStore());
+    System::Process::setPriorityLookup([this](const char* key) { return system.config.getValue(key).toInt(0); });
+}
+
+SettingService::~SettingService()
+{
+    System::Process::setPriorityLookup({});
+    System::Logger::setMainStore(nullptr);
 }
 
 void SettingService::loadConf(System::IniFile& store, const wchar_t* name)

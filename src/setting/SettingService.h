@@ -73,7 +73,9 @@ public:
         float dpiScale = 1.0f;
     };
 
+    // Hands the main store and the thread priorities to the system layer while it lives.
     SettingService();
+    ~SettingService();
     SettingService(const SettingService&) = delete;
     SettingService& operator=(const SettingService&) = delete;
 

@@ -48,13 +48,18 @@ void AtomicFileWriter::commit()
     flushBuffer();
     file_.flush();
     file_.close();
-    if (!::MoveFileExW(temporaryPath_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    replaceFile(temporaryPath_, path_);
+    committed_ = true;
+}
+
+void AtomicFileWriter::replaceFile(const std::wstring& temporaryPath, const std::wstring& path)
+{
+    if (!::MoveFileExW(temporaryPath.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         const DWORD error = ::GetLastError();
         Exception::fromLastError("MoveFileExW", "System::AtomicFileWriter::commit");
         throw Exception::fromMessageFormat("System::AtomicFileWriter::commit", "failed to replace file.", L"%s\n%s",
-                                           path_.c_str(), File::getErrorText(error).c_str());
+                                           path.c_str(), File::getErrorText(error).c_str());
     }
-    committed_ = true;
 }
 
 } // namespace System

@@ -25,6 +25,10 @@ public:
 
     const std::wstring& getPath() const { return path_; }
 
+    // Renames a written temporary file over the target in one step (also for writers that make
+    // the temporary file themselves); throws "failed to replace file." naming the target.
+    static void replaceFile(const std::wstring& temporaryPath, const std::wstring& path);
+
 private:
     void flushBuffer();
 

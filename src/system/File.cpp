@@ -32,6 +32,14 @@ OpenFlags flagsOf(File::Mode mode)
     return {0, 0, 0};
 }
 
+// CreateFileW's handle, owned at once; null when the open failed (the last error tells why).
+KernelHandle openHandle(const std::wstring& path, const OpenFlags& flags)
+{
+    const HANDLE handle =
+        ::CreateFileW(path.c_str(), flags.access, flags.share, nullptr, flags.creation, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return KernelHandle(handle == INVALID_HANDLE_VALUE ? nullptr : handle);
+}
+
 // FindFirstFileW's handle, closed with FindClose.
 class FindHandle {
 public:
@@ -88,9 +96,8 @@ void File::open(const std::wstring& path, Mode mode)
 {
     close();
     const OpenFlags flags = flagsOf(mode);
-    handle_ =
-        ::CreateFileW(path.c_str(), flags.access, flags.share, nullptr, flags.creation, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle_ == INVALID_HANDLE_VALUE) {
+    handle_ = openHandle(path, flags);
+    if (!handle_) {
         Exception::fromLastError("CreateFileW", "System::File::open");
         throw Exception::fromMessageFormat("System::File::open", "failed to open file.", L"%s", path.c_str());
     }
@@ -100,9 +107,8 @@ bool File::openIfExists(const std::wstring& path, Mode mode)
 {
     close();
     const OpenFlags flags = flagsOf(mode);
-    handle_ =
-        ::CreateFileW(path.c_str(), flags.access, flags.share, nullptr, flags.creation, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle_ != INVALID_HANDLE_VALUE) {
+    handle_ = openHandle(path, flags);
+    if (handle_) {
         return true;
     }
     const DWORD error = ::GetLastError();
@@ -116,16 +122,35 @@ bool File::openIfExists(const std::wstring& path, Mode mode)
 
 void File::close()
 {
-    if (handle_ != INVALID_HANDLE_VALUE) {
-        ::CloseHandle(handle_);
-        handle_ = INVALID_HANDLE_VALUE;
+    handle_.reset();
+}
+
+void File::seek(uint64_t offset)
+{
+    LARGE_INTEGER position;
+    position.QuadPart = static_cast<LONGLONG>(offset);
+    if (offset > static_cast<uint64_t>(INT64_MAX)) {
+        ::SetLastError(ERROR_NEGATIVE_SEEK);
+        throw Exception::fromLastError("SetFilePointerEx", "System::File::seek");
     }
+    if (!::SetFilePointerEx(handle_, position, nullptr, FILE_BEGIN)) {
+        throw Exception::fromLastError("SetFilePointerEx", "System::File::seek");
+    }
+}
+
+uint64_t File::getSize() const
+{
+    LARGE_INTEGER size;
+    if (!::GetFileSizeEx(handle_, &size)) {
+        throw Exception::fromLastError("GetFileSizeEx", "System::File::getSize");
+    }
+    return static_cast<uint64_t>(size.QuadPart);
 }
 
 void File::readBlock(void* buffer, uint32_t size)
 {
     DWORD done = 0;
-    if (!::ReadFile(handle_, buffer, size, &done, nullptr)) {
+    if (!::ReadFile(handle_.get(), buffer, size, &done, nullptr)) {
         throw Exception::fromLastError("ReadFile", "System::File::readBlock");
     }
     if (done != size) {
@@ -139,7 +164,7 @@ std::string File::readAll()
     char chunk[65536];
     for (;;) {
         DWORD done = 0;
-        if (!::ReadFile(handle_, chunk, sizeof(chunk), &done, nullptr)) {
+        if (!::ReadFile(handle_.get(), chunk, sizeof(chunk), &done, nullptr)) {
             throw Exception::fromLastError("ReadFile", "System::File::readAll");
         }
         if (done == 0) {
@@ -152,7 +177,7 @@ std::string File::readAll()
 void File::write(const void* buffer, uint32_t size)
 {
     DWORD done = 0;
-    if (!::WriteFile(handle_, buffer, size, &done, nullptr)) {
+    if (!::WriteFile(handle_.get(), buffer, size, &done, nullptr)) {
         throw Exception::fromLastError("WriteFile", "System::File::write");
     }
     if (done != size) {
@@ -162,7 +187,7 @@ void File::write(const void* buffer, uint32_t size)
 
 void File::flush()
 {
-    if (!::FlushFileBuffers(handle_)) {
+    if (!::FlushFileBuffers(handle_.get())) {
         throw Exception::fromLastError("FlushFileBuffers", "System::File::flush");
     }
 }
@@ -196,7 +221,7 @@ std::vector<File::FileInfo> File::getFileList(const std::wstring& pattern, std::
         }
         FileInfo info;
         info.name = FileName::makeExpandedPath(prefix + data.cFileName);
-        info.size = data.nFileSizeLow;
+        info.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
         info.lastWriteTime =
             (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
         list.push_back(std::move(info));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/UniqueHandle.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -21,7 +23,7 @@ public:
 
     struct FileInfo {
         std::wstring name;
-        uint32_t size = 0;          // low 32 bits of the file size
+        uint64_t size = 0;
         uint64_t lastWriteTime = 0; // FILETIME as one number
     };
 
@@ -37,8 +39,14 @@ public:
     // an unreadable file must never pass for a missing one.
     bool openIfExists(const std::wstring& path, Mode mode);
     void close();
-    bool isOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE getHandle() const { return handle_; }
+    bool isOpen() const { return static_cast<bool>(handle_); }
+    // Null while closed.
+    HANDLE getHandle() const { return handle_.get(); }
+
+    // Moves the position to offset bytes from the start; past the end is allowed (a later read
+    // comes up short).
+    void seek(uint64_t offset);
+    uint64_t getSize() const;
 
     // Exactly size bytes or an exception.
     void readBlock(void* buffer, uint32_t size);
@@ -66,7 +74,7 @@ public:
     static std::wstring getErrorText(DWORD code);
 
 private:
-    HANDLE handle_ = INVALID_HANDLE_VALUE;
+    KernelHandle handle_;
 };
 
 } // namespace System

@@ -1,16 +1,34 @@
 #include "system/Logger.h"
 
-#include "setting/SettingService.h"
+#include "system/Exception.h"
 #include "system/FileName.h"
 #include "system/LogFilePruning.h"
-#include "system/Singleton.h"
 
 #include <cstring>
 #include <exception>
 
 namespace System {
 
-Logger::Logger() : Logger(Singleton<Setting::SettingService>::instance->getMainStore()) {}
+namespace {
+
+IniFile* installedStore = nullptr;
+
+IniFile& getInstalledStore()
+{
+    if (!installedStore) {
+        throw Exception::fromMessage("System::Logger::Logger", "setting service not created.");
+    }
+    return *installedStore;
+}
+
+} // namespace
+
+void Logger::setMainStore(IniFile* store)
+{
+    installedStore = store;
+}
+
+Logger::Logger() : Logger(getInstalledStore()) {}
 
 Logger::Logger(IniFile& mainStore) : binding_(section_, mainStore)
 {

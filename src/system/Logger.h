@@ -23,12 +23,15 @@ public:
         std::string text;
     };
 
-    // Binds its section to the setting service's main store.
+    // Binds its section to the main store the setting service installed; throws without one.
     Logger();
     explicit Logger(IniFile& mainStore);
     Logger(const Logger&) = delete;
     Logger& operator=(const Logger&) = delete;
     ~Logger();
+
+    // The setting service hands its main store over when it is built, and null when it goes.
+    static void setMainStore(IniFile* store);
 
     void write(const Log::Type& type, const char* place, const char* message);
 

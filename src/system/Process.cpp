@@ -1,8 +1,6 @@
 #include "system/Process.h"
 
-#include "setting/SettingService.h"
 #include "system/Exception.h"
-#include "system/Singleton.h"
 
 #include <windows.h>
 
@@ -10,14 +8,24 @@
 
 namespace System::Process {
 
+namespace {
+
+std::function<int(const char* key)> priorityLookup;
+
+} // namespace
+
+void setPriorityLookup(std::function<int(const char* key)> lookup)
+{
+    priorityLookup = std::move(lookup);
+}
+
 void SetThreadPriority(const char* key)
 {
-    const Setting::SettingService* settings = Singleton<Setting::SettingService>::instance;
-    if (!settings) {
+    if (!priorityLookup) {
         return;
     }
     try {
-        const int priority = settings->system.config.getValue(key).toInt(0);
+        const int priority = priorityLookup(key);
         if (priority != 0 && !::SetThreadPriority(::GetCurrentThread(), priority)) {
             throw Exception::fromLastError("::SetThreadPriority", "System::Process::SetThreadPriority");
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 // Thread priority of the calling thread from system.conf [Config].
 namespace System::Process {
 
@@ -7,5 +9,9 @@ namespace System::Process {
 // by look-up only so that worker threads can call it while the UI thread reads the store; 0 or
 // absent leaves the priority alone. Failures are logged and never reach the caller.
 void SetThreadPriority(const char* key);
+
+// The setting service installs how a key is read when it is built and removes it when it goes;
+// without one SetThreadPriority does nothing. The look-up may throw.
+void setPriorityLookup(std::function<int(const char* key)> lookup);
 
 } // namespace System::Process

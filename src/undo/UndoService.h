@@ -58,17 +58,17 @@ public:
     static bool isSingleEffectItemStep(const UndoStep& step, const Effect::EffectItem& item);
     void clearPending() { pending_.clear(); }
 
-    void pushObjectUpdate(const std::shared_ptr<Edit::Object>& object);
-    void pushObjectCreate(const std::shared_ptr<Edit::Object>& object);
-    void pushObjectDelete(const std::shared_ptr<Edit::Object>& object);
-    // Also pushes every effect of the chain, whose key values follow the sections.
-    void pushObjectSection(const std::shared_ptr<Edit::Object>& object);
-    void pushObjectGroup(const std::shared_ptr<Edit::Object>& object);
-    void pushObjectEffect(const std::shared_ptr<Edit::Object>& object);
-    void pushObjectFlag(const std::shared_ptr<Edit::Object>& object);
-    void pushObjectLayerRange(const std::shared_ptr<Edit::Object>& object);
-    void pushEffectUpdate(const std::shared_ptr<Effect::EffectBase>& effect);
-    void pushLayerUpdate(const std::shared_ptr<Edit::Layer>& layer);
+    bool recordsHistory() const override { return true; }
+    void pushObjectUpdate(const std::shared_ptr<Edit::Object>& object) override;
+    void pushObjectCreate(const std::shared_ptr<Edit::Object>& object) override;
+    void pushObjectDelete(const std::shared_ptr<Edit::Object>& object) override;
+    void pushObjectSection(const std::shared_ptr<Edit::Object>& object) override;
+    void pushObjectGroup(const std::shared_ptr<Edit::Object>& object) override;
+    void pushObjectEffect(const std::shared_ptr<Edit::Object>& object) override;
+    void pushObjectFlag(const std::shared_ptr<Edit::Object>& object) override;
+    void pushObjectLayerRange(const std::shared_ptr<Edit::Object>& object) override;
+    void pushEffectUpdate(const std::shared_ptr<Effect::EffectBase>& effect) override;
+    void pushLayerUpdate(const std::shared_ptr<Edit::Layer>& layer) override;
     // Both colours of the colour setting window.
     void pushColorSettingUpdate(const std::shared_ptr<Component::ColorSetting>& setting);
     // For items made elsewhere (layer moves, inserts and deletes of the timeline).

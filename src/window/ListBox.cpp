@@ -3,6 +3,7 @@
 #include "dialog/DialogHost.h"
 #include "system/Exception.h"
 #include "system/Singleton.h"
+#include "window/WindowHandle.h"
 #include "window/WindowService.h"
 
 #include <commctrl.h>
@@ -16,7 +17,7 @@ namespace Window {
 namespace {
 
 struct ListState {
-    HWND window = nullptr;
+    WindowHandle window;
     HWND owner = nullptr;
     // The window that opened the list, which gets the keyboard back when the list closes.
     HWND opener = nullptr;
@@ -88,17 +89,15 @@ void ListBox::initialize()
     ListState& list = state();
     const HWND owner = WindowService::findMainWindow();
     // A new main window (tests build several) took the old list with it.
-    if (!list.window || !::IsWindow(list.window) || list.owner != owner) {
-        if (list.window && ::IsWindow(list.window)) {
-            ::DestroyWindow(list.window);
-        }
+    if (!list.window.get() || !::IsWindow(list.window.get()) || list.owner != owner) {
         list = {};
-        const HWND window = ::CreateWindowExW(0, L"ListBox", nullptr, WS_POPUP | WS_BORDER | WS_VSCROLL, 0, 0, 0, 0,
-                                              owner, nullptr, ::GetModuleHandleW(nullptr), nullptr);
-        if (!window) {
+        WindowHandle created(::CreateWindowExW(0, L"ListBox", nullptr, WS_POPUP | WS_BORDER | WS_VSCROLL, 0, 0, 0, 0,
+                                               owner, nullptr, ::GetModuleHandleW(nullptr), nullptr));
+        if (!created) {
             throw System::Exception::fromLastError("CreateWindowExW", "Window::ListBox::initialize");
         }
-        list.window = window;
+        const HWND window = created.get();
+        list.window = std::move(created);
         list.owner = owner;
         list.keptProc =
             reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&listProc)));
@@ -106,7 +105,7 @@ void ListBox::initialize()
     }
     hide();
     // Entries an opener added without showing the list must not reach the next opener.
-    ::SendMessageW(list.window, LB_RESETCONTENT, 0, 0);
+    ::SendMessageW(list.window.get(), LB_RESETCONTENT, 0, 0);
     list.actions.clear();
     list.selectIndex = -1;
 }
@@ -114,11 +113,11 @@ void ListBox::initialize()
 int ListBox::addEntry(const std::wstring& text, Action action, bool selected)
 {
     ListState& list = state();
-    if (!list.window) {
+    if (!list.window.get()) {
         return -1;
     }
     const auto index =
-        static_cast<int>(::SendMessageW(list.window, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str())));
+        static_cast<int>(::SendMessageW(list.window.get(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str())));
     if (index < 0) {
         return index;
     }
@@ -132,7 +131,7 @@ int ListBox::addEntry(const std::wstring& text, Action action, bool selected)
 void ListBox::show(HWND owner, int x, int y, int width, int offsetY, const void* ownerTag)
 {
     ListState& list = state();
-    if (list.shown || !list.window) {
+    if (list.shown || !list.window.get()) {
         return;
     }
     list.shown = true;
@@ -141,8 +140,8 @@ void ListBox::show(HWND owner, int x, int y, int width, int offsetY, const void*
 
     POINT point{x, y};
     ::ClientToScreen(owner, &point);
-    const auto count = static_cast<int>(::SendMessageW(list.window, LB_GETCOUNT, 0, 0));
-    const auto itemHeight = static_cast<int>(::SendMessageW(list.window, LB_GETITEMHEIGHT, 0, 0));
+    const auto count = static_cast<int>(::SendMessageW(list.window.get(), LB_GETCOUNT, 0, 0));
+    const auto itemHeight = static_cast<int>(::SendMessageW(list.window.get(), LB_GETITEMHEIGHT, 0, 0));
     RECT mainRect{};
     ::GetClientRect(list.owner, &mainRect);
     const int height =
@@ -150,12 +149,12 @@ void ListBox::show(HWND owner, int x, int y, int width, int offsetY, const void*
     const int screenBottom = ::GetSystemMetrics(SM_YVIRTUALSCREEN) + ::GetSystemMetrics(SM_CYVIRTUALSCREEN);
     const int top = point.y + height + offsetY > screenBottom ? point.y - height : point.y + offsetY;
 
-    ::SetWindowPos(list.window, nullptr, point.x, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
-    ::SendMessageW(list.window, LB_SETCURSEL, static_cast<WPARAM>(list.selectIndex), 0);
-    ::SendMessageW(list.window, LB_SETTOPINDEX, static_cast<WPARAM>(std::max(list.selectIndex, 0)), 0);
-    ::ShowWindow(list.window, SW_SHOWNORMAL);
-    ::UpdateWindow(list.window);
-    ::SetFocus(list.window);
+    ::SetWindowPos(list.window.get(), nullptr, point.x, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    ::SendMessageW(list.window.get(), LB_SETCURSEL, static_cast<WPARAM>(list.selectIndex), 0);
+    ::SendMessageW(list.window.get(), LB_SETTOPINDEX, static_cast<WPARAM>(std::max(list.selectIndex, 0)), 0);
+    ::ShowWindow(list.window.get(), SW_SHOWNORMAL);
+    ::UpdateWindow(list.window.get());
+    ::SetFocus(list.window.get());
 }
 
 void ListBox::hide()
@@ -165,13 +164,13 @@ void ListBox::hide()
         return;
     }
     list.shown = false;
-    if (::IsWindow(list.window)) {
-        const bool focused = ::GetFocus() == list.window;
-        ::ShowWindow(list.window, SW_HIDE);
+    if (::IsWindow(list.window.get())) {
+        const bool focused = ::GetFocus() == list.window.get();
+        ::ShowWindow(list.window.get(), SW_HIDE);
         if (focused && ::IsWindow(list.opener)) {
             ::SetFocus(list.opener);
         }
-        ::SendMessageW(list.window, LB_RESETCONTENT, 0, 0);
+        ::SendMessageW(list.window.get(), LB_RESETCONTENT, 0, 0);
     }
     list.actions.clear();
     list.selectIndex = 0;
@@ -183,7 +182,7 @@ void ListBox::choose()
     if (!list.shown) {
         return;
     }
-    const auto index = static_cast<int>(::SendMessageW(list.window, LB_GETCURSEL, 0, 0));
+    const auto index = static_cast<int>(::SendMessageW(list.window.get(), LB_GETCURSEL, 0, 0));
     const auto found = list.actions.find(index);
     if (index < 0 || found == list.actions.end() || !found->second) {
         return;
@@ -199,13 +198,13 @@ void ListBox::moveSelection(int count)
     if (!list.shown) {
         return;
     }
-    const auto entries = static_cast<int>(::SendMessageW(list.window, LB_GETCOUNT, 0, 0));
+    const auto entries = static_cast<int>(::SendMessageW(list.window.get(), LB_GETCOUNT, 0, 0));
     if (entries <= 0) {
         return;
     }
-    const auto current = static_cast<int>(::SendMessageW(list.window, LB_GETCURSEL, 0, 0));
+    const auto current = static_cast<int>(::SendMessageW(list.window.get(), LB_GETCURSEL, 0, 0));
     const int next = current < 0 ? 0 : std::clamp(current + count, 0, entries - 1);
-    ::SendMessageW(list.window, LB_SETCURSEL, static_cast<WPARAM>(next), 0);
+    ::SendMessageW(list.window.get(), LB_SETCURSEL, static_cast<WPARAM>(next), 0);
     choose();
 }
 
@@ -221,7 +220,7 @@ bool ListBox::isOwnedBy(const void* ownerTag)
 
 HWND ListBox::getWindow()
 {
-    return state().window;
+    return state().window.get();
 }
 
 } // namespace Window

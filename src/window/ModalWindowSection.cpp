@@ -1,7 +1,7 @@
 #include "window/ModalWindowSection.h"
 
-#include "edit/EditService.h"
 #include "system/Singleton.h"
+#include "window/DocumentHooks.h"
 #include "window/WindowClient.h"
 #include "window/WindowFloating.h"
 #include "window/WindowService.h"
@@ -10,10 +10,8 @@ namespace Window {
 
 ModalWindowSection::ModalWindowSection()
 {
-    if (auto* edit = System::Singleton<Edit::EditService>::instance) {
-        if (const auto& stop = edit->getHooks().stopPlayback) {
-            stop();
-        }
+    if (const auto& stop = getDocumentHooks().stopPlayback) {
+        stop();
     }
     auto* service = System::Singleton<WindowService>::instance;
     if (!service) {

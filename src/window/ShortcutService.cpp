@@ -6,7 +6,7 @@
 #include "system/Log.h"
 #include "system/Singleton.h"
 #include "system/Text.h"
-#include "undo/UndoService.h"
+#include "window/DocumentHooks.h"
 #include "window/WindowMenuManager.h"
 #include "window/WindowMouseService.h"
 #include "window/WindowService.h"
@@ -70,6 +70,10 @@ const std::wstring* Shortcut::findKeyName(int32_t key)
 
 std::wstring Shortcut::getCodeName(int32_t code)
 {
+    // An unassigned row.
+    if (code == 0) {
+        return {};
+    }
     const std::wstring* key = findKeyName(code);
     if (!key) {
         System::Log::warn("Window::Shortcut::getCodeName", "invalid shortcut key code. %08x", code);
@@ -213,7 +217,7 @@ bool ShortcutService::executeKey(int32_t key)
     }
     // A key pressed while an edit is in progress (a box shown from inside an edit scope) must not
     // start another edit inside that one's undo step.
-    if (const auto* undo = System::Singleton<Undo::UndoService>::instance; undo && undo->isGroupOpen()) {
+    if (const auto& editing = getDocumentHooks().isEditInProgress; editing && editing()) {
         return false;
     }
     // Copies: the command may rebuild the menus and with them the table.

@@ -5,6 +5,7 @@
 #include "system/Exception.h"
 #include "system/Singleton.h"
 #include "system/Timer.h"
+#include "window/WindowHandle.h"
 #include "window/WindowService.h"
 
 #include <commctrl.h>
@@ -17,7 +18,7 @@ namespace Window {
 namespace {
 
 struct ToolTipState {
-    HWND window = nullptr;
+    WindowHandle window;
     // The main window the tooltip belongs to: a new main window (tests build several) needs a
     // new tooltip, since the old one went with its owner.
     HWND owner = nullptr;
@@ -39,8 +40,8 @@ void deleteTool()
 {
     ToolTipState& tip = state();
     ToolTips::hide();
-    if (tip.window && ::IsWindow(tip.window)) {
-        ::SendMessageW(tip.window, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tip.info));
+    if (tip.window.get() && ::IsWindow(tip.window.get())) {
+        ::SendMessageW(tip.window.get(), TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tip.info));
     }
 }
 
@@ -48,25 +49,23 @@ void initialize()
 {
     ToolTipState& tip = state();
     const HWND owner = WindowService::findMainWindow();
-    if (tip.window && ::IsWindow(tip.window) && tip.owner == owner) {
+    if (tip.window.get() && ::IsWindow(tip.window.get()) && tip.owner == owner) {
         return;
     }
-    if (tip.window && ::IsWindow(tip.window)) {
-        ::DestroyWindow(tip.window);
-    }
-    tip.window = nullptr;
+    tip.window.reset();
     tip.shown = false;
     tip.duration = 0;
     tip.timer.clear();
     tip.text.fill(L'\0');
 
-    const HWND window = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOFADE | TTS_NOPREFIX,
-                                          CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr,
-                                          ::GetModuleHandleW(nullptr), nullptr);
-    if (!window) {
+    WindowHandle created(::CreateWindowExW(
+        WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOFADE | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+        CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr, ::GetModuleHandleW(nullptr), nullptr));
+    if (!created) {
         throw System::Exception::fromLastError("CreateWindowExW", "Window::ToolTips::initialize");
     }
-    tip.window = window;
+    const HWND window = created.get();
+    tip.window = std::move(created);
     tip.owner = owner;
     tip.info = {};
     tip.info.cbSize = sizeof(TTTOOLINFOW);
@@ -121,21 +120,21 @@ void ToolTips::showText(POINT point, const std::wstring& text, int duration)
     if (text.compare(0, std::wstring::npos, tip.text.data()) != 0) {
         std::copy_n(text.data(), length, tip.text.data());
         tip.text[length] = L'\0';
-        ::SendMessageW(tip.window, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tip.info));
+        ::SendMessageW(tip.window.get(), TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tip.info));
     }
 
-    trackPosition(tip.window, point);
+    trackPosition(tip.window.get(), point);
     if (!tip.shown) {
         tip.shown = true;
-        ::SendMessageW(tip.window, TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&tip.info));
+        ::SendMessageW(tip.window.get(), TTM_TRACKACTIVATE, TRUE, reinterpret_cast<LPARAM>(&tip.info));
     }
 
     RECT bounds{};
-    ::GetWindowRect(tip.window, &bounds);
+    ::GetWindowRect(tip.window.get(), &bounds);
     const int screenRight = ::GetSystemMetrics(SM_XVIRTUALSCREEN) + ::GetSystemMetrics(SM_CXVIRTUALSCREEN);
     if (bounds.right > screenRight) {
         point.x -= bounds.right - screenRight;
-        trackPosition(tip.window, point);
+        trackPosition(tip.window.get(), point);
     }
 }
 
@@ -163,8 +162,8 @@ void ToolTips::hide()
     tip.shown = false;
     tip.duration = 0;
     tip.timer.clear();
-    if (::IsWindow(tip.window)) {
-        ::SendMessageW(tip.window, TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&tip.info));
+    if (::IsWindow(tip.window.get())) {
+        ::SendMessageW(tip.window.get(), TTM_TRACKACTIVATE, FALSE, reinterpret_cast<LPARAM>(&tip.info));
     }
 }
 
@@ -183,7 +182,7 @@ bool ToolTips::isShown()
 
 HWND ToolTips::getWindow()
 {
-    return state().window;
+    return state().window.get();
 }
 
 void ToolTips::attachDialogs()

@@ -20,8 +20,7 @@ WindowFloating::~WindowFloating()
         if (HWND main = client_->windowService->getMainWindow()) {
             ::SetActiveWindow(main);
         }
-        ::SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
-        ::DestroyWindow(window_);
+        ::SetWindowLongPtrW(window_.get(), GWLP_USERDATA, 0);
     }
 }
 
@@ -29,25 +28,25 @@ void WindowFloating::createWindow()
 {
     const WindowClient::LayoutConfig& layout = client_->layout;
     const std::wstring title = translateMenuText(client_->windowId);
-    window_ = ::CreateWindowExW(0, WindowService::className, title.c_str(),
-                                WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX, layout.x,
-                                layout.y, layout.w, layout.h, client_->windowService->getMainWindow(), nullptr,
-                                ::GetModuleHandleW(nullptr), nullptr);
+    window_.reset(::CreateWindowExW(0, WindowService::className, title.c_str(),
+                                    WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX,
+                                    layout.x, layout.y, layout.w, layout.h, client_->windowService->getMainWindow(),
+                                    nullptr, ::GetModuleHandleW(nullptr), nullptr));
     if (!window_) {
         throw System::Exception::fromLastError("CreateWindowExW", "Window::WindowFloating::createWindow");
     }
-    HMENU systemMenu = ::GetSystemMenu(window_, FALSE);
+    HMENU systemMenu = ::GetSystemMenu(window_.get(), FALSE);
     const std::wstring merge = translateMenuText(L"ウィンドウを統合");
     ::InsertMenuW(systemMenu, 0, MF_BYPOSITION | MF_STRING, mergeCommand, merge.c_str());
     ::InsertMenuW(systemMenu, 1, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
     if (client_->kind == 2) {
-        ::SetWindowLongPtrW(window_, GWL_STYLE, ::GetWindowLongPtrW(window_, GWL_STYLE) & ~WS_CAPTION);
-        ::SetWindowPos(window_, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
+        ::SetWindowLongPtrW(window_.get(), GWL_STYLE, ::GetWindowLongPtrW(window_.get(), GWL_STYLE) & ~WS_CAPTION);
+        ::SetWindowPos(window_.get(), nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
         const BOOL dark = TRUE;
-        ::DwmSetWindowAttribute(window_, 20 /* DWMWA_USE_IMMERSIVE_DARK_MODE */, &dark, sizeof(dark));
+        ::DwmSetWindowAttribute(window_.get(), 20 /* DWMWA_USE_IMMERSIVE_DARK_MODE */, &dark, sizeof(dark));
     }
-    ::SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(static_cast<WindowProcHook*>(this)));
-    renderTarget_.createRenderTarget(window_);
+    ::SetWindowLongPtrW(window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(static_cast<WindowProcHook*>(this)));
+    renderTarget_.createRenderTarget(window_.get());
 }
 
 LRESULT WindowFloating::procWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

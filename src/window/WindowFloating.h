@@ -1,5 +1,6 @@
 #pragma once
 
+#include "window/WindowHandle.h"
 #include "window/WindowProcHook.h"
 #include "window/WindowRenderTarget.h"
 
@@ -23,7 +24,7 @@ public:
 
     LRESULT procWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
 
-    HWND getWindow() const { return window_; }
+    HWND getWindow() const { return window_.get(); }
     WindowRenderTarget& getRenderTarget() { return renderTarget_; }
 
 private:
@@ -31,7 +32,8 @@ private:
 
     WindowRenderTarget renderTarget_;
     WindowClient* client_;
-    HWND window_ = nullptr;
+    // Last: the window goes before the target that draws it.
+    WindowHandle window_;
 };
 
 } // namespace Window

@@ -1,10 +1,10 @@
 #include "window/WindowMouseService.h"
 
-#include "edit/EditService.h"
 #include "setting/SettingService.h"
 #include "system/Exception.h"
 #include "system/Log.h"
 #include "system/Singleton.h"
+#include "window/DocumentHooks.h"
 #include "window/DropTarget.h"
 #include "window/ProgramCursors.h"
 #include "window/ToolTips.h"
@@ -49,8 +49,8 @@ MouseCursor* tableEntry(WindowMouseService::Cursor cursor)
 
 bool altClickIsRightClick()
 {
-    const auto* edit = System::Singleton<Edit::EditService>::instance;
-    return edit && edit->settings.altLeftClickToRightClick != 0;
+    const auto& query = getDocumentHooks().altClickIsRightClick;
+    return query && query();
 }
 
 struct DragLimits {

@@ -66,17 +66,9 @@ WindowService::WindowService(Event::EventService& eventService, System::IniFile&
         throw System::Exception::fromLastError("InitCommonControlsEx", servicePlace);
     }
     registerClass();
-    try {
-        createWindowManager();
-    } catch (...) {
-        if (mainWindow_) {
-            ::DestroyWindow(mainWindow_);
-        }
-        ::UnregisterClassW(className, instance_);
-        throw;
-    }
+    createWindowManager();
 
-    Event::setCommandWindow(mainWindow_);
+    Event::setCommandWindow(mainWindow_.get());
     eventService_->setCommandHandlers({
         [](const std::exception& error) { Dialog::showException(error); },
         // The text is shown as it is, never read as a format.
@@ -85,7 +77,7 @@ WindowService::WindowService(Event::EventService& eventService, System::IniFile&
         {},
         {},
     });
-    System::Clipboard::setOwnerWindow(mainWindow_);
+    System::Clipboard::setOwnerWindow(mainWindow_.get());
     Dialog::setModalBoxRunner([this](const std::function<int(HWND)>& show) { return runModalBox(show); });
 }
 
@@ -96,12 +88,16 @@ WindowService::~WindowService()
     Event::setCommandWindow(nullptr);
     eventService_->setCommandHandlers({});
     if (mainWindow_) {
-        ::DestroyWindow(mainWindow_);
+        mainWindow_.reset();
         // The quit that the destruction posts is for a loop that has already ended.
         MSG quit;
         ::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
     }
-    ::UnregisterClassW(className, instance_);
+}
+
+void WindowService::unregisterClass(HINSTANCE instance)
+{
+    ::UnregisterClassW(className, instance);
 }
 
 void WindowService::registerClass()
@@ -115,25 +111,27 @@ void WindowService::registerClass()
     if (!::RegisterClassExW(&windowClass)) {
         throw System::Exception::fromLastError("RegisterClassExW", "Window::WindowService::registerClass");
     }
+    registeredClass_.reset(instance_);
 }
 
 void WindowService::createWindowManager()
 {
-    mainWindow_ = ::CreateWindowExW(0, className, title_.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, x_, y_, w_, h_,
-                                    nullptr, getMenuBar(), instance_, nullptr);
-    if (!mainWindow_) {
+    mainWindow_.reset(::CreateWindowExW(0, className, title_.c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, x_, y_, w_,
+                                        h_, nullptr, getMenuBar(), instance_, nullptr));
+    if (!mainWindow_.get()) {
         throw System::Exception::fromLastError("CreateWindowExW", "Window::WindowService::createWindowManager");
     }
     rethrowPending();
-    ::SetWindowLongPtrW(mainWindow_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(static_cast<WindowProcHook*>(this)));
-    hwnd = mainWindow_;
+    ::SetWindowLongPtrW(mainWindow_.get(), GWLP_USERDATA,
+                        reinterpret_cast<LONG_PTR>(static_cast<WindowProcHook*>(this)));
+    hwnd = mainWindow_.get();
     if (auto* mouse = System::Singleton<WindowMouseService>::instance) {
-        mouse->attachWindow(mainWindow_);
+        mouse->attachWindow(mainWindow_.get());
     }
-    renderTarget_.createRenderTarget(mainWindow_);
+    renderTarget_.createRenderTarget(mainWindow_.get());
     clientRect_ = {0, 0, renderTarget_.getWidth(), renderTarget_.getHeight()};
-    ::ShowWindow(mainWindow_, zoom_ ? SW_SHOWMAXIMIZED : SW_SHOW);
-    ::UpdateWindow(mainWindow_);
+    ::ShowWindow(mainWindow_.get(), zoom_ ? SW_SHOWMAXIMIZED : SW_SHOW);
+    ::UpdateWindow(mainWindow_.get());
     rethrowPending();
 }
 
@@ -329,7 +327,8 @@ LRESULT WindowService::procMainWindow(HWND window, UINT message, WPARAM wParam, 
         ::PostQuitMessage(0);
         return 0;
     case WM_NCDESTROY:
-        mainWindow_ = nullptr;
+        // Destroyed from its own procedure (WM_CLOSE): nothing left to own.
+        mainWindow_.release();
         return ::DefWindowProcW(window, message, wParam, lParam);
     case WM_WINDOWPOSCHANGED: {
         if (!::IsIconic(window)) {
@@ -384,18 +383,18 @@ LRESULT WindowService::procMainWindow(HWND window, UINT message, WPARAM wParam, 
 void WindowService::requestRecreate(const wchar_t* windowId)
 {
     const auto found = clientIds_.find(windowId);
-    if (mainWindow_ && found != clientIds_.end()) {
-        ::PostMessageW(mainWindow_, recreateMessage, static_cast<WPARAM>(found->second.number), 0);
+    if (mainWindow_.get() && found != clientIds_.end()) {
+        ::PostMessageW(mainWindow_.get(), recreateMessage, static_cast<WPARAM>(found->second.number), 0);
     }
 }
 
 int WindowService::runModalBox(const std::function<int(HWND owner)>& show)
 {
-    if (!mainWindow_) {
+    if (!mainWindow_.get()) {
         return show(nullptr);
     }
     const ModalWindowSection section;
-    return show(mainWindow_);
+    return show(mainWindow_.get());
 }
 
 } // namespace Window

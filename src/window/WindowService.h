@@ -3,6 +3,7 @@
 #include "sync/WaitHandleRegistry.h"
 #include "system/Config.h"
 #include "system/Singleton.h"
+#include "window/WindowHandle.h"
 #include "window/WindowMenuManager.h"
 #include "window/WindowMouse.h"
 #include "window/WindowProcHook.h"
@@ -100,7 +101,7 @@ public:
     void setProgressText(const wchar_t* text, const wchar_t* detail, float progress);
     const std::wstring& getProgressText() const { return progressText_; }
 
-    HWND getMainWindow() const { return mainWindow_; }
+    HWND getMainWindow() const { return mainWindow_.get(); }
     // The main window of the running service, or null before it exists and after it is gone.
     static HWND findMainWindow()
     {
@@ -143,7 +144,6 @@ private:
     WindowRenderTarget renderTarget_;
     Event::EventService* eventService_;
     HINSTANCE instance_;
-    HWND mainWindow_ = nullptr;
     std::wstring title_ = L"Sorvel Layrix2";
     int32_t dockWidth_ = 0;
     int32_t dockHeight_ = 0;
@@ -177,6 +177,11 @@ private:
     // An exception leaving a window procedure must not unwind through the system's dispatch
     // frames (Wine and 64-bit Windows swallow it): it is kept here and thrown again by the loop.
     static inline std::exception_ptr pendingException_;
+
+    // Declared last, so that they go first: the main window, then its class.
+    static void unregisterClass(HINSTANCE instance);
+    System::UniqueHandle<HINSTANCE, &WindowService::unregisterClass> registeredClass_;
+    WindowHandle mainWindow_;
 };
 
 } // namespace Window

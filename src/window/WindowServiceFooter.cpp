@@ -69,7 +69,7 @@ void WindowService::setProgressText(const wchar_t* text, const wchar_t* detail, 
 
 void WindowService::repaintFooter()
 {
-    if (!mainWindow_) {
+    if (!mainWindow_.get()) {
         return;
     }
     const WindowRenderTarget::DrawScope scope(renderTarget_);

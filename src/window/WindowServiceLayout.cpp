@@ -293,8 +293,8 @@ void WindowService::moveClientToLast(WindowClient* client)
 void WindowService::updateLayout()
 {
     RECT client{};
-    if (mainWindow_) {
-        ::GetClientRect(mainWindow_, &client);
+    if (mainWindow_.get()) {
+        ::GetClientRect(mainWindow_.get(), &client);
     }
     layoutClients(client.right - client.left, client.bottom - client.top);
     for (const auto& [id, reference] : clientIds_) {
@@ -318,8 +318,8 @@ void WindowService::layoutClients(int32_t width, int32_t height)
     dockWidth_ = width + Setting::Metric::WindowSeparatorSize - 2;
     dockHeight_ = height + Setting::Metric::WindowSeparatorSize - Setting::Metric::FooterHeight;
     relayout();
-    if (mainWindow_) {
-        ::ValidateRect(mainWindow_, nullptr);
+    if (mainWindow_.get()) {
+        ::ValidateRect(mainWindow_.get(), nullptr);
     }
 }
 

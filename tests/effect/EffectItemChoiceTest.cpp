@@ -8,6 +8,7 @@
 #include "effect/FigureNameList.h"
 #include "render/RenderContext.h"
 #include "setting/Metric.h"
+#include "system/File.h"
 #include "system/FileName.h"
 #include "system/Text.h"
 
@@ -30,6 +31,25 @@ TEST(EffectItemChoiceTest, FigureListPutsFilesAfterTheBuiltinShapes)
         EXPECT_EQ(list.getName(i), expected[i]);
     }
     EXPECT_EQ(list.getFirstValue(), 0);
+}
+
+TEST(EffectItemChoiceTest, FiguresFollowTheOrderOfTheirFileNames)
+{
+    // By title "a" would come before "a.b"; the file names "a.b.svg" < "a.svg" decide, as they
+    // do where the folder is listed for drawing.
+    const std::vector<std::wstring> files{L"a.svg", L"a.b.svg", L"a-c.svg"};
+    const auto list = makeFigureNameList(files);
+    std::vector<System::File::FileInfo> listing;
+    for (const std::wstring& file : files) {
+        listing.push_back({file});
+    }
+    int value = 8;
+    for (const System::File::FileInfo* file : System::File::sortFileList(listing)) {
+        EXPECT_EQ(list.getName(value++), System::FileName::getTitle(file->name));
+    }
+    EXPECT_EQ(list.getName(8), L"a-c");
+    EXPECT_EQ(list.getName(9), L"a.b");
+    EXPECT_EQ(list.getName(10), L"a");
 }
 
 TEST(EffectItemChoiceTest, FigureSelectTakesNamesOrPaths)

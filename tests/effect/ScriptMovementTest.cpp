@@ -63,7 +63,7 @@ TEST(ScriptMovementTest, ABadHeaderStopsReadingAndIsLogged)
                 ElementsAre(HasSubstr("Effect::ScriptMovement::makeScriptParams|script params load faild [m]")));
 }
 
-TEST(ScriptMovementTest, WithoutAScriptEngineTheValueIsZero)
+TEST(ScriptMovementTest, WithoutAScriptEngineTheValueIsZeroAndOneWarningIsLogged)
 {
     Support::LogCapture log;
     ScriptMovement movement(L"m", "", L"lua");
@@ -72,8 +72,12 @@ TEST(ScriptMovementTest, WithoutAScriptEngineTheValueIsZero)
     item.movement = &movement;
     item.values = {10, 20};
     const auto object = EffectTest::makeObject(0, 10);
-    EXPECT_EQ(item.getValue(EffectTest::makeContext(object, 5)), 0.0);
-    EXPECT_THAT(log.of("ERROR"), ElementsAre(HasSubstr("script exception: no script engine")));
+    // Every frame of every object asks; one line tells as much as thousands.
+    for (int frame = 3; frame < 7; ++frame) {
+        EXPECT_EQ(item.getValue(EffectTest::makeContext(object, frame)), 0.0);
+    }
+    EXPECT_THAT(log.of("WARN"), ElementsAre(HasSubstr("no script engine runs movement scripts yet [lua]")));
+    EXPECT_TRUE(log.of("ERROR").empty());
 }
 
 } // namespace

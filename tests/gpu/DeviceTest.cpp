@@ -1,5 +1,9 @@
 #include "support/GpuFixture.h"
 
+#include <cstring>
+#include <initializer_list>
+#include <vector>
+
 TEST_F(GpuTest, DeviceIsCreatedOnTheSoftwareDriver)
 {
     EXPECT_GE(device().capabilities().apiVersion, VK_API_VERSION_1_3);
@@ -25,6 +29,49 @@ TEST_F(GpuTest, ClearReadsBackInEveryWorkingFormat)
     EXPECT_EQ(rgba[1], 128);
     EXPECT_EQ(rgba[2], 191);
     EXPECT_EQ(rgba[3], 255);
+
+    // Every format a render target can have, against the caller's layout worked out here: unorm
+    // and snorm rounded to nearest, emulated formats as Direct3D reads them back. Halves get
+    // quarters, which they hold exactly (the driver may round or truncate others).
+    const float fifths[4] = {0.2f, 0.4f, 0.6f, 0.8f};
+    const float quarters[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    const auto floatsOf = [](std::initializer_list<float> values) {
+        std::vector<uint8_t> bytes(values.size() * 4);
+        std::memcpy(bytes.data(), std::data(values), bytes.size());
+        return bytes;
+    };
+    const auto wordsOf = [](std::initializer_list<uint16_t> values) {
+        std::vector<uint8_t> bytes(values.size() * 2);
+        std::memcpy(bytes.data(), std::data(values), bytes.size());
+        return bytes;
+    };
+    const struct {
+        Gpu::Format format;
+        const float* color;
+        std::vector<uint8_t> pixel;
+    } formats[] = {
+        {Gpu::Format::R32G32B32A32_FLOAT, fifths, floatsOf({0.2f, 0.4f, 0.6f, 0.8f})},
+        {Gpu::Format::R32G32_FLOAT, fifths, floatsOf({0.2f, 0.4f})},
+        {Gpu::Format::R32_FLOAT, fifths, floatsOf({0.2f})},
+        {Gpu::Format::R16G16B16A16_FLOAT, quarters, wordsOf({0x3400, 0x3800, 0x3a00, 0x3c00})},
+        {Gpu::Format::R16G16B16A16_UNORM, fifths, wordsOf({13107, 26214, 39321, 52428})},
+        {Gpu::Format::R16G16B16A16_SNORM, fifths, wordsOf({6553, 13107, 19660, 26214})},
+        {Gpu::Format::R8G8B8A8_UNORM, fifths, {51, 102, 153, 204}},
+        {Gpu::Format::B8G8R8A8_UNORM, fifths, {153, 102, 51, 204}},
+        {Gpu::Format::B8G8R8X8_UNORM, fifths, {153, 102, 51, 255}},
+        {Gpu::Format::A8_UNORM, fifths, {204}},
+    };
+    for (const auto& row : formats) {
+        const char* name = Gpu::formatInfo(row.format).name;
+        ASSERT_TRUE(device().supportsTexture2D(row.format)) << name;
+        auto texture = makeTexture(3, 2, row.format, Gpu::BindShaderResource | Gpu::BindRenderTarget);
+        context().clearRenderTarget(*texture, row.color);
+        const std::vector<uint8_t> read = readBytes(*texture);
+        ASSERT_EQ(read.size(), row.pixel.size() * 6) << name;
+        for (size_t i = 0; i < read.size(); ++i) {
+            EXPECT_EQ(read[i], row.pixel[i % row.pixel.size()]) << name << " byte " << i;
+        }
+    }
 }
 
 TEST_F(GpuTest, NewTextureReadsZeroAndInitialDataRoundTrips)

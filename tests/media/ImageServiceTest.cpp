@@ -4,7 +4,7 @@
 #include "system/Singleton.h"
 #include "system/Text.h"
 
-#include "PngWriter.h"
+#include "support/PngWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -245,6 +245,26 @@ TEST_F(ImageServiceTest, FailedSaveLeavesNoFile)
                             GUID_ContainerFormatPng, nullptr, nullptr);
     });
     EXPECT_EQ(openText.rfind("stream->InitializeFromFilename() failed.\n\n[Note]\nHRESULT: 0x8007", 0), 0u) << openText;
+}
+
+TEST_F(ImageServiceTest, ASaveThatFailsMidwayLeavesTheOldFile)
+{
+    const auto picture = makePicture(DXGI_FORMAT_B8G8R8A8_UNORM, 4, 4);
+    const std::wstring file = path(L"kept.png");
+    service_.saveToFile(file, picture->pixels.data(), 4, 4, picture->pitch, GUID_WICPixelFormat32bppBGRA,
+                        GUID_ContainerFormatPng, nullptr, nullptr);
+    const std::vector<uint8_t> before = readBytes(file);
+    ASSERT_FALSE(before.empty());
+    // The encoder is open and the frame begun when the unknown source format fails the bitmap.
+    const GUID unknown = {0x12345678, 0x1234, 0x1234, {1, 2, 3, 4, 5, 6, 7, 8}};
+    const std::string text = errorText([&] {
+        service_.saveToFile(file, picture->pixels.data(), 4, 4, picture->pitch, unknown, GUID_ContainerFormatPng,
+                            nullptr, nullptr);
+    });
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(readBytes(file), before);
+    EXPECT_FALSE(fileExists(file + L".tmp"));
+    EXPECT_EQ(service_.loadFromFile(file)->width, 4u);
 }
 
 // Bad files from disk: every one is refused with a text that names the file, and nothing is

@@ -33,7 +33,7 @@ using testing::HasSubstr;
 
 namespace {
 
-enum Mode { Invert = 0, PassThrough = 1, AnswerFalse = 2, Resize = 3, Crash = 4 };
+enum Mode { Invert = 0, PassThrough = 1, AnswerFalse = 2, Resize = 3, Crash = 4, Oversize = 5 };
 
 class FilterPluginTest : public ::testing::Test {
 protected:
@@ -280,6 +280,35 @@ TEST_F(FilterPluginTest, AudioBlocksThroughTheCallbacks)
 
     setMode(PassThrough);
     EXPECT_FALSE(effect.callAudio(context, {0, 3}, std::nullopt));
+}
+
+TEST_F(FilterPluginTest, APictureTooLargeForMemoryIsRefused)
+{
+    const auto plugin = load(L"test_filter_plugin.dll");
+    FilterPluginEffect effect(plugin);
+    const Render::RenderContext context = makeContext();
+    const FilterPicture picture{1, 1, {1, 2, 3, 255}};
+    setMode(Oversize);
+    try {
+        effect.callVideo(context, picture);
+        ADD_FAILURE() << "an oversize picture was taken";
+    } catch (const System::Exception& error) {
+        EXPECT_THAT(error.what(), HasSubstr("image size too large."));
+    }
+    // The refusal ends that call only.
+    setMode(PassThrough);
+    EXPECT_EQ(effect.callVideo(context, picture)->pixels, picture.pixels);
+}
+
+TEST_F(FilterPluginTest, ABlockWithoutChannelsGetsTheTwoThePluginWasToldOf)
+{
+    const auto plugin = load(L"test_filter_plugin.dll");
+    FilterPluginEffect effect(plugin);
+    effect.items[0]->to<Effect::EffectItemNumber>().values.assign(1, 0);
+    const Render::RenderContext context = makeContext();
+    const auto filtered = effect.callAudio(context, {0, 3}, FilterSampleBlock{});
+    ASSERT_TRUE(filtered);
+    EXPECT_THAT(filtered->channels, ElementsAre(ElementsAre(0, 0, 0), ElementsAre(0, 0, 0)));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "support/MessageBoxRecorder.h"
 
+#include "app/Application.h"
+
 #include <gtest/gtest.h>
 
 #include <objbase.h>
@@ -18,6 +20,8 @@ int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
     Support::MessageBoxRecorder::instance().install();
+    // As start-up does: the layers below the UI reach the boxes and the document.
+    App::installLayerHooks();
     ::testing::UnitTest::GetInstance()->listeners().Append(new ResetMessageBoxes);
     const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     const int result = RUN_ALL_TESTS();

@@ -42,6 +42,14 @@ TEST_F(MenuFixture, KeyWithoutNameReadsEmptyAndWarns)
               std::vector<std::string>{"Window::Shortcut::getCodeName|invalid shortcut key code. 000040ff"});
 }
 
+TEST_F(MenuFixture, NoKeyReadsEmptyWithoutAWarning)
+{
+    startShortcuts();
+    const Support::LogCapture log;
+    EXPECT_EQ(Shortcut::getCodeName(0), L"");
+    EXPECT_TRUE(log.of("WARN").empty());
+}
+
 TEST_F(MenuFixture, StoredAssignmentsWinAndDefaultsGoToTheFirstRegistration)
 {
     // Section 3 lacks its code: loading ends before it.

@@ -6,7 +6,7 @@
 
 namespace {
 
-enum Mode { Invert = 0, PassThrough = 1, AnswerFalse = 2, Resize = 3, Crash = 4 };
+enum Mode { Invert = 0, PassThrough = 1, AnswerFalse = 2, Resize = 3, Crash = 4, Oversize = 5 };
 
 int mode = Invert;
 
@@ -38,6 +38,13 @@ bool procVideo(const FILTER_PROC_VIDEO* video)
     case Crash:
         *static_cast<volatile int*>(nullptr) = 1;
         return true;
+    case Oversize: {
+        // Sizes whose bytes pass 32 bits; the host must refuse them before it reads a byte.
+        unsigned char pixels[4]{};
+        video->set_image(pixels, 32768, 32768);
+        video->set_image(pixels, 0x7fffffff, 0x7fffffff);
+        return true;
+    }
     case Resize: {
         unsigned char pixels[2 * 1 * 4]{255, 0, 0, 255, 0, 0, 255, 128};
         video->set_image(pixels, 2, 1);

@@ -1,4 +1,4 @@
-#include "PngWriter.h"
+#include "support/PngWriter.h"
 
 #include <algorithm>
 

@@ -1,0 +1,167 @@
+#include "plugin/WaveFileReader.h"
+
+#include "cache/ReadBuffers.h"
+#include "media/AudioBuffer.h"
+#include "media/FileByteSource.h"
+#include "media/WaveFileParse.h"
+#include "system/Exception.h"
+#include "system/FileName.h"
+#include "system/Log.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <mutex>
+
+namespace Plugin {
+
+namespace {
+
+constexpr wchar_t waveFilter[] = L"WavFile (*.wav)\0*.wav\0";
+constexpr char parsePlace[] = "Plugin::WaveFileReader::WavFileInput::FileParse::open";
+
+Media::WaveFileInfo parseFile(const std::wstring& path)
+{
+    System::File file;
+    file.open(path, System::File::Mode::read);
+    Media::FileByteSource source(file);
+    Media::WaveFileInfo info = Media::parseWaveFile(source);
+    if (info.error != nullptr) {
+        throw System::Exception::fromMessageFormat(info.errorPlace, info.error, L"%s", path.c_str());
+    }
+    if (info.notice != nullptr) {
+        System::Log::info(parsePlace, "%s", info.notice);
+    }
+    return info;
+}
+
+// What the audio blocks convert: 16- and 24-bit PCM, 32-bit float.
+bool isDeliverable(const WAVEFORMATEX& output)
+{
+    if (output.wFormatTag == WAVE_FORMAT_IEEE_FLOAT) {
+        return output.wBitsPerSample == 32;
+    }
+    return output.wFormatTag == WAVE_FORMAT_PCM && (output.wBitsPerSample == 16 || output.wBitsPerSample == 24);
+}
+
+} // namespace
+
+WaveFileReader::WaveFileReader() : InputPlugin(readerName, std::wstring(waveFilter, std::size(waveFilter)), flagAudio)
+{
+}
+
+std::shared_ptr<InputFile> WaveFileReader::open(const std::wstring& path, int)
+{
+    auto file = std::make_shared<WavFileInput>();
+    try {
+        if (file->open(System::FileName::makeExpandedPath(path))) {
+            return file;
+        }
+    } catch (const std::exception&) {
+        // A file that does not parse is refused; the error has been logged.
+    }
+    return nullptr;
+}
+
+bool WaveFileReader::WavFileInput::open(const std::wstring& path)
+{
+    const Media::WaveFileInfo info = parseFile(path);
+    if (!info.hasAudio || info.sampleCount == 0) {
+        return false;
+    }
+    WAVEFORMATEX output{};
+    if (info.formatTag == WAVE_FORMAT_PCM || info.formatTag == WAVE_FORMAT_IEEE_FLOAT) {
+        output.wFormatTag = WORD(info.formatTag);
+        output.nChannels = WORD(info.channels);
+        output.nSamplesPerSec = DWORD(info.sampleRate);
+        output.wBitsPerSample = WORD(info.bitsPerSample);
+        output.nBlockAlign = WORD(info.channels * info.bitsPerSample / 8);
+        output.nAvgBytesPerSec = output.nBlockAlign * output.nSamplesPerSec;
+    } else {
+        decompressor_ = std::make_unique<Media::AudioDecompressor>();
+        if (!decompressor_->open(info.format)) {
+            System::Log::infoW(parsePlace, L"no audio codec for format %d [%s]", info.formatTag, path.c_str());
+            return false;
+        }
+        // A second of source that cannot fit the codec's buffer could never be read.
+        if (info.bytesPerSecond > decompressor_->getSourceBufferSize()) {
+            throw System::Exception::fromMessageFormat(parsePlace, "invalid bytes per second.", L"%s", path.c_str());
+        }
+        output = decompressor_->getOutputFormat();
+    }
+    if (!isDeliverable(output)) {
+        return false;
+    }
+    flags = flagAudio;
+    sampleNum = info.sampleCount;
+    formatTag = output.wFormatTag;
+    bitsPerSample = output.wBitsPerSample;
+    channels = output.nChannels;
+    sampleRate = int(output.nSamplesPerSec);
+    dataOffset_ = info.dataOffset;
+    dataSize_ = info.dataSize;
+    blockAlign_ = info.blockAlign;
+    bytesPerSecond_ = info.bytesPerSecond;
+    file_.open(path, System::File::Mode::read);
+    return true;
+}
+
+std::shared_ptr<Media::AudioBlockBuffer> WaveFileReader::WavFileInput::readAudio(int block)
+{
+    if (!file_.isOpen()) {
+        return nullptr;
+    }
+    Cache::AudioReadBuffer& buffer = Cache::AudioReadBuffer::get();
+    std::lock_guard lock(buffer.mutex);
+    Media::InputAudioData& audio = buffer.audio;
+    audio.formatTag = formatTag;
+    audio.bitsPerSample = bitsPerSample;
+    audio.channels = channels;
+    audio.sampleCount = uint32_t(sampleRate);
+    const uint32_t second = uint32_t(sampleRate) * uint32_t(channels) * uint32_t(bitsPerSample) / 8;
+    audio.data.allocMemory(second);
+    auto* out = static_cast<uint8_t*>(audio.data.data());
+    std::memset(out, 0, second);
+
+    if (block >= 0 && !decompressor_) {
+        const uint64_t from = uint64_t(bytesPerSecond_) * uint64_t(block);
+        if (from < dataSize_) {
+            file_.seek(dataOffset_ + from);
+            file_.readBlock(out, uint32_t(std::min<uint64_t>(dataSize_ - from, second)));
+        }
+    } else if (block >= 0) {
+        try {
+            decodeInto(out, second, block);
+        } catch (...) {
+            // The codec's state is unknown after a failure: the next read starts afresh.
+            lastBlock_ = -256;
+            throw;
+        }
+    }
+    return std::make_shared<Media::AudioBlockBuffer>(audio);
+}
+
+void WaveFileReader::WavFileInput::decodeInto(uint8_t* out, uint32_t missing, int block)
+{
+    uint64_t position = uint64_t(bytesPerSecond_) * uint64_t(block);
+    uint32_t filled = 0;
+    if (block == lastBlock_ + 1) {
+        position = nextSourcePosition_;
+        filled = decompressor_->takeConverted(out, missing);
+    } else {
+        decompressor_->resetSource();
+    }
+    lastBlock_ = block;
+    while (filled < missing && position < dataSize_) {
+        const uint32_t count = uint32_t(std::min<uint64_t>(dataSize_ - position, bytesPerSecond_));
+        uint8_t* source = decompressor_->insertSourceData(count);
+        file_.seek(dataOffset_ + position);
+        file_.readBlock(source, count);
+        position += count;
+        nextSourcePosition_ = position;
+        decompressor_->decode();
+        filled += decompressor_->takeConverted(out + filled, missing - filled);
+    }
+}
+
+} // namespace Plugin
