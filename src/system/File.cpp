@@ -133,7 +133,7 @@ void File::seek(uint64_t offset)
         ::SetLastError(ERROR_NEGATIVE_SEEK);
         throw Exception::fromLastError("SetFilePointerEx", "System::File::seek");
     }
-    if (!::SetFilePointerEx(handle_, position, nullptr, FILE_BEGIN)) {
+    if (!::SetFilePointerEx(handle_.get(), position, nullptr, FILE_BEGIN)) {
         throw Exception::fromLastError("SetFilePointerEx", "System::File::seek");
     }
 }
@@ -141,7 +141,7 @@ void File::seek(uint64_t offset)
 uint64_t File::getSize() const
 {
     LARGE_INTEGER size;
-    if (!::GetFileSizeEx(handle_, &size)) {
+    if (!::GetFileSizeEx(handle_.get(), &size)) {
         throw Exception::fromLastError("GetFileSizeEx", "System::File::getSize");
     }
     return static_cast<uint64_t>(size.QuadPart);
