@@ -18,10 +18,16 @@ struct Services {
         Media::Direct3DService::SystemConfig config;
         config.shadowBufferSize = 8;
         direct3D = std::make_unique<Media::Direct3DService>(config, settings);
-        resources = std::make_unique<Resource::ResourceService>(*direct3D);
+        style.getValue("Font", "Control").text = "12";
+        const Resource::FontSettings fonts{
+            [this](const char* key) -> const System::IniFile::VALUE& { return style.getValue("Font", key); },
+            L"DejaVu Sans"};
+        resources = std::make_unique<Resource::ResourceService>(*direct3D, fonts);
     }
     // The "Direct3D" section is written here, never to a file.
     System::IniFile settings;
+    // The interface fonts' [Font].
+    System::IniFile style;
     std::unique_ptr<Media::Direct3DService> direct3D;
     std::unique_ptr<Resource::ResourceService> resources;
 };

@@ -5,10 +5,13 @@
 #include "effect/MovementBase.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace Edit {
 
 namespace {
+
+std::atomic<uint64_t> lastObjectId{0};
 
 // Calls f for every number item of the chain.
 template <typename F> void forEachNumberItem(const EffectManager& chain, F&& f)
@@ -29,6 +32,8 @@ bool keepsValuePerBoundary(const Effect::EffectItemNumber& item)
 }
 
 } // namespace
+
+Object::Object() : id(++lastObjectId) {}
 
 Object::~Object()
 {

@@ -2,6 +2,7 @@
 
 #include "edit/EffectManager.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,7 +21,7 @@ class Scene;
 // layer with the layer index -1. Written on the UI thread inside edit scopes.
 class Object : public EffectManager, public std::enable_shared_from_this<Object> {
 public:
-    Object() = default;
+    Object();
     ~Object();
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
@@ -60,6 +61,10 @@ public:
     std::string getFrameText() const;
     static std::string getEffectSectionName(const std::string& objectSection, int index);
 
+    // Unique in the process, never 0, given at construction: a copy, a split piece or a pasted
+    // object is a new object with a new id; undo and redo restore the same object, id and all.
+    // Not saved: scripts and plug-ins use it to tell objects apart within one session.
+    const uint64_t id;
     std::shared_ptr<Group> group;
     int start = 0;
     // Inclusive.

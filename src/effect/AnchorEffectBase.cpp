@@ -41,6 +41,32 @@ private:
 
 } // namespace
 
+void AnchorEffectBase::procAnchor(Render::RenderContext& context, float width, float height)
+{
+    if (context.anchors) {
+        procAnchor(context, *context.anchors, width, height);
+    }
+}
+
+OutputView AnchorEffectBase::getOutputView(const Render::RenderContext& context) const
+{
+    OutputView view = context.view;
+    float* const axes[3] = {&view.x, &view.y, &view.z};
+    for (size_t axis = 0; axis < std::min<size_t>(positionCount(), 3); ++axis) {
+        *axes[axis] += static_cast<float>(positionItem(axis).getValue(context));
+    }
+    return view;
+}
+
+OutputView AnchorEffectBase::getAnchorView(Render::RenderContext& context)
+{
+    OutputView view = context.getOutputView();
+    view.rx = 0.0f;
+    view.ry = 0.0f;
+    view.rz = 0.0f;
+    return view;
+}
+
 void AnchorEffectBase::procAnchor(Render::RenderContext& context, AnchorPass& pass, float width, float height)
 {
     if (locked || !pass.list || !context.object) {

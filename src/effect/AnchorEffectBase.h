@@ -37,8 +37,6 @@ struct AnchorPass {
     // Style colours "Anchor" and "CenterGroup".
     std::array<float, 4> anchorColor{1.0f, 1.0f, 1.0f, 1.0f};
     std::array<float, 4> centerGroupColor{1.0f, 1.0f, 1.0f, 1.0f};
-    // The object's placement at the context's frame, with the object's own rotation cleared.
-    std::function<OutputView(const Render::RenderContext& context)> getOutputView;
 };
 
 // The base of effects whose parameters include a position: they publish anchors for it while a
@@ -46,8 +44,12 @@ struct AnchorPass {
 // when the user drags them (UI thread, inside the preview's edit scope).
 class AnchorEffectBase : public EffectBase {
 public:
+    // Adds the effect's anchors for one rendered object to the context's anchor pass, if any.
+    void procAnchor(Render::RenderContext& context, float width, float height) override;
     // Adds the effect's anchors for one rendered object; the context is restored afterwards.
     void procAnchor(Render::RenderContext& context, AnchorPass& pass, float width, float height);
+    // The context's placement moved by the items X, Y and Z.
+    OutputView getOutputView(const Render::RenderContext& context) const override;
     bool anchorEvent(Anchor::AnchorEvent& event) override;
 
     // The frame of key point i of an object: its start, its boundaries, then its end.
@@ -84,6 +86,8 @@ protected:
     bool isFocus(const AnchorPass& pass, const Render::RenderContext& context) const;
     // The path through every key point, with dots when asked.
     void addMovementPath(Render::RenderContext& context, AnchorPass& pass);
+    // The object's placement at the context's frame, with its own rotation cleared.
+    static OutputView getAnchorView(Render::RenderContext& context);
     // The context at a (possibly fractional) time of its object.
     static void moveContext(Render::RenderContext& context, double time);
 };

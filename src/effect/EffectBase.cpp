@@ -1,5 +1,6 @@
 #include "effect/EffectBase.h"
 
+#include "media/ResourceBuffer.h"
 #include "system/Exception.h"
 
 namespace Effect {
@@ -8,6 +9,21 @@ std::wstring EffectBase::getDisplayName() const
 {
     // Without an active language file the name is shown as it is.
     return name;
+}
+
+EffectBase::ImagePtr EffectBase::inputVideo(Render::RenderContext&)
+{
+    throw System::Exception::fromMessage("Effect::EffectBase::inputVideo", "not implement.");
+}
+
+void EffectBase::outputVideo(Render::RenderContext&, ::Media::RenderBuffer*, ImagePtr)
+{
+    throw System::Exception::fromMessage("Effect::EffectBase::outputVideo", "not implement.");
+}
+
+EffectBase::ImagePtr EffectBase::filterVideo(Render::RenderContext&, ImagePtr)
+{
+    throw System::Exception::fromMessage("Effect::EffectBase::filterVideo", "not implement.");
 }
 
 OutputView EffectBase::getOutputView(const Render::RenderContext&) const

@@ -16,6 +16,10 @@ namespace Edit {
 class Object;
 class UpdateSection;
 } // namespace Edit
+namespace Media {
+class RenderBuffer;
+class ResourceBuffer;
+} // namespace Media
 namespace Render {
 struct RenderContext;
 }
@@ -63,12 +67,26 @@ public:
         TargetNone = 5,
     };
 
+    // Images pass from effect to effect by move; an empty one ends the chain.
+    using ImagePtr = std::unique_ptr<::Media::ResourceBuffer>;
+
     virtual ~EffectBase() = default;
     EffectBase(const EffectBase&) = delete;
     EffectBase& operator=(const EffectBase&) = delete;
 
-    // The object's placement as its output or control effect gives it; the base throws.
+    // The render operations, each run with the render context of the object being drawn. Those
+    // that produce something throw "not implement." unless the class overrides them; the others
+    // do nothing.
+    virtual ImagePtr inputVideo(Render::RenderContext& context);
+    // Asks ahead for what inputVideo will read.
+    virtual void preInputVideo(Render::RenderContext&) {}
+    virtual void outputVideo(Render::RenderContext& context, ::Media::RenderBuffer* target, ImagePtr image);
+    // Adds the effect's preview anchors (the context carries the anchor pass).
+    virtual void procAnchor(Render::RenderContext&, float /*width*/, float /*height*/) {}
+    // The object's placement as its output or control effect gives it.
     virtual OutputView getOutputView(const Render::RenderContext& context) const;
+    virtual ImagePtr filterVideo(Render::RenderContext& context, ImagePtr image);
+    virtual void controlVideo(Render::RenderContext&) {}
     // The registry entry of the input effect an output effect brings along (particles), or none.
     virtual EffectDefine* getInputEffect() const { return nullptr; }
     // The name shown in menus and windows.

@@ -82,9 +82,9 @@ EffectItemLayerObject::Position EffectItemLayerObject::getTargetPosition(const R
             continue;
         }
         // Not clamped to the axes' range, but kept inside the int range.
-        track.x.values[i] = roundToInt(track.x.scale * static_cast<double>(view->position.x));
-        track.y.values[i] = roundToInt(track.y.scale * static_cast<double>(view->position.y));
-        track.z.values[i] = roundToInt(track.z.scale * static_cast<double>(view->position.z));
+        track.x.values[i] = roundToInt(track.x.scale * static_cast<double>(view->x));
+        track.y.values[i] = roundToInt(track.y.scale * static_cast<double>(view->y));
+        track.z.values[i] = roundToInt(track.z.scale * static_cast<double>(view->z));
     }
     return {static_cast<float>(track.x.getValue(context)), static_cast<float>(track.y.getValue(context)),
             static_cast<float>(track.z.getValue(context))};

@@ -6,6 +6,7 @@
 #include "effect/EffectItemNumber.h"
 #include "effect/EffectItemNumberGroup.h"
 #include "effect/MovementBase.h"
+#include "effect/ViewControl.h"
 #include "render/RenderContext.h"
 
 #include <algorithm>
@@ -20,9 +21,25 @@ namespace {
 
 constexpr float snapDistance = 8.0f;
 
-Float4 positionPoint(const Float4& p)
+Float4 positionPoint(const OutputView& view)
 {
-    return {p.x, p.y, p.z, 1.0f};
+    return {view.x, view.y, view.z, 1.0f};
+}
+
+// What the position items' values are added to: the placement before this object's own.
+Float4 basePoint(const Render::RenderContext& context)
+{
+    return positionPoint(context.view);
+}
+
+// The object is seen straight on: no camera, and no group or only flat ones.
+bool isFlatPlacement(const OutputView& view)
+{
+    if (view.cameraControl) {
+        return false;
+    }
+    const ViewControl* group = view.getGroupView();
+    return !view.groupControl || (group && group->isFlat());
 }
 
 } // namespace
@@ -69,11 +86,11 @@ void MoveEffect::createAnchor(Render::RenderContext& context, AnchorPass& pass, 
 {
     // A local, not a member: render workers must not write into the effect.
     const bool centre = pass.centreAnchors || pass.displayCenterAnchor;
-    const OutputView view = pass.getOutputView(context);
+    const OutputView view = getAnchorView(context);
     const Edit::Object& object = *context.object;
     uint32_t objectFlags = AnchorItem::FlagObject;
     uint32_t sectionFlags = AnchorItem::FlagSection;
-    if (!view.camera && (!view.inGroup || view.flatGroup)) {
+    if (isFlatPlacement(view)) {
         objectFlags = 0x6010000;
         sectionFlags = 0x2080000;
     }
@@ -94,15 +111,16 @@ void MoveEffect::createAnchor(Render::RenderContext& context, AnchorPass& pass, 
             ? Anchor::addObjectPoint(*pass.list, context.object, entry, AnchorItem::allSectionsId, origin, clip, flags)
             : Anchor::addQuad(*pass.list, context.object, entry, AnchorItem::allSectionsId, width, height, clip, flags);
     if (position) {
-        position->dragMatrix = view.groupView;
-        position->dragPoint = {positionPoint(view.position), positionPoint(view.position)};
+        position->dragMatrix = view.getGroupViewMatrix();
+        position->dragPoint = {positionPoint(view), positionPoint(view)};
     }
     if (!focus) {
         return;
     }
     createCenterAnchor(pass, origin, clip);
-    if (view.inGroup) {
-        Anchor::addCenterMark(*pass.list, this, view.groupCentre, pass.centerGroupColor);
+    if (view.groupControl) {
+        const Float4 groupCentre = view.getGroupViewMatrix().transform(origin);
+        Anchor::addCenterMark(*pass.list, this, groupCentre, pass.centerGroupColor);
     }
     if (pass.settingObject != context.object.get()) {
         return;
@@ -127,14 +145,15 @@ void MoveEffect::addHandles(Render::RenderContext& context, AnchorPass& pass, co
     } else if (context.section.offset == 0.0) {
         id = context.section.index;
     }
-    const Float4 p = positionPoint(view.position);
-    if (view.camera) {
+    const Float4 p = positionPoint(view);
+    const Anchor::Matrix4 groupView = view.getGroupViewMatrix();
+    if (view.cameraControl) {
         const Float4 ends[3] = {
             {p.x - 40.0f, p.y, p.z, 1.0f}, {p.x, p.y - 40.0f, p.z, 1.0f}, {p.x, p.y, p.z - 40.0f, 1.0f}};
         const uint32_t axisFlags[3] = {0x100004, 0x100008, 0x100010};
         for (int axis = 0; axis < 3; ++axis) {
-            Anchor::addAxisHandle(*pass.list, context.object, entry, id, axisFlags[axis], view.groupView.transform(p),
-                                  view.groupView.transform(ends[axis]), view.groupView, p);
+            Anchor::addAxisHandle(*pass.list, context.object, entry, id, axisFlags[axis], groupView.transform(p),
+                                  groupView.transform(ends[axis]), groupView, p);
         }
     }
     bool firstEffect = false;
@@ -143,10 +162,10 @@ void MoveEffect::addHandles(Render::RenderContext& context, AnchorPass& pass, co
         return;
     }
     // Maps the image into the space the position is measured in.
-    const Anchor::Matrix4 placement = view.getClipMatrix() * view.groupView.inverse();
+    const Anchor::Matrix4 placement = view.getClipMatrix() * groupView.inverse();
     const uint32_t flags = firstEffect ? static_cast<uint32_t>(AnchorItem::FlagFirstEffectUndo) : 0u;
-    Anchor::addCornerHandles(*pass.list, context.object, entry, id, width, height, placement, view.groupView, p,
-                             static_cast<float>(size->getValue(context) / 100.0), view.base, flags);
+    Anchor::addCornerHandles(*pass.list, context.object, entry, id, width, height, placement, groupView, p,
+                             static_cast<float>(size->getValue(context) / 100.0), basePoint(context), flags);
 }
 
 void MoveEffect::addSectionAnchor(Render::RenderContext& context, AnchorPass& pass, const EffectPtr& entry, int index,
@@ -154,8 +173,8 @@ void MoveEffect::addSectionAnchor(Render::RenderContext& context, AnchorPass& pa
 {
     const bool outline = outlineCondition(context, centre);
     moveContext(context, getSectionPointFrame(*context.object, index));
-    const OutputView view = pass.getOutputView(context);
-    Float4 point = positionPoint(view.base);
+    const OutputView view = getAnchorView(context);
+    Float4 point = basePoint(context);
     float* axes[3] = {&point.x, &point.y, &point.z};
     for (size_t axis = 0; axis < std::min<size_t>(positionCount(), 3); ++axis) {
         *axes[axis] += static_cast<float>(positionItem(axis).getKeyValue(index));
@@ -165,7 +184,7 @@ void MoveEffect::addSectionAnchor(Render::RenderContext& context, AnchorPass& pa
                                : Anchor::addObjectPoint(*pass.list, context.object, entry, index,
                                                         {0.0f, 0.0f, 0.0f, 1.0f}, clip, flags);
     if (item) {
-        item->dragMatrix = view.groupView;
+        item->dragMatrix = view.getGroupViewMatrix();
         item->dragPoint = {point, point};
     }
 }
@@ -173,7 +192,7 @@ void MoveEffect::addSectionAnchor(Render::RenderContext& context, AnchorPass& pa
 Float4 MoveEffect::getObjectPosition(Render::RenderContext& context, AnchorPass& pass, double time)
 {
     moveContext(context, time);
-    return pass.getOutputView(context).getClipMatrix().transform({0.0f, 0.0f, 0.0f, 1.0f});
+    return getAnchorView(context).getClipMatrix().transform({0.0f, 0.0f, 0.0f, 1.0f});
 }
 
 void MoveEffect::moveAnchor(Anchor::AnchorEvent& event)

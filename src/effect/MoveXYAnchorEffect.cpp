@@ -36,7 +36,7 @@ void MoveXYAnchorEffect::setCurrentAnchor(Render::RenderContext& context, Anchor
 {
     const Anchor::Float4 point{static_cast<float>(positionItem(0).getValue(context)),
                                static_cast<float>(positionItem(1).getValue(context)), 0.0f, 1.0f};
-    const Anchor::Matrix4 matrix = pass.getOutputView(context).getClipMatrix();
+    const Anchor::Matrix4 matrix = getAnchorView(context).getClipMatrix();
     const bool focus = isFocus(pass, context);
     const bool moves = positionMoves();
     if (!focus || moves) {
@@ -86,7 +86,7 @@ void MoveXYAnchorEffect::setSectionAnchor(Render::RenderContext& context, Anchor
     const Anchor::Float4 point{static_cast<float>(x.getKeyValue(xIndex)), static_cast<float>(y.getKeyValue(yIndex)),
                                0.0f, 1.0f};
     moveContext(context, getSectionPointFrame(*context.object, index));
-    const Anchor::Matrix4 matrix = pass.getOutputView(context).getClipMatrix();
+    const Anchor::Matrix4 matrix = getAnchorView(context).getClipMatrix();
     if (AnchorItem* item = createObjectAnchor(pass, context, entry, index, point, matrix, flags | objectFlag())) {
         item->dragMatrix = matrix;
         item->dragPoint = {point, point};
@@ -98,7 +98,7 @@ Anchor::Float4 MoveXYAnchorEffect::getObjectPosition(Render::RenderContext& cont
     moveContext(context, time);
     const Anchor::Float4 point{static_cast<float>(positionItem(0).getValue(context)),
                                static_cast<float>(positionItem(1).getValue(context)), 0.0f, 1.0f};
-    return pass.getOutputView(context).getClipMatrix().transform(point);
+    return getAnchorView(context).getClipMatrix().transform(point);
 }
 
 void MoveXYAnchorEffect::moveAnchor(Anchor::AnchorEvent& event)

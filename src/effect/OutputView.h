@@ -2,31 +2,74 @@
 
 #include "anchor/AnchorMath.h"
 
+#include <memory>
+
+namespace Edit {
+class Object;
+}
+namespace Gpu {
+class SamplerState;
+}
+namespace Media {
+class RenderBuffer;
+struct LightRecord;
+} // namespace Media
+
 namespace Effect {
 
-// Where the renderer places an object at one frame: the matrices the anchors project with and
-// the position they edit. Plain values, so copies made on the render worker stay valid.
-struct OutputView {
-    // world * viewProjection: projects points given in the object's own space.
-    Anchor::Matrix4 getClipMatrix() const { return world * viewProjection; }
+class ViewControl;
 
-    // The object's own space to world space (object and enclosing group matrices).
-    Anchor::Matrix4 world = Anchor::Matrix4::identity();
-    // Of the camera control, else the group control, else the screen.
-    Anchor::Matrix4 viewProjection = Anchor::Matrix4::identity();
-    // Projects points given in the space the object's position is measured in.
-    Anchor::Matrix4 groupView = Anchor::Matrix4::identity();
-    // What the position items' values are added to, and the resulting position (w = 1).
-    Anchor::Float4 base{0.0f, 0.0f, 0.0f, 1.0f};
-    Anchor::Float4 position{0.0f, 0.0f, 0.0f, 1.0f};
-    // A camera control applies to the object.
-    bool camera = false;
-    // The object lies inside a group control; flat when every enclosing group is unscaled,
-    // unrotated and at Z 0.
-    bool inGroup = false;
-    bool flatGroup = true;
-    // The group's centre in clip space.
-    Anchor::Float4 groupCentre{0.0f, 0.0f, 0.0f, 1.0f};
+// Where and how an object is placed in the frame: position, rotation, zoom and the controls whose
+// range holds it. Copied by value; the two control references are shared.
+struct OutputView {
+    // T(-c) S(zoom) Rz Ry Rx T(x, y, z).
+    Anchor::Matrix4 getObjectMatrix() const;
+    // The object matrix, times the group control's world matrix when there is one.
+    Anchor::Matrix4 getWorldMatrix() const;
+    // A perspective of focal distance 1024 centred on the object's own position.
+    Anchor::Matrix4 getScreenMatrix(float width, float height) const;
+    // Of the camera control, else of the group control, else the screen of the target.
+    Anchor::Matrix4 getViewProjectionMatrix() const;
+    Anchor::Matrix4 getWorldViewProjectionMatrix() const;
+    // Maps the space the object's position is measured in (the group's or the frame's) to clip space.
+    Anchor::Matrix4 getGroupViewMatrix() const;
+    // S(zoom) Rz Ry Rx.
+    Anchor::Matrix4 getRotationMatrix() const;
+    // The light's view and projection for shadows; only meaningful under a camera control.
+    Anchor::Matrix4 getShadowMatrix(const Media::LightRecord& light) const;
+    // Projects points given in the object's own space: the world-view-projection product.
+    Anchor::Matrix4 getClipMatrix() const { return getWorldViewProjectionMatrix(); }
+
+    // The matrices the camera and group controls left, or none.
+    const ViewControl* getCameraView() const;
+    const ViewControl* getGroupView() const;
+
+    float x = 0.0f;
+    float y = 0.0f;
+    float z = 0.0f;
+    // Degrees.
+    float rx = 0.0f;
+    float ry = 0.0f;
+    float rz = 0.0f;
+    float zoomX = 1.0f;
+    float zoomY = 1.0f;
+    float zoomZ = 1.0f;
+    // The rotation centre, relative to the object.
+    float cx = 0.0f;
+    float cy = 0.0f;
+    float cz = 0.0f;
+    float alpha = 1.0f;
+    float gloss = 0.7f;
+    int blend = 0;
+    // Chosen by a script; null is the default sampling.
+    const Gpu::SamplerState* sampler = nullptr;
+    bool culling = false;
+    int billboard = 0;
+    // The buffer the object is drawn into; borrowed from the render.
+    Media::RenderBuffer* target = nullptr;
+    std::shared_ptr<Edit::Object> cameraControl;
+    // The innermost enclosing group control.
+    std::shared_ptr<Edit::Object> groupControl;
 };
 
 } // namespace Effect

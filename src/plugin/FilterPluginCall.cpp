@@ -160,14 +160,17 @@ void fillRecords(const Render::RenderContext& context, FILTER_SCENE_INFO& scene,
     }
     const double rate = scene.rate > 0 ? scene.rate : 1.0;
     const double scale = scene.scale;
+    const int offset = context.frameOffset;
     if (context.object) {
-        object.frame = context.frame - context.object->start;
-        object.frame_total = context.object->end - context.object->start + 1;
-        object.time = (context.time - context.object->start) * scale / rate;
+        object.id = static_cast<int64_t>(context.object->id);
+        object.frame = context.frame - context.object->start - offset;
+        object.frame_total = context.object->end - context.object->start + 1 - offset;
+        object.time = (context.time - context.object->start - offset) * scale / rate;
     } else {
-        object.frame = context.frame;
+        object.id = 0;
+        object.frame = context.frame - offset;
         object.frame_total = 0;
-        object.time = context.time * scale / rate;
+        object.time = (context.time - offset) * scale / rate;
     }
     object.time_total = scale * object.frame_total / rate;
 }

@@ -1,6 +1,9 @@
 #include "resource/ResourceService.h"
 
 #include "media/Direct3DService.h"
+#include "setting/Metric.h"
+#include "setting/SettingService.h"
+#include "system/Singleton.h"
 
 #include <cassert>
 
@@ -10,11 +13,27 @@ namespace {
 
 ResourceService* instance = nullptr;
 
+FontSettings styleFonts()
+{
+    const Setting::SettingService& settings = *System::Singleton<Setting::SettingService>::instance;
+    return {[&settings](const char* key) -> const System::IniFile::VALUE& { return settings.font.getValue(key); },
+            Setting::Metric::DefaultFamily};
+}
+
+// "size" or "size,family".
+GdiFontList makeGdiFonts(const FontSettings& fonts)
+{
+    const std::vector<System::IniFile::VALUE> parts = fonts.fontValue("Control").split(",");
+    return GdiFontList(parts[0].toFloat(), parts.size() >= 2 ? parts[1].toString() : fonts.defaultFamily);
+}
+
 } // namespace
 
-ResourceService::ResourceService() : ResourceService(Media::Direct3DService::Get()) {}
+ResourceService::ResourceService() : ResourceService(Media::Direct3DService::Get(), styleFonts()) {}
 
-ResourceService::ResourceService(Media::Direct3DService& service) : samplerStates(*service.device), shaders(service)
+ResourceService::ResourceService(Media::Direct3DService& service, FontSettings fonts)
+    : textFormats(fonts.fontValue, fonts.defaultFamily), samplerStates(*service.device), shaders(service),
+      gdiFonts(makeGdiFonts(fonts))
 {
     instance = this;
 }
@@ -24,6 +43,11 @@ ResourceService::~ResourceService()
     if (instance == this) {
         instance = nullptr;
     }
+}
+
+ResourceService* ResourceService::find()
+{
+    return instance;
 }
 
 ResourceService& ResourceService::Get()

@@ -1,6 +1,7 @@
 #include "setting/SettingService.h"
 
 #include "setting/DpiScale.h"
+#include "setting/StyleColorCheck.h"
 #include "system/Exception.h"
 #include "system/Logger.h"
 #include "system/Process.h"
@@ -76,6 +77,7 @@ SettingService::SystemPart::SystemPart()
 SettingService::SettingService()
 {
     loadConf(styleConf_, L"style.conf");
+    mendStyleColors(styleConf_);
     loadConf(effectConf_, L"effect.conf");
     editBinding_ = std::make_unique<System::Config::Binding>(editSection_, getMainStore());
     updateDpiScale();

@@ -22,13 +22,11 @@ protected:
         control = std::make_unique<Anchor::AnchorControl>(service, std::move(hooks));
         control->setVideoRect(halfSizeView(), 960.0f);
         pass.list = &list;
-        pass.getOutputView = [](const Render::RenderContext& context) {
-            return placeObject(context, dynamic_cast<const Output*>(context.object->effects.front().get()));
-        };
+        frameGroup->effects = {std::make_shared<FlatGroup>()};
     }
     ~AnchorFixture() override { service.setUndoConnection(nullptr); }
 
-    // An object on a layer whose chain is only the given effect.
+    // An object on a layer whose chain is the given effect, after an input for an output effect.
     std::shared_ptr<Edit::Object> addObject(int layer, int start, int end, std::shared_ptr<Effect::EffectBase> effect,
                                             std::vector<int> points = {})
     {
@@ -36,7 +34,11 @@ protected:
         scope.layersChanged = true;
         auto object = scope.getScene().createObject(EditTest::blurName, layer, start, end);
         object->points = std::move(points);
-        object->effects = {std::move(effect)};
+        if (effect->kind == Effect::EffectBase::KindOutput) {
+            object->effects = {std::make_shared<Source>(), std::move(effect)};
+        } else {
+            object->effects = {std::move(effect)};
+        }
         return object;
     }
 
@@ -56,9 +58,10 @@ protected:
         context.layer = object->layer;
         context.frame = frame;
         context.time = frame;
+        context.view.groupControl = frameGroup;
+        context.anchors = &pass;
         Render::ObjectSection::set(context.section, *object, frame, frame);
-        auto* effect = dynamic_cast<Effect::AnchorEffectBase*>(object->effects.front().get());
-        effect->procAnchor(context, pass, width, height);
+        object->effects.back()->procAnchor(context, width, height);
     }
 
     // Hands the collected anchors to the preview.
@@ -95,6 +98,7 @@ protected:
     std::unique_ptr<Anchor::AnchorControl> control;
     Anchor::AnchorList list;
     Effect::AnchorPass pass;
+    std::shared_ptr<Edit::Object> frameGroup = std::make_shared<Edit::Object>();
 };
 
 } // namespace AnchorTest

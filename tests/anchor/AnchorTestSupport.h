@@ -7,6 +7,7 @@
 #include "effect/MoveEffect.h"
 #include "effect/MoveXYAnchorEffect.h"
 #include "effect/MovementCatalog.h"
+#include "effect/ViewControl.h"
 #include "render/RenderContext.h"
 
 #include <memory>
@@ -79,20 +80,23 @@ public:
     Effect::EffectItemNumber size{items, L"拡大率", 100, 0, 500000, 0.01};
 };
 
-// The renderer's placement: an object sits at its output effect's X, Y, Z (when it has one).
-inline Effect::OutputView placeObject(const Render::RenderContext& context, const Output* output)
-{
-    Effect::OutputView view;
-    view.viewProjection = sceneProjection();
-    view.groupView = sceneProjection();
-    if (output) {
-        view.position = {static_cast<float>(output->x.getValue(context)),
-                         static_cast<float>(output->y.getValue(context)),
-                         static_cast<float>(output->z.getValue(context)), 1.0f};
-        view.world = Anchor::Matrix4::translation(view.position.x, view.position.y, view.position.z);
-    }
-    return view;
-}
+// A flat group around the frame that projects like sceneProjection, so that anchors land where the
+// tests expect them without a GPU frame buffer.
+class FlatGroup : public Effect::EffectBase, public Effect::ViewControl {
+public:
+    FlatGroup() : EffectBase(L"グループ制御", KindControl, MediaVideo) {}
+    std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<FlatGroup>(); }
+    Anchor::Matrix4 getWorldMatrix() const override { return Anchor::Matrix4::identity(); }
+    Anchor::Matrix4 getViewProjectionMatrix() const override { return sceneProjection(); }
+    bool isFlat() const override { return true; }
+};
+
+// The input effect in front of an output effect.
+class Source : public Effect::EffectBase {
+public:
+    Source() : EffectBase(L"図形", KindInput, MediaVideo) {}
+    std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<Source>(); }
+};
 
 // Counts what the edit service asks of the undo service.
 class UndoRecorder : public Edit::UndoConnection {

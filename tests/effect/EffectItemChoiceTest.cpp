@@ -7,6 +7,7 @@
 #include "effect/EffectItemMaskSelect.h"
 #include "effect/FigureNameList.h"
 #include "render/RenderContext.h"
+#include "resource/PathList.h"
 #include "setting/Metric.h"
 #include "system/File.h"
 #include "system/FileName.h"
@@ -23,7 +24,10 @@ namespace {
 
 TEST(EffectItemChoiceTest, FigureListPutsFilesAfterTheBuiltinShapes)
 {
-    const auto list = makeFigureNameList({L"矢印.svg", L"Zebra.svg", L"Apple.SVG"});
+    const Resource::PathList paths;
+    const Resource::FigureList figures(
+        paths, {L"C:\\figures\\Apple.SVG", L"C:\\figures\\Zebra.svg", L"C:\\figures\\矢印.svg"});
+    const auto list = makeFigureNameList(figures.getChoices());
     const wchar_t* const expected[] = {L"背景", L"円",     L"四角形", L"三角形", L"五角形", L"六角形",
                                        L"星型", L"ハート", L"Apple",  L"Zebra",  L"矢印"};
     ASSERT_EQ(list.getNames().size(), std::size(expected));
@@ -38,7 +42,8 @@ TEST(EffectItemChoiceTest, FiguresFollowTheOrderOfTheirFileNames)
     // By title "a" would come before "a.b"; the file names "a.b.svg" < "a.svg" decide, as they
     // do where the folder is listed for drawing.
     const std::vector<std::wstring> files{L"a.svg", L"a.b.svg", L"a-c.svg"};
-    const auto list = makeFigureNameList(files);
+    const Resource::PathList paths;
+    const auto list = makeFigureNameList(Resource::FigureList(paths, files).getChoices());
     std::vector<System::File::FileInfo> listing;
     for (const std::wstring& file : files) {
         listing.push_back({file});

@@ -16,7 +16,9 @@ namespace {
 OutputView at(float x, float y, float z)
 {
     OutputView view;
-    view.position = {x, y, z, 1.0f};
+    view.x = x;
+    view.y = y;
+    view.z = z;
     return view;
 }
 
@@ -29,7 +31,7 @@ public:
     OutputView getOutputView(const Render::RenderContext& context) const override
     {
         const float offset = static_cast<float>(context.section.offset);
-        return at(view.position.x + offset, view.position.y + offset, view.position.z + offset);
+        return at(view.x + offset, view.y + offset, view.z + offset);
     }
     std::shared_ptr<EffectBase> createInstance() const override
     {

@@ -1,7 +1,9 @@
 #include "plugin/FilterPluginEffect.h"
 #include "plugin/FilterPluginService.h"
+#include "plugin/FilterPluginTable.h"
 
 #include "edit/Object.h"
+#include "edit/Scene.h"
 #include "effect/EffectItemCheck.h"
 #include "effect/EffectItemColor.h"
 #include "effect/EffectItemFile.h"
@@ -43,7 +45,9 @@ protected:
     {
         const std::wstring path = PluginTest::installPlugin(install, library, name);
         auto plugin = std::make_shared<FilterPlugin>(path);
-        setMode = reinterpret_cast<void (*)(int)>(::GetProcAddress(::GetModuleHandleW(path.c_str()), "SetTestMode"));
+        const HMODULE module = ::GetModuleHandleW(path.c_str());
+        setMode = reinterpret_cast<void (*)(int)>(::GetProcAddress(module, "SetTestMode"));
+        getLastObject = reinterpret_cast<void (*)(FILTER_OBJECT_INFO*)>(::GetProcAddress(module, "GetLastObject"));
         setMode(Invert);
         return plugin;
     }
@@ -72,6 +76,7 @@ protected:
     TempInstall install;
     std::shared_ptr<Edit::Object> object = std::make_shared<Edit::Object>();
     void (*setMode)(int) = nullptr;
+    void (*getLastObject)(FILTER_OBJECT_INFO*) = nullptr;
 };
 
 TEST_F(FilterPluginTest, ThePluginTableBecomesAnEffectWithItems)
@@ -254,6 +259,37 @@ TEST_F(FilterPluginTest, VideoRoundTripThroughTheCallbacks)
     } catch (const System::Exception& error) {
         EXPECT_THAT(error.what(), HasSubstr("plugin disabled after a crash."));
     }
+}
+
+TEST_F(FilterPluginTest, TheObjectRecordCarriesTheIdAndTheFrameOffset)
+{
+    const auto plugin = load(L"test_filter_plugin.dll");
+    FilterPluginEffect effect(plugin);
+    Edit::Scene scene{1, 0};
+    scene.videoRate = 30;
+    scene.videoScale = 1;
+    const FilterPicture picture{1, 1, {1, 2, 3, 255}};
+    setMode(PassThrough);
+    const struct {
+        int frameOffset;
+        int frame;
+        int frameTotal;
+        double time;
+    } cases[] = {{0, 2, 10, 2.0 / 30}, {2, 0, 8, 0.0}, {-3, 5, 13, 5.0 / 30}};
+    for (const auto& c : cases) {
+        Render::RenderContext context = makeContext();
+        context.scene = &scene;
+        context.frameOffset = c.frameOffset;
+        ASSERT_TRUE(effect.callVideo(context, picture));
+        FILTER_OBJECT_INFO record{};
+        getLastObject(&record);
+        EXPECT_EQ(record.id, static_cast<int64_t>(object->id));
+        EXPECT_EQ(record.frame, c.frame) << c.frameOffset;
+        EXPECT_EQ(record.frame_total, c.frameTotal) << c.frameOffset;
+        EXPECT_DOUBLE_EQ(record.time, c.time) << c.frameOffset;
+        EXPECT_DOUBLE_EQ(record.time_total, c.frameTotal / 30.0);
+    }
+    EXPECT_NE(object->id, 0u);
 }
 
 TEST_F(FilterPluginTest, AudioBlocksThroughTheCallbacks)

@@ -2,11 +2,14 @@
 
 #include "../support/TempInstall.h"
 #include "setting/Metric.h"
+#include "setting/StyleColorCheck.h"
+#include "support/LogCapture.h"
 #include "system/Logger.h"
 #include "translate/TranslateService.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -159,5 +162,42 @@ TEST_F(SettingServiceTest, LookingUpConfEntriesAddsNothing)
     EXPECT_TRUE(settings.system.config.getValue("WorkerThreadPriority").text.empty());
     EXPECT_TRUE(settings.color.getValue("Nothing").text.empty());
     EXPECT_FALSE(settings.system.getConf().hasSection("Config"));
-    EXPECT_FALSE(settings.getStyleConf().hasSection("Color"));
+    // [Color] holds the defaulted colours only, not the key looked up.
+    EXPECT_EQ(settings.getStyleConf().getSection("Color").getValues().size(), Setting::styleColorDefaults.size());
+}
+
+TEST_F(SettingServiceTest, MissingOrBadStyleColoursAreLoggedAndDefaultedAtStart)
+{
+    installShippedConf();
+    // The user's copy breaks two colours; the installed one lacks a third.
+    TempInstall::write(install_.data() / L"style.conf", "[Color]\r\nText=not a colour\r\nFooterProgress=ff0000,\r\n");
+    std::string shipped = TempInstall::read(install_.install() / L"style.conf");
+    const size_t anchor = shipped.find("\nAnchor=");
+    ASSERT_NE(anchor, std::string::npos);
+    shipped.erase(anchor + 1, shipped.find('\n', anchor + 1) - anchor);
+    TempInstall::write(install_.install() / L"style.conf", shipped);
+
+    Support::LogCapture log;
+    Setting::SettingService settings;
+    const auto warnings = log.of("WARN");
+    for (const char* key : {"Text", "FooterProgress", "Anchor"}) {
+        EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [&](const std::string& line) {
+            return contains(line, key);
+        })) << key;
+    }
+    // Every colour the windows read is now readable, with the shipped value where it was bad.
+    for (const Setting::StyleColorDefault& entry : Setting::styleColorDefaults) {
+        const auto& value = settings.color.getValue(entry.key);
+        EXPECT_NO_THROW(value.split(",").back().toRGBA()) << entry.key;
+    }
+    EXPECT_EQ(settings.color.getValue("Text").text, "e8e8e8");
+    EXPECT_EQ(settings.color.getValue("Anchor").text, "ffffff");
+    EXPECT_EQ(settings.color.getValue("FooterProgress").text, "2a2a2a,3a78c8");
+}
+
+TEST(StyleColorCheck, AnEmptyStyleGetsEveryDefaultOnce)
+{
+    System::IniFile style;
+    EXPECT_EQ(Setting::mendStyleColors(style).size(), Setting::styleColorDefaults.size());
+    EXPECT_TRUE(Setting::mendStyleColors(style).empty());
 }

@@ -15,28 +15,34 @@ std::unique_ptr<System::IniFile> Direct3DTest::systemConf;
 namespace {
 
 // The shipped system.conf, copied beside the test executables by the build.
-std::wstring shippedSystemConf()
+std::wstring shippedConf(const wchar_t* name)
 {
     wchar_t path[MAX_PATH];
     ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return (std::filesystem::path(path).parent_path() / L"system.conf").wstring();
+    return (std::filesystem::path(path).parent_path() / name).wstring();
 }
 
 } // namespace
 std::unique_ptr<System::IniFile> Direct3DTest::sharedStore;
+std::unique_ptr<System::IniFile> Direct3DTest::styleConf;
 
 void Direct3DTest::SetUpTestSuite()
 {
     Media::Direct3DService::SystemConfig config;
     config.shadowBufferSize = shadowSize;
     systemConf = std::make_unique<System::IniFile>();
-    systemConf->loadFile(shippedSystemConf());
+    systemConf->loadFile(shippedConf(L"system.conf"));
     config.systemConf = systemConf.get();
     sharedStore = std::make_unique<System::IniFile>();
     sharedService = std::make_unique<Media::Direct3DService>(config, *sharedStore);
     // It stands for the one start-up builds: buffers and read-backs reach it through Get().
     System::Singleton<Media::Direct3DService>::instance = sharedService.get();
-    sharedResources = std::make_unique<Resource::ResourceService>(*sharedService);
+    styleConf = std::make_unique<System::IniFile>();
+    styleConf->loadFile(shippedConf(L"style.conf"));
+    const Resource::FontSettings fonts{
+        [](const char* key) -> const System::IniFile::VALUE& { return styleConf->getValue("Font", key); },
+        L"DejaVu Sans"};
+    sharedResources = std::make_unique<Resource::ResourceService>(*sharedService, fonts);
 }
 
 void Direct3DTest::TearDownTestSuite()

@@ -35,6 +35,8 @@ protected:
     static std::unique_ptr<Resource::ResourceService> sharedResources;
     static std::unique_ptr<System::IniFile> systemConf;
     static std::unique_ptr<System::IniFile> sharedStore;
+    // The shipped style.conf, for the interface fonts.
+    static std::unique_ptr<System::IniFile> styleConf;
 };
 
 template <typename Action> std::string errorText(Action action)

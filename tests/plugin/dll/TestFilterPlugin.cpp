@@ -26,8 +26,12 @@ void* items[]{&trackItem, &checkItem, &colorItem, &selectItem, &fileItem, nullpt
 // The last picture the plug-in saw through get_image, for the resize case.
 unsigned char seen[16 * 16 * 4];
 
+// The object record of the last call.
+FILTER_OBJECT_INFO lastObject{};
+
 bool procVideo(const FILTER_PROC_VIDEO* video)
 {
+    lastObject = *video->object;
     const int width = video->object->width;
     const int height = video->object->height;
     switch (mode) {
@@ -111,6 +115,11 @@ extern "C" {
 __declspec(dllexport) FILTER_PLUGIN_TABLE* GetFilterPluginTable()
 {
     return &table;
+}
+
+__declspec(dllexport) void GetLastObject(FILTER_OBJECT_INFO* object)
+{
+    *object = lastObject;
 }
 
 __declspec(dllexport) void SetTestMode(int newMode)

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "media/SvgXml.h"
+
+#include <d2d1.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Media {
+
+class ResourceBuffer;
+
+// An SVG file drawn as a figure. Wine's Direct2D has no SVG documents, so the file's figure subset
+// is parsed here and drawn as Direct2D geometry: the shapes (path, rect, circle, ellipse, line,
+// polygon, polyline) in groups with transforms, solid fills and strokes, opacity and a view box.
+// A drawing whose fills share one colour is recoloured to the figure colour; one with several
+// colours keeps them. Built and drawn on render worker threads.
+class SvgDocument {
+public:
+    // Files larger than this are refused before they are read.
+    static constexpr uint64_t maxFileSize = 16u << 20;
+
+    // Reads and parses the file; an unreadable, oversized or malformed file throws (logged).
+    explicit SvgDocument(const std::wstring& path);
+
+    // The extension, in any case, is "svg".
+    static bool canLoadFile(const std::wstring& path);
+    // A document can be built from the file.
+    static bool checkFile(const std::wstring& path);
+    // The drawing in a new width x height texture (format 0: the pixel format), recoloured when
+    // monochrome; null when the file cannot be read or drawn, or a size is 0.
+    static std::unique_ptr<ResourceBuffer> drawToBuffer(const std::wstring& path, uint32_t width, uint32_t height,
+                                                        const D2D1_COLOR_F& color, int format);
+
+    bool isMonochrome() const { return monochrome_; }
+    bool hasSize() const { return hasSize_; }
+    // Every plain fill takes the colour's red, green and blue and keeps its own alpha.
+    void setColor(const D2D1_COLOR_F& color);
+    // The root's width and height.
+    void setSize(float width, float height);
+    // Draws into the target (inside its draw) with the document's viewport width x height.
+    void draw(ID2D1RenderTarget* target, float width, float height) const;
+
+    const SvgXmlElement& getRoot() const { return root_; }
+
+private:
+    SvgXmlElement root_;
+    bool monochrome_ = true;
+    bool hasSize_ = false;
+};
+
+} // namespace Media

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace Media {
+
+// One element of an SVG file: its local name (namespace prefix dropped), attributes in file
+// order and child elements. Text, comments, processing instructions and the document type are
+// dropped; only the predefined and numeric character references are expanded, so nothing in a
+// file can make the tree larger than the file.
+struct SvgXmlElement {
+    // The value of an attribute, or null when the element does not specify it.
+    const std::string* find(std::string_view attribute) const;
+
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> attributes;
+    std::vector<SvgXmlElement> children;
+};
+
+// Limits that keep a hostile file from exhausting memory or the stack.
+struct SvgXmlLimits {
+    size_t maxElements = 100000;
+    size_t maxDepth = 64;
+};
+
+// The root element of UTF-8 XML text. Malformed text, a limit passed or no root element throws
+// System::Exception with the reason (place "Media::SvgXml::parse").
+SvgXmlElement parseSvgXml(std::string_view text, const SvgXmlLimits& limits = {});
+
+} // namespace Media

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace Resource {
+
+class PathData;
+class PathList;
+
+// One shape that figure inputs, mask selections and scripts draw.
+struct Figure {
+    enum Kind { KindPath, KindBackground, KindRectangle, KindCircle };
+
+    std::wstring name;
+    // A built-in path; null for SVG files.
+    const PathData* path = nullptr;
+    // The SVG file; empty for built-ins.
+    std::wstring file;
+    int kind = KindPath;
+};
+
+// One wipe pattern of the scene change and the wipe filter.
+struct Transition {
+    enum Kind { KindGrow, KindClock, KindHorizontal, KindVertical };
+
+    std::wstring name;
+    // A built-in path (for the clock and straight wipes only a marker); null for PNG images.
+    const PathData* path = nullptr;
+    // The shape's size at the end of the wipe, relative to the mask.
+    float scale = 1.0f;
+    // The PNG image; empty for built-ins.
+    std::wstring file;
+    int kind = KindGrow;
+};
+
+// Index to name, as the selection items list them.
+using ChoiceTable = std::map<int, std::wstring>;
+
+// The eight built-in shapes, then every "%Figure%\*.svg" by name. Built once with the
+// drawing-resource service; files added later show after a restart.
+class FigureList {
+public:
+    explicit FigureList(const PathList& paths);
+    // The entries for a folder listing (full paths of the SVG files, in any order).
+    FigureList(const PathList& paths, const std::vector<std::wstring>& svgFiles);
+
+    size_t size() const { return entries_.size(); }
+    // Null for an index out of range.
+    const Figure* find(int index) const;
+    const ChoiceTable& getChoices() const { return choices_; }
+
+private:
+    std::vector<Figure> entries_;
+    ChoiceTable choices_;
+};
+
+// The seven built-in wipes, then every "%Transition%\*.png" by name.
+class TransitionList {
+public:
+    explicit TransitionList(const PathList& paths);
+    TransitionList(const PathList& paths, const std::vector<std::wstring>& pngFiles);
+
+    size_t size() const { return entries_.size(); }
+    const Transition* find(int index) const;
+    const ChoiceTable& getChoices() const { return choices_; }
+
+private:
+    std::vector<Transition> entries_;
+    ChoiceTable choices_;
+};
+
+} // namespace Resource
