@@ -2,7 +2,6 @@
 
 #include "app/PanelPlaceholders.h"
 #include "cache/ReadBuffers.h"
-#include "control/ControlFonts.h"
 #include "dialog/ConfirmTrustModule.h"
 #include "dialog/ErrorDialog.h"
 #include "dialog/MessageBoxHook.h"
@@ -140,7 +139,6 @@ void startServices(ServiceList& services)
     // The audio engine comes here; texture copies and read-backs draw with the shared shaders
     // and states of the drawing resources from the first frame on.
     services.hold<Resource::ResourceService>();
-    services.hold<Control::ControlFonts>();
     services.hold<Event::EventService>();
     services.hold<Window::ShortcutService>();
     services.hold<Window::WindowMouseService>();

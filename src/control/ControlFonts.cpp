@@ -1,5 +1,6 @@
 #include "control/ControlFonts.h"
 
+#include "resource/ResourceService.h"
 #include "setting/SettingService.h"
 #include "system/Exception.h"
 #include "system/Singleton.h"
@@ -27,6 +28,9 @@ ControlFonts::ControlFonts(std::wstring family) : formats_(fontValue, std::move(
 
 Resource::TextFormatList& ControlFonts::get()
 {
+    if (Resource::ResourceService* resources = Resource::ResourceService::find()) {
+        return resources->textFormats;
+    }
     ControlFonts* fonts = System::Singleton<ControlFonts>::instance;
     if (fonts == nullptr) {
         throw System::Exception::fromMessage("Control::ControlFonts::get", "singleton instance not created.");

@@ -4,8 +4,9 @@
 
 namespace Control {
 
-// The text formats the drawn controls use, from style.conf [Font]; built at start-up after the
-// setting and Direct2D services. UI thread.
+// The text formats the drawn controls use: the drawing-resource service's once start-up built
+// it, else a list of this holder's own from style.conf [Font] (controls outside the program, as
+// in tests). UI thread.
 class ControlFonts {
 public:
     ControlFonts();
@@ -14,7 +15,7 @@ public:
     ControlFonts(const ControlFonts&) = delete;
     ControlFonts& operator=(const ControlFonts&) = delete;
 
-    // The running instance's list.
+    // The drawing-resource service's list, else the running holder's.
     static Resource::TextFormatList& get();
 
 private:
