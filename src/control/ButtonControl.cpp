@@ -58,15 +58,21 @@ void ButtonControl::procHover()
     showToolTipAtCursor(toolTipText);
 }
 
-ID2D1SolidColorBrush* ButtonControl::bodyBrush()
+ID2D1SolidColorBrush* stateBodyBrush(Window::WindowDrawTarget& target, bool enabled, bool pressed, bool hovered)
 {
-    if (!acceptsMouse) {
-        return solidBrush(Brush::ButtonBodyDisable);
+    using Brush = Window::WindowDrawTarget::Brush;
+    if (!enabled) {
+        return target.solidBrush(Brush::ButtonBodyDisable);
     }
     if (pressed) {
-        return solidBrush(Brush::ButtonBodyPress);
+        return target.solidBrush(Brush::ButtonBodyPress);
     }
-    return solidBrush(hovered ? Brush::ButtonBodyHover : Brush::ButtonBody);
+    return target.solidBrush(hovered ? Brush::ButtonBodyHover : Brush::ButtonBody);
+}
+
+ID2D1SolidColorBrush* ButtonControl::bodyBrush()
+{
+    return stateBodyBrush(*this, acceptsMouse, pressed, hovered);
 }
 
 ID2D1SolidColorBrush* ButtonControl::textBrush()

@@ -41,6 +41,9 @@ protected:
     void drawFrame();
 };
 
+// The body brush of a state, tested in this order: disabled, pressed, hovered, normal.
+ID2D1SolidColorBrush* stateBodyBrush(Window::WindowDrawTarget& target, bool enabled, bool pressed, bool hovered);
+
 // Shows the text as a tooltip below the cursor until the framework hides it.
 void showToolTipAtCursor(const std::wstring& text);
 

@@ -1,5 +1,6 @@
 #include "control/ScrollBarControl.h"
 
+#include "control/ButtonControl.h"
 #include "media/VectorIcon.h"
 #include "window/WindowMouseService.h"
 
@@ -127,17 +128,6 @@ void ScrollBarControl::procMouseWheel(int, int, int delta)
     scrollTo(delta <= 0 ? start + step : start - step);
 }
 
-ID2D1SolidColorBrush* ScrollBarControl::thumbBrush()
-{
-    if (!acceptsMouse) {
-        return solidBrush(Brush::ButtonBodyDisable);
-    }
-    if (bar.pressed) {
-        return solidBrush(Brush::ButtonBodyPress);
-    }
-    return solidBrush(bar.hovered ? Brush::ButtonBodyHover : Brush::ButtonBody);
-}
-
 void ScrollBarControl::procPaint()
 {
     if (!canPaint()) {
@@ -150,7 +140,7 @@ void ScrollBarControl::procPaint()
     secondArrow.procPaint();
     const int thickness = vertical ? visible.width : visible.height;
     const float g = std::max(0.2f * float(thickness), 0.5f);
-    ID2D1SolidColorBrush* brush = thumbBrush();
+    ID2D1SolidColorBrush* brush = stateBodyBrush(*this, acceptsMouse, bar.pressed, bar.hovered);
     if (vertical) {
         const DrawScope track(*this, 0, arrowSize, visible.width, arrowSize + trackLength, false);
         owner->target->FillRectangle(D2D1::RectF(float(drawRect.x) + g, float(drawRect.y) + thumbStart,
@@ -164,9 +154,7 @@ void ScrollBarControl::procPaint()
     }
 }
 
-ScrollBarControl::BarMouse::BarMouse(ScrollBarControl& owner) : WindowMouse(owner.hwnd, &thumbRect, 300), owner_(owner)
-{
-}
+ScrollBarControl::BarMouse::BarMouse(ScrollBarControl& owner) : ThumbMouse(owner), owner_(owner) {}
 
 void ScrollBarControl::BarMouse::procLeftButtonDown(int x, int y)
 {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "control/IconButtonControl.h"
+#include "control/ThumbMouse.h"
 #include "window/WindowControlContainer.h"
 #include "window/WindowControlRenderTarget.h"
-#include "window/WindowMouse.h"
 
 #include <cstdint>
 #include <functional>
@@ -51,17 +51,12 @@ public:
     std::function<void(ScrollBarControl&, int newStart)> scrollCallback = [](ScrollBarControl&, int) {};
 
     // The thumb: hit before the track, dragged to scroll.
-    class BarMouse : public Window::WindowMouse {
+    class BarMouse : public ThumbMouse {
     public:
         explicit BarMouse(ScrollBarControl& owner);
 
         void procLeftButtonDown(int x, int y) override;
         void procMouseDrag(int dx, int dy) override;
-        void procMouseEnter() override { owner_.procPaint(); }
-        void procMouseLeave() override { owner_.procPaint(); }
-        void procCaptureLost() override { owner_.procPaint(); }
-
-        Window::Rect thumbRect;
 
     private:
         ScrollBarControl& owner_;
@@ -74,7 +69,6 @@ public:
 
 private:
     void initialize();
-    ID2D1SolidColorBrush* thumbBrush();
 };
 
 } // namespace Control

@@ -1,5 +1,6 @@
 #include "control/TrackBarControl.h"
 
+#include "control/ButtonControl.h"
 #include "window/WindowMouseService.h"
 
 #include <algorithm>
@@ -66,7 +67,7 @@ void TrackBarControl::updateLayout()
     trackLength = w - d;
     valueRatio = ratio(value);
     knobPosition = float(trackLength) * valueRatio;
-    bar.knobRect = {rect.x + int(std::lround(knobPosition)), rect.y, d, h};
+    bar.thumbRect = {rect.x + int(std::lround(knobPosition)), rect.y, d, h};
 }
 
 void TrackBarControl::procLeftButtonDown(int x, int y)
@@ -77,19 +78,8 @@ void TrackBarControl::procLeftButtonDown(int x, int y)
     // The press goes on as a drag of the knob, wherever it now is.
     if (mouseService->getCaptured() == this) {
         mouseService->handOverPress(&bar);
-        bar.procLeftButtonDown(x + rect.x - bar.knobRect.x, y + rect.y - bar.knobRect.y);
+        bar.procLeftButtonDown(x + rect.x - bar.thumbRect.x, y + rect.y - bar.thumbRect.y);
     }
-}
-
-ID2D1SolidColorBrush* TrackBarControl::knobBrush()
-{
-    if (!acceptsMouse) {
-        return solidBrush(Brush::ButtonBodyDisable);
-    }
-    if (bar.pressed) {
-        return solidBrush(Brush::ButtonBodyPress);
-    }
-    return solidBrush(bar.hovered ? Brush::ButtonBodyHover : Brush::ButtonBody);
 }
 
 void TrackBarControl::drawRangeMark(float x, int h)
@@ -131,10 +121,11 @@ void TrackBarControl::procPaint()
     if (secondStart != secondEnd) {
         fill(pixel(secondStart), trackTop, pixel(secondEnd), trackBottom, solidBrush(Brush::FrameRangeSelect));
     }
-    fill(knobPosition, margin - 1.0f, knobPosition + 2.0f * radius, float(h) - margin + 1.0f, knobBrush());
+    fill(knobPosition, margin - 1.0f, knobPosition + 2.0f * radius, float(h) - margin + 1.0f,
+         stateBodyBrush(*this, acceptsMouse, bar.pressed, bar.hovered));
 }
 
-TrackBarControl::BarMouse::BarMouse(TrackBarControl& owner) : WindowMouse(owner.hwnd, &knobRect, 300), owner_(owner) {}
+TrackBarControl::BarMouse::BarMouse(TrackBarControl& owner) : ThumbMouse(owner), owner_(owner) {}
 
 void TrackBarControl::BarMouse::procLeftButtonDown(int x, int y)
 {

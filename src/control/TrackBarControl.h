@@ -1,7 +1,7 @@
 #pragma once
 
+#include "control/ThumbMouse.h"
 #include "window/WindowControlRenderTarget.h"
-#include "window/WindowMouse.h"
 
 #include <cstdint>
 #include <functional>
@@ -43,17 +43,12 @@ public:
     std::function<void(TrackBarControl&, int value)> valueCallback;
 
     // The knob: hit before the track, dragged to seek.
-    class BarMouse : public Window::WindowMouse {
+    class BarMouse : public ThumbMouse {
     public:
         explicit BarMouse(TrackBarControl& owner);
 
         void procLeftButtonDown(int x, int y) override;
         void procMouseDrag(int dx, int dy) override;
-        void procMouseEnter() override { owner_.procPaint(); }
-        void procMouseLeave() override { owner_.procPaint(); }
-        void procCaptureLost() override { owner_.procPaint(); }
-
-        Window::Rect knobRect;
 
     private:
         TrackBarControl& owner_;
@@ -64,7 +59,6 @@ private:
     float ratio(int position) const;
     float pixel(int position) const { return float(trackLength) * ratio(position) + radius; }
     void drawRangeMark(float x, int h);
-    ID2D1SolidColorBrush* knobBrush();
 };
 
 } // namespace Control

@@ -54,8 +54,8 @@ TEST_F(TrackBarZoomGaugeTest, TheTrackBarClampsItsRangesAndPlacesTheKnob)
     EXPECT_EQ(track.trackLength, 400 - 7);
     track.setValue(500);
     EXPECT_FLOAT_EQ(track.knobPosition, 393.0f * 500.0f / 1001.0f);
-    EXPECT_EQ(track.bar.knobRect.x, track.rect.x + 196);
-    EXPECT_EQ(track.bar.knobRect.width, 7);
+    EXPECT_EQ(track.bar.thumbRect.x, track.rect.x + 196);
+    EXPECT_EQ(track.bar.thumbRect.width, 7);
 
     track.setFirstRange(900, 2000);
     EXPECT_EQ(track.firstStart, 900);
@@ -167,7 +167,7 @@ TEST_F(RealInputTrackBarZoomGaugeTest, AClickOnTheTrackJumpsThereAndGoesOnAsADra
     EXPECT_EQ(values.back(), int(1000.0f * 40.0f / 393.0f) + jumped);
     EXPECT_FALSE(track.bar.pressed);
     // Past the end: clamped to the maximum.
-    RealInput::moveTo(screenPoint(track.bar.knobRect.x + 3, y));
+    RealInput::moveTo(screenPoint(track.bar.thumbRect.x + 3, y));
     RealInput::button(MOUSEEVENTF_LEFTDOWN);
     RealInput::moveTo(screenPoint(track.rect.x + 600, y));
     RealInput::button(MOUSEEVENTF_LEFTUP);
