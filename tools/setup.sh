@@ -18,6 +18,7 @@ packages=(
     xvfb xauth libgl1-mesa-dri libglx-mesa0 mesa-vulkan-drivers libvulkan1 libvulkan-dev
     glslang-tools spirv-tools googletest libboost-math-dev fonts-dejavu-core fonts-ipafont-gothic
     dpkg-dev python3 procps imagemagick locales ccache clang-format
+    clang libclang-rt-dev
 )
 
 missing=()

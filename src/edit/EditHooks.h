@@ -73,7 +73,8 @@ struct EditHooks {
     // An error shown once the current edit scope has closed; by default an event command.
     std::function<void(const std::wstring& text)> postError;
 
-    // The setting windows' refreshes when a scope closes (steps 4 to 8).
+    // The setting windows' refreshes when a scope closes, after the lock is released and before the
+    // listeners are called.
     std::function<void()> resetSettingSectionCount;
     std::function<void()> rebuildSettingPanels;
     std::function<void()> refreshSettingEffectStates;

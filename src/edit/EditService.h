@@ -158,42 +158,41 @@ private:
     UndoConnection* undo_;
 
     System::Config::Section section_{"Edit"};
-    System::Config::Int editResume_{section_, "EditResume", &settings.editResume, 0};
-    System::Config::Int autoBackup_{section_, "AutoBackup", &settings.autoBackup, 1};
-    System::Config::Int autoBackupInterval_{section_, "AutoBackupInterval", &settings.autoBackupInterval, 5};
-    System::Config::Int autoBackupFileMax_{section_, "AutoBackupFileMax", &settings.autoBackupFileMax, 10};
-    System::Config::Int historyFileMax_{section_, "HistoryFileMax", &settings.historyFileMax, 10};
-    System::Config::Int layerObjectMoveSnap_{section_, "LayerObjectMoveSnap", &settings.layerObjectMoveSnap, 1};
-    System::Config::Int anchorObjectMoveSnap_{section_, "AnchorObjectMoveSnap", &settings.anchorObjectMoveSnap, 1};
+    System::Config::Int editResume_{section_, "EditResume", &settings.editResume};
+    System::Config::Int autoBackup_{section_, "AutoBackup", &settings.autoBackup};
+    System::Config::Int autoBackupInterval_{section_, "AutoBackupInterval", &settings.autoBackupInterval};
+    System::Config::Int autoBackupFileMax_{section_, "AutoBackupFileMax", &settings.autoBackupFileMax};
+    System::Config::Int historyFileMax_{section_, "HistoryFileMax", &settings.historyFileMax};
+    System::Config::Int layerObjectMoveSnap_{section_, "LayerObjectMoveSnap", &settings.layerObjectMoveSnap};
+    System::Config::Int anchorObjectMoveSnap_{section_, "AnchorObjectMoveSnap", &settings.anchorObjectMoveSnap};
     System::Config::Int singleClickFocusLayerObject_{section_, "SingleClickFocusLayerObject",
-                                                     &settings.singleClickFocusLayerObject, 1};
+                                                     &settings.singleClickFocusLayerObject};
     System::Config::Int singleClickFocusAnchorObject_{section_, "SingleClickFocusAnchorObject",
-                                                      &settings.singleClickFocusAnchorObject, 0};
+                                                      &settings.singleClickFocusAnchorObject};
     System::Config::Int clickLayerObjectSelectGroup_{section_, "ClickLayerObjectSelectGroup",
-                                                     &settings.clickLayerObjectSelectGroup, 1};
+                                                     &settings.clickLayerObjectSelectGroup};
     System::Config::Int clickAnchorObjectSelectGroup_{section_, "ClickAnchorObjectSelectGroup",
-                                                      &settings.clickAnchorObjectSelectGroup, 1};
-    System::Config::Int displayObjectMovePoint_{section_, "DisplayObjectMovePoint", &settings.displayObjectMovePoint,
-                                                1};
+                                                      &settings.clickAnchorObjectSelectGroup};
+    System::Config::Int displayObjectMovePoint_{section_, "DisplayObjectMovePoint", &settings.displayObjectMovePoint};
     System::Config::Int displayObjectCenterAnchor_{section_, "DisplayObjectCenterAnchor",
-                                                   &settings.displayObjectCenterAnchor, 0};
+                                                   &settings.displayObjectCenterAnchor};
     System::Config::Int mouseHoverHideOtherAnchor_{section_, "MouseHoverHideOtherAnchor",
-                                                   &settings.mouseHoverHideOtherAnchor, 0};
+                                                   &settings.mouseHoverHideOtherAnchor};
     System::Config::Int addSectionSplitByCursorFrame_{section_, "AddSectionSplitByCursorFrame",
-                                                      &settings.addSectionSplitByCursorFrame, 0};
-    System::Config::Int fixedMovieTimeRange_{section_, "FixedMovieTimeRange", &settings.fixedMovieTimeRange, 0};
+                                                      &settings.addSectionSplitByCursorFrame};
+    System::Config::Int fixedMovieTimeRange_{section_, "FixedMovieTimeRange", &settings.fixedMovieTimeRange};
     System::Config::Int moveFrameSelectRangeMode_{section_, "MoveFrameSelectRangeMode",
-                                                  &settings.moveFrameSelectRangeMode, 1};
+                                                  &settings.moveFrameSelectRangeMode};
     System::Config::Int moveFrameFollowFocusObject_{section_, "MoveFrameFollowFocusObject",
-                                                    &settings.moveFrameFollowFocusObject, 0};
-    System::Config::String customMoveFrameA_{section_, "CustomMoveFrameA", &settings.customMoveFrameA, L"5f"};
-    System::Config::String customMoveFrameB_{section_, "CustomMoveFrameB", &settings.customMoveFrameB, L"1"};
-    System::Config::String customMoveFrameC_{section_, "CustomMoveFrameC", &settings.customMoveFrameC, L"30"};
-    System::Config::String customMoveFrameD_{section_, "CustomMoveFrameD", &settings.customMoveFrameD, L"60"};
+                                                    &settings.moveFrameFollowFocusObject};
+    System::Config::String customMoveFrameA_{section_, "CustomMoveFrameA", &settings.customMoveFrameA};
+    System::Config::String customMoveFrameB_{section_, "CustomMoveFrameB", &settings.customMoveFrameB};
+    System::Config::String customMoveFrameC_{section_, "CustomMoveFrameC", &settings.customMoveFrameC};
+    System::Config::String customMoveFrameD_{section_, "CustomMoveFrameD", &settings.customMoveFrameD};
     System::Config::String outputCompleteSoundFile_{section_, "OutputCompleteSoundFile",
-                                                    &settings.outputCompleteSoundFile, L""};
+                                                    &settings.outputCompleteSoundFile};
     System::Config::Int altLeftClickToRightClick_{section_, "AltLeftClickToRightClick",
-                                                  &settings.altLeftClickToRightClick, 0};
+                                                  &settings.altLeftClickToRightClick};
     std::unique_ptr<System::Config::Binding> binding_;
 
     Project project_;

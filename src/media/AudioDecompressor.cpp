@@ -69,8 +69,10 @@ const CodecTable& getCodecTable()
         EnumContext context{&table, nullptr, 0};
         ::acmDriverEnum(addDriver, reinterpret_cast<DWORD_PTR>(&context), 0);
         for (const auto& [tag, drivers] : table) {
-            System::Log::info("Media::AudioDecompressor::open", "audio codec for format %u: %u driver(s)",
-                              unsigned(tag), unsigned(drivers.size()));
+            for (const auto& [priority, driver] : drivers) {
+                System::Log::info("Media::AudioDecompressor::open", "audio codec for format %u: priority %u",
+                                  unsigned(tag), unsigned(priority));
+            }
         }
     });
     return table;

@@ -70,11 +70,11 @@ public:
 private:
     // Declared after the fields they bind: the binding loads them as it is built.
     System::Config::Section section_{"Direct3D"};
-    System::Config::Int multiSampleCountParameter_{section_, "MultiSampleCount", &multiSampleCount, 8};
-    System::Config::Int maxAnisotropyParameter_{section_, "MaxAnisotropy", &maxAnisotropy, 16};
-    System::Config::Int highDpiModeParameter_{section_, "HighDpiMode", &highDpiMode, 1};
-    System::Config::String outputYuvColorSpaceParameter_{section_, "OutputYUVColorSpace", &outputYuvColorSpace, L""};
-    System::Config::Int outputYuvColorRangeParameter_{section_, "OutputYUVColorRange", &outputYuvColorRange, 0};
+    System::Config::Int multiSampleCountParameter_{section_, "MultiSampleCount", &multiSampleCount};
+    System::Config::Int maxAnisotropyParameter_{section_, "MaxAnisotropy", &maxAnisotropy};
+    System::Config::Int highDpiModeParameter_{section_, "HighDpiMode", &highDpiMode};
+    System::Config::String outputYuvColorSpaceParameter_{section_, "OutputYUVColorSpace", &outputYuvColorSpace};
+    System::Config::Int outputYuvColorRangeParameter_{section_, "OutputYUVColorRange", &outputYuvColorRange};
     System::Config::Binding binding_;
 
 public:

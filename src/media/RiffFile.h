@@ -35,7 +35,6 @@ public:
     // Why the last call answered invalid.
     const char* getErrorPlace() const { return errorPlace_; }
     const char* getError() const { return error_; }
-    ByteSource& getSource() { return source_; }
 
 private:
     Result fail(const char* place, const char* message);

@@ -5,6 +5,7 @@
 #include "media/RenderTargetDirect3D.h"
 #include "media/ResourceBuffer.h"
 #include "media/TextTag.h"
+#include "resource/Brush.h"
 #include "system/Exception.h"
 
 #include <algorithm>
@@ -107,13 +108,9 @@ void TextDraw::setColors(const D2D1_COLOR_F& fill, const D2D1_COLOR_F& decoratio
         shaded.a *= shadowStrength;
     }
     ID2D1RenderTarget* renderTarget = target->get();
-    Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> fillNew, decorationNew;
-    check(renderTarget->CreateSolidColorBrush(fill, &fillNew), "target->CreateSolidColorBrush",
-          "Resource::ColorBrush::create");
-    check(renderTarget->CreateSolidColorBrush(shaded, &decorationNew), "target->CreateSolidColorBrush",
-          "Resource::ColorBrush::create");
+    Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> fillNew = Resource::ColorBrush::create(renderTarget, fill);
+    decorationBrush = Resource::ColorBrush::create(renderTarget, shaded);
     fillBrush = fillNew;
-    decorationBrush = decorationNew;
 }
 
 void TextDraw::beginLayout()

@@ -59,16 +59,6 @@ size_t FileHandleCache::getCount()
     return entries_.size();
 }
 
-std::list<std::wstring> FileHandleCache::getKeys()
-{
-    std::lock_guard lock(mutex_);
-    std::list<std::wstring> keys;
-    for (const Entry& entry : entries_) {
-        keys.push_back(entry.key);
-    }
-    return keys;
-}
-
 void FileHandleCache::trimLocked()
 {
     while (total_ > limit_ && !entries_.empty()) {

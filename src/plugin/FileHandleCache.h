@@ -28,8 +28,6 @@ public:
     void clear();
 
     size_t getCount();
-    // Which keys are cached, most recent first.
-    std::list<std::wstring> getKeys();
 
     // 64-bit FNV-1a over the UTF-16 bytes.
     struct KeyHash {

@@ -6,6 +6,7 @@
 #include "system/File.h"
 #include "system/FileName.h"
 #include "system/Log.h"
+#include "system/Text.h"
 
 #include <exception>
 #include <mutex>
@@ -48,7 +49,8 @@ std::shared_ptr<InputFile> ImageFileReader::open(const std::wstring& path, int)
         return nullptr;
     }
     if (picture.refusal != nullptr) {
-        System::Log::infoW("Plugin::ImageFileReader::open", L"refused [%s]", path.c_str());
+        System::Log::infoW("Plugin::ImageFileReader::open", L"refused [%s]: %s", path.c_str(),
+                           System::utf8ToWide(picture.refusal).c_str());
         return nullptr;
     }
     if (bmp) {

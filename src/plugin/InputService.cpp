@@ -1,10 +1,10 @@
 #include "plugin/InputService.h"
 
-#include "dialog/ErrorDialog.h"
 #include "plugin/ImageFileReader.h"
 #include "plugin/WaveFileReader.h"
 #include "plugin/WindowsImageReader.h"
 #include "setting/SettingService.h"
+#include "system/ErrorReport.h"
 #include "system/Exception.h"
 #include "system/FileName.h"
 #include "system/Log.h"
@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <typeinfo>
 
 namespace Plugin {
 
@@ -32,14 +31,11 @@ uint32_t typeFlag(MediaType type)
     return type == MediaType::video ? InputFile::flagVideo : InputFile::flagAudio;
 }
 
-std::wstring buildFilter(const wchar_t* title, const InputService::ExtList& list,
-                         const std::vector<std::wstring>& order)
+// The extensions in the order the table met them.
+std::wstring buildFilter(const wchar_t* title, const std::vector<std::wstring>& order)
 {
     std::wstring patterns;
     for (const std::wstring& extension : order) {
-        if (list.count(extension) == 0) {
-            continue;
-        }
         if (!patterns.empty()) {
             patterns += L';';
         }
@@ -71,9 +67,9 @@ InputService::InputService()
     fileHandleCache_.setLimit(fileHandleMax_);
     // Registration order gives the default priorities: the hand-made image reader before WIC, so
     // that BMP files it refuses fall back to WIC.
-    registerPlugin(std::make_shared<ImageFileReader>());
-    registerPlugin(std::make_shared<WindowsImageReader>());
-    registerPlugin(std::make_shared<WaveFileReader>());
+    registerPlugin<ImageFileReader>();
+    registerPlugin<WindowsImageReader>();
+    registerPlugin<WaveFileReader>();
     updateExtTypeList();
 }
 
@@ -92,13 +88,20 @@ std::wstring InputService::MakeMultiTrackFileName(const std::wstring& path, int 
 
 void InputService::registerPlugin(const std::shared_ptr<InputPlugin>& plugin)
 {
+    registerMadePlugin([&] { return plugin; }, "class Plugin::InputPlugin");
+}
+
+void InputService::registerMadePlugin(const std::function<std::shared_ptr<InputPlugin>()>& make,
+                                      const std::string& className)
+{
     try {
+        std::shared_ptr<InputPlugin> plugin = make();
         System::Log::infoW("Plugin::InputService::registerPlugin", L"register input plugin [%s]", plugin->name.c_str());
         plugin->loadSetting(registrationCount_);
-        plugins_.push_back(plugin);
+        plugins_.push_back(std::move(plugin));
         ++registrationCount_;
     } catch (const std::exception& error) {
-        Dialog::showError("failed to register input plugin. [%s]\n\n%s", typeid(*plugin).name(), error.what());
+        System::ErrorReport::showError("failed to register input plugin. [%s]\n\n%s", className.c_str(), error.what());
     }
 }
 
@@ -126,9 +129,9 @@ void InputService::updateExtTypeList()
             }
         }
     }
-    videoFileFilter_ = buildFilter(L"VideoFile", videoExtList_, videoOrder);
-    audioFileFilter_ = buildFilter(L"AudioFile", audioExtList_, audioOrder);
-    imageFileFilter_ = buildFilter(L"ImageFile", imageExtList_, imageOrder);
+    videoFileFilter_ = buildFilter(L"VideoFile", videoOrder);
+    audioFileFilter_ = buildFilter(L"AudioFile", audioOrder);
+    imageFileFilter_ = buildFilter(L"ImageFile", imageOrder);
 }
 
 std::shared_ptr<InputFile> InputService::openFile(const std::wstring& name, MediaType type)

@@ -3,7 +3,9 @@
 #include "plugin/FileHandleCache.h"
 #include "plugin/InputPlugin.h"
 #include "system/Config.h"
+#include "system/Singleton.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -32,8 +34,15 @@ public:
     // "invalid track index".
     static std::wstring MakeMultiTrackFileName(const std::wstring& path, int track);
 
-    // The built-in form: logs, appends, gives the next registration number as default priority and
-    // loads the reader's settings. A failure is shown in an error box and the reader left out.
+    // The built-in form: makes the reader, logs, appends it, gives it the next registration number
+    // as default priority and loads its settings. A failure is shown in an error box naming the
+    // class, and the reader is left out.
+    template <typename Reader> void registerPlugin()
+    {
+        registerMadePlugin([] { return std::shared_ptr<InputPlugin>(std::make_shared<Reader>()); },
+                           "class " + std::string(System::Detail::typeName<Reader>()));
+    }
+    // A reader made elsewhere, registered the same way.
     void registerPlugin(const std::shared_ptr<InputPlugin>& plugin);
     // Sorts the readers by priority and rebuilds the three extension tables and filters.
     void updateExtTypeList();
@@ -60,6 +69,8 @@ public:
     FileHandleCache& getFileHandleCache() { return fileHandleCache_; }
 
 private:
+    void registerMadePlugin(const std::function<std::shared_ptr<InputPlugin>()>& make, const std::string& className);
+
     System::Config::Section section_{"Input"};
     int fileHandleMax_ = 20;
     System::Config::Int fileHandleMaxParameter_{section_, "FileHandleMax", &fileHandleMax_, 20};

@@ -150,6 +150,8 @@ void WaveFileReader::WavFileInput::decodeInto(uint8_t* out, uint32_t missing, in
         filled = decompressor_->takeConverted(out, missing);
     } else {
         decompressor_->resetSource();
+        // A jump past the data reads nothing; the next block must not continue from before it.
+        nextSourcePosition_ = position;
     }
     lastBlock_ = block;
     while (filled < missing && position < dataSize_) {

@@ -43,6 +43,8 @@ protected:
 class Int : public Parameter, public Value<int> {
 public:
     Int(Section& section, const char* key, int* field, int defaultValue);
+    // The default is the field's value now, so that it is written once, where the field is.
+    Int(Section& section, const char* key, int* field) : Int(section, key, field, *field) {}
     void loadValue(const IniFile::VALUE& value) override;
     void saveValue(std::string& text) const override;
     void resetValue() override { *field_ = default_; }
@@ -51,6 +53,8 @@ public:
 class Float : public Parameter, public Value<float> {
 public:
     Float(Section& section, const char* key, float* field, float defaultValue);
+    // The default is the field's value now, so that it is written once, where the field is.
+    Float(Section& section, const char* key, float* field) : Float(section, key, field, *field) {}
     void loadValue(const IniFile::VALUE& value) override;
     void saveValue(std::string& text) const override;
     void resetValue() override { *field_ = default_; }
@@ -59,6 +63,8 @@ public:
 class String : public Parameter, public Value<std::wstring> {
 public:
     String(Section& section, const char* key, std::wstring* field, std::wstring defaultValue);
+    // The default is the field's value now, so that it is written once, where the field is.
+    String(Section& section, const char* key, std::wstring* field) : String(section, key, field, *field) {}
     void loadValue(const IniFile::VALUE& value) override;
     void saveValue(std::string& text) const override;
     void resetValue() override { *field_ = default_; }

@@ -56,7 +56,7 @@ WindowClient::WindowClient(WindowService& service, System::IniFile& store, const
     : WindowMouse(nullptr, &rect, 100), windowService(&service), windowId(windowId), kind(kind),
       layout(sectionName, defaults, store)
 {
-    if (layout.floating && kind != 0) {
+    if (layout.floating && kind != KindDockedOnly) {
         floatingWindow = std::make_unique<WindowFloating>(*this);
     }
     hwnd = floatingWindow ? floatingWindow->getWindow() : service.getMainWindow();

@@ -73,7 +73,9 @@ public:
         System::Config::Binding binding_;
     };
 
-    // kind: 0 docked only, 1 may float, 2 may float without a caption bar.
+    // Whether the panel may float, and how.
+    enum Kind : int32_t { KindDockedOnly = 0, KindFloating = 1, KindFloatingNoCaption = 2 };
+    // kind: a Kind.
     WindowClient(const wchar_t* windowId, const std::string& sectionName, const DefaultLayout& defaults, int32_t kind);
     WindowClient(WindowService& service, System::IniFile& store, const wchar_t* windowId,
                  const std::string& sectionName, const DefaultLayout& defaults, int32_t kind);

@@ -128,7 +128,7 @@ void WindowClient::createWindowMenu(BaseMenu& menu)
                 ::EnableMenuItem(item.menu, static_cast<UINT>(item.commandId), MF_BYCOMMAND | MF_GRAYED);
             }
         }
-        if (kind != 0) {
+        if (kind != KindDockedOnly) {
             sub.insertItem(L"ウィンドウを分離", [this] { setFloating(true); });
         }
     }

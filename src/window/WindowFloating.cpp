@@ -39,7 +39,7 @@ void WindowFloating::createWindow()
     const std::wstring merge = translateMenuText(L"ウィンドウを統合");
     ::InsertMenuW(systemMenu, 0, MF_BYPOSITION | MF_STRING, mergeCommand, merge.c_str());
     ::InsertMenuW(systemMenu, 1, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
-    if (client_->kind == 2) {
+    if (client_->kind == WindowClient::KindFloatingNoCaption) {
         ::SetWindowLongPtrW(window_.get(), GWL_STYLE, ::GetWindowLongPtrW(window_.get(), GWL_STYLE) & ~WS_CAPTION);
         ::SetWindowPos(window_.get(), nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
         const BOOL dark = TRUE;
@@ -80,20 +80,8 @@ LRESULT WindowFloating::procWindow(HWND window, UINT message, WPARAM wParam, LPA
         client_->toggleVisible();
         return 0;
     case WM_WINDOWPOSCHANGED:
-        if (::IsZoomed(window)) {
-            layout.zoom = 1;
-        } else if (!::IsIconic(window)) {
-            layout.zoom = 0;
-            const auto* position = reinterpret_cast<const WINDOWPOS*>(lParam);
-            if (!(position->flags & SWP_NOMOVE)) {
-                layout.x = position->x;
-                layout.y = position->y;
-            }
-            if (!(position->flags & SWP_NOSIZE)) {
-                layout.w = position->cx;
-                layout.h = position->cy;
-            }
-        }
+        WindowService::keepPlacement(window, *reinterpret_cast<const WINDOWPOS*>(lParam), layout.x, layout.y, layout.w,
+                                     layout.h, layout.zoom);
         return ::DefWindowProcW(window, message, wParam, lParam);
     case WM_SYSCOMMAND:
         if (wParam == mergeCommand) {

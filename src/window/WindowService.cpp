@@ -42,8 +42,9 @@ InputLock& inputLock()
 
 bool isLockedInput(UINT message)
 {
-    return message == WM_CLOSE || message == WM_COMMAND || (message >= WM_KEYFIRST && message <= 0x109) ||
-           (message >= WM_MOUSEFIRST && message <= 0x20E) || (message >= WM_USER + 1 && message <= WM_USER + 3);
+    return message == WM_CLOSE || message == WM_COMMAND || (message >= WM_KEYFIRST && message <= WM_UNICHAR) ||
+           (message >= WM_MOUSEFIRST && message <= WM_MOUSEHWHEEL) ||
+           (message >= DropTarget::dragOverMessage && message <= DropTarget::dragEndMessage);
 }
 
 } // namespace
@@ -98,6 +99,26 @@ WindowService::~WindowService()
 void WindowService::unregisterClass(HINSTANCE instance)
 {
     ::UnregisterClassW(className, instance);
+}
+
+void WindowService::keepPlacement(HWND window, const WINDOWPOS& position, int& x, int& y, int& w, int& h, int& zoom)
+{
+    if (::IsIconic(window)) {
+        return;
+    }
+    if (::IsZoomed(window)) {
+        zoom = 1;
+        return;
+    }
+    zoom = 0;
+    if (!(position.flags & SWP_NOMOVE)) {
+        x = position.x;
+        y = position.y;
+    }
+    if (!(position.flags & SWP_NOSIZE)) {
+        w = position.cx;
+        h = position.cy;
+    }
 }
 
 void WindowService::registerClass()
@@ -330,25 +351,9 @@ LRESULT WindowService::procMainWindow(HWND window, UINT message, WPARAM wParam, 
         // Destroyed from its own procedure (WM_CLOSE): nothing left to own.
         mainWindow_.release();
         return ::DefWindowProcW(window, message, wParam, lParam);
-    case WM_WINDOWPOSCHANGED: {
-        if (!::IsIconic(window)) {
-            if (::IsZoomed(window)) {
-                zoom_ = 1;
-            } else {
-                zoom_ = 0;
-                const auto* position = reinterpret_cast<const WINDOWPOS*>(lParam);
-                if (!(position->flags & SWP_NOMOVE)) {
-                    x_ = position->x;
-                    y_ = position->y;
-                }
-                if (!(position->flags & SWP_NOSIZE)) {
-                    w_ = position->cx;
-                    h_ = position->cy;
-                }
-            }
-        }
+    case WM_WINDOWPOSCHANGED:
+        keepPlacement(window, *reinterpret_cast<const WINDOWPOS*>(lParam), x_, y_, w_, h_, zoom_);
         return ::DefWindowProcW(window, message, wParam, lParam);
-    }
     case WM_INITMENUPOPUP:
         // The high word of lParam is set for the window (system) menu, which is not ours.
         if (HIWORD(lParam) == 0) {

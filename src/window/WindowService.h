@@ -3,6 +3,7 @@
 #include "sync/WaitHandleRegistry.h"
 #include "system/Config.h"
 #include "system/Singleton.h"
+#include "window/DockLayout.h"
 #include "window/WindowHandle.h"
 #include "window/WindowMenuManager.h"
 #include "window/WindowMouse.h"
@@ -57,8 +58,8 @@ public:
     WindowService(const WindowService&) = delete;
     WindowService& operator=(const WindowService&) = delete;
 
-    // Runs until the main window is gone. An exception thrown while a message was handled (event
-    // command 3 among them) leaves here.
+    // Runs until the main window is gone. An exception thrown while a message was handled (an
+    // EventCommandType::Rethrow among them) leaves here.
     void processMessage();
     void addWaitHandle(HANDLE handle, std::function<void()> callback) override;
     void removeWaitHandle(HANDLE handle) override;
@@ -83,6 +84,9 @@ public:
 
     static LRESULT CALLBACK commonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static LRESULT defaultWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    // WM_WINDOWPOSCHANGED of a top-level window whose placement is kept: the zoom state, and the
+    // position and size of the normal window (none of it while minimised).
+    static void keepPlacement(HWND window, const WINDOWPOS& position, int& x, int& y, int& w, int& h, int& zoom);
     LRESULT procWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
 
     void procMouseMove(int x, int y) override;
@@ -109,18 +113,14 @@ public:
         return service ? service->getMainWindow() : nullptr;
     }
     WindowRenderTarget& getRenderTarget() { return renderTarget_; }
-    int32_t getDockWidth() const { return dockWidth_; }
-    int32_t getDockHeight() const { return dockHeight_; }
-    const std::vector<WindowClient*>& getDockedClients() const { return dockedClients_; }
-    const std::vector<WindowClient*>& getDragClients() const { return dragClients_; }
+    int32_t getDockWidth() const { return dock_.width; }
+    int32_t getDockHeight() const { return dock_.height; }
+    const std::vector<WindowClient*>& getDockedClients() const { return dock_.clients; }
+    const std::vector<WindowClient*>& getDragClients() const { return dock_.dragClients; }
     const std::unordered_map<std::wstring, WindowClientReference>& getClientIds() const { return clientIds_; }
 
 private:
-    struct Separator {
-        bool horizontal;
-        float edge;
-        std::vector<WindowClient*> clients;
-    };
+    using Separator = DockLayout::Separator;
 
     void registerClass();
     void createWindowManager();
@@ -145,15 +145,9 @@ private:
     Event::EventService* eventService_;
     HINSTANCE instance_;
     std::wstring title_ = L"Sorvel Layrix2";
-    int32_t dockWidth_ = 0;
-    int32_t dockHeight_ = 0;
     // The client area, at 0, 0: what the mouse service hit-tests for this object.
     Rect clientRect_;
     std::unordered_map<std::wstring, WindowClientReference> clientIds_;
-    std::vector<WindowClient*> dockedClients_;
-    std::vector<WindowClient*> dragClients_;
-    bool dragHorizontal_ = false;
-    float dragEdge_ = 0.0f;
     std::unordered_map<HANDLE, std::function<void()>> waitHandles_;
     std::function<bool()> closeQuery_;
     std::wstring footerLeft_;
@@ -167,16 +161,18 @@ private:
     int h_ = 720;
     int zoom_ = 0;
     System::Config::Section section_{"Window"};
-    System::Config::Int xParameter_{section_, "x", &x_, 0};
-    System::Config::Int yParameter_{section_, "y", &y_, 0};
-    System::Config::Int wParameter_{section_, "w", &w_, 1280};
-    System::Config::Int hParameter_{section_, "h", &h_, 720};
-    System::Config::Int zoomParameter_{section_, "zoom", &zoom_, 0};
+    System::Config::Int xParameter_{section_, "x", &x_};
+    System::Config::Int yParameter_{section_, "y", &y_};
+    System::Config::Int wParameter_{section_, "w", &w_};
+    System::Config::Int hParameter_{section_, "h", &h_};
+    System::Config::Int zoomParameter_{section_, "zoom", &zoom_};
     System::Config::Binding binding_;
 
     // An exception leaving a window procedure must not unwind through the system's dispatch
     // frames (Wine and 64-bit Windows swallow it): it is kept here and thrown again by the loop.
     static inline std::exception_ptr pendingException_;
+
+    DockLayout dock_;
 
     // Declared last, so that they go first: the main window, then its class.
     static void unregisterClass(HINSTANCE instance);

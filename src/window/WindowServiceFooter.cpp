@@ -79,8 +79,8 @@ void WindowService::repaintFooter()
 void WindowService::paintFooter()
 {
     const int32_t s = Setting::Metric::WindowSeparatorSize;
-    const int32_t top = dockHeight_ - s;
-    const int32_t w = std::max(dockWidth_ + 2 - s, 0);
+    const int32_t top = dock_.height - s;
+    const int32_t w = std::max(dock_.width + 2 - s, 0);
     const int32_t h = Setting::Metric::FooterHeight;
     if (progressText_.empty()) {
         renderTarget_.fillRectangle(0, top, w, top + h, Style::Footer);
@@ -98,7 +98,7 @@ void WindowService::paintFooter()
     const float rightX = static_cast<float>(w) - std::ceil(rightSize.width) - m;
     renderTarget_.drawText(footerRight_, rightX, static_cast<float>(top) + (h - std::ceil(rightSize.height)) / 2.0f,
                            0.0f, static_cast<float>(w), Style::Text);
-    float clip = std::min(static_cast<float>(dockWidth_ - s + 2), rightX - m);
+    float clip = std::min(static_cast<float>(dock_.width - s + 2), rightX - m);
     if (clip < 1.0f) {
         clip = 0.0f;
     }

@@ -14,7 +14,7 @@ namespace Worker {
 
 // Owns one named background thread that runs keyed tasks one at a time, first in first out.
 // Any thread may queue, cancel, wait for and stop; a task's exception is logged and sent to the
-// UI thread as event command 3.
+// UI thread as an EventCommandType::Rethrow.
 class WorkerThread {
 public:
     using Task = std::function<void()>;

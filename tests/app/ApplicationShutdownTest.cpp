@@ -5,7 +5,6 @@
 #include "event/EventService.h"
 #include "setting/SettingService.h"
 #include "support/MessageBoxRecorder.h"
-#include "system/Exception.h"
 #include "system/Logger.h"
 #include "system/Singleton.h"
 #include "window/WindowMouseService.h"
@@ -128,33 +127,21 @@ TEST_F(ApplicationShutdown, AFailingWorkerTaskEndsTheLoopIntoTheExceptionBackupA
     expectEverythingReleased();
 }
 
-// A step of start-up that fails once every service before it is built.
-class FailingStep {
-public:
-    FailingStep() { throw System::Exception::fromMessage("FailingStep::FailingStep", "step failed."); }
-};
-
 TEST_F(ApplicationShutdown, AFailedStepReleasesExactlyTheServicesBuiltBeforeIt)
 {
-    // A missing colour no longer fails start-up: it only draws in the fallback colour.
+    // Without the control font size the drawing resources cannot be built (a missing colour
+    // only takes its default).
     std::string style = TempInstall::read(install_.install() / L"style.conf");
-    const size_t border = style.find("WindowBorder=");
-    style.erase(border, style.find('\n', border) + 1 - border);
+    const size_t control = style.find("\nControl=") + 1;
+    style.erase(control, style.find('\n', control) + 1 - control);
     TempInstall::write(install_.install() / L"style.conf", style);
 
-    App::Lifecycle failing = lifecycle([] { events.push_back("running"); });
-    failing.start = [](App::ServiceList& services) {
-        services.hold<Recorder<1>>();
-        App::startServices(services);
-        services.hold<FailingStep>();
-        services.hold<Recorder<2>>();
-    };
-    const int result = App::runApplication(failing);
+    const int result = App::runApplication(lifecycle([] { events.push_back("running"); }));
     EXPECT_EQ(result, 0);
     EXPECT_EQ(events, (std::vector<std::string>{"build 1", "destroy 1"}));
     const std::vector<Support::RecordedBox> boxes = Support::MessageBoxRecorder::instance().takeBoxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].text.find(L"step failed."), std::wstring::npos)
+    EXPECT_NE(boxes[0].text.find(L"format(float)"), std::wstring::npos)
         << std::string(boxes[0].text.begin(), boxes[0].text.end());
     EXPECT_EQ(boxes[0].owner, nullptr);
     expectEverythingReleased();

@@ -1,10 +1,12 @@
 #include "app/Application.h"
 
+#include "edit/EditService.h"
 #include "media/Direct2DService.h"
 #include "media/Direct3DService.h"
 #include "media/ImageService.h"
 #include "resource/ResourceService.h"
 #include "setting/SettingService.h"
+#include "support/MediaFileWriter.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/TempInstall.h"
 #include "system/Logger.h"
@@ -15,6 +17,7 @@
 
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +54,9 @@ TEST(ProgramStartUp, OpensTheMainWindowAndWritesTheSettingsOfEveryServiceAtExit)
     }
     bool windowShown = false;
     std::vector<std::string> logLines;
+    std::optional<Edit::MediaInfo> droppedPicture;
+    const std::filesystem::path picture = install.data() / L"dropped.bmp";
+    TempInstall::write(picture, TestMedia::toString(TestMedia::makeBmp({7, 5, 24, TestMedia::Bytes(7 * 5 * 3, 9)})));
 
     App::Lifecycle lifecycle = App::programLifecycle();
     const auto start = lifecycle.start;
@@ -58,6 +64,8 @@ TEST(ProgramStartUp, OpensTheMainWindowAndWritesTheSettingsOfEveryServiceAtExit)
         start(services);
         const HWND main = System::Singleton<Window::WindowService>::instance->getMainWindow();
         windowShown = ::IsWindowVisible(main) != FALSE;
+        // A file dropped to become a scene is measured through the input service.
+        droppedPicture = System::Singleton<Edit::EditService>::instance->getHooks().getMediaInfo(picture.wstring());
         System::Logger& logger = *System::Singleton<System::Logger>::instance;
         const std::lock_guard lock(logger.getMutex());
         for (const System::Logger::ViewLine& line : logger.getViewLines()) {
@@ -68,6 +76,10 @@ TEST(ProgramStartUp, OpensTheMainWindowAndWritesTheSettingsOfEveryServiceAtExit)
     EXPECT_EQ(App::runApplication(lifecycle), 0);
 
     EXPECT_TRUE(windowShown);
+    ASSERT_TRUE(droppedPicture.has_value());
+    EXPECT_TRUE(droppedPicture->hasVideo);
+    EXPECT_EQ(droppedPicture->width, 7);
+    EXPECT_EQ(droppedPicture->height, 5);
     EXPECT_TRUE(Support::MessageBoxRecorder::instance().takeBoxes().empty());
     for (const char* expected : {"D3D feature level : 0x0000b100", "D3D ROVsSupported : 1",
                                  "D3D DXGI_FORMAT_R8G8B8A8_UNORM Texture2D Supported : 1",
@@ -95,6 +107,8 @@ TEST(ProgramStartUp, OpensTheMainWindowAndWritesTheSettingsOfEveryServiceAtExit)
         {"Logger", "MaxViewLine=200\r\nMaxFileNum=5\r\nViewLogLevel=2\r\nFileLogLevel=4\r\nDebuggerLogLevel=0\r\n"},
         // "*" is resolved once at the first start; without language files it becomes the built-in texts.
         {"Translate", "Language=\r\n"},
+        {"Input", "FileHandleMax=20\r\n"},
+        {"Input.Wave File Reader", "priority=2\r\next=\r\n"},
         {"Window", "x=0\r\ny=0\r\nw=1280\r\nh=720\r\nzoom=0\r\n"},
     };
     for (const auto& section : sections) {

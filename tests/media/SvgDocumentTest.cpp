@@ -3,11 +3,15 @@
 #include "media/ResourceBuffer.h"
 #include "support/Direct2DFixture.h"
 #include "support/LogCapture.h"
+#include "support/PngWriter.h"
 #include "support/TempInstall.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -198,6 +202,62 @@ TEST_F(SvgDocumentTest, OversizedFilesAreRefusedBeforeReading)
     Support::LogCapture log;
     EXPECT_FALSE(Media::SvgDocument::checkFile(file(huge + "</svg>")));
     EXPECT_FALSE(log.of("ERROR").empty());
+}
+
+} // namespace
+
+namespace {
+
+std::filesystem::path exeFolder()
+{
+    wchar_t path[MAX_PATH];
+    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return std::filesystem::path(path).parent_path();
+}
+
+// A picture for a person to look at: "svg-figure.png" beside the test program.
+void savePicture(const Picture& picture, const std::filesystem::path& path)
+{
+    TestPng::Options options;
+    options.width = static_cast<uint32_t>(picture.width);
+    options.height = static_cast<uint32_t>(picture.height);
+    std::vector<uint8_t> rows;
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const float* p = picture.at(x, y);
+            const float a = p[3];
+            for (int i = 0; i < 3; ++i) {
+                rows.push_back(static_cast<uint8_t>(std::lround(255.0f * (a > 0.0f ? p[i] / a : 0.0f))));
+            }
+            rows.push_back(static_cast<uint8_t>(std::lround(255.0f * a)));
+        }
+    }
+    const std::vector<uint8_t> png = TestPng::write(options, rows);
+    TempInstall::write(path, std::string(png.begin(), png.end()));
+}
+
+TEST_F(SvgDocumentTest, AnIconWithGroupsTransformsAndStrokesDraws)
+{
+    // A gear-like badge: a rotated square, a ring drawn with a stroke, a star path and a cut-out.
+    const std::string svg =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"24\" viewBox=\"0 0 24 24\">"
+        "<g transform=\"translate(12 12)\">"
+        "<rect x=\"-7\" y=\"-7\" width=\"14\" height=\"14\" rx=\"2\" transform=\"rotate(45)\" fill=\"#3a78c8\"/>"
+        "<circle r=\"9.5\" fill=\"none\" stroke=\"#e8e8e8\" stroke-width=\"1.5\"/>"
+        "<path fill=\"#ffd400\" fill-rule=\"evenodd\" d=\"M0-6 1.8-1.8 6 0 1.8 1.8 0 6-1.8 1.8-6 0-1.8-1.8z"
+        "M0-1.5a1.5 1.5 0 1 0 .01 0z\"/>"
+        "</g></svg>";
+    const auto buffer = draw(svg, 96, 96);
+    ASSERT_NE(buffer, nullptr);
+    const Picture picture(*buffer);
+    savePicture(picture, std::filesystem::path(exeFolder()) / L"svg-figure.png");
+    // Several colours: drawn in its own. The star's centre is cut out and shows the square.
+    expectPixel(picture, 48, 30, {1, 0.83f, 0, 1});
+    expectPixel(picture, 48, 48, {0.227f, 0.47f, 0.784f, 1});
+    // The ring at radius 9.5 of 24 (38 pixels of 96) right of the centre.
+    EXPECT_GT(picture.at(48 + 38, 48)[0], 0.8f);
+    // Outside the ring, nothing.
+    expectPixel(picture, 1, 1, {0, 0, 0, 0});
 }
 
 } // namespace

@@ -1,5 +1,7 @@
+#include "media/RenderTargetDirect3D.h"
 #include "media/ResourceBuffer.h"
 #include "media/TextureReadBack.h"
+#include "resource/Brush.h"
 #include "resource/NoiseTexture.h"
 #include "resource/ResourceService.h"
 #include "support/Direct2DFixture.h"
@@ -140,6 +142,37 @@ TEST_F(DrawingResourceTest, TheServiceHoldsTheInterfaceFonts)
     IDWriteTextFormat* format = resources().textFormats[Resource::TextFormatList::Control].createResource();
     ASSERT_NE(format, nullptr);
     EXPECT_EQ(format->GetFontSize(), control[0].toFloat());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DrawingResourceTest, BrushesPaintTheirColours)
+{
+    Media::ResourceBuffer buffer(64, 4);
+    const float clear[4] = {0, 0, 0, 0};
+    buffer.clear(clear);
+    auto target = buffer.getSurface();
+    {
+        Media::RenderTargetDirect3D::DrawScope scope(*target);
+        const auto solid = Resource::ColorBrush::create(target->get(), D2D1::ColorF(0, 1, 0, 1));
+        target->get()->FillRectangle(D2D1::RectF(0, 0, 64, 2), solid.Get());
+        const auto gradient =
+            Resource::GradientBrush::create(target->get(), D2D1::ColorF(1, 0, 0, 1), D2D1::ColorF(0, 0, 1, 1));
+        EXPECT_EQ(gradient->GetStartPoint().x, 0.0f);
+        EXPECT_EQ(gradient->GetEndPoint().x, 0.0f);
+        gradient->SetEndPoint(D2D1::Point2F(64, 0));
+        target->get()->FillRectangle(D2D1::RectF(0, 2, 64, 4), gradient.Get());
+    }
+    const Picture picture(buffer);
+    EXPECT_NEAR(picture.at(10, 0)[1], 1.0f, 1.0f / 64);
+    EXPECT_NEAR(picture.at(10, 0)[0], 0.0f, 1.0f / 64);
+    // From red on the left to blue on the right.
+    EXPECT_GT(picture.at(1, 3)[0], 0.9f);
+    EXPECT_LT(picture.at(1, 3)[2], 0.1f);
+    EXPECT_GT(picture.at(62, 3)[2], 0.9f);
+    EXPECT_LT(picture.at(62, 3)[0], 0.1f);
 }
 
 } // namespace

@@ -92,6 +92,39 @@ TEST(File, ExactReadsAndWrites)
     EXPECT_EQ(file.readAll(), "0123456789abcd");
 }
 
+TEST(File, SeekAndSizeBeyond32Bits)
+{
+    TempFolder folder;
+    const std::wstring path = folder.file(L"sparse.bin");
+    const uint64_t beyond4G = (uint64_t(1) << 32) + 5;
+    {
+        File file;
+        file.open(path, File::Mode::write);
+        file.write("head", 4);
+        // Past 4 GiB: the sizes and positions must not wrap at 32 bits.
+        file.seek(beyond4G);
+        file.write("tail", 4);
+    }
+    File file;
+    file.open(path, File::Mode::read);
+    EXPECT_EQ(file.getSize(), beyond4G + 4);
+    char buffer[4];
+    file.seek(beyond4G);
+    file.readBlock(buffer, 4);
+    EXPECT_EQ(std::string(buffer, 4), "tail");
+    file.seek(1);
+    file.readBlock(buffer, 3);
+    EXPECT_EQ(std::string(buffer, 3), "ead");
+    // A position past the end reads short; one beyond the signed range is refused.
+    file.seek(beyond4G + 100);
+    EXPECT_NE(errorOf([&] { file.readBlock(buffer, 1); }).find("System::File::readBlock"), std::string::npos);
+    EXPECT_NE(errorOf([&] { file.seek(~uint64_t(0)); }).find("System::File::seek"), std::string::npos);
+
+    const auto list = File::getFileList(folder.file(L"*.bin"));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].size, beyond4G + 4);
+}
+
 TEST(File, ListingsKeepOnlyMatchingFiles)
 {
     TempFolder folder;

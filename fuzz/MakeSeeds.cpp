@@ -1,0 +1,52 @@
+// Writes the starting corpus of each fuzz target: the same hand-made files the reader tests use.
+#include "support/MediaFileWriter.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+void save(const std::filesystem::path& folder, const std::string& name, const TestMedia::Bytes& bytes)
+{
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+TestMedia::Picture makePicture(uint32_t width, uint32_t height, int bits)
+{
+    TestMedia::Picture picture{width, height, bits, {}};
+    for (uint32_t i = 0; i < width * height * uint32_t(bits / 8); ++i) {
+        picture.pixels.push_back(uint8_t(i * 37));
+    }
+    return picture;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_seeds <folder>\n");
+        return 2;
+    }
+    const std::filesystem::path root = argv[1];
+    const TestMedia::Bytes samples(400, 0x5A);
+    save(root / "wave", "pcm16.wav", TestMedia::makeWave({1, 2, 8000, 0, 0, 16, {}}, samples));
+    save(root / "wave", "pcm24.wav", TestMedia::makeWave({1, 1, 8000, 0, 0, 24, {}}, samples));
+    save(root / "wave", "float.wav", TestMedia::makeWave({3, 2, 8000, 0, 0, 32, {}}, samples));
+    save(root / "wave", "ima.wav", TestMedia::makeWave({0x11, 1, 11025, 5600, 224, 4, {0xB9, 0x01}}, samples));
+    save(root / "wave", "pcm8.wav", TestMedia::makeWave({1, 1, 8000, 0, 0, 8, {}}, samples));
+    for (const int bits : {24, 32}) {
+        const std::string suffix = std::to_string(bits) + ".bmp";
+        save(root / "bmp", "up" + suffix, TestMedia::makeBmp(makePicture(5, 3, bits)));
+        save(root / "bmp", "down" + suffix, TestMedia::makeBmp(makePicture(5, 3, bits), true));
+        save(root / "bmp", "v5" + suffix, TestMedia::makeBmp(makePicture(2, 2, bits), false, true));
+        const std::string tga = std::to_string(bits) + ".tga";
+        save(root / "tga", "bottom" + tga, TestMedia::makeTga(makePicture(5, 3, bits), false));
+        save(root / "tga", "top" + tga, TestMedia::makeTga(makePicture(5, 3, bits), true));
+    }
+    return 0;
+}

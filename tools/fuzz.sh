@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The fuzz job, apart from ./test: builds the media file parsers natively with libFuzzer, ASan and
+# UBSan, seeds each target from the reader tests' hand-made files and runs it.
+#   tools/fuzz.sh [target|all] [seconds]   targets: wave bmp tga; default all, 600 seconds each
+# Targets run one after another, one process each (one core). A crash leaves its input in
+# build-fuzz/crashers/<target>/; add it to the parsers' table in tests/media/MediaFileParseTest.cpp.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+# Debian's clang with libFuzzer comes with tools/setup.sh.
+command -v clang++ >/dev/null || { echo "fuzz: clang++ missing; run tools/setup.sh" >&2; exit 2; }
+
+target=${1:-all}
+seconds=${2:-600}
+out=build-fuzz
+mkdir -p "$out"
+
+flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer -Isrc -Itests)
+sanitize=(-fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
+parsers=(src/media/RiffFile.cpp src/media/WaveFileParse.cpp src/media/BitmapFileParse.cpp)
+
+clang++ "${flags[@]}" fuzz/MakeSeeds.cpp tests/support/MediaFileWriter.cpp -o "$out/make_seeds"
+"$out/make_seeds" "$out/seeds"
+
+run() {
+    local name=$1 source=$2
+    clang++ "${flags[@]}" "${sanitize[@]}" "$source" "${parsers[@]}" -o "$out/fuzz_$name"
+    mkdir -p "$out/corpus/$name" "$out/crashers/$name"
+    echo "fuzz: $name for $seconds s"
+    local start=$SECONDS
+    "$out/fuzz_$name" -max_total_time="$seconds" -rss_limit_mb=2048 -max_len=65536 \
+        -print_final_stats=1 -artifact_prefix="$out/crashers/$name/" "$out/corpus/$name" "$out/seeds/$name"
+    echo "fuzz: $name ran $((SECONDS - start)) s clean"
+}
+
+case $target in
+wave | all) run wave fuzz/RiffWaveFuzz.cpp ;;&
+bmp | all) run bmp fuzz/BmpFuzz.cpp ;;&
+tga | all) run tga fuzz/TgaFuzz.cpp ;;
+wave | bmp) ;;
+*) echo "unknown target $target" >&2; exit 2 ;;
+esac
