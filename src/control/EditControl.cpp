@@ -351,7 +351,7 @@ void EditControl::afterEdit()
     }
 }
 
-void EditControl::afterCaretMove(bool shift)
+void EditControl::selectFromAnchor(bool shift)
 {
     if (shift) {
         anchor = std::clamp(anchor, 0, static_cast<int>(text.size()));
@@ -361,6 +361,11 @@ void EditControl::afterCaretMove(bool shift)
         anchor = caret;
         selectStart = selectEnd = 0;
     }
+}
+
+void EditControl::afterCaretMove(bool shift)
+{
+    selectFromAnchor(shift);
     restartBlink();
     updateScroll();
     updateImePosition();
@@ -375,13 +380,8 @@ void EditControl::procLeftButtonDown(int x, int y)
     setCaret(getTextPosition(float(x + scrollX - 4), float(y + scrollY - 4)));
     if (mouseService->isDoubleClick()) {
         selectWord(caret);
-    } else if (keyHeld(VK_SHIFT)) {
-        anchor = std::clamp(anchor, 0, static_cast<int>(text.size()));
-        selectStart = std::min(anchor, caret);
-        selectEnd = std::max(anchor, caret);
     } else {
-        anchor = caret;
-        selectStart = selectEnd = 0;
+        selectFromAnchor(keyHeld(VK_SHIFT));
     }
     updateImePosition();
     procPaint();

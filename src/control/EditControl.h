@@ -113,6 +113,8 @@ private:
     };
     CaretBox hitCaret();
     void afterEdit();
+    // Shift: from the anchor to the caret; else no selection and the anchor at the caret.
+    void selectFromAnchor(bool shift);
     void afterCaretMove(bool shift);
     void restartBlink();
     void takeFocus();
