@@ -1,6 +1,7 @@
 #include "effect/ScriptMovement.h"
 
 #include "effect/NumberText.h"
+#include "effect/ScriptEffect.h"
 #include "system/Log.h"
 #include "system/Text.h"
 
@@ -104,7 +105,9 @@ void ScriptMovement::readDirective(const std::string& line, std::wstring* label)
         timeControl = true;
         outlineAtAnyFrame = false;
     } else if (line.starts_with("--script")) {
-        engine_ = getText(line);
+        const std::wstring engine = getText(line);
+        checkScriptEngineName(System::wideToUtf8(engine));
+        engine_ = engine;
     } else if (line.starts_with("--label")) {
         if (label) {
             *label = getText(line);

@@ -63,6 +63,16 @@ TEST(ScriptMovementTest, ABadHeaderStopsReadingAndIsLogged)
                 ElementsAre(HasSubstr("Effect::ScriptMovement::makeScriptParams|script params load faild [m]")));
 }
 
+TEST(ScriptMovementTest, AnUnknownEngineStopsTheHeaderAndKeepsTheFileEngine)
+{
+    Support::LogCapture log;
+    ScriptMovement movement(L"m", "--script:python\n--param:4\nreturn 1\n", L"lua");
+    movement.makeScriptParams(nullptr);
+    EXPECT_EQ(movement.getEngineName(), L"lua");
+    EXPECT_TRUE(movement.defaultParams.empty());
+    EXPECT_THAT(log.of("ERROR"), ::testing::Contains(HasSubstr("script params load faild [m]")));
+}
+
 TEST(ScriptMovementTest, WithoutAScriptEngineTheValueIsZeroAndTheFailureIsLoggedOnce)
 {
     Support::LogCapture log;
