@@ -7,6 +7,7 @@
 #include "plugin/LuaInstance.h"
 #include "render/ObjectSection.h"
 #include "render/RenderContext.h"
+#include "system/Exception.h"
 #include "system/Text.h"
 
 #include <algorithm>
@@ -75,9 +76,17 @@ bool readInteger(lua_State* state, const LuaFunctions& lua, int index, long long
     return true;
 }
 
+const Edit::Scene& sceneOf(const Render::RenderContext& context)
+{
+    if (context.scene == nullptr || context.object == nullptr) {
+        throw System::Exception::fromMessage("Plugin::getPoint", "no object is rendered.");
+    }
+    return *context.scene;
+}
+
 double secondsOf(const Render::RenderContext& context, double frames)
 {
-    const Edit::Scene& scene = *context.scene;
+    const Edit::Scene& scene = sceneOf(context);
     return frames * scene.videoScale / scene.videoRate;
 }
 
@@ -131,6 +140,7 @@ int getPoint(lua_State* state, const LuaFunctions& lua, HostError& error)
     }
     const char* target = lua.lua_type(state, 1) == luaTypeString ? lua.lua_tolstring(state, 1, nullptr) : "";
     const Render::RenderContext& context = instance.context;
+    sceneOf(context);
     const Edit::Object& object = *context.object;
     const std::string name = target;
     if (name == "index") {
@@ -171,7 +181,7 @@ int getPoint(lua_State* state, const LuaFunctions& lua, HostError& error)
             return -1;
         }
     } else if (name == "framerate") {
-        lua.lua_pushnumber(state, static_cast<double>(context.scene->videoRate) / context.scene->videoScale);
+        lua.lua_pushnumber(state, static_cast<double>(sceneOf(context).videoRate) / sceneOf(context).videoScale);
     } else if (name == "link") {
         const Effect::EffectItemNumberGroup* group = item.group;
         if (group == nullptr || !group->linked || group->members.empty()) {
