@@ -52,11 +52,12 @@ public:
     // Whether the player should render and submit another buffer now.
     bool canSubmit() const { return heldBuffers.size() < maximumHeldBuffers && queuedBytes < maximumQueuedBytes; }
     uint32_t getSampleRate() const { return sampleRate; }
+    // Buffers the voice has not finished; 0 without a voice.
+    uint32_t queuedInVoice() const;
 
 private:
     void initialize();
     void createVoices(uint32_t rate);
-    uint32_t queuedInVoice() const;
     void destroyVoices() noexcept;
     void freeHeldBuffers() noexcept;
 
