@@ -1,9 +1,13 @@
 #include "render/MoviePlayer.h"
 
+#include "edit/EditService.h"
 #include "edit/Scene.h"
+#include "edit/UpdateSection.h"
+#include "event/EventService.h"
 #include "media/AudioBuffer.h"
 #include "media/ImageBufferCapture.h"
 #include "media/XAudio2Service.h"
+#include "system/Singleton.h"
 
 #include <gtest/gtest.h>
 
@@ -256,6 +260,36 @@ TEST_F(MoviePlayerTest, AnAudioUnderrunRestartsTheAudioOneSecondAhead)
     ASSERT_FALSE(workers.audio.empty());
     EXPECT_EQ(workers.audio.front().first, 33);
     player->stop(true);
+}
+
+TEST_F(MoviePlayerTest, AnEditDuringPlaybackStopsItFirst)
+{
+    System::SingletonHolder<Event::EventService> events;
+    System::SingletonHolder<Edit::EditService> holder;
+    Edit::EditService& edit = *System::Singleton<Edit::EditService>::instance;
+    Edit::Scene& current = *edit.getCurrentScene();
+    current.addObject(0, 0, 59);
+    current.updateLayerObjects();
+    auto player = makePlayer({.bufferTime = 0});
+    bool playingWhenAsked = false;
+    edit.getHooks().stopPlayback = [&] {
+        playingWhenAsked = player->isPlaying();
+        player->stop(false);
+    };
+    player->play(current, false);
+    player->tick();
+    workers.completeFrames();
+    now += 0.333 + at(1);
+    player->tick();
+    ASSERT_EQ(current.editState.playbackFrame, 1);
+    {
+        auto section = edit.createUpdateSection();
+        EXPECT_TRUE(playingWhenAsked);
+        EXPECT_FALSE(player->isPlaying());
+        EXPECT_FALSE(current.editState.playing);
+        EXPECT_EQ(current.editState.cursorFrame, 1);
+    }
+    edit.getHooks().stopPlayback = nullptr;
 }
 
 } // namespace
