@@ -16,6 +16,7 @@
 #include "plugin/InputService.h"
 #include "plugin/TrustModuleService.h"
 #include "render/DisplaySettings.h"
+#include "render/RenderService.h"
 #include "resource/ResourceService.h"
 #include "setting/SettingService.h"
 #include "system/Clipboard.h"
@@ -160,9 +161,10 @@ void startServices(ServiceList& services)
     System::Singleton<Undo::UndoService>::instance->connect(*System::Singleton<Edit::EditService>::instance);
     System::Singleton<Edit::EditService>::instance->getHooks().getMediaInfo = readMediaInfo;
     System::Singleton<Effect::EffectService>::instance->getPaletteManager().setUpdateScope(runPaletteUpdate);
-    // The render services come here, then the panels, which until they exist leave their places
-    // empty. The preview's display switches stand first, as the render service will keep them.
+    // The render service, then the panels, which until they exist leave their places empty. The
+    // preview's display switches stand first, as the render service reads them.
     services.hold<Render::DisplaySettings>();
+    services.hold<Render::RenderService>();
     services.hold<PanelPlaceholders>();
     // The menus come here.
     // Every plug-in, module and script file has been checked by now: the decisions are written
@@ -182,6 +184,9 @@ void stopServices()
     // The waveform cache stops first; the player and the render workers after the listeners.
     if (auto* events = System::Singleton<Event::EventService>::instance) {
         events->callListeners<Event::ListenerType::Exiting>();
+    }
+    if (auto* render = System::Singleton<Render::RenderService>::instance) {
+        render->stop();
     }
 }
 

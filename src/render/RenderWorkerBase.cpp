@@ -1,0 +1,63 @@
+#include "render/RenderWorkerBase.h"
+
+#include "system/Log.h"
+
+namespace Render {
+
+RenderWorkerBase::RenderWorkerBase(const char* frameWorkerName) : frameWorker_(frameWorkerName) {}
+
+RenderWorkerBase::~RenderWorkerBase()
+{
+    frameWorker_.stop();
+}
+
+void RenderWorkerBase::clearActiveScenes()
+{
+    const std::lock_guard lock(activeMutex_);
+    activeScenes_.erase(std::this_thread::get_id());
+}
+
+int RenderWorkerBase::getActiveSceneCount()
+{
+    const std::lock_guard lock(activeMutex_);
+    const auto found = activeScenes_.find(std::this_thread::get_id());
+    return found == activeScenes_.end() ? 0 : static_cast<int>(found->second.size());
+}
+
+bool RenderWorkerBase::insertActiveScene(int key)
+{
+    const std::lock_guard lock(activeMutex_);
+    return activeScenes_[std::this_thread::get_id()].insert(key).second;
+}
+
+void RenderWorkerBase::eraseActiveScene(int key)
+{
+    const std::lock_guard lock(activeMutex_);
+    const auto found = activeScenes_.find(std::this_thread::get_id());
+    if (found == activeScenes_.end()) {
+        return;
+    }
+    found->second.erase(key);
+    if (found->second.empty()) {
+        activeScenes_.erase(found);
+    }
+}
+
+bool RenderWorkerBase::RenderSection::enter(const char* place)
+{
+    if (worker_.insertActiveScene(key_)) {
+        return true;
+    }
+    System::Log::warn(place, "recursive scene. index=%d num=%d", key_, worker_.getActiveSceneCount());
+    key_ = -1;
+    return false;
+}
+
+RenderWorkerBase::RenderSection::~RenderSection()
+{
+    if (key_ != -1) {
+        worker_.eraseActiveScene(key_);
+    }
+}
+
+} // namespace Render
