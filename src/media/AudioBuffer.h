@@ -3,6 +3,8 @@
 #include "system/AlignedBuffer.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace Media {
 
@@ -12,6 +14,17 @@ struct InputAudioData {
     System::AlignedBuffer data;
     int32_t formatTag = 0;
     uint32_t sampleCount = 0;
+    int32_t bitsPerSample = 0;
+    int32_t channels = 0;
+};
+
+// Interleaved output frames (sound device, file writers). The creator sets the block align, format
+// tag, bits and channels; AudioBuffer::convertTo fills the data and the sample count.
+struct RawAudioBuffer {
+    System::AlignedBuffer data;
+    uint32_t sampleCount = 0;
+    uint32_t blockAlign = 0;
+    int32_t formatTag = 0;
     int32_t bitsPerSample = 0;
     int32_t channels = 0;
 };
@@ -34,6 +47,13 @@ public:
     // Channel 1 of a stereo buffer for k != 0, else channel 0: a mono buffer answers both.
     float* channel(int k);
     const float* channel(int k) const;
+    // Copies source samples [begin, end) to index destination on, as far as this buffer reaches;
+    // a mono buffer ends with the source's second channel. Returns destination + the count.
+    uint32_t copyFrom(uint32_t destination, const AudioBuffer& source, uint32_t begin, uint32_t end);
+    std::unique_ptr<AudioBuffer> clone() const;
+    // Interleaves into the raw buffer's layout: stereo 16-bit PCM (rounded to nearest even,
+    // saturated), stereo float, or mono float as the sum of both channels. Anything else throws.
+    void convertTo(RawAudioBuffer& raw) const;
 
     System::AlignedBuffer channel0;
     System::AlignedBuffer channel1;
@@ -47,6 +67,14 @@ public:
     // 16- and 24-bit PCM and 32-bit float, one or two channels; mono integer audio becomes two
     // equal channels. Anything else logs a warning and gives an empty stereo buffer.
     explicit AudioBlockBuffer(const InputAudioData& input);
+
+    // The magnitudes of the 2048-point transform of the last 2048-sample window of both channels
+    // summed, × 48 and clamped to 0..32767: 1024 values.
+    static std::vector<float> analyzeFourier(const AudioBuffer& buffer);
 };
+
+// Up to 1024 smoothed levels (0..32767) of the buffer's bands on a mostly logarithmic
+// frequency axis; count is at least 1.
+std::vector<float> analyzeAudioSpectrum(const AudioBuffer& buffer, int count);
 
 } // namespace Media
