@@ -66,6 +66,8 @@ class AudioBlockBuffer : public AudioBuffer {
 public:
     // 16- and 24-bit PCM and 32-bit float, one or two channels; mono integer audio becomes two
     // equal channels. Anything else logs a warning and gives an empty stereo buffer.
+    // Empty; a rendered scene block is allocated and filled by its renderer.
+    AudioBlockBuffer() = default;
     explicit AudioBlockBuffer(const InputAudioData& input);
 
     // The magnitudes of the 2048-point transform of the last 2048-sample window of both channels

@@ -2,6 +2,7 @@
 
 #include "edit/EditService.h"
 #include "render/DisplaySettings.h"
+#include "render/RenderAudioWorker.h"
 #include "setting/SettingService.h"
 #include "system/Exception.h"
 #include "system/Singleton.h"
@@ -41,13 +42,14 @@ Edit::EditService& editService()
 RenderService::RenderService() : RenderService(editService(), readOptions()) {}
 
 RenderService::RenderService(Edit::EditService& edit, const RenderVideoWorker::Options& options)
-    : video_(std::make_unique<RenderVideoWorker>(edit, options))
+    : video_(std::make_unique<RenderVideoWorker>(edit, options)), audio_(std::make_unique<RenderAudioWorker>(edit))
 {
 }
 
 RenderService::~RenderService()
 {
     stop();
+    audio_.reset();
     video_.reset();
 }
 
@@ -63,6 +65,7 @@ RenderService& RenderService::Get()
 void RenderService::stop()
 {
     video_->stop();
+    audio_->stop();
 }
 
 } // namespace Render

@@ -10,6 +10,8 @@ class EditService;
 
 namespace Render {
 
+class RenderAudioWorker;
+
 // The process-wide owner of what turns the project into pictures and sound: the video worker and
 // the audio worker. Created at start-up after the edit service; stopped before it goes.
 class RenderService {
@@ -28,9 +30,11 @@ public:
     void stop();
 
     RenderVideoWorker& getVideoWorker() { return *video_; }
+    RenderAudioWorker& getAudioWorker() { return *audio_; }
 
 private:
     std::unique_ptr<RenderVideoWorker> video_;
+    std::unique_ptr<RenderAudioWorker> audio_;
 };
 
 } // namespace Render

@@ -37,6 +37,8 @@ public:
         RenderSection(RenderVideoWorker& worker, Edit::Scene& scene, int frame, Media::RenderBuffer& buffer,
                       ResourceCache& cache, Effect::AnchorPass* anchors, int frameExtension, int lastLayer,
                       bool nested);
+        // Audio: mixes the frame's sound into the target.
+        RenderSection(RenderAudioWorker& worker, Edit::Scene& scene, int frame, Media::AudioBuffer& target);
         ~RenderSection();
         RenderSection(const RenderSection&) = delete;
         RenderSection& operator=(const RenderSection&) = delete;

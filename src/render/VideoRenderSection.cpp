@@ -189,7 +189,7 @@ private:
 
     void endTimeControl(int layer)
     {
-        if (timeControlActive_ && timeControlEnd_ != 0 && timeControlEnd_ < layer) {
+        if (timeControlActive_ && timeControlEnd_ < layer) {
             timeControlActive_ = false;
             timeControlEnd_ = 0;
             resetTime();
