@@ -1,5 +1,6 @@
 #pragma once
 
+#include "media/RawAudioBuffer.h"
 #include "system/AlignedBuffer.h"
 
 #include <cstdint>
@@ -14,17 +15,6 @@ struct InputAudioData {
     System::AlignedBuffer data;
     int32_t formatTag = 0;
     uint32_t sampleCount = 0;
-    int32_t bitsPerSample = 0;
-    int32_t channels = 0;
-};
-
-// Interleaved output frames (sound device, file writers). The creator sets the block align, format
-// tag, bits and channels; AudioBuffer::convertTo fills the data and the sample count.
-struct RawAudioBuffer {
-    System::AlignedBuffer data;
-    uint32_t sampleCount = 0;
-    uint32_t blockAlign = 0;
-    int32_t formatTag = 0;
     int32_t bitsPerSample = 0;
     int32_t channels = 0;
 };
@@ -64,12 +54,10 @@ public:
 // One second (or less, at the end) of a source, converted from a reader's interleaved samples.
 class AudioBlockBuffer : public AudioBuffer {
 public:
-    // No samples yet: the audio cache allocates and fills the blocks it builds from its sources.
+    // No samples yet: the audio cache and the scene renderer allocate and fill the blocks they build.
     AudioBlockBuffer() = default;
-    // 16- and 24-bit PCM and 32-bit float, one or two channels; mono integer audio becomes two
-    // equal channels. Anything else logs a warning and gives an empty stereo buffer.
-    // Empty; a rendered scene block is allocated and filled by its renderer.
-    AudioBlockBuffer() = default;
+    // 8-, 16-, 24- and 32-bit PCM and 32-bit float, one or two channels; mono integer audio becomes
+    // two equal channels. Anything else logs a warning and gives an empty stereo buffer.
     explicit AudioBlockBuffer(const InputAudioData& input);
 
     // The magnitudes of the 2048-point transform of the last 2048-sample window of both channels

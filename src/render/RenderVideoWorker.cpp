@@ -1,5 +1,6 @@
 #include "render/RenderVideoWorker.h"
 
+#include "cache/CacheService.h"
 #include "edit/EditService.h"
 #include "edit/Scene.h"
 #include "effect/AnchorEffectBase.h"
@@ -8,6 +9,7 @@
 #include "render/DisplaySettings.h"
 #include "render/ResourceCache.h"
 #include "system/Log.h"
+#include "system/Singleton.h"
 
 #include <windows.h>
 
@@ -109,6 +111,9 @@ void RenderVideoWorker::renderFrame(RenderTaskType type, int frame, const Comple
     {
         Edit::ReadSection read = edit_.createReadSection();
         const ObjectTasksDone done(objectWorker_);
+        if (auto* caches = System::Singleton<Cache::CacheService>::instance) {
+            caches->getVramCache().startFrame();
+        }
         clearActiveScenes();
         if (read.scene) {
             Effect::AnchorPass pass;
