@@ -3,7 +3,6 @@
 #include "edit/Object.h"
 #include "edit/Scene.h"
 #include "effect/EffectBase.h"
-#include "effect/EffectItemInteger.h"
 #include "media/AudioBuffer.h"
 #include "render/AudioRenderContext.h"
 #include "render/RenderAudioWorker.h"
@@ -20,16 +19,6 @@ using ObjectPtr = std::shared_ptr<Edit::Object>;
 
 constexpr const char* sectionPlace = "Render::RenderWorkerBase::RenderSection::RenderSection";
 constexpr int audioMedia = 2;
-constexpr int allLayersBelow = 1000000;
-
-int rangeEnd(const Edit::Object& object, bool ownLayer)
-{
-    const Effect::EffectItemInteger* item = object.getLayerRangeItem();
-    if (item == nullptr) {
-        return ownLayer ? object.layer : object.layer + allLayersBelow;
-    }
-    return object.layer + (item->value == 0 ? allLayersBelow : item->value);
-}
 
 bool outputsAudio(const Edit::Object& object)
 {
@@ -100,7 +89,7 @@ private:
             if (name == L"グループ制御(音声)") {
                 controlStep(object);
                 context_.groupAudioControl = object;
-                groups_.emplace_back(object, rangeEnd(*object, false));
+                groups_.emplace_back(object, RenderWorkerBase::getRangeEnd(*object, false));
             } else if (name == L"時間制御(オブジェクト)") {
                 if (timeControlActive_) {
                     context_.setFrame(requestedFrame_);
@@ -108,7 +97,7 @@ private:
                 select(object);
                 object->effects.front()->preInputAudio(context_);
                 timeControlActive_ = true;
-                timeControlEnd_ = rangeEnd(*object, true);
+                timeControlEnd_ = RenderWorkerBase::getRangeEnd(*object, true);
             } else {
                 controlStep(object);
             }

@@ -12,17 +12,6 @@ namespace {
 
 constexpr const char* blockPlace = "Render::RenderAudioWorker::createSceneAudioBlock";
 
-class ObjectTasksDone {
-public:
-    explicit ObjectTasksDone(Worker::WorkerThread& worker) : worker_(worker) {}
-    ~ObjectTasksDone() { worker_.waitIdle(); }
-    ObjectTasksDone(const ObjectTasksDone&) = delete;
-    ObjectTasksDone& operator=(const ObjectTasksDone&) = delete;
-
-private:
-    Worker::WorkerThread& worker_;
-};
-
 } // namespace
 
 void RenderAudioWorker::RenderingBuffer::wait() const
@@ -61,18 +50,8 @@ void RenderAudioWorker::queueObjectTask(std::function<void()> work)
 
 void RenderAudioWorker::requestRenderingAudio(RenderTaskType type, int frame, Completion completion)
 {
-    const auto key = static_cast<int32_t>(type);
-    if (type == RenderTaskType::Preview) {
-        getFrameWorker().cancelTasks(key);
-    }
-    getFrameWorker().addTask(key, [this, frame, completion = std::move(completion)] {
-        try {
-            renderFrame(frame, completion);
-        } catch (const std::exception& error) {
-            System::Log::error("Render::RenderAudioWorker::requestRenderingAudio", "[RenderAudioWorker] exception.\n%s",
-                               error.what());
-        }
-    });
+    queueFrameTask(type, "Render::RenderAudioWorker::requestRenderingAudio",
+                   [this, frame, completion = std::move(completion)] { renderFrame(frame, completion); });
 }
 
 void RenderAudioWorker::renderFrame(int frame, const Completion& completion)

@@ -19,18 +19,6 @@ namespace {
 
 constexpr const char* timingPlace = "Render::RenderVideoWorker::requestRenderingFrame";
 
-// Waits for the object tasks of a render on every way out, so that nothing they use goes first.
-class ObjectTasksDone {
-public:
-    explicit ObjectTasksDone(Worker::WorkerThread& worker) : worker_(worker) {}
-    ~ObjectTasksDone() { worker_.waitIdle(); }
-    ObjectTasksDone(const ObjectTasksDone&) = delete;
-    ObjectTasksDone& operator=(const ObjectTasksDone&) = delete;
-
-private:
-    Worker::WorkerThread& worker_;
-};
-
 double elapsedMilliseconds(const LARGE_INTEGER& start)
 {
     LARGE_INTEGER frequency{};
@@ -83,18 +71,8 @@ void RenderVideoWorker::queueObjectTask(std::function<void(RenderVideoWorker&)> 
 
 void RenderVideoWorker::requestRenderingFrame(RenderTaskType type, int frame, Completion completion)
 {
-    const auto key = static_cast<int32_t>(type);
-    if (type == RenderTaskType::Preview) {
-        getFrameWorker().cancelTasks(key);
-    }
-    getFrameWorker().addTask(key, [this, type, frame, completion = std::move(completion)] {
-        try {
-            renderFrame(type, frame, completion);
-        } catch (const std::exception& error) {
-            System::Log::error("Render::RenderVideoWorker::requestRenderingFrame", "[RenderVideoWorker] exception.\n%s",
-                               error.what());
-        }
-    });
+    queueFrameTask(type, "Render::RenderVideoWorker::requestRenderingFrame",
+                   [this, type, frame, completion = std::move(completion)] { renderFrame(type, frame, completion); });
 }
 
 void RenderVideoWorker::renderFrame(RenderTaskType type, int frame, const Completion& completion)

@@ -1,14 +1,45 @@
 #include "render/RenderWorkerBase.h"
 
+#include "edit/Object.h"
+#include "effect/EffectItemInteger.h"
+#include "render/RenderVideoWorker.h"
 #include "system/Log.h"
 
 namespace Render {
 
-RenderWorkerBase::RenderWorkerBase(const char* frameWorkerName) : frameWorker_(frameWorkerName) {}
+RenderWorkerBase::RenderWorkerBase(const char* frameWorkerName)
+    : frameWorkerName_(frameWorkerName), frameWorker_(frameWorkerName)
+{
+}
 
 RenderWorkerBase::~RenderWorkerBase()
 {
     frameWorker_.stop();
+}
+
+int RenderWorkerBase::getRangeEnd(const Edit::Object& object, bool ownLayer)
+{
+    constexpr int allLayersBelow = 1000000;
+    const Effect::EffectItemInteger* item = object.getLayerRangeItem();
+    if (item == nullptr) {
+        return ownLayer ? object.layer : object.layer + allLayersBelow;
+    }
+    return object.layer + (item->value == 0 ? allLayersBelow : item->value);
+}
+
+void RenderWorkerBase::queueFrameTask(RenderTaskType type, const char* place, std::function<void()> task)
+{
+    const auto key = static_cast<int32_t>(type);
+    if (type == RenderTaskType::Preview) {
+        frameWorker_.cancelTasks(key);
+    }
+    frameWorker_.addTask(key, [this, place, task = std::move(task)] {
+        try {
+            task();
+        } catch (const std::exception& error) {
+            System::Log::error(place, "[%s] exception.\n%s", frameWorkerName_, error.what());
+        }
+    });
 }
 
 void RenderWorkerBase::clearActiveScenes()

@@ -9,8 +9,9 @@
 #include <unordered_set>
 
 namespace Edit {
+class Object;
 class Scene;
-}
+} // namespace Edit
 namespace Media {
 class AudioBuffer;
 class RenderBuffer;
@@ -21,6 +22,7 @@ struct AnchorPass;
 
 namespace Render {
 
+enum class RenderTaskType : int32_t;
 class RenderVideoWorker;
 class RenderAudioWorker;
 class ResourceCache;
@@ -59,6 +61,10 @@ public:
     RenderWorkerBase(const RenderWorkerBase&) = delete;
     RenderWorkerBase& operator=(const RenderWorkerBase&) = delete;
 
+    // The last layer a control's range reaches: its range item's count (0 = every layer below);
+    // without one, its own layer when ownLayer is set, else every layer below.
+    static int getRangeEnd(const Edit::Object& object, bool ownLayer);
+
     Worker::WorkerThread& getFrameWorker() { return frameWorker_; }
     // Forgets the scenes of the calling thread's walks; a frame task starts with it.
     void clearActiveScenes();
@@ -66,6 +72,21 @@ public:
     int getActiveSceneCount();
 
 protected:
+    // Waits for the object tasks of a render on every way out, so that nothing they use goes first.
+    class ObjectTasksDone {
+    public:
+        explicit ObjectTasksDone(Worker::WorkerThread& worker) : worker_(worker) {}
+        ~ObjectTasksDone() { worker_.waitIdle(); }
+        ObjectTasksDone(const ObjectTasksDone&) = delete;
+        ObjectTasksDone& operator=(const ObjectTasksDone&) = delete;
+
+    private:
+        Worker::WorkerThread& worker_;
+    };
+
+    // Queues a frame task keyed by its type; a preview request first removes the queued ones. A
+    // failing task is logged with the worker's name and dropped: the program goes on.
+    void queueFrameTask(RenderTaskType type, const char* place, std::function<void()> task);
     // Stops the frame worker; derived workers call it before their members go.
     void stopFrameWorker() { frameWorker_.stop(); }
 
@@ -76,6 +97,7 @@ private:
     bool insertActiveScene(int key);
     void eraseActiveScene(int key);
 
+    const char* frameWorkerName_;
     std::mutex activeMutex_;
     std::unordered_map<std::thread::id, std::unordered_set<int>> activeScenes_;
     Worker::WorkerThread frameWorker_;

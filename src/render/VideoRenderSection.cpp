@@ -3,7 +3,6 @@
 #include "edit/Object.h"
 #include "edit/Scene.h"
 #include "effect/EffectBase.h"
-#include "effect/EffectItemInteger.h"
 #include "media/RenderBuffer.h"
 #include "media/ResourceBuffer.h"
 #include "render/RenderContext.h"
@@ -22,7 +21,6 @@ using ObjectPtr = std::shared_ptr<Edit::Object>;
 
 constexpr const char* sectionPlace = "Render::RenderWorkerBase::RenderSection::RenderSection";
 constexpr int videoMedia = 1;
-constexpr int allLayersBelow = 1000000;
 // Depth of items that are not sorted, and the offset that puts see-through items last.
 constexpr float unsortedDepth = 1000000000.0f;
 constexpr float translucentDepthOffset = 10000.0f;
@@ -32,17 +30,6 @@ constexpr size_t premultipliedOverBlend = 0;
 bool isNamed(const EffectBase& effect, std::wstring_view name)
 {
     return name == effect.name;
-}
-
-// The last layer a control's range reaches; without a range item it ends at its own layer when
-// ownLayer is set, else reaches every layer below.
-int rangeEnd(const Edit::Object& object, bool ownLayer)
-{
-    const Effect::EffectItemInteger* item = object.getLayerRangeItem();
-    if (item == nullptr) {
-        return ownLayer ? object.layer : object.layer + allLayersBelow;
-    }
-    return object.layer + (item->value == 0 ? allLayersBelow : item->value);
 }
 
 struct RenderItem {
@@ -205,7 +192,7 @@ private:
             }
             context_.view.groupControl = groups_.empty() ? nullptr : groups_.back().first;
         }
-        if (context_.view.cameraControl && rangeEnd(*context_.view.cameraControl, false) < layer) {
+        if (context_.view.cameraControl && RenderWorkerBase::getRangeEnd(*context_.view.cameraControl, false) < layer) {
             runCameraPass();
         }
         if (clipping_.endLayer != 0 && clipping_.endLayer < layer) {
@@ -240,7 +227,7 @@ private:
     void closeClippingRange(const Edit::Object& object)
     {
         if (clipping_.mask && clipping_.endLayer == 0) {
-            clipping_.endLayer = rangeEnd(object, true);
+            clipping_.endLayer = RenderWorkerBase::getRangeEnd(object, true);
         }
     }
 
@@ -250,7 +237,7 @@ private:
         if (isNamed(first, L"グループ制御")) {
             controlStep(context_, object);
             context_.view.groupControl = object;
-            groups_.emplace_back(object, rangeEnd(control, false));
+            groups_.emplace_back(object, RenderWorkerBase::getRangeEnd(control, false));
         } else if (isNamed(first, L"カメラ制御")) {
             runCameraPass();
             controlStep(context_, object);
@@ -263,7 +250,7 @@ private:
             ObjectSection::set(context_.section, control, context_.frame, context_.time);
             object->effects.front()->preInputVideo(context_);
             timeControlActive_ = true;
-            timeControlEnd_ = rangeEnd(control, true);
+            timeControlEnd_ = RenderWorkerBase::getRangeEnd(control, true);
         } else {
             controlStep(context_, object);
         }
