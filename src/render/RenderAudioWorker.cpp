@@ -94,9 +94,9 @@ void RenderAudioWorker::createSceneAudioBlock(Edit::Scene& scene, int blockIndex
     auto frameAudio = std::make_shared<Media::AudioBuffer>();
     const int64_t blockStart = int64_t(blockIndex) * rate;
     int64_t written = 0;
-    const int64_t videoRate = scene.videoRate;
-    const int64_t videoScale = scene.videoScale;
-    const int64_t first = videoScale > 0 ? blockStart * videoRate / videoScale / std::max(rate, 1) : 0;
+    // The frame holding the block's first sample: b·R·r / (R·s), with R cancelled so that no
+    // product overflows.
+    const int64_t first = scene.videoScale > 0 ? int64_t(blockIndex) * scene.videoRate / scene.videoScale : 0;
     for (int64_t n = std::max<int64_t>(first, 0); rate > 0 && blockIndex >= 0 && n <= scene.getLastFrame(); ++n) {
         {
             RenderSection section(*this, scene, int(n), *frameAudio);
