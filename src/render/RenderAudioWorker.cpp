@@ -38,13 +38,7 @@ void RenderAudioWorker::stop()
 void RenderAudioWorker::queueObjectTask(std::function<void()> work)
 {
     objectWorker_.addTask(0, [this, work = std::move(work)] {
-        try {
-            work();
-        } catch (const std::exception& error) {
-            objectFailed_ = true;
-            System::Log::error("Render::RenderAudioWorker::queueObjectTask", "[RenderObjectWorkerAudio] exception.\n%s",
-                               error.what());
-        }
+        runObjectTask("Render::RenderAudioWorker::queueObjectTask", "RenderObjectWorkerAudio", objectFailed_, work);
     });
 }
 

@@ -57,15 +57,10 @@ bool RenderVideoWorker::showsClippingArea() const
 void RenderVideoWorker::queueObjectTask(std::function<void(RenderVideoWorker&)> work)
 {
     objectWorker_.addTask(0, [this, work = std::move(work)] {
-        // A failed object spoils its frame, not the program: it is logged and the frame dropped.
-        try {
-            Gpu::ContextLock lock(*Media::Direct3DService::Get().context);
+        runObjectTask("Render::RenderVideoWorker::queueObjectTask", "RenderObjectWorkerVideo", objectFailed_, [&] {
+            const Gpu::ContextLock lock(*Media::Direct3DService::Get().context);
             work(*this);
-        } catch (const std::exception& error) {
-            objectFailed_ = true;
-            System::Log::error("Render::RenderVideoWorker::queueObjectTask", "[RenderObjectWorkerVideo] exception.\n%s",
-                               error.what());
-        }
+        });
     });
 }
 

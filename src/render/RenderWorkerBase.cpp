@@ -42,6 +42,17 @@ void RenderWorkerBase::queueFrameTask(RenderTaskType type, const char* place, st
     });
 }
 
+void RenderWorkerBase::runObjectTask(const char* place, const char* workerName, std::atomic<bool>& failed,
+                                     const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (const std::exception& error) {
+        failed = true;
+        System::Log::error(place, "[%s] exception.\n%s", workerName, error.what());
+    }
+}
+
 void RenderWorkerBase::clearActiveScenes()
 {
     const std::lock_guard lock(activeMutex_);

@@ -2,6 +2,8 @@
 
 #include "worker/WorkerThread.h"
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -87,6 +89,10 @@ protected:
     // Queues a frame task keyed by its type; a preview request first removes the queued ones. A
     // failing task is logged with the worker's name and dropped: the program goes on.
     void queueFrameTask(RenderTaskType type, const char* place, std::function<void()> task);
+    // Runs an object task; a failure spoils its frame, not the program: it is logged with the
+    // object worker's name and marks the frame failed.
+    static void runObjectTask(const char* place, const char* workerName, std::atomic<bool>& failed,
+                              const std::function<void()>& work);
     // Stops the frame worker; derived workers call it before their members go.
     void stopFrameWorker() { frameWorker_.stop(); }
 
