@@ -3,6 +3,7 @@
 #include "edit/EditService.h"
 #include "event/EventService.h"
 #include "gpu/ContextLock.h"
+#include "render/DisplaySettings.h"
 #include "render/RenderTestEffects.h"
 #include "support/Direct3DFixture.h"
 #include "support/LogCapture.h"
@@ -326,6 +327,34 @@ TEST_F(RenderVideoWorkerTest, AClippingObjectCutsTheObjectsAfterItUntilTheNextLa
     Canvas unchanged;
     unchanged.paint(0, 0, width, height, red);
     expectPixels(render(RenderTaskType::OneShot, 0), unchanged);
+}
+
+TEST_F(RenderVideoWorkerTest, PreviewsTintTheClippedAreaWhenTheSwitchIsOn)
+{
+    Render::DisplaySettings display;
+    RenderVideoWorker::Options options;
+    options.clippingMaskColor = {0.5f, 0.0f, 0.5f, 0.5f};
+    options.display = &display;
+    worker = std::make_unique<RenderVideoWorker>(edit, options);
+    placeFill(0, red);
+    placeFill(1, white, 0, 0, 4, height)->clipping = true;
+    placeFill(2, green);
+
+    // Premultiplied over: tint + frame x (1 - tint alpha), inside the mask only.
+    Canvas tinted;
+    tinted.paint(0, 0, width, height, red);
+    tinted.paint(0, 0, 4, height, {0.5f, 0.5f, 0.5f, 1.0f});
+    expectPixels(render(RenderTaskType::Preview, 0), tinted);
+
+    // Switched off, or not a preview: the plain composite.
+    Canvas plain;
+    plain.paint(0, 0, width, height, red);
+    plain.paint(0, 0, 4, height, green);
+    expectPixels(render(RenderTaskType::OneShot, 0), plain);
+    display.visibleClippingObject = 0;
+    expectPixels(render(RenderTaskType::Preview, 0), plain);
+    // The worker reads the switches it was given: it goes before them.
+    worker.reset();
 }
 
 TEST_F(RenderVideoWorkerTest, ATimeControlMovesOnlyTheLayersOfItsRange)
