@@ -21,6 +21,8 @@
 #include "plugin/ScriptService.h"
 #include "plugin/TrustModuleService.h"
 #include "render/DisplaySettings.h"
+#include "render/RenderAudioWorker.h"
+#include "render/RenderService.h"
 #include "resource/ResourceService.h"
 #include "setting/SettingService.h"
 #include "system/Clipboard.h"
@@ -151,6 +153,29 @@ void installLayerHooks()
     });
 }
 
+// Scenes used as sources of other scenes are rendered by the render service.
+void installSceneRenderers()
+{
+    auto& caches = *System::Singleton<Cache::CacheService>::instance;
+    auto& render = Render::RenderService::Get();
+    caches.getImageCache().setSceneFrameRenderer(
+        [&render](const Cache::SceneSource& source, int frame, Cache::ImageCache::Completion completion) {
+            render.getVideoWorker().renderSceneFrame(*source.scene, frame, std::move(completion));
+        });
+    caches.getAudioCache().setSceneBlockRenderer(
+        [&render](const Cache::SceneSource& source, int block, Cache::AudioCache::Completion completion) {
+            render.getAudioWorker().createSceneAudioBlock(*source.scene, block, std::move(completion));
+        });
+}
+
+void removeSceneRenderers()
+{
+    if (auto* caches = System::Singleton<Cache::CacheService>::instance) {
+        caches->getImageCache().setSceneFrameRenderer({});
+        caches->getAudioCache().setSceneBlockRenderer({});
+    }
+}
+
 void startServices(ServiceList& services)
 {
     // The data folders are made by the first expansion of a path variable, which comes with the
@@ -198,9 +223,11 @@ void startServices(ServiceList& services)
     System::Singleton<Edit::EditService>::instance->getHooks().repaintWindows = repaintMainWindow;
     System::Singleton<Edit::EditService>::instance->getHooks().cancelPreload = cancelPreload;
     System::Singleton<Effect::EffectService>::instance->getPaletteManager().setUpdateScope(runPaletteUpdate);
-    // The render services come here, then the panels, which until they exist leave their places
-    // empty. The preview's display switches stand first, as the render service will keep them.
+    // The render service, then the panels, which until they exist leave their places empty. The
+    // preview's display switches stand first, as the render service reads them.
     services.hold<Render::DisplaySettings>();
+    services.hold<Render::RenderService>();
+    installSceneRenderers();
     services.hold<PanelPlaceholders>();
     // The menus come here.
     // Every plug-in, module and script file has been checked by now: the decisions are written
@@ -224,6 +251,10 @@ void stopServices()
     }
     if (auto* events = System::Singleton<Event::EventService>::instance) {
         events->callListeners<Event::ListenerType::Exiting>();
+    }
+    removeSceneRenderers();
+    if (auto* render = System::Singleton<Render::RenderService>::instance) {
+        render->stop();
     }
 }
 
