@@ -9,7 +9,9 @@
 #include "shaders/BasicInvert_invertAlpha_ps.h"
 #include "shaders/BasicInvert_invertColor_ps.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cstring>
 
 namespace Effect {
@@ -74,6 +76,28 @@ EffectBase::ImagePtr BasicAngle::filterVideo(Render::RenderContext& context, Ima
     context.view.ry += valueOf(y, context);
     context.view.rz += valueOf(z, context);
     return image;
+}
+
+EffectBase::ImagePtr BasicExpand::filterVideo(Render::RenderContext& context, ImagePtr image)
+{
+    const auto margin = [&](const EffectItemNumber& item) {
+        return std::max(0, static_cast<int>(std::round(item.getValue(context))));
+    };
+    const int marginTop = margin(top), marginBottom = margin(bottom);
+    const int marginLeft = margin(left), marginRight = margin(right);
+    if (!image || !image->hasTexture() || marginTop + marginBottom + marginLeft + marginRight == 0) {
+        return image;
+    }
+    Resource::ShaderList& shaders = Resource::ResourceService::Get().shaders;
+    ::Media::PixelShader& copy =
+        shaders.general(fill.value ? Resource::ShaderList::ClampedOffsetCopy : Resource::ShaderList::OffsetCopy);
+    const int32_t offset[4] = {-marginLeft, -marginTop, 0, 0};
+    auto result = ::Media::ResourceBuffer::create(image->width + marginLeft + marginRight,
+                                                  image->height + marginTop + marginBottom, image->getFormat());
+    assert(::Media::Direct3DService::Get().context->lockedByThisThread() && "filters draw under the GPU lock");
+    shaders.setSharedConstants(offset);
+    copy.draw(*result, *image, &shaders.sharedConstantBuffer(), nullptr);
+    return result;
 }
 
 BasicInvert::CommonResource::CommonResource()

@@ -70,6 +70,22 @@ private:
     EffectItemNumber z{items, L"Z", 0, -3600, 3600, 0.01};
 };
 
+// "領域拡張": grows the canvas by margins, transparent or repeating the edge pixels.
+class BasicExpand : public EffectBase {
+public:
+    static constexpr const wchar_t* effectName = L"領域拡張";
+    BasicExpand() : EffectBase(effectName, KindFilter, MediaVideo) { category = basicCategory; }
+    std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<BasicExpand>(); }
+    ImagePtr filterVideo(Render::RenderContext& context, ImagePtr image) override;
+
+private:
+    EffectItemNumber top{items, L"上", 0, 0, 4000, 1};
+    EffectItemNumber bottom{items, L"下", 0, 0, 4000, 1};
+    EffectItemNumber left{items, L"左", 0, 0, 4000, 1};
+    EffectItemNumber right{items, L"右", 0, 0, 4000, 1};
+    EffectItemCheck fill{items, L"塗りつぶし", false};
+};
+
 // "反転": mirrors, then inverts luminance and hue, then alpha; one pass per group that is on.
 class BasicInvert : public EffectBase {
 public:

@@ -103,7 +103,7 @@ constexpr BuiltinEffect builtinEffects[] = {
     {BasicScale::effectName, &add<BasicScale>},
     {BasicAlpha::effectName, &add<BasicAlpha>},
     {BasicAngle::effectName, &add<BasicAngle>},
-    {L"領域拡張", nullptr}, // BasicExpand
+    {BasicExpand::effectName, &add<BasicExpand>},
     {BasicInvert::effectName, &add<BasicInvert>},
     {L"音量フェード", nullptr}, // AudioFadeFilter
     {L"モノラル化", nullptr},   // AudioMonoFilter

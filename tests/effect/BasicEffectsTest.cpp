@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -211,6 +212,56 @@ TEST_F(BasicEffectsTest, InvertFlipsThenInvertsColourThenAlpha)
                     EXPECT_NEAR(drawn[y * 3 + x][k], expected[k], 0.004f)
                         << what << " at " << x << "," << y << " channel " << k;
                 }
+            }
+        }
+    }
+}
+
+TEST_F(BasicEffectsTest, ExpandGrowsTheCanvasWithEmptyOrRepeatedMargins)
+{
+    // 2 x 2: red, green / blue, translucent grey.
+    const std::vector<Pixel> picture = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {0.25f, 0.25f, 0.25f, 0.5f}};
+    struct Case {
+        int top, bottom, left, right;
+        bool fill;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, false}, {0, 0, 0, 0, true}, {1, 0, 0, 0, false},
+        {1, 2, 3, 0, false}, {1, 2, 3, 1, true}, {0, 3, 0, 0, true},
+    };
+    for (const Case& test : cases) {
+        const std::string what = "margins " + std::to_string(test.top) + " " + std::to_string(test.bottom) + " " +
+                                 std::to_string(test.left) + " " + std::to_string(test.right) +
+                                 (test.fill ? " filled" : "");
+        auto effect = std::make_shared<Effect::BasicExpand>();
+        setNumber(*effect, L"上", test.top);
+        setNumber(*effect, L"下", test.bottom);
+        setNumber(*effect, L"左", test.left);
+        setNumber(*effect, L"右", test.right);
+        dynamic_cast<Effect::EffectItemCheck&>(item(*effect, L"塗りつぶし")).value = test.fill;
+        Render::RenderContext context = contextWith(effect);
+        auto image = makeHalfBuffer(2, 2, picture);
+        Media::ResourceBuffer* const passed = image.get();
+        EffectBase::ImagePtr result;
+        {
+            const auto lock = service().context->lock();
+            result = effect->filterVideo(context, std::move(image));
+        }
+        const int width = 2 + test.left + test.right, height = 2 + test.top + test.bottom;
+        ASSERT_EQ(result->width, static_cast<uint32_t>(width)) << what;
+        ASSERT_EQ(result->height, static_cast<uint32_t>(height)) << what;
+        EXPECT_EQ(result.get() == passed, width == 2 && height == 2) << what;
+        const std::vector<Pixel> drawn = readHalfPixels(service(), *result->getTexture());
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const int sx = x - test.left, sy = y - test.top;
+                Pixel expected = {0, 0, 0, 0};
+                if (test.fill) {
+                    expected = picture[std::clamp(sy, 0, 1) * 2 + std::clamp(sx, 0, 1)];
+                } else if (sx >= 0 && sx < 2 && sy >= 0 && sy < 2) {
+                    expected = picture[sy * 2 + sx];
+                }
+                EXPECT_EQ(drawn[y * width + x], expected) << what << " at " << x << "," << y;
             }
         }
     }
