@@ -10,6 +10,7 @@
 #include "shaders/BasicInvert_invertColor_ps.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cmath>
 #include <cstring>
@@ -21,6 +22,15 @@ namespace {
 float valueOf(const EffectItemNumber& item, const Render::RenderContext& context)
 {
     return static_cast<float>(item.getValue(context));
+}
+
+// Adds the values of three items to three fields of the view.
+void addAxes(const Render::RenderContext& context, const std::array<const EffectItemNumber*, 3>& items,
+             const std::array<float*, 3>& fields)
+{
+    for (size_t axis = 0; axis < 3; ++axis) {
+        *fields[axis] += valueOf(*items[axis], context);
+    }
 }
 
 // One pass of 反転: a new picture of the same size drawn from the current one, without blending.
@@ -48,9 +58,8 @@ BasicMove::BasicMove() : MoveXYZAnchorEffect(effectName, KindFilter, MediaVideo)
 
 EffectBase::ImagePtr BasicMove::filterVideo(Render::RenderContext& context, ImagePtr image)
 {
-    context.view.x += valueOf(x, context);
-    context.view.y += valueOf(y, context);
-    context.view.z += valueOf(z, context);
+    OutputView& view = context.view;
+    addAxes(context, {&x, &y, &z}, {&view.x, &view.y, &view.z});
     return image;
 }
 
@@ -72,9 +81,8 @@ EffectBase::ImagePtr BasicAlpha::filterVideo(Render::RenderContext& context, Ima
 
 EffectBase::ImagePtr BasicAngle::filterVideo(Render::RenderContext& context, ImagePtr image)
 {
-    context.view.rx += valueOf(x, context);
-    context.view.ry += valueOf(y, context);
-    context.view.rz += valueOf(z, context);
+    OutputView& view = context.view;
+    addAxes(context, {&x, &y, &z}, {&view.rx, &view.ry, &view.rz});
     return image;
 }
 

@@ -47,6 +47,13 @@ protected:
         return context;
     }
 
+    // As the object worker runs filters: with the GPU context locked.
+    EffectBase::ImagePtr filterLocked(EffectBase& effect, Render::RenderContext& context, EffectBase::ImagePtr image)
+    {
+        const auto lock = service().context->lock();
+        return effect.filterVideo(context, std::move(image));
+    }
+
     Edit::Scene scene{1, 0};
     std::shared_ptr<Edit::Object> object;
 };
@@ -187,11 +194,7 @@ TEST_F(BasicEffectsTest, InvertFlipsThenInvertsColourThenAlpha)
         Render::RenderContext context = contextWith(effect);
         auto image = makeHalfBuffer(3, 2, picture);
         Media::ResourceBuffer* const passed = image.get();
-        EffectBase::ImagePtr result;
-        {
-            const auto lock = service().context->lock();
-            result = effect->filterVideo(context, std::move(image));
-        }
+        const EffectBase::ImagePtr result = filterLocked(*effect, context, std::move(image));
         ASSERT_TRUE(result) << what;
         const bool anything = test.vertical || test.horizontal || test.luminance || test.hue || test.transparency;
         // With every check off the same texture passes through.
@@ -242,11 +245,7 @@ TEST_F(BasicEffectsTest, ExpandGrowsTheCanvasWithEmptyOrRepeatedMargins)
         Render::RenderContext context = contextWith(effect);
         auto image = makeHalfBuffer(2, 2, picture);
         Media::ResourceBuffer* const passed = image.get();
-        EffectBase::ImagePtr result;
-        {
-            const auto lock = service().context->lock();
-            result = effect->filterVideo(context, std::move(image));
-        }
+        const EffectBase::ImagePtr result = filterLocked(*effect, context, std::move(image));
         const int width = 2 + test.left + test.right, height = 2 + test.top + test.bottom;
         ASSERT_EQ(result->width, static_cast<uint32_t>(width)) << what;
         ASSERT_EQ(result->height, static_cast<uint32_t>(height)) << what;
