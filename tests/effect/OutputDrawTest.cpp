@@ -2,6 +2,7 @@
 
 #include "edit/Object.h"
 #include "edit/Scene.h"
+#include "effect/ViewControl.h"
 #include "media/RenderBuffer.h"
 #include "render/RenderContext.h"
 #include "support/Direct3DFixture.h"
@@ -370,6 +371,63 @@ TEST_F(OutputDrawTest, AnObjectWithoutAlphaLeavesTheFrameAlone)
     number(output, L"透明度").setValue(100, 0);
     for (const Pixel& p : render()) {
         ASSERT_EQ(p, backdrop);
+    }
+}
+
+// A camera that looks straight at the frame: pixels as in the flat draw, depth 0.5 at z 0 and
+// growing towards the viewer (negative z).
+class StraightCamera : public EffectBase, public Effect::ViewControl {
+public:
+    StraightCamera(float width, float height)
+        : EffectBase(L"カメラ制御", KindControl, MediaCamera), width(width), height(height)
+    {
+    }
+    std::shared_ptr<EffectBase> createInstance() const override { return nullptr; }
+    Anchor::Matrix4 getWorldMatrix() const override { return Anchor::Matrix4::identity(); }
+    Anchor::Matrix4 getViewProjectionMatrix() const override
+    {
+        Anchor::Matrix4 m;
+        m.m[0] = {2 / width, 0, 0, 0};
+        m.m[1] = {0, -2 / height, 0, 0};
+        m.m[2] = {0, 0, -0.001f, 0};
+        m.m[3] = {0, 0, 0.5f, 1};
+        return m;
+    }
+
+    float width;
+    float height;
+};
+
+TEST_F(OutputDrawTest, UnderACameraTheNearerOpaqueObjectWinsInEitherOrder)
+{
+    const Pixel red = {1, 0, 0, 1};
+    const Pixel green = {0, 1, 0, 1};
+    auto camera = std::make_shared<Edit::Object>();
+    camera->effects.push_back(
+        std::make_shared<StraightCamera>(static_cast<float>(frameWidth), static_cast<float>(frameHeight)));
+    struct Draw {
+        Pixel colour;
+        double z;
+    };
+    const std::vector<Draw> orders[] = {{{red, 0}, {green, -100}}, {{green, -100}, {red, 0}}};
+    for (const auto& order : orders) {
+        // Fresh depth and layer buffers for each order.
+        frame.release();
+        frame.createTexture2D(frameWidth, frameHeight);
+        service().context->clearRenderTarget(frame.createRenderTargetView(), backdrop.data());
+        for (const Draw& draw : order) {
+            auto& output = place<Effect::VideoOutput>(4, 4, std::vector<Pixel>(16, draw.colour));
+            number(output, L"Z").setValue(draw.z, 0);
+            Render::RenderContext drawn = context();
+            drawn.view.cameraControl = camera;
+            const auto lock = service().context->lock();
+            drawn.outputVideo(object->effects[0]->inputVideo(drawn));
+        }
+        const std::vector<Pixel> pixels = readHalfPixels(service(), frame.createRenderTargetView());
+        const Pixel& centre = pixels[(frameHeight / 2) * frameWidth + frameWidth / 2];
+        EXPECT_TRUE(closeTo(centre, green, 0.002f))
+            << "first " << describe(order[0].colour) << ": " << describe(centre);
+        EXPECT_TRUE(closeTo(pixels[0], backdrop, 0.001f));
     }
 }
 
