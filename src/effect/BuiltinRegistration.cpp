@@ -2,6 +2,8 @@
 
 #include "effect/BasicEffects.h"
 #include "effect/BuiltinMovements.h"
+#include "effect/GroupAudioControl.h"
+#include "effect/GroupControl.h"
 #include "effect/OutputEffects.h"
 
 #include <cassert>
@@ -41,10 +43,10 @@ constexpr BuiltinEffect builtinEffects[] = {
     {L"音声再生", nullptr}, // AudioOutput
     {L"映像再生", nullptr}, // MovieOutput
     {SimpleOutput::effectName, &add<SimpleOutput>},
-    {L"パーティクル出力", nullptr},           // ParticleOutput
-    {L"部分フィルタ", nullptr},               // PartEffect
-    {L"グループ制御", nullptr},               // GroupControl
-    {L"グループ制御(音声)", nullptr},         // GroupAudioControl
+    {L"パーティクル出力", nullptr}, // ParticleOutput
+    {L"部分フィルタ", nullptr},     // PartEffect
+    {L"グループ制御", add<GroupControl>},
+    {L"グループ制御(音声)", add<GroupAudioControl>},
     {L"カメラ制御", nullptr},                 // CameraControl
     {L"時間制御(オブジェクト)", nullptr},     // TimeControl
     {L"音声波形表示", nullptr},               // WaveImageInput
