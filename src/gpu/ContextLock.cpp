@@ -5,7 +5,7 @@ namespace Gpu {
 namespace {
 
 thread_local ContextLock* heldLock = nullptr;
-thread_local std::unique_lock<std::mutex>* heldMutex = nullptr;
+thread_local std::unique_lock<OwnedMutex>* heldMutex = nullptr;
 
 } // namespace
 
@@ -29,14 +29,14 @@ ContextLock::~ContextLock()
 
 void ContextLock::releasedDuring(const std::function<void()>& wait)
 {
-    std::unique_lock<std::mutex>* held = heldMutex;
+    std::unique_lock<OwnedMutex>* held = heldMutex;
     if (held == nullptr || !held->owns_lock()) {
         wait();
         return;
     }
     held->unlock();
     struct Relock {
-        std::unique_lock<std::mutex>* lock;
+        std::unique_lock<OwnedMutex>* lock;
         ~Relock() { lock->lock(); }
     } relock{held};
     wait();

@@ -25,7 +25,7 @@ public:
     static bool isHeld();
 
 private:
-    std::unique_lock<std::mutex> lock_;
+    std::unique_lock<OwnedMutex> lock_;
     ContextLock* outer_;
 };
 
