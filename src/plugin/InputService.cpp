@@ -1,5 +1,6 @@
 #include "plugin/InputService.h"
 
+#include "plugin/AviFileReader.h"
 #include "plugin/ImageFileReader.h"
 #include "plugin/WaveFileReader.h"
 #include "plugin/WindowsImageReader.h"
@@ -69,6 +70,7 @@ InputService::InputService()
     // that BMP files it refuses fall back to WIC.
     registerPlugin<ImageFileReader>();
     registerPlugin<WindowsImageReader>();
+    registerPlugin<AviFileReader>();
     registerPlugin<WaveFileReader>();
     updateExtTypeList();
 }
