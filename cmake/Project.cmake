@@ -18,3 +18,10 @@ file(COPY ${SORVEL_RUNTIME_DLLS} DESTINATION "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}"
 
 set(SORVEL_WINE_RUN "${CMAKE_SOURCE_DIR}/tools/wine-run")
 set(CMAKE_CROSSCOMPILING_EMULATOR "${SORVEL_WINE_RUN};--test;--prefix;${CMAKE_BINARY_DIR}/wine-test")
+
+# Every executable asks for common controls 6 (cue banners in edits, the themed controls) through
+# the manifest resource; add ${SORVEL_MANIFEST_RC} to its sources.
+enable_language(RC)
+set(SORVEL_MANIFEST_FILE "${CMAKE_SOURCE_DIR}/cmake/CommonControls.manifest")
+set(SORVEL_MANIFEST_RC "${CMAKE_BINARY_DIR}/CommonControls.rc")
+configure_file("${CMAKE_SOURCE_DIR}/cmake/CommonControls.rc.in" "${SORVEL_MANIFEST_RC}" @ONLY)

@@ -1,12 +1,13 @@
 #include "app/Application.h"
 
 #include "app/PanelPlaceholders.h"
-#include "cache/ReadBuffers.h"
+#include "cache/CacheService.h"
 #include "dialog/ConfirmTrustModule.h"
 #include "dialog/ErrorDialog.h"
 #include "dialog/MessageBoxHook.h"
 #include "edit/EditService.h"
 #include "edit/RegistryLookup.h"
+#include "edit/Scene.h"
 #include "effect/EffectService.h"
 #include "event/EventService.h"
 #include "media/Direct2DService.h"
@@ -89,6 +90,32 @@ std::optional<Edit::MediaInfo> readMediaInfo(const std::wstring& path)
     return info;
 }
 
+void repaintMainWindow()
+{
+    if (const HWND main = Window::WindowService::findMainWindow()) {
+        ::RedrawWindow(main, nullptr, nullptr,
+                       RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    }
+}
+
+// Scenes used as sources by the caches are the scenes of the current project.
+std::optional<Cache::SceneSource> findSceneSource(int number)
+{
+    auto* edit = System::Singleton<Edit::EditService>::instance;
+    const std::shared_ptr<Edit::Scene> scene = edit != nullptr ? edit->getProject().findScene(number) : nullptr;
+    if (!scene) {
+        return std::nullopt;
+    }
+    return Cache::SceneSource{scene.get(), scene->videoRate, scene->videoScale, scene->audioRate};
+}
+
+void cancelPreload()
+{
+    if (auto* caches = System::Singleton<Cache::CacheService>::instance) {
+        caches->cancelPreload();
+    }
+}
+
 } // namespace
 
 ServiceList::~ServiceList()
@@ -149,9 +176,9 @@ void startServices(ServiceList& services)
     // which makes one effect of each.
     services.hold<Plugin::FilterPluginService>();
     System::Singleton<Plugin::FilterPluginService>::instance->loadPluginFolder();
-    // The cache service comes here; until it owns them, the readers' shared buffers stand alone.
-    services.hold<Cache::VideoReadBuffer>();
-    services.hold<Cache::AudioReadBuffer>();
+    // The caches, with the readers' and writers' shared buffers.
+    services.hold<Cache::CacheService>();
+    Cache::setSceneLookup(findSceneSource);
     services.hold<Effect::EffectService>();
     // The project model finds effects through the registry from here on.
     services.hold<Edit::RegistryLookup>();
@@ -159,6 +186,8 @@ void startServices(ServiceList& services)
     services.hold<Edit::EditService>();
     System::Singleton<Undo::UndoService>::instance->connect(*System::Singleton<Edit::EditService>::instance);
     System::Singleton<Edit::EditService>::instance->getHooks().getMediaInfo = readMediaInfo;
+    System::Singleton<Edit::EditService>::instance->getHooks().repaintWindows = repaintMainWindow;
+    System::Singleton<Edit::EditService>::instance->getHooks().cancelPreload = cancelPreload;
     System::Singleton<Effect::EffectService>::instance->getPaletteManager().setUpdateScope(runPaletteUpdate);
     // The render services come here, then the panels, which until they exist leave their places
     // empty. The preview's display switches stand first, as the render service will keep them.
@@ -179,7 +208,11 @@ void runMessageLoop()
 
 void stopServices()
 {
-    // The waveform cache stops first; the player and the render workers after the listeners.
+    // A long waveform computation must not delay shutdown; the player and the render workers stop
+    // after the listeners.
+    if (auto* caches = System::Singleton<Cache::CacheService>::instance) {
+        caches->getWaveformCache().stopForExit();
+    }
     if (auto* events = System::Singleton<Event::EventService>::instance) {
         events->callListeners<Event::ListenerType::Exiting>();
     }

@@ -1,5 +1,6 @@
 #include "cache/ReadBuffers.h"
 
+#include "cache/InstanceRegistry.h"
 #include "system/Exception.h"
 
 #include <atomic>
@@ -10,19 +11,6 @@ namespace {
 
 std::atomic<VideoReadBuffer*> videoInstance{nullptr};
 std::atomic<AudioReadBuffer*> audioInstance{nullptr};
-
-// The first of a kind registers; later ones stay private to their owner.
-template <typename T> void registerInstance(std::atomic<T*>& instance, T* buffer)
-{
-    T* expected = nullptr;
-    instance.compare_exchange_strong(expected, buffer);
-}
-
-template <typename T> void unregisterInstance(std::atomic<T*>& instance, T* buffer)
-{
-    T* expected = buffer;
-    instance.compare_exchange_strong(expected, nullptr);
-}
 
 } // namespace
 

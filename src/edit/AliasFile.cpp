@@ -1,5 +1,6 @@
 #include "edit/AliasFile.h"
 
+#include "edit/EffectLoadBudget.h"
 #include "edit/EffectLookup.h"
 #include "edit/Group.h"
 #include "edit/Object.h"
@@ -178,14 +179,21 @@ void loadEffectAliasFile(Object& object, const System::IniFile& file, const Effe
     if (isEnd(file.getSection(Object::getEffectSectionName("Effect", 0)))) {
         throw System::Exception::fromMessage("Edit::Object::loadEffectAliasFile", "no effect defined.");
     }
+    EffectLoadBudget budget(object);
     for (int j = 0;; ++j) {
         const auto section = file.getSection(Object::getEffectSectionName("Effect", j));
         if (isEnd(section)) {
             break;
         }
+        budget.addSection(section);
         const auto effect = object.setEffectByDefine(EffectLookup::find(section.getValue("effect.name").toString()));
         effect->loadIniSectionParameter(section);
         EffectManager::resizeSectionValues(*effect, object.getSectionCount());
+        if (j > 0 && !budget.holds(object)) {
+            object.removeEffect(effect.get());
+            EffectLoadBudget::reportDropped(file, "Effect", j);
+            break;
+        }
         if (after) {
             object.moveLastEffectAfter(effect.get(), after);
             after = effect.get();

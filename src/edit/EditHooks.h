@@ -83,6 +83,8 @@ struct EditHooks {
     std::function<void(const std::shared_ptr<Object>& target)> refreshTextWindow;
 
     std::function<void(const std::wstring& text)> setProgressText;
+    // Repaints the main window and everything in it at once; every load ends with it.
+    std::function<void()> repaintWindows;
     // The recent list gained the path (the recent-file menu rebuilds).
     std::function<void(const std::wstring& path)> addProjectHistory;
     // The process's command line; GetCommandLineW when missing.

@@ -228,4 +228,11 @@ void EditService::setProgressText(const wchar_t* text)
     }
 }
 
+void EditService::repaintWindows()
+{
+    if (hooks_.repaintWindows) {
+        hooks_.repaintWindows();
+    }
+}
+
 } // namespace Edit

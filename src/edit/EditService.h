@@ -149,6 +149,7 @@ private:
     friend class ReadSection;
 
     void setProgressText(const wchar_t* text);
+    void repaintWindows();
     void logCurrentScene(const char* place);
     void addProjectHistory(const std::wstring& path);
 

@@ -5,6 +5,7 @@
 #include "edit/Object.h"
 #include "edit/Scene.h"
 #include "effect/EffectBase.h"
+#include "media/SvgDocument.h"
 #include "system/FileName.h"
 
 // A file dropped on the scene list becomes a scene of its size holding the file.
@@ -26,7 +27,7 @@ bool createSceneFromFile(const std::wstring& path)
     }
     const Scene& current = *edit.getCurrentScene();
     SceneSettings settings{{}, 32, 32, 1, 1, current.audioRate};
-    if (System::FileName::getExtension(path) == L"svg") {
+    if (Media::SvgDocument::canLoadFile(path)) {
         settings.width = 256;
         settings.height = 256;
     } else {

@@ -70,8 +70,9 @@ public:
     void setSectionLength(Object& object, int section, int length);
 
     // One object section of a project file (see ProjectFile.cpp); a failure leaves nothing.
+    // Effects dropped for memory's sake are added to droppedEffects.
     std::shared_ptr<Object> loadObjectIniFile(const System::IniFile& file, const std::string& section,
-                                              GroupNumberMap& groups);
+                                              GroupNumberMap& groups, int& droppedEffects);
     // Detaches every object that overlaps an earlier one on its layer; returns how many. Needs
     // sorted layers (run after updateLayerObjects).
     int dropOverlappingObjects();

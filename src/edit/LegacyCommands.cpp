@@ -15,26 +15,33 @@ bool EditService::loadSceneFromLroFile(const std::wstring& path)
     const auto* setting = System::Singleton<Setting::SettingService>::instance;
     const ProjectConvert convert(setting ? setting->getEffectConf() : noTables);
 
-    UpdateSection section = createUpdateSection();
-    const int id = project_.getFreeSceneId();
-    Scene& scene = *project_.getScene(id);
+    bool loaded = false;
     int failed = 0;
-    try {
-        failed = convert.loadSceneFromLro(scene, path);
-    } catch (const std::exception&) {
-        project_.deleteScene(id);
-        postError(L"シーンの読み込みに失敗しました");
-        return false;
+    {
+        UpdateSection section = createUpdateSection();
+        const int id = project_.getFreeSceneId();
+        Scene& scene = *project_.getScene(id);
+        try {
+            failed = convert.loadSceneFromLro(scene, path);
+            loaded = true;
+        } catch (const std::exception&) {
+            project_.deleteScene(id);
+        }
+        if (loaded) {
+            section.sceneChanged = true;
+            section.layersChanged = true;
+            section.sceneId = id;
+            setCurrentScene(id);
+            logCurrentScene("Edit::EditService::updateScene");
+        }
     }
-    section.sceneChanged = true;
-    section.layersChanged = true;
-    section.sceneId = id;
-    setCurrentScene(id);
-    logCurrentScene("Edit::EditService::updateScene");
-    if (failed > 0) {
+    repaintWindows();
+    if (!loaded) {
+        postError(L"シーンの読み込みに失敗しました");
+    } else if (failed > 0) {
         postError(L"一部のオブジェクトの読み込みに失敗しました");
     }
-    return true;
+    return loaded;
 }
 
 } // namespace Edit

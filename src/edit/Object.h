@@ -54,8 +54,9 @@ public:
     bool joinChain(Object& previous) const;
 
     // Reads the effect sections "<objectSection>.0", ".1", ... into the chain; throws "no effect
-    // defined." when there is none. Alias files use it too.
-    void loadEffectIniFile(const System::IniFile& file, const std::string& objectSection);
+    // defined." when there is none. Effects past the object's key value budget are dropped and
+    // logged (EffectLoadBudget); returns how many. Alias files use it too.
+    int loadEffectIniFile(const System::IniFile& file, const std::string& objectSection);
 
     // "start,point frames...,end" as the project file stores it.
     std::string getFrameText() const;

@@ -109,36 +109,42 @@ bool EditService::loadProject(const std::wstring& path, bool askDiscard, bool se
     System::Log::infoW("Edit::EditService::loadProject", L"load project file : %s", expanded.c_str());
     setProgressText(L"Loading...");
 
-    UpdateSection section = createUpdateSection();
     bool loaded = true;
-    try {
-        if (project_.loadProjectFile(expanded) > 0) {
-            postError(L"一部のオブジェクトの読み込みに失敗しました");
+    {
+        UpdateSection section = createUpdateSection();
+        try {
+            if (project_.loadProjectFile(expanded) > 0) {
+                postError(L"一部のオブジェクトの読み込みに失敗しました");
+            }
+        } catch (const std::exception&) {
+            // The exception was logged when it was made. The path stays empty, so that a later save
+            // cannot overwrite the unreadable file with this empty project.
+            currentScene_.reset();
+            project_.clear();
+            loaded = false;
+            postError(L"プロジェクトの読み込みに失敗しました");
         }
-    } catch (const std::exception&) {
-        // The exception was logged when it was made. The path stays empty, so that a later save
-        // cannot overwrite the unreadable file with this empty project.
-        currentScene_.reset();
-        project_.clear();
-        loaded = false;
-        postError(L"プロジェクトの読み込みに失敗しました");
-    }
-    if (loaded && setPath) {
-        const std::wstring& stored = project_.path;
-        if (hasFileName(stored) && !equalsIgnoreCase(stored, expanded)) {
-            project_.updateEffectItemFilePath(expanded, [] {
-                return System::ErrorReport::showConfirm(translateMessage(
-                    L"プロジェクトファイルのパスが変更されています。\n\n以前のプロジェクトパスの配下の指定ファイルが存"
-                    L"在しない場合は\n現在のプロジェクトパスの配下に変更しますか？"));
-            });
+        if (loaded && setPath) {
+            const std::wstring& stored = project_.path;
+            if (hasFileName(stored) && !equalsIgnoreCase(stored, expanded)) {
+                project_.updateEffectItemFilePath(expanded, [] {
+                    return System::ErrorReport::showConfirm(
+                        translateMessage(L"プロジェクトファイルのパスが変更されています。\n\n"
+                                         L"以前のプロジェクトパスの配下の指定ファイルが存在しない場合は\n"
+                                         L"現在のプロジェクトパスの配下に変更しますか？"));
+                });
+            }
+            project_.path = expanded;
         }
-        project_.path = expanded;
+        section.sceneChanged = true;
+        section.sceneId = project_.displaySceneId;
+        setCurrentScene(project_.displaySceneId);
+        logCurrentScene("Edit::EditService::loadProject");
+        setProgressText(L"");
     }
-    section.sceneChanged = true;
-    section.sceneId = project_.displaySceneId;
-    setCurrentScene(project_.displaySceneId);
-    logCurrentScene("Edit::EditService::loadProject");
-    setProgressText(L"");
+    // Panels and the main window redraw once the scope has closed: a long load from the command
+    // line otherwise leaves the window black until something else repaints it.
+    repaintWindows();
     if (loaded && hasFileName(project_.path)) {
         addProjectHistory(project_.path);
     }
@@ -182,13 +188,24 @@ bool EditService::saveProjectAs()
         return false;
     }
     const std::wstring expanded = System::FileName::makeExpandedPath(*chosen);
-    if (expanded != project_.path) {
+    if (expanded == project_.path) {
+        return saveProject(expanded, false);
+    }
+    // The file records its own path, so the new one is in place while writing; a failed save
+    // gives the old one back, as the project still belongs to its old file.
+    const std::wstring previous = project_.path;
+    const auto setPath = [this](const std::wstring& path) {
         UpdateSection section = createUpdateSection();
         section.sceneChanged = true;
         section.sceneId = currentScene_->getId();
-        project_.path = expanded;
+        project_.path = path;
+    };
+    setPath(expanded);
+    const bool saved = saveProject(expanded, false);
+    if (!saved) {
+        setPath(previous);
     }
-    return saveProject(expanded, false);
+    return saved;
 }
 
 bool EditService::saveCurrentProject()

@@ -2,6 +2,7 @@
 
 #include "effect/OldScriptTable.h"
 
+#include "edit/EffectLoadBudget.h"
 #include "edit/EffectLookup.h"
 #include "edit/Group.h"
 #include "edit/Object.h"
@@ -91,9 +92,10 @@ int ProjectConvert::loadSceneFromLro(Scene& scene, const std::wstring& path) con
         }
         std::shared_ptr<Object> object;
         try {
-            const int layer = section.getValue("layer").toInt() - 1;
-            const int start = section.getValue("start").toInt() - 1;
-            const int end = section.getValue("end").toInt() - 1;
+            // Counted from 1 in the file; 64 bits, so that INT_MIN cannot wrap past the checks.
+            const long long layer = section.getValue("layer").toInt() - 1LL;
+            const long long start = section.getValue("start").toInt() - 1LL;
+            const long long end = section.getValue("end").toInt() - 1LL;
             if (layer < 0 || layer > LayerObjectManager::maxLayer) {
                 throw System::Exception::fromMessage(objectPlace, "invalid layer number.",
                                                      System::wideToAnsi(section.getPlaceText("layer")));
@@ -102,7 +104,7 @@ int ProjectConvert::loadSceneFromLro(Scene& scene, const std::wstring& path) con
                 throw System::Exception::fromMessage(objectPlace, "invalid frame number list.",
                                                      System::wideToAnsi(section.getPlaceText("end")));
             }
-            object = scene.addObject(layer, start, end);
+            object = scene.addObject(static_cast<int>(layer), static_cast<int>(start), static_cast<int>(end));
             try {
                 if (const int number = section.findValue("group").toInt(0)) {
                     Group::join(groups.getGroup(number), *object);
@@ -134,12 +136,14 @@ void ProjectConvert::loadEffects(Object& object, const System::IniFile& file, co
     const auto section = file.getSection(objectSection);
     object.camera = section.findValue("camera").toInt(1) != 0;
     const bool overlay = section.findValue("overlay").toInt(0) != 0;
+    EffectLoadBudget budget(object, section);
     int j = 0;
     for (;; ++j) {
         const auto effectSection = file.getSection(Object::getEffectSectionName(objectSection, j));
         if (isEnd(effectSection)) {
             break;
         }
+        budget.addSection(effectSection);
         const Effect::EffectBase& prototype = findLegacyEffect(convertOldScript(effectSection));
         if (j == 0 && !overlay && prototype.kind == Effect::EffectBase::KindFilter &&
             prototype.media != Effect::EffectBase::MediaCamera) {
@@ -149,6 +153,11 @@ void ProjectConvert::loadEffects(Object& object, const System::IniFile& file, co
         const auto effect = object.setEffectByDefine(prototype);
         effect->loadLroSectionParameter(effectSection);
         EffectManager::resizeSectionValues(*effect, object.getSectionCount());
+        if (j > 0 && !budget.holds(object)) {
+            object.removeEffect(effect.get());
+            EffectLoadBudget::reportDropped(file, objectSection, j);
+            break;
+        }
     }
     if (j == 0) {
         throw System::Exception::fromMessageFormat(effectPlace, "no effect defined.", L"section=%hs",

@@ -1,5 +1,6 @@
 #include "edit/Project.h"
 
+#include "edit/EffectLoadBudget.h"
 #include "edit/EffectLookup.h"
 #include "edit/FrameRate.h"
 #include "edit/Group.h"
@@ -12,7 +13,9 @@
 #include "system/Text.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <type_traits>
 
 // The project file: an ini file with the header, the scenes in display order, each followed by
 // its named, locked or hidden layers and its objects with their effect sections.
@@ -154,6 +157,22 @@ int readPositive(const System::IniFile::SectionRef& section, const char* key)
     return value;
 }
 
+// Keeps the value when the file's lies in [minimum, maximum]: NaN, infinity, a zero grid or the
+// most negative beat keep the default, as the rates do, since the guides divide by them.
+template <typename Number>
+void readInRange(const System::IniFile::VALUE& value, Number& target, Number minimum, Number maximum)
+{
+    Number read = target;
+    if constexpr (std::is_same_v<Number, int>) {
+        read = value.toInt(target);
+    } else {
+        read = value.toFloat(target);
+    }
+    if (read >= minimum && read <= maximum) {
+        target = read;
+    }
+}
+
 void loadScene(Scene& scene, const System::IniFile::SectionRef& section)
 {
     SceneEditState& state = scene.editState;
@@ -184,13 +203,14 @@ void loadScene(Scene& scene, const System::IniFile::SectionRef& section)
     if (const auto& grid = section.findValue("display.grid.y"); !grid.text.empty()) {
         state.gridY = stringToIntList(grid.toString());
     }
-    state.gridWidth = section.findValue("display.grid.width").toInt(state.gridWidth);
-    state.gridHeight = section.findValue("display.grid.height").toInt(state.gridHeight);
-    state.gridStep = section.findValue("display.grid.step").toFloat(state.gridStep);
-    state.gridRange = section.findValue("display.grid.range").toFloat(state.gridRange);
-    state.tempoBeatPerMinute = section.findValue("display.tempo.bpm").toFloat(state.tempoBeatPerMinute);
-    state.tempoBeatTime = section.findValue("display.tempo.beat").toInt(state.tempoBeatTime);
-    state.tempoOffsetTime = section.findValue("display.tempo.offset").toFloat(state.tempoOffsetTime);
+    // The ranges of the grid and tempo dialogs; grid sizes only need to be positive.
+    readInRange(section.findValue("display.grid.width"), state.gridWidth, 1, INT_MAX);
+    readInRange(section.findValue("display.grid.height"), state.gridHeight, 1, INT_MAX);
+    readInRange(section.findValue("display.grid.step"), state.gridStep, 1.0f, 10000.0f);
+    readInRange(section.findValue("display.grid.range"), state.gridRange, 10.0f, 100000.0f);
+    readInRange(section.findValue("display.tempo.bpm"), state.tempoBeatPerMinute, 1.0f, 1000.0f);
+    readInRange(section.findValue("display.tempo.beat"), state.tempoBeatTime, 0, 100);
+    readInRange(section.findValue("display.tempo.offset"), state.tempoOffsetTime, -3600.0f, 3600.0f);
 }
 
 // The scene a layer or object section names. Only scenes the file declares are used, so that a
@@ -234,7 +254,13 @@ int Project::loadProjectFile(const std::wstring& filePath)
     System::IniFile file;
     file.loadFile(filePath);
 
+    // Anything else (an empty file, random bytes, UTF-16 or plain text) would read as an empty
+    // project and be overwritten by the next save.
     const auto header = file.getSection("project");
+    if (!header.exists()) {
+        throw System::Exception::fromMessage("Edit::Project::loadProjectFile", "project section not found",
+                                             System::wideToAnsi(filePath));
+    }
     path = System::FileName::makeExpandedPath(header.findValue("file").toString(L""));
     displaySceneId = header.findValue("display.scene").toInt(0);
 
@@ -243,8 +269,14 @@ int Project::loadProjectFile(const std::wstring& filePath)
         if (isEnd(section)) {
             break;
         }
+        // Made here, not through getScene, whose search for the last display order would make
+        // the load quadratic: the file gives every scene its order anyway.
         const int id = section.getValue("scene").toInt();
-        loadScene(*getScene(id), section);
+        auto& scene = scenes_[id];
+        if (!scene) {
+            scene = std::make_shared<Scene>(id, id);
+        }
+        loadScene(*scene, section);
     }
 
     int failed = 0;
@@ -272,7 +304,10 @@ int Project::loadProjectFile(const std::wstring& filePath)
         }
         try {
             Scene& scene = findDeclaredScene(*this, section);
-            const auto object = scene.loadObjectIniFile(file, name, groups);
+            int dropped = 0;
+            const auto object = scene.loadObjectIniFile(file, name, groups, dropped);
+            // An object that lost effects counts towards the one message of the load.
+            failed += dropped > 0 ? 1 : 0;
             if (section.findValue("focus").toInt(0) != 0) {
                 scene.editState.focusObject = object;
             }
@@ -294,7 +329,7 @@ int Project::loadProjectFile(const std::wstring& filePath)
 }
 
 std::shared_ptr<Object> LayerObjectManager::loadObjectIniFile(const System::IniFile& file, const std::string& name,
-                                                              GroupNumberMap& groups)
+                                                              GroupNumberMap& groups, int& droppedEffects)
 {
     const auto section = file.getSection(name);
     const int layer = section.getValue("layer").toInt();
@@ -319,18 +354,21 @@ std::shared_ptr<Object> LayerObjectManager::loadObjectIniFile(const System::IniF
     try {
         object->camera = section.findValue("camera").toInt(1) != 0;
         object->clipping = section.findValue("clipping").toInt(0) != 0;
+        int previous = start;
         for (size_t i = 1; i + 1 < frames.size(); ++i) {
+            // Written in order; points out of order would each be inserted at the front.
             const int frame = frames[i].toInt();
-            if (!object->isInsideSection(frame)) {
+            if (frame <= previous || !object->isInsideSection(frame)) {
                 throw System::Exception::fromMessage(objectPlace, "invalid frame number list.",
                                                      System::wideToAnsi(section.getPlaceText("frame")));
             }
             object->addSection(frame, nullptr);
+            previous = frame;
         }
         if (const int number = section.findValue("group").toInt(0)) {
             Group::join(groups.getGroup(number), *object);
         }
-        object->loadEffectIniFile(file, name);
+        droppedEffects += object->loadEffectIniFile(file, name);
     } catch (...) {
         object->resetGroup();
         detachObject(*object);
@@ -339,23 +377,30 @@ std::shared_ptr<Object> LayerObjectManager::loadObjectIniFile(const System::IniF
     return object;
 }
 
-void Object::loadEffectIniFile(const System::IniFile& file, const std::string& objectSection)
+int Object::loadEffectIniFile(const System::IniFile& file, const std::string& objectSection)
 {
+    EffectLoadBudget budget(*this, file.getSection(objectSection));
     int j = 0;
     for (;; ++j) {
         const auto section = file.getSection(getEffectSectionName(objectSection, j));
         if (isEnd(section)) {
             break;
         }
+        budget.addSection(section);
         const std::wstring name = section.getValue("effect.name").toString();
         const auto effect = setEffectByDefine(EffectLookup::find(name));
         effect->loadIniSectionParameter(section);
         EffectManager::resizeSectionValues(*effect, getSectionCount());
+        if (j > 0 && !budget.holds(*this)) {
+            removeEffect(effect.get());
+            return EffectLoadBudget::reportDropped(file, objectSection, j);
+        }
     }
     if (j == 0) {
         throw System::Exception::fromMessageFormat("Edit::Object::loadEffectIniFile", "no effect defined.",
                                                    L"section=%hs", objectSection.c_str());
     }
+    return 0;
 }
 
 } // namespace Edit

@@ -118,6 +118,15 @@ public:
     // The keys and UTF-8 values of one section, in order.
     using SectionValues = std::vector<std::pair<std::string, std::string>>;
 
+    // The key of each item in an effect section, in item order: its label in UTF-8, unless the
+    // label is a reserved key ("effect.name", "effect.disable", "display.hide", "display.lock"),
+    // repeats an earlier label, or cannot be an ini key ("=", a control character, a leading ";"
+    // or "["). Those items get "item.<position>" (with ".<n>" added while that is taken), so that
+    // no two values share a key and no label switches a flag.
+    std::vector<std::string> getItemKeys() const;
+    // Logs one warning per item that does not keep its label as its key; for registration.
+    void reportItemKeyCollisions() const;
+
     // The effect section body (the caller writes the header): "effect.name", the flags that are
     // set, then every item in declaration order.
     SectionValues makeIniSectionValues() const;

@@ -2,10 +2,15 @@
 
 #include "effect/EffectItemSelect.h"
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace Edit {
 class Project;
+}
+namespace Media {
+class ResourceBuffer;
 }
 namespace Render {
 struct RenderContext;
@@ -41,6 +46,14 @@ public:
     // Seconds into the chosen scene for the context's frame: the time since the object's start,
     // or, with the fit check ticked, the whole scene stretched over the object's length.
     double getSceneTime(const Render::RenderContext& context) const;
+
+    // The mask picture at the context, a texture of its own: the chosen scene's frame at the scene
+    // time, the render's named buffer ("*name") or the image file. None for scene 0, for what
+    // cannot be read, and for a figure, which its owner draws at the given size.
+    std::shared_ptr<Media::ResourceBuffer> getMaskImage(const Render::RenderContext& context, uint32_t width,
+                                                        uint32_t height) const;
+    // Asks the image cache ahead for the image file or the scene frame that getMaskImage reads.
+    void preloadMaskImage(const Render::RenderContext& context) const;
 
     // The project whose scenes the items name; the edit service's when none is set.
     static void setProject(const Edit::Project* project);

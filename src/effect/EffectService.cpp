@@ -110,6 +110,8 @@ bool EffectService::addEffect(std::shared_ptr<EffectBase> prototype, std::string
             return false;
         }
         effect.createCommonResource();
+        // Plug-in and built-in items are known here; a script's once its header is read.
+        effect.reportItemKeyCollisions();
         System::Log::infoW("Effect::EffectService::registerEffect", L"register effect [%s]", name.c_str());
         effect.onRegistered();
     } catch (const std::exception& error) {

@@ -132,6 +132,7 @@ void EffectService::registerScriptEffect(std::wstring path, const std::wstring& 
             label = &found->second.label;
         }
         prototype->setScriptSource(std::move(entry), directory, label, language);
+        prototype->reportItemKeyCollisions();
     }
 }
 

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <exception>
+#include <string_view>
 
 namespace Effect {
 
@@ -49,6 +50,14 @@ bool parseIndex(const std::string& text, int& index)
     return true;
 }
 
+// The file keeps one "index=rrggbb|name" per line and the preset colours a section per name, so
+// a name cannot hold "=", "|" or control characters (line breaks above all).
+bool isStorableColorName(std::wstring_view name)
+{
+    return std::none_of(name.begin(), name.end(),
+                        [](wchar_t c) { return c == L'=' || c == L'|' || c < 0x20 || c == 0x7F; });
+}
+
 int toByte(float component)
 {
     return std::clamp(static_cast<int>(std::lroundf(255.0f * component)), 0, 255);
@@ -77,6 +86,9 @@ std::vector<PaletteColor> PaletteDefine::loadPaletteFile(const std::wstring& pat
             const size_t nameEnd = value.find('|', bar + 1);
             color.name =
                 System::utf8ToWide(value.substr(bar + 1, nameEnd == std::string::npos ? nameEnd : nameEnd - bar - 1));
+            if (!isStorableColorName(color.name)) {
+                color.name.clear();
+            }
         }
         entries[index] = std::move(color);
     }
@@ -199,10 +211,14 @@ bool PaletteManager::savePalette(const Palette& palette)
     }
 }
 
-void PaletteManager::setColorName(Palette& palette, int index, const std::optional<std::wstring>& name)
+bool PaletteManager::setColorName(Palette& palette, int index, const std::optional<std::wstring>& name)
 {
     if (index < 0 || index >= static_cast<int>(palette.entries.size())) {
-        return;
+        return false;
+    }
+    if (name && !isStorableColorName(*name)) {
+        System::ErrorReport::showError(L"%s\n\n%s", L"プリセット名に使用できない文字が含まれています", name->c_str());
+        return false;
     }
     if (name) {
         for (const auto& [paletteName, define] : palettes_) {
@@ -228,6 +244,7 @@ void PaletteManager::setColorName(Palette& palette, int index, const std::option
     } else {
         reloadPresetColor();
     }
+    return true;
 }
 
 std::shared_ptr<Palette> PaletteManager::findPalette(const std::wstring& name) const

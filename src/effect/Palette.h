@@ -79,8 +79,9 @@ public:
     void reloadPresetColor();
     // Error box "パレットの保存に失敗しました" on failure, also for a name that cannot be a file name.
     bool savePalette(const Palette& palette);
-    // With a name, every other entry of that name loses it first (those palettes are saved).
-    void setColorName(Palette& palette, int index, const std::optional<std::wstring>& name);
+    // With a name, every other entry of that name loses it first (those palettes are saved). A
+    // name holding "=", "|" or a control character is refused with an error box: false.
+    bool setColorName(Palette& palette, int index, const std::optional<std::wstring>& name);
 
     std::shared_ptr<Palette> findPalette(const std::wstring& name) const;
     const PresetColorDefine* findPresetColor(const std::wstring& name) const;

@@ -44,6 +44,8 @@ public:
 // One second (or less, at the end) of a source, converted from a reader's interleaved samples.
 class AudioBlockBuffer : public AudioBuffer {
 public:
+    // No samples yet: the audio cache allocates and fills the blocks it builds from its sources.
+    AudioBlockBuffer() = default;
     // 16- and 24-bit PCM and 32-bit float, one or two channels; mono integer audio becomes two
     // equal channels. Anything else logs a warning and gives an empty stereo buffer.
     explicit AudioBlockBuffer(const InputAudioData& input);

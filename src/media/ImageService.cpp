@@ -253,7 +253,7 @@ void ImageService::saveToFile(const std::wstring& path, const void* pixels, uint
 {
     const char* place = "Media::ImageService::saveToFile";
     // Written beside the target and renamed over it, so that a failure leaves the old file.
-    const std::wstring temporaryPath = path + L".tmp";
+    const std::wstring temporaryPath = System::AtomicFileWriter::findTemporaryPath(path);
     ComPtr<IWICStream> stream;
     check(factory_->CreateStream(&stream), "factory->CreateStream", place, path);
     check(stream->InitializeFromFilename(temporaryPath.c_str(), GENERIC_WRITE), "stream->InitializeFromFilename", place,

@@ -10,7 +10,8 @@ namespace Media {
 // option. Pure function of its input; any thread.
 class JpegEncoder {
 public:
-    static constexpr uint32_t maxSide = 65535;
+    // The format's fields hold 65535, but decoders read no more than 65500 per side.
+    static constexpr uint32_t maxSide = 65500;
 
     // pixels: rows of 4-byte B, G, R, x pixels. quality 0 to 1 as the "ImageQuality" option.
     static std::vector<uint8_t> encode(const uint8_t* pixels, uint32_t width, uint32_t height, uint32_t pitch,

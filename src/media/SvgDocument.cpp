@@ -8,6 +8,7 @@
 #include "system/Exception.h"
 #include "system/File.h"
 #include "system/FileName.h"
+#include "system/Log.h"
 #include "system/Text.h"
 
 #include <wrl/client.h>
@@ -34,13 +35,15 @@ std::string readFile(const std::wstring& path)
     return file.readAll();
 }
 
-// Style declarations ("fill:red; stroke:none") override the element's attributes.
+// Style declarations ("fill:red; stroke:none") override the element's attributes. Only the
+// first ones count, so that a huge style cannot make the work quadratic.
 void applyStyle(SvgXmlElement& element)
 {
+    constexpr int maxDeclarations = 64;
     if (const std::string* style = element.find("style")) {
         const std::string text = *style;
         size_t pos = 0;
-        while (pos < text.size()) {
+        for (int declarations = 0; pos < text.size() && declarations < maxDeclarations; ++declarations) {
             size_t end = text.find(';', pos);
             if (end == std::string::npos) {
                 end = text.size();
@@ -274,7 +277,8 @@ void paint(ID2D1RenderTarget* target, ID2D1Geometry* geometry, const std::option
     }
 }
 
-void drawElement(ID2D1RenderTarget* target, const SvgXmlElement& element, DrawState state, float width, float height)
+void drawElement(ID2D1RenderTarget* target, const SvgXmlElement& element, DrawState state, float width, float height,
+                 size_t& budget)
 {
     if (isSkipped(element)) {
         return;
@@ -282,7 +286,7 @@ void drawElement(ID2D1RenderTarget* target, const SvgXmlElement& element, DrawSt
     inherit(element, state);
     if (element.name == "svg" || element.name == "g" || element.name == "a" || element.name == "switch") {
         for (const SvgXmlElement& child : element.children) {
-            drawElement(target, child, state, width, height);
+            drawElement(target, child, state, width, height, budget);
         }
         return;
     }
@@ -301,8 +305,8 @@ void drawElement(ID2D1RenderTarget* target, const SvgXmlElement& element, DrawSt
         return;
     }
     sink->SetFillMode(state.fillMode);
-    const bool any =
-        points ? SvgGeometry::addPoints(sink.Get(), data, closed) : SvgGeometry::addPathData(sink.Get(), data);
+    const bool any = points ? SvgGeometry::addPoints(sink.Get(), data, closed, budget)
+                            : SvgGeometry::addPathData(sink.Get(), data, budget);
     if (FAILED(sink->Close()) || !any) {
         return;
     }
@@ -386,7 +390,12 @@ void SvgDocument::draw(ID2D1RenderTarget* target, float width, float height) con
         target->GetTransform(&m);
         return m;
     }();
-    drawElement(target, root_, state, rootWidth, rootHeight);
+    size_t budget = maxSegments;
+    drawElement(target, root_, state, rootWidth, rootHeight, budget);
+    if (budget == 0) {
+        System::Log::warn("Media::SvgDocument::draw", "svg drawing cut off after %u segments",
+                          static_cast<unsigned>(maxSegments));
+    }
     target->SetTransform(saved);
 }
 

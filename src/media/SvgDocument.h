@@ -21,6 +21,9 @@ class SvgDocument {
 public:
     // Files larger than this are refused before they are read.
     static constexpr uint64_t maxFileSize = 16u << 20;
+    // Path segments drawn per drawing: the platform's geometry fill slows down sharply with
+    // very long paths, and no figure needs more.
+    static constexpr size_t maxSegments = 20000;
 
     // Reads and parses the file; an unreadable, oversized or malformed file throws (logged).
     explicit SvgDocument(const std::wstring& path);

@@ -367,7 +367,7 @@ std::optional<D2D1_RECT_F> parseViewBox(std::string_view text)
     return D2D1::RectF(v[0], v[1], v[0] + v[2], v[1] + v[3]);
 }
 
-bool addPathData(ID2D1GeometrySink* sink, std::string_view data)
+bool addPathData(ID2D1GeometrySink* sink, std::string_view data, size_t& budget)
 {
     NumberReader reader(data);
     D2D1_POINT_2F current{};
@@ -392,7 +392,8 @@ bool addPathData(ID2D1GeometrySink* sink, std::string_view data)
             open = true;
         }
     };
-    while (!reader.atEnd()) {
+    while (budget > 0 && !reader.atEnd()) {
+        --budget;
         const char c = reader.peek();
         if (std::isalpha(static_cast<unsigned char>(c)) && c != 'e' && c != 'E') {
             command = c;
@@ -530,11 +531,12 @@ bool addPathData(ID2D1GeometrySink* sink, std::string_view data)
     return any;
 }
 
-bool addPoints(ID2D1GeometrySink* sink, std::string_view points, bool closed)
+bool addPoints(ID2D1GeometrySink* sink, std::string_view points, bool closed, size_t& budget)
 {
     NumberReader reader(points);
     bool open = false;
-    while (!reader.atEnd()) {
+    while (budget > 0 && !reader.atEnd()) {
+        --budget;
         const std::optional<float> x = reader.number();
         const std::optional<float> y = x ? reader.number() : std::nullopt;
         if (!y) {

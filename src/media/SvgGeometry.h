@@ -2,6 +2,7 @@
 
 #include <d2d1.h>
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -20,10 +21,11 @@ std::optional<D2D1_MATRIX_3X2_F> parseTransform(std::string_view text);
 // "min-x min-y width height" with a positive size.
 std::optional<D2D1_RECT_F> parseViewBox(std::string_view text);
 // Feeds path data to the sink (figures begun filled); stops at the first error, as SVG renders
-// the path up to it. Arcs become cubic curves. False when nothing valid was read.
-bool addPathData(ID2D1GeometrySink* sink, std::string_view data);
+// the path up to it, or when the segment budget is spent (each segment takes one). Arcs become
+// cubic curves. False when nothing valid was read.
+bool addPathData(ID2D1GeometrySink* sink, std::string_view data, size_t& budget);
 // A polygon's or polyline's "points".
-bool addPoints(ID2D1GeometrySink* sink, std::string_view points, bool closed);
+bool addPoints(ID2D1GeometrySink* sink, std::string_view points, bool closed, size_t& budget);
 
 } // namespace SvgGeometry
 

@@ -215,6 +215,9 @@ private:
                 ++pos_;
                 break;
             }
+            if (element.attributes.size() == limits_.maxAttributes) {
+                fail("too many attributes");
+            }
             std::string attribute = localName(parseName());
             skipSpace();
             if (!startsWith("=")) {

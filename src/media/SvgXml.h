@@ -25,6 +25,7 @@ struct SvgXmlElement {
 struct SvgXmlLimits {
     size_t maxElements = 100000;
     size_t maxDepth = 64;
+    size_t maxAttributes = 256;
 };
 
 // The root element of UTF-8 XML text. Malformed text, a limit passed or no root element throws

@@ -2,6 +2,7 @@
 
 #include "effect/EffectService.h"
 #include "system/Exception.h"
+#include "system/FileHash.h"
 #include "system/FileName.h"
 #include "system/IniFile.h"
 #include "system/Log.h"
@@ -36,7 +37,8 @@ bool parseNumber(const std::string& text, uint64_t& value)
 
 bool TrustModuleService::Fingerprint::matches(const Fingerprint& other) const
 {
-    return !path.empty() && size == other.size && lastWriteTime == other.lastWriteTime &&
+    return !path.empty() && size == other.size && lastWriteTime == other.lastWriteTime && !hash.empty() &&
+           hash == other.hash &&
            ::CompareStringOrdinal(path.c_str(), static_cast<int>(path.size()), other.path.c_str(),
                                   static_cast<int>(other.path.size()), TRUE) == CSTR_EQUAL;
 }
@@ -70,6 +72,12 @@ bool TrustModuleService::readFingerprint(const std::wstring& path, Fingerprint& 
     fingerprint.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     fingerprint.lastWriteTime =
         (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+    try {
+        fingerprint.hash = System::hashFileSha256(path);
+    } catch (const System::Exception&) {
+        // Logged when it was made.
+        return false;
+    }
     return true;
 }
 
@@ -84,8 +92,10 @@ void TrustModuleService::loadFile()
             TrustEntry entry;
             entry.trust = values.getValue("trust").toInt(0);
             entry.fingerprint.path = System::utf8ToWide(values.findValue("path").text);
+            entry.fingerprint.hash = values.findValue("hash").text;
             if (!parseNumber(values.findValue("size").text, entry.fingerprint.size) ||
-                !parseNumber(values.findValue("time").text, entry.fingerprint.lastWriteTime)) {
+                !parseNumber(values.findValue("time").text, entry.fingerprint.lastWriteTime) ||
+                entry.fingerprint.hash.size() != 64) {
                 // Written before decisions were tied to the file's content: asked about again.
                 entry.fingerprint.path.clear();
             }
@@ -157,6 +167,7 @@ void TrustModuleService::saveFile()
             save.writeValue("path", entry.fingerprint.path);
             save.writeUtf8Value("size", std::to_string(entry.fingerprint.size));
             save.writeUtf8Value("time", std::to_string(entry.fingerprint.lastWriteTime));
+            save.writeUtf8Value("hash", entry.fingerprint.hash);
         }
         save.commit();
     } catch (const System::Exception&) {

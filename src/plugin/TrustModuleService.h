@@ -9,14 +9,16 @@ namespace Plugin {
 
 // The user's decisions about the files that bring foreign code into the process (plug-in DLLs,
 // script modules, script files), kept in "%AppData%\module.ini". A decision holds only for the
-// file it was made about: the stored path, size and last write time must all still match, so a
-// replaced or planted file under a trusted name is asked about again. UI thread only.
+// file it was made about: the stored path, size, last write time and SHA-256 of the content must
+// all still match, so a replaced or planted file under a trusted name is asked about again, also
+// one of the same size with its old time put back. UI thread only.
 class TrustModuleService {
 public:
     struct Fingerprint {
         std::wstring path;
         uint64_t size = 0;
         uint64_t lastWriteTime = 0; // FILETIME as one number
+        std::string hash;           // SHA-256 of the content, lower-case hex
 
         // The path compares without regard to letter case, as the file system does.
         bool matches(const Fingerprint& other) const;
@@ -60,7 +62,7 @@ public:
 
     const std::map<std::wstring, TrustEntry>& getEntries() const { return entries_; }
     static std::wstring getFilePath();
-    // False when the file's attributes cannot be read.
+    // False when the file's attributes or content cannot be read. Reads the whole file once.
     static bool readFingerprint(const std::wstring& path, Fingerprint& fingerprint);
 
 private:

@@ -12,11 +12,26 @@ namespace {
 
 constexpr size_t bufferLimit = 64 * 1024;
 
+bool exists(const std::wstring& path)
+{
+    return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 } // namespace
 
-AtomicFileWriter::AtomicFileWriter(std::wstring path) : path_(std::move(path)), temporaryPath_(path_ + L".tmp")
+std::wstring AtomicFileWriter::findTemporaryPath(const std::wstring& path)
 {
-    file_.open(temporaryPath_, File::Mode::write);
+    std::wstring candidate = path + L".tmp";
+    for (unsigned n = 1; exists(candidate) && n < 1000; ++n) {
+        candidate = path + L"." + std::to_wstring(n) + L".tmp";
+    }
+    return candidate;
+}
+
+AtomicFileWriter::AtomicFileWriter(std::wstring path) : path_(std::move(path)), temporaryPath_(findTemporaryPath(path_))
+{
+    // Created new, never replaced: a file that appeared meanwhile makes the open fail instead.
+    file_.open(temporaryPath_, File::Mode::writeNew);
 }
 
 AtomicFileWriter::~AtomicFileWriter()

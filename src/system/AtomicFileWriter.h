@@ -8,9 +8,9 @@
 namespace System {
 
 // Writes a file so that readers only ever see the old or the complete new content: the bytes go
-// to "<path>.tmp" beside the target, and commit() flushes it and renames it over the target in
-// one step. Destroyed without commit() (an exception on the way), the temporary file is removed
-// and the target stays as it was. Used by one thread at a time.
+// to a new temporary file beside the target ("<path>.tmp", numbered when that name is taken),
+// and commit() flushes it and renames it over the target in one step. Destroyed without commit() (an exception on the
+// way), the temporary file is removed and the target stays as it was. Used by one thread at a time.
 class AtomicFileWriter {
 public:
     // Creates the temporary file; throws the error of File::open.
@@ -25,6 +25,9 @@ public:
 
     const std::wstring& getPath() const { return path_; }
 
+    // "<path>.tmp", or "<path>.<n>.tmp" when a file of that name is there already: it may be the
+    // user's own, and a writer only ever removes or renames the file it created.
+    static std::wstring findTemporaryPath(const std::wstring& path);
     // Renames a written temporary file over the target in one step (also for writers that make
     // the temporary file themselves); throws "failed to replace file." naming the target.
     static void replaceFile(const std::wstring& temporaryPath, const std::wstring& path);

@@ -28,6 +28,8 @@ OpenFlags flagsOf(File::Mode mode)
         return {GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS};
     case File::Mode::readShareWrite:
         return {GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING};
+    case File::Mode::writeNew:
+        return {GENERIC_WRITE, 0, CREATE_NEW};
     }
     return {0, 0, 0};
 }

@@ -19,6 +19,7 @@ public:
         write,          // no sharing; created, or replaced when it exists
         writeShareRead, // others may read; created, or replaced when it exists
         readShareWrite, // others may read and write; the file must exist
+        writeNew,       // no sharing; the file must not exist yet
     };
 
     struct FileInfo {

@@ -124,8 +124,11 @@ public:
 
     // Writes ini text without a store: "[name]" and "key=value" lines ended by CR LF, UTF-8.
     // Nothing replaces the target until commit(); destroyed without it the old file stays.
-    // Control characters (other than TAB) in names and values would start new lines or end the
-    // file on the next load (Ctrl-Z), so they are written as spaces and a WARN line is logged.
+    // Names and values keep every byte the reader gives back; an LF, a CR before a line end and
+    // a Ctrl-Z would start new lines or end the file on the next load, so they are written as
+    // spaces and a WARN line is logged. A key the reader would not give back (one holding "=",
+    // a line break or Ctrl-Z, beginning with ";", or beginning with "[" on a line ending in "]")
+    // throws "ini file key cannot be stored." and the target stays as it was.
     class Save {
     public:
         // Logs "saveFile : <path>" and creates the temporary file; the path is used unchanged.

@@ -128,8 +128,7 @@ extern "C" EXCEPTION_DISPOSITION sorvelGuardHandler(EXCEPTION_RECORD* record, vo
 {
     constexpr DWORD unwinding =
         EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND | EXCEPTION_TARGET_UNWIND | EXCEPTION_COLLIDED_UNWIND;
-    if ((record->ExceptionFlags & (unwinding | EXCEPTION_NONCONTINUABLE)) != 0 ||
-        isCppException(record->ExceptionCode) || record->ExceptionCode == EXCEPTION_STACK_OVERFLOW) {
+    if ((record->ExceptionFlags & unwinding) != 0 || isCppException(record->ExceptionCode)) {
         return ExceptionContinueSearch;
     }
     auto* const frame = *reinterpret_cast<GuardFrame**>(static_cast<char*>(establisherFrame) + guardFrameOffset);
@@ -148,8 +147,44 @@ extern "C" EXCEPTION_DISPOSITION sorvelGuardHandler(EXCEPTION_RECORD* record, vo
     context->FltSave.ControlWord = frame->x87ControlWord;
     context->FltSave.StatusWord = 0;
     context->FltSave.TagWord = 0;
+    if ((record->ExceptionFlags & EXCEPTION_NONCONTINUABLE) != 0) {
+        // The dispatcher refuses to continue these (another compiler's C++ throw is one), so
+        // the context is put in place here; the dispatcher's frames go with the callee's.
+        ::RtlRestoreContext(context, nullptr);
+    }
     return ExceptionContinueExecution;
 }
+
+namespace {
+
+// A stack overflow used up the guard page below the stack; without a new one the next overflow
+// of this thread would end the process unannounced. The lowest usable page of the stack (the
+// thread block's stack limit) becomes the guard again, as the runtime's stack reset does, once
+// this frame is well above it.
+void restoreStackGuard()
+{
+    SYSTEM_INFO system;
+    ::GetSystemInfo(&system);
+    const auto* tib = reinterpret_cast<const NT_TIB*>(::NtCurrentTeb());
+    auto* const page = static_cast<char*>(tib->StackLimit);
+    const auto* here = reinterpret_cast<const char*>(&system);
+    MEMORY_BASIC_INFORMATION region{};
+    if (page + 4 * system.dwPageSize < here && ::VirtualQuery(page, &region, sizeof(region)) != 0 &&
+        region.State == MEM_COMMIT && (region.Protect & PAGE_GUARD) == 0) {
+        DWORD previous = 0;
+        ::VirtualProtect(page, system.dwPageSize, PAGE_READWRITE | PAGE_GUARD, &previous);
+    }
+}
+
+// A callee may unmask floating-point exceptions (some plug-ins do) and return normally; the
+// host's next division by zero would then fault.
+void restoreFloatingPoint(unsigned int mxcsr, unsigned short x87ControlWord)
+{
+    _mm_setcsr(mxcsr);
+    asm volatile("fnclex\n\tfldcw %0" : : "m"(x87ControlWord));
+}
+
+} // namespace
 
 namespace System {
 
@@ -158,8 +193,13 @@ bool invokeGuarded(void (*entry)(void*), void* context, StructuredExceptionInfo&
     GuardFrame frame;
     frame.mxcsr = _mm_getcsr();
     asm volatile("fnstcw %0" : "=m"(frame.x87ControlWord));
-    if (sorvelGuardInvoke(entry, context, &frame) == 0) {
+    const bool returned = sorvelGuardInvoke(entry, context, &frame) == 0;
+    restoreFloatingPoint(frame.mxcsr, frame.x87ControlWord);
+    if (returned) {
         return true;
+    }
+    if (frame.code == EXCEPTION_STACK_OVERFLOW) {
+        restoreStackGuard();
     }
     // The module lookup allocates, so it runs here, back on a sound stack, not in the handler.
     EXCEPTION_RECORD record{};

@@ -16,7 +16,10 @@
 // other threads need no shared state, and a crash outside every guard still ends the process.
 // A fault abandons the frames of the call without unwinding them: what the function owned is
 // neither destroyed nor released. Keep the guarded function to the foreign call itself.
-// C++ exceptions thrown inside pass through unchanged. Stack overflows are not caught.
+// C++ exceptions of this compiler thrown inside pass through unchanged; those of another compiler
+// (non-continuable structured exceptions) are faults like any other. A stack overflow is caught
+// where the system still runs the handler, and the thread's guard page is put back. The
+// floating-point control state is restored after every call, faulted or not.
 namespace System {
 
 // Runs entry(context). Returns false when a fault ended it; `info` then says where.

@@ -82,17 +82,25 @@ void WorkerThread::stop()
         return;
     }
     {
+        // The state change and the wake-up are one step under the mutex the worker checks
+        // its state under, so the worker cannot reset the wake-up after it.
         const std::lock_guard lock(mutex_);
         running_ = false;
+        wake_.set();
     }
     stopped_.set();
-    wake_.set();
     thread_.join();
     std::deque<Entry> dropped;
     {
         const std::lock_guard lock(mutex_);
         dropped.swap(queue_);
     }
+}
+
+size_t WorkerThread::getQueuedCount()
+{
+    const std::lock_guard lock(mutex_);
+    return queue_.size();
 }
 
 void WorkerThread::throwIfWorkerThread() const
@@ -113,11 +121,15 @@ void WorkerThread::threadMain()
         System::Log::error("Worker::WorkerThread::threadMain", "[%s] CoInitializeEx() failed.", name_);
     }
     try {
-        while (running_) {
+        for (;;) {
             {
                 std::unique_lock lock(mutex_);
+                if (!running_) {
+                    break;
+                }
                 if (queue_.empty()) {
-                    // Reset under the mutex that addTask sets it under: no wake-up is lost.
+                    // Reset under the mutex that addTask and stop set it under, after the state
+                    // was read under it: no wake-up is lost.
                     wake_.reset();
                     lock.unlock();
                     wake_.wait();

@@ -42,6 +42,11 @@ public:
     // nothing. Never from the worker's own thread.
     void stop();
 
+    // Tasks waiting in the queue; the running one does not count.
+    size_t getQueuedCount();
+    // False once the worker was stopped or ended after a failure.
+    bool isRunning() const { return running_; }
+
 private:
     // Reserved for the marker task of waitIdle.
     static constexpr int32_t markerKey = -1;

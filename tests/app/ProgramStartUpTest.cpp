@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "cache/CacheService.h"
 #include "edit/EditService.h"
 #include "media/Direct2DService.h"
 #include "media/Direct3DService.h"
@@ -53,6 +54,7 @@ TEST(ProgramStartUp, OpensTheMainWindowAndWritesTheSettingsOfEveryServiceAtExit)
         std::filesystem::copy_file(exeFolder() / name, install.install() / name);
     }
     bool windowShown = false;
+    bool cancelPreloadInstalled = false;
     std::vector<std::string> logLines;
     std::optional<Edit::MediaInfo> droppedPicture;
     const std::filesystem::path picture = install.data() / L"dropped.bmp";
@@ -64,8 +66,14 @@ TEST(ProgramStartUp, OpensTheMainWindowAndWritesTheSettingsOfEveryServiceAtExit)
         start(services);
         const HWND main = System::Singleton<Window::WindowService>::instance->getMainWindow();
         windowShown = ::IsWindowVisible(main) != FALSE;
+        auto& hooks = System::Singleton<Edit::EditService>::instance->getHooks();
         // A file dropped to become a scene is measured through the input service.
-        droppedPicture = System::Singleton<Edit::EditService>::instance->getHooks().getMediaInfo(picture.wstring());
+        droppedPicture = hooks.getMediaInfo(picture.wstring());
+        // A scene change cancels the caches' preloading through the edit service's hook.
+        cancelPreloadInstalled = static_cast<bool>(hooks.cancelPreload);
+        if (hooks.cancelPreload) {
+            hooks.cancelPreload();
+        }
         System::Logger& logger = *System::Singleton<System::Logger>::instance;
         const std::lock_guard lock(logger.getMutex());
         for (const System::Logger::ViewLine& line : logger.getViewLines()) {
@@ -76,6 +84,7 @@ TEST(ProgramStartUp, OpensTheMainWindowAndWritesTheSettingsOfEveryServiceAtExit)
     EXPECT_EQ(App::runApplication(lifecycle), 0);
 
     EXPECT_TRUE(windowShown);
+    EXPECT_TRUE(cancelPreloadInstalled);
     ASSERT_TRUE(droppedPicture.has_value());
     EXPECT_TRUE(droppedPicture->hasVideo);
     EXPECT_EQ(droppedPicture->width, 7);
@@ -96,12 +105,16 @@ TEST(ProgramStartUp, OpensTheMainWindowAndWritesTheSettingsOfEveryServiceAtExit)
     EXPECT_EQ(System::Singleton<Media::Direct2DService>::instance, nullptr);
     EXPECT_EQ(System::Singleton<Media::ImageService>::instance, nullptr);
     EXPECT_EQ(System::Singleton<Setting::SettingService>::instance, nullptr);
+    EXPECT_EQ(System::Singleton<Cache::CacheService>::instance, nullptr);
 
     const std::string settings = TempInstall::read(install.data() / L"sorvel2.ini");
     const struct {
         const char* name;
         const char* text;
     } sections[] = {
+        // Each cache writes its size back as it goes, in reverse order of building.
+        {"Cache", "VramCacheSize=384\r\nWaveformCacheSize=64\r\nModelCacheSize=64\r\nAudioCacheSize=64\r\n"
+                  "ImageCacheSize=768\r\n"},
         {"Direct3D", "MultiSampleCount=8\r\nMaxAnisotropy=16\r\nHighDpiMode=1\r\nOutputYUVColorSpace=\r\n"
                      "OutputYUVColorRange=0\r\n"},
         {"Logger", "MaxViewLine=200\r\nMaxFileNum=5\r\nViewLogLevel=2\r\nFileLogLevel=4\r\nDebuggerLogLevel=0\r\n"},

@@ -142,4 +142,63 @@ TEST_F(ResumeStartUp, TheRegistryServesTheProjectModelAndColourNamesRefreshThrou
     EXPECT_NE(TempInstall::read(install_.data() / L"Default" / L"default.palette").find("|墨"), std::string::npos);
 }
 
+// Counts the paints of the main window on this thread.
+class PaintCounter {
+public:
+    explicit PaintCounter(HWND window) : window_(window)
+    {
+        counter_ = this;
+        hook_ = ::SetWindowsHookExW(WH_CALLWNDPROC, &PaintCounter::onMessage, nullptr, ::GetCurrentThreadId());
+    }
+    ~PaintCounter()
+    {
+        ::UnhookWindowsHookEx(hook_);
+        counter_ = nullptr;
+    }
+    PaintCounter(const PaintCounter&) = delete;
+    PaintCounter& operator=(const PaintCounter&) = delete;
+
+    int paints = 0;
+
+private:
+    static LRESULT CALLBACK onMessage(int code, WPARAM wParam, LPARAM lParam)
+    {
+        const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        if (code == HC_ACTION && counter_ && message->hwnd == counter_->window_ && message->message == WM_PAINT) {
+            ++counter_->paints;
+        }
+        return ::CallNextHookEx(nullptr, code, wParam, lParam);
+    }
+
+    static inline PaintCounter* counter_ = nullptr;
+    HWND window_;
+    HHOOK hook_;
+};
+
+// A load, as the command line starts one, ends with the main window painted before the message
+// loop runs again, whatever the load took.
+TEST_F(ResumeStartUp, EveryLoadEndsWithTheMainWindowRepainted)
+{
+    const fs::path project = install_.data() / L"opened.svp2";
+    TempInstall::write(project, "[project]\r\n[scene.0]\r\nscene=0\r\nvideo.width=64\r\nvideo.height=48\r\n"
+                                "video.rate=30\r\nvideo.scale=1\r\n");
+    const fs::path legacy = install_.data() / L"legacy.lro";
+    TempInstall::write(legacy, "[layrix]\r\nwidth=64\r\nheight=48\r\nrate=30\r\nscale=1\r\n");
+    run([&] {
+        const HWND main = System::Singleton<Window::WindowService>::instance->getMainWindow();
+        for (const auto& load :
+             std::vector<std::function<bool()>>{[&] { return edit().loadProject(project.wstring(), false, true); },
+                                                [&] { return edit().loadSceneFromLroFile(legacy.wstring()); },
+                                                [&] { return edit().loadProject(legacy.wstring(), false, true); }}) {
+            // Nothing left to paint before the load, as after an earlier paint.
+            ::UpdateWindow(main);
+            PaintCounter counter(main);
+            load();
+            EXPECT_GE(counter.paints, 1);
+        }
+        closeMainWindow();
+    });
+    Support::MessageBoxRecorder::instance().takeBoxes();
+}
+
 } // namespace

@@ -76,4 +76,11 @@ inline void setText(HWND control, const wchar_t* text)
     ::SetWindowTextW(control, text);
 }
 
+inline RECT screenRect(HWND window)
+{
+    RECT rect{};
+    ::GetWindowRect(window, &rect);
+    return rect;
+}
+
 } // namespace DialogTest

@@ -4,9 +4,11 @@
 #include "event/EventInstance.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/TempInstall.h"
+#include "system/Text.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -188,6 +190,49 @@ TEST_F(EditServiceTest, AFailedLoadNeverBecomesTheCurrentPath)
     const auto boxes = Support::MessageBoxRecorder::instance().takeBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, L"指定のファイルが存在しません");
+}
+
+TEST_F(EditServiceTest, FilesThatAreNoProjectAreNeverAdopted)
+{
+    const struct {
+        const char* name;
+        std::string content;
+    } cases[] = {
+        {"empty", ""},
+        {"random bytes", std::string("\x93\x00\xFF\x1A\x7F[\x01]\n=\xC3", 11)},
+        {"UTF-16 text", std::string("\xFF\xFE[\0p\0r\0o\0j\0e\0c\0t\0]\0\r\0\n\0", 24)},
+        {"plain text", "Dear diary,\nnothing to see here.\n"},
+        {"other ini file", "[scene.0]\nscene=0\nvideo.width=640\nvideo.height=480\nvideo.rate=30\nvideo.scale=1\n"},
+    };
+    std::vector<std::wstring> history;
+    service.getHooks().addProjectHistory = [&](const std::wstring& entry) { history.push_back(entry); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        errors.clear();
+        const std::wstring path = write("notes.svp2", c.content);
+        EXPECT_FALSE(service.loadProject(path, false, true));
+        EXPECT_EQ(errors, (std::vector<std::wstring>{L"プロジェクトの読み込みに失敗しました"}));
+        EXPECT_TRUE(service.getProject().path.empty());
+        EXPECT_FALSE(service.saveCurrentProject());
+        EXPECT_EQ(TempInstall::read(path), c.content);
+    }
+    EXPECT_TRUE(history.empty());
+}
+
+TEST_F(EditServiceTest, AFailedSaveAsKeepsTheOldPath)
+{
+    const std::wstring path = write("own.svp2", goodScene);
+    ASSERT_TRUE(service.loadProject(path, false, true));
+    const std::wstring unwritable = (install.data() / L"no such folder" / L"new.svp2").wstring();
+    service.getHooks().showSaveFileDialog = [&](const std::wstring&) { return std::optional(unwritable); };
+    EXPECT_FALSE(service.saveProjectAs());
+    EXPECT_EQ(service.getProject().path, path);
+
+    const std::wstring other = (install.data() / L"other.svp2").wstring();
+    service.getHooks().showSaveFileDialog = [&](const std::wstring&) { return std::optional(other); };
+    EXPECT_TRUE(service.saveProjectAs());
+    EXPECT_EQ(service.getProject().path, other);
+    EXPECT_NE(TempInstall::read(other).find("file=" + System::wideToUtf8(other)), std::string::npos);
 }
 
 TEST_F(EditServiceTest, SavingReportsItsRealResult)

@@ -245,6 +245,42 @@ TEST_F(ProjectFileTest, HostileFilesLoadWhatIsSound)
     }
 }
 
+TEST_F(ProjectFileTest, DisplayKeysOutOfRangeKeepTheirDefaults)
+{
+    const Edit::SceneEditState defaults;
+    const struct {
+        std::string integer;
+        std::string number;
+        bool kept;
+    } cases[] = {
+        {"0", "nan", false}, {"-2147483648", "inf", false},   {"0", "-inf", false}, {"-1", "3e38", false},
+        {"0", "0", false},   {"-2147483648", "-3e38", false}, {"5", "5", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.integer + " " + c.number);
+        std::string text = "[project]\n[scene.0]\nscene=0\nvideo.width=640\nvideo.height=480\nvideo.rate=30\n"
+                           "video.scale=1\n";
+        for (const char* key : {"display.grid.width", "display.grid.height", "display.tempo.beat"}) {
+            text += std::string(key) + "=" + c.integer + "\n";
+        }
+        for (const char* key : {"display.grid.step", "display.tempo.bpm", "display.tempo.offset"}) {
+            text += std::string(key) + "=" + c.number + "\n";
+        }
+        text += "display.grid.range=" + (c.kept ? std::string("50") : c.number) + "\n";
+        Project project;
+        ASSERT_EQ(project.loadProjectFile(write("display.svp2", text)), 0);
+        const auto& state = project.findScene(0)->editState;
+        EXPECT_EQ(state.gridWidth, c.kept ? 5 : defaults.gridWidth);
+        EXPECT_EQ(state.gridHeight, c.kept ? 5 : defaults.gridHeight);
+        EXPECT_EQ(state.gridStep, c.kept ? 5.0f : defaults.gridStep);
+        EXPECT_EQ(state.gridRange, c.kept ? 50.0f : defaults.gridRange);
+        EXPECT_EQ(state.tempoBeatPerMinute, c.kept ? 5.0f : defaults.tempoBeatPerMinute);
+        // No beats per bar and no offset are settings of their own (the tempo dialog allows them).
+        EXPECT_EQ(state.tempoBeatTime, c.kept ? 5 : c.integer == "0" ? 0 : defaults.tempoBeatTime);
+        EXPECT_EQ(state.tempoOffsetTime, c.kept ? 5.0f : c.number == "0" ? 0.0f : defaults.tempoOffsetTime);
+    }
+}
+
 TEST_F(ProjectFileTest, GroupsAreKeptApartAcrossScenes)
 {
     Project project;

@@ -91,6 +91,31 @@ TEST_F(PaletteTest, ColourNamesStayUniqueAcrossPalettes)
     EXPECT_EQ(manager.getPresetColorList().size(), 1u);
 }
 
+TEST_F(PaletteTest, ColourNamesThatTheFileCannotHoldAreRefusedAndTheRestReadBack)
+{
+    TempInstall::write(folder / L"A.palette", "0=000000\r\n");
+    manager.loadPalette();
+    Effect::Palette& palette = *manager.findPalette(L"A");
+    const struct {
+        const wchar_t* name;
+        bool stored;
+    } cases[] = {
+        {L"a=b", false},      {L"a|b", false},       {L"line\r\n5=ffffff|evil", false}, {L"tab\tname", false},
+        {L"[Color.x]", true}, {L";semicolon", true}, {L"名前 with spaces", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.name)));
+        palette.entries[4].name.clear();
+        EXPECT_EQ(manager.setColorName(palette, 4, std::wstring(c.name)), c.stored);
+        EXPECT_EQ(Support::MessageBoxRecorder::instance().takeBoxes().size(), c.stored ? 0u : 1u);
+        const auto entries = Effect::PaletteDefine::loadPaletteFile(folder / L"A.palette");
+        ASSERT_EQ(entries.size(), 64u);
+        EXPECT_EQ(entries[4].name, c.stored ? c.name : L"");
+        EXPECT_TRUE(entries[5].name.empty());
+        EXPECT_EQ(entries[5].r, 0.0f);
+    }
+}
+
 TEST_F(PaletteTest, APaletteWithAHostileNameIsNotSaved)
 {
     Effect::Palette palette{L"..\\..\\escape", std::vector<Effect::PaletteColor>(64)};

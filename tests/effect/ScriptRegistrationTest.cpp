@@ -3,6 +3,7 @@
 #include "effect/ScriptEffectDropFile.h"
 #include "effect/ScriptMovement.h"
 #include "plugin/TrustModuleService.h"
+#include "support/LogCapture.h"
 #include "system/Singleton.h"
 
 #include <gmock/gmock.h>
@@ -184,3 +185,38 @@ TEST_F(ScriptRegistrationTest, ADeclinedFileIsAskedAgainAtTheNextStart)
 }
 
 } // namespace
+
+TEST_F(ScriptRegistrationTest, CollidingLabelsGetTheirOwnKeysReportedOnceAtRegistration)
+{
+    writeScript(L"Clash.anm2", "--track0:effect.disable,0,100,10\n--track1:Size,0,100,10\n"
+                               "--track2:Size,0,100,20\n--track3:a=b,0,100,30\n--track4:item.1,0,100,40\n");
+    Support::LogCapture log;
+    auto registry = makeRegistry();
+    std::vector<std::string> warnings = log.of("WARN");
+    std::erase_if(warnings, [](const std::string& line) { return line.find("collides") == std::string::npos; });
+    EXPECT_EQ(warnings.size(), 3u) << testing::PrintToString(log.lines());
+
+    const auto saved = registry->createEffect(L"Clash");
+    ASSERT_EQ(saved->items.size(), 5u);
+    for (size_t i = 0; i < saved->items.size(); ++i) {
+        saved->items[i]->fromString(std::to_string(i + 1));
+    }
+    const std::filesystem::path path = install.data() / L"clash.ini";
+    {
+        System::IniFile::Save save(path.wstring());
+        save.writeSection("0.0");
+        saved->saveIniSectionParameter(save);
+        save.commit();
+    }
+    System::IniFile file;
+    file.loadFile(path.wstring());
+    const auto loaded = registry->createEffect(L"Clash");
+    loaded->loadIniSectionParameter(file.getSection("0.0"));
+    EXPECT_FALSE(loaded->disabled);
+    for (size_t i = 0; i < loaded->items.size(); ++i) {
+        EXPECT_EQ(loaded->items[i]->toString(), saved->items[i]->toString()) << i;
+        EXPECT_NE(loaded->items[i]->toString(), registry->createEffect(L"Clash")->items[i]->toString()) << i;
+    }
+    EXPECT_EQ(registry->createEffect(L"Clash")->getItemKeys(),
+              (std::vector<std::string>{"item.0", "Size", "item.2", "item.3", "item.1"}));
+}

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -210,6 +211,32 @@ TEST_F(ImageServiceTest, HigherJpegQualityGivesLargerFileAndSmallerError)
     EXPECT_LT(lastError, 3.0);
 }
 
+// Sides past 65500 are beyond what JPEG decoders read: refused with the size error; 65500 itself
+// saves and loads back.
+TEST_F(ImageServiceTest, JpegSidesAreLimitedToWhatDecodersRead)
+{
+    const auto wide = makePicture(DXGI_FORMAT_B8G8R8A8_UNORM, 65501, 1);
+    const std::wstring refused = path(L"wide.jpg");
+    const std::string text = errorText([&] { wide->saveToJpegFile(refused, 90); });
+    EXPECT_EQ(text.rfind("image size not supported.", 0), 0u) << text;
+    EXPECT_FALSE(fileExists(refused));
+
+    const auto widest = makePicture(DXGI_FORMAT_B8G8R8A8_UNORM, 65500, 1);
+    const std::wstring saved = path(L"widest.jpg");
+    widest->saveToJpegFile(saved, 90);
+    // The frame header, read here (the editor's own loader keeps to texture sizes).
+    const std::vector<uint8_t> bytes = readBytes(saved);
+    size_t frame = 2;
+    while (frame + 9 < bytes.size() && !(bytes[frame] == 0xFF && bytes[frame + 1] == 0xC0)) {
+        frame += 2 + (bytes[frame + 2] << 8 | bytes[frame + 3]);
+    }
+    ASSERT_LT(frame + 9, bytes.size());
+    EXPECT_EQ(bytes[frame + 5] << 8 | bytes[frame + 6], 1);
+    EXPECT_EQ(bytes[frame + 7] << 8 | bytes[frame + 8], 65500);
+    EXPECT_EQ(bytes[bytes.size() - 2], 0xFF);
+    EXPECT_EQ(bytes[bytes.size() - 1], 0xD9);
+}
+
 TEST_F(ImageServiceTest, CanLoadFileReportsSizeWithoutDecoding)
 {
     const auto picture = makePicture(DXGI_FORMAT_B8G8R8A8_UNORM, 9, 4);
@@ -223,6 +250,28 @@ TEST_F(ImageServiceTest, CanLoadFileReportsSizeWithoutDecoding)
     EXPECT_EQ(format, DXGI_FORMAT_R8G8B8A8_UNORM);
     EXPECT_EQ(width, 9u);
     EXPECT_EQ(height, 4u);
+}
+
+// A file of the user's named like the temporary file survives a save and a failed save.
+TEST_F(ImageServiceTest, SavesLeaveAFileNamedLikeTheTemporaryFileAlone)
+{
+    const auto picture = makePicture(DXGI_FORMAT_B8G8R8A8_UNORM, 4, 4);
+    const std::wstring file = path(L"kept.png");
+    const std::wstring users = path(L"kept.png.tmp");
+    {
+        std::ofstream out(std::filesystem::path(users), std::ios::binary);
+        out << "the user's own file";
+    }
+    service_.saveToFile(file, picture->pixels.data(), 4, 4, picture->pitch, GUID_WICPixelFormat32bppBGRA,
+                        GUID_ContainerFormatPng, nullptr, nullptr);
+    const GUID unknown = {0x12345678, 0x1234, 0x1234, {1, 2, 3, 4, 5, 6, 7, 8}};
+    EXPECT_FALSE(errorText([&] {
+                     service_.saveToFile(file, picture->pixels.data(), 4, 4, picture->pitch, unknown,
+                                         GUID_ContainerFormatPng, nullptr, nullptr);
+                 }).empty());
+    EXPECT_TRUE(fileExists(file));
+    const std::vector<uint8_t> bytes = readBytes(users);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "the user's own file");
 }
 
 TEST_F(ImageServiceTest, FailedSaveLeavesNoFile)

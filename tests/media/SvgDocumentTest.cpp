@@ -166,11 +166,17 @@ TEST_F(SvgDocumentTest, HostileFilesGiveNoFigureAndALoggedError)
     for (int i = 0; i < 100001; ++i) {
         many += "<g/>";
     }
+    std::string attributes = "<svg";
+    for (int i = 0; i < 300; ++i) {
+        attributes += " a" + std::to_string(i) + "=\"1\"";
+    }
+    attributes += "/>";
     const std::string laughs = "<!DOCTYPE svg [<!ENTITY a \"aaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]>"
                                "<svg><rect width=\"&b;\"/></svg>";
     const std::string cases[] = {
         deep,
         many,
+        attributes,
         laughs,
         "<html></html>",
         std::string("\0\xff\xfe<svg", 6),
@@ -192,6 +198,21 @@ TEST_F(SvgDocumentTest, HostileFilesGiveNoFigureAndALoggedError)
     ASSERT_NE(odd, nullptr);
     EXPECT_GT(Picture(*odd).inkCount(), 0);
     EXPECT_EQ(draw("<svg/>", 0, 16), nullptr);
+
+    // Long styles and paths cost time in proportion to their length only.
+    std::string style = "<svg viewBox=\"0 0 4 4\"><path style=\"";
+    for (int i = 0; i < 200000; ++i) {
+        style += "a" + std::to_string(i % 200) + ":1;";
+    }
+    style += "fill:red\" d=\"M0 0";
+    for (int i = 0; i < 1000000; ++i) {
+        style += (i % 2) ? " L4 0" : " L4 4";
+    }
+    style += "z\"/></svg>";
+    Support::LogCapture log;
+    EXPECT_NE(draw(style, 4, 4), nullptr);
+    EXPECT_EQ(log.of("WARN"),
+              (std::vector<std::string>{"Media::SvgDocument::draw|svg drawing cut off after 20000 segments"}));
     EXPECT_EQ(Media::SvgDocument::drawToBuffer(L"C:\\no\\such\\file.svg", 4, 4, green, 0), nullptr);
 }
 

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <xmmintrin.h>
+
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -144,12 +147,16 @@ TEST(PluginLibrary, LibrariesLoadOnlyFromTheApplicationAndPluginFolders)
 TEST(PluginLibrary, ACrashInsideIsReportedAndThePluginIsNotCalledAgain)
 {
     TempInstall install;
+    // Another compiler's C++ throw is raised by the system on the plug-in's behalf.
     const struct {
         const char* function;
         const char* code;
+        bool raisedInPlugin;
     } cases[] = {
-        {"WriteNull", "0xC0000005"},
-        {"DivideByZero", "0xC0000094"},
+        {"WriteNull", "0xC0000005", true},
+        {"DivideByZero", "0xC0000094", true},
+        {"ThrowForeignCppException", "0xE06D7363", false},
+        {"OverflowStack", "0xC00000FD", true},
     };
     for (const auto& c : cases) {
         const std::wstring name = std::wstring(c.function, c.function + std::strlen(c.function)) + L".svf2";
@@ -167,7 +174,7 @@ TEST(PluginLibrary, ACrashInsideIsReportedAndThePluginIsNotCalledAgain)
             }
             EXPECT_EQ(text.rfind(std::string(c.function) + "() structured exception\n\n[Note]\nCode: " + c.code, 0), 0u)
                 << text;
-            EXPECT_NE(text.find("Module: " + narrow(name) + "\n"), std::string::npos) << text;
+            EXPECT_EQ(text.find("Module: " + narrow(name) + "\n") != std::string::npos, c.raisedInPlugin) << text;
             EXPECT_NE(text.find("[Place]\nPlugin::FilterPluginEffect::filterVideo()"), std::string::npos) << text;
             EXPECT_EQ(text.substr(text.rfind("\n\n[Plugin]")), "\n\n[Plugin]\ntest plugin information") << text;
             EXPECT_TRUE(plugin.isDisabled());
@@ -182,6 +189,49 @@ TEST(PluginLibrary, ACrashInsideIsReportedAndThePluginIsNotCalledAgain)
         }
         EXPECT_EQ(PluginTest::getEnvironment(L"TEST_PLUGIN_UNINITIALIZED"), L"");
     }
+}
+
+TEST(PluginLibrary, AStackOverflowCanBeCaughtAgainOnTheSameThread)
+{
+    TempInstall install;
+    const std::wstring path = PluginTest::installPlugin(install, L"test_plugin.dll", L"overflow.svf2");
+    const auto overflow = [&] {
+        Plugin::PluginLibrary plugin(path, filterKind);
+        const auto recurse = getProc<int (*)(int)>(plugin, "OverflowStack");
+        try {
+            plugin.call([&] { return recurse(1); }, "OverflowStack", "Test::call", L"p");
+        } catch (const System::Exception& error) {
+            return std::string(error.what());
+        }
+        return std::string("returned");
+    };
+    // Without its guard page back, the second overflow of the thread would end the process.
+    for (int round = 0; round < 2; ++round) {
+        const std::string text = overflow();
+        EXPECT_NE(text.find("Code: 0xC00000FD"), std::string::npos) << text;
+    }
+}
+
+TEST(PluginLibrary, FloatingPointControlIsRestoredAfterANormalReturn)
+{
+    TempInstall install;
+    const std::wstring path = PluginTest::installPlugin(install, L"test_plugin.dll", L"unmask.svf2");
+    Plugin::PluginLibrary plugin(path, filterKind);
+    const auto unmask = getProc<int (*)(int)>(plugin, "UnmaskFloatingPoint");
+    const unsigned int mxcsr = _mm_getcsr();
+    unsigned short controlWord = 0;
+    asm volatile("fnstcw %0" : "=m"(controlWord));
+
+    EXPECT_EQ(plugin.call([&] { return unmask(5); }, "UnmaskFloatingPoint", "Test::call", L"p"), 5);
+    EXPECT_EQ(_mm_getcsr(), mxcsr);
+    unsigned short after = 0;
+    asm volatile("fnstcw %0" : "=m"(after));
+    EXPECT_EQ(after, controlWord);
+    // Masked again, the host's own division by zero gives infinity instead of a fault.
+    volatile double one = 1.0;
+    volatile double none = 0.0;
+    EXPECT_TRUE(std::isinf(one / none));
+    EXPECT_FALSE(plugin.isDisabled());
 }
 
 TEST(PluginLibrary, HostExceptionsPassThroughThePluginUnchanged)

@@ -3,6 +3,7 @@
 #include "support/LogCapture.h"
 #include "support/TempInstall.h"
 #include "system/Text.h"
+#include "system/UniqueHandle.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +63,7 @@ std::string section(const std::wstring& key, int trust, const std::wstring& path
     EXPECT_TRUE(Plugin::TrustModuleService::readFingerprint(path, print));
     return "[" + System::wideToUtf8(key) + "]\r\ntrust=" + std::to_string(trust) +
            "\r\npath=" + System::wideToUtf8(path) + "\r\nsize=" + std::to_string(print.size) +
-           "\r\ntime=" + std::to_string(print.lastWriteTime) + "\r\n";
+           "\r\ntime=" + std::to_string(print.lastWriteTime) + "\r\nhash=" + print.hash + "\r\n";
 }
 
 } // namespace
@@ -145,6 +146,20 @@ TEST_F(TrustModuleServiceTest, AReplacedOrMovedFileIsAskedAboutAgain)
              ::CloseHandle(file);
              return path;
          }},
+        {"same size, old time put back",
+         [&] {
+             FILETIME time{};
+             {
+                 const System::KernelHandle original(
+                     ::CreateFileW(trusted.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+                 ::GetFileTime(original.get(), nullptr, nullptr, &time);
+             }
+             const std::wstring path = addFile(L"Plugin\\fx.svf2", "ORIGINAL");
+             const System::KernelHandle file(
+                 ::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+             ::SetFileTime(file.get(), nullptr, nullptr, &time);
+             return path;
+         }},
         {"same name in another folder", [&] { return addFile(L"Script\\fx.svf2", "original"); }},
     };
     for (const auto& c : cases) {
@@ -164,6 +179,48 @@ TEST_F(TrustModuleServiceTest, AReplacedOrMovedFileIsAskedAboutAgain)
         user.answers = {false};
         EXPECT_FALSE(store.checkTrust(changed)) << c.name;
         EXPECT_EQ(user.asked.size(), 2u) << c.name;
+    }
+}
+
+TEST_F(TrustModuleServiceTest, AnEntryWithoutAContentHashIsAskedAboutAgainOnce)
+{
+    const std::wstring filter = addFile(L"Plugin\\old.svf2", "trusted before hashes");
+    Plugin::TrustModuleService::Fingerprint print;
+    ASSERT_TRUE(Plugin::TrustModuleService::readFingerprint(filter, print));
+    EXPECT_EQ(print.hash.size(), 64u);
+    std::string old = section(L"old.svf2", 1, filter);
+    old.erase(old.find("hash="));
+    TempInstall::write(moduleIni(), old);
+
+    User user;
+    for (int run = 0; run < 2; ++run) {
+        Plugin::TrustModuleService store;
+        store.setQuestion(user.question());
+        user.answers = {true};
+        EXPECT_TRUE(store.checkTrust(filter));
+        store.saveFile();
+        user.answers.clear();
+    }
+    EXPECT_EQ(user.asked, (std::vector<std::wstring>{L"old.svf2"}));
+    EXPECT_EQ(TempInstall::read(moduleIni()), section(L"old.svf2", 1, filter));
+}
+
+// The platform's SHA-256 against the published test vectors.
+TEST_F(TrustModuleServiceTest, TheContentHashIsSha256)
+{
+    const struct {
+        std::string content;
+        const char* digest;
+    } cases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    for (const auto& c : cases) {
+        const std::wstring path = addFile(L"Plugin\\vector.svf2", c.content);
+        Plugin::TrustModuleService::Fingerprint print;
+        ASSERT_TRUE(Plugin::TrustModuleService::readFingerprint(path, print));
+        EXPECT_EQ(print.hash, c.digest);
     }
 }
 

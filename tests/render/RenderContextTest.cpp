@@ -3,6 +3,7 @@
 #include "edit/Object.h"
 #include "edit/Scene.h"
 #include "effect/EffectBase.h"
+#include "effect/ViewControl.h"
 #include "media/ResourceBuffer.h"
 #include "media/VertexList.h"
 #include "support/Direct3DFixture.h"
@@ -339,6 +340,67 @@ TEST_F(RenderContextTest, AudioSampleRangeRoundsHalvesAwayFromZero)
         EXPECT_EQ(range.first, c.expected.first);
         EXPECT_EQ(range.count, c.expected.count);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A group control that recorded its enclosing group's layer for the frame.
+class RecordedGroup : public EffectBase, public Effect::ViewControl {
+public:
+    explicit RecordedGroup(int parentLayer) : EffectBase(L"グループ制御", KindControl, MediaVideo), parent(parentLayer)
+    {
+    }
+    std::shared_ptr<EffectBase> createInstance() const override { return nullptr; }
+    Anchor::Matrix4 getWorldMatrix() const override { return Anchor::Matrix4::identity(); }
+    Anchor::Matrix4 getViewProjectionMatrix() const override { return Anchor::Matrix4::identity(); }
+    int getParentGroupLayer() const override { return parent; }
+
+    int parent;
+};
+
+TEST_F(RenderContextTest, EnclosingGroupsWithFiltersJoinTheChain)
+{
+    const auto group = [&](int layer, int parent, bool withFilter) {
+        auto object = scene.addObject(layer, 0, 100);
+        object->effects.push_back(std::make_shared<RecordedGroup>(parent));
+        if (withFilter) {
+            object->effects.push_back(std::make_shared<Probe>(L"gf", filter, video, log));
+        }
+        scene.updateLayerObjects();
+        return object;
+    };
+    // Layer 4 sits in layer 3's group, which sits in layer 1's, which sits in layer 0's.
+    group(0, -1, true);
+    group(1, 0, false);
+    const auto middle = group(3, 1, true);
+    const auto inner = group(4, 3, true);
+    const auto base = place(6, 0, 100, {{L"in", input, video}, {L"out", output, video}});
+
+    RenderContext context = contextFor(base, 10);
+    context.createObjectChain(1);
+    context.view.groupControl = inner;
+    context.addGroupControls();
+    EXPECT_EQ(layers(context), (std::vector<int>{6, 4, 3, 0}));
+
+    // A hidden enclosing layer ends the walk.
+    scene.getLayer(1).layer->hidden = true;
+    context.createObjectChain(1);
+    context.addGroupControls();
+    EXPECT_EQ(layers(context), (std::vector<int>{6, 4, 3}));
+    scene.getLayer(1).layer->hidden = false;
+    // The middle group still joins; its parent at layer 5 is not above it, so the walk ends there.
+    static_cast<RecordedGroup&>(*middle->effects[0]).parent = 5;
+    context.createObjectChain(1);
+    context.addGroupControls();
+    EXPECT_EQ(layers(context), (std::vector<int>{6, 4, 3}));
+
+    // Without a group nothing is added.
+    context.view.groupControl.reset();
+    context.createObjectChain(1);
+    context.addGroupControls();
+    EXPECT_EQ(layers(context), (std::vector<int>{6}));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "support/Direct3DFixture.h"
 
+#include "media/TextureReadBack.h"
+#include "support/PixelTable.h"
 #include "system/Singleton.h"
 
 #include <windows.h>
@@ -93,4 +95,26 @@ uint16_t floatToHalf(float value)
         ++half;
     }
     return uint16_t(sign | half);
+}
+
+std::vector<float> Direct3DTest::halfChannels(const Media::ResourceBuffer& texture)
+{
+    std::vector<float> values;
+    EXPECT_EQ(service().pixelFormat, 10);
+    const auto image = Media::readTextureImage(service(), *texture.getTexture());
+    for (uint32_t y = 0; y < image->height; ++y) {
+        const auto* row = reinterpret_cast<const uint16_t*>(image->row(y));
+        for (uint32_t x = 0; x < image->width * 4; ++x) {
+            values.push_back(halfToFloat(row[x]));
+        }
+    }
+    return values;
+}
+
+std::vector<float> Direct3DTest::convertedChannels(uint8_t value, uint32_t width, uint32_t height)
+{
+    auto image = Media::ImageBuffer::create(DXGI_FORMAT_B8G8R8A8_UNORM, width, height);
+    std::memset(image->pixels.data(), value, image->pixels.size());
+    const int yuv[2] = {0, 0};
+    return halfChannels(Media::ResourceBuffer(*image, yuv));
 }

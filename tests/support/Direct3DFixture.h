@@ -2,6 +2,7 @@
 
 #include "media/Direct3DService.h"
 #include "media/ImageBuffer.h"
+#include "media/ResourceBuffer.h"
 #include "resource/ResourceService.h"
 #include "system/IniFile.h"
 
@@ -30,6 +31,11 @@ protected:
                                                          uint32_t rowBytes, const std::vector<uint8_t>& bytes);
     // The rows of an image without their padding.
     static std::vector<uint8_t> imageBytes(const Media::ImageBuffer& image, uint32_t rowBytes);
+    // Every channel of every pixel of a texture in the pixel format (halves), as floats.
+    std::vector<float> halfChannels(const Media::ResourceBuffer& texture);
+    // halfChannels of a width x height BGRA picture whose bytes are all `value`, converted
+    // straight into the pixel format.
+    std::vector<float> convertedChannels(uint8_t value, uint32_t width, uint32_t height);
 
     static std::unique_ptr<Media::Direct3DService> sharedService;
     static std::unique_ptr<Resource::ResourceService> sharedResources;

@@ -1,25 +1,7 @@
 #include "support/GpuFixture.h"
 
-#include <cmath>
-
 std::unique_ptr<Gpu::Device> GpuTest::sharedDevice;
 std::unique_ptr<Gpu::QuadGeometry> GpuTest::sharedQuad;
-
-float halfToFloat(uint16_t half)
-{
-    const int sign = half >> 15;
-    const int exponent = (half >> 10) & 0x1f;
-    const int mantissa = half & 0x3ff;
-    float value;
-    if (exponent == 0) {
-        value = std::ldexp(static_cast<float>(mantissa), -24);
-    } else if (exponent == 31) {
-        value = mantissa ? NAN : INFINITY;
-    } else {
-        value = std::ldexp(static_cast<float>(mantissa + 1024), exponent - 25);
-    }
-    return sign ? -value : value;
-}
 
 std::vector<uint8_t> GpuTest::readBytes(const Gpu::Texture& texture)
 {

@@ -48,4 +48,5 @@ protected:
     static std::unique_ptr<Gpu::QuadGeometry> sharedQuad;
 };
 
+// Defined with the pixel tables (PixelTable.cpp).
 float halfToFloat(uint16_t half);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,12 @@ std::string dump(const IniFile& ini, const std::vector<std::string>& sections)
 std::string ansi(const std::wstring& text)
 {
     return System::wideToAnsi(text);
+}
+
+int countFiles(const std::wstring& folder)
+{
+    const std::filesystem::directory_iterator files(folder);
+    return static_cast<int>(std::distance(begin(files), end(files)));
 }
 
 } // namespace
@@ -232,6 +240,72 @@ TEST(IniFile, FailedSaveLeavesTheOldFile)
         EXPECT_EQ(std::string(e.what()),
                   "failed to open file.\n\n[Note]\n" + ansi(missing) + ".tmp\n\n[Place]\nSystem::File::open()");
     }
+}
+
+TEST(IniFile, WriterKeepsWhatTheReaderGivesBackAndRefusesKeysItCannotHold)
+{
+    struct Case {
+        const char* name;
+        std::string key;
+        std::string value;
+        bool storable;
+        std::string readBack;
+    };
+    const Case cases[] = {
+        {"CR inside a value", "a", "1\r2", true, "1\r2"},
+        {"other control bytes", "a", std::string("x\x01\x7F\x1By", 5), true, std::string("x\x01\x7F\x1By", 5)},
+        {"CR at the end of a value", "a", "x\r", true, "x "},
+        {"bracket key, value not ending in bracket", "[k", "v", true, "v"},
+        {"bracket key, bracket value", "[k", "v]", false, ""},
+        {"bracket key, value ending in CR and bracket", "[k", "v]\r", true, "v] "},
+        {"equals in a key", "a=b", "1", false, ""},
+        {"leading semicolon", ";a", "1", false, ""},
+        {"semicolon later", "a;", "1", true, "1"},
+        {"line break in a key", "a\nb", "1", false, ""},
+        {"Ctrl-Z in a key", "a\x1A", "1", false, ""},
+        {"CR inside a key", "a\rb", "1", true, "1"},
+        {"empty key", "", "1", true, "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::wstring path = folder.file(L"a.ini");
+        TestFiles::writeBytes(path, "[old]\r\n");
+        IniFile ini;
+        ini.getValue("s", c.key).text = c.value;
+        LogCapture log;
+        if (!c.storable) {
+            try {
+                ini.saveFile(path);
+                ADD_FAILURE() << "stored a key the reader cannot give back";
+            } catch (const System::Exception& e) {
+                EXPECT_EQ(std::string(e.what()).rfind("ini file key cannot be stored.", 0), 0u) << e.what();
+            }
+            EXPECT_EQ(TestFiles::readBytes(path), "[old]\r\n");
+            EXPECT_EQ(countFiles(folder.path), 1);
+            continue;
+        }
+        ini.saveFile(path);
+        IniFile reread;
+        reread.loadFile(path);
+        const auto* value = reread.getSection("s").getValues().find(c.key);
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->text, c.readBack);
+        EXPECT_EQ(reread.getSections().size(), 1u);
+    }
+}
+
+TEST(IniFile, SaveLeavesAFileNamedLikeTheTemporaryFileAlone)
+{
+    TempFolder folder;
+    const std::wstring path = folder.file(L"project.svp2");
+    TestFiles::writeBytes(path + L".tmp", "the user's own file");
+    IniFile ini;
+    ini.getValue("project", "version").text = "1";
+    ini.saveFile(path);
+    EXPECT_EQ(TestFiles::readBytes(path), "[project]\r\nversion=1\r\n");
+    EXPECT_EQ(TestFiles::readBytes(path + L".tmp"), "the user's own file");
+    EXPECT_EQ(countFiles(folder.path), 2);
 }
 
 TEST(IniFile, SaveOnDestroySwallowsItsFailure)

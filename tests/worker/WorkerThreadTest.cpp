@@ -7,6 +7,8 @@
 #include <objbase.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -229,5 +231,39 @@ TEST(WorkerThread, ThreadJoinsTheMultiThreadedApartmentAtTheGivenPriority)
         worker.waitIdle();
         EXPECT_EQ(priority, c.expected) << c.priority;
         EXPECT_EQ(apartment, APTTYPE_MTA) << c.priority;
+    }
+}
+
+// Every round races a stop against producers, cancels and waiters; a lost wake-up hangs the
+// stop (the suite's time-out then fails it).
+TEST(WorkerThread, StopRacingProducersCancelsAndWaitersAlwaysReturns)
+{
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        WorkerThread worker("Test");
+        worker.setMax(2);
+        std::atomic<int> ran = 0;
+        std::vector<std::thread> threads;
+        threads.emplace_back([&] {
+            for (int i = 0; i < 20; ++i) {
+                worker.addTask(i % 3, [&] { ++ran; });
+            }
+        });
+        threads.emplace_back([&] {
+            for (int i = 0; i < 10; ++i) {
+                worker.cancelTasks(i % 3);
+            }
+        });
+        threads.emplace_back([&] { worker.waitIdle(); });
+        // Stops land at every point of the worker's loop: before it starts, while it runs a
+        // task and just after it found the queue empty.
+        if (round % 3 != 0) {
+            std::this_thread::sleep_for(std::chrono::microseconds(round % 7 * 50));
+        }
+        worker.stop();
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        EXPECT_LE(ran.load(), 20);
     }
 }

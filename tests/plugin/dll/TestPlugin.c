@@ -66,3 +66,41 @@ __declspec(dllexport) int CallHost(int (*callback)(int), int value)
 {
     return callback(value) + 1;
 }
+
+/* What a C++ throw of another compiler raises: its own code, never continuable. */
+__declspec(dllexport) int ThrowForeignCppException(int value)
+{
+    RaiseException(0xE06D7363, EXCEPTION_NONCONTINUABLE, 0, NULL);
+    return value;
+}
+
+static volatile int depthLimit = -1;
+
+static int recurse(int depth)
+{
+    volatile char block[4096];
+    block[0] = (char)depth;
+    if (depth == depthLimit) {
+        return block[0];
+    }
+    return recurse(depth + 1) + block[0];
+}
+
+__declspec(dllexport) int OverflowStack(int value)
+{
+    return recurse(0) + value;
+}
+
+/* Unmasks every floating-point exception, SSE and x87, and returns normally. */
+__declspec(dllexport) int UnmaskFloatingPoint(int value)
+{
+    unsigned int mxcsr = 0;
+    unsigned short controlWord = 0;
+    __asm__ volatile("stmxcsr %0" : "=m"(mxcsr));
+    mxcsr &= ~0x1F80u;
+    __asm__ volatile("ldmxcsr %0" : : "m"(mxcsr));
+    __asm__ volatile("fnstcw %0" : "=m"(controlWord));
+    controlWord &= (unsigned short)~0x3Fu;
+    __asm__ volatile("fldcw %0" : : "m"(controlWord));
+    return value;
+}

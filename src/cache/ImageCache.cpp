@@ -1,0 +1,142 @@
+#include "cache/ImageCache.h"
+
+#include "media/ImageBuffer.h"
+#include "plugin/InputPlugin.h"
+#include "plugin/InputService.h"
+
+#include <cmath>
+#include <limits>
+
+namespace Cache {
+
+namespace {
+
+int64_t pixelBytes(const Media::ImageBuffer& image)
+{
+    return int64_t(image.height) * image.pitch;
+}
+
+} // namespace
+
+int sceneFrameAt(const SceneSource& scene, double seconds)
+{
+    if (scene.videoScale == 0) {
+        return 0;
+    }
+    const double frame = std::round(double(scene.videoRate) * seconds / scene.videoScale);
+    // A time far out of range (or not a number) cannot name a frame of any scene.
+    if (!(frame >= 0.0 && frame <= double(std::numeric_limits<int>::max()))) {
+        return frame < 0.0 ? 0 : std::numeric_limits<int>::max();
+    }
+    return int(frame);
+}
+
+ImageCache::ImageCache(Plugin::InputService& input, Event::EventService& events)
+    : Event::EventInstance(events), input_(input), cache_(loadBound, setting_.bytes())
+{
+    addListener<Event::ListenerType::SceneChanged>([this](int scene) {
+        const std::wstring name = MakeSceneFileName(scene);
+        cache_.eraseIf([&name](const ImageCacheKey& key) { return key.name == name; });
+    });
+}
+
+void ImageCache::setSceneFrameRenderer(SceneFrameRenderer renderer)
+{
+    const std::lock_guard lock(rendererMutex_);
+    renderer_ = std::move(renderer);
+}
+
+ImageCache::Preload::Loader ImageCache::loader(const ImageCacheKey& key)
+{
+    return [this, key] { loadFrame(key); };
+}
+
+std::shared_ptr<Media::ImageBuffer> ImageCache::getImage(const std::wstring& fileName)
+{
+    const ImageCacheKey key{fileName, 0};
+    return cache_.get(key, loader(key));
+}
+
+void ImageCache::requestImage(const std::wstring& fileName)
+{
+    const ImageCacheKey key{fileName, 0};
+    cache_.request(key, loader(key));
+}
+
+std::shared_ptr<Media::ImageBuffer> ImageCache::getMovieFrame(const std::wstring& name, int track, double seconds)
+{
+    ImageCacheKey key{Plugin::InputService::MakeMultiTrackFileName(name, track), 0};
+    if (isSceneFileName(key.name)) {
+        const std::optional<SceneSource> scene = getSceneFromFileName(key.name);
+        if (!scene) {
+            return {};
+        }
+        key.index = sceneFrameAt(*scene, seconds);
+        return cache_.get(key);
+    }
+    const std::shared_ptr<Plugin::InputFile> file = input_.getInputFile(key.name, Plugin::MediaType::video);
+    if (!file) {
+        return {};
+    }
+    key.index = file->timeToFrame(seconds);
+    return cache_.get(key, loader(key));
+}
+
+void ImageCache::requestMovieFrame(const std::wstring& name, int track, double seconds)
+{
+    ImageCacheKey key{Plugin::InputService::MakeMultiTrackFileName(name, track), 0};
+    if (isSceneFileName(key.name)) {
+        const std::optional<SceneSource> scene = getSceneFromFileName(key.name);
+        if (!scene) {
+            return;
+        }
+        key.index = sceneFrameAt(*scene, seconds);
+        std::unique_ptr<Preload::Reservation> reservation;
+        if (cache_.reserve(key, reservation) || !reservation) {
+            return;
+        }
+        SceneFrameRenderer renderer;
+        {
+            const std::lock_guard lock(rendererMutex_);
+            renderer = renderer_;
+        }
+        if (!renderer) {
+            return; // the reservation completes empty as it goes
+        }
+        // Shared with the completion, which may run on another thread or be dropped
+        // uncalled.
+        std::shared_ptr<Preload::Reservation> shared = std::move(reservation);
+        renderer(*scene, key.index, [shared](std::shared_ptr<Media::ImageBuffer> image) {
+            const int64_t size = image ? pixelBytes(*image) : 0;
+            shared->complete(std::move(image), size);
+        });
+        return;
+    }
+    const std::shared_ptr<Plugin::InputFile> file = input_.getInputFile(key.name, Plugin::MediaType::video);
+    if (!file) {
+        return;
+    }
+    key.index = file->timeToFrame(seconds);
+    cache_.request(key, loader(key));
+}
+
+void ImageCache::loadFrame(const ImageCacheKey& key)
+{
+    const std::shared_ptr<Plugin::InputFile> file = input_.getInputFile(key.name, Plugin::MediaType::video);
+    if (!file) {
+        return;
+    }
+    std::shared_ptr<Media::ImageBuffer> image = file->readVideo(key.index);
+    if (image) {
+        const int64_t size = pixelBytes(*image);
+        cache_.store(key, std::move(image), size);
+    }
+}
+
+void ImageCache::setCacheSize(int megabytes)
+{
+    setting_.megabytes = megabytes;
+    cache_.setLimit(CacheSizeSetting::toBytes(megabytes));
+}
+
+} // namespace Cache

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "cache/CacheKey.h"
+#include "cache/CacheSizeSetting.h"
+#include "event/EventInstance.h"
+#include "system/PreLoadCache.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace Media {
+class ImageBuffer;
+}
+namespace Plugin {
+class InputService;
+}
+
+namespace Cache {
+
+// Decoded pictures: image files (index 0), frames of movie files and their tracks, and frames of
+// scenes used as sources, which are rendered on demand. Owns the "ImageCacheSize" setting and a
+// scene-changed listener that drops the frames of a changed scene. Loads and gets come from any
+// thread; the setting and the listener belong to the UI thread.
+class ImageCache : private Event::EventInstance {
+public:
+    using Preload = System::PreLoadCache<ImageCacheKey, Media::ImageBuffer>;
+    using Completion = std::function<void(std::shared_ptr<Media::ImageBuffer>)>;
+    // Renders the scene's frame on the calling thread and hands the picture to the completion,
+    // possibly on another thread; a completion that is dropped uncalled counts as a failed render.
+    using SceneFrameRenderer = std::function<void(const SceneSource& scene, int frame, Completion completion)>;
+
+    static constexpr int32_t loadBound = 16;
+    static constexpr int defaultMegabytes = 768;
+
+    ImageCache(Plugin::InputService& input, Event::EventService& events);
+
+    // Installed by the render service; without it scene frames are never produced.
+    void setSceneFrameRenderer(SceneFrameRenderer renderer);
+
+    std::shared_ptr<Media::ImageBuffer> getImage(const std::wstring& fileName);
+    void requestImage(const std::wstring& fileName);
+    // A file frame is loaded and waited for; a scene frame is only returned when it was rendered
+    // or is being rendered (requestMovieFrame renders it).
+    std::shared_ptr<Media::ImageBuffer> getMovieFrame(const std::wstring& name, int track, double seconds);
+    void requestMovieFrame(const std::wstring& name, int track, double seconds);
+    void loadFrame(const ImageCacheKey& key);
+
+    // Also updates the setting; evicts at once.
+    void setCacheSize(int megabytes);
+    int getCacheSize() const { return setting_.megabytes; }
+    void clear() { cache_.clear(); }
+
+    Preload& preload() { return cache_; }
+
+private:
+    Preload::Loader loader(const ImageCacheKey& key);
+
+    Plugin::InputService& input_;
+    CacheSizeSetting setting_{"ImageCacheSize", defaultMegabytes};
+    Preload cache_;
+    std::mutex rendererMutex_;
+    SceneFrameRenderer renderer_;
+};
+
+// Frame number of a scene source at a time: rate x seconds / scale, halves away from zero.
+int sceneFrameAt(const SceneSource& scene, double seconds);
+
+} // namespace Cache

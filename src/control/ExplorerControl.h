@@ -1,0 +1,90 @@
+#pragma once
+
+#include "system/Config.h"
+#include "window/WindowControl.h"
+
+#include <shobjidl.h>
+#include <wrl/client.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace Control {
+
+// Hosts the shell's folder view (IExplorerBrowser) over its own rectangle of a panel: the browser
+// is made on the first show, moved with the control, kept (empty rectangle) while hidden, and
+// parented to the control's own window, so it follows a floating panel. The current folder and
+// the view settings live in the owner's settings section. Nothing the shell does, fails or
+// reports here ends the program: failures are logged. UI thread only (an STA object).
+class ExplorerControl : public Window::WindowControl {
+public:
+    // How the browser is made; tests replace it to see a browser that cannot be created.
+    using BrowserFactory = std::function<HRESULT(IExplorerBrowser** browser)>;
+    static void setBrowserFactory(BrowserFactory factory);
+
+    // section: the owner's own section name in the store, loaded now and written back when the
+    // control goes.
+    ExplorerControl(Window::WindowControlContainer& container, int32_t layoutX, int32_t layoutY, int32_t layoutWidth,
+                    int32_t layoutHeight, std::string section, System::IniFile& store);
+    ~ExplorerControl() override;
+
+    void procPaint() override {}
+    void procMove() override;
+
+    // Makes the browser once (hidden, empty rectangle); throws on a failing shell call. The
+    // first placement opens "FolderPath".
+    void initialize();
+    // An empty, missing or refused path opens the Desktop; true when a folder opened.
+    bool navigate(const std::wstring& path);
+    bool isInitialized() const { return initialized_; }
+    // The browser's own window, or null.
+    HWND getBrowserWindow() const { return browserWindow_; }
+
+    // After every completed navigation, with folderPath set.
+    std::function<void(ExplorerControl&)> navigateCallback;
+    // The columns a folder gets when none are stored.
+    std::vector<PROPERTYKEY> defaultColumns;
+
+    // The settings, in key order.
+    std::wstring folderPath;
+    int folderViewMode = 4;
+    int folderIconSize = 48;
+    std::wstring sortColumn;
+    int sortDirection = 1;
+    int columnNum = 0;
+    std::wstring columnList;
+    std::wstring columnWidth;
+
+private:
+    class Listener;
+    friend class Listener;
+
+    // The view's interfaces once a folder is shown; false before, or when the shell lacks one.
+    bool getViews(Microsoft::WRL::ComPtr<IFolderView2>& folderView, Microsoft::WRL::ComPtr<IColumnManager>& columns);
+    void saveSetting();
+    void loadSetting();
+    void onNavigationComplete(PCIDLIST_ABSOLUTE folder);
+    void placeBrowser();
+
+    bool initialized_ = false;
+    bool failed_ = false;
+    bool viewsWarned_ = false;
+    Microsoft::WRL::ComPtr<IExplorerBrowser> explorer_;
+    HWND browserWindow_ = nullptr;
+    Microsoft::WRL::ComPtr<Listener> listener_;
+    DWORD cookie_ = 0;
+
+    System::Config::Section settings_;
+    System::Config::String folderPathParameter_{settings_, "FolderPath", &folderPath, L""};
+    System::Config::Int folderViewModeParameter_{settings_, "FolderViewMode", &folderViewMode, 4};
+    System::Config::Int folderIconSizeParameter_{settings_, "FolderIconSize", &folderIconSize, 48};
+    System::Config::String sortColumnParameter_{settings_, "SortColumn", &sortColumn, L""};
+    System::Config::Int sortDirectionParameter_{settings_, "SortDirection", &sortDirection, 1};
+    System::Config::Int columnNumParameter_{settings_, "ColumnNum", &columnNum, 0};
+    System::Config::String columnListParameter_{settings_, "ColumnList", &columnList, L""};
+    System::Config::String columnWidthParameter_{settings_, "ColumnWidth", &columnWidth, L""};
+    System::Config::Binding binding_;
+};
+
+} // namespace Control
