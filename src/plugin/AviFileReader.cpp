@@ -56,14 +56,6 @@ int pictureFormat(const BITMAPINFOHEADER& header)
     }
 }
 
-bool isDeliverable(const WAVEFORMATEX& output)
-{
-    if (output.wFormatTag == WAVE_FORMAT_IEEE_FLOAT) {
-        return output.wBitsPerSample == 32;
-    }
-    return output.wFormatTag == WAVE_FORMAT_PCM && (output.wBitsPerSample == 16 || output.wBitsPerSample == 24);
-}
-
 bool isInsideFile(uint64_t offset, uint64_t size, uint64_t fileSize)
 {
     return offset <= fileSize && size <= fileSize - offset;
@@ -133,12 +125,7 @@ bool AviFileInput::openAudio(const Media::AviFileInfo& info, const std::wstring&
 {
     WAVEFORMATEX output{};
     if (info.formatTag == WAVE_FORMAT_PCM || info.formatTag == WAVE_FORMAT_IEEE_FLOAT) {
-        output.wFormatTag = WORD(info.formatTag);
-        output.nChannels = WORD(info.channels);
-        output.nSamplesPerSec = DWORD(info.sampleRate);
-        output.wBitsPerSample = WORD(info.bitsPerSample);
-        output.nBlockAlign = WORD(info.channels * info.bitsPerSample / 8);
-        output.nAvgBytesPerSec = output.nBlockAlign * output.nSamplesPerSec;
+        output = Media::makePlainOutputFormat(info.formatTag, info.channels, info.sampleRate, info.bitsPerSample);
     } else {
         audioDecompressor_ = std::make_unique<Media::AudioDecompressor>();
         if (!audioDecompressor_->open(info.audioFormat)) {
@@ -148,7 +135,7 @@ bool AviFileInput::openAudio(const Media::AviFileInfo& info, const std::wstring&
         }
         output = audioDecompressor_->getOutputFormat();
     }
-    if (!isDeliverable(output)) {
+    if (!Media::isDeliverableOutputFormat(output)) {
         audioDecompressor_.reset();
         return false;
     }
@@ -245,14 +232,8 @@ std::shared_ptr<Media::AudioBlockBuffer> AviFileInput::readAudio(int block)
     Cache::AudioReadBuffer& buffer = Cache::AudioReadBuffer::get();
     std::lock_guard lock(buffer.mutex);
     Media::InputAudioData& audio = buffer.audio;
-    audio.formatTag = formatTag;
-    audio.bitsPerSample = bitsPerSample;
-    audio.channels = channels;
-    audio.sampleCount = uint32_t(sampleRate);
-    const uint32_t second = uint32_t(sampleRate) * uint32_t(channels) * uint32_t(bitsPerSample) / 8;
-    audio.data.allocMemory(second);
+    const uint32_t second = prepareAudioBlock(audio);
     auto* out = static_cast<uint8_t*>(audio.data.data());
-    std::memset(out, 0, second);
     if (block >= 0) {
         try {
             readAudioInto(out, second, block);

@@ -230,14 +230,8 @@ std::shared_ptr<Media::AudioBlockBuffer> ExternalInputPlugin::ExternalInputFile:
     Cache::AudioReadBuffer& buffer = Cache::AudioReadBuffer::get();
     std::lock_guard bufferLock(buffer.mutex);
     Media::InputAudioData& audio = buffer.audio;
-    audio.formatTag = formatTag;
-    audio.bitsPerSample = bitsPerSample;
-    audio.channels = channels;
-    audio.sampleCount = uint32_t(sampleRate);
-    const uint32_t second = uint32_t(sampleRate) * uint32_t(channels) * uint32_t(bitsPerSample / 8);
-    audio.data.allocMemory((second + 31) & ~31u);
+    prepareAudioBlock(audio);
     void* data = audio.data.data();
-    std::memset(data, 0, audio.data.capacity());
     const int64_t start = int64_t(block) * sampleRate;
     // A block past what an int addresses is silence.
     if (start >= 0 && start <= std::numeric_limits<int32_t>::max()) {

@@ -12,6 +12,7 @@
 namespace Media {
 class AudioBlockBuffer;
 class ImageBuffer;
+struct InputAudioData;
 } // namespace Media
 
 namespace Plugin {
@@ -43,6 +44,10 @@ public:
     // rate x time / scale rounded half away from zero, then clamped to 0 .. frameNum - 1 where the
     // upper bound wins: a file without frames answers -1.
     virtual int timeToFrame(double time);
+
+    // Gives the read buffer's audio this file's format and one second of silence to fill; answers
+    // the second's size in bytes.
+    uint32_t prepareAudioBlock(Media::InputAudioData& audio) const;
 
     bool hasVideo() const { return (flags & flagVideo) != 0; }
     bool hasAudio() const { return (flags & flagAudio) != 0; }

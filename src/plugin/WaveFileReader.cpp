@@ -35,15 +35,6 @@ Media::WaveFileInfo parseFile(const std::wstring& path)
     return info;
 }
 
-// What the audio blocks convert: 16- and 24-bit PCM, 32-bit float.
-bool isDeliverable(const WAVEFORMATEX& output)
-{
-    if (output.wFormatTag == WAVE_FORMAT_IEEE_FLOAT) {
-        return output.wBitsPerSample == 32;
-    }
-    return output.wFormatTag == WAVE_FORMAT_PCM && (output.wBitsPerSample == 16 || output.wBitsPerSample == 24);
-}
-
 } // namespace
 
 WaveFileReader::WaveFileReader() : InputPlugin(readerName, std::wstring(waveFilter, std::size(waveFilter)), flagAudio)
@@ -71,12 +62,7 @@ bool WaveFileReader::WavFileInput::open(const std::wstring& path)
     }
     WAVEFORMATEX output{};
     if (info.formatTag == WAVE_FORMAT_PCM || info.formatTag == WAVE_FORMAT_IEEE_FLOAT) {
-        output.wFormatTag = WORD(info.formatTag);
-        output.nChannels = WORD(info.channels);
-        output.nSamplesPerSec = DWORD(info.sampleRate);
-        output.wBitsPerSample = WORD(info.bitsPerSample);
-        output.nBlockAlign = WORD(info.channels * info.bitsPerSample / 8);
-        output.nAvgBytesPerSec = output.nBlockAlign * output.nSamplesPerSec;
+        output = Media::makePlainOutputFormat(info.formatTag, info.channels, info.sampleRate, info.bitsPerSample);
     } else {
         decompressor_ = std::make_unique<Media::AudioDecompressor>();
         if (!decompressor_->open(info.format)) {
@@ -89,7 +75,7 @@ bool WaveFileReader::WavFileInput::open(const std::wstring& path)
         }
         output = decompressor_->getOutputFormat();
     }
-    if (!isDeliverable(output)) {
+    if (!Media::isDeliverableOutputFormat(output)) {
         return false;
     }
     flags = flagAudio;
@@ -114,14 +100,8 @@ std::shared_ptr<Media::AudioBlockBuffer> WaveFileReader::WavFileInput::readAudio
     Cache::AudioReadBuffer& buffer = Cache::AudioReadBuffer::get();
     std::lock_guard lock(buffer.mutex);
     Media::InputAudioData& audio = buffer.audio;
-    audio.formatTag = formatTag;
-    audio.bitsPerSample = bitsPerSample;
-    audio.channels = channels;
-    audio.sampleCount = uint32_t(sampleRate);
-    const uint32_t second = uint32_t(sampleRate) * uint32_t(channels) * uint32_t(bitsPerSample) / 8;
-    audio.data.allocMemory(second);
+    const uint32_t second = prepareAudioBlock(audio);
     auto* out = static_cast<uint8_t*>(audio.data.data());
-    std::memset(out, 0, second);
 
     if (block >= 0 && !decompressor_) {
         const uint64_t from = uint64_t(bytesPerSecond_) * uint64_t(block);
