@@ -5,12 +5,10 @@
 #include "media/FileByteSource.h"
 #include "media/ImageBuffer.h"
 #include "system/Exception.h"
-#include "system/FileName.h"
 #include "system/Log.h"
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
 #include <mutex>
 
 namespace Plugin {
@@ -70,15 +68,7 @@ AviFileReader::AviFileReader()
 
 std::shared_ptr<InputFile> AviFileReader::open(const std::wstring& path, int)
 {
-    auto file = std::make_shared<AviFileInput>();
-    try {
-        if (file->open(System::FileName::makeExpandedPath(path))) {
-            return file;
-        }
-    } catch (const std::exception&) {
-        // A file that does not parse is refused; the error has been logged.
-    }
-    return nullptr;
+    return openWith<AviFileInput>(path);
 }
 
 AviFileInput::~AviFileInput() = default;

@@ -24,6 +24,11 @@ std::shared_ptr<Media::AudioBlockBuffer> InputFile::readAudio(int)
     throw System::Exception::fromMessage("Plugin::InputFile::readAudio", "not implement.");
 }
 
+std::wstring InputPlugin::expandPath(const std::wstring& path)
+{
+    return System::FileName::makeExpandedPath(path);
+}
+
 uint32_t InputFile::prepareAudioBlock(Media::InputAudioData& audio) const
 {
     audio.formatTag = formatTag;

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,7 +114,23 @@ public:
     int priority = 0;
     std::wstring ext;
 
+protected:
+    // Makes a File and opens the path, its variables expanded, with it. A file that does not
+    // parse (open throws; the error has been logged) is refused like one open answers false for.
+    template <typename File> static std::shared_ptr<InputFile> openWith(const std::wstring& path)
+    {
+        auto file = std::make_shared<File>();
+        try {
+            if (file->open(expandPath(path))) {
+                return file;
+            }
+        } catch (const std::exception&) {
+        }
+        return nullptr;
+    }
+
 private:
+    static std::wstring expandPath(const std::wstring& path);
     std::wstring getDefaultExtText() const;
 
     std::unique_ptr<System::Config::Section> section_;

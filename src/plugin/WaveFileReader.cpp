@@ -5,12 +5,10 @@
 #include "media/FileByteSource.h"
 #include "media/WaveFileParse.h"
 #include "system/Exception.h"
-#include "system/FileName.h"
 #include "system/Log.h"
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
 #include <mutex>
 
 namespace Plugin {
@@ -43,15 +41,7 @@ WaveFileReader::WaveFileReader() : InputPlugin(readerName, std::wstring(waveFilt
 
 std::shared_ptr<InputFile> WaveFileReader::open(const std::wstring& path, int)
 {
-    auto file = std::make_shared<WavFileInput>();
-    try {
-        if (file->open(System::FileName::makeExpandedPath(path))) {
-            return file;
-        }
-    } catch (const std::exception&) {
-        // A file that does not parse is refused; the error has been logged.
-    }
-    return nullptr;
+    return openWith<WavFileInput>(path);
 }
 
 bool WaveFileReader::WavFileInput::open(const std::wstring& path)
