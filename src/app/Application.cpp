@@ -3,6 +3,7 @@
 #include "app/PanelPlaceholders.h"
 #include "cache/CacheService.h"
 #include "dialog/ConfirmTrustModule.h"
+#include "dialog/EditDialogHooks.h"
 #include "dialog/ErrorDialog.h"
 #include "dialog/MessageBoxHook.h"
 #include "edit/EditService.h"
@@ -185,6 +186,7 @@ void startServices(ServiceList& services)
     services.hold<Undo::UndoService>();
     services.hold<Edit::EditService>();
     System::Singleton<Undo::UndoService>::instance->connect(*System::Singleton<Edit::EditService>::instance);
+    Dialog::installEditDialogs(*System::Singleton<Edit::EditService>::instance);
     System::Singleton<Edit::EditService>::instance->getHooks().getMediaInfo = readMediaInfo;
     System::Singleton<Edit::EditService>::instance->getHooks().repaintWindows = repaintMainWindow;
     System::Singleton<Edit::EditService>::instance->getHooks().cancelPreload = cancelPreload;

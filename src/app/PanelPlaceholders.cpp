@@ -64,18 +64,19 @@ Window::WindowClient* PanelPlaceholders::findPanel(const std::wstring& windowId)
 }
 
 PanelPlaceholders::Panel::Panel(PanelPlaceholders& owner, size_t index)
-    : WindowClient(owner.definitions_[index].title.c_str(), owner.definitions_[index].section,
-                   owner.definitions_[index].layout, owner.definitions_[index].kind),
+    : WindowClientRenderTarget(owner.definitions_[index].title.c_str(), owner.definitions_[index].section,
+                               owner.definitions_[index].layout, owner.definitions_[index].kind),
       owner_(owner), index_(index)
 {
 }
 
 void PanelPlaceholders::Panel::procPaint()
 {
-    Window::WindowRenderTarget& target = getRenderTarget();
-    const Window::WindowRenderTarget::DrawScope scope(target);
-    target.fillRectangle(rect.x, rect.y, rect.x + rect.width, rect.y + rect.height,
-                         Window::WindowRenderTarget::StyleColor::Background);
+    if (rect.width <= 0 || rect.height <= 0) {
+        return;
+    }
+    const DrawScope scope(*this, rect.x, rect.y, rect.x + rect.width, rect.y + rect.height, true);
+    fillBackground(solidBrush(Brush::Background));
 }
 
 void PanelPlaceholders::Panel::recreateClient()

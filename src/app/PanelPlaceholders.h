@@ -1,6 +1,6 @@
 #pragma once
 
-#include "window/WindowClient.h"
+#include "window/WindowClientRenderTarget.h"
 
 #include <deque>
 #include <memory>
@@ -29,7 +29,7 @@ private:
         Window::DefaultLayout layout;
     };
 
-    class Panel : public Window::WindowClient {
+    class Panel : public Window::WindowClientRenderTarget {
     public:
         Panel(PanelPlaceholders& owner, size_t index);
         void procPaint() override;

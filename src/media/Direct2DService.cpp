@@ -79,4 +79,18 @@ Direct2DService& Direct2DService::Get()
     return *System::Singleton<Direct2DService>::instance;
 }
 
+ID2D1StrokeStyle* Direct2DService::getRoundStrokeStyle()
+{
+    std::call_once(roundStrokeOnce_, [this] {
+        const D2D1_STROKE_STYLE_PROPERTIES properties = D2D1::StrokeStyleProperties(
+            D2D1_CAP_STYLE_ROUND, D2D1_CAP_STYLE_ROUND, D2D1_CAP_STYLE_ROUND, D2D1_LINE_JOIN_ROUND);
+        const HRESULT result = factory->CreateStrokeStyle(properties, nullptr, 0, roundStroke_.GetAddressOf());
+        if (FAILED(result)) {
+            throw System::Exception::fromHResult("Direct2D.factory->CreateStrokeStyle",
+                                                 "Media::Direct2DService::getRoundStrokeStyle", result);
+        }
+    });
+    return roundStroke_.Get();
+}
+
 } // namespace Media

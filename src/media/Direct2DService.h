@@ -7,6 +7,7 @@
 #include <dwrite_3.h>
 #include <wrl/client.h>
 
+#include <mutex>
 #include <string>
 
 namespace Media {
@@ -33,6 +34,9 @@ public:
     // The singleton built at start-up.
     static Direct2DService& Get();
 
+    // Round start, end and dash caps and round joins (vector icons); made on first use.
+    ID2D1StrokeStyle* getRoundStrokeStyle();
+
 private:
     // Declared first: the registered fonts write their settings into it when they go.
     System::IniFile ownMenuStore;
@@ -42,6 +46,10 @@ public:
     // ID2D1Factory1: the newest factory interface the platform headers and Wine both offer.
     Microsoft::WRL::ComPtr<ID2D1Factory1> factory;
     Microsoft::WRL::ComPtr<IDWriteFactory4> writeFactory;
+
+private:
+    std::once_flag roundStrokeOnce_;
+    Microsoft::WRL::ComPtr<ID2D1StrokeStyle> roundStroke_;
 };
 
 // Mix-in of classes that draw with Direct2D.

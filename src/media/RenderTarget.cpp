@@ -51,15 +51,15 @@ RenderTarget::DrawScope::DrawScope(RenderTarget& render, int32_t left, int32_t t
         render.origin = {left + savedRect.x, top + savedRect.y};
     }
     const Rect& r = render.drawRect;
-    render.target->PushAxisAlignedClip(D2D1::RectF(float(r.x), float(r.y), float(r.x + r.width), float(r.y + r.height)),
-                                       D2D1_ANTIALIAS_MODE_ALIASED);
+    render.owner->target->PushAxisAlignedClip(
+        D2D1::RectF(float(r.x), float(r.y), float(r.x + r.width), float(r.y + r.height)), D2D1_ANTIALIAS_MODE_ALIASED);
     clipped = true;
 }
 
 RenderTarget::DrawScope::~DrawScope()
 {
     if (clipped) {
-        render.target->PopAxisAlignedClip();
+        render.owner->target->PopAxisAlignedClip();
     }
     render.drawRect = savedRect;
     render.origin = savedOrigin;
@@ -77,30 +77,30 @@ void RenderTarget::drawText(const wchar_t* text, IDWriteTextFormat* format, ID2D
     const float y = float(origin.y + top);
     const float right = width != 0 ? x + float(width) : float(drawRect.x + drawRect.width);
     const float bottom = height != 0 ? y + float(height) : float(drawRect.y + drawRect.height);
-    target->DrawText(text, static_cast<UINT32>(wcslen(text)), format, D2D1::RectF(x, y, right, bottom), brush,
-                     D2D1_DRAW_TEXT_OPTIONS_CLIP, DWRITE_MEASURING_MODE_NATURAL);
+    owner->target->DrawText(text, static_cast<UINT32>(wcslen(text)), format, D2D1::RectF(x, y, right, bottom), brush,
+                            D2D1_DRAW_TEXT_OPTIONS_CLIP, DWRITE_MEASURING_MODE_NATURAL);
 }
 
 void RenderTarget::drawRectangle(int32_t left, int32_t top, int32_t right, int32_t bottom, ID2D1Brush* brush,
                                  int32_t strokeWidth, ID2D1StrokeStyle* style)
 {
-    target->DrawRectangle(D2D1::RectF(float(origin.x + left) + 0.5f, float(origin.y + top) + 0.5f,
-                                      float(origin.x + right) - 0.5f, float(origin.y + bottom) - 0.5f),
-                          brush, float(strokeWidth), style);
+    owner->target->DrawRectangle(D2D1::RectF(float(origin.x + left) + 0.5f, float(origin.y + top) + 0.5f,
+                                             float(origin.x + right) - 0.5f, float(origin.y + bottom) - 0.5f),
+                                 brush, float(strokeWidth), style);
 }
 
 void RenderTarget::fillRectangle(int32_t left, int32_t top, int32_t right, int32_t bottom, ID2D1Brush* brush)
 {
-    target->FillRectangle(
+    owner->target->FillRectangle(
         D2D1::RectF(float(origin.x + left), float(origin.y + top), float(origin.x + right), float(origin.y + bottom)),
         brush);
 }
 
 void RenderTarget::fillBackground(ID2D1Brush* brush)
 {
-    target->FillRectangle(D2D1::RectF(float(drawRect.x), float(drawRect.y), float(drawRect.x + drawRect.width),
-                                      float(drawRect.y + drawRect.height)),
-                          brush);
+    owner->target->FillRectangle(D2D1::RectF(float(drawRect.x), float(drawRect.y), float(drawRect.x + drawRect.width),
+                                             float(drawRect.y + drawRect.height)),
+                                 brush);
 }
 
 void RenderTarget::fillRectangleHorizontalGradient(int32_t left, int32_t top, int32_t right, int32_t bottom,
@@ -111,7 +111,7 @@ void RenderTarget::fillRectangleHorizontalGradient(int32_t left, int32_t top, in
     const float middle = (t + b) / 2;
     brush->SetStartPoint(point(l, middle));
     brush->SetEndPoint(point(r, middle));
-    target->FillRectangle(D2D1::RectF(l, t, r, b), brush);
+    owner->target->FillRectangle(D2D1::RectF(l, t, r, b), brush);
 }
 
 void RenderTarget::fillRectangleVerticalGradient(int32_t left, int32_t top, int32_t right, int32_t bottom,
@@ -123,20 +123,21 @@ void RenderTarget::fillRectangleVerticalGradient(int32_t left, int32_t top, int3
     // The gradient covers the upper half; the lower half has the end colour.
     brush->SetStartPoint(point(middle, t));
     brush->SetEndPoint(point(middle, (t + b) / 2));
-    target->FillRectangle(D2D1::RectF(l, t, r, b), brush);
+    owner->target->FillRectangle(D2D1::RectF(l, t, r, b), brush);
 }
 
 void RenderTarget::drawLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, ID2D1Brush* brush, int32_t strokeWidth,
                             ID2D1StrokeStyle* style)
 {
-    target->DrawLine(point(float(origin.x + x0) + 0.5f, float(origin.y + y0) + 0.5f),
-                     point(float(origin.x + x1) + 0.5f, float(origin.y + y1) + 0.5f), brush, float(strokeWidth), style);
+    owner->target->DrawLine(point(float(origin.x + x0) + 0.5f, float(origin.y + y0) + 0.5f),
+                            point(float(origin.x + x1) + 0.5f, float(origin.y + y1) + 0.5f), brush, float(strokeWidth),
+                            style);
 }
 
 void RenderTarget::drawBitmap(ID2D1Bitmap* bitmap, int32_t left, int32_t top, int32_t right, int32_t bottom,
                               float opacity)
 {
-    target->DrawBitmap(
+    owner->target->DrawBitmap(
         bitmap,
         D2D1::RectF(float(origin.x + left), float(origin.y + top), float(origin.x + right), float(origin.y + bottom)),
         opacity, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR, nullptr);
@@ -174,13 +175,38 @@ void RenderTarget::drawPath(const D2D1_POINT_2F* points, uint32_t pointCount, ID
         return;
     }
     const auto path = closedFigure(points, pointCount, "Media::RenderTarget::drawPath");
-    target->DrawGeometry(path.Get(), brush, strokeWidth, style);
+    owner->target->DrawGeometry(path.Get(), brush, strokeWidth, style);
 }
 
 void RenderTarget::fillPath(const D2D1_POINT_2F* points, ID2D1Brush* brush)
 {
     const auto path = closedFigure(points, 3, "Media::RenderTarget::fillPath");
-    target->FillGeometry(path.Get(), brush, nullptr);
+    owner->target->FillGeometry(path.Get(), brush, nullptr);
+}
+
+void RenderTarget::drawIcon(const VectorIcon& icon, float x, float y, float width, float height, ID2D1Brush* brush)
+{
+    const auto map = [&](float px, float py) { return point(px * width + x, py * height + y); };
+    if (icon.triangle != nullptr) {
+        const VectorIcon::Triangle& t = *icon.triangle;
+        const D2D1_POINT_2F points[] = {map(t.x0, t.y0), map(t.x1, t.y1), map(t.x2, t.y2)};
+        fillPath(points, brush);
+    }
+    if (icon.rectangle != nullptr) {
+        const D2D1_POINT_2F topLeft = map(icon.rectangle->left, icon.rectangle->top);
+        const D2D1_POINT_2F bottomRight = map(icon.rectangle->right, icon.rectangle->bottom);
+        owner->target->FillRectangle(D2D1::RectF(topLeft.x + float(origin.x), topLeft.y + float(origin.y),
+                                                 bottomRight.x + float(origin.x), bottomRight.y + float(origin.y)),
+                                     brush);
+    }
+    for (size_t i = 0; i < icon.lineCount; ++i) {
+        const VectorIcon::Line& line = icon.lines[i];
+        const D2D1_POINT_2F from = map(line.x0, line.y0);
+        const D2D1_POINT_2F to = map(line.x1, line.y1);
+        owner->target->DrawLine(point(from.x + float(origin.x), from.y + float(origin.y)),
+                                point(to.x + float(origin.x), to.y + float(origin.y)), brush, line.width * height,
+                                Direct2D.getRoundStrokeStyle());
+    }
 }
 
 } // namespace Media

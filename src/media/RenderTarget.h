@@ -1,6 +1,7 @@
 #pragma once
 
 #include "media/Direct2DService.h"
+#include "media/VectorIcon.h"
 
 #include <d2d1_1.h>
 #include <dwrite_3.h>
@@ -65,11 +66,14 @@ public:
     void drawPath(const D2D1_POINT_2F* points, uint32_t count, ID2D1Brush* brush, float strokeWidth,
                   ID2D1StrokeStyle* style);
     void fillPath(const D2D1_POINT_2F* points, ID2D1Brush* brush);
+    // The icon scaled into the box (x, y, width, height), relative to the origin.
+    void drawIcon(const VectorIcon& icon, float x, float y, float width, float height, ID2D1Brush* brush);
 
     Rect drawRect;
     Point origin;
     int32_t count = 0;
-    // The window's Direct2D target (not owned), in pixel units.
+    // The window's Direct2D target (not owned), in pixel units. Drawing goes to the owner's, which
+    // a picture of the window (WM_PRINTCLIENT) swaps for a device context's.
     ID2D1RenderTarget* target = nullptr;
     // The window-level render target whose count and target decide BeginDraw and EndDraw.
     RenderTarget* owner = this;

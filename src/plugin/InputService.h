@@ -59,6 +59,7 @@ public:
     void clearFileCache();
     // Stores a new "FileHandleMax" and trims the cache to it.
     void setFileHandleMax(int count);
+    int getFileHandleMax() const { return fileHandleMax_; }
 
     const std::vector<std::shared_ptr<InputPlugin>>& getPluginList() const { return plugins_; }
     const ExtList& getVideoExtList() const { return videoExtList_; }

@@ -57,7 +57,7 @@ WindowClient::WindowClient(WindowService& service, System::IniFile& store, const
       layout(sectionName, defaults, store)
 {
     if (layout.floating && kind != KindDockedOnly) {
-        floatingWindow = std::make_unique<WindowFloating>(*this, service.getRenderTarget().getColors());
+        floatingWindow = std::make_unique<WindowFloating>(*this);
     }
     hwnd = floatingWindow ? floatingWindow->getWindow() : service.getMainWindow();
     service.registerClient(this);

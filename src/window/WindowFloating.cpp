@@ -9,8 +9,7 @@
 
 namespace Window {
 
-WindowFloating::WindowFloating(WindowClient& client, const WindowRenderTarget::StyleColors& colors)
-    : renderTarget_(colors), client_(&client)
+WindowFloating::WindowFloating(WindowClient& client) : client_(&client)
 {
     createWindow();
 }
@@ -71,6 +70,11 @@ LRESULT WindowFloating::procWindow(HWND window, UINT message, WPARAM wParam, LPA
             client_->procPaint();
         }
         ::ValidateRect(window, nullptr);
+        return 0;
+    case WM_PRINTCLIENT:
+        if (!client_->isHidden()) {
+            renderTarget_.drawToDC(reinterpret_cast<HDC>(wParam), [this] { client_->procPaint(); });
+        }
         return 0;
     case WM_CLOSE:
         client_->toggleVisible();

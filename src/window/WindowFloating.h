@@ -17,7 +17,7 @@ public:
     // The command of the system menu item that docks the panel again.
     static constexpr UINT mergeCommand = 50000;
 
-    WindowFloating(WindowClient& client, const WindowRenderTarget::StyleColors& colors);
+    explicit WindowFloating(WindowClient& client);
     ~WindowFloating();
     WindowFloating(const WindowFloating&) = delete;
     WindowFloating& operator=(const WindowFloating&) = delete;

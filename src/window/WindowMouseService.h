@@ -73,6 +73,9 @@ public:
     void beginDrag(int originX, int originY, Cursor cursor);
     // Moves the origin of the running drag to a point in window coordinates.
     void moveDragOrigin(int x, int y);
+    // Hands the running press to another object, which then gets the moves and the release (a
+    // control passing a click on the track to its thumb).
+    void handOverPress(WindowMouse* object) { captured_ = object; }
     // Ends the press of the captured object at once (a shortcut runs): it is no longer pressed,
     // a running drag gets procDragCancel, and the cursor returns to the default.
     void cancelDrag();

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "window/Rect.h"
+#include "media/Direct2DService.h"
+#include "media/RenderTargetWindow.h"
+#include "system/Singleton.h"
 
 #include <windows.h>
 
@@ -8,36 +10,24 @@
 #include <dwrite.h>
 #include <wrl/client.h>
 
-#include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 
 namespace Window {
 
-// Direct2D drawing into one framework window in physical pixels: the window's target, the
-// begin/end draw nesting that every drawing of the window shares, and brushes of the style colours
-// the window framework draws with. UI thread only.
-class WindowRenderTarget {
+namespace Detail {
+// Keeps the Direct2D service alive for the window targets, also where start-up did not build it.
+struct Direct2DHold {
+    System::SingletonHolder<Media::Direct2DService> holder;
+};
+} // namespace Detail
+
+// The render target of one framework window (the main window or a floating panel's) with the
+// framework's own drawing in absolute window pixels: separators, borders, the footer. Panels and
+// controls of the window draw through it with Media::RenderTarget. UI thread only.
+class WindowRenderTarget : private Detail::Direct2DHold, public Media::RenderTargetWindow {
 public:
-    enum class StyleColor : size_t {
-        Background,
-        WindowBorder,
-        WindowSeparator,
-        BorderFocus,
-        Footer,
-        Text,
-        // The two colours of "FooterProgress": the bar's ground and the bar.
-        FooterProgress,
-        FooterProgressBar,
-        Count
-    };
-    static constexpr size_t styleColorCount = static_cast<size_t>(StyleColor::Count);
-    using StyleColors = std::array<D2D1_COLOR_F, styleColorCount>;
-    // The keys of [Color] in style.conf, in the order of StyleColor.
-    static const std::array<const char*, styleColorCount> styleColorKeys;
-    // Which colour of the key's comma-separated list each style colour takes.
-    static const std::array<int, styleColorCount> styleColorPieces;
+    using StyleColor = Media::StyleBrushList::Brush;
 
     // Opens a draw on construction and closes it on destruction; nests freely.
     class DrawScope {
@@ -52,20 +42,15 @@ public:
         int uncaught_;
     };
 
-    explicit WindowRenderTarget(const StyleColors& colors);
-    WindowRenderTarget(const WindowRenderTarget&) = delete;
-    WindowRenderTarget& operator=(const WindowRenderTarget&) = delete;
+    WindowRenderTarget();
+    explicit WindowRenderTarget(Media::StyleBrushList::ColorReader reader);
 
-    void createRenderTarget(HWND window);
-    void resize(int32_t width, int32_t height);
-    const StyleColors& getColors() const { return colors_; }
-    int32_t getWidth() const { return width_; }
-    int32_t getHeight() const { return height_; }
+    int32_t getWidth() const { return drawRect.width; }
+    int32_t getHeight() const { return drawRect.height; }
 
-    // Only the outermost pair reaches Direct2D; a failed end of drawing throws.
-    void beginDraw();
-    void endDraw();
-
+    using Media::RenderTarget::drawRectangle;
+    using Media::RenderTarget::drawText;
+    using Media::RenderTarget::fillRectangle;
     void fillRectangle(int32_t left, int32_t top, int32_t right, int32_t bottom, StyleColor color);
     // A one-pixel outline on the pixels just inside the rectangle.
     void drawRectangle(int32_t left, int32_t top, int32_t right, int32_t bottom, StyleColor color);
@@ -77,28 +62,12 @@ public:
     // One line at (x, y), cut at the clip edges.
     void drawText(const std::wstring& text, float x, float y, float clipLeft, float clipRight, StyleColor color);
 
-    // Runs paint against a device context in place of the window (WM_PRINTCLIENT), so that the
-    // window's picture can be taken where the screen cannot be read back.
-    void drawToDC(HDC dc, const std::function<void()>& paint);
-
 private:
-    ID2D1SolidColorBrush* brush(StyleColor color);
     Microsoft::WRL::ComPtr<IDWriteTextLayout> layoutText(const std::wstring& text);
 
-    StyleColors colors_;
-    Microsoft::WRL::ComPtr<ID2D1Factory> factory_;
-    Microsoft::WRL::ComPtr<ID2D1HwndRenderTarget> hwndTarget_;
-    // The target being drawn on: the window's, or a device context's while drawToDC runs.
-    ID2D1RenderTarget* target_ = nullptr;
-    std::array<Microsoft::WRL::ComPtr<ID2D1SolidColorBrush>, styleColorCount>* brushes_ = &windowBrushes_;
-    std::array<Microsoft::WRL::ComPtr<ID2D1SolidColorBrush>, styleColorCount> windowBrushes_;
-    Microsoft::WRL::ComPtr<IDWriteFactory> writeFactory_;
     Microsoft::WRL::ComPtr<IDWriteTextFormat> textFormat_;
     std::wstring fontFamily_ = L"Yu Gothic UI";
     float fontSize_ = 12.0f;
-    int32_t width_ = 0;
-    int32_t height_ = 0;
-    int nesting_ = 0;
 };
 
 } // namespace Window

@@ -47,37 +47,20 @@ bool isLockedInput(UINT message)
            (message >= DropTarget::dragOverMessage && message <= DropTarget::dragEndMessage);
 }
 
-// A missing colour fails here, naming its key, rather than at the first paint.
-WindowRenderTarget::StyleColors readStyleColors(const Setting::SettingService& settings)
-{
-    WindowRenderTarget::StyleColors colors;
-    for (size_t i = 0; i < colors.size(); ++i) {
-        // A list of one colour serves for every piece.
-        const std::vector<System::IniFile::VALUE> pieces =
-            settings.color.get().getValue(WindowRenderTarget::styleColorKeys[i]).split(",");
-        const size_t piece = std::min(static_cast<size_t>(WindowRenderTarget::styleColorPieces[i]), pieces.size() - 1);
-        const System::IniFile::RGBA rgba = pieces[piece].toRGBA();
-        colors[i] = D2D1::ColorF(rgba.r, rgba.g, rgba.b, rgba.a);
-    }
-    return colors;
-}
-
 } // namespace
 
 WindowService::WindowService()
     : WindowService(*System::Singleton<Event::EventService>::instance,
-                    System::Singleton<Setting::SettingService>::instance->getMainStore(),
-                    readStyleColors(*System::Singleton<Setting::SettingService>::instance))
+                    System::Singleton<Setting::SettingService>::instance->getMainStore())
 {
     const auto& font = System::Singleton<Setting::SettingService>::instance->font;
     renderTarget_.setTextFont(font.getValue("DefaultFamily").toString(L"Yu Gothic UI"),
                               font.getValue("Footer").toFloat(12.0f));
 }
 
-WindowService::WindowService(Event::EventService& eventService, System::IniFile& store,
-                             const WindowRenderTarget::StyleColors& colors)
-    : WindowMouse(nullptr, &clientRect_, 0), renderTarget_(colors), eventService_(&eventService),
-      instance_(::GetModuleHandleW(nullptr)), binding_(section_, store)
+WindowService::WindowService(Event::EventService& eventService, System::IniFile& store)
+    : WindowMouse(nullptr, &clientRect_, 0), eventService_(&eventService), instance_(::GetModuleHandleW(nullptr)),
+      binding_(section_, store)
 {
     const INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES};
     if (!::InitCommonControlsEx(&controls)) {

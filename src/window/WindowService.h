@@ -53,8 +53,7 @@ public:
     static constexpr const wchar_t* className = L"sorvel2Manager";
 
     WindowService();
-    WindowService(Event::EventService& eventService, System::IniFile& store,
-                  const WindowRenderTarget::StyleColors& colors);
+    WindowService(Event::EventService& eventService, System::IniFile& store);
     ~WindowService();
     WindowService(const WindowService&) = delete;
     WindowService& operator=(const WindowService&) = delete;

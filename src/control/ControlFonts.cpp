@@ -1,0 +1,41 @@
+#include "control/ControlFonts.h"
+
+#include "resource/ResourceService.h"
+#include "setting/SettingService.h"
+#include "system/Exception.h"
+#include "system/Singleton.h"
+
+namespace Control {
+
+namespace {
+
+const System::IniFile::VALUE& fontValue(const char* key)
+{
+    return System::Singleton<Setting::SettingService>::instance->font.getValue(key);
+}
+
+std::wstring defaultFamily()
+{
+    return System::Singleton<Setting::SettingService>::instance->font.getValue("DefaultFamily")
+        .toString(L"Yu Gothic UI");
+}
+
+} // namespace
+
+ControlFonts::ControlFonts() : formats_(fontValue, defaultFamily()) {}
+
+ControlFonts::ControlFonts(std::wstring family) : formats_(fontValue, std::move(family)) {}
+
+Resource::TextFormatList& ControlFonts::get()
+{
+    if (Resource::ResourceService* resources = Resource::ResourceService::find()) {
+        return resources->textFormats;
+    }
+    ControlFonts* fonts = System::Singleton<ControlFonts>::instance;
+    if (fonts == nullptr) {
+        throw System::Exception::fromMessage("Control::ControlFonts::get", "singleton instance not created.");
+    }
+    return fonts->formats_;
+}
+
+} // namespace Control

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "control/ButtonControl.h"
+#include "control/EditControl.h"
+#include "control/IconButtonControl.h"
+#include "window/WindowControlContainer.h"
+#include "window/WindowControlRenderTarget.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace Control {
+
+// The object setting window's slider options: "SliderMoveMode", "SliderMoveRatio" (percent) and
+// "SliderDirectMove".
+struct SliderOptions {
+    int moveMode = 1;
+    int moveRatio = 100;
+    int directMove = 0;
+};
+
+// One number edited by dragging a value button (Shift fine, Alt or the direct option jumping to
+// the pointer), by repeating decrement and increment buttons, or by typing after a click. The
+// number is held as a count of the smallest step.
+class SliderInputControl : public Window::WindowControlRenderTarget {
+public:
+    // The setting window installs where the options come from; without it they are the defaults.
+    static void setOptionsReader(std::function<SliderOptions()> reader);
+    static SliderOptions readOptions();
+
+    // At x, y with the given height, to the parent's right edge.
+    SliderInputControl(Window::WindowControl& parent, int32_t x, int32_t y, int32_t height);
+
+    void procPaint() override;
+    void procMove() override;
+
+    void setRange(double initial, double minimumValue, double maximumValue, double step);
+    void setValue(double shown);
+    double getValue() const;
+    // A typed text, moved by offset steps; an empty text gives the initial value.
+    void setText(const std::wstring& typed, int offset);
+    void setEditFocus(bool gain);
+    void updateDragRatio();
+    void updateText();
+    // Raises or lowers by units, clamped; true when the value changed.
+    bool stepValue(int units);
+
+    int value = 2147483647;
+    int initialValue = 0;
+    int minimum = 0;
+    int maximum = 0;
+    int scale = 1;
+    int decimals = 0;
+    float dragRatio = 1.0f;
+    int coarseUnit = 1;
+    int fineUnit = 1;
+    bool hideCursor = false;
+    bool hideButtons = false;
+    bool forceButtons = false;
+    std::wstring text;
+    std::wstring zeroText;
+    bool leftMark = false;
+    bool rightMark = false;
+    bool showPosition = false;
+    bool editing = false;
+    std::function<void(SliderInputControl&)> changeCallback;
+    std::function<void(SliderInputControl&)> beginCallback;
+    std::function<void(SliderInputControl&)> endCallback;
+
+    // The value button: dragged, or clicked to type.
+    class SliderButton : public ButtonControl {
+    public:
+        SliderButton(SliderInputControl& owner, Window::WindowControlContainer& container);
+
+        void procLeftButtonDown(int x, int y) override;
+        void procLeftButtonUp(int x, int y) override;
+        void procMouseDrag(int dx, int dy) override;
+        bool procDragKeyDown(int key) override;
+        void procCaptureLost() override;
+        void procMouseMove(int x, int y) override;
+        void procPaint() override;
+
+        int dragStartValue = 0;
+        int dragStartX = 0;
+        bool fine = false;
+        bool direct = false;
+        bool moved = false;
+
+    private:
+        // Re-reads Shift and Alt; a change restarts the drag from the current point.
+        bool readModifiers();
+        SliderInputControl& owner_;
+    };
+
+    // The typing field.
+    class SliderEdit : public EditControl {
+    public:
+        SliderEdit(SliderInputControl& owner, Window::WindowControlContainer& container);
+
+        bool procKeyDown(int key) override;
+        void procKillFocus(Window::WindowMouse* cause) override;
+        void procMouseWheel(int x, int y, int delta) override;
+        void setFocus(bool gain) override;
+        bool isFocusable() override { return owner_.visible && owner_.acceptsMouse; }
+
+    private:
+        SliderInputControl& owner_;
+    };
+
+    Window::WindowControlContainer children{*this};
+    RepeatClickButtonControl decrement{children, &Media::Icons::sliderMinus};
+    RepeatClickButtonControl increment{children, &Media::Icons::sliderPlus};
+    SliderButton button{*this, children};
+    SliderEdit edit{*this, children};
+
+private:
+    void begin();
+    void end();
+    // Stores a new value: text, typing field, repaint; the callback when asked.
+    void changeTo(int newValue, bool notify);
+    void placeChild(Window::WindowControl& child, int32_t x, int32_t width);
+
+    int textWidth_ = 0;
+};
+
+} // namespace Control
