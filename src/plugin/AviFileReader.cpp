@@ -1,8 +1,8 @@
 #include "plugin/AviFileReader.h"
+#include "plugin/MediaFileParse.h"
 
 #include "cache/ReadBuffers.h"
 #include "media/AudioBuffer.h"
-#include "media/FileByteSource.h"
 #include "media/ImageBuffer.h"
 #include "system/Exception.h"
 #include "system/Log.h"
@@ -22,13 +22,7 @@ constexpr char audioPlace[] = "Plugin::AviFileInput::readAudio";
 
 Media::AviFileInfo parseFile(const std::wstring& path)
 {
-    System::File file;
-    file.open(path, System::File::Mode::read);
-    Media::FileByteSource source(file);
-    Media::AviFileInfo info = Media::parseAviFile(source);
-    if (info.error != nullptr) {
-        throw System::Exception::fromMessageFormat(info.errorPlace, info.error, L"%s", path.c_str());
-    }
+    Media::AviFileInfo info = parseMediaFile(path, Media::parseAviFile);
     for (const auto& notice : info.notices) {
         System::Log::info(notice.place, "%s", notice.text);
     }

@@ -1,8 +1,8 @@
 #include "plugin/WaveFileReader.h"
+#include "plugin/MediaFileParse.h"
 
 #include "cache/ReadBuffers.h"
 #include "media/AudioBuffer.h"
-#include "media/FileByteSource.h"
 #include "media/WaveFileParse.h"
 #include "system/Exception.h"
 #include "system/Log.h"
@@ -20,13 +20,7 @@ constexpr char parsePlace[] = "Plugin::WaveFileReader::WavFileInput::FileParse::
 
 Media::WaveFileInfo parseFile(const std::wstring& path)
 {
-    System::File file;
-    file.open(path, System::File::Mode::read);
-    Media::FileByteSource source(file);
-    Media::WaveFileInfo info = Media::parseWaveFile(source);
-    if (info.error != nullptr) {
-        throw System::Exception::fromMessageFormat(info.errorPlace, info.error, L"%s", path.c_str());
-    }
+    Media::WaveFileInfo info = parseMediaFile(path, Media::parseWaveFile);
     if (info.notice != nullptr) {
         System::Log::info(parsePlace, "%s", info.notice);
     }
