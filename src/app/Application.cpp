@@ -14,6 +14,7 @@
 #include "media/Direct2DService.h"
 #include "media/Direct3DService.h"
 #include "media/ImageService.h"
+#include "media/XAudio2Service.h"
 #include "plugin/FilterPluginService.h"
 #include "plugin/InputService.h"
 #include "plugin/TrustModuleService.h"
@@ -164,8 +165,10 @@ void startServices(ServiceList& services)
     services.hold<Media::Direct2DService>();
     Media::Direct3DService::setWarningHandler(showStartUpWarning);
     services.hold<Media::Direct3DService>();
-    // The audio engine comes here; texture copies and read-backs draw with the shared shaders
-    // and states of the drawing resources from the first frame on.
+    // The sound output touches XAudio2 only when playback first starts. Texture copies and
+    // read-backs draw with the shared shaders and states of the drawing resources from the first
+    // frame on.
+    services.hold<Media::XAudio2Service>();
     services.hold<Resource::ResourceService>();
     services.hold<Event::EventService>();
     services.hold<Window::ShortcutService>();

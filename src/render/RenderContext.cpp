@@ -149,7 +149,7 @@ void RenderContext::addGroupControls()
         if (found->effects.size() > 1) {
             chain->push_back(found);
         }
-        const auto* enclosing = dynamic_cast<const Effect::ViewControl*>(found->effects.front().get());
+        const Effect::ViewControl* enclosing = view.findView(found);
         const int parent = enclosing ? enclosing->getParentGroupLayer() : -1;
         if (parent >= found->layer) {
             return;

@@ -60,8 +60,9 @@ TEST_F(EffectMenuListTest, SelectorsListTheirEntriesInOrder)
         std::vector<std::wstring> expected;
     };
     const Case cases[] = {
-        // The object menus: inputs, controls, object aliases and outputs that bring their input.
-        {200, 0, {L"制御", L"入力", L"粒子出力", L"字幕"}},
+        // The object menus: inputs, controls (the built-in group controls among them), object
+        // aliases and outputs that bring their input.
+        {200, 0, {L"制御", L"グループ制御", L"グループ制御(音声)", L"入力", L"粒子出力", L"字幕"}},
         // An object's effect menu: filters and effect aliases that fit its media. An alias whose
         // effect is not registered fits no media but 0.
         {201, 1, {L"映像フィルタ", L"両用フィルタ", L"光"}},
@@ -106,7 +107,7 @@ TEST_F(EffectMenuListTest, EntriesCarryTheirLabelsAndStoredSettings)
     for (const std::wstring* label : registry->getEffectLabelList()) {
         labels.push_back(*label);
     }
-    EXPECT_THAT(labels, ElementsAre(L"制御", L"装飾", L"音声", L"効果\\光"));
+    EXPECT_THAT(labels, ElementsAre(L"制御", L"オブジェクト制御", L"装飾", L"音声", L"効果\\光"));
 }
 
 } // namespace
