@@ -44,6 +44,8 @@ public:
     }
     // A reader made elsewhere, registered the same way.
     void registerPlugin(const std::shared_ptr<InputPlugin>& plugin);
+    // An input plug-in DLL, registered the same way.
+    void registerPlugin(const std::wstring& path);
     // Sorts the readers by priority and rebuilds the three extension tables and filters.
     void updateExtTypeList();
 

@@ -46,7 +46,7 @@ public:
 };
 
 // The built-in readers, the fake media reader and the test reader, registered last (priorities
-// 0 to 4).
+// 0 to 5).
 class RealInputInputPluginDialog : public DialogTest::MediaDialogFixture {
 protected:
     RealInputInputPluginDialog()
@@ -125,7 +125,7 @@ protected:
 TEST_F(RealInputInputPluginDialog, TheLastRowMovedToTheTopComesFirstAndTheOthersMoveDown)
 {
     const std::vector<std::wstring> before = readerNames();
-    ASSERT_EQ(before.size(), 5u);
+    ASSERT_EQ(before.size(), 6u);
     ASSERT_EQ(before.back(), L"Test Reader");
     // A file opened before stays cached until the readers change.
     const std::filesystem::path sound = install.data() / L"a.wav";
@@ -137,12 +137,13 @@ TEST_F(RealInputInputPluginDialog, TheLastRowMovedToTheTopComesFirstAndTheOthers
             saveShot(dialog, L"input-plugins.png");
             EXPECT_EQ(DialogTest::windowText(dialog), L"入力プラグインの設定");
             const HWND list = listOf(dialog);
-            ASSERT_EQ(ListView_GetItemCount(list), 5);
-            EXPECT_EQ(cellText(list, 4, 0), L"Test Reader");
-            EXPECT_EQ(cellText(list, 4, 1), L"tst,ts2");
-            EXPECT_EQ(cellText(list, 2, 1), L"wav");
-            EXPECT_EQ(cellText(list, 3, 1), L"fake");
-            chooseFromMenu(list, 4, L"先頭に移動");
+            ASSERT_EQ(ListView_GetItemCount(list), 6);
+            EXPECT_EQ(cellText(list, 5, 0), L"Test Reader");
+            EXPECT_EQ(cellText(list, 5, 1), L"tst,ts2");
+            EXPECT_EQ(cellText(list, 2, 1), L"avi");
+            EXPECT_EQ(cellText(list, 3, 1), L"wav");
+            EXPECT_EQ(cellText(list, 4, 1), L"fake");
+            chooseFromMenu(list, 5, L"先頭に移動");
         },
         [&](HWND dialog) {
             EXPECT_FALSE(settingGreyed) << "the test reader has a settings dialog";
@@ -157,7 +158,8 @@ TEST_F(RealInputInputPluginDialog, TheLastRowMovedToTheTopComesFirstAndTheOthers
     for (size_t i = 0; i < plugins.size(); ++i) {
         EXPECT_EQ(plugins[i]->priority, static_cast<int>(i)) << i;
     }
-    EXPECT_EQ(readerNames(), (std::vector<std::wstring>{L"Test Reader", before[0], before[1], before[2], before[3]}));
+    EXPECT_EQ(readerNames(),
+              (std::vector<std::wstring>{L"Test Reader", before[0], before[1], before[2], before[3], before[4]}));
     // Files are opened again by the readers now chosen.
     EXPECT_EQ(input().getFileHandleCache().getCount(), 0u);
     EXPECT_EQ(caches().getImageCache().preload().getEntryCount(), 0u);
@@ -177,10 +179,10 @@ TEST_F(RealInputInputPluginDialog, ExtensionCellsKeepTheirCharactersAndAnEmptyOn
     };
     for (const Case& c : cases) {
         DialogDriver driver({
-            [&](HWND dialog) { editExtensions(dialog, 4, c.typed); },
+            [&](HWND dialog) { editExtensions(dialog, 5, c.typed); },
             [&](HWND dialog) {
                 saveShot(dialog, L"input-plugins-edited.png");
-                EXPECT_EQ(cellText(listOf(dialog), 4, 1), c.shown) << c.typed;
+                EXPECT_EQ(cellText(listOf(dialog), 5, 1), c.shown) << c.typed;
                 clickOk(dialog);
             },
         });
@@ -197,21 +199,21 @@ TEST_F(RealInputInputPluginDialog, RestoringDefaultsAndTheReadersOwnSettings)
     reader->setExtList(L"abc");
     DialogDriver driver({
         [&](HWND dialog) {
-            EXPECT_EQ(cellText(listOf(dialog), 4, 1), L"abc");
+            EXPECT_EQ(cellText(listOf(dialog), 5, 1), L"abc");
             chooseFromMenu(listOf(dialog), 0, L"プラグインの設定");
         },
         [&](HWND dialog) {
             EXPECT_TRUE(settingGreyed) << "a built-in reader has no settings dialog";
             EXPECT_TRUE(reader->owners.empty());
-            chooseFromMenu(listOf(dialog), 4, L"プラグインの設定");
+            chooseFromMenu(listOf(dialog), 5, L"プラグインの設定");
         },
         [&](HWND dialog) {
             EXPECT_FALSE(settingGreyed);
             EXPECT_EQ(reader->owners, (std::vector<HWND>{dialog}));
-            chooseFromMenu(listOf(dialog), 4, L"拡張子を標準に戻す");
+            chooseFromMenu(listOf(dialog), 5, L"拡張子を標準に戻す");
         },
         [&](HWND dialog) {
-            EXPECT_EQ(cellText(listOf(dialog), 4, 1), L"tst,ts2");
+            EXPECT_EQ(cellText(listOf(dialog), 5, 1), L"tst,ts2");
             clickOk(dialog);
         },
     });
@@ -228,11 +230,11 @@ TEST_F(RealInputInputPluginDialog, CancelAfterReorderingAndEditingChangesNothing
     ASSERT_NE(input().getInputFile(sound.wstring(), Plugin::MediaType::audio), nullptr);
     ASSERT_NE(caches().getImageCache().getImage(L"C:\\a.fake"), nullptr);
     DialogDriver driver({
-        [&](HWND dialog) { chooseFromMenu(listOf(dialog), 4, L"先頭に移動"); },
+        [&](HWND dialog) { chooseFromMenu(listOf(dialog), 5, L"先頭に移動"); },
         [&](HWND dialog) { chooseFromMenu(listOf(dialog), 0, L"最後に移動"); },
         [&](HWND dialog) { editExtensions(dialog, 1, L"xyz"); },
         [&](HWND dialog) {
-            EXPECT_EQ(cellText(listOf(dialog), 4, 0), L"Test Reader");
+            EXPECT_EQ(cellText(listOf(dialog), 5, 0), L"Test Reader");
             EXPECT_EQ(cellText(listOf(dialog), 1, 1), L"xyz");
             DialogTest::pressKey(VK_ESCAPE);
         },
