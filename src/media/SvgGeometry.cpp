@@ -1,5 +1,7 @@
 #include "media/SvgGeometry.h"
 
+#include "system/Text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -139,20 +141,6 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b)
     return true;
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // The SVG arc from the current point to (x, y) as cubic curves (the endpoint-to-centre
 // conversion of the SVG specification, radii scaled up when too small).
 void addArc(ID2D1GeometrySink* sink, D2D1_POINT_2F from, float rx, float ry, float rotation, bool large, bool sweep,
@@ -227,7 +215,7 @@ std::optional<D2D1_COLOR_F> parseColor(std::string_view text)
     if (text.size() == 4 && text[0] == '#') {
         int v[3];
         for (int i = 0; i < 3; ++i) {
-            v[i] = hexDigit(text[1 + i]);
+            v[i] = System::hexDigit(text[1 + i]);
             if (v[i] < 0) {
                 return std::nullopt;
             }
@@ -237,8 +225,8 @@ std::optional<D2D1_COLOR_F> parseColor(std::string_view text)
     if (text.size() == 7 && text[0] == '#') {
         float v[3];
         for (int i = 0; i < 3; ++i) {
-            const int high = hexDigit(text[1 + 2 * i]);
-            const int low = hexDigit(text[2 + 2 * i]);
+            const int high = System::hexDigit(text[1 + 2 * i]);
+            const int low = System::hexDigit(text[2 + 2 * i]);
             if (high < 0 || low < 0) {
                 return std::nullopt;
             }

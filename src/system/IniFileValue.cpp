@@ -47,20 +47,6 @@ bool parseFloating(const std::string& text, Number& result)
     return true;
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 } // namespace
 
 bool IniFile::parseRGBA(std::string_view text, RGBA& color)

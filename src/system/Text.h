@@ -43,6 +43,9 @@ std::vector<std::string> splitString(std::string_view text, char separator);
 std::vector<std::wstring> splitWideString(std::wstring_view text, wchar_t separator);
 // The position after the line end at `at` (CR LF, lone CR or lone LF), or `at` itself.
 size_t skipLineEnd(std::string_view text, size_t at);
+
+// The value of one hexadecimal digit, or -1 for any other character.
+int hexDigit(char c);
 // The initial text, then the separator and the element for each element (so the separator
 // also stands before the first one).
 std::wstring joinWideString(const std::vector<std::wstring>& list, std::wstring_view initial, wchar_t separator);
