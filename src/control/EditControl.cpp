@@ -1,6 +1,7 @@
 #include "control/EditControl.h"
 
 #include "control/ControlFonts.h"
+#include "control/EditScrollBarControl.h"
 #include "resource/TextFormat.h"
 #include "setting/SettingService.h"
 #include "system/Clipboard.h"
@@ -309,6 +310,9 @@ void EditControl::restartBlink()
 
 void EditControl::takeFocus()
 {
+    if (scrollBar != nullptr) {
+        acceptsWheel = true;
+    }
     if (!focused) {
         mouseService->takeFocus(this, true);
     }
@@ -331,6 +335,9 @@ void EditControl::procKillFocus(Window::WindowMouse*)
         mouseService->releaseFocus(nullptr);
     }
     focused = false;
+    if (scrollBar != nullptr) {
+        acceptsWheel = false;
+    }
     anchor = caret;
     selectStart = selectEnd = 0;
     blinkTimer_.clear();
@@ -370,6 +377,13 @@ void EditControl::afterCaretMove(bool shift)
     updateScroll();
     updateImePosition();
     procPaint();
+}
+
+void EditControl::procMouseWheel(int x, int y, int delta)
+{
+    if (scrollBar != nullptr) {
+        scrollBar->procMouseWheel(x + rect.x - scrollBar->rect.x, y + rect.y - scrollBar->rect.y, delta);
+    }
 }
 
 void EditControl::procLeftButtonDown(int x, int y)

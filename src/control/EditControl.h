@@ -21,6 +21,8 @@ class TextFormat;
 
 namespace Control {
 
+class EditScrollBarControl;
+
 // A member of a Tab order of editors (and of controls that stand in for one).
 class EditFocusGroup {
 public:
@@ -60,6 +62,7 @@ public:
     void procKillFocus(Window::WindowMouse* cause) override;
     bool procFocusIme(Window::ImeState& ime) override;
     void procHover() override;
+    void procMouseWheel(int x, int y, int delta) override;
     void procPaint() override;
 
     void setFocus(bool gain) override;
@@ -100,6 +103,9 @@ public:
     bool centerHorizontally = false;
     bool centerVertically = false;
     bool caretVisible = false;
+    // Set by the bar itself: the editor then forwards its wheel to it, and takes the wheel only
+    // while focused.
+    EditScrollBarControl* scrollBar = nullptr;
     std::function<void(EditControl&)> changeCallback;
     std::function<void(EditControl&)> scrollCallback;
     std::function<bool(int key)> keyCallback;
