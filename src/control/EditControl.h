@@ -72,6 +72,8 @@ public:
     void updateTextLayout();
     // Keeps the caret visible.
     void updateScroll();
+    // While dragging past an edge: scrolls by a quarter of the distance past it.
+    void autoScroll(int x, int y);
     // An ECMAScript pattern a typed character must contain, and whose matches are all of a
     // pasted or composed text that is kept; empty: none.
     void setInputFilter(const std::wstring& pattern);
@@ -119,6 +121,8 @@ private:
     };
     CaretBox hitCaret();
     void afterEdit();
+    // Into the text's extent with the caret margins, or centred when asked and the text is small.
+    void clampScroll(int& x, int& y) const;
     // Shift: from the anchor to the caret; else no selection and the anchor at the caret.
     void selectFromAnchor(bool shift);
     void afterCaretMove(bool shift);

@@ -105,5 +105,30 @@ TEST_F(RealInputEditScrollBarTest, TheWheelOverTheFocusedEditorAndTheArrowsScrol
     EXPECT_EQ(edit.scrollY, bottom);
 }
 
+TEST_F(RealInputEditScrollBarTest, DraggingPastAnEdgeScrollsByAQuarterOfTheDistance)
+{
+    const auto at = [this](int y) { return screenPoint(edit.rect.x + 50, edit.rect.y + y); };
+    RealInput::moveTo(at(50));
+    RealInput::button(MOUSEEVENTF_LEFTDOWN);
+    const int anchor = edit.anchor;
+    struct Move {
+        int y;
+        int scrollY;
+    };
+    // Inside or within 3 pixels of an edge nothing scrolls; below from the bottom edge at 100.
+    const Move moves[] = {{99, 0}, {103, 0}, {144, 11}, {148, 23}, {-2, 23}, {-40, 13}, {-80, 0}};
+    for (const Move& move : moves) {
+        RealInput::moveTo(at(move.y));
+        RealInput::pump(20);
+        EXPECT_EQ(edit.scrollY, move.scrollY) << move.y;
+        EXPECT_EQ(bar.start, move.scrollY) << move.y;
+    }
+    RealInput::button(MOUSEEVENTF_LEFTUP);
+    EXPECT_EQ(edit.anchor, anchor);
+    // Back on the first line ("line 0"), up to the anchor.
+    EXPECT_LE(edit.selectStart, 6);
+    EXPECT_EQ(edit.selectEnd, anchor);
+}
+
 } // namespace
 } // namespace ControlTest
