@@ -1,10 +1,13 @@
 // Writes the starting corpus of each fuzz target: the same hand-made files the reader tests use.
+#include "support/AviFileWriter.h"
 #include "support/MediaFileWriter.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -47,6 +50,21 @@ int main(int argc, char** argv)
         const std::string tga = std::to_string(bits) + ".tga";
         save(root / "tga", "bottom" + tga, TestMedia::makeTga(makePicture(5, 3, bits), false));
         save(root / "tga", "top" + tga, TestMedia::makeTga(makePicture(5, 3, bits), true));
+    }
+    const std::vector<TestMedia::AviStream> streams = {
+        {"vids", std::string(4, '\0'), 1, 25, 3, 0, TestMedia::makeBitmapInfo(5, 3, 24, std::string(4, '\0'))},
+        {"auds", std::string(4, '\0'), 4, 32000, 300, 4, TestMedia::makeFormatChunk({1, 2, 8000, 0, 0, 16, {}})}};
+    std::vector<TestMedia::AviChunk> chunks;
+    for (int f = 0; f < 3; ++f) {
+        chunks.push_back({0, f == 0 ? "db" : "dc", TestMedia::Bytes(48, uint8_t(f + 1)), f == 0});
+        chunks.push_back({1, "wb", TestMedia::Bytes(400, uint8_t(f + 7)), true});
+    }
+    const std::pair<const char*, TestMedia::AviIndex> layouts[] = {{"relative.avi", TestMedia::AviIndex::relative},
+                                                                   {"absolute.avi", TestMedia::AviIndex::absolute},
+                                                                   {"walk.avi", TestMedia::AviIndex::none},
+                                                                   {"opendml.avi", TestMedia::AviIndex::openDml}};
+    for (const auto& [name, index] : layouts) {
+        save(root / "avi", name, TestMedia::makeAvi(streams, chunks, index));
     }
     return 0;
 }

@@ -3,20 +3,26 @@
 #include "app/PanelPlaceholders.h"
 #include "cache/CacheService.h"
 #include "dialog/ConfirmTrustModule.h"
+#include "dialog/EditDialogHooks.h"
 #include "dialog/ErrorDialog.h"
 #include "dialog/MessageBoxHook.h"
 #include "edit/EditService.h"
 #include "edit/RegistryLookup.h"
 #include "edit/Scene.h"
 #include "effect/EffectService.h"
+#include "effect/ScriptMovement.h"
 #include "event/EventService.h"
 #include "media/Direct2DService.h"
 #include "media/Direct3DService.h"
 #include "media/ImageService.h"
+#include "media/XAudio2Service.h"
 #include "plugin/FilterPluginService.h"
 #include "plugin/InputService.h"
+#include "plugin/ScriptService.h"
 #include "plugin/TrustModuleService.h"
 #include "render/DisplaySettings.h"
+#include "render/RenderAudioWorker.h"
+#include "render/RenderService.h"
 #include "resource/ResourceService.h"
 #include "setting/SettingService.h"
 #include "system/Clipboard.h"
@@ -147,6 +153,29 @@ void installLayerHooks()
     });
 }
 
+// Scenes used as sources of other scenes are rendered by the render service.
+void installSceneRenderers()
+{
+    auto& caches = *System::Singleton<Cache::CacheService>::instance;
+    auto& render = Render::RenderService::Get();
+    caches.getImageCache().setSceneFrameRenderer(
+        [&render](const Cache::SceneSource& source, int frame, Cache::ImageCache::Completion completion) {
+            render.getVideoWorker().renderSceneFrame(*source.scene, frame, std::move(completion));
+        });
+    caches.getAudioCache().setSceneBlockRenderer(
+        [&render](const Cache::SceneSource& source, int block, Cache::AudioCache::Completion completion) {
+            render.getAudioWorker().createSceneAudioBlock(*source.scene, block, std::move(completion));
+        });
+}
+
+void removeSceneRenderers()
+{
+    if (auto* caches = System::Singleton<Cache::CacheService>::instance) {
+        caches->getImageCache().setSceneFrameRenderer({});
+        caches->getAudioCache().setSceneBlockRenderer({});
+    }
+}
+
 void startServices(ServiceList& services)
 {
     // The data folders are made by the first expansion of a path variable, which comes with the
@@ -163,8 +192,10 @@ void startServices(ServiceList& services)
     services.hold<Media::Direct2DService>();
     Media::Direct3DService::setWarningHandler(showStartUpWarning);
     services.hold<Media::Direct3DService>();
-    // The audio engine comes here; texture copies and read-backs draw with the shared shaders
-    // and states of the drawing resources from the first frame on.
+    // The sound output touches XAudio2 only when playback first starts. Texture copies and
+    // read-backs draw with the shared shaders and states of the drawing resources from the first
+    // frame on.
+    services.hold<Media::XAudio2Service>();
     services.hold<Resource::ResourceService>();
     services.hold<Event::EventService>();
     services.hold<Window::ShortcutService>();
@@ -172,8 +203,10 @@ void startServices(ServiceList& services)
     services.hold<Window::WindowService>();
     Window::ToolTips::attachDialogs();
     services.hold<Plugin::InputService>();
-    // The output and script services come here. Filter plug-ins are loaded before the registry,
+    // The output service comes here. Filter plug-ins are loaded before the registry,
     // which makes one effect of each.
+    services.hold<Plugin::ScriptService>();
+    Effect::ScriptMovement::setRunner(&Plugin::runMovementScript);
     services.hold<Plugin::FilterPluginService>();
     System::Singleton<Plugin::FilterPluginService>::instance->loadPluginFolder();
     // The caches, with the readers' and writers' shared buffers.
@@ -185,13 +218,16 @@ void startServices(ServiceList& services)
     services.hold<Undo::UndoService>();
     services.hold<Edit::EditService>();
     System::Singleton<Undo::UndoService>::instance->connect(*System::Singleton<Edit::EditService>::instance);
+    Dialog::installEditDialogs(*System::Singleton<Edit::EditService>::instance);
     System::Singleton<Edit::EditService>::instance->getHooks().getMediaInfo = readMediaInfo;
     System::Singleton<Edit::EditService>::instance->getHooks().repaintWindows = repaintMainWindow;
     System::Singleton<Edit::EditService>::instance->getHooks().cancelPreload = cancelPreload;
     System::Singleton<Effect::EffectService>::instance->getPaletteManager().setUpdateScope(runPaletteUpdate);
-    // The render services come here, then the panels, which until they exist leave their places
-    // empty. The preview's display switches stand first, as the render service will keep them.
+    // The render service, then the panels, which until they exist leave their places empty. The
+    // preview's display switches stand first, as the render service reads them.
     services.hold<Render::DisplaySettings>();
+    services.hold<Render::RenderService>();
+    installSceneRenderers();
     services.hold<PanelPlaceholders>();
     // The menus come here.
     // Every plug-in, module and script file has been checked by now: the decisions are written
@@ -215,6 +251,10 @@ void stopServices()
     }
     if (auto* events = System::Singleton<Event::EventService>::instance) {
         events->callListeners<Event::ListenerType::Exiting>();
+    }
+    removeSceneRenderers();
+    if (auto* render = System::Singleton<Render::RenderService>::instance) {
+        render->stop();
     }
 }
 

@@ -1,6 +1,7 @@
 #include "cache/VramCache.h"
 
 #include "cache/ImageCache.h"
+#include "gpu/ContextLock.h"
 #include "media/Direct3DService.h"
 #include "media/ImageBuffer.h"
 #include "media/ResourceBuffer.h"
@@ -41,7 +42,10 @@ void VramCache::countTexture(uint32_t width, uint32_t height)
 std::shared_ptr<Media::ResourceBuffer> VramCache::getCached(const std::wstring& fileName)
 {
     const ImageCacheKey key{fileName, 0};
-    return cache_.get(key, [this, key] { loadResource(key); });
+    // An object task holds the GPU lock, and a pending load needs it to convert on the worker.
+    std::shared_ptr<Media::ResourceBuffer> texture;
+    Gpu::ContextLock::releasedDuring([&] { texture = cache_.get(key, [this, key] { loadResource(key); }); });
+    return texture;
 }
 
 std::unique_ptr<Media::ResourceBuffer> VramCache::copyResource(const std::wstring& fileName)

@@ -94,6 +94,13 @@ void WaveformCache::cancelLoads()
     clearing_ = false;
 }
 
+void WaveformCache::finishLoads()
+{
+    clearing_ = true;
+    cache_.worker().waitIdle();
+    clearing_ = false;
+}
+
 void WaveformCache::stopForExit()
 {
     clearing_ = true;

@@ -50,6 +50,8 @@ public:
     void clear();
     // Drops the queued computations and ends the running one at its next block.
     void cancelLoads();
+    // Runs what is queued, each computation ending at its first block: before the readers change.
+    void finishLoads();
     // At the end of the message loop: a long computation must not delay shutdown.
     void stopForExit();
 

@@ -113,12 +113,11 @@ template <typename Write> void saveAlias(const std::wstring& word, const wchar_t
             labels.push_back(*label);
         }
     }
-    const std::wstring title = translateDialog(L"エイリアスを作成") + L" - " + word;
     std::wstring name;
     std::wstring label;
     std::wstring path;
     for (;;) {
-        if (!dialog(title, name, label, labels)) {
+        if (!dialog(word, name, label, labels)) {
             return;
         }
         try {
@@ -205,8 +204,7 @@ void saveObjectAlias()
     if (targets.empty()) {
         return;
     }
-    saveAlias(translateMessage(L"オブジェクト"), L"object",
-              [&](const std::wstring& path) { AliasFile::saveObjectAlias(path, targets); });
+    saveAlias(L"オブジェクト", L"object", [&](const std::wstring& path) { AliasFile::saveObjectAlias(path, targets); });
 }
 
 void saveObjectAliasSingle(const std::shared_ptr<Object>& object)
@@ -214,8 +212,7 @@ void saveObjectAliasSingle(const std::shared_ptr<Object>& object)
     if (!object) {
         return;
     }
-    saveAlias(translateMessage(L"全体"), L"object",
-              [&](const std::wstring& path) { AliasFile::saveObjectAlias(path, {object}, false); });
+    saveAlias(L"全体", L"object", [&](const std::wstring& path) { AliasFile::saveObjectAlias(path, {object}, false); });
 }
 
 void saveEffectAlias(const std::shared_ptr<Effect::EffectBase>& effect)

@@ -61,9 +61,10 @@ struct EditHooks {
     std::function<bool(const std::wstring& title, const std::wstring& label, double& value, double minimum,
                        double maximum)>
         showInputNumberDialog;
-    // The alias dialog: the alias name (required) and a menu label, offering `labels`; both start
-    // with what the caller passes. True on OK.
-    std::function<bool(const std::wstring& title, std::wstring& name, std::wstring& label,
+    // The alias dialog titled "エイリアスを作成 - " and the word (the alias kind or the effect's
+    // name): the alias name (required) and a menu label, offering `labels`; both start with what
+    // the caller passes. True on OK.
+    std::function<bool(const std::wstring& word, std::wstring& name, std::wstring& label,
                        const std::vector<std::wstring>& labels)>
         showAliasDialog;
     // The layer and frame under the pointer when it lies over the timeline's object area.

@@ -33,9 +33,4 @@ std::wstring translateMessage(const wchar_t* text)
     return translate(&Translate::TranslateService::message, text);
 }
 
-std::wstring translateDialog(const wchar_t* text)
-{
-    return translate(&Translate::TranslateService::dialog, text);
-}
-
 } // namespace Edit

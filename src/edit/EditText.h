@@ -12,8 +12,5 @@ std::wstring translateName(const wchar_t* text);
 std::wstring translateEffect(const wchar_t* text);
 // Through its "Message" section (errors and questions).
 std::wstring translateMessage(const wchar_t* text);
-// Through its "Dialog" section: only for the fixed part of a dialog title built with other text;
-// a whole title is translated by the dialog itself.
-std::wstring translateDialog(const wchar_t* text);
 
 } // namespace Edit

@@ -1,6 +1,10 @@
 #include "effect/EffectService.h"
 
+#include "effect/BasicEffects.h"
 #include "effect/BuiltinMovements.h"
+#include "effect/GroupAudioControl.h"
+#include "effect/GroupControl.h"
+#include "effect/OutputEffects.h"
 
 #include <cassert>
 
@@ -25,24 +29,24 @@ template <class T> std::shared_ptr<EffectBase> add(EffectService& registry)
 // A class not built yet still takes its index, so the default orders of the others, which the
 // main settings file keeps, do not move when it arrives.
 constexpr BuiltinEffect builtinEffects[] = {
-    {L"動画ファイル", nullptr},               // MovieLoad
-    {L"画像ファイル", nullptr},               // ImageLoad
-    {L"音声ファイル", nullptr},               // AudioLoad
-    {L"モデルファイル", nullptr},             // ModelLoad
-    {L"テキスト", nullptr},                   // TextInput
-    {L"図形", nullptr},                       // FigureLoad
-    {L"シーン", nullptr},                     // SceneLoad
-    {L"フレームバッファ", nullptr},           // FrameLoad
-    {L"オーディオバッファ", nullptr},         // AudioBufferLoad
-    {L"直前オブジェクト", nullptr},           // BeforeObjectLoad
-    {L"標準描画", nullptr},                   // VideoOutput
-    {L"音声再生", nullptr},                   // AudioOutput
-    {L"映像再生", nullptr},                   // MovieOutput
-    {L"基本出力", nullptr},                   // SimpleOutput
-    {L"パーティクル出力", nullptr},           // ParticleOutput
-    {L"部分フィルタ", nullptr},               // PartEffect
-    {L"グループ制御", nullptr},               // GroupControl
-    {L"グループ制御(音声)", nullptr},         // GroupAudioControl
+    {L"動画ファイル", nullptr},       // MovieLoad
+    {L"画像ファイル", nullptr},       // ImageLoad
+    {L"音声ファイル", nullptr},       // AudioLoad
+    {L"モデルファイル", nullptr},     // ModelLoad
+    {L"テキスト", nullptr},           // TextInput
+    {L"図形", nullptr},               // FigureLoad
+    {L"シーン", nullptr},             // SceneLoad
+    {L"フレームバッファ", nullptr},   // FrameLoad
+    {L"オーディオバッファ", nullptr}, // AudioBufferLoad
+    {L"直前オブジェクト", nullptr},   // BeforeObjectLoad
+    {VideoOutput::effectName, &add<VideoOutput>},
+    {L"音声再生", nullptr}, // AudioOutput
+    {L"映像再生", nullptr}, // MovieOutput
+    {SimpleOutput::effectName, &add<SimpleOutput>},
+    {L"パーティクル出力", nullptr}, // ParticleOutput
+    {L"部分フィルタ", nullptr},     // PartEffect
+    {L"グループ制御", add<GroupControl>},
+    {L"グループ制御(音声)", add<GroupAudioControl>},
     {L"カメラ制御", nullptr},                 // CameraControl
     {L"時間制御(オブジェクト)", nullptr},     // TimeControl
     {L"音声波形表示", nullptr},               // WaveImageInput
@@ -97,15 +101,15 @@ constexpr BuiltinEffect builtinEffects[] = {
     {L"ライトブルーム(カメラ制御)", nullptr}, // CameraLightBloom
     {L"材質設定(カメラ制御)", nullptr},       // MaterialSetting
     {L"カメラ制御オプション", nullptr},       // CameraOption
-    {L"座標", nullptr},                       // BasicMove
-    {L"拡大率", nullptr},                     // BasicScale
-    {L"透明度", nullptr},                     // BasicAlpha
-    {L"回転", nullptr},                       // BasicAngle
-    {L"領域拡張", nullptr},                   // BasicExpand
-    {L"反転", nullptr},                       // BasicInvert
-    {L"音量フェード", nullptr},               // AudioFadeFilter
-    {L"モノラル化", nullptr},                 // AudioMonoFilter
-    {L"音量調整", nullptr},                   // AudioVolume
+    {BasicMove::effectName, &add<BasicMove>},
+    {BasicScale::effectName, &add<BasicScale>},
+    {BasicAlpha::effectName, &add<BasicAlpha>},
+    {BasicAngle::effectName, &add<BasicAngle>},
+    {BasicExpand::effectName, &add<BasicExpand>},
+    {BasicInvert::effectName, &add<BasicInvert>},
+    {L"音量フェード", nullptr}, // AudioFadeFilter
+    {L"モノラル化", nullptr},   // AudioMonoFilter
+    {L"音量調整", nullptr},     // AudioVolume
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "effect/EffectBase.h"
 
+#include "media/AudioBuffer.h"
 #include "media/ResourceBuffer.h"
 #include "system/Exception.h"
 
@@ -24,6 +25,21 @@ void EffectBase::outputVideo(Render::RenderContext&, ::Media::RenderBuffer*, Ima
 EffectBase::ImagePtr EffectBase::filterVideo(Render::RenderContext&, ImagePtr)
 {
     throw System::Exception::fromMessage("Effect::EffectBase::filterVideo", "not implement.");
+}
+
+EffectBase::AudioPtr EffectBase::inputAudio(Render::AudioRenderContext&)
+{
+    throw System::Exception::fromMessage("Effect::EffectBase::inputAudio", "not implement.");
+}
+
+void EffectBase::outputAudio(Render::AudioRenderContext&, ::Media::AudioBuffer*, AudioPtr)
+{
+    throw System::Exception::fromMessage("Effect::EffectBase::outputAudio", "not implement.");
+}
+
+EffectBase::AudioPtr EffectBase::filterAudio(Render::AudioRenderContext&, AudioPtr)
+{
+    throw System::Exception::fromMessage("Effect::EffectBase::filterAudio", "not implement.");
 }
 
 OutputView EffectBase::getOutputView(const Render::RenderContext&) const

@@ -17,12 +17,14 @@ class Object;
 class UpdateSection;
 } // namespace Edit
 namespace Media {
+class AudioBuffer;
 class RenderBuffer;
 class ResourceBuffer;
 } // namespace Media
 namespace Render {
+struct AudioRenderContext;
 struct RenderContext;
-}
+} // namespace Render
 
 namespace Effect {
 
@@ -69,6 +71,7 @@ public:
 
     // Images pass from effect to effect by move; an empty one ends the chain.
     using ImagePtr = std::unique_ptr<::Media::ResourceBuffer>;
+    using AudioPtr = std::unique_ptr<::Media::AudioBuffer>;
 
     virtual ~EffectBase() = default;
     EffectBase(const EffectBase&) = delete;
@@ -87,6 +90,13 @@ public:
     virtual OutputView getOutputView(const Render::RenderContext& context) const;
     virtual ImagePtr filterVideo(Render::RenderContext& context, ImagePtr image);
     virtual void controlVideo(Render::RenderContext&) {}
+    // The audio twins, with the audio render context.
+    virtual AudioPtr inputAudio(Render::AudioRenderContext& context);
+    virtual void preInputAudio(Render::AudioRenderContext&) {}
+    // Mixes the buffer into the frame's target.
+    virtual void outputAudio(Render::AudioRenderContext& context, ::Media::AudioBuffer* target, AudioPtr buffer);
+    virtual AudioPtr filterAudio(Render::AudioRenderContext& context, AudioPtr buffer);
+    virtual void controlAudio(Render::AudioRenderContext&) {}
     // The registry entry of the input effect an output effect brings along (particles), or none.
     virtual EffectDefine* getInputEffect() const { return nullptr; }
     // The name shown in menus and windows.

@@ -1,6 +1,7 @@
 #include "effect/OutputView.h"
 
 #include "edit/Object.h"
+#include "effect/ControlStates.h"
 #include "effect/EffectBase.h"
 #include "effect/ViewControl.h"
 #include "media/LightRecord.h"
@@ -15,24 +16,32 @@ namespace {
 constexpr float degreeToRadian = 0.017453292f;
 constexpr float focalDistance = 1024.0f;
 
-const ViewControl* findViewControl(const std::shared_ptr<Edit::Object>& object)
+} // namespace
+
+const ViewControl* OutputView::findView(const std::shared_ptr<Edit::Object>& control) const
 {
-    if (!object || object->effects.empty()) {
+    if (!control) {
         return nullptr;
     }
-    return dynamic_cast<const ViewControl*>(object->effects.front().get());
+    if (controlStates) {
+        if (const ViewControl* state = controlStates->findView(control.get())) {
+            return state;
+        }
+    }
+    if (control->effects.empty()) {
+        return nullptr;
+    }
+    return dynamic_cast<const ViewControl*>(control->effects.front().get());
 }
-
-} // namespace
 
 const ViewControl* OutputView::getCameraView() const
 {
-    return findViewControl(cameraControl);
+    return findView(cameraControl);
 }
 
 const ViewControl* OutputView::getGroupView() const
 {
-    return findViewControl(groupControl);
+    return findView(groupControl);
 }
 
 Matrix4 OutputView::getRotationMatrix() const

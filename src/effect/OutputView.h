@@ -17,6 +17,7 @@ struct LightRecord;
 
 namespace Effect {
 
+class ControlStates;
 class ViewControl;
 
 // Where and how an object is placed in the frame: position, rotation, zoom and the controls whose
@@ -43,6 +44,9 @@ struct OutputView {
     // The matrices the camera and group controls left, or none.
     const ViewControl* getCameraView() const;
     const ViewControl* getGroupView() const;
+    // What a control object left for this render: its entry in the control states, else its
+    // first effect when that is a view control itself.
+    const ViewControl* findView(const std::shared_ptr<Edit::Object>& control) const;
 
     float x = 0.0f;
     float y = 0.0f;
@@ -70,6 +74,8 @@ struct OutputView {
     std::shared_ptr<Edit::Object> cameraControl;
     // The innermost enclosing group control.
     std::shared_ptr<Edit::Object> groupControl;
+    // The results of the render's control objects; made by the first control that runs.
+    std::shared_ptr<ControlStates> controlStates;
 };
 
 } // namespace Effect

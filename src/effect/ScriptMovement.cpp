@@ -1,6 +1,7 @@
 #include "effect/ScriptMovement.h"
 
 #include "effect/NumberText.h"
+#include "effect/ScriptEffect.h"
 #include "system/Log.h"
 #include "system/Text.h"
 
@@ -39,15 +40,30 @@ ScriptMovement::ScriptMovement(std::wstring name, std::string source, std::wstri
 {
 }
 
-double ScriptMovement::getValue(const EffectItemNumber&, const Render::ObjectSection&,
-                                const Render::RenderContext&) const
+double ScriptMovement::getValue(const EffectItemNumber& item, const Render::ObjectSection& section,
+                                const Render::RenderContext& context) const
 {
-    // Called for every frame of every object that uses it: one line tells as much as thousands.
-    if (!warned_.exchange(true)) {
-        System::Log::warnW("Effect::ScriptMovement::getValue", L"no script engine runs movement scripts yet [%s]",
-                           engine_.c_str());
+    if (runner_ == nullptr) {
+        reportFailure("no script engine runs.");
+        return 0.0;
+    }
+    try {
+        return runner_(*this, item, section, context);
+    } catch (const std::exception& e) {
+        reportFailure(e.what());
     }
     return 0.0;
+}
+
+void ScriptMovement::reportFailure(const char* text) const
+{
+    // Called for every frame of every object that uses it: the same failure is told once.
+    const std::lock_guard lock(failureLock_);
+    if (lastFailure_ != text) {
+        lastFailure_ = text;
+        System::Log::warnW("Effect::ScriptMovement::getValue", L"script exception: %s",
+                           System::ansiToWide(text).c_str());
+    }
 }
 
 void ScriptMovement::makeScriptParams(std::wstring* label)
@@ -89,7 +105,9 @@ void ScriptMovement::readDirective(const std::string& line, std::wstring* label)
         timeControl = true;
         outlineAtAnyFrame = false;
     } else if (line.starts_with("--script")) {
-        engine_ = getText(line);
+        const std::wstring engine = getText(line);
+        checkScriptEngineName(System::wideToUtf8(engine));
+        engine_ = engine;
     } else if (line.starts_with("--label")) {
         if (label) {
             *label = getText(line);

@@ -2,7 +2,8 @@
 
 #include "effect/MovementBase.h"
 
-#include <atomic>
+#include <mutex>
+#include <string>
 
 namespace Effect {
 
@@ -14,7 +15,12 @@ public:
     // source: the script text (UTF-8); engine: the engine named for the script file.
     ScriptMovement(std::wstring name, std::string source, std::wstring engine);
 
-    // Without a script engine the value is 0 and the failure is logged.
+    // Runs the script on its engine; installed at start-up by the scripting subsystem.
+    using Runner = double (*)(const ScriptMovement& movement, const EffectItemNumber& item,
+                              const Render::ObjectSection& section, const Render::RenderContext& context);
+    static void setRunner(Runner runner) { runner_ = runner; }
+
+    // A failing script gives 0; each new failure text is logged once.
     double getValue(const EffectItemNumber& item, const Render::ObjectSection& section,
                     const Render::RenderContext& context) const override;
 
@@ -32,13 +38,16 @@ public:
     const std::wstring& getInformation() const { return information_; }
 
 private:
+    void reportFailure(const char* text) const;
     void readDirective(const std::string& line, std::wstring* label);
 
     std::string source_;
     std::wstring engine_;
     std::wstring information_;
     std::wstring directory_;
-    mutable std::atomic<bool> warned_{false};
+    static inline Runner runner_ = nullptr;
+    mutable std::mutex failureLock_;
+    mutable std::string lastFailure_;
 };
 
 } // namespace Effect

@@ -9,15 +9,46 @@
 #include "gpu/UploadRing.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
 namespace Gpu {
 
 class Device;
+
+// The context's mutex, remembering which thread holds it so that code relying on the one GPU
+// thread can check it runs under the lock.
+class OwnedMutex {
+public:
+    void lock()
+    {
+        mutex.lock();
+        owner.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    }
+    bool try_lock()
+    {
+        if (!mutex.try_lock()) {
+            return false;
+        }
+        owner.store(std::this_thread::get_id(), std::memory_order_relaxed);
+        return true;
+    }
+    void unlock()
+    {
+        owner.store(std::thread::id(), std::memory_order_relaxed);
+        mutex.unlock();
+    }
+    bool heldByThisThread() const { return owner.load(std::memory_order_relaxed) == std::this_thread::get_id(); }
+
+private:
+    std::mutex mutex;
+    std::atomic<std::thread::id> owner;
+};
 
 enum class Topology : uint32_t { TriangleList = 4, TriangleStrip = 5 };
 
@@ -68,7 +99,8 @@ public:
     Context(const Context&) = delete;
     Context& operator=(const Context&) = delete;
 
-    std::unique_lock<std::mutex> lock() { return std::unique_lock(mutex); }
+    std::unique_lock<OwnedMutex> lock() { return std::unique_lock(mutex); }
+    bool lockedByThisThread() const { return mutex.heldByThisThread(); }
 
     // Binds the target (null for none) and a viewport covering it.
     void setRenderTarget(Texture* target);
@@ -163,7 +195,7 @@ private:
                                                               const std::array<Texture*, 8>& views) const;
     void recorded();
 
-    std::mutex mutex;
+    OwnedMutex mutex;
     Device& device;
     const VulkanApi& vk;
     CommandPoolHandle pool;

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "media/RawAudioBuffer.h"
 #include "system/AlignedBuffer.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace Media {
 
@@ -34,6 +37,13 @@ public:
     // Channel 1 of a stereo buffer for k != 0, else channel 0: a mono buffer answers both.
     float* channel(int k);
     const float* channel(int k) const;
+    // Copies source samples [begin, end) to index destination on, as far as this buffer reaches;
+    // a mono buffer ends with the source's second channel. Returns destination + the count.
+    uint32_t copyFrom(uint32_t destination, const AudioBuffer& source, uint32_t begin, uint32_t end);
+    std::unique_ptr<AudioBuffer> clone() const;
+    // Interleaves into the raw buffer's layout: stereo 16-bit PCM (rounded to nearest even,
+    // saturated), stereo float, or mono float as the sum of both channels. Anything else throws.
+    void convertTo(RawAudioBuffer& raw) const;
 
     System::AlignedBuffer channel0;
     System::AlignedBuffer channel1;
@@ -44,11 +54,19 @@ public:
 // One second (or less, at the end) of a source, converted from a reader's interleaved samples.
 class AudioBlockBuffer : public AudioBuffer {
 public:
-    // No samples yet: the audio cache allocates and fills the blocks it builds from its sources.
+    // No samples yet: the audio cache and the scene renderer allocate and fill the blocks they build.
     AudioBlockBuffer() = default;
-    // 16- and 24-bit PCM and 32-bit float, one or two channels; mono integer audio becomes two
-    // equal channels. Anything else logs a warning and gives an empty stereo buffer.
+    // 8-, 16-, 24- and 32-bit PCM and 32-bit float, one or two channels; mono integer audio becomes
+    // two equal channels. Anything else logs a warning and gives an empty stereo buffer.
     explicit AudioBlockBuffer(const InputAudioData& input);
+
+    // The magnitudes of the 2048-point transform of the last 2048-sample window of both channels
+    // summed, × 48 and clamped to 0..32767: 1024 values.
+    static std::vector<float> analyzeFourier(const AudioBuffer& buffer);
 };
+
+// Up to 1024 smoothed levels (0..32767) of the buffer's bands on a mostly logarithmic
+// frequency axis; count is at least 1.
+std::vector<float> analyzeAudioSpectrum(const AudioBuffer& buffer, int count);
 
 } // namespace Media

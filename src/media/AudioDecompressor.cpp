@@ -212,4 +212,24 @@ uint32_t AudioDecompressor::takeConverted(uint8_t* out, uint32_t n)
     return count;
 }
 
+WAVEFORMATEX makePlainOutputFormat(int tag, int channels, int sampleRate, int bits)
+{
+    WAVEFORMATEX output{};
+    output.wFormatTag = WORD(tag);
+    output.nChannels = WORD(channels);
+    output.nSamplesPerSec = DWORD(sampleRate);
+    output.wBitsPerSample = WORD(bits);
+    output.nBlockAlign = WORD(channels * bits / 8);
+    output.nAvgBytesPerSec = output.nBlockAlign * output.nSamplesPerSec;
+    return output;
+}
+
+bool isDeliverableOutputFormat(const WAVEFORMATEX& output)
+{
+    if (output.wFormatTag == WAVE_FORMAT_IEEE_FLOAT) {
+        return output.wBitsPerSample == 32;
+    }
+    return output.wFormatTag == WAVE_FORMAT_PCM && (output.wBitsPerSample == 16 || output.wBitsPerSample == 24);
+}
+
 } // namespace Media

@@ -54,4 +54,9 @@ private:
     uint32_t available_ = 0;
 };
 
+// The format plain samples (PCM, float) are delivered in: as stored, packed.
+WAVEFORMATEX makePlainOutputFormat(int tag, int channels, int sampleRate, int bits);
+// What the audio blocks convert: 16- and 24-bit PCM, 32-bit float.
+bool isDeliverableOutputFormat(const WAVEFORMATEX& output);
+
 } // namespace Media

@@ -29,7 +29,8 @@ public:
     uint64_t getSize() const override { return size_; }
     size_t read(uint64_t offset, void* buffer, size_t size) override
     {
-        if (offset >= size_) {
+        // An empty read may come with no buffer at all.
+        if (offset >= size_ || size == 0) {
             return 0;
         }
         const size_t count = size < size_ - offset ? size : size_t(size_ - offset);

@@ -120,6 +120,12 @@ void PixelShader::draw(RenderBuffer& target, const Gpu::Texture& sourceView, con
     drawOn(target.createRenderTargetView(), &sourceView, nullptr, nullptr, blend, nullptr);
 }
 
+void PixelShader::draw(RenderBuffer& target, ResourceBuffer& source0, const Gpu::Texture& source1View,
+                       const Gpu::BlendState* blend)
+{
+    drawOn(target.createRenderTargetView(), &source0.createShaderResourceView(), &source1View, nullptr, blend, nullptr);
+}
+
 void PixelShader::draw(ResourceBuffer& target, RenderBuffer& source)
 {
     drawOn(target.createRenderTargetView(), &source.createShaderResourceView(), nullptr, nullptr, nullptr, nullptr);

@@ -47,6 +47,8 @@ public:
     void draw(ResourceBuffer& target, ResourceBuffer& source0, ResourceBuffer& source1, const Gpu::BlendState* blend);
     void draw(RenderBuffer& target, ResourceBuffer& source0, ResourceBuffer& source1, const Gpu::BlendState* blend);
     void draw(RenderBuffer& target, const Gpu::Texture& sourceView, const Gpu::BlendState* blend);
+    void draw(RenderBuffer& target, ResourceBuffer& source0, const Gpu::Texture& source1View,
+              const Gpu::BlendState* blend);
     void draw(ResourceBuffer& target, RenderBuffer& source);
 
 private:

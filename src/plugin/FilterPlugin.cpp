@@ -13,28 +13,6 @@ constexpr const char* initializePlace = "Plugin::FilterPlugin::initializeFilterP
 const PluginLibrary::Kind filterKind{"GetFilterPluginTable", "(FILTER_PLUGIN_TABLE* (*)())proc",
                                      "Plugin::FilterPlugin::FilterPlugin", "Plugin::FilterPlugin::~FilterPlugin"};
 
-std::wstring copyText(const wchar_t* text)
-{
-    return text ? std::wstring(text) : std::wstring();
-}
-
-// A file-dialog filter up to its double NUL; bounded so that a filter without one ends.
-std::wstring copyFilter(const wchar_t* filter)
-{
-    std::wstring copy;
-    if (!filter) {
-        return copy;
-    }
-    constexpr size_t limit = 65536;
-    for (size_t i = 0; i < limit; ++i) {
-        if (filter[i] == L'\0' && (i == 0 || filter[i - 1] == L'\0')) {
-            return copy;
-        }
-        copy.push_back(filter[i]);
-    }
-    return {};
-}
-
 } // namespace
 
 FilterPlugin::FilterPlugin(const std::wstring& path) : library_(path, filterKind)
@@ -42,10 +20,10 @@ FilterPlugin::FilterPlugin(const std::wstring& path) : library_(path, filterKind
     library_.copyTable(table_, initializePlace, path);
     library_.call(
         [&] {
-            name = copyText(table_.name);
-            information = copyText(table_.information);
+            name = copyTableText(table_.name);
+            information = copyTableText(table_.information);
             if (table_.label) {
-                label = copyText(table_.label);
+                label = copyTableText(table_.label);
             }
         },
         "table", initializePlace, path);
@@ -68,8 +46,8 @@ void FilterPlugin::readItems()
                 ItemRecord copy;
                 copy.record = *item;
                 const auto* header = static_cast<const FILTER_ITEM_TRACK*>(*item);
-                copy.type = copyText(header->type);
-                copy.name = copyText(header->name);
+                copy.type = copyTableText(header->type);
+                copy.name = copyTableText(header->name);
                 if (copy.type == L"track") {
                     copy.value = header->value;
                     copy.minimum = header->min;
@@ -87,8 +65,8 @@ void FilterPlugin::readItems()
                     }
                 } else if (copy.type == L"file") {
                     const auto* file = static_cast<const FILTER_ITEM_FILE*>(*item);
-                    copy.path = copyText(file->value);
-                    copy.filter = copyFilter(file->filter);
+                    copy.path = copyTableText(file->value);
+                    copy.filter = copyTableFilter(file->filter);
                 }
                 items_.push_back(std::move(copy));
             }

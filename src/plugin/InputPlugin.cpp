@@ -1,5 +1,7 @@
 #include "plugin/InputPlugin.h"
 
+#include "media/AudioBuffer.h"
+
 #include "setting/SettingService.h"
 #include "system/Exception.h"
 #include "system/FileName.h"
@@ -8,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Plugin {
 
@@ -19,6 +22,23 @@ std::shared_ptr<Media::ImageBuffer> InputFile::readVideo(int)
 std::shared_ptr<Media::AudioBlockBuffer> InputFile::readAudio(int)
 {
     throw System::Exception::fromMessage("Plugin::InputFile::readAudio", "not implement.");
+}
+
+std::wstring InputPlugin::expandPath(const std::wstring& path)
+{
+    return System::FileName::makeExpandedPath(path);
+}
+
+uint32_t InputFile::prepareAudioBlock(Media::InputAudioData& audio) const
+{
+    audio.formatTag = formatTag;
+    audio.bitsPerSample = bitsPerSample;
+    audio.channels = channels;
+    audio.sampleCount = uint32_t(sampleRate);
+    const uint32_t second = uint32_t(sampleRate) * uint32_t(channels) * uint32_t(bitsPerSample / 8);
+    audio.data.allocMemory(second);
+    std::memset(audio.data.data(), 0, audio.data.capacity());
+    return second;
 }
 
 int InputFile::timeToFrame(double time)

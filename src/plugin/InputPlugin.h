@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 namespace Media {
 class AudioBlockBuffer;
 class ImageBuffer;
+struct InputAudioData;
 } // namespace Media
 
 namespace Plugin {
@@ -43,6 +45,10 @@ public:
     // rate x time / scale rounded half away from zero, then clamped to 0 .. frameNum - 1 where the
     // upper bound wins: a file without frames answers -1.
     virtual int timeToFrame(double time);
+
+    // Gives the read buffer's audio this file's format and one second of silence to fill; answers
+    // the second's size in bytes.
+    uint32_t prepareAudioBlock(Media::InputAudioData& audio) const;
 
     bool hasVideo() const { return (flags & flagVideo) != 0; }
     bool hasAudio() const { return (flags & flagAudio) != 0; }
@@ -108,7 +114,23 @@ public:
     int priority = 0;
     std::wstring ext;
 
+protected:
+    // Makes a File and opens the path, its variables expanded, with it. A file that does not
+    // parse (open throws; the error has been logged) is refused like one open answers false for.
+    template <typename File> static std::shared_ptr<InputFile> openWith(const std::wstring& path)
+    {
+        auto file = std::make_shared<File>();
+        try {
+            if (file->open(expandPath(path))) {
+                return file;
+            }
+        } catch (const std::exception&) {
+        }
+        return nullptr;
+    }
+
 private:
+    static std::wstring expandPath(const std::wstring& path);
     std::wstring getDefaultExtText() const;
 
     std::unique_ptr<System::Config::Section> section_;

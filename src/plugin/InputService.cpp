@@ -1,6 +1,9 @@
 #include "plugin/InputService.h"
 
+#include "plugin/AviFileReader.h"
+#include "plugin/ExternalInputPlugin.h"
 #include "plugin/ImageFileReader.h"
+#include "plugin/TrustModuleService.h"
 #include "plugin/WaveFileReader.h"
 #include "plugin/WindowsImageReader.h"
 #include "setting/SettingService.h"
@@ -69,7 +72,15 @@ InputService::InputService()
     // that BMP files it refuses fall back to WIC.
     registerPlugin<ImageFileReader>();
     registerPlugin<WindowsImageReader>();
+    registerPlugin<AviFileReader>();
     registerPlugin<WaveFileReader>();
+    if (auto* trust = System::Singleton<TrustModuleService>::instance) {
+        for (const System::File::FileInfo& file : System::File::getFilePathList(L"%Plugin%\\*.svi2")) {
+            if (trust->checkTrust(file.name)) {
+                registerPlugin(file.name);
+            }
+        }
+    }
     updateExtTypeList();
 }
 
@@ -89,6 +100,12 @@ std::wstring InputService::MakeMultiTrackFileName(const std::wstring& path, int 
 void InputService::registerPlugin(const std::shared_ptr<InputPlugin>& plugin)
 {
     registerMadePlugin([&] { return plugin; }, "class Plugin::InputPlugin");
+}
+
+void InputService::registerPlugin(const std::wstring& path)
+{
+    registerMadePlugin([&] { return std::shared_ptr<InputPlugin>(std::make_shared<ExternalInputPlugin>(path)); },
+                       "class Plugin::ExternalInputPlugin");
 }
 
 void InputService::registerMadePlugin(const std::function<std::shared_ptr<InputPlugin>()>& make,

@@ -44,6 +44,8 @@ public:
     }
     // A reader made elsewhere, registered the same way.
     void registerPlugin(const std::shared_ptr<InputPlugin>& plugin);
+    // An input plug-in DLL, registered the same way.
+    void registerPlugin(const std::wstring& path);
     // Sorts the readers by priority and rebuilds the three extension tables and filters.
     void updateExtTypeList();
 
@@ -57,6 +59,7 @@ public:
     void clearFileCache();
     // Stores a new "FileHandleMax" and trims the cache to it.
     void setFileHandleMax(int count);
+    int getFileHandleMax() const { return fileHandleMax_; }
 
     const std::vector<std::shared_ptr<InputPlugin>>& getPluginList() const { return plugins_; }
     const ExtList& getVideoExtList() const { return videoExtList_; }

@@ -147,4 +147,25 @@ void PluginLibrary::throwDisabled(const char* place, const std::wstring& pluginN
                                                pluginName.c_str());
 }
 
+std::wstring copyTableText(const wchar_t* text)
+{
+    return text ? std::wstring(text) : std::wstring();
+}
+
+std::wstring copyTableFilter(const wchar_t* filter)
+{
+    std::wstring copy;
+    if (!filter) {
+        return copy;
+    }
+    constexpr size_t limit = 65536;
+    for (size_t i = 0; i < limit; ++i) {
+        if (filter[i] == L'\0' && (i == 0 || filter[i - 1] == L'\0')) {
+            return copy;
+        }
+        copy.push_back(filter[i]);
+    }
+    return {};
+}
+
 } // namespace Plugin

@@ -27,6 +27,11 @@ ModuleHandle loadLibrary(const std::wstring& path, const char* place);
 // A library shipped beside the executable ("lua.dll").
 ModuleHandle loadApplicationLibrary(const std::wstring& fileName, const char* place);
 
+// A text of a plug-in's table, empty for a null pointer. Read inside a guarded call.
+std::wstring copyTableText(const wchar_t* text);
+// A file-dialog filter up to its double NUL; bounded so that a filter without one ends.
+std::wstring copyTableFilter(const wchar_t* filter);
+
 // One plug-in DLL loaded through the protocol all plug-in kinds share: load, "InitializePlugin"
 // with the host version, the kind's table getter; on destruction "UninitializePlugin" and free.
 // Every call into it goes through call(); after a fault inside the plug-in it is never called

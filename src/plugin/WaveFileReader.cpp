@@ -1,16 +1,14 @@
 #include "plugin/WaveFileReader.h"
+#include "plugin/MediaFileParse.h"
 
 #include "cache/ReadBuffers.h"
 #include "media/AudioBuffer.h"
-#include "media/FileByteSource.h"
 #include "media/WaveFileParse.h"
 #include "system/Exception.h"
-#include "system/FileName.h"
 #include "system/Log.h"
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
 #include <mutex>
 
 namespace Plugin {
@@ -22,26 +20,11 @@ constexpr char parsePlace[] = "Plugin::WaveFileReader::WavFileInput::FileParse::
 
 Media::WaveFileInfo parseFile(const std::wstring& path)
 {
-    System::File file;
-    file.open(path, System::File::Mode::read);
-    Media::FileByteSource source(file);
-    Media::WaveFileInfo info = Media::parseWaveFile(source);
-    if (info.error != nullptr) {
-        throw System::Exception::fromMessageFormat(info.errorPlace, info.error, L"%s", path.c_str());
-    }
+    Media::WaveFileInfo info = parseMediaFile(path, Media::parseWaveFile);
     if (info.notice != nullptr) {
         System::Log::info(parsePlace, "%s", info.notice);
     }
     return info;
-}
-
-// What the audio blocks convert: 16- and 24-bit PCM, 32-bit float.
-bool isDeliverable(const WAVEFORMATEX& output)
-{
-    if (output.wFormatTag == WAVE_FORMAT_IEEE_FLOAT) {
-        return output.wBitsPerSample == 32;
-    }
-    return output.wFormatTag == WAVE_FORMAT_PCM && (output.wBitsPerSample == 16 || output.wBitsPerSample == 24);
 }
 
 } // namespace
@@ -52,15 +35,7 @@ WaveFileReader::WaveFileReader() : InputPlugin(readerName, std::wstring(waveFilt
 
 std::shared_ptr<InputFile> WaveFileReader::open(const std::wstring& path, int)
 {
-    auto file = std::make_shared<WavFileInput>();
-    try {
-        if (file->open(System::FileName::makeExpandedPath(path))) {
-            return file;
-        }
-    } catch (const std::exception&) {
-        // A file that does not parse is refused; the error has been logged.
-    }
-    return nullptr;
+    return openWith<WavFileInput>(path);
 }
 
 bool WaveFileReader::WavFileInput::open(const std::wstring& path)
@@ -71,12 +46,7 @@ bool WaveFileReader::WavFileInput::open(const std::wstring& path)
     }
     WAVEFORMATEX output{};
     if (info.formatTag == WAVE_FORMAT_PCM || info.formatTag == WAVE_FORMAT_IEEE_FLOAT) {
-        output.wFormatTag = WORD(info.formatTag);
-        output.nChannels = WORD(info.channels);
-        output.nSamplesPerSec = DWORD(info.sampleRate);
-        output.wBitsPerSample = WORD(info.bitsPerSample);
-        output.nBlockAlign = WORD(info.channels * info.bitsPerSample / 8);
-        output.nAvgBytesPerSec = output.nBlockAlign * output.nSamplesPerSec;
+        output = Media::makePlainOutputFormat(info.formatTag, info.channels, info.sampleRate, info.bitsPerSample);
     } else {
         decompressor_ = std::make_unique<Media::AudioDecompressor>();
         if (!decompressor_->open(info.format)) {
@@ -89,7 +59,7 @@ bool WaveFileReader::WavFileInput::open(const std::wstring& path)
         }
         output = decompressor_->getOutputFormat();
     }
-    if (!isDeliverable(output)) {
+    if (!Media::isDeliverableOutputFormat(output)) {
         return false;
     }
     flags = flagAudio;
@@ -114,14 +84,8 @@ std::shared_ptr<Media::AudioBlockBuffer> WaveFileReader::WavFileInput::readAudio
     Cache::AudioReadBuffer& buffer = Cache::AudioReadBuffer::get();
     std::lock_guard lock(buffer.mutex);
     Media::InputAudioData& audio = buffer.audio;
-    audio.formatTag = formatTag;
-    audio.bitsPerSample = bitsPerSample;
-    audio.channels = channels;
-    audio.sampleCount = uint32_t(sampleRate);
-    const uint32_t second = uint32_t(sampleRate) * uint32_t(channels) * uint32_t(bitsPerSample) / 8;
-    audio.data.allocMemory(second);
+    const uint32_t second = prepareAudioBlock(audio);
     auto* out = static_cast<uint8_t*>(audio.data.data());
-    std::memset(out, 0, second);
 
     if (block >= 0 && !decompressor_) {
         const uint64_t from = uint64_t(bytesPerSecond_) * uint64_t(block);

@@ -1,4 +1,5 @@
 #include "render/RenderContext.h"
+#include "render/ObjectSwitch.h"
 
 #include "edit/Layer.h"
 #include "edit/Object.h"
@@ -14,35 +15,6 @@ namespace Render {
 using Effect::EffectBase;
 
 namespace {
-
-// Makes another chain member the current object for one call and switches back on every path.
-class ObjectSwitch {
-public:
-    ObjectSwitch(RenderContext& context, const RenderContext::ObjectPtr& member)
-        : context_(context), saved_(context.object), savedSection_(context.section)
-    {
-        if (member && member != saved_) {
-            switched_ = true;
-            context.object = member;
-            ObjectSection::set(context.section, *member, context.frame, context.time);
-        }
-    }
-    ~ObjectSwitch()
-    {
-        if (switched_) {
-            context_.object = std::move(saved_);
-            context_.section = savedSection_;
-        }
-    }
-    ObjectSwitch(const ObjectSwitch&) = delete;
-    ObjectSwitch& operator=(const ObjectSwitch&) = delete;
-
-private:
-    RenderContext& context_;
-    RenderContext::ObjectPtr saved_;
-    ObjectSection savedSection_;
-    bool switched_ = false;
-};
 
 bool isVideo(const EffectBase& effect)
 {
@@ -149,7 +121,7 @@ void RenderContext::addGroupControls()
         if (found->effects.size() > 1) {
             chain->push_back(found);
         }
-        const auto* enclosing = dynamic_cast<const Effect::ViewControl*>(found->effects.front().get());
+        const Effect::ViewControl* enclosing = view.findView(found);
         const int parent = enclosing ? enclosing->getParentGroupLayer() : -1;
         if (parent >= found->layer) {
             return;

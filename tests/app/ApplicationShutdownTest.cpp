@@ -1,8 +1,14 @@
 #include "app/Application.h"
 
 #include "../support/TempInstall.h"
+#include "edit/Object.h"
+#include "edit/Scene.h"
+#include "effect/EffectItemNumber.h"
+#include "effect/ScriptMovement.h"
 #include "event/EventCommand.h"
 #include "event/EventService.h"
+#include "plugin/ScriptService.h"
+#include "render/RenderContext.h"
 #include "setting/SettingService.h"
 #include "support/MessageBoxRecorder.h"
 #include "system/Logger.h"
@@ -85,6 +91,36 @@ protected:
 };
 
 } // namespace
+
+TEST_F(ApplicationShutdown, TheRunningProgramRunsMovementScriptsOnTheLuaEngines)
+{
+    std::filesystem::copy_file(exeFolder() / L"lua.dll", install_.install() / L"lua.dll");
+    std::filesystem::copy_file(exeFolder() / L"luaJIT.dll", install_.install() / L"luaJIT.dll");
+    std::vector<double> values;
+    const int result = App::runApplication(lifecycle([&values] {
+        Edit::Scene scene(1, 0);
+        auto object = std::make_shared<Edit::Object>();
+        object->end = 29;
+        Render::RenderContext context;
+        context.scene = &scene;
+        context.object = object;
+        context.frame = 10;
+        context.time = 10;
+        Render::ObjectSection::set(context.section, *object, 10, 10);
+        for (const wchar_t* engine : {L"lua", L"luaJIT"}) {
+            Effect::ScriptMovement movement(L"m", "return obj.getpoint(1) * 2 + (jit and 1 or 0)", engine);
+            Effect::EffectItem::ItemList items;
+            Effect::EffectItemNumber item(items, L"X", 0, -100, 100, 1);
+            item.movement = &movement;
+            item.values = {5, 7};
+            values.push_back(item.getValue(context));
+        }
+        ::PostMessageW(System::Singleton<Window::WindowService>::instance->getMainWindow(), WM_CLOSE, 0, 0);
+    }));
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(values, (std::vector<double>{14, 15}));
+    EXPECT_EQ(System::Singleton<Plugin::ScriptService>::instance, nullptr);
+}
 
 TEST_F(ApplicationShutdown, ClosingTheMainWindowRunsTheExitingListenersBeforeAnyRelease)
 {

@@ -121,7 +121,8 @@ TEST(ProgramStartUp, OpensTheMainWindowAndWritesTheSettingsOfEveryServiceAtExit)
         // "*" is resolved once at the first start; without language files it becomes the built-in texts.
         {"Translate", "Language=\r\n"},
         {"Input", "FileHandleMax=20\r\n"},
-        {"Input.Wave File Reader", "priority=2\r\next=\r\n"},
+        {"Input.AVI/AVI2 File Reader", "priority=2\r\next=\r\n"},
+        {"Input.Wave File Reader", "priority=3\r\next=\r\n"},
         {"Window", "x=0\r\ny=0\r\nw=1280\r\nh=720\r\nzoom=0\r\n"},
     };
     for (const auto& section : sections) {

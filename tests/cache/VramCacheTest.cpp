@@ -2,6 +2,7 @@
 
 #include "cache/ImageCache.h"
 #include "event/EventService.h"
+#include "gpu/ContextLock.h"
 #include "media/ResourceBuffer.h"
 #include "support/Direct3DFixture.h"
 #include "support/FakeMedia.h"
@@ -124,4 +125,19 @@ TEST_F(VramCacheTest, TheTextureWorkerHoldsTheGpuLockOnlyForItsConversion)
     }
     renderer.join();
     EXPECT_NE(texture, nullptr);
+}
+
+TEST_F(VramCacheTest, ARenderTaskHoldingTheGpuLockLetsItGoWhileItWaitsForTheTexture)
+{
+    std::shared_ptr<Media::ResourceBuffer> texture;
+    bool heldAfter = false;
+    // The conversion runs on the texture worker and needs the lock this task holds.
+    std::thread renderer([&] {
+        const Gpu::ContextLock lock(*service().context);
+        texture = cache.getResource(L"C:\\a.fake");
+        heldAfter = Gpu::ContextLock::isHeld();
+    });
+    renderer.join();
+    EXPECT_NE(texture, nullptr);
+    EXPECT_TRUE(heldAfter);
 }

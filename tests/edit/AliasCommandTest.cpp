@@ -36,9 +36,9 @@ protected:
         Support::MessageBoxRecorder::instance().reset();
         System::Singleton<Effect::EffectService>::instance = registry.get();
         edit().getHooks().postError = [this](const std::wstring& text) { posted.push_back(text); };
-        edit().getHooks().showAliasDialog = [this](const std::wstring& title, std::wstring& name, std::wstring& label,
+        edit().getHooks().showAliasDialog = [this](const std::wstring& word, std::wstring& name, std::wstring& label,
                                                    const std::vector<std::wstring>&) {
-            titles.push_back(title);
+            words.push_back(word);
             shownNames.push_back(name);
             if (answers.empty()) {
                 return false;
@@ -78,7 +78,7 @@ protected:
     System::IniFile effectConf;
     std::unique_ptr<Effect::EffectService> registry = std::make_unique<Effect::EffectService>(mainStore, effectConf);
     std::deque<Answer> answers;
-    std::vector<std::wstring> titles;
+    std::vector<std::wstring> words;
     std::vector<std::wstring> shownNames;
     std::vector<std::wstring> posted;
 };
@@ -94,7 +94,7 @@ TEST_F(AliasCommandTest, OneObjectSavesWithItsFramesAndBecomesAnEntryWithTheLabe
     answers.push_back({L"単体", L"素材\\画像"});
     Command::saveObjectAlias();
 
-    EXPECT_EQ(titles, (std::vector<std::wstring>{L"エイリアスを作成 - オブジェクト"}));
+    EXPECT_EQ(words, (std::vector<std::wstring>{L"オブジェクト"}));
     const std::string text = TempInstall::read(aliasFile(L"単体.object"));
     EXPECT_EQ(text.rfind("[Object]\r\nframe=200,259\r\n[Object.0]\r\neffect.name=画像ファイル\r\n", 0), 0u) << text;
     EXPECT_NE(text.find("[Object.1]\r\neffect.name=標準描画\r\n"), std::string::npos) << text;
@@ -158,7 +158,7 @@ TEST_F(AliasCommandTest, AnEffectAliasBecomesANewObjectOrJoinsAChain)
     const auto filter = objectAt(2, 0);
     answers.push_back({L"ぼかし1", L""});
     Command::saveEffectAlias(filter->effects.front());
-    EXPECT_EQ(titles.back(), L"エイリアスを作成 - ぼかし");
+    EXPECT_EQ(words.back(), L"ぼかし");
     EXPECT_EQ(TempInstall::read(aliasFile(L"ぼかし1.effect")).rfind("[Effect.0]\r\neffect.name=ぼかし\r\n", 0), 0u);
     EXPECT_NE(findAlias(L"ぼかし1", effectAlias), nullptr);
 
@@ -226,7 +226,7 @@ TEST_F(AliasCommandTest, DecliningTheOverwriteAsksForTheNameAgain)
     answers.push_back({L"既存", L"新"});
     Command::saveObjectAliasSingle(objectAt(3, 200));
 
-    EXPECT_EQ(titles.front(), L"エイリアスを作成 - 全体");
+    EXPECT_EQ(words.front(), L"全体");
     // Asked again with what was typed; then cancelled.
     EXPECT_EQ(shownNames, (std::vector<std::wstring>{L"", L"既存"}));
     EXPECT_EQ(boxTexts(), (std::vector<std::wstring>{L"同名のエイリアスが存在しています\n上書きしますか？"}));

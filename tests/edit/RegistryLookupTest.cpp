@@ -29,7 +29,7 @@ TEST(RegistryLookup, TheProjectModelFindsEffectsInTheRegistryWhileTheLookupLives
         EXPECT_EQ(lookup.findEffect(L"未登録"), nullptr);
         const Effect::EffectBase* output = lookup.getOutputEffect(*input);
         ASSERT_NE(output, nullptr);
-        EXPECT_EQ(output->name, EditTest::videoOutputName);
+        EXPECT_EQ(std::wstring_view(output->name), EditTest::videoOutputName);
         EXPECT_EQ(lookup.getInputEffect(*output), nullptr);
 
         // A new media object gets its input and its output from the registry.
@@ -39,7 +39,7 @@ TEST(RegistryLookup, TheProjectModelFindsEffectsInTheRegistryWhileTheLookupLives
         section.layersChanged = true;
         const auto object = section.getScene().createObject(EditTest::videoInputName, 0, 0, 9);
         ASSERT_EQ(object->effects.size(), 2u);
-        EXPECT_EQ(object->effects[1]->name, EditTest::videoOutputName);
+        EXPECT_EQ(std::wstring_view(object->effects[1]->name), EditTest::videoOutputName);
     }
     EXPECT_THROW(Edit::EffectLookup::get(), std::exception);
 }

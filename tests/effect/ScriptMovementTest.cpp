@@ -63,7 +63,17 @@ TEST(ScriptMovementTest, ABadHeaderStopsReadingAndIsLogged)
                 ElementsAre(HasSubstr("Effect::ScriptMovement::makeScriptParams|script params load faild [m]")));
 }
 
-TEST(ScriptMovementTest, WithoutAScriptEngineTheValueIsZeroAndOneWarningIsLogged)
+TEST(ScriptMovementTest, AnUnknownEngineStopsTheHeaderAndKeepsTheFileEngine)
+{
+    Support::LogCapture log;
+    ScriptMovement movement(L"m", "--script:python\n--param:4\nreturn 1\n", L"lua");
+    movement.makeScriptParams(nullptr);
+    EXPECT_EQ(movement.getEngineName(), L"lua");
+    EXPECT_TRUE(movement.defaultParams.empty());
+    EXPECT_THAT(log.of("ERROR"), ::testing::Contains(HasSubstr("script params load faild [m]")));
+}
+
+TEST(ScriptMovementTest, WithoutAScriptEngineTheValueIsZeroAndTheFailureIsLoggedOnce)
 {
     Support::LogCapture log;
     ScriptMovement movement(L"m", "", L"lua");
@@ -76,7 +86,7 @@ TEST(ScriptMovementTest, WithoutAScriptEngineTheValueIsZeroAndOneWarningIsLogged
     for (int frame = 3; frame < 7; ++frame) {
         EXPECT_EQ(item.getValue(EffectTest::makeContext(object, frame)), 0.0);
     }
-    EXPECT_THAT(log.of("WARN"), ElementsAre(HasSubstr("no script engine runs movement scripts yet [lua]")));
+    EXPECT_THAT(log.of("WARN"), ElementsAre(HasSubstr("script exception: no script engine runs.")));
     EXPECT_TRUE(log.of("ERROR").empty());
 }
 

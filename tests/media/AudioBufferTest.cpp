@@ -58,7 +58,17 @@ TEST(AudioBlockBufferTest, InterleavedSamplesBecomePlanarFloats)
          {-0.5f, 8388607.0f / 8388608.0f}},
         {"float stereo", 3, 32, 2, floatBytes({0.25f, -2.0f, 1.0f, 0.0f}), 2, {0.25f, 1.0f}, {-2.0f, 0.0f}},
         {"float mono stays mono", 3, 32, 1, floatBytes({0.125f, -0.75f}), 1, {0.125f, -0.75f}, {0.125f, -0.75f}},
-        {"8-bit is not converted", 1, 8, 2, {1, 2, 3, 4}, 2, {}, {}},
+        {"8-bit mono is unsigned",
+         1,
+         8,
+         1,
+         {0x00, 0x80, 0xFF},
+         2,
+         {-1.0f, 0.0f, 0.9921875f},
+         {-1.0f, 0.0f, 0.9921875f}},
+        {"32-bit integer stereo", 1, 32, 2, {0x00, 0x00, 0x00, 0x80, 0x00, 0x00, 0x00, 0x40}, 2, {-1.0f}, {0.5f}},
+        {"12-bit is not converted", 1, 12, 2, {1, 2, 3, 4}, 2, {}, {}},
+        {"64-bit float is not converted", 3, 64, 1, std::vector<uint8_t>(16, 0), 2, {}, {}},
         {"three channels are not converted", 1, 16, 3, std::vector<uint8_t>(12, 1), 2, {}, {}},
     };
     for (const Case& c : cases) {

@@ -259,24 +259,27 @@ TEST_F(InputServiceTest, BuiltInReadersFillTheExtensionTablesAndFilters)
     };
     const std::wstring image = L"Uncompressed Image File Reader";
     const std::wstring wic = L"WIC image file reader";
+    const std::wstring avi = L"AVI/AVI2 File Reader";
     const std::wstring wave = L"Wave File Reader";
     EXPECT_EQ(namesOf(service.getVideoExtList(), L"bmp"), (std::vector<std::wstring>{image, wic}));
     EXPECT_EQ(namesOf(service.getImageExtList(), L"tga"), (std::vector<std::wstring>{image}));
     EXPECT_EQ(namesOf(service.getVideoExtList(), L"gif"), (std::vector<std::wstring>{wic}));
     EXPECT_EQ(namesOf(service.getAudioExtList(), L"wav"), (std::vector<std::wstring>{wave}));
     EXPECT_TRUE(namesOf(service.getVideoExtList(), L"wav").empty());
+    EXPECT_EQ(namesOf(service.getVideoExtList(), L"avi"), (std::vector<std::wstring>{avi}));
+    EXPECT_EQ(namesOf(service.getAudioExtList(), L"avi"), (std::vector<std::wstring>{avi}));
 
-    const std::wstring videoFilter = std::wstring(L"VideoFile (*.bmp;*.tga;*.png;*.jpg;*.gif)\0", 42) +
-                                     std::wstring(L"*.bmp;*.tga;*.png;*.jpg;*.gif\0", 30);
+    const std::wstring videoFilter = std::wstring(L"VideoFile (*.bmp;*.tga;*.png;*.jpg;*.gif;*.avi)\0", 48) +
+                                     std::wstring(L"*.bmp;*.tga;*.png;*.jpg;*.gif;*.avi\0", 36);
     EXPECT_EQ(service.getVideoFileFilter(), videoFilter);
-    EXPECT_EQ(service.getAudioFileFilter(), std::wstring(L"AudioFile (*.wav)\0*.wav\0", 24));
+    EXPECT_EQ(service.getAudioFileFilter(), std::wstring(L"AudioFile (*.avi;*.wav)\0*.avi;*.wav\0", 36));
 
     // Registration numbers are the default priorities.
     std::vector<int> priorities;
     for (const auto& reader : service.getPluginList()) {
         priorities.push_back(reader->priority);
     }
-    EXPECT_EQ(priorities, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(priorities, (std::vector<int>{0, 1, 2, 3}));
 }
 
 TEST_F(InputServiceTest, TheExtensionSettingKeepsOnlyWhatDiffersFromTheFilter)
@@ -313,8 +316,8 @@ TEST_F(InputServiceTest, AFailedRegistrationIsShownAndTakesNoNumber)
               std::wstring::npos)
         << testing::PrintToString(boxes[0].text);
     EXPECT_NE(boxes[0].text.find(L"no table."), std::wstring::npos);
-    EXPECT_EQ(service.getPluginList().size(), 4u);
-    EXPECT_EQ(next->priority, 3);
+    EXPECT_EQ(service.getPluginList().size(), 5u);
+    EXPECT_EQ(next->priority, 4);
 }
 
 TEST(InputFileTest, TimeToFrameRoundsThenClampsWithTheUpperBoundWinning)

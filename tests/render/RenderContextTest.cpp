@@ -3,6 +3,9 @@
 #include "edit/Object.h"
 #include "edit/Scene.h"
 #include "effect/EffectBase.h"
+#include "effect/EffectItemNumber.h"
+#include "effect/GroupControl.h"
+#include "effect/MovementCatalog.h"
 #include "effect/ViewControl.h"
 #include "media/ResourceBuffer.h"
 #include "media/VertexList.h"
@@ -401,6 +404,55 @@ TEST_F(RenderContextTest, EnclosingGroupsWithFiltersJoinTheChain)
     context.createObjectChain(1);
     context.addGroupControls();
     EXPECT_EQ(layers(context), (std::vector<int>{6}));
+}
+
+} // namespace
+
+namespace {
+
+// The section walk runs each group's control step with the enclosing group as the view's group
+// control; the parents the groups recorded for this render lead the chain outwards.
+TEST_F(RenderContextTest, GroupsFoundThroughTheRendersOwnControlResults)
+{
+    const auto group = [&](int layer) {
+        auto object = scene.addObject(layer, 0, 100);
+        auto control = std::make_shared<Effect::GroupControl>();
+        for (Effect::EffectItem* item : control->items) {
+            if (auto* number = dynamic_cast<Effect::EffectItemNumber*>(item)) {
+                number->setMovement(Effect::findMovement(L"移動無し"));
+            }
+        }
+        object->effects.push_back(control);
+        object->effects.push_back(std::make_shared<Probe>(L"gf", filter, video, log));
+        scene.updateLayerObjects();
+        return object;
+    };
+    const auto outer = group(0);
+    const auto inner = group(2);
+    const auto base = place(5, 0, 100, {{L"in", input, video}, {L"out", output, video}});
+
+    RenderContext walk = contextFor(outer, 10);
+    outer->effects[0]->controlVideo(walk);
+    walk.view.groupControl = outer;
+    RenderContext innerStep = contextFor(inner, 10);
+    innerStep.view = walk.view;
+    inner->effects[0]->controlVideo(innerStep);
+    innerStep.view.groupControl = inner;
+
+    RenderContext context = contextFor(base, 10);
+    context.view = innerStep.view;
+    context.createObjectChain(1);
+    context.addGroupControls();
+    EXPECT_EQ(layers(context), (std::vector<int>{5, 2, 0}));
+
+    // Another render of the same objects has results of its own: here the inner group ran alone.
+    RenderContext alone = contextFor(inner, 10);
+    inner->effects[0]->controlVideo(alone);
+    alone.view.groupControl = inner;
+    context.view = alone.view;
+    context.createObjectChain(1);
+    context.addGroupControls();
+    EXPECT_EQ(layers(context), (std::vector<int>{5, 2}));
 }
 
 } // namespace

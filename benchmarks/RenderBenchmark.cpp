@@ -1,0 +1,133 @@
+#include "app/Application.h"
+#include "cache/CacheService.h"
+#include "edit/EditService.h"
+#include "edit/EffectLookup.h"
+#include "edit/Object.h"
+#include "edit/Scene.h"
+#include "effect/EffectBase.h"
+#include "gpu/ContextLock.h"
+#include "media/ImageBuffer.h"
+#include "media/RenderBuffer.h"
+#include "render/RenderAudioWorker.h"
+#include "render/RenderService.h"
+#include "system/IniFile.h"
+#include "system/Singleton.h"
+#include "system/Text.h"
+
+#include <windows.h>
+
+#include <psapi.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+// Renders every frame of a project's current scene through the running program's render
+// service, as the file output does: one-shot requests without a window, frames read back, audio
+// mixed. Prints frames per second, the peak working set and the cache sizes.
+//   tools/wine-run --prefix build/wine-bench build/bin/render_benchmark.exe [project.svp2]
+// Without an argument it renders benchmarks/scenes/render-target.svp2, copied beside the program.
+namespace {
+
+size_t peakWorkingSet()
+{
+    PROCESS_MEMORY_COUNTERS counters{};
+    ::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof(counters));
+    return counters.PeakWorkingSetSize;
+}
+
+// What the file asks for: the scene length over all its objects, and the effects the registry
+// cannot make (their objects do not load: left out, listed).
+struct FileContents {
+    int frames = 1;
+    std::set<std::string> unbuilt;
+};
+
+FileContents readFileContents(const std::wstring& project)
+{
+    FileContents contents;
+    System::IniFile file;
+    file.loadFile(project);
+    for (const System::IniFile::Section& section : file.getSections()) {
+        const System::IniFile::SectionRef ref = file.getSection(section.name);
+        if (!section.name.empty() && std::isdigit(static_cast<unsigned char>(section.name.front())) &&
+            section.name.find('.') == std::string::npos) {
+            const auto pieces = ref.findValue("frame").split(",");
+            contents.frames = std::max(contents.frames, pieces.back().toInt(0) + 1);
+        }
+        const std::string& name = ref.findValue("effect.name").text;
+        if (!name.empty() && Edit::EffectLookup::get().findEffect(System::utf8ToWide(name)) == nullptr) {
+            contents.unbuilt.insert(name);
+        }
+    }
+    return contents;
+}
+
+void runBenchmark(const std::wstring& project)
+{
+    auto& edit = *System::Singleton<Edit::EditService>::instance;
+    if (!edit.loadProject(project, false, true)) {
+        std::printf("could not load the project\n");
+        return;
+    }
+    Edit::Scene& scene = *edit.getCurrentScene();
+    const FileContents contents = readFileContents(project);
+    const int frames = contents.frames;
+    auto& render = Render::RenderService::Get();
+    int delivered = 0;
+    // Each touched by one frame worker only.
+    uint64_t samples = 0;
+    const auto start = std::chrono::steady_clock::now();
+    // Queued all at once, as the file output feeds the workers; each frame is read back.
+    for (int frame = 0; frame < frames; ++frame) {
+        render.getVideoWorker().requestRenderingFrame(Render::RenderTaskType::OneShot, frame,
+                                                      [&](int, Media::RenderBuffer& buffer, Anchor::AnchorList&) {
+                                                          const Gpu::ContextLock lock(*buffer.Direct3D.context);
+                                                          delivered += buffer.createImageBuffer(87, false) ? 1 : 0;
+                                                      });
+        render.getAudioWorker().requestRenderingAudio(
+            Render::RenderTaskType::OneShot, frame,
+            [&](int, Media::AudioBuffer& mixed) { samples += mixed.sampleCount; });
+    }
+    render.getVideoWorker().getFrameWorker().waitIdle();
+    render.getAudioWorker().getFrameWorker().waitIdle();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    auto& caches = *System::Singleton<Cache::CacheService>::instance;
+    std::printf("scene %dx%d, %d frames, %d read back, %llu samples mixed\n", scene.videoWidth, scene.videoHeight,
+                frames, delivered, static_cast<unsigned long long>(samples));
+    std::printf("frames/s: %.1f\n", seconds > 0.0 ? double(frames) / seconds : 0.0);
+    std::printf("peak working set: %.1f MB\n", double(peakWorkingSet()) / (1024.0 * 1024.0));
+    std::printf("cache bytes: image %lld, audio %lld, vram %lld\n",
+                static_cast<long long>(caches.getImageCache().preload().getTotal()),
+                static_cast<long long>(caches.getAudioCache().preload().getTotal()),
+                static_cast<long long>(caches.getVramCache().preload().getTotal()));
+    std::printf("left out (not built yet):");
+    for (const std::string& name : contents.unbuilt) {
+        std::printf(" %s", name.c_str());
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    wchar_t self[MAX_PATH];
+    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring project = (std::filesystem::path(self).parent_path() / L"render-target.svp2").wstring();
+    if (argc > 1) {
+        project = std::filesystem::path(argv[1]).wstring();
+    }
+    App::Lifecycle lifecycle;
+    lifecycle.start = App::startServices;
+    lifecycle.run = [&project] { runBenchmark(project); };
+    lifecycle.stop = App::stopServices;
+    return App::runApplication(lifecycle);
+}

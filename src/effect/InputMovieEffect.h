@@ -1,0 +1,103 @@
+#pragma once
+
+#include <array>
+#include <mutex>
+#include <string>
+
+namespace Edit {
+class Object;
+}
+namespace Render {
+struct RenderContext;
+}
+
+namespace Effect {
+
+class EffectItemCheck;
+class EffectItemFile;
+class EffectItemNumber;
+
+// The play position shared by the inputs that play a time-based source: turns the items
+// "再生位置", "再生速度" and "ループ再生" into the source time of a rendered frame, and caches the
+// source's media information. Render workers read the information while item events on the UI
+// thread refresh it, so it is one record swapped under a lock.
+class InputMovieEffect {
+public:
+    // What the source's file told about it.
+    struct MediaInfo {
+        // Seconds; 0 until read or when the file cannot be opened.
+        double duration = 0.0;
+        // Of a video source; 0 for audio.
+        double frameRate = 0.0;
+        // When the file has several tracks, else 0.
+        int trackCount = 0;
+        // The global media-change count the record was read at; 0 forces a re-read.
+        int changeCount = 0;
+        bool hasVideo = false;
+        bool hasAudio = false;
+        bool isYUY2 = false;
+        bool isYC48 = false;
+    };
+
+    // Starts at 1; raised when input settings change or the caches are cleared, so every media
+    // input re-reads its file information. Any thread.
+    static int getMediaChangeCount();
+    static void incrementMediaChangeCount();
+
+    // Whether the wanted media of the file is available; re-reads the file when the global count
+    // moved since the last read. Any thread.
+    bool updateMediaInfo();
+    MediaInfo getMediaInfo() const;
+    // Makes the next updateMediaInfo read the file again.
+    void forgetMediaInfo();
+
+    // Seconds: [0, duration], or the "再生範囲" values limited to the source.
+    std::array<double, 2> getPlayRange() const;
+    // Seconds at a fractional object frame x, with the scene's frame rate and the speed per
+    // section.
+    double calcPlayTime(int rate, int scale, const Edit::Object& object, double x) const;
+    double applyLoop(double time, const std::array<double, 2>& range) const;
+    // The source time of the context's frame; frames beyond the object by the context's frame
+    // extension run on into the source.
+    double getVideoPlayTime(const Render::RenderContext& context) const;
+    // As video, but a time outside the play range gives duration + 1 (silence).
+    double getAudioPlayTime(const Render::RenderContext& context) const;
+    // The signed speed of the context's section, negative where the position runs backwards.
+    double getPlayRate(const Render::RenderContext& context) const;
+    // |speed of the section| x seconds since the object's start.
+    double getScaledElapsed(const Render::RenderContext& context) const;
+
+    // Under "移動無し" or "再生範囲".
+    bool isDefaultPosition() const;
+    // "再生速度" under "移動無し".
+    bool isConstantSpeed() const;
+
+protected:
+    // Media 1 video, 2 audio: what is opened and reported. The items belong to the effect.
+    InputMovieEffect(int wantedMedia, EffectItemNumber* position, EffectItemNumber* speed, EffectItemFile* file,
+                     EffectItemCheck* loop);
+    ~InputMovieEffect() = default;
+    InputMovieEffect(const InputMovieEffect&) = delete;
+    InputMovieEffect& operator=(const InputMovieEffect&) = delete;
+
+    // Puts the position item under "再生範囲"; called by the constructors once the items exist.
+    void initPlayPositionItem();
+
+    EffectItemNumber* positionItem;
+    EffectItemNumber* speedItem;
+    EffectItemFile* fileItem;
+    EffectItemCheck* loopItem;
+    int wantedMedia;
+
+private:
+    bool isPlayRange() const;
+    bool reversesAtStart() const;
+    double speedAt(int section) const;
+    // The position before the loop and the bounds.
+    double getRawTime(const Render::RenderContext& context, double x) const;
+
+    mutable std::mutex infoMutex;
+    MediaInfo info;
+};
+
+} // namespace Effect

@@ -1,0 +1,341 @@
+#include "plugin/LuaHostFunctions.h"
+
+#include "edit/Object.h"
+#include "edit/Scene.h"
+#include "effect/EffectItemNumber.h"
+#include "effect/EffectItemNumberGroup.h"
+#include "plugin/LuaInstance.h"
+#include "render/ObjectSection.h"
+#include "render/RenderContext.h"
+#include "system/Exception.h"
+#include "system/Text.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+// Every host function is split in two: the work, which may hold C++ objects and throw, runs
+// inside a try; the Lua error, a longjmp through the library, is raised only after it returned,
+// from a frame that holds nothing to destroy.
+namespace Plugin {
+
+namespace {
+
+struct HostError {
+    char text[512];
+
+    void set(const char* message)
+    {
+        std::strncpy(text, message, sizeof(text) - 1);
+        text[sizeof(text) - 1] = '\0';
+    }
+};
+
+// Results pushed, or -1 with the error text set.
+using HostWork = int (*)(lua_State*, const LuaFunctions&, HostError&);
+
+// A fixed cap: the library guarantees only a small stack to a C function.
+constexpr int maxPointResults = 16;
+
+int runHostWork(lua_State* state, HostWork work, HostError& error) noexcept
+{
+    try {
+        return work(state, LuaInstance::currentLibrary(), error);
+    } catch (const std::exception& e) {
+        error.set(e.what());
+    } catch (...) {
+        error.set("unknown host error");
+    }
+    return -1;
+}
+
+template <HostWork work> int hostFunction(lua_State* state)
+{
+    HostError error;
+    const int results = runHostWork(state, work, error);
+    if (results < 0) {
+        return LuaInstance::currentLibrary().luaL_error(state, "%s", error.text);
+    }
+    return results;
+}
+
+// Checks without raising, so that no Lua error leaves the work's frames.
+bool readInteger(lua_State* state, const LuaFunctions& lua, int index, long long& value, HostError& error)
+{
+    if (!lua.lua_isnumber(state, index)) {
+        const std::string text = "bad argument #" + std::to_string(index) + " (number expected)";
+        error.set(text.c_str());
+        return false;
+    }
+    value = lua.lua_tointeger(state, index);
+    return true;
+}
+
+const Edit::Scene& sceneOf(const Render::RenderContext& context)
+{
+    if (context.scene == nullptr || context.object == nullptr) {
+        throw System::Exception::fromMessage("Plugin::getPoint", "no object is rendered.");
+    }
+    return *context.scene;
+}
+
+double secondsOf(const Render::RenderContext& context, double frames)
+{
+    const Edit::Scene& scene = sceneOf(context);
+    return frames * scene.videoScale / scene.videoRate;
+}
+
+int getPointByIndex(lua_State* state, const LuaFunctions& lua, const Effect::EffectItemNumber& item, HostError& error)
+{
+    long long point = 0;
+    readInteger(state, lua, 1, point, error);
+    const int index = item.clampValueIndex(static_cast<int>(std::clamp<long long>(point, 0, INT32_MAX)));
+    if (lua.lua_gettop(state) == 1) {
+        lua.lua_pushnumber(state, item.getKeyValue(index));
+        return 1;
+    }
+    long long offset = 0;
+    long long count = 1;
+    if (!readInteger(state, lua, 2, offset, error) ||
+        (lua.lua_gettop(state) >= 3 && !readInteger(state, lua, 3, count, error))) {
+        return -1;
+    }
+    if (count > maxPointResults) {
+        error.set("too many points requested");
+        return -1;
+    }
+    for (int i = 0; i < count; ++i) {
+        const int relative = static_cast<int>(std::clamp<long long>(offset + i, -1024, 1024));
+        lua.lua_pushnumber(state, item.getLinkedItem(relative).getKeyValue(index));
+    }
+    return static_cast<int>(std::max<long long>(count, 0));
+}
+
+// The time in seconds of key point q from the object's start.
+double getPointTime(const Render::RenderContext& context, const Edit::Object& object,
+                    const Effect::EffectItemNumber& item, long long q)
+{
+    int frame = object.start;
+    if (q > 0 && q < item.getValueCount() - 1) {
+        const size_t boundary = static_cast<size_t>(q - 1);
+        frame = boundary < object.points.size() ? object.start + object.points[boundary] : object.end + 1;
+    } else if (q > 0) {
+        frame = object.end;
+    }
+    return secondsOf(context, frame - object.start);
+}
+
+int getPoint(lua_State* state, const LuaFunctions& lua, HostError& error)
+{
+    const ScriptPluginInstance& instance = *ScriptPluginInstance::getCurrent();
+    instance.getMovement();
+    const Effect::EffectItemNumber& item = instance.getEffectItem();
+    if (lua.lua_type(state, 1) == luaTypeNumber) {
+        return getPointByIndex(state, lua, item, error);
+    }
+    const char* target = lua.lua_type(state, 1) == luaTypeString ? lua.lua_tolstring(state, 1, nullptr) : "";
+    const Render::RenderContext& context = instance.context;
+    sceneOf(context);
+    const Edit::Object& object = *context.object;
+    const std::string name = target;
+    if (name == "index") {
+        lua.lua_pushnumber(state, item.getPointPosition(object, context.frame));
+    } else if (name == "num") {
+        lua.lua_pushinteger(state, item.getValueCount());
+    } else if (name == "param") {
+        const std::vector<double> params = item.getMovementParams();
+        if (params.empty()) {
+            error.set("no set param");
+            return -1;
+        }
+        lua.lua_pushnumber(state, params.front());
+    } else if (name == "accelerate" || name == "decelerate") {
+        const int bit =
+            name == "accelerate" ? Effect::EffectItemNumber::FlagAccelerate : Effect::EffectItemNumber::FlagDecelerate;
+        lua.lua_pushboolean(state, (item.flags & bit) != 0);
+    } else if (name == "time") {
+        long long q = 0;
+        if (lua.lua_gettop(state) >= 2) {
+            if (!readInteger(state, lua, 2, q, error)) {
+                return -1;
+            }
+            lua.lua_pushnumber(state, getPointTime(context, object, item, q));
+        } else {
+            lua.lua_pushnumber(state, secondsOf(context, context.time - object.start));
+        }
+    } else if (name == "timecontrol") {
+        const double eased = item.applyEasing(instance.getTargetSection().ratio);
+        const char* option = lua.lua_type(state, 2) == luaTypeString ? lua.lua_tolstring(state, 2, nullptr) : "";
+        if (std::strcmp(option, "time") == 0) {
+            lua.lua_pushnumber(state, secondsOf(context, eased * (object.end - object.start)));
+        } else if (std::strcmp(option, "index") == 0) {
+            const int frame = static_cast<int>((object.end - object.start) * eased) + object.start;
+            lua.lua_pushnumber(state, item.getPointPosition(object, frame));
+        } else {
+            error.set("invalid get point timecontrol option");
+            return -1;
+        }
+    } else if (name == "framerate") {
+        lua.lua_pushnumber(state, static_cast<double>(sceneOf(context).videoRate) / sceneOf(context).videoScale);
+    } else if (name == "link") {
+        const Effect::EffectItemNumberGroup* group = item.group;
+        if (group == nullptr || !group->linked || group->members.empty()) {
+            lua.lua_pushinteger(state, 0);
+            lua.lua_pushinteger(state, 1);
+        } else {
+            const auto& members = group->members;
+            const auto found = std::find(members.begin(), members.end(), &item);
+            const auto size = static_cast<lua_Integer>(members.size());
+            lua.lua_pushinteger(state, (found - members.begin()) % size);
+            lua.lua_pushinteger(state, size);
+        }
+        return 2;
+    } else {
+        error.set("invalid get point target");
+        return -1;
+    }
+    return 1;
+}
+
+// True for a module name that stays inside the script folder: "a.b" is "a\\b.lua".
+bool isModuleNameSafe(const std::string& name)
+{
+    if (name.empty() || name.front() == '.' || name.back() == '.' || name.find("..") != std::string::npos) {
+        return false;
+    }
+    if (std::any_of(name.begin(), name.end(),
+                    [](char c) { return c == '\\' || c == '/' || c == ':' || static_cast<unsigned char>(c) < 0x20; })) {
+        return false;
+    }
+    // Device names open the device whatever the extension.
+    static constexpr const char* devices[] = {"con", "prn", "aux", "nul", "com", "lpt", "conin$", "conout$"};
+    for (size_t at = 0; at <= name.size();) {
+        const size_t end = std::min(name.find('.', at), name.size());
+        std::string part = name.substr(at, end - at);
+        std::transform(part.begin(), part.end(), part.begin(),
+                       [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+        while (!part.empty() && (std::isdigit(static_cast<unsigned char>(part.back())) || part.back() == ' ')) {
+            part.pop_back();
+        }
+        if (std::find_if(std::begin(devices), std::end(devices), [&](const char* d) { return part == d; }) !=
+            std::end(devices)) {
+            return false;
+        }
+        at = end + 1;
+    }
+    return true;
+}
+
+// The Lua-file searcher of `require`: reads "<script folder>\\<name>.lua" through the wide file
+// API (any folder name works) and never loads precompiled chunks.
+int findLuaModule(lua_State* state, const LuaFunctions& lua, HostError& error)
+{
+    const ScriptPluginInstance* instance = ScriptPluginInstance::getCurrent();
+    const char* raw = lua.lua_type(state, 1) == luaTypeString ? lua.lua_tolstring(state, 1, nullptr) : nullptr;
+    std::string name = raw != nullptr ? raw : "";
+    if (instance == nullptr || instance->scriptDirectory.empty()) {
+        lua.lua_pushstring(state, "\n\tno script folder");
+        return 1;
+    }
+    if (!isModuleNameSafe(name)) {
+        lua.lua_pushstring(state, "\n\tmodule name leaves the script folder");
+        return 1;
+    }
+    std::replace(name.begin(), name.end(), '.', '\\');
+    const std::wstring path = instance->scriptDirectory + L"\\" + System::utf8ToWide(name) + L".lua";
+    std::ifstream file(std::filesystem::path(path), std::ios::binary);
+    if (!file) {
+        const std::string text = "\n\tno file '" + System::wideToUtf8(path) + "'";
+        lua.lua_pushstring(state, text.c_str());
+        return 1;
+    }
+    const std::string source((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (!source.empty() && source.front() == '\x1b') {
+        error.set("precompiled modules are not loaded");
+        return -1;
+    }
+    // Loading is protected inside the library: it reports failures by its result, never by a jump.
+    if (lua.luaL_loadstring(state, source.c_str()) != 0) {
+        const char* message = lua.lua_tolstring(state, -1, nullptr);
+        error.set(message != nullptr ? message : "module does not load");
+        return -1;
+    }
+    return 1;
+}
+
+// Native modules are not loaded by scripts.
+int refuseLoadLibrary(lua_State*, const LuaFunctions&, HostError& error)
+{
+    error.set("native modules are not available to scripts");
+    return -1;
+}
+
+// Lua modules come from the script folder only; no native module is loaded.
+void setUpPackage(const LuaFunctions& lua, lua_State* state)
+{
+    lua.lua_getfield(state, luaGlobalsIndex, "package");
+    if (lua.lua_type(state, -1) != luaTypeTable) {
+        return;
+    }
+    lua.lua_pushstring(state, "");
+    lua.lua_setfield(state, -2, "path");
+    lua.lua_pushstring(state, "");
+    lua.lua_setfield(state, -2, "cpath");
+    lua.lua_pushcclosure(state, &hostFunction<refuseLoadLibrary>, 0);
+    lua.lua_setfield(state, -2, "loadlib");
+    lua.lua_getfield(state, -1, "loaders");
+    if (lua.lua_type(state, -1) == luaTypeTable) {
+        lua.lua_pushcclosure(state, &hostFunction<findLuaModule>, 0);
+        lua.lua_rawseti(state, -2, 2);
+        // The two native searchers go: the list ends after the Lua-file searcher.
+        lua.lua_pushnil(state);
+        lua.lua_rawseti(state, -2, 4);
+        lua.lua_pushnil(state);
+        lua.lua_rawseti(state, -2, 3);
+    }
+}
+
+// A script must not end the program.
+int refuseExit(lua_State*, const LuaFunctions&, HostError& error)
+{
+    error.set("os.exit is not available to scripts");
+    return -1;
+}
+
+constexpr luaL_Reg objFunctions[] = {
+    {"getpoint", &hostFunction<getPoint>},
+    {nullptr, nullptr},
+};
+
+constexpr luaL_Reg globalFunctions[] = {
+    {nullptr, nullptr},
+};
+
+} // namespace
+
+void openHostLibraries(const LuaFunctions& lua, lua_State* state)
+{
+    lua.luaL_openlibs(state);
+    lua.luaL_register(state, "_G", globalFunctions);
+    lua.luaL_register(state, "obj", objFunctions);
+    setUpPackage(lua, state);
+    lua.lua_settop(state, 0);
+    lua.lua_getfield(state, luaGlobalsIndex, "os");
+    if (lua.lua_type(state, -1) == luaTypeTable) {
+        lua.lua_pushcclosure(state, &hostFunction<refuseExit>, 0);
+        lua.lua_setfield(state, -2, "exit");
+    }
+    // Compiled LuaJIT code never calls the count hook that stops a run-away script: keep the
+    // engine on its interpreter.
+    if (lua.luaL_loadstring(state, "if jit then jit.off() jit.flush() jit.on = jit.off end") == 0) {
+        lua.lua_pcall(state, 0, 0, 0);
+    }
+    lua.lua_settop(state, 0);
+}
+
+} // namespace Plugin

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "plugin/LuaModule.h"
+
+namespace Plugin {
+
+// Registers the host's "_G" and "obj" functions in a new state after its standard libraries.
+void openHostLibraries(const LuaFunctions& lua, lua_State* state);
+
+} // namespace Plugin

@@ -1,0 +1,257 @@
+#include "render/MoviePlayer.h"
+
+#include "edit/Scene.h"
+#include "media/AudioBuffer.h"
+#include "media/XAudio2Service.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace Render {
+
+namespace {
+
+constexpr int maximumRequestsPerTick = 4;
+constexpr int maximumPresentationsPerTick = 4;
+// A frame due this soon is waited for by spinning, so that it is shown on its time.
+constexpr double spinSeconds = 0.016;
+constexpr double stopAfterEndSeconds = 0.05;
+
+System::AlignedBuffer interleave(const Media::AudioBuffer& audio)
+{
+    System::AlignedBuffer buffer;
+    buffer.allocMemory(audio.sampleCount * 8);
+    auto* out = static_cast<float*>(buffer.data());
+    const float* left = audio.channel(0);
+    const float* right = audio.channel(1);
+    for (uint32_t i = 0; i < audio.sampleCount; ++i) {
+        out[2 * i] = left[i];
+        out[2 * i + 1] = right[i];
+    }
+    return buffer;
+}
+
+} // namespace
+
+MoviePlayer::MoviePlayer(PlaybackWorkers& workers, Media::XAudio2Service& sound, PlayerHost host,
+                         PlayerSettings settings)
+    : workers(workers), sound(sound), host(std::move(host)), settings(settings)
+{
+}
+
+MoviePlayer::~MoviePlayer()
+{
+    try {
+        stop(false);
+    } catch (const std::exception&) {
+        // Logged by the exception; the process is going.
+    }
+}
+
+bool MoviePlayer::isPlaying() const
+{
+    return scene && scene->editState.playing;
+}
+
+double MoviePlayer::clockTime() const
+{
+    return host.clock() - clockBase;
+}
+
+void MoviePlayer::setClock(double time)
+{
+    clockBase = host.clock() - time;
+}
+
+double MoviePlayer::timeOf(int frame) const
+{
+    return static_cast<double>(scene->videoScale) * frame / scene->videoRate;
+}
+
+void MoviePlayer::play(Edit::Scene& target, bool waitForFrames)
+{
+    if (target.editState.playing) {
+        return;
+    }
+    scene = &target;
+    fps = static_cast<double>(scene->videoRate) / std::max(scene->videoScale, 1);
+    startFrame = scene->editState.cursorFrame;
+    endFrame = scene->getLastFrame();
+    nextVideoFrame = nextAudioFrame = startFrame;
+    startTime = timeOf(startFrame);
+    endTime = timeOf(endFrame);
+    const double bufferSeconds = std::max(settings.bufferTime, 0) / 1000.0;
+    videoAhead = std::max(static_cast<int>(std::lround(fps * bufferSeconds)), 2);
+    audioAhead = std::max(static_cast<int>(std::lround(fps * std::max(bufferSeconds, 1.0))), 2);
+    levels.start(fps);
+    sound.createPlayer(static_cast<uint32_t>(scene->audioRate));
+    sound.setVolume(settings.volume);
+    setClock(startTime - (waitForFrames ? 600.0 : 0.333));
+    workers.setPlaybackFloor(0);
+    host.setTimer(true);
+    scene->editState.playbackFrame = startFrame;
+    scene->editState.playing = true;
+    active = true;
+    host.playingChanged(true);
+}
+
+void MoviePlayer::stop(bool returnToStart)
+{
+    if (!isPlaying()) {
+        return;
+    }
+    scene->editState.playing = false;
+    active = false;
+    host.setTimer(false);
+    sound.stop();
+    workers.cancelFrames();
+    workers.cancelAudio();
+    {
+        const std::lock_guard lock(videoMutex);
+        videoQueue.clear();
+    }
+    {
+        const std::lock_guard lock(audioMutex);
+        audioQueue.clear();
+    }
+    levels.resetValues();
+    sound.clearBuffer();
+    host.playingChanged(false);
+    host.setCursorFrame(returnToStart ? scene->editState.cursorFrame : scene->editState.playbackFrame);
+}
+
+void MoviePlayer::tick()
+{
+    if (!isPlaying()) {
+        return;
+    }
+    videoStep();
+    audioStep();
+    if (isPlaying() && clockTime() > endTime + stopAfterEndSeconds) {
+        scene->editState.playbackFrame = endFrame;
+        stop(false);
+    }
+}
+
+// Playback begins as soon as the first look-ahead is rendered, or when the clock gets there.
+void MoviePlayer::tryStartClock()
+{
+    if (clockTime() >= startTime) {
+        return;
+    }
+    if (workers.queuedFrames() == 0 && workers.queuedAudio() == 0) {
+        setClock(startTime);
+    }
+}
+
+void MoviePlayer::videoStep()
+{
+    {
+        const std::lock_guard lock(videoMutex);
+        if (nextVideoFrame > endFrame) {
+            tryStartClock();
+        } else {
+            if (static_cast<int>(videoQueue.size()) >= videoAhead) {
+                tryStartClock();
+            }
+            const int needed = videoAhead - static_cast<int>(videoQueue.size()) - workers.queuedFrames();
+            for (int i = 0; i < std::min(needed, maximumRequestsPerTick) && nextVideoFrame <= endFrame; ++i) {
+                workers.requestFrame(nextVideoFrame++, [this](int frame, auto image) { frameDone(frame, image); });
+            }
+        }
+    }
+    presentFrames();
+}
+
+void MoviePlayer::presentFrames()
+{
+    for (int handled = 0; handled < maximumPresentationsPerTick; ++handled) {
+        const std::lock_guard lock(videoMutex);
+        if (videoQueue.empty()) {
+            return;
+        }
+        const VideoEntry& entry = videoQueue.front();
+        const double due = timeOf(entry.frame);
+        double now = clockTime();
+        if (due > now + spinSeconds) {
+            return;
+        }
+        if (due > now) {
+            while (clockTime() < due) {
+                YieldProcessor();
+            }
+        } else if (now > timeOf(entry.frame + 1) && videoQueue.size() > 1) {
+            scene->editState.playbackFrame = entry.frame;
+            videoQueue.pop_front();
+            continue;
+        }
+        scene->editState.playbackFrame = entry.frame;
+        host.present(entry.frame, entry.image.get());
+        videoQueue.pop_front();
+    }
+}
+
+void MoviePlayer::frameDone(int frame, std::shared_ptr<Media::ImageBufferCapture> image)
+{
+    const std::lock_guard lock(videoMutex);
+    if (!active) {
+        return;
+    }
+    const int due = static_cast<int>(std::lround(fps * clockTime()));
+    workers.setPlaybackFloor(due);
+    // Too old for the clock: never shown.
+    if (frame + 1 >= due || videoQueue.empty()) {
+        videoQueue.push_back({frame, std::move(image)});
+    }
+}
+
+void MoviePlayer::audioDone(int frame, std::shared_ptr<Media::AudioBuffer> audio)
+{
+    if (!active) {
+        return;
+    }
+    if (settings.visibleLevelMeter) {
+        levels.update(frame, *audio);
+    }
+    const std::lock_guard lock(audioMutex);
+    audioQueue.push_back({frame, std::move(audio)});
+}
+
+void MoviePlayer::audioStep()
+{
+    if (sound.isStarted() && (!sound.hasPlayer() || sound.queuedInVoice() == 0)) {
+        // The audio ran dry: start it again one second ahead of the clock; the picture goes on.
+        sound.stop();
+        sound.clearBuffer();
+        workers.cancelAudio();
+        const std::lock_guard lock(audioMutex);
+        audioQueue.clear();
+        startTime = clockTime() + 1.0;
+        nextAudioFrame = static_cast<int>(std::lround(startTime * fps));
+        levels.resetValues();
+    }
+    {
+        const std::lock_guard lock(audioMutex);
+        if (nextAudioFrame <= endFrame) {
+            const int needed = audioAhead - static_cast<int>(audioQueue.size()) - workers.queuedAudio();
+            for (int i = 0; i < std::min(needed, maximumRequestsPerTick) && nextAudioFrame <= endFrame; ++i) {
+                workers.requestAudio(nextAudioFrame++, [this](int frame, auto audio) { audioDone(frame, audio); });
+            }
+        }
+    }
+    if (!sound.isStarted() && clockTime() >= startTime && sound.hasPlayer()) {
+        sound.play();
+    }
+    const std::lock_guard lock(audioMutex);
+    while (!audioQueue.empty() && sound.hasPlayer()) {
+        sound.releaseProcessedBuffers();
+        if (!sound.canSubmit()) {
+            break;
+        }
+        sound.submitBuffer(interleave(*audioQueue.front().audio));
+        audioQueue.pop_front();
+    }
+}
+
+} // namespace Render

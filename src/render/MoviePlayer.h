@@ -1,0 +1,129 @@
+#pragma once
+
+#include "render/LevelMeter.h"
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace Edit {
+class Scene;
+}
+namespace Media {
+class AudioBuffer;
+class ImageBufferCapture;
+class XAudio2Service;
+} // namespace Media
+
+namespace Render {
+
+// The render workers as playback uses them: playback requests, their queue lengths read under
+// the workers' locks, and cancellation. Completions run on the workers' threads.
+class PlaybackWorkers {
+public:
+    using FrameDone = std::function<void(int frame, std::shared_ptr<Media::ImageBufferCapture> image)>;
+    using AudioDone = std::function<void(int frame, std::shared_ptr<Media::AudioBuffer> audio)>;
+
+    virtual ~PlaybackWorkers() = default;
+    virtual void requestFrame(int frame, FrameDone done) = 0;
+    virtual void requestAudio(int frame, AudioDone done) = 0;
+    virtual int queuedFrames() const = 0;
+    virtual int queuedAudio() const = 0;
+    // Remove the queued playback tasks and wait until the worker is idle.
+    virtual void cancelFrames() = 0;
+    virtual void cancelAudio() = 0;
+    // Frames below it are not worth rendering any more.
+    virtual void setPlaybackFloor(int frame) = 0;
+};
+
+// What the player needs of the program around it; the start-up code fills it in.
+struct PlayerHost {
+    // Seconds of a monotonic clock.
+    std::function<double()> clock;
+    // Starts or stops the 12 ms tick.
+    std::function<void(bool on)> setTimer;
+    // A frame is due: the preview copies the front image of the queue (held locked meanwhile).
+    std::function<void(int frame, const Media::ImageBufferCapture* image)> present;
+    std::function<void(bool playing)> playingChanged;
+    std::function<void(int frame)> setCursorFrame;
+};
+
+struct PlayerSettings {
+    int volume = 100;
+    // Milliseconds of look-ahead.
+    int bufferTime = 500;
+    bool visibleLevelMeter = true;
+};
+
+// Plays a scene in real time from its cursor: keeps the workers a fixed time ahead of the clock,
+// presents each frame on the tick when its time has come (dropping late ones), feeds the audio to
+// the sound output, restarts the audio after an underrun, and records the levels of what plays.
+// Play, stop and the tick run on the UI thread; completions on the workers' threads.
+class MoviePlayer {
+public:
+    static constexpr int tickMilliseconds = 12;
+
+    MoviePlayer(PlaybackWorkers& workers, Media::XAudio2Service& sound, PlayerHost host, PlayerSettings settings);
+    ~MoviePlayer();
+    MoviePlayer(const MoviePlayer&) = delete;
+    MoviePlayer& operator=(const MoviePlayer&) = delete;
+
+    void play(Edit::Scene& scene, bool waitForFrames);
+    // Back to where playback started, or on the last frame presented.
+    void stop(bool returnToStart);
+    void tick();
+    bool isPlaying() const;
+
+    int getVideoAhead() const { return videoAhead; }
+    int getAudioAhead() const { return audioAhead; }
+    LevelMeter& getLevelMeter() { return levels; }
+
+private:
+    struct VideoEntry {
+        int frame;
+        std::shared_ptr<Media::ImageBufferCapture> image;
+    };
+    struct AudioEntry {
+        int frame;
+        std::shared_ptr<Media::AudioBuffer> audio;
+    };
+
+    double clockTime() const;
+    void setClock(double time);
+    double timeOf(int frame) const;
+    void tryStartClock();
+    void videoStep();
+    void presentFrames();
+    void audioStep();
+    void frameDone(int frame, std::shared_ptr<Media::ImageBufferCapture> image);
+    void audioDone(int frame, std::shared_ptr<Media::AudioBuffer> audio);
+
+    PlaybackWorkers& workers;
+    Media::XAudio2Service& sound;
+    PlayerHost host;
+    PlayerSettings settings;
+    Edit::Scene* scene = nullptr;
+    // Mirrors the scene's playing flag for the completions on the workers' threads.
+    std::atomic<bool> active{false};
+
+    int nextVideoFrame = 0;
+    int nextAudioFrame = 0;
+    int startFrame = 0;
+    int endFrame = 0;
+    double startTime = 0.0;
+    double endTime = 0.0;
+    int videoAhead = 2;
+    int audioAhead = 2;
+    double fps = 30.0;
+    double clockBase = 0.0;
+
+    mutable std::mutex videoMutex;
+    std::deque<VideoEntry> videoQueue;
+    mutable std::mutex audioMutex;
+    std::deque<AudioEntry> audioQueue;
+    LevelMeter levels;
+};
+
+} // namespace Render

@@ -1,0 +1,71 @@
+#include "render/RenderService.h"
+
+#include "edit/EditService.h"
+#include "render/DisplaySettings.h"
+#include "render/RenderAudioWorker.h"
+#include "setting/SettingService.h"
+#include "system/Exception.h"
+#include "system/Singleton.h"
+
+namespace Render {
+
+namespace {
+
+RenderVideoWorker::Options readOptions()
+{
+    RenderVideoWorker::Options options;
+    auto* setting = System::Singleton<Setting::SettingService>::instance;
+    if (setting == nullptr) {
+        throw System::Exception::fromMessage("Render::RenderService::RenderService", "no setting service.");
+    }
+    options.temporaryImageCacheSize = setting->system.config.getValue("TemporaryImageCacheSize").toInt();
+    System::IniFile::RGBA color;
+    const auto& text = setting->getStyleConf().getSection("Color").findValue("ClippingObjectMask").text;
+    if (System::IniFile::parseRGBA(text, color)) {
+        options.clippingMaskColor = {color.r * color.a, color.g * color.a, color.b * color.a, color.a};
+    }
+    options.display = System::Singleton<DisplaySettings>::instance;
+    return options;
+}
+
+Edit::EditService& editService()
+{
+    auto* edit = System::Singleton<Edit::EditService>::instance;
+    if (edit == nullptr) {
+        throw System::Exception::fromMessage("Render::RenderService::RenderService", "no edit service.");
+    }
+    return *edit;
+}
+
+} // namespace
+
+RenderService::RenderService() : RenderService(editService(), readOptions()) {}
+
+RenderService::RenderService(Edit::EditService& edit, const RenderVideoWorker::Options& options)
+    : video_(std::make_unique<RenderVideoWorker>(edit, options)), audio_(std::make_unique<RenderAudioWorker>(edit))
+{
+}
+
+RenderService::~RenderService()
+{
+    stop();
+    audio_.reset();
+    video_.reset();
+}
+
+RenderService& RenderService::Get()
+{
+    auto* service = System::Singleton<RenderService>::instance;
+    if (service == nullptr) {
+        throw System::Exception::fromMessage("Render::RenderService::Get", "no render service.");
+    }
+    return *service;
+}
+
+void RenderService::stop()
+{
+    video_->stop();
+    audio_->stop();
+}
+
+} // namespace Render

@@ -1,0 +1,139 @@
+#include "render/RenderVideoWorker.h"
+
+#include "cache/CacheService.h"
+#include "edit/EditService.h"
+#include "edit/Scene.h"
+#include "effect/AnchorEffectBase.h"
+#include "gpu/ContextLock.h"
+#include "media/ImageBuffer.h"
+#include "render/DisplaySettings.h"
+#include "render/ResourceCache.h"
+#include "system/Log.h"
+#include "system/Singleton.h"
+
+#include <windows.h>
+
+namespace Render {
+
+namespace {
+
+constexpr const char* timingPlace = "Render::RenderVideoWorker::requestRenderingFrame";
+
+double elapsedMilliseconds(const LARGE_INTEGER& start)
+{
+    LARGE_INTEGER frequency{};
+    LARGE_INTEGER now{};
+    if (!::QueryPerformanceFrequency(&frequency) || frequency.QuadPart == 0 || !::QueryPerformanceCounter(&now)) {
+        System::Log::error("System::PerformanceCounter::time", "[PerformanceCounter] not started or stoped");
+        return 0.0;
+    }
+    return static_cast<double>(now.QuadPart - start.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
+} // namespace
+
+RenderVideoWorker::RenderVideoWorker(Edit::EditService& edit, const Options& options)
+    : RenderWorkerBase("RenderVideoWorker"), edit_(edit), options_(options)
+{
+    objectWorker_.setMax(objectQueueBound);
+}
+
+RenderVideoWorker::~RenderVideoWorker()
+{
+    stop();
+}
+
+void RenderVideoWorker::stop()
+{
+    stopFrameWorker();
+    objectWorker_.stop();
+}
+
+bool RenderVideoWorker::showsClippingArea() const
+{
+    return options_.display != nullptr && options_.display->visibleClippingObject != 0;
+}
+
+void RenderVideoWorker::queueObjectTask(std::function<void(RenderVideoWorker&)> work)
+{
+    objectWorker_.addTask(0, [this, work = std::move(work)] {
+        runObjectTask("Render::RenderVideoWorker::queueObjectTask", "RenderObjectWorkerVideo", objectFailed_, [&] {
+            const Gpu::ContextLock lock(*Media::Direct3DService::Get().context);
+            work(*this);
+        });
+    });
+}
+
+void RenderVideoWorker::requestRenderingFrame(RenderTaskType type, int frame, Completion completion)
+{
+    queueFrameTask(type, "Render::RenderVideoWorker::requestRenderingFrame",
+                   [this, type, frame, completion = std::move(completion)] { renderFrame(type, frame, completion); });
+}
+
+void RenderVideoWorker::renderFrame(RenderTaskType type, int frame, const Completion& completion)
+{
+    if (type == RenderTaskType::Playback && frame < playbackFloor.load()) {
+        return;
+    }
+    LARGE_INTEGER start{};
+    ::QueryPerformanceCounter(&start);
+    Media::RenderBuffer buffer;
+    ResourceCache cache(options_.temporaryImageCacheSize);
+    anchors.clear();
+    objectFailed_ = false;
+    {
+        Edit::ReadSection read = edit_.createReadSection();
+        const ObjectTasksDone done(objectWorker_);
+        if (auto* caches = System::Singleton<Cache::CacheService>::instance) {
+            caches->getVramCache().startFrame();
+        }
+        clearActiveScenes();
+        if (read.scene) {
+            Effect::AnchorPass pass;
+            pass.list = &anchors;
+            RenderSection section(*this, *read.scene, frame, buffer, cache,
+                                  type == RenderTaskType::Preview ? &pass : nullptr, 0, allLayers, false);
+        }
+    }
+    {
+        const Gpu::ContextLock lock(*buffer.Direct3D.context);
+        buffer.Direct3D.context->flush();
+    }
+    if (objectFailed_) {
+        return;
+    }
+    if (completion) {
+        completion(frame, buffer, anchors);
+    }
+    System::Log::verbose(timingPlace, "rendered video frame [%d] %1.3lf ms", frame, elapsedMilliseconds(start));
+}
+
+void RenderVideoWorker::renderSceneFrame(Edit::Scene& scene, int frame, ImageCompletion completion)
+{
+    auto buffer = std::make_shared<Media::RenderBuffer>();
+    auto cache = std::make_shared<ResourceCache>(options_.temporaryImageCacheSize);
+    {
+        RenderSection section(*this, scene, frame, *buffer, *cache, nullptr, 0, allLayers, false);
+    }
+    queueObjectTask([buffer, cache, completion = std::move(completion)](RenderVideoWorker&) {
+        const std::shared_ptr<Media::ImageBuffer> image = buffer->readImageBuffer();
+        if (completion) {
+            completion(image);
+        }
+    });
+}
+
+std::shared_ptr<RenderVideoWorker::RenderingBuffer>
+RenderVideoWorker::renderNestedSceneFrame(Edit::Scene& scene, int frame, int frameExtension, int lastLayer)
+{
+    auto buffer = std::make_shared<RenderingBuffer>();
+    auto cache = std::make_shared<ResourceCache>(options_.temporaryImageCacheSize);
+    {
+        RenderSection section(*this, scene, frame, *buffer, *cache, nullptr, frameExtension, lastLayer, true);
+    }
+    // Keeps both alive until the nested section's tasks have run.
+    queueObjectTask([buffer, cache](RenderVideoWorker&) {});
+    return buffer;
+}
+
+} // namespace Render

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "anchor/AnchorItem.h"
+#include "media/RenderBuffer.h"
+#include "render/RenderWorkerBase.h"
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace Edit {
+class EditService;
+}
+namespace Media {
+class ImageBuffer;
+class ResourceBuffer;
+} // namespace Media
+
+namespace Render {
+
+class DisplaySettings;
+
+// What a frame request is: its value is also the task's key on the frame worker.
+enum class RenderTaskType : int32_t {
+    // A new preview request replaces the queued ones.
+    Preview = 1,
+    // Skipped below the playback floor; the player removes them when it stops.
+    Playback = 2,
+    // Clipboard copies and file output: never removed.
+    OneShot = 3,
+};
+
+// Results that a render fills for a caller who reads them later.
+struct PreInputBuffer {
+    virtual ~PreInputBuffer() = default;
+};
+
+// Composes scene frames: frame tasks walk the scene under the shared edit lock on the frame
+// worker, the objects are drawn on the object worker, and the finished frame goes to the caller.
+// The GPU context's lock is taken by each GPU task on the object worker and by the frame task's
+// flush, and is never held while waiting for a worker, an event or the edit lock.
+class RenderVideoWorker : public RenderWorkerBase {
+public:
+    struct Options {
+        // Pixels the resource cache of one render keeps.
+        int temporaryImageCacheSize = 33177600;
+        // Premultiplied.
+        std::array<float, 4> clippingMaskColor{0.0f, 0.0f, 0.0f, 0.0f};
+        // The preview's display switches; none hides the clipping area.
+        const DisplaySettings* display = nullptr;
+    };
+    using Completion = std::function<void(int frame, Media::RenderBuffer& buffer, Anchor::AnchorList& anchors)>;
+    using ImageCompletion = std::function<void(const std::shared_ptr<Media::ImageBuffer>& image)>;
+
+    // A nested scene render's picture.
+    struct RenderingBuffer : PreInputBuffer, Media::RenderBuffer {};
+
+    // The object worker's bound: a walk waits while this many object tasks are queued.
+    static constexpr int objectQueueBound = 8;
+    static constexpr int allLayers = 0x7fffffff;
+
+    RenderVideoWorker(Edit::EditService& edit, const Options& options);
+    ~RenderVideoWorker() override;
+
+    // Queues the frame of the current scene; returns at once.
+    void requestRenderingFrame(RenderTaskType type, int frame, Completion completion);
+    // Walks the scene on the calling thread; the image goes to the completion on the object
+    // worker once the frame is drawn.
+    void renderSceneFrame(Edit::Scene& scene, int frame, ImageCompletion completion);
+    // Walks layers 0..lastLayer on the calling thread (a frame task); the buffer is complete for
+    // any object task queued after this call.
+    std::shared_ptr<RenderingBuffer> renderNestedSceneFrame(Edit::Scene& scene, int frame, int frameExtension,
+                                                            int lastLayer);
+    // Stops both workers: queued tasks are dropped.
+    void stop();
+
+    Worker::WorkerThread& getObjectWorker() { return objectWorker_; }
+    // Runs the work on the object worker under the GPU lock; a failure is logged and drops the frame.
+    void queueObjectTask(std::function<void(RenderVideoWorker&)> work);
+    int getTemporaryImageCacheSize() const { return options_.temporaryImageCacheSize; }
+    const std::array<float, 4>& getClippingMaskColor() const { return options_.clippingMaskColor; }
+    bool showsClippingArea() const;
+
+    // Frames of playback requests below it are skipped.
+    std::atomic<int> playbackFloor{0};
+    // Filled by preview renders.
+    Anchor::AnchorList anchors;
+    // The final image of the last object drawn, for the effect that reuses it; object worker only.
+    std::unique_ptr<Media::ResourceBuffer> previousImage;
+
+private:
+    void renderFrame(RenderTaskType type, int frame, const Completion& completion);
+
+    Edit::EditService& edit_;
+    Options options_;
+    // Set by an object task that failed; the frame task then delivers nothing.
+    std::atomic<bool> objectFailed_{false};
+    Worker::WorkerThread objectWorker_{"RenderObjectWorkerVideo"};
+};
+
+} // namespace Render

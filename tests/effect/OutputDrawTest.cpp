@@ -1,0 +1,434 @@
+#include "effect/OutputEffects.h"
+
+#include "edit/Object.h"
+#include "edit/Scene.h"
+#include "effect/ViewControl.h"
+#include "media/RenderBuffer.h"
+#include "render/RenderContext.h"
+#include "support/Direct3DFixture.h"
+#include "support/PixelTable.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+using Effect::EffectBase;
+
+namespace {
+
+// An input handing out a fixed picture, as an image file would.
+class StubInput : public EffectBase {
+public:
+    StubInput(uint32_t width, uint32_t height, std::vector<Pixel> pixels)
+        : EffectBase(L"画像ファイル", KindInput, MediaVideo), width(width), height(height), pixels(std::move(pixels))
+    {
+    }
+    std::shared_ptr<EffectBase> createInstance() const override { return nullptr; }
+    ImagePtr inputVideo(Render::RenderContext&) override { return makeHalfBuffer(width, height, pixels); }
+
+    uint32_t width;
+    uint32_t height;
+    std::vector<Pixel> pixels;
+};
+
+Effect::EffectItemNumber& number(EffectBase& effect, const std::wstring& name)
+{
+    for (Effect::EffectItem* item : effect.items) {
+        if (item->name == name) {
+            return dynamic_cast<Effect::EffectItemNumber&>(*item);
+        }
+    }
+    throw std::out_of_range("no item");
+}
+
+Effect::EffectItemSelect& select(EffectBase& effect, const std::wstring& name)
+{
+    for (Effect::EffectItem* item : effect.items) {
+        if (item->name == name) {
+            return dynamic_cast<Effect::EffectItemSelect&>(*item);
+        }
+    }
+    throw std::out_of_range("no item");
+}
+
+Pixel over(const Pixel& source, const Pixel& destination)
+{
+    Pixel out{};
+    for (size_t k = 0; k < 4; ++k) {
+        out[k] = source[k] + destination[k] * (1 - source[3]);
+    }
+    return out;
+}
+
+std::string describe(const Pixel& p)
+{
+    return "(" + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " + std::to_string(p[2]) + ", " +
+           std::to_string(p[3]) + ")";
+}
+
+bool closeTo(const Pixel& a, const Pixel& b, float tolerance)
+{
+    for (size_t k = 0; k < 4; ++k) {
+        if (std::fabs(a[k] - b[k]) > tolerance) {
+            return false;
+        }
+    }
+    return true;
+}
+
+const Pixel backdrop = {0.25f, 0.5f, 0.75f, 1};
+
+class OutputDrawTest : public Direct3DTest {
+protected:
+    // An object of the stub input and the output on layer 0.
+    template <class Output> Output& place(uint32_t width, uint32_t height, std::vector<Pixel> pixels)
+    {
+        object = scene.addObject(0, 0, 100);
+        object->effects.push_back(std::make_shared<StubInput>(width, height, std::move(pixels)));
+        object->effects.push_back(std::make_shared<Output>());
+        scene.updateLayerObjects();
+        return static_cast<Output&>(*object->effects[1]);
+    }
+
+    Render::RenderContext context()
+    {
+        Render::RenderContext result;
+        result.scene = &scene;
+        result.object = object;
+        result.layer = 0;
+        Render::ObjectSection::set(result.section, *object, 0, 0);
+        result.view.target = &frame;
+        result.createObjectChain(EffectBase::MediaVideo);
+        return result;
+    }
+
+    // Clears the frame, runs the object's input and output as the object worker does, reads back.
+    std::vector<Pixel> render(Render::RenderContext drawn)
+    {
+        frame.createTexture2D(frameWidth, frameHeight);
+        service().context->clearRenderTarget(frame.createRenderTargetView(), backdrop.data());
+        {
+            const auto lock = service().context->lock();
+            drawn.outputVideo(object->effects[0]->inputVideo(drawn));
+        }
+        return readHalfPixels(service(), frame.createRenderTargetView());
+    }
+    std::vector<Pixel> render() { return render(context()); }
+
+    static constexpr uint32_t frameWidth = 40;
+    static constexpr uint32_t frameHeight = 32;
+    Edit::Scene scene{1, 0};
+    std::shared_ptr<Edit::Object> object;
+    Media::RenderBuffer frame;
+};
+
+// An 8 x 8 picture of four 4 x 4 quadrants (premultiplied; the last one translucent).
+const Pixel quadrants[4] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {0.25f, 0.25f, 0, 0.5f}};
+std::vector<Pixel> quadrantPicture()
+{
+    std::vector<Pixel> pixels;
+    for (int v = 0; v < 8; ++v) {
+        for (int u = 0; u < 8; ++u) {
+            pixels.push_back(quadrants[(v / 4) * 2 + u / 4]);
+        }
+    }
+    return pixels;
+}
+
+TEST_F(OutputDrawTest, ImagesLandAtTheirPlaceSizeRotationAndAlpha)
+{
+    struct Case {
+        double x, y, zoom, angle, transparency, aspect;
+    };
+    const Case cases[] = {
+        {0, 0, 100, 0, 0, 0},    {5, -3, 100, 0, 0, 0}, {-7, 4, 200, 0, 0, 0},
+        {0, 0, 100, 90, 0, 0},   {3, 2, 150, 30, 0, 0}, {0, 0, 100, 0, 50, 0},
+        {2, 1, 200, -45, 25, 0}, {0, 0, 200, 0, 0, 50}, {0, 0, 200, 0, 0, -50},
+    };
+    for (const Case& test : cases) {
+        const std::string what = "x " + std::to_string(test.x) + " y " + std::to_string(test.y) + " zoom " +
+                                 std::to_string(test.zoom) + " angle " + std::to_string(test.angle) + " transparency " +
+                                 std::to_string(test.transparency) + " aspect " + std::to_string(test.aspect);
+        auto& output = place<Effect::VideoOutput>(8, 8, quadrantPicture());
+        number(output, L"X").setValue(test.x, 0);
+        number(output, L"Y").setValue(test.y, 0);
+        number(output, L"拡大率").setValue(test.zoom, 0);
+        number(output, L"Z軸回転").setValue(test.angle, 0);
+        number(output, L"透明度").setValue(test.transparency, 0);
+        number(output, L"縦横比").setValue(test.aspect, 0);
+        const std::vector<Pixel> drawn = render();
+
+        // Frame pixel centre -> picture coordinates, undoing position, rotation and zoom.
+        const double radians = test.angle * 3.14159265358979 / 180;
+        const double c = std::cos(radians), s = std::sin(radians);
+        double zoomX = test.zoom / 100, zoomY = test.zoom / 100;
+        zoomX *= test.aspect > 0 ? (100 - test.aspect) / 100 : 1;
+        zoomY *= test.aspect < 0 ? (100 + test.aspect) / 100 : 1;
+        const float alpha = static_cast<float>(1 - test.transparency / 100);
+        int checked = 0, covered = 0;
+        for (uint32_t py = 0; py < frameHeight; ++py) {
+            for (uint32_t px = 0; px < frameWidth; ++px) {
+                const double wx = px + 0.5 - frameWidth / 2.0 - test.x;
+                const double wy = py + 0.5 - frameHeight / 2.0 - test.y;
+                const double u = (wx * c + wy * s) / zoomX + 4;
+                const double v = (-wx * s + wy * c) / zoomY + 4;
+                // Skip pixels whose sample mixes two quadrants or the edge.
+                const auto nearBoundary = [](double t) {
+                    return std::fabs(t) < 0.75 || std::fabs(t - 4) < 0.75 || std::fabs(t - 8) < 0.75;
+                };
+                if (nearBoundary(u) || nearBoundary(v)) {
+                    continue;
+                }
+                Pixel expected = backdrop;
+                if (u > 0 && u < 8 && v > 0 && v < 8) {
+                    const Pixel& q = quadrants[(v > 4 ? 2 : 0) + (u > 4 ? 1 : 0)];
+                    expected = over({q[0] * alpha, q[1] * alpha, q[2] * alpha, q[3] * alpha}, backdrop);
+                    ++covered;
+                }
+                ++checked;
+                const Pixel& got = drawn[py * frameWidth + px];
+                EXPECT_TRUE(closeTo(got, expected, 0.004f))
+                    << what << " at " << px << "," << py << ": " << describe(got) << " expected " << describe(expected);
+            }
+        }
+        EXPECT_GT(covered, 8) << what;
+        EXPECT_GT(checked, 600) << what;
+    }
+}
+
+// The blend-mode formulas on the CPU: c the object (premultiplied), d the frame, opacity the alpha.
+Pixel blended(int mode, const Pixel& c, const Pixel& d, float opacity)
+{
+    const float ca = c[3];
+    float s[3], e[3], k[3];
+    for (size_t i = 0; i < 3; ++i) {
+        s[i] = c[i];
+        e[i] = d[i] * ca;
+    }
+    const auto luma = [](const float* v) { return 0.299f * v[0] + 0.587f * v[1] + 0.114f * v[2]; };
+    const auto cb = [](const float* v) { return -0.169f * v[0] - 0.331f * v[1] + 0.5f * v[2]; };
+    const auto cr = [](const float* v) { return 0.5f * v[0] - 0.419f * v[1] - 0.081f * v[2]; };
+    const auto fromYuv = [&](float y, float u, float w) {
+        k[0] = y + 1.402f * w;
+        k[1] = y - 0.344f * u - 0.714f * w;
+        k[2] = y + 1.772f * u;
+    };
+    if (mode == 8) {
+        fromYuv(luma(s), cb(e), cr(e));
+    } else if (mode == 9) {
+        fromYuv(luma(e), cb(s), cr(s));
+    } else {
+        for (size_t i = 0; i < 3; ++i) {
+            const float table[13] = {
+                s[i],
+                e[i] + s[i],
+                e[i] - s[i],
+                d[i] * s[i],
+                d[i] * (ca - s[i]) + s[i],
+                d[i] < 0.5f ? 2 * d[i] * s[i] : 2 * (d[i] * (ca - s[i]) + s[i]) - ca,
+                std::max(s[i], e[i]),
+                std::min(s[i], e[i]),
+                0,
+                0,
+                std::min(ca, std::max(0.0f, e[i] + s[i] - ca)),
+                std::min(ca, std::max(0.0f, e[i] + 2 * s[i] - ca)),
+                std::fabs(e[i] - s[i]),
+            };
+            k[i] = table[mode];
+        }
+    }
+    return over({k[0] * opacity, k[1] * opacity, k[2] * opacity, ca * opacity}, d);
+}
+
+TEST_F(OutputDrawTest, BlendModesFollowTheirFormulasOnKnownPixels)
+{
+    // Two object colours against a dark and a light backdrop half (overlay switches at 0.5).
+    const Pixel colours[2] = {{0.5f, 0.25f, 0.125f, 0.75f}, {0.375f, 0.625f, 0.25f, 1}};
+    for (int mode = 0; mode <= 12; ++mode) {
+        for (const Pixel& colour : colours) {
+            for (const double transparency : {0.0, 50.0}) {
+                auto& output = place<Effect::VideoOutput>(4, 4, std::vector<Pixel>(16, colour));
+                select(output, L"合成モード").value = mode;
+                number(output, L"透明度").setValue(transparency, 0);
+                const std::vector<Pixel> drawn = render();
+                const Pixel expected = blended(mode, colour, backdrop, static_cast<float>(1 - transparency / 100));
+                const Pixel& got = drawn[(frameHeight / 2) * frameWidth + frameWidth / 2];
+                EXPECT_TRUE(closeTo(got, expected, 0.006f))
+                    << "mode " << mode << " colour " << describe(colour) << " transparency " << transparency << ": "
+                    << describe(got) << " expected " << describe(expected);
+                // Outside the object the frame is untouched.
+                EXPECT_TRUE(closeTo(drawn[0], backdrop, 0.001f)) << "mode " << mode;
+            }
+        }
+    }
+}
+
+// A picture whose every pixel differs, so that any resampling shows.
+std::vector<Pixel> distinctPicture(uint32_t width, uint32_t height)
+{
+    std::vector<Pixel> pixels;
+    for (uint32_t v = 0; v < height; ++v) {
+        for (uint32_t u = 0; u < width; ++u) {
+            pixels.push_back({static_cast<float>(u) / 16, static_cast<float>(v) / 16, 0.5f, 1});
+        }
+    }
+    return pixels;
+}
+
+TEST_F(OutputDrawTest, SimpleOutputCopiesPixelExactlyAtWholePositions)
+{
+    struct Case {
+        double x, y;
+        float viewX, viewY, centreX;
+        int blend;
+        float transparency;
+    };
+    // The 7 x 5 picture's odd size puts its corner half a pixel off the frame centre: the offset
+    // rounds away from zero.
+    const Case cases[] = {
+        {0, 0, 0, 0, 0, 0, 0},  {5, -3, 0, 0, 0, 0, 0}, {-20, -16, 0, 0, 0, 0, 0},
+        {3, 2, 4, -1, 2, 0, 0}, {1, 1, 0, 0, 0, 0, 50}, {2, 0, 0, 0, 0, 3, 0},
+    };
+    const uint32_t width = 7, height = 5;
+    const std::vector<Pixel> picture = distinctPicture(width, height);
+    for (const Case& test : cases) {
+        const std::string what = "x " + std::to_string(test.x) + " y " + std::to_string(test.y);
+        auto& output = place<Effect::SimpleOutput>(width, height, picture);
+        number(output, L"X").setValue(test.x, 0);
+        number(output, L"Y").setValue(test.y, 0);
+        number(output, L"透明度").setValue(test.transparency, 0);
+        select(output, L"合成モード").value = test.blend;
+        Render::RenderContext drawn = context();
+        drawn.view.x = test.viewX;
+        drawn.view.y = test.viewY;
+        drawn.view.cx = test.centreX;
+        ASSERT_TRUE(Effect::SimpleOutput::isPixelExact(drawn.view, 1.0)) << what;
+        const std::vector<Pixel> pixels = render(drawn);
+
+        // Frame pixel p shows picture pixel p + offset, offset as the direct copy rounds it.
+        const int offsetX = static_cast<int>(
+            std::round((width - static_cast<float>(frameWidth)) * 0.5f + (test.centreX - (test.viewX + test.x))));
+        const int offsetY = static_cast<int>(
+            std::round((height - static_cast<float>(frameHeight)) * 0.5f + (0 - (test.viewY + test.y))));
+        const float alpha = 1 - test.transparency / 100;
+        for (int py = 0; py < static_cast<int>(frameHeight); ++py) {
+            for (int px = 0; px < static_cast<int>(frameWidth); ++px) {
+                const int u = px + offsetX, v = py + offsetY;
+                Pixel expected = backdrop;
+                if (u >= 0 && u < static_cast<int>(width) && v >= 0 && v < static_cast<int>(height)) {
+                    const Pixel& p = picture[v * width + u];
+                    expected = test.blend ? blended(test.blend, p, backdrop, alpha)
+                                          : over({p[0] * alpha, p[1] * alpha, p[2] * alpha, p[3] * alpha}, backdrop);
+                }
+                const Pixel& got = pixels[py * frameWidth + px];
+                // Exact for the plain copy: no filtering may touch it.
+                const float tolerance = test.transparency == 0 && test.blend == 0 ? 0 : 0.004f;
+                EXPECT_TRUE(closeTo(got, expected, tolerance))
+                    << what << " at " << px << "," << py << ": " << describe(got) << " expected " << describe(expected);
+            }
+        }
+    }
+}
+
+TEST_F(OutputDrawTest, SimpleOutputTransformsWhenAnythingWouldResample)
+{
+    struct Case {
+        float viewX, rotation, z;
+        double zoom;
+    };
+    const Case cases[] = {{0.5f, 0, 0, 100}, {0, 90, 0, 100}, {0, 0, 0, 200}, {0, 0, 10, 100}};
+    for (const Case& test : cases) {
+        Effect::OutputView view;
+        view.x = test.viewX;
+        view.rz = test.rotation;
+        view.z = test.z;
+        EXPECT_FALSE(Effect::SimpleOutput::isPixelExact(view, test.zoom / 100));
+    }
+
+    // A quarter turn through the transformed draw: the 4 x 4 picture's texel (u, v) lands where
+    // (3 - v, u) would, exactly, since pixel centres meet texel centres.
+    const std::vector<Pixel> picture = distinctPicture(4, 4);
+    place<Effect::SimpleOutput>(4, 4, picture);
+    Render::RenderContext drawn = context();
+    drawn.view.rz = 90;
+    const std::vector<Pixel> pixels = render(drawn);
+    for (int v = 0; v < 4; ++v) {
+        for (int u = 0; u < 4; ++u) {
+            const int px = static_cast<int>(frameWidth / 2) - 2 + (3 - v);
+            const int py = static_cast<int>(frameHeight / 2) - 2 + u;
+            EXPECT_TRUE(closeTo(pixels[py * frameWidth + px], picture[v * 4 + u], 0.002f))
+                << "texel " << u << "," << v << ": " << describe(pixels[py * frameWidth + px]);
+        }
+    }
+}
+
+TEST_F(OutputDrawTest, AnObjectWithoutAlphaLeavesTheFrameAlone)
+{
+    auto& output = place<Effect::VideoOutput>(4, 4, std::vector<Pixel>(16, {1, 1, 1, 1}));
+    number(output, L"透明度").setValue(100, 0);
+    for (const Pixel& p : render()) {
+        ASSERT_EQ(p, backdrop);
+    }
+}
+
+// A camera that looks straight at the frame: pixels as in the flat draw, depth 0.5 at z 0 and
+// growing towards the viewer (negative z).
+class StraightCamera : public EffectBase, public Effect::ViewControl {
+public:
+    StraightCamera(float width, float height)
+        : EffectBase(L"カメラ制御", KindControl, MediaCamera), width(width), height(height)
+    {
+    }
+    std::shared_ptr<EffectBase> createInstance() const override { return nullptr; }
+    Anchor::Matrix4 getWorldMatrix() const override { return Anchor::Matrix4::identity(); }
+    Anchor::Matrix4 getViewProjectionMatrix() const override
+    {
+        Anchor::Matrix4 m;
+        m.m[0] = {2 / width, 0, 0, 0};
+        m.m[1] = {0, -2 / height, 0, 0};
+        m.m[2] = {0, 0, -0.001f, 0};
+        m.m[3] = {0, 0, 0.5f, 1};
+        return m;
+    }
+
+    float width;
+    float height;
+};
+
+TEST_F(OutputDrawTest, UnderACameraTheNearerOpaqueObjectWinsInEitherOrder)
+{
+    const Pixel red = {1, 0, 0, 1};
+    const Pixel green = {0, 1, 0, 1};
+    auto camera = std::make_shared<Edit::Object>();
+    camera->effects.push_back(
+        std::make_shared<StraightCamera>(static_cast<float>(frameWidth), static_cast<float>(frameHeight)));
+    struct Draw {
+        Pixel colour;
+        double z;
+    };
+    const std::vector<Draw> orders[] = {{{red, 0}, {green, -100}}, {{green, -100}, {red, 0}}};
+    for (const auto& order : orders) {
+        // Fresh depth and layer buffers for each order.
+        frame.release();
+        frame.createTexture2D(frameWidth, frameHeight);
+        service().context->clearRenderTarget(frame.createRenderTargetView(), backdrop.data());
+        for (const Draw& draw : order) {
+            auto& output = place<Effect::VideoOutput>(4, 4, std::vector<Pixel>(16, draw.colour));
+            number(output, L"Z").setValue(draw.z, 0);
+            Render::RenderContext drawn = context();
+            drawn.view.cameraControl = camera;
+            const auto lock = service().context->lock();
+            drawn.outputVideo(object->effects[0]->inputVideo(drawn));
+        }
+        const std::vector<Pixel> pixels = readHalfPixels(service(), frame.createRenderTargetView());
+        const Pixel& centre = pixels[(frameHeight / 2) * frameWidth + frameWidth / 2];
+        EXPECT_TRUE(closeTo(centre, green, 0.002f))
+            << "first " << describe(order[0].colour) << ": " << describe(centre);
+        EXPECT_TRUE(closeTo(pixels[0], backdrop, 0.001f));
+    }
+}
+
+} // namespace

@@ -1,0 +1,357 @@
+#include "cache/ReadBuffers.h"
+#include "media/AudioBuffer.h"
+#include "media/AviFileParse.h"
+#include "media/ImageBuffer.h"
+#include "plugin/AviFileReader.h"
+#include "plugin/InputService.h"
+#include "support/AudioReference.h"
+#include "support/AviFileWriter.h"
+#include "support/TempInstall.h"
+#include "system/Exception.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using TestMedia::AviChunk;
+using TestMedia::AviIndex;
+using TestMedia::AviStream;
+using TestMedia::Bytes;
+using namespace std::string_literals;
+
+constexpr int pictureWidth = 5;
+constexpr int pictureHeight = 3;
+
+// Top row first, bytesPerPixel bytes a pixel, different for every frame, row and column.
+Bytes makePixels(int frame, int width, int height, int bytesPerPixel)
+{
+    Bytes pixels;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            for (int k = 0; k < bytesPerPixel; ++k) {
+                pixels.push_back(uint8_t(frame * 31 + y * 17 + x * 5 + k * 3 + 1));
+            }
+        }
+    }
+    return pixels;
+}
+
+// DIB rows: RGB bottom-up, YUY2 top-down, each padded to 4 bytes.
+Bytes toDib(const Bytes& pixels, int width, int height, int bytesPerPixel, bool bottomUp)
+{
+    const size_t rowBytes = size_t(width * bytesPerPixel);
+    const size_t stride = (rowBytes + 3) / 4 * 4;
+    Bytes dib;
+    for (int i = 0; i < height; ++i) {
+        const int y = bottomUp ? height - 1 - i : i;
+        dib.insert(dib.end(), pixels.begin() + long(y * rowBytes), pixels.begin() + long((y + 1) * rowBytes));
+        dib.resize(dib.size() + stride - rowBytes, 0);
+    }
+    return dib;
+}
+
+Bytes makeSamples(size_t bytes)
+{
+    Bytes samples;
+    for (size_t i = 0; i < bytes; ++i) {
+        samples.push_back(uint8_t(i * 7 + i / 256));
+    }
+    return samples;
+}
+
+class AviReaderTest : public ::testing::Test {
+protected:
+    std::wstring write(const std::wstring& name, const Bytes& bytes)
+    {
+        const auto path = install.data() / name;
+        TempInstall::write(path, TestMedia::toString(bytes));
+        return path.wstring();
+    }
+
+    std::shared_ptr<Plugin::AviFileInput> open(const Bytes& bytes)
+    {
+        return std::dynamic_pointer_cast<Plugin::AviFileInput>(reader.open(write(L"movie.avi", bytes), 0));
+    }
+
+    TempInstall install;
+    Cache::VideoReadBuffer videoBuffer;
+    Cache::AudioReadBuffer audioBuffer;
+    Plugin::AviFileReader reader;
+};
+
+// The pixels of a picture in the delivered format, top row first.
+Bytes imageBytes(const Media::ImageBuffer& image, int bytesPerPixel)
+{
+    Bytes out;
+    for (uint32_t y = 0; y < image.height; ++y) {
+        out.insert(out.end(), image.row(y), image.row(y) + image.width * uint32_t(bytesPerPixel));
+    }
+    return out;
+}
+
+// Stored pixels as a 4-byte picture: B, G, R and x (0 for RGB24, kept for RGB32).
+Bytes toFourBytes(const Bytes& pixels, int bytesPerPixel)
+{
+    Bytes out;
+    for (size_t i = 0; i < pixels.size(); i += size_t(bytesPerPixel)) {
+        out.insert(out.end(),
+                   {pixels[i], pixels[i + 1], pixels[i + 2], bytesPerPixel == 4 ? pixels[i + 3] : uint8_t(0)});
+    }
+    return out;
+}
+
+TEST_F(AviReaderTest, EveryLayoutReadsFrameForFrameAndBlockForBlock)
+{
+    struct Case {
+        const char* title;
+        AviIndex index;
+        int bits;
+        std::string compression;
+        int width;
+        int format;
+    };
+    const Case cases[] = {
+        {"relative idx1, RGB24", AviIndex::relative, 24, std::string(4, '\0'), 5, 88},
+        {"absolute idx1, RGB32", AviIndex::absolute, 32, "DIB ", 5, 87},
+        {"no index, YUY2", AviIndex::none, 16, "YUY2", 6, 107},
+        {"OpenDML over two RIFF chunks, RGB24", AviIndex::openDml, 24, std::string(4, '\0'), 5, 88},
+    };
+    constexpr int frames = 7;
+    // 8000 Hz stereo 16-bit: 32000 bytes a second, in chunks of 6000.
+    const Bytes samples = makeSamples(6000 * frames);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const int bytesPerPixel = c.bits / 8;
+        const bool isYuy2 = c.compression == "YUY2";
+        const std::string handler = isYuy2 ? "YUY2" : std::string(4, '\0');
+        std::vector<AviStream> streams = {{"vids", handler, 1, 25, frames, 0,
+                                           TestMedia::makeBitmapInfo(c.width, pictureHeight, c.bits, c.compression)},
+                                          {"auds", std::string(4, '\0'), 4, 32000, uint32_t(samples.size() / 4), 4,
+                                           TestMedia::makeFormatChunk({1, 2, 8000, 0, 0, 16, {}})}};
+        std::vector<AviChunk> chunks;
+        for (int f = 0; f < frames; ++f) {
+            const Bytes pixels = makePixels(f, c.width, pictureHeight, bytesPerPixel);
+            chunks.push_back({0, "db", toDib(pixels, c.width, pictureHeight, bytesPerPixel, !isYuy2), true});
+            chunks.push_back({1, "wb", Bytes(samples.begin() + f * 6000, samples.begin() + (f + 1) * 6000), true});
+        }
+        const auto file = open(TestMedia::makeAvi(streams, chunks, c.index));
+        ASSERT_NE(file, nullptr);
+        ASSERT_TRUE(file->hasVideo());
+        ASSERT_TRUE(file->hasAudio());
+        EXPECT_EQ(file->frameNum, frames);
+        EXPECT_EQ(file->format, c.format);
+        EXPECT_EQ(file->width, c.width);
+        EXPECT_EQ(file->height, pictureHeight);
+        EXPECT_EQ(file->rate, 25);
+        EXPECT_EQ(file->sampleNum, int64_t(samples.size() / 4));
+        for (const int f : {3, 0, 6, 1, 2, 5, 4}) {
+            const auto image = file->readVideo(f);
+            ASSERT_NE(image, nullptr);
+            const Bytes pixels = makePixels(f, c.width, pictureHeight, bytesPerPixel);
+            EXPECT_EQ(imageBytes(*image, isYuy2 ? 2 : 4), isYuy2 ? pixels : toFourBytes(pixels, bytesPerPixel))
+                << "frame " << f;
+        }
+        for (const int block : {1, 0, 2}) {
+            const auto audio = file->readAudio(block);
+            ASSERT_NE(audio, nullptr);
+            ASSERT_EQ(audio->sampleCount, 8000u);
+            for (uint32_t j = 0; j < 8000; j += 997) {
+                const size_t at = (size_t(block) * 8000 + j) * 4;
+                const float left = at < samples.size() ? float(int16_t(samples[at] | samples[at + 1] << 8)) / 32768 : 0;
+                EXPECT_EQ(audio->channel(0)[j], left) << "block " << block << " sample " << j;
+            }
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// An RLE8 stream of 4x2 pictures for Wine's built-in decoder. A key frame paints every pixel with
+// palette entry f; a delta frame paints only the bottom-left pixel with it; keys every fourth.
+constexpr int rleWidth = 4;
+constexpr int rleHeight = 2;
+
+bool isRleKey(int frame)
+{
+    return frame % 4 == 0;
+}
+
+Bytes makeRleFrame(int frame)
+{
+    if (!isRleKey(frame)) {
+        return {1, uint8_t(frame), 0, 1};
+    }
+    Bytes data;
+    for (int y = 0; y < rleHeight; ++y) {
+        data.insert(data.end(), {uint8_t(rleWidth), uint8_t(frame), 0, 0});
+    }
+    data.insert(data.end(), {0, 1});
+    return data;
+}
+
+TestMedia::Bytes makeRlePalette()
+{
+    Bytes palette;
+    for (int i = 0; i < 256; ++i) {
+        palette.insert(palette.end(), {uint8_t(i * 3), uint8_t(i * 5), uint8_t(i * 7), 0});
+    }
+    return palette;
+}
+
+// The B, G, R of each pixel, top row first, frame f shows.
+std::vector<std::array<uint8_t, 3>> expectRlePicture(int frame)
+{
+    const int key = frame / 4 * 4;
+    std::vector<std::array<uint8_t, 3>> pixels(rleWidth * rleHeight,
+                                               {uint8_t(key * 3), uint8_t(key * 5), uint8_t(key * 7)});
+    if (frame != key) {
+        pixels[(rleHeight - 1) * rleWidth] = {uint8_t(frame * 3), uint8_t(frame * 5), uint8_t(frame * 7)};
+    }
+    return pixels;
+}
+
+std::vector<std::array<uint8_t, 3>> pictureOf(const Media::ImageBuffer& image)
+{
+    std::vector<std::array<uint8_t, 3>> pixels;
+    for (uint32_t y = 0; y < image.height; ++y) {
+        for (uint32_t x = 0; x < image.width; ++x) {
+            const uint8_t* p = image.row(y) + x * 4;
+            pixels.push_back({p[0], p[1], p[2]});
+        }
+    }
+    return pixels;
+}
+
+} // namespace
+
+TEST_F(AviReaderTest, ACodecStreamDecodesFromTheLastFrameOrTheNearestKeyFrame)
+{
+    constexpr int frames = 16;
+    constexpr int dropped = 13;
+    std::vector<AviChunk> chunks;
+    for (int f = 0; f < frames; ++f) {
+        chunks.push_back({0, isRleKey(f) ? "db" : "dc", f == dropped ? Bytes{} : makeRleFrame(f), isRleKey(f)});
+    }
+    const std::vector<AviStream> streams = {
+        {"vids", "mrle", 1, 30, frames, 0,
+         TestMedia::makeBitmapInfo(rleWidth, rleHeight, 8, "\1\0\0\0"s, makeRlePalette())}};
+    const auto file = open(TestMedia::makeAvi(streams, chunks, AviIndex::relative));
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(file->hasVideo());
+    EXPECT_FALSE(file->hasAudio());
+
+    struct Read {
+        int frame;
+        uint64_t decodes;
+        int shows;
+    };
+    const Read reads[] = {
+        {9, 2, 9},                                          // from key frame 8
+        {10, 1, 10},                                        // each next frame continues
+        {11, 1, 11},      {12, 1, 12}, {5, 2, 5},           // back to key frame 4
+        {dropped, 2, 12},                                   // from 12; the empty frame repeats 12's picture
+        {14, 1, 14},      {-3, 1, 0},  {frames + 5, 4, 15}, // clamped to the last frame, from key frame 12
+    };
+    for (const Read& read : reads) {
+        SCOPED_TRACE("frame " + std::to_string(read.frame));
+        const uint64_t before = file->getDecodeCount();
+        const auto image = file->readVideo(read.frame);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(file->getDecodeCount() - before, read.decodes);
+        EXPECT_EQ(pictureOf(*image), expectRlePicture(read.shows));
+    }
+}
+
+TEST_F(AviReaderTest, AnUncompressedFrameWithoutAWholePictureShowsThePreviousOneOrBlack)
+{
+    const int bytes = 3;
+    std::vector<AviChunk> chunks;
+    for (int f = 0; f < 5; ++f) {
+        Bytes dib = toDib(makePixels(f, pictureWidth, pictureHeight, bytes), pictureWidth, pictureHeight, bytes, true);
+        if (f == 0 || f == 3) {
+            dib.resize(f == 0 ? 0 : dib.size() - 1);
+        }
+        chunks.push_back({0, "db", dib, true});
+    }
+    const std::vector<AviStream> streams = {
+        {"vids", std::string(4, '\0'), 1, 25, 5, 0,
+         TestMedia::makeBitmapInfo(pictureWidth, pictureHeight, 24, std::string(4, '\0'))}};
+    const auto file = open(TestMedia::makeAvi(streams, chunks, AviIndex::absolute));
+    ASSERT_NE(file, nullptr);
+    const Bytes black(pictureWidth * pictureHeight * 4, 0);
+    EXPECT_EQ(imageBytes(*file->readVideo(0), 4), black);
+    EXPECT_EQ(imageBytes(*file->readVideo(3), 4),
+              toFourBytes(makePixels(2, pictureWidth, pictureHeight, bytes), bytes));
+    EXPECT_EQ(imageBytes(*file->readVideo(4), 4),
+              toFourBytes(makePixels(4, pictureWidth, pictureHeight, bytes), bytes));
+}
+
+TEST_F(AviReaderTest, ImaAdpcmSoundDecodesThroughTheCodecInOrderAndAfterJumps)
+{
+    // Mono IMA ADPCM, 11025 Hz, 224-byte blocks of 441 samples: 25 blocks a second, in chunks of
+    // 7 blocks, so that a second ends inside a chunk.
+    const TestMedia::WaveFormat format{0x11, 1, 11025, 5600, 224, 4, {0xB9, 0x01}};
+    Bytes data = makeSamples(224 * 84);
+    for (size_t block = 0; block < data.size(); block += 224) {
+        data[block + 2] = uint8_t(data[block + 2] % 89);
+        data[block + 3] = 0;
+    }
+    std::vector<AviChunk> chunks;
+    for (size_t at = 0; at < data.size(); at += 224 * 7) {
+        chunks.push_back({0, "wb", Bytes(data.begin() + long(at), data.begin() + long(at + 224 * 7)), true});
+    }
+    const std::vector<AviStream> streams = {{"auds", std::string(4, '\0'), 224, 5600, uint32_t(data.size() / 224), 224,
+                                             TestMedia::makeFormatChunk(format)}};
+    const auto file = open(TestMedia::makeAvi(streams, chunks, AviIndex::openDml));
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(file->hasAudio());
+    EXPECT_FALSE(file->hasVideo());
+    EXPECT_EQ(file->sampleRate, 11025);
+    EXPECT_EQ(file->bitsPerSample, 16);
+    const TestMedia::Channels expected = TestMedia::decodeIma(data, 224, 1);
+    // In order (the codec stream continues), a jump back, one past the end.
+    for (const int block : {0, 1, 2, 1, 3, 4}) {
+        const auto audio = file->readAudio(block);
+        ASSERT_EQ(audio->sampleCount, 11025u);
+        int mismatches = 0;
+        for (uint32_t j = 0; j < audio->sampleCount; ++j) {
+            const size_t at = size_t(block) * 11025 + j;
+            const float wanted = at < expected[0].size() ? expected[0][at] : 0.0f;
+            if (audio->channel(0)[j] != wanted && mismatches++ < 3) {
+                ADD_FAILURE() << "block " << block << " sample " << j << ": " << audio->channel(0)[j]
+                              << " != " << wanted;
+            }
+        }
+        EXPECT_EQ(mismatches, 0) << "block " << block;
+    }
+}
+
+TEST(AviAudioPositionTest, FractionalBlockRatesAndHugeBlocksKeepTheirPosition)
+{
+    struct Case {
+        int64_t block;
+        uint32_t rate;
+        uint32_t scale;
+        uint32_t blockAlign;
+        uint64_t position;
+    };
+    const Case cases[] = {
+        {10, 5589, 256, 256, 55808}, // 21.8 blocks a second: not 21 x 256 x 10 = 53760
+        {3, 5589, 256, 256, 16640},  // 16767 rounded down to a block
+        {2, 48000, 1, 4, 384000},    // plain 16-bit stereo
+        {-1, 48000, 1, 4, 0},
+        // 2^31 x 2^32 x 2^16 does not fit 64 bits: the position saturates past every file.
+        {2147483647, 0xFFFFFFFF, 1, 65535, UINT64_MAX},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Media::aviAudioBlockPosition(c.block, c.rate, c.scale, c.blockAlign), c.position)
+            << c.block << " " << c.rate;
+    }
+}

@@ -1,0 +1,404 @@
+#include "render/RenderVideoWorker.h"
+
+#include "edit/EditService.h"
+#include "event/EventService.h"
+#include "gpu/ContextLock.h"
+#include "render/DisplaySettings.h"
+#include "render/RenderTestEffects.h"
+#include "support/Direct3DFixture.h"
+#include "support/LogCapture.h"
+#include "support/PixelTable.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+using Render::RenderTaskType;
+using Render::RenderVideoWorker;
+using RenderTest::CallLog;
+using RenderTest::Color;
+
+namespace {
+
+constexpr Color red{1.0f, 0.0f, 0.0f, 1.0f};
+constexpr Color green{0.0f, 1.0f, 0.0f, 1.0f};
+constexpr Color blue{0.0f, 0.0f, 1.0f, 1.0f};
+constexpr Color white{1.0f, 1.0f, 1.0f, 1.0f};
+constexpr Color clear{0.0f, 0.0f, 0.0f, 0.0f};
+constexpr int width = 8;
+constexpr int height = 6;
+
+struct Frame {
+    int frame = -1;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<Pixel> pixels;
+};
+
+// The CPU picture: rectangles painted in order, each replacing what lies under it.
+struct Canvas {
+    std::vector<Pixel> pixels = std::vector<Pixel>(width * height, Pixel{0, 0, 0, 0});
+    void paint(int x, int y, int w, int h, const Color& color)
+    {
+        for (int row = y; row < std::min(y + h, height); ++row) {
+            for (int column = x; column < std::min(x + w, width); ++column) {
+                pixels[row * width + column] = {color[0], color[1], color[2], color[3]};
+            }
+        }
+    }
+};
+
+class RenderVideoWorkerTest : public Direct3DTest {
+protected:
+    void SetUp() override
+    {
+        Edit::EffectLookup::install(&lookup);
+        scene().videoWidth = width;
+        scene().videoHeight = height;
+        RenderVideoWorker::Options options;
+        options.temporaryImageCacheSize = width * height * 4;
+        worker = std::make_unique<RenderVideoWorker>(edit, options);
+    }
+
+    void TearDown() override
+    {
+        worker.reset();
+        Edit::EffectLookup::install(nullptr);
+    }
+
+    Edit::Scene& scene() { return *edit.getCurrentScene(); }
+
+    std::shared_ptr<RenderTest::FillInput> fill(Color color, uint32_t w = width, uint32_t h = height)
+    {
+        return std::make_shared<RenderTest::FillInput>(log, color, w, h);
+    }
+
+    std::shared_ptr<Edit::Object> place(int layer, int start, int end, std::shared_ptr<Effect::EffectBase> first,
+                                        std::shared_ptr<Effect::EffectBase> second = nullptr)
+    {
+        auto object = scene().addObject(layer, start, end);
+        object->hasLayerRange = first->kind == Effect::EffectBase::KindControl;
+        object->effects.push_back(std::move(first));
+        if (second) {
+            object->effects.push_back(std::move(second));
+        }
+        scene().updateLayerObjects();
+        return object;
+    }
+
+    std::shared_ptr<Edit::Object> placeFill(int layer, Color color, uint32_t x = 0, uint32_t y = 0, uint32_t w = width,
+                                            uint32_t h = height, float alpha = 1.0f)
+    {
+        return place(layer, 0, 99, fill(color, w, h), std::make_shared<RenderTest::PlaceOutput>(log, x, y, alpha));
+    }
+
+    // The completion reads the frame back, as the preview and the file output do.
+    RenderVideoWorker::Completion collect(std::vector<Frame>& frames, std::mutex& mutex)
+    {
+        return [this, &frames, &mutex](int frame, Media::RenderBuffer& buffer, Anchor::AnchorList&) {
+            Frame result{frame, buffer.width, buffer.height, {}};
+            {
+                const Gpu::ContextLock lock(*service().context);
+                result.pixels = readHalfPixels(service(), buffer.createShaderResourceView());
+            }
+            const std::lock_guard guard(mutex);
+            frames.push_back(std::move(result));
+        };
+    }
+
+    Frame render(RenderTaskType type, int frame)
+    {
+        std::promise<Frame> done;
+        worker->requestRenderingFrame(type, frame,
+                                      [this, &done](int number, Media::RenderBuffer& buffer, Anchor::AnchorList&) {
+                                          Frame result{number, buffer.width, buffer.height, {}};
+                                          const Gpu::ContextLock lock(*service().context);
+                                          result.pixels = readHalfPixels(service(), buffer.createShaderResourceView());
+                                          done.set_value(std::move(result));
+                                      });
+        auto future = done.get_future();
+        EXPECT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        return future.get();
+    }
+
+    // Holds the frame worker until the returned promise is set.
+    std::promise<void> blockFrameWorker()
+    {
+        std::promise<void> gate;
+        auto opened = std::make_shared<std::shared_future<void>>(gate.get_future().share());
+        worker->getFrameWorker().addTask(99, [opened] { opened->wait(); });
+        return gate;
+    }
+
+    std::vector<std::string> entriesStartingWith(const std::string& prefix) const
+    {
+        std::vector<std::string> result;
+        for (const std::string& entry : log.entries()) {
+            if (entry.rfind(prefix, 0) == 0) {
+                result.push_back(entry);
+            }
+        }
+        return result;
+    }
+
+    RenderTest::NoEffectLookup lookup;
+    Event::EventService events;
+    Edit::EditService edit{events};
+    CallLog log;
+    std::unique_ptr<RenderVideoWorker> worker;
+};
+
+void expectPixels(const Frame& frame, const Canvas& expected)
+{
+    ASSERT_EQ(frame.width, uint32_t(width));
+    ASSERT_EQ(frame.height, uint32_t(height));
+    ASSERT_EQ(frame.pixels.size(), expected.pixels.size());
+    for (size_t i = 0; i < expected.pixels.size(); ++i) {
+        EXPECT_EQ(frame.pixels[i], expected.pixels[i]) << "pixel " << i % width << "," << i / width;
+    }
+}
+
+TEST_F(RenderVideoWorkerTest, FramesTakeTheSceneSizeAndDrawTheLayersInOrder)
+{
+    // An empty scene is sized and cleared all the same.
+    expectPixels(render(RenderTaskType::OneShot, 0), Canvas{});
+
+    placeFill(0, red);
+    placeFill(1, green, 2, 1, 4, 3);
+    placeFill(3, blue, 5, 2, 2, 2);
+    const auto hidden = placeFill(4, white);
+    scene().getLayer(4).layer->hidden = true;
+    const auto disabled = placeFill(5, white);
+    disabled->effects.front()->disabled = true;
+    place(6, 50, 60, fill(white), std::make_shared<RenderTest::PlaceOutput>(log, 0, 0));
+
+    Canvas expected;
+    expected.paint(0, 0, width, height, red);
+    expected.paint(2, 1, 4, 3, green);
+    expected.paint(5, 2, 2, 2, blue);
+    const Frame frame = render(RenderTaskType::OneShot, 7);
+    EXPECT_EQ(frame.frame, 7);
+    expectPixels(frame, expected);
+    EXPECT_EQ(entriesStartingWith("output"), (std::vector<std::string>{"output@0:7", "output@1:7", "output@3:7"}));
+}
+
+TEST_F(RenderVideoWorkerTest, PreviewFloodRendersOnlyTheLastWhileOneShotsStay)
+{
+    placeFill(0, red);
+    std::vector<Frame> frames;
+    std::mutex mutex;
+    std::promise<void> gate = blockFrameWorker();
+    worker->requestRenderingFrame(RenderTaskType::Preview, 1, collect(frames, mutex));
+    worker->requestRenderingFrame(RenderTaskType::OneShot, 10, collect(frames, mutex));
+    for (int frame = 2; frame <= 6; ++frame) {
+        worker->requestRenderingFrame(RenderTaskType::Preview, frame, collect(frames, mutex));
+    }
+    worker->requestRenderingFrame(RenderTaskType::OneShot, 11, collect(frames, mutex));
+    gate.set_value();
+    render(RenderTaskType::OneShot, 12);
+
+    std::vector<int> delivered;
+    for (const Frame& frame : frames) {
+        delivered.push_back(frame.frame);
+    }
+    EXPECT_EQ(delivered, (std::vector<int>{10, 6, 11}));
+}
+
+TEST_F(RenderVideoWorkerTest, PlaybackBelowTheFloorIsSkipped)
+{
+    placeFill(0, red);
+    std::vector<Frame> frames;
+    std::mutex mutex;
+    worker->playbackFloor = 5;
+    for (int frame : {3, 4, 5, 6}) {
+        worker->requestRenderingFrame(RenderTaskType::Playback, frame, collect(frames, mutex));
+    }
+    render(RenderTaskType::OneShot, 0);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].frame, 5);
+    EXPECT_EQ(frames[1].frame, 6);
+}
+
+TEST_F(RenderVideoWorkerTest, TheWalkWaitsWhileEightObjectTasksAreQueued)
+{
+    constexpr int objects = 12;
+    for (int layer = 0; layer < objects; ++layer) {
+        placeFill(layer, red);
+    }
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    worker->queueObjectTask([opened](RenderVideoWorker&) { opened.wait(); });
+    std::vector<Frame> frames;
+    std::mutex mutex;
+    worker->requestRenderingFrame(RenderTaskType::OneShot, 0, collect(frames, mutex));
+
+    // The start task and seven object tasks wait; the eighth object's walk step waits to queue.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (entriesStartingWith("pre").size() < 8 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(entriesStartingWith("pre").size(), 8u);
+    EXPECT_TRUE(entriesStartingWith("input").empty());
+
+    gate.set_value();
+    render(RenderTaskType::OneShot, 0);
+    EXPECT_EQ(frames.size(), 1u);
+    EXPECT_EQ(entriesStartingWith("output").size(), size_t(2 * objects));
+}
+
+TEST_F(RenderVideoWorkerTest, ASceneShowingItselfRendersItsInnerSelfEmptyWithOneWarning)
+{
+    placeFill(0, red);
+    // The scene object: renders its own scene nested and shows it two pixels to the right.
+    auto self = fill(white);
+    self->onPreInput = [this](Render::RenderContext& context) {
+        context.preInput =
+            worker->renderNestedSceneFrame(*context.scene, context.frame, 0, RenderVideoWorker::allLayers);
+    };
+    self->makeImage = [](Render::RenderContext& context) {
+        auto& nested = dynamic_cast<RenderVideoWorker::RenderingBuffer&>(*context.preInput);
+        return nested.createResourceBuffer(true);
+    };
+    place(1, 0, 99, self, std::make_shared<RenderTest::PlaceOutput>(log, 2, 0));
+
+    Support::LogCapture capture;
+    // Outer: red, then the first nested frame at x 2; that one is red with the empty innermost
+    // frame at x 2, so only its first two columns stay red.
+    Canvas expected;
+    expected.paint(0, 0, 4, height, red);
+    expectPixels(render(RenderTaskType::OneShot, 0), expected);
+    std::vector<std::string> warnings = capture.of("WARN");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("recursive scene."), std::string::npos) << warnings[0];
+
+    // The next frame is no recursion of the last one.
+    capture.clear();
+    expectPixels(render(RenderTaskType::OneShot, 1), expected);
+    EXPECT_EQ(capture.of("WARN").size(), 1u);
+}
+
+TEST_F(RenderVideoWorkerTest, CameraItemsSortByDepthAndEqualDepthsKeepLayerOrder)
+{
+    place(0, 0, 99, std::make_shared<RenderTest::TestControl>(log, L"カメラ制御", 0));
+    // The see-through object comes first in the layers but is drawn after the opaque ones.
+    placeFill(1, blue, 0, 0, width, height, 0.5f);
+    placeFill(2, red);
+    placeFill(3, green);
+    placeFill(4, white, 0, 0, 4, height);
+    // Without the camera flag: drawn after the camera's second turn.
+    placeFill(5, red, 6, 0, 2, height)->camera = false;
+
+    const Frame frame = render(RenderTaskType::OneShot, 0);
+    const std::vector<std::string> expectedOrder{"control@0:0", "output@2:0",  "output@3:0", "output@4:0",
+                                                 "output@1:0",  "control@0:0", "output@5:0"};
+    std::vector<std::string> order;
+    for (const std::string& entry : log.entries()) {
+        if (entry.rfind("output", 0) == 0 || entry.rfind("control", 0) == 0) {
+            order.push_back(entry);
+        }
+    }
+    EXPECT_EQ(order, expectedOrder);
+    Canvas expected;
+    expected.paint(0, 0, width, height, blue);
+    expected.paint(6, 0, 2, height, red);
+    expectPixels(frame, expected);
+}
+
+TEST_F(RenderVideoWorkerTest, AClippingObjectCutsTheObjectsAfterItUntilTheNextLayer)
+{
+    placeFill(0, red);
+    placeFill(1, white, 0, 0, 4, height)->clipping = true;
+    placeFill(2, green);
+    placeFill(3, blue, 6, 0, 2, height);
+
+    Canvas expected;
+    expected.paint(0, 0, width, height, red);
+    expected.paint(0, 0, 4, height, green);
+    expected.paint(6, 0, 2, height, blue);
+    expectPixels(render(RenderTaskType::OneShot, 0), expected);
+
+    // A clipping object followed only by empty layers leaves the frame as it was.
+    scene().clearLayer(2);
+    scene().clearLayer(3);
+    scene().updateLayerObjects();
+    Canvas unchanged;
+    unchanged.paint(0, 0, width, height, red);
+    expectPixels(render(RenderTaskType::OneShot, 0), unchanged);
+}
+
+TEST_F(RenderVideoWorkerTest, PreviewsTintTheClippedAreaWhenTheSwitchIsOn)
+{
+    Render::DisplaySettings display;
+    RenderVideoWorker::Options options;
+    options.clippingMaskColor = {0.5f, 0.0f, 0.5f, 0.5f};
+    options.display = &display;
+    worker = std::make_unique<RenderVideoWorker>(edit, options);
+    placeFill(0, red);
+    placeFill(1, white, 0, 0, 4, height)->clipping = true;
+    placeFill(2, green);
+
+    // Premultiplied over: tint + frame x (1 - tint alpha), inside the mask only.
+    Canvas tinted;
+    tinted.paint(0, 0, width, height, red);
+    tinted.paint(0, 0, 4, height, {0.5f, 0.5f, 0.5f, 1.0f});
+    expectPixels(render(RenderTaskType::Preview, 0), tinted);
+
+    // Switched off, or not a preview: the plain composite.
+    Canvas plain;
+    plain.paint(0, 0, width, height, red);
+    plain.paint(0, 0, 4, height, green);
+    expectPixels(render(RenderTaskType::OneShot, 0), plain);
+    display.visibleClippingObject = 0;
+    expectPixels(render(RenderTaskType::Preview, 0), plain);
+    // The worker reads the switches it was given: it goes before them.
+    worker.reset();
+}
+
+TEST_F(RenderVideoWorkerTest, ATimeControlMovesOnlyTheLayersOfItsRange)
+{
+    placeFill(0, red);
+    auto control = std::make_shared<RenderTest::TestControl>(log, L"時間制御(オブジェクト)", 1);
+    control->remapTo = 20;
+    place(1, 0, 9, control);
+    place(2, 20, 29, fill(green, 4, height), std::make_shared<RenderTest::PlaceOutput>(log, 0, 0));
+    place(3, 0, 9, fill(blue, 2, height), std::make_shared<RenderTest::PlaceOutput>(log, 6, 0));
+    // Seen only by a frame the time control would have moved.
+    place(4, 20, 29, fill(white), std::make_shared<RenderTest::PlaceOutput>(log, 0, 0));
+
+    Canvas expected;
+    expected.paint(0, 0, width, height, red);
+    expected.paint(0, 0, 4, height, green);
+    expected.paint(6, 0, 2, height, blue);
+    expectPixels(render(RenderTaskType::OneShot, 3), expected);
+    EXPECT_EQ(entriesStartingWith("output"), (std::vector<std::string>{"output@0:3", "output@2:20", "output@3:3"}));
+}
+
+TEST_F(RenderVideoWorkerTest, AFailingObjectDropsItsFrameAndTheNextFrameRenders)
+{
+    placeFill(0, red);
+    auto failing = fill(green);
+    failing->makeImage = [](Render::RenderContext& context) -> Effect::EffectBase::ImagePtr {
+        if (context.frame == 0) {
+            throw System::Exception::fromMessage("test", "input failed");
+        }
+        return nullptr;
+    };
+    place(1, 0, 99, failing, std::make_shared<RenderTest::PlaceOutput>(log, 0, 0));
+
+    Support::LogCapture capture;
+    std::vector<Frame> frames;
+    std::mutex mutex;
+    worker->requestRenderingFrame(RenderTaskType::OneShot, 0, collect(frames, mutex));
+    Canvas expected;
+    expected.paint(0, 0, width, height, red);
+    const Frame next = render(RenderTaskType::OneShot, 1);
+    EXPECT_TRUE(frames.empty());
+    expectPixels(next, expected);
+    ASSERT_FALSE(capture.of("ERROR").empty());
+    EXPECT_NE(capture.of("ERROR")[0].find("input failed"), std::string::npos);
+}
+
+} // namespace
