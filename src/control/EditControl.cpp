@@ -1,6 +1,7 @@
 #include "control/EditControl.h"
 
 #include "control/ControlFonts.h"
+#include "control/EditScrollBarControl.h"
 #include "resource/TextFormat.h"
 #include "setting/SettingService.h"
 #include "system/Clipboard.h"
@@ -136,18 +137,46 @@ void EditControl::updateScroll()
     const CaretBox box = hitCaret();
     scrollX = std::min(std::max(scrollX, static_cast<int>(box.x + 1.0f) + mx - iw), static_cast<int>(box.x) - mx);
     scrollY = std::min(std::max(scrollY, static_cast<int>(box.y + box.height) + my - ih), static_cast<int>(box.y) - my);
-    scrollX = std::max(scrollX, 0);
-    scrollY = std::max(scrollY, 0);
-    if (centerHorizontally && textWidth + mx / 2 < iw) {
-        scrollX = (textWidth - iw) / 2;
-    }
-    if (centerVertically && textHeight + my / 2 < ih) {
-        scrollY = (textHeight - ih) / 2;
-    }
-    scrollX = std::min(scrollX, std::max(0, textWidth + mx / 2 - iw));
-    scrollY = std::min(scrollY, std::max(0, textHeight + my / 2 - ih));
+    clampScroll(scrollX, scrollY);
     if (scrollCallback) {
         scrollCallback(*this);
+    }
+}
+
+void EditControl::clampScroll(int& x, int& y) const
+{
+    const int lh = static_cast<int>(std::ceil(textFormat->getHeight()));
+    const int mx = std::min(clippedRect.width / 4, 2 * lh);
+    const int my = std::min(clippedRect.height / 4, lh);
+    const int iw = innerWidth();
+    const int ih = innerHeight();
+    x = std::max(x, 0);
+    y = std::max(y, 0);
+    if (centerHorizontally && textWidth + mx / 2 < iw) {
+        x = (textWidth - iw) / 2;
+    }
+    if (centerVertically && textHeight + my / 2 < ih) {
+        y = (textHeight - ih) / 2;
+    }
+    x = std::min(x, std::max(0, textWidth + mx / 2 - iw));
+    y = std::min(y, std::max(0, textHeight + my / 2 - ih));
+}
+
+void EditControl::autoScroll(int x, int y)
+{
+    // A quarter of the distance past an edge per move.
+    const auto step = [](int position, int size) {
+        return position < -3 ? position / 4 : position >= size + 4 ? (position - size) / 4 : 0;
+    };
+    int newX = scrollX + step(x, rect.width);
+    int newY = scrollY + step(y, rect.height);
+    clampScroll(newX, newY);
+    if (newX != scrollX || newY != scrollY) {
+        scrollX = newX;
+        scrollY = newY;
+        if (scrollCallback) {
+            scrollCallback(*this);
+        }
     }
 }
 
@@ -309,6 +338,9 @@ void EditControl::restartBlink()
 
 void EditControl::takeFocus()
 {
+    if (scrollBar != nullptr) {
+        acceptsWheel = true;
+    }
     if (!focused) {
         mouseService->takeFocus(this, true);
     }
@@ -331,6 +363,9 @@ void EditControl::procKillFocus(Window::WindowMouse*)
         mouseService->releaseFocus(nullptr);
     }
     focused = false;
+    if (scrollBar != nullptr) {
+        acceptsWheel = false;
+    }
     anchor = caret;
     selectStart = selectEnd = 0;
     blinkTimer_.clear();
@@ -372,6 +407,13 @@ void EditControl::afterCaretMove(bool shift)
     procPaint();
 }
 
+void EditControl::procMouseWheel(int x, int y, int delta)
+{
+    if (scrollBar != nullptr) {
+        scrollBar->procMouseWheel(x + rect.x - scrollBar->rect.x, y + rect.y - scrollBar->rect.y, delta);
+    }
+}
+
 void EditControl::procLeftButtonDown(int x, int y)
 {
     restartBlink();
@@ -389,12 +431,14 @@ void EditControl::procLeftButtonDown(int x, int y)
 
 void EditControl::procMouseDrag(int dx, int dy)
 {
-    const int x = std::clamp(dx + clippedRect.x - rect.x, 0, rect.width);
-    const int y = std::clamp(dy + clippedRect.y - rect.y, 0, rect.height);
+    const int pointX = dx + clippedRect.x - rect.x;
+    const int pointY = dy + clippedRect.y - rect.y;
+    autoScroll(pointX, pointY);
+    const int x = std::clamp(pointX, 0, rect.width);
+    const int y = std::clamp(pointY, 0, rect.height);
     setCaret(getTextPosition(float(x + scrollX - 4), float(y + scrollY - 4)));
     selectStart = std::min(anchor, caret);
     selectEnd = std::max(anchor, caret);
-    updateScroll();
     procPaint();
 }
 

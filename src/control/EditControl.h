@@ -21,6 +21,8 @@ class TextFormat;
 
 namespace Control {
 
+class EditScrollBarControl;
+
 // A member of a Tab order of editors (and of controls that stand in for one).
 class EditFocusGroup {
 public:
@@ -60,6 +62,7 @@ public:
     void procKillFocus(Window::WindowMouse* cause) override;
     bool procFocusIme(Window::ImeState& ime) override;
     void procHover() override;
+    void procMouseWheel(int x, int y, int delta) override;
     void procPaint() override;
 
     void setFocus(bool gain) override;
@@ -69,6 +72,8 @@ public:
     void updateTextLayout();
     // Keeps the caret visible.
     void updateScroll();
+    // While dragging past an edge: scrolls by a quarter of the distance past it.
+    void autoScroll(int x, int y);
     // An ECMAScript pattern a typed character must contain, and whose matches are all of a
     // pasted or composed text that is kept; empty: none.
     void setInputFilter(const std::wstring& pattern);
@@ -100,6 +105,9 @@ public:
     bool centerHorizontally = false;
     bool centerVertically = false;
     bool caretVisible = false;
+    // Set by the bar itself: the editor then forwards its wheel to it, and takes the wheel only
+    // while focused.
+    EditScrollBarControl* scrollBar = nullptr;
     std::function<void(EditControl&)> changeCallback;
     std::function<void(EditControl&)> scrollCallback;
     std::function<bool(int key)> keyCallback;
@@ -113,6 +121,8 @@ private:
     };
     CaretBox hitCaret();
     void afterEdit();
+    // Into the text's extent with the caret margins, or centred when asked and the text is small.
+    void clampScroll(int& x, int& y) const;
     // Shift: from the anchor to the caret; else no selection and the anchor at the caret.
     void selectFromAnchor(bool shift);
     void afterCaretMove(bool shift);
