@@ -142,7 +142,7 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b)
 }
 
 // The SVG arc from the current point to (x, y) as cubic curves (the endpoint-to-centre
-// conversion of the SVG specification, radii scaled up when too small).
+// conversion SVG defines for arcs, radii scaled up when too small).
 void addArc(ID2D1GeometrySink* sink, D2D1_POINT_2F from, float rx, float ry, float rotation, bool large, bool sweep,
             D2D1_POINT_2F to)
 {
