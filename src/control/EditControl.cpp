@@ -417,6 +417,9 @@ void EditControl::procMouseWheel(int x, int y, int delta)
 void EditControl::procLeftButtonDown(int x, int y)
 {
     restartBlink();
+    if (contextMenu_) {
+        acceptsRightButton = true;
+    }
     takeFocus();
     mouseService->beginDrag(clippedRect.x - rect.x, clippedRect.y - rect.y, Window::WindowMouseService::Cursor::IBeam);
     setCaret(getTextPosition(float(x + scrollX - 4), float(y + scrollY - 4)));
@@ -427,6 +430,37 @@ void EditControl::procLeftButtonDown(int x, int y)
     }
     updateImePosition();
     procPaint();
+}
+
+void EditControl::procRightButtonDown(int x, int y)
+{
+    restartBlink();
+    takeFocus();
+    Window::PopupMenu menu;
+    createMenu(menu);
+    menu.show();
+    updateImePosition();
+}
+
+void EditControl::createMenu(Window::PopupMenu& menu)
+{
+    const auto typed = [this](wchar_t character) { return [this, character] { procChar(character); }; };
+    if (hasSelection()) {
+        menu.insertItem(L"切り取り", typed(24));
+        menu.insertItem(L"コピー", typed(3));
+    }
+    menu.insertItem(L"貼り付け", typed(22));
+    if (hasSelection()) {
+        menu.insertItem(L"削除", typed(127));
+    } else {
+        menu.insertItem(L"すべてを選択", typed(1));
+    }
+}
+
+void EditControl::setContextMenu(bool enabled)
+{
+    contextMenu_ = enabled;
+    acceptsRightButton = enabled;
 }
 
 void EditControl::procMouseDrag(int dx, int dy)

@@ -2,6 +2,7 @@
 
 #include "control/LayoutHitTest.h"
 #include "system/Timer.h"
+#include "window/BaseMenu.h"
 #include "window/WindowControlRenderTarget.h"
 
 #include <dwrite.h>
@@ -56,6 +57,7 @@ public:
     void procMouseMove(int x, int y) override;
     void procMouseDrag(int dx, int dy) override;
     void procLeftButtonDown(int x, int y) override;
+    void procRightButtonDown(int x, int y) override;
     bool procKeyDown(int key) override;
     bool procChar(wchar_t character) override;
     void procString(const std::wstring& text) override;
@@ -67,6 +69,11 @@ public:
 
     void setFocus(bool gain) override;
     bool isFocusable() override { return visible && acceptsMouse; }
+
+    // Fills the right-click menu; each item runs as its typed control character.
+    virtual void createMenu(Window::PopupMenu& menu);
+    // With the flag set a right click opens the context menu.
+    void setContextMenu(bool enabled);
 
     // After the text was replaced: lay it out again (then updateScroll and repaint).
     void updateTextLayout();
@@ -139,6 +146,7 @@ private:
     Microsoft::WRL::ComPtr<IDWriteTextLayout> layout_;
     std::optional<LayoutHitTest> hitTest_;
     std::optional<std::wregex> inputFilter_;
+    bool contextMenu_ = false;
 };
 
 } // namespace Control

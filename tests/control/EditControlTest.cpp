@@ -1,8 +1,10 @@
+#include "../window/MenuItems.h"
 #include "ControlFixture.h"
 
 #include "control/EditControl.h"
 #include "control/SmallControls.h"
 #include "system/Clipboard.h"
+#include "window/BaseMenu.h"
 
 #include <imm.h>
 
@@ -67,6 +69,58 @@ TEST_F(EditControlTest, WordsLinesSurrogatesAndFiltersFollowTheirRules)
     EXPECT_EQ(edit.text, L"123");
     edit.insertText(L"ab");
     EXPECT_EQ(edit.text, L"123");
+}
+
+// The right-click menu lists what the selection allows, and each item edits as its control
+// character does.
+TEST_F(EditControlTest, TheContextMenuOffersWhatTheSelectionAllowsAndEachItemEdits)
+{
+    struct Row {
+        int selectStart;
+        int selectEnd;
+        std::vector<std::wstring> items;
+        const wchar_t* chosen;
+        const wchar_t* clipboardBefore;
+        std::wstring textAfter;
+        std::wstring clipboardAfter;
+    };
+    const Row rows[] = {
+        {0, 0, {L"貼り付け", L"すべてを選択"}, L"貼り付け", L"xy", L"abxycd", L"xy"},
+        {0, 0, {L"貼り付け", L"すべてを選択"}, L"すべてを選択", L"zz", L"abcd", L"zz"},
+        {1, 3, {L"切り取り", L"コピー", L"貼り付け", L"削除"}, L"切り取り", L"", L"ad", L"bc"},
+        {1, 3, {L"切り取り", L"コピー", L"貼り付け", L"削除"}, L"コピー", L"", L"abcd", L"bc"},
+        {1, 3, {L"切り取り", L"コピー", L"貼り付け", L"削除"}, L"削除", L"keep", L"ad", L"keep"},
+    };
+    edit.setContextMenu(true);
+    EXPECT_TRUE(edit.acceptsRightButton);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(row.chosen)));
+        setText(L"abcd", 2);
+        edit.selectStart = row.selectStart;
+        edit.selectEnd = row.selectEnd;
+        System::Clipboard::setText(row.clipboardBefore);
+        std::vector<std::wstring> items;
+        Window::PopupMenu::setChooser([&](HMENU menu) {
+            for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+                items.push_back(WindowTest::itemText(menu, i));
+            }
+            return WindowTest::findCommand(menu, row.chosen);
+        });
+        edit.procRightButtonDown(5, 5);
+        Window::PopupMenu::setChooser({});
+        EXPECT_EQ(items, row.items);
+        EXPECT_EQ(edit.text, row.textAfter);
+        std::wstring clipboard;
+        System::Clipboard::getText(clipboard);
+        EXPECT_EQ(clipboard, row.clipboardAfter);
+    }
+    // Select all leaves the whole text selected.
+    setText(L"abcd", 2);
+    Window::PopupMenu::setChooser([](HMENU menu) { return WindowTest::findCommand(menu, L"すべてを選択"); });
+    edit.procRightButtonDown(5, 5);
+    Window::PopupMenu::setChooser({});
+    EXPECT_EQ(edit.selectStart, 0);
+    EXPECT_EQ(edit.selectEnd, 4);
 }
 
 TEST_F(EditControlTest, APictureShowsTheFrameTheTextAndTheSelection)
