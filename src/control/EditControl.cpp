@@ -381,6 +381,9 @@ void EditControl::afterEdit()
     updateScroll();
     updateImePosition();
     procPaint();
+    if (mouseService) {
+        mouseService->hideCursorUntilMove();
+    }
     if (changeCallback) {
         changeCallback(*this);
     }
@@ -559,6 +562,9 @@ bool EditControl::procChar(wchar_t character)
             }
             updateScroll();
             procPaint();
+            if (mouseService) {
+                mouseService->hideCursorUntilMove();
+            }
             break;
         case 8:
             hasSelection() ? deleteText(selectStart, selectEnd) : deleteBackward();

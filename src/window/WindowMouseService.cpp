@@ -454,6 +454,15 @@ void WindowMouseService::setCursor(Cursor cursor)
     cursor_ = tableEntry(cursor);
 }
 
+void WindowMouseService::hideCursorUntilMove()
+{
+    if (dragging_) {
+        return;
+    }
+    setCursor(Cursor::Hidden);
+    updateWindowCursor();
+}
+
 void WindowMouseService::updateWindowCursor()
 {
     if (!cursor_ || cursor_ == appliedCursor_) {

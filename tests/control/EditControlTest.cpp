@@ -123,6 +123,23 @@ TEST_F(EditControlTest, TheContextMenuOffersWhatTheSelectionAllowsAndEachItemEdi
     EXPECT_EQ(edit.selectEnd, 4);
 }
 
+// Typing hides the pointer; the next move that changes its position brings a cursor back.
+TEST_F(EditControlTest, TypingAndSelectAllHideThePointerUntilTheMouseMoves)
+{
+    setText(L"abc", 3);
+    int step = 0;
+    for (const wchar_t typed : {L'x', wchar_t(1)}) {
+        SCOPED_TRACE(int(typed));
+        ::SetCursor(::LoadCursorW(nullptr, IDC_ARROW));
+        ASSERT_NE(::GetCursor(), nullptr);
+        edit.procChar(typed);
+        EXPECT_EQ(::GetCursor(), nullptr);
+        ++step;
+        ::SendMessageW(mainWindow(), WM_MOUSEMOVE, 0, MAKELPARAM(30 + step, 30));
+        EXPECT_NE(::GetCursor(), nullptr);
+    }
+}
+
 TEST_F(EditControlTest, APictureShowsTheFrameTheTextAndTheSelection)
 {
     setText(L"Selected text", 0);
