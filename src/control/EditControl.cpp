@@ -460,6 +460,18 @@ void EditControl::createMenu(Window::PopupMenu& menu)
     }
 }
 
+void EditControl::beginTyping(const std::wstring& value)
+{
+    text = value;
+    caret = static_cast<int>(text.size());
+    updateTextLayout();
+    selectStart = 0;
+    selectEnd = caret;
+    anchor = 0;
+    updateScroll();
+    EditControl::setFocus(true);
+}
+
 void EditControl::setContextMenu(bool enabled)
 {
     contextMenu_ = enabled;

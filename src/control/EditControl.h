@@ -74,6 +74,8 @@ public:
     virtual void createMenu(Window::PopupMenu& menu);
     // With the flag set a right click opens the context menu.
     void setContextMenu(bool enabled);
+    // Takes the value with all of it selected and the focus, as a field that replaces a button does.
+    void beginTyping(const std::wstring& value);
 
     // After the text was replaced: lay it out again (then updateScroll and repaint).
     void updateTextLayout();

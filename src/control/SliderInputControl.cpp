@@ -250,14 +250,7 @@ void SliderInputControl::setEditFocus(bool gain)
     if (gain) {
         button.visible = false;
         edit.visible = true;
-        edit.text = text;
-        edit.caret = static_cast<int>(edit.text.size());
-        edit.updateTextLayout();
-        edit.selectStart = 0;
-        edit.selectEnd = static_cast<int>(edit.text.size());
-        edit.anchor = 0;
-        edit.updateScroll();
-        edit.EditControl::setFocus(true);
+        edit.beginTyping(text);
     } else {
         button.visible = true;
         edit.visible = false;
