@@ -269,7 +269,7 @@ SliderInputControl::SliderButton::SliderButton(SliderInputControl& owner, Window
 
 bool SliderInputControl::SliderButton::readModifiers()
 {
-    const bool shift = ::GetKeyState(VK_SHIFT) < 0;
+    const bool shift = mouseService->isShiftHeldForMouse();
     const bool newFine = shift;
     const bool newDirect = readOptions().directMove != 0 ? !shift : ::GetKeyState(VK_MENU) < 0;
     const bool changed = newFine != fine || newDirect != direct;
