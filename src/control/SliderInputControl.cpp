@@ -401,28 +401,6 @@ void SliderInputControl::SliderButton::procPaint()
     }
 }
 
-SliderInputControl::SliderEdit::SliderEdit(SliderInputControl& owner, Window::WindowControlContainer& container)
-    : EditControl(container), owner_(owner)
-{
-}
-
-bool SliderInputControl::SliderEdit::procKeyDown(int key)
-{
-    if (key == VK_RETURN || key == VK_ESCAPE) {
-        mouseService->releaseFocus(nullptr);
-        return true;
-    }
-    return EditControl::procKeyDown(key);
-}
-
-void SliderInputControl::SliderEdit::procKillFocus(Window::WindowMouse* cause)
-{
-    EditControl::procKillFocus(cause);
-    if (!owner_.button.visible) {
-        owner_.setEditFocus(false);
-    }
-}
-
 void SliderInputControl::SliderEdit::procMouseWheel(int, int, int delta)
 {
     owner_.setText(text, delta > 0 ? -1 : 1);
