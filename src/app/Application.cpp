@@ -16,6 +16,7 @@
 #include "media/Direct3DService.h"
 #include "media/ImageService.h"
 #include "media/XAudio2Service.h"
+#include "menu/MenuBar.h"
 #include "plugin/FilterPluginService.h"
 #include "plugin/InputService.h"
 #include "plugin/ScriptService.h"
@@ -229,7 +230,9 @@ void startServices(ServiceList& services)
     services.hold<Render::RenderService>();
     installSceneRenderers();
     services.hold<PanelPlaceholders>();
-    // The menus come here.
+    // The menus, once every window that adds one exists.
+    services.hold<Menu::MenuBar>();
+    System::Singleton<Menu::MenuBar>::instance->createMenus();
     // Every plug-in, module and script file has been checked by now: the decisions are written
     // once, before the first layout.
     System::Singleton<Plugin::TrustModuleService>::instance->saveFile();
