@@ -3,6 +3,8 @@
 #include "edit/EditService.h"
 #include "edit/Scene.h"
 #include "event/EventCommand.h"
+#include "plugin/AviFileSave.h"
+#include "plugin/ExternalOutputPlugin.h"
 #include "plugin/ImageFileSave.h"
 #include "plugin/RenderExportRenderer.h"
 #include "plugin/TrustModuleService.h"
@@ -88,6 +90,7 @@ OutputService::OutputService(std::function<ExportScene()> readScene, std::unique
     context_.videoCache = &videoCache_;
     context_.audioCache = &audioCache_;
     ui_.postFinished = [] { Event::postEventCommand(Event::EventCommandType::OutputFinished); };
+    registerPlugin(std::make_shared<AviFileSave>());
     registerPlugin(std::make_shared<PngFileSave>());
     registerPlugin(std::make_shared<JpgFileSave>());
     registerPlugin(std::make_shared<SequentialFileSave>());
@@ -125,7 +128,7 @@ void OutputService::registerPlugin(std::shared_ptr<OutputPlugin> plugin)
 void OutputService::registerPlugin(const std::wstring& path)
 {
     try {
-        throw System::Exception::fromMessage("x", "y");
+        registerPlugin(std::make_shared<ExternalOutputPlugin>(path));
     } catch (const std::exception& error) {
         System::ErrorReport::showError("failed to register output plugin. [%s]\n\n%s",
                                        "class Plugin::ExternalOutputPlugin", error.what());
