@@ -30,7 +30,8 @@ std::shared_ptr<OutputFile> AviFileSave::createOutputFile(OutputService& service
 {
     OutputUi& ui = service.getUi();
     std::wstring path;
-    if (!ui.showSaveFileDialog || !ui.showSaveFileDialog(path, getFilter(), getName(), this, true, OFN_OVERWRITEPROMPT)) {
+    if (!ui.showSaveFileDialog ||
+        !ui.showSaveFileDialog(path, getFilter(), getName(), this, true, OFN_OVERWRITEPROMPT)) {
         return {};
     }
     return std::make_shared<AviFileSaveFile>(service.getContext(), path, videoType, audioType);
@@ -90,8 +91,7 @@ AviFileWriter::Limits AviFileSaveFile::getLimits()
 
 AviFileSaveFile::AviFileSaveFile(const ExportContext& context, std::wstring fileName, std::wstring videoType,
                                  std::wstring audioType)
-    : OutputFile(context, std::move(fileName), true), videoType_(std::move(videoType)),
-      audioType_(std::move(audioType))
+    : OutputFile(context, std::move(fileName), true), videoType_(std::move(videoType)), audioType_(std::move(audioType))
 {
 }
 

@@ -172,9 +172,8 @@ void* ExternalOutputFile::readFrameBuffer(int32_t frame, uint32_t code)
         }
         BITMAPINFOHEADER header{};
         Media::ImageBuffer::getBitmapInfoHeader(header, format, uint32_t(scene.width), uint32_t(scene.height));
-        const auto image = getVideoFrame(int(std::clamp<int64_t>(int64_t(getRange().startFrame) + frame, INT32_MIN,
-                                                                 INT32_MAX)),
-                                         format, true);
+        const auto image = getVideoFrame(
+            int(std::clamp<int64_t>(int64_t(getRange().startFrame) + frame, INT32_MIN, INT32_MAX)), format, true);
         if (!image) {
             System::Log::warn(readFramePlace, "getVideo() failed.");
             return cleared();

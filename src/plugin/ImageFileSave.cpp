@@ -2,6 +2,7 @@
 
 #include "media/ImageService.h"
 #include "plugin/OutputService.h"
+#include "plugin/ReplacedFile.h"
 #include "system/FileName.h"
 #include "system/Singleton.h"
 #include "system/Text.h"
@@ -50,6 +51,7 @@ std::wstring askFileName(OutputService& service, OutputPlugin& plugin, bool defa
 
 void savePngFile(const std::wstring& path, const Media::ImageBuffer& image, bool transparent)
 {
+    checkReplaceable(path);
     Media::ImageService::get().saveToFile(path, image.pixels.data(), image.width, image.height, image.pitch,
                                           transparent ? GUID_WICPixelFormat32bppPBGRA : GUID_WICPixelFormat32bppBGR,
                                           GUID_ContainerFormatPng, nullptr, nullptr);
@@ -177,6 +179,7 @@ bool ImageFileSaveFile::save()
     if (kind_ == Kind::png) {
         savePngFile(getFileName(), *image, alpha);
     } else {
+        checkReplaceable(getFileName());
         image->saveToJpegFile(getFileName(), uint32_t(std::clamp(quality_, 1, 100)));
     }
     return true;
@@ -243,6 +246,7 @@ bool SequentialFileSaveFile::save()
         if (kind_ == Kind::png) {
             savePngFile(getFileName(i), *image, alpha);
         } else {
+            checkReplaceable(getFileName(i));
             image->saveToJpegFile(getFileName(i), uint32_t(std::clamp(quality_, 1, 100)));
         }
     }

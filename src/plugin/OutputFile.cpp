@@ -99,7 +99,13 @@ std::shared_ptr<Media::ImageBuffer> OutputFile::getVideoFrame(int frame, DXGI_FO
     for (int f = current; f <= int(ahead); ++f) {
         context_.videoCache->request(f, loader(f));
     }
-    return context_.videoCache->get(current, loader(current));
+    auto image = context_.videoCache->get(current, loader(current));
+    // Frames are cached by number only: a caller that changes the format gets it rendered anew.
+    if (image && image->format != format) {
+        context_.videoCache->eraseIf([current](int key) { return key == current; });
+        image = context_.videoCache->get(current, loader(current));
+    }
+    return image;
 }
 
 std::shared_ptr<Media::RawAudioBuffer> OutputFile::getAudioBlock(int frame, int formatTag)
@@ -115,7 +121,12 @@ std::shared_ptr<Media::RawAudioBuffer> OutputFile::getAudioBlock(int frame, int 
     for (int f = current; f <= int(ahead); ++f) {
         context_.audioCache->request(f, loader(f));
     }
-    return context_.audioCache->get(current, loader(current));
+    auto block = context_.audioCache->get(current, loader(current));
+    if (block && block->formatTag != formatTag) {
+        context_.audioCache->eraseIf([current](int key) { return key == current; });
+        block = context_.audioCache->get(current, loader(current));
+    }
+    return block;
 }
 
 void OutputFile::readAudio(Media::RawAudioBuffer& target, int64_t first, int64_t count, int formatTag)

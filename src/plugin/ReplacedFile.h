@@ -4,11 +4,16 @@
 
 namespace Plugin {
 
+// Throws "the file is read-only." for a read-only file: Windows refuses to replace one, which
+// Wine's rename does not, so the writers check it themselves.
+void checkReplaceable(const std::wstring& path);
+
 // A file that a writer makes under a temporary name beside its target ("<target>.tmp", or
 // numbered when that is taken): commit() puts it in the target's place in one step; without
 // it the temporary file goes and the target stays as it was. One thread at a time.
 class ReplacedFile {
 public:
+    // Checks that the target may be replaced.
     explicit ReplacedFile(std::wstring target);
     ~ReplacedFile();
     ReplacedFile(const ReplacedFile&) = delete;
