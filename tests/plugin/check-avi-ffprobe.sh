@@ -6,7 +6,9 @@ set -euo pipefail
 command -v ffprobe >/dev/null || { echo "ffprobe not installed"; exit 77; }
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
-SORVEL_AVI_CHECK_DIR="$dir" "$@" --gtest_filter=AviWriterTest.ExportsForTheIndependentReader
+filter=$1
+shift
+SORVEL_AVI_CHECK_DIR="$dir" "$@" --gtest_filter="$filter"
 [ -s "$dir/expected.txt" ] || { echo "no exports written"; exit 1; }
 failures=0
 while read -r name frames width height rate samples riffs; do
