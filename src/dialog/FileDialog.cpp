@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 
 namespace Dialog {
 
@@ -41,15 +42,18 @@ bool runWithRetry(OPENFILENAMEW& record, FileBuffer& buffer, BOOL(WINAPI* run)(O
     return false;
 }
 
-} // namespace
-
-bool showOpenFileDialog(std::wstring& path, const std::wstring& filter, HWND owner)
+// Runs one of the system dialogs on the path: the name buffer, the filter entry that lists the
+// path's extension and (when asked for) its default extension; `complete` adds what the kind
+// of dialog needs. The path changes only when a file was chosen.
+bool runFileDialog(std::wstring& path, const std::wstring& filter, bool defaultExtension, HWND owner,
+                   const std::function<void(OPENFILENAMEW& record)>& complete, BOOL(WINAPI* run)(OPENFILENAMEW*))
 {
     FileBuffer buffer;
     fillBuffer(buffer, path);
     const int filterIndex = System::FileName::findFilterIndex(filter.c_str(), path);
-    const std::wstring extension =
-        filterIndex > 0 ? System::FileName::getFilterExtension(filter.c_str(), filterIndex - 1) : std::wstring();
+    const std::wstring extension = defaultExtension && filterIndex > 0
+                                       ? System::FileName::getFilterExtension(filter.c_str(), filterIndex - 1)
+                                       : std::wstring();
     const int chosen = runModal([&](HWND mainWindow) {
         OPENFILENAMEW record{};
         record.lStructSize = sizeof(record);
@@ -61,7 +65,8 @@ bool showOpenFileDialog(std::wstring& path, const std::wstring& filter, HWND own
         record.nMaxFile = static_cast<DWORD>(buffer.size());
         record.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
         record.Flags = commonFlags;
-        return runWithRetry(record, buffer, ::GetOpenFileNameW) ? 1 : 0;
+        complete(record);
+        return runWithRetry(record, buffer, run) ? 1 : 0;
     });
     if (!chosen) {
         return false;
@@ -70,41 +75,29 @@ bool showOpenFileDialog(std::wstring& path, const std::wstring& filter, HWND own
     return true;
 }
 
+} // namespace
+
+bool showOpenFileDialog(std::wstring& path, const std::wstring& filter, HWND owner)
+{
+    return runFileDialog(
+        path, filter, true, owner, [](OPENFILENAMEW&) {}, ::GetOpenFileNameW);
+}
+
 bool showSaveFileDialog(std::wstring& path, const std::wstring& filter, const wchar_t* title, FileDialogTemplate* panel,
                         bool defaultExtension, DWORD extraFlags)
 {
-    FileBuffer buffer;
-    fillBuffer(buffer, path);
-    const int filterIndex = System::FileName::findFilterIndex(filter.c_str(), path);
-    const std::wstring extension = defaultExtension && filterIndex > 0
-                                       ? System::FileName::getFilterExtension(filter.c_str(), filterIndex - 1)
-                                       : std::wstring();
     const std::wstring shownTitle = title != nullptr ? translateDialogText(title) : std::wstring();
-    const int chosen = runModal([&](HWND mainWindow) {
-        OPENFILENAMEW record{};
-        record.lStructSize = sizeof(record);
-        record.hwndOwner = mainWindow;
-        record.hInstance = ::GetModuleHandleW(nullptr);
-        record.lpstrFilter = filter.c_str();
-        record.nFilterIndex = static_cast<DWORD>(filterIndex);
-        record.lpstrFile = buffer.data();
-        record.nMaxFile = static_cast<DWORD>(buffer.size());
-        record.lpstrDefExt = extension.empty() ? nullptr : extension.c_str();
+    const auto complete = [&](OPENFILENAMEW& record) {
         record.lpstrTitle = title != nullptr ? shownTitle.c_str() : nullptr;
-        record.Flags = extraFlags | commonFlags;
+        record.Flags |= extraFlags;
         if (panel != nullptr) {
             record.Flags |= OFN_EXPLORER | OFN_ENABLETEMPLATE | OFN_ENABLEHOOK;
             record.lpfnHook = reinterpret_cast<LPOFNHOOKPROC>(&saveFileDialogHookProc);
             record.lCustData = reinterpret_cast<LPARAM>(panel);
             record.lpTemplateName = MAKEINTRESOURCEW(panel->getTemplateId());
         }
-        return runWithRetry(record, buffer, ::GetSaveFileNameW) ? 1 : 0;
-    });
-    if (!chosen) {
-        return false;
-    }
-    path = buffer.data();
-    return true;
+    };
+    return runFileDialog(path, filter, defaultExtension, nullptr, complete, ::GetSaveFileNameW);
 }
 
 INT_PTR CALLBACK saveFileDialogHookProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)

@@ -72,6 +72,8 @@ ExternalOutputPlugin::ExternalOutputPlugin(const std::wstring& path)
             information = copyTableText(table_.information);
         },
         "table", initializePlace, path);
+    // The filter's own terminator closes the list.
+    filter.push_back(L'\0');
     setTexts(std::move(name), std::move(filter), std::move(information));
     setFlags((table_.flag & 1) | (table_.flag & 2) | (table_.func_config != nullptr ? flagHasSetting : 0));
 }

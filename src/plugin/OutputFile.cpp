@@ -88,45 +88,40 @@ void OutputFile::setAudioPreRead(int count)
 
 std::shared_ptr<Media::ImageBuffer> OutputFile::getVideoFrame(int frame, DXGI_FORMAT format, bool straightAlpha)
 {
-    const int last = std::max(scene_.lastFrame, 0);
-    const int current = std::clamp(frame, 0, last);
-    const auto loader = [this, format, straightAlpha](int f) {
-        return [this, f, format, straightAlpha] {
-            context_.videoCache->store(f, context_.renderer->renderFrame(f, format, straightAlpha), frameWeight);
-        };
-    };
-    const int ahead = std::clamp(int64_t(current) + videoPreRead_ / 2, int64_t(0), int64_t(last));
-    for (int f = current; f <= int(ahead); ++f) {
-        context_.videoCache->request(f, loader(f));
-    }
-    auto image = context_.videoCache->get(current, loader(current));
-    // Frames are cached by number only: a caller that changes the format gets it rendered anew.
-    if (image && image->format != format) {
-        context_.videoCache->eraseIf([current](int key) { return key == current; });
-        image = context_.videoCache->get(current, loader(current));
-    }
-    return image;
+    return fetch(
+        *context_.videoCache, videoPreRead_, frame,
+        [this, format, straightAlpha](int f) { return context_.renderer->renderFrame(f, format, straightAlpha); },
+        [format](const Media::ImageBuffer& image) { return image.format == format; });
 }
 
 std::shared_ptr<Media::RawAudioBuffer> OutputFile::getAudioBlock(int frame, int formatTag)
 {
+    return fetch(
+        *context_.audioCache, audioPreRead_, frame,
+        [this, formatTag](int f) { return context_.renderer->renderAudio(f, formatTag); },
+        [formatTag](const Media::RawAudioBuffer& block) { return block.formatTag == formatTag; });
+}
+
+template <typename Cache, typename Render, typename Matches>
+std::shared_ptr<typename Cache::BufferPtr::element_type> OutputFile::fetch(Cache& cache, int preRead, int frame,
+                                                                           const Render& render, const Matches& matches)
+{
     const int last = std::max(scene_.lastFrame, 0);
     const int current = std::clamp(frame, 0, last);
-    const auto loader = [this, formatTag](int f) {
-        return [this, f, formatTag] {
-            context_.audioCache->store(f, context_.renderer->renderAudio(f, formatTag), frameWeight);
-        };
+    const auto loader = [&cache, &render](int f) {
+        return [&cache, render, f] { cache.store(f, render(f), frameWeight); };
     };
-    const int ahead = std::clamp(int64_t(current) + audioPreRead_ / 2, int64_t(0), int64_t(last));
+    const int64_t ahead = std::clamp(int64_t(current) + preRead / 2, int64_t(0), int64_t(last));
     for (int f = current; f <= int(ahead); ++f) {
-        context_.audioCache->request(f, loader(f));
+        cache.request(f, loader(f));
     }
-    auto block = context_.audioCache->get(current, loader(current));
-    if (block && block->formatTag != formatTag) {
-        context_.audioCache->eraseIf([current](int key) { return key == current; });
-        block = context_.audioCache->get(current, loader(current));
+    auto buffer = cache.get(current, loader(current));
+    // Frames are cached by number only: a caller that changes the format gets it rendered anew.
+    if (buffer && !matches(*buffer)) {
+        cache.eraseIf([current](int key) { return key == current; });
+        buffer = cache.get(current, loader(current));
     }
-    return block;
+    return buffer;
 }
 
 void OutputFile::readAudio(Media::RawAudioBuffer& target, int64_t first, int64_t count, int formatTag)

@@ -53,7 +53,7 @@ TEST_F(ExternalOutputTest, ThePlugInReceivesEveryFrameAndSampleOfTheRange)
     ASSERT_EQ(index, 4);
     const auto& plugin = *harness.service.getPlugins()[4];
     EXPECT_EQ(plugin.getName(), L"Test Output");
-    EXPECT_EQ(plugin.getFilter(), std::wstring(L"Test File (*.tst)\0*.tst\0", 24));
+    EXPECT_EQ(plugin.getFilter(), std::wstring(L"Test File (*.tst)\0*.tst\0\0", 25));
     EXPECT_EQ(plugin.getFlags(), 3 | 4);
 
     harness.names = {(install.data() / L"out.tst").wstring()};
