@@ -159,8 +159,13 @@ void installOutputDialogs(Plugin::OutputService& service)
         OutputSettingPanel panel(*plugin);
         return showSaveFileDialog(path, filter, title.c_str(), &panel, defaultExtension, extraFlags);
     };
+    // The main window comes back to the front, so that the keys reach it again.
     ui.showMessageBox = [](const std::wstring& text, UINT type) {
-        return showModalBox(translateMessageText(text.c_str()), System::productTitle, type);
+        const int answer = showModalBox(translateMessageText(text.c_str()), System::productTitle, type);
+        if (const HWND main = Window::WindowService::findMainWindow()) {
+            ::SetForegroundWindow(main);
+        }
+        return answer;
     };
     ui.showError = [](const std::wstring& text) { showError(L"%s", text.c_str()); };
     ui.setInputLock = [](bool enabled, Plugin::OutputUi::InputFilter filter) {
