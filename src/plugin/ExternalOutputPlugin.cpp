@@ -161,8 +161,12 @@ void* ExternalOutputFile::readFrameBuffer(int32_t frame, uint32_t code)
     // A cleared picture is as large as the largest format, so that a plug-in that reads what it
     // expects for any code stays inside it.
     const uint64_t largest = uint64_t(std::max(scene.width, 0)) * uint64_t(std::max(scene.height, 0)) * 8;
-    const auto cleared = [&] {
-        picture_.allocMemory(uint32_t(std::min<uint64_t>(largest, UINT32_MAX)));
+    const auto cleared = [&]() -> void* {
+        try {
+            picture_.allocMemory(uint32_t(std::min<uint64_t>(largest, UINT32_MAX)));
+        } catch (const std::exception&) {
+            return nullptr;
+        }
         std::memset(picture_.data(), 0, picture_.size());
         return picture_.data();
     };

@@ -161,6 +161,7 @@ void OutputService::outputFile(int index)
         }
     });
     current_ = file;
+    saving_ = true;
     file->progress.startTime = int64_t(::GetTickCount64());
     enableUserInterface(false, [this](HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         return filterLockedInput(window, message, wParam, lParam);
@@ -189,6 +190,7 @@ void OutputService::outputFileEnd()
     }
     enableUserInterface(true, {});
     const std::shared_ptr<OutputFile> file = std::move(current_);
+    saving_ = false;
     if (!file->getFailure().empty()) {
         // A failed export never ends like a finished one.
         System::Log::errorW(endPlace, L"export file failed : %s", file->getFailure().c_str());

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -81,6 +82,8 @@ public:
     // For the File menu, in registration order.
     const std::vector<std::shared_ptr<OutputPlugin>>& getPlugins() const { return plugins_; }
     bool isOutputting() const { return current_ != nullptr; }
+    // Whether an export is rendering, for scripts on the render threads ("saving").
+    static bool isSaving() { return saving_.load(); }
     const std::shared_ptr<OutputFile>& getCurrentOutput() const { return current_; }
 
     OutputUi& getUi() { return ui_; }
@@ -103,6 +106,7 @@ private:
     std::shared_ptr<OutputFile> current_;
     std::unique_ptr<Sync::Timer> progressTimer_;
     bool userInterfaceEnabled_ = true;
+    static inline std::atomic<bool> saving_{false};
     // Last: its thread must stop before anything its tasks touch goes.
     Worker::WorkerThread worker_{"OutputFileWorker"};
 };
