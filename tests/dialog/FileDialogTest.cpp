@@ -146,3 +146,58 @@ TEST_F(RealInputFileDialog, ProjectSaveAsAddsTheProjectExtension)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RealInputFileDialog, TheImageWritersSettingDialogsStoreWhatWasEntered)
+{
+    const auto edits = [](HWND dialog) { return DialogDriver::findChildren(dialog, L"Edit"); };
+    const auto lists = [](HWND dialog) { return DialogDriver::findChildren(dialog, L"ComboBox"); };
+    Plugin::OutputUi& ui = service.getUi();
+
+    int quality = 90;
+    DialogDriver jpeg({
+        [&](HWND dialog) {
+            EXPECT_EQ(windowText(dialog), L"JPEGファイル出力");
+            ASSERT_EQ(edits(dialog).size(), 1u);
+            EXPECT_EQ(windowText(edits(dialog)[0]), L"90");
+            saveShot(dialog, L"jpeg-quality.png");
+            // One item: Enter accepts.
+            DialogTest::replaceText(edits(dialog)[0], L"75");
+            pressKey(VK_RETURN);
+        },
+    });
+    ASSERT_TRUE(ui.showJpegSetting(nullptr, L"JPEGファイル出力", quality));
+    EXPECT_EQ(quality, 75);
+
+    int transparent = 1;
+    quality = 90;
+    DialogDriver numbered({
+        [&](HWND dialog) {
+            ASSERT_EQ(lists(dialog).size(), 1u);
+            ASSERT_EQ(edits(dialog).size(), 1u);
+            EXPECT_EQ(::SendMessageW(lists(dialog)[0], CB_GETCURSEL, 0, 0), 1);
+            saveShot(dialog, L"numbered-setting.png");
+            DialogTest::chooseInList(lists(dialog)[0], 0);
+            DialogTest::replaceText(edits(dialog)[0], L"60");
+            clickOk(dialog);
+        },
+    });
+    ASSERT_TRUE(ui.showSequenceSetting(nullptr, L"連番ファイル出力", transparent, quality));
+    EXPECT_EQ(transparent, 0);
+    EXPECT_EQ(quality, 60);
+
+    // Out of range: the dialog stays open with its tooltip, so the driver cancels it.
+    quality = 90;
+    DialogDriver refused({
+        [&](HWND dialog) {
+            DialogTest::replaceText(edits(dialog)[0], L"101");
+            pressKey(VK_RETURN);
+        },
+        [&](HWND) { pressKey(VK_ESCAPE); },
+    });
+    EXPECT_FALSE(ui.showJpegSetting(nullptr, L"JPEGファイル出力", quality));
+    EXPECT_EQ(quality, 90);
+}
+
+} // namespace
