@@ -201,3 +201,41 @@ TEST_F(RealInputFileDialog, TheImageWritersSettingDialogsStoreWhatWasEntered)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RealInputFileDialog, TheFilterEntryFollowsTheExtensionAndARejectedNameStillOpensTheDialog)
+{
+    const std::wstring filter(L"Text (*.txt)\0*.txt\0Picture (*.png;*.bmp)\0*.png;*.bmp\0Movie (*.avi)\0*.avi\0\0", 77);
+    struct Case {
+        const char* what;
+        std::wstring path;
+        int selection;
+    };
+    const Case cases[] = {
+        {"third entry", (install.data() / L"movie.avi").wstring(), 2},
+        {"second pattern of the second entry", (install.data() / L"still.bmp").wstring(), 1},
+        {"no entry lists it", (install.data() / L"other.xyz").wstring(), 0},
+        {"a name the system refuses", std::wstring(L"bad\"name|<>.avi"), 2},
+    };
+    for (const Case& c : cases) {
+        for (const bool save : {false, true}) {
+            std::wstring path = c.path;
+            DialogDriver driver({
+                [&](HWND dialog) {
+                    const HWND types = findDescendant(dialog, 0x470);
+                    ASSERT_NE(types, nullptr) << c.what;
+                    EXPECT_EQ(::SendMessageW(types, CB_GETCURSEL, 0, 0), c.selection) << c.what;
+                    pressKey(VK_ESCAPE);
+                },
+            });
+            const bool chosen = save ? Dialog::showSaveFileDialog(path, filter, L"t", nullptr, true, 0)
+                                     : Dialog::showOpenFileDialog(path, filter);
+            EXPECT_FALSE(chosen) << c.what;
+            EXPECT_EQ(path, c.path) << c.what;
+            EXPECT_EQ(driver.getStepCount(), 1u) << c.what << (save ? " save" : " open");
+        }
+    }
+}
+
+} // namespace
