@@ -1,7 +1,7 @@
 #include "effect/GroupAudioControl.h"
 
 #include "edit/Object.h"
-#include "render/RenderContext.h"
+#include "render/AudioRenderContext.h"
 
 namespace Effect {
 
@@ -14,6 +14,11 @@ GroupAudioControl::GroupAudioControl() : EffectBase(L"グループ制御(音声)
 std::shared_ptr<EffectBase> GroupAudioControl::createInstance() const
 {
     return std::make_shared<GroupAudioControl>();
+}
+
+void GroupAudioControl::controlAudio(Render::AudioRenderContext& context)
+{
+    controlAudio(context, context.groupAudioControl.get());
 }
 
 AudioGains GroupAudioControl::controlAudio(Render::RenderContext& context, const Edit::Object* enclosing) const

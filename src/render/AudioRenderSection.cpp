@@ -2,6 +2,7 @@
 
 #include "edit/Object.h"
 #include "edit/Scene.h"
+#include "effect/ControlStates.h"
 #include "effect/EffectBase.h"
 #include "media/AudioBuffer.h"
 #include "render/AudioRenderContext.h"
@@ -48,6 +49,8 @@ public:
         context_.scene = &scene;
         context_.target = &target;
         context_.setFrame(frame);
+        // The audio group controls' gains for this frame, shared by every task's copy.
+        context_.view.controlStates = std::make_shared<Effect::ControlStates>();
     }
 
     void queuePrepare()

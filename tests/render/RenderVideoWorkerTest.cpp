@@ -50,6 +50,23 @@ struct Canvas {
     }
 };
 
+// Shows the final image of the object drawn before it, as the input of that name does.
+class PreviousObjectInput : public Effect::EffectBase {
+public:
+    explicit PreviousObjectInput(RenderVideoWorker*& worker)
+        : EffectBase(L"直前オブジェクト", KindInput, MediaVideo), worker_(worker)
+    {
+    }
+    std::shared_ptr<EffectBase> createInstance() const override { return nullptr; }
+    ImagePtr inputVideo(Render::RenderContext&) override
+    {
+        return worker_->previousImage ? worker_->previousImage->clone() : nullptr;
+    }
+
+private:
+    RenderVideoWorker*& worker_;
+};
+
 class RenderVideoWorkerTest : public Direct3DTest {
 protected:
     void SetUp() override
@@ -60,6 +77,7 @@ protected:
         RenderVideoWorker::Options options;
         options.temporaryImageCacheSize = width * height * 4;
         worker = std::make_unique<RenderVideoWorker>(edit, options);
+        workerPointer = worker.get();
     }
 
     void TearDown() override
@@ -148,6 +166,7 @@ protected:
     Edit::EditService edit{events};
     CallLog log;
     std::unique_ptr<RenderVideoWorker> worker;
+    RenderVideoWorker* workerPointer = nullptr;
 };
 
 void expectPixels(const Frame& frame, const Canvas& expected)
@@ -399,6 +418,45 @@ TEST_F(RenderVideoWorkerTest, AFailingObjectDropsItsFrameAndTheNextFrameRenders)
     expectPixels(next, expected);
     ASSERT_FALSE(capture.of("ERROR").empty());
     EXPECT_NE(capture.of("ERROR")[0].find("input failed"), std::string::npos);
+}
+
+TEST_F(RenderVideoWorkerTest, TheInputOfThePreviousObjectShowsTheLastObjectsFinalImage)
+{
+    placeFill(0, red);
+    placeFill(1, green, 2, 1, 3, 2);
+    // Drawn at the origin: the green 3 x 2 image of layer 1.
+    place(2, 0, 99, std::make_shared<PreviousObjectInput>(workerPointer),
+          std::make_shared<RenderTest::PlaceOutput>(log, 0, 0));
+    Canvas expected;
+    expected.paint(0, 0, width, height, red);
+    expected.paint(2, 1, 3, 2, green);
+    expected.paint(0, 0, 3, 2, green);
+    expectPixels(render(RenderTaskType::OneShot, 0), expected);
+
+    // A control between them forgets the image: nothing is drawn.
+    place(3, 0, 99, std::make_shared<RenderTest::TestControl>(log, L"test-control", 0));
+    place(4, 0, 99, std::make_shared<PreviousObjectInput>(workerPointer),
+          std::make_shared<RenderTest::PlaceOutput>(log, 4, 4));
+    expectPixels(render(RenderTaskType::OneShot, 0), expected);
+}
+
+TEST_F(RenderVideoWorkerTest, RepeatedFramesMakeNoNewTextures)
+{
+    placeFill(0, red);
+    placeFill(1, green, 2, 1, 4, 3);
+    auto& context = *service().context;
+    render(RenderTaskType::OneShot, 0);
+    render(RenderTaskType::OneShot, 1);
+    const uint64_t textures = context.statistics().texturesCreated;
+    const uint64_t stagings = context.statistics().stagingTexturesCreated;
+    const uint64_t pipelines = context.statistics().pipelinesCreated;
+    for (int frame = 2; frame < 12; ++frame) {
+        render(RenderTaskType::OneShot, frame);
+    }
+    // Frame buffers, object images and read-back copies come back from the pool.
+    EXPECT_EQ(context.statistics().texturesCreated, textures);
+    EXPECT_EQ(context.statistics().stagingTexturesCreated, stagings);
+    EXPECT_EQ(context.statistics().pipelinesCreated, pipelines);
 }
 
 } // namespace
