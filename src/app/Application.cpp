@@ -21,6 +21,7 @@
 #include "plugin/ScriptService.h"
 #include "plugin/TrustModuleService.h"
 #include "render/DisplaySettings.h"
+#include "render/PlaybackService.h"
 #include "render/RenderAudioWorker.h"
 #include "render/RenderService.h"
 #include "resource/ResourceService.h"
@@ -173,7 +174,19 @@ void removeSceneRenderers()
     if (auto* caches = System::Singleton<Cache::CacheService>::instance) {
         caches->getImageCache().setSceneFrameRenderer({});
         caches->getAudioCache().setSceneBlockRenderer({});
+        caches->getWaveformCache().setBusyCheck({});
     }
+}
+
+// Playback, driven by the main window's message loop; waveforms wait while it runs.
+void startPlayback(ServiceList& services)
+{
+    Render::PlaybackService::setMessageLoop(System::Singleton<Window::WindowService>::instance);
+    services.hold<Render::PlaybackService>();
+    System::Singleton<Cache::CacheService>::instance->getWaveformCache().setBusyCheck([] {
+        const auto* playback = System::Singleton<Render::PlaybackService>::instance;
+        return playback != nullptr && playback->isActive();
+    });
 }
 
 void startServices(ServiceList& services)
@@ -228,6 +241,7 @@ void startServices(ServiceList& services)
     services.hold<Render::DisplaySettings>();
     services.hold<Render::RenderService>();
     installSceneRenderers();
+    startPlayback(services);
     services.hold<PanelPlaceholders>();
     // The menus come here.
     // Every plug-in, module and script file has been checked by now: the decisions are written
@@ -253,6 +267,9 @@ void stopServices()
         events->callListeners<Event::ListenerType::Exiting>();
     }
     removeSceneRenderers();
+    if (auto* playback = System::Singleton<Render::PlaybackService>::instance) {
+        playback->stop(false);
+    }
     if (auto* render = System::Singleton<Render::RenderService>::instance) {
         render->stop();
     }

@@ -118,7 +118,10 @@ void MoviePlayer::stop(bool returnToStart)
     levels.resetValues();
     sound.clearBuffer();
     host.playingChanged(false);
-    host.setCursorFrame(returnToStart ? scene->editState.cursorFrame : scene->editState.playbackFrame);
+    Edit::Scene* stopped = scene;
+    // The scene may go once playback ends (a project load, a deleted scene).
+    scene = nullptr;
+    host.setCursorFrame(returnToStart ? stopped->editState.cursorFrame : stopped->editState.playbackFrame);
 }
 
 void MoviePlayer::tick()

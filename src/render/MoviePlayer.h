@@ -75,6 +75,8 @@ public:
     void stop(bool returnToStart);
     void tick();
     bool isPlaying() const;
+    // Read at the next play.
+    void setSettings(const PlayerSettings& changed) { settings = changed; }
 
     int getVideoAhead() const { return videoAhead; }
     int getAudioAhead() const { return audioAhead; }
