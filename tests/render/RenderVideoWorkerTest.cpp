@@ -1,6 +1,7 @@
 #include "render/RenderVideoWorker.h"
 
 #include "edit/EditService.h"
+#include "effect/AnchorEffectBase.h"
 #include "event/EventService.h"
 #include "gpu/ContextLock.h"
 #include "render/DisplaySettings.h"
@@ -65,6 +66,27 @@ public:
 
 private:
     RenderVideoWorker*& worker_;
+};
+
+// Records what the anchor pass of each render held when the object's anchors were asked for.
+class AnchorRecordingOutput : public RenderTest::PlaceOutput {
+public:
+    struct Seen {
+        bool focus = false;
+        int settingSection = -1;
+        bool movePoint = false;
+        float anchorRed = 0.0f;
+    };
+    explicit AnchorRecordingOutput(CallLog& log) : PlaceOutput(log, 0, 0) {}
+    void procAnchor(Render::RenderContext& context, float, float) override
+    {
+        const std::lock_guard lock(mutex);
+        seen.push_back({context.anchors->focusObject == context.object, context.anchors->settingSection,
+                        context.anchors->displayMovePoint, context.anchors->anchorColor[0]});
+    }
+
+    std::mutex mutex;
+    std::vector<Seen> seen;
 };
 
 class RenderVideoWorkerTest : public Direct3DTest {
@@ -457,6 +479,29 @@ TEST_F(RenderVideoWorkerTest, RepeatedFramesMakeNoNewTextures)
     EXPECT_EQ(context.statistics().texturesCreated, textures);
     EXPECT_EQ(context.statistics().stagingTexturesCreated, stagings);
     EXPECT_EQ(context.statistics().pipelinesCreated, pipelines);
+}
+
+TEST_F(RenderVideoWorkerTest, PreviewAnchorsSeeTheFocusAndTheWindowsStateAsRequested)
+{
+    auto output = std::make_shared<AnchorRecordingOutput>(log);
+    const auto object = place(0, 0, 99, fill(red), output);
+    scene().editState.focusObject = object;
+    edit.settings.displayObjectMovePoint = 0;
+    int section = 2;
+    worker->setAnchorPassSnapshot([&section](Effect::AnchorPass& pass) { pass.settingSection = section; });
+    render(RenderTaskType::Preview, 0);
+    // Changed after the request: the render keeps what it was given.
+    section = 5;
+    scene().editState.focusObject.reset();
+    render(RenderTaskType::Preview, 0);
+    // No anchors outside previews.
+    render(RenderTaskType::OneShot, 0);
+    ASSERT_EQ(output->seen.size(), 2u);
+    EXPECT_TRUE(output->seen[0].focus);
+    EXPECT_EQ(output->seen[0].settingSection, 2);
+    EXPECT_FALSE(output->seen[0].movePoint);
+    EXPECT_FALSE(output->seen[1].focus);
+    EXPECT_EQ(output->seen[1].settingSection, 5);
 }
 
 } // namespace
