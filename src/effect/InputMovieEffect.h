@@ -1,7 +1,9 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace Edit {
@@ -84,6 +86,15 @@ public:
     // shortened to what is left of it.
     bool fitObjectLength(const ItemEvent& event, bool newFile);
 
+    // The file item's tooltip: the source's length and format and the reader that opens it; the
+    // path alone when it cannot be opened; a scene source tells its own information. None without
+    // a source.
+    std::optional<std::wstring> getMediaInfoText() const;
+    // Shows getMediaInfoText below the pointer through the installed tooltip.
+    bool showMediaInfo();
+    // Start-up installs the window layer's tooltip at the pointer.
+    static void setToolTip(std::function<void(const std::wstring& text)> show);
+
     // Under "移動無し" or "再生範囲".
     bool isDefaultPosition() const;
     // "再生速度" under "移動無し".
@@ -99,6 +110,8 @@ protected:
 
     // Puts the position item under "再生範囲"; called by the constructors once the items exist.
     void initPlayPositionItem();
+    // The scene a scene source plays (0: none chosen); negative for file sources.
+    virtual int getSourceScene() const { return -1; }
 
     EffectItemNumber* positionItem;
     EffectItemNumber* speedItem;
