@@ -10,7 +10,6 @@
 #include "edit/RegistryLookup.h"
 #include "edit/Scene.h"
 #include "effect/EffectService.h"
-#include "effect/InputMovieEffect.h"
 #include "effect/ScriptMovement.h"
 #include "event/EventService.h"
 #include "media/Direct2DService.h"
@@ -117,15 +116,6 @@ std::optional<Cache::SceneSource> findSceneSource(int number)
     return Cache::SceneSource{scene.get(), scene->videoRate, scene->videoScale, scene->audioRate};
 }
 
-// A media input's file information appears below the pointer until it moves.
-void showMediaInfo(const std::wstring& text)
-{
-    POINT point{};
-    ::GetCursorPos(&point);
-    point.y += ::GetSystemMetrics(SM_CYCURSOR);
-    Window::ToolTips::showText(point, text, -1);
-}
-
 void cancelPreload()
 {
     if (auto* caches = System::Singleton<Cache::CacheService>::instance) {
@@ -225,7 +215,6 @@ void startServices(ServiceList& services)
     services.hold<Window::WindowMouseService>();
     services.hold<Window::WindowService>();
     Window::ToolTips::attachDialogs();
-    Effect::InputMovieEffect::setToolTip(showMediaInfo);
     services.hold<Plugin::InputService>();
     // The output service comes here. Filter plug-ins are loaded before the registry,
     // which makes one effect of each.

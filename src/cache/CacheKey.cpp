@@ -60,20 +60,18 @@ void setSceneLookup(SceneLookup lookup)
     sceneLookup = std::move(lookup);
 }
 
-std::optional<SceneSource> findScene(int number)
+std::optional<SceneSource> getSceneFromFileName(const std::wstring& name)
 {
+    const std::optional<int> number = getSceneNumberFromFileName(name);
+    if (!number) {
+        return std::nullopt;
+    }
     SceneLookup lookup;
     {
         const std::lock_guard lock(lookupMutex);
         lookup = sceneLookup;
     }
-    return lookup ? lookup(number) : std::nullopt;
-}
-
-std::optional<SceneSource> getSceneFromFileName(const std::wstring& name)
-{
-    const std::optional<int> number = getSceneNumberFromFileName(name);
-    return number ? findScene(*number) : std::nullopt;
+    return lookup ? lookup(*number) : std::nullopt;
 }
 
 } // namespace Cache

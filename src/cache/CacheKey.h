@@ -53,8 +53,6 @@ struct SceneSource {
 // The project's scene of that number; installed at start-up by the edit layer (none: no scenes).
 using SceneLookup = std::function<std::optional<SceneSource>(int scene)>;
 void setSceneLookup(SceneLookup lookup);
-// The project's scene of that number, through the installed lookup.
-std::optional<SceneSource> findScene(int number);
 // The scene that the reference name stands for, looked up in the current project.
 std::optional<SceneSource> getSceneFromFileName(const std::wstring& name);
 

@@ -24,8 +24,6 @@ public:
     // Opens the undo group of this scope.
     void beginUndo();
     Scene& getScene() const { return *scene; }
-    // For code handed the scope (item events): the undo, the settings, the error box.
-    EditService& getService() const { return service_; }
 
     std::shared_ptr<Scene> scene;
     bool layersChanged = false;

@@ -16,11 +16,6 @@ std::shared_ptr<EffectBase> GroupAudioControl::createInstance() const
     return std::make_shared<GroupAudioControl>();
 }
 
-void GroupAudioControl::controlAudio(Render::AudioRenderContext& context)
-{
-    controlAudio(context, context.groupAudioControl.get());
-}
-
 AudioGains GroupAudioControl::controlAudio(Render::RenderContext& context, const Edit::Object* enclosing) const
 {
     if (!context.view.controlStates) {
@@ -45,6 +40,11 @@ AudioGains GroupAudioControl::controlAudio(Render::RenderContext& context, const
     }
     context.view.controlStates->setGains(context.object.get(), gains);
     return gains;
+}
+
+void GroupAudioControl::controlAudio(Render::AudioRenderContext& context)
+{
+    controlAudio(context, context.groupAudioControl.get());
 }
 
 } // namespace Effect

@@ -1,6 +1,5 @@
 #include "effect/InputMovieEffect.h"
 
-#include "cache/CacheKey.h"
 #include "edit/Object.h"
 #include "edit/Scene.h"
 #include "effect/EffectItemCheck.h"
@@ -105,21 +104,6 @@ void InputMovieEffect::forgetMediaInfo()
 bool InputMovieEffect::updateMediaInfo()
 {
     const int count = getMediaChangeCount();
-    if (const int number = getSourceScene(); number >= 0) {
-        // A scene is read every time: its length follows the edits.
-        MediaInfo read;
-        read.changeCount = count;
-        read.hasVideo = read.hasAudio = true;
-        const std::optional<Cache::SceneSource> source = number != 0 ? Cache::findScene(number) : std::nullopt;
-        if (source && source->scene && source->videoRate > 0 && source->videoScale > 0) {
-            read.duration =
-                static_cast<double>(source->scene->getLastFrame() + 1) * source->videoScale / source->videoRate;
-            read.frameRate = static_cast<double>(source->videoRate) / source->videoScale;
-        }
-        const std::lock_guard lock(infoMutex);
-        info = read;
-        return read.duration != 0.0;
-    }
     {
         const std::lock_guard lock(infoMutex);
         if (info.changeCount == count) {

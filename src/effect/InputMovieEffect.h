@@ -1,22 +1,18 @@
 #pragma once
 
 #include <array>
-#include <functional>
 #include <mutex>
-#include <optional>
 #include <string>
 
 namespace Edit {
 class Object;
-class Scene;
-} // namespace Edit
+}
 namespace Render {
 struct RenderContext;
 }
 
 namespace Effect {
 
-struct ItemEvent;
 class EffectItemCheck;
 class EffectItemFile;
 class EffectItemNumber;
@@ -71,30 +67,6 @@ public:
     // |speed of the section| x seconds since the object's start.
     double getScaledElapsed(const Render::RenderContext& context) const;
 
-    // Edit events of the effect's procItemEvent; each tells whether it changed something. They
-    // run on the UI thread inside the event's edit scope.
-    // A file was given (dropped): the path is taken and the object fitted to the whole source.
-    bool setFile(const ItemEvent& event, const std::wstring& path);
-    // The file item changed: the file is read again; an unreadable one clears the path.
-    bool reloadFile(const ItemEvent& event);
-    // "再生速度" changed: the object's length becomes the play range at that speed.
-    bool fitLengthToSpeed(const ItemEvent& event);
-    // The object was cut or one of its ends moved: the play position follows, so that the frames
-    // that stay keep showing the same source time.
-    bool adjustPlayRange(const ItemEvent& event);
-    // After a file was set or read again: the object gets the source's length (a new file) or is
-    // shortened to what is left of it.
-    bool fitObjectLength(const ItemEvent& event, bool newFile);
-
-    // The file item's tooltip: the source's length and format and the reader that opens it; the
-    // path alone when it cannot be opened; a scene source tells its own information. None without
-    // a source.
-    std::optional<std::wstring> getMediaInfoText() const;
-    // Shows getMediaInfoText below the pointer through the installed tooltip.
-    bool showMediaInfo();
-    // Start-up installs the window layer's tooltip at the pointer.
-    static void setToolTip(std::function<void(const std::wstring& text)> show);
-
     // Under "移動無し" or "再生範囲".
     bool isDefaultPosition() const;
     // "再生速度" under "移動無し".
@@ -110,8 +82,6 @@ protected:
 
     // Puts the position item under "再生範囲"; called by the constructors once the items exist.
     void initPlayPositionItem();
-    // The scene a scene source plays (0: none chosen); negative for file sources.
-    virtual int getSourceScene() const { return -1; }
 
     EffectItemNumber* positionItem;
     EffectItemNumber* speedItem;
@@ -120,11 +90,6 @@ protected:
     int wantedMedia;
 
 private:
-    // Default position, constant speed, no loop and a readable source.
-    bool canFitLength();
-    // Pushes the object's undo record unless skipped, raises the scope's refresh flags and sets
-    // the length.
-    void setObjectLength(const ItemEvent& event, int frames, bool fromEnd, bool pushUndo);
     bool isPlayRange() const;
     bool reversesAtStart() const;
     double speedAt(int section) const;

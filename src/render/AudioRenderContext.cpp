@@ -2,13 +2,11 @@
 
 #include "edit/Object.h"
 #include "edit/Scene.h"
-#include "effect/ControlStates.h"
 #include "effect/EffectBase.h"
 #include "media/AudioBuffer.h"
 #include "render/ObjectSwitch.h"
 
 #include <cmath>
-#include <optional>
 
 namespace Render {
 
@@ -109,15 +107,6 @@ void AudioRenderContext::addAudioGroupControls()
     if (groupAudioControl->effects.size() > 1) {
         chain->push_back(groupAudioControl);
     }
-}
-
-std::pair<float, float> AudioRenderContext::getGroupGains() const
-{
-    if (!groupAudioControl || !view.controlStates) {
-        return {1.0f, 1.0f};
-    }
-    const std::optional<Effect::AudioGains> gains = view.controlStates->findGains(groupAudioControl.get());
-    return gains ? std::pair{gains->left, gains->right} : std::pair{1.0f, 1.0f};
 }
 
 } // namespace Render

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <utility>
 
 namespace Media {
 class AudioBuffer;
@@ -33,9 +32,6 @@ struct AudioRenderContext : RenderContext {
     void outputAudio(AudioPtr buffer);
     // Appends the enclosing audio group control when it carries filters of its own.
     void addAudioGroupControls();
-    // The left and right factors of the enclosing audio group control (1, 1 without one); the
-    // audio outputs multiply the samples by them.
-    std::pair<float, float> getGroupGains() const;
 
     float volumeLeft = 1.0f;
     float volumeRight = 1.0f;

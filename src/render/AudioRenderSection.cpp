@@ -49,7 +49,7 @@ public:
         context_.scene = &scene;
         context_.target = &target;
         context_.setFrame(frame);
-        // The audio group controls' gains for this frame, shared by every task's copy.
+        // Every task's copy shares it, so the objects find their audio group control's gains.
         context_.view.controlStates = std::make_shared<Effect::ControlStates>();
     }
 

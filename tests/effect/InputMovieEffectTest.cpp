@@ -1,6 +1,5 @@
 #include "EffectTestSupport.h"
 
-#include "cache/CacheKey.h"
 #include "cache/ReadBuffers.h"
 #include "edit/Scene.h"
 #include "effect/EffectBase.h"
@@ -10,7 +9,6 @@
 #include "plugin/InputPlugin.h"
 #include "plugin/InputService.h"
 #include "system/Singleton.h"
-#include "system/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -34,15 +32,12 @@ public:
     {
         ++opens;
         auto file = std::make_shared<Plugin::InputFile>();
-        file->plugin = self.lock();
         if (path == L"ten.tst") {
             file->flags = Plugin::InputFile::flagVideo;
             file->frameNum = 300;
             file->rate = 30;
             file->scale = 1;
             file->format = 107;
-            file->width = 640;
-            file->height = 360;
             return file;
         }
         if (path == L"sound.tst") {
@@ -50,16 +45,12 @@ public:
             file->sampleNum = 240000;
             file->sampleRate = 48000;
             file->audioTrackNum = 2;
-            file->formatTag = 1;
-            file->bitsPerSample = 16;
-            file->channels = 2;
             return file;
         }
         return nullptr;
     }
 
     int opens = 0;
-    std::weak_ptr<FakeReader> self;
 };
 
 class TestMovie : public Effect::EffectBase, public Effect::InputMovieEffect {
@@ -75,21 +66,6 @@ public:
     Effect::EffectItemNumber speed{items, L"再生速度", 100, -2000, 2000, 0.01};
     Effect::EffectItemFile file{items, L"ファイル", L"\0", L"ten.tst"};
     Effect::EffectItemCheck loop{items, L"ループ再生", false};
-};
-
-std::shared_ptr<FakeReader> makeReader()
-{
-    auto reader = std::make_shared<FakeReader>();
-    reader->self = reader;
-    return reader;
-}
-
-// "シーン" as the scene input plays it: the source is a scene of the project.
-class TestSceneSource : public TestMovie {
-public:
-    explicit TestSceneSource(int scene) : sceneNumber(scene) {}
-    int getSourceScene() const override { return sceneNumber; }
-    int sceneNumber;
 };
 
 class InputMovieEffectTest : public ::testing::Test {
@@ -111,7 +87,7 @@ protected:
     Cache::VideoReadBuffer videoBuffer;
     Cache::AudioReadBuffer audioBuffer;
     System::SingletonHolder<Plugin::InputService> service;
-    std::shared_ptr<FakeReader> reader = makeReader();
+    std::shared_ptr<FakeReader> reader = std::make_shared<FakeReader>();
     // 30 fps.
     Edit::Scene scene{1, 0};
 };
@@ -251,65 +227,6 @@ TEST_F(InputMovieEffectTest, MediaInformationIsReadAgainOnlyAfterAMediaChange)
     EXPECT_FALSE(sound.updateMediaInfo());
     EXPECT_DOUBLE_EQ(sound.getMediaInfo().duration, 0.0);
     EXPECT_FALSE(sound.getMediaInfo().hasAudio);
-}
-
-TEST_F(InputMovieEffectTest, SceneSourcesTakeTheLengthAndRateOfTheirScene)
-{
-    // Scene 3: 90 frames at 30 fps.
-    Edit::Scene source{3, 0};
-    source.addObject(0, 0, 89);
-    source.updateLayerObjects();
-    Cache::setSceneLookup([&source](int number) -> std::optional<Cache::SceneSource> {
-        if (number != 3) {
-            return std::nullopt;
-        }
-        return Cache::SceneSource{&source, 30, 1, 48000};
-    });
-    TestSceneSource movie(3);
-    ASSERT_TRUE(movie.updateMediaInfo());
-    EXPECT_DOUBLE_EQ(movie.getMediaInfo().duration, 3.0);
-    EXPECT_DOUBLE_EQ(movie.getMediaInfo().frameRate, 30.0);
-    EXPECT_TRUE(movie.getMediaInfo().hasVideo && movie.getMediaInfo().hasAudio);
-    EXPECT_EQ(movie.getMediaInfoText(), source.getInfoText());
-    // The scene's length follows its edits without a media change.
-    source.addObject(1, 0, 149);
-    source.updateLayerObjects();
-    ASSERT_TRUE(movie.updateMediaInfo());
-    EXPECT_DOUBLE_EQ(movie.getMediaInfo().duration, 5.0);
-
-    for (const int missing : {0, 7}) {
-        TestSceneSource none(missing);
-        EXPECT_FALSE(none.updateMediaInfo()) << missing;
-        EXPECT_DOUBLE_EQ(none.getMediaInfo().duration, 0.0);
-        EXPECT_FALSE(none.getMediaInfoText()) << missing;
-    }
-    Cache::setSceneLookup({});
-}
-
-TEST_F(InputMovieEffectTest, TheFileTooltipTellsLengthFormatAndReader)
-{
-    struct Case {
-        int wantedMedia;
-        const wchar_t* path;
-        std::optional<std::wstring> text;
-    };
-    const Case cases[] = {
-        {1, L"ten.tst", L"ten.tst\nTotalTime: 00:00:10\nVideo: 640 x 360 / 30fps / YUY2\nPlugin: fake"},
-        {2, L"sound.tst", L"sound.tst\nTotalTime: 00:00:05\nAudio: 48khz / 2ch / PCM16bit\nPlugin: fake"},
-        // A file no reader opens shows its path; no file shows nothing.
-        {1, L"broken.tst", L"broken.tst"},
-        {1, L"", std::nullopt},
-    };
-    std::vector<std::wstring> shown;
-    Effect::InputMovieEffect::setToolTip([&shown](const std::wstring& text) { shown.push_back(text); });
-    for (const Case& c : cases) {
-        TestMovie movie(c.wantedMedia);
-        movie.file.path = c.path;
-        EXPECT_EQ(movie.getMediaInfoText(), c.text) << System::wideToUtf8(c.path);
-        EXPECT_EQ(movie.showMediaInfo(), c.text.has_value());
-    }
-    Effect::InputMovieEffect::setToolTip({});
-    EXPECT_EQ(shown.size(), 3u);
 }
 
 } // namespace

@@ -50,10 +50,14 @@ public:
     void outputAudio(AudioRenderContext& context, ::Media::AudioBuffer* target, AudioPtr buffer) override
     {
         log_.add("output@" + std::to_string(context.frame));
+        // The audio outputs scale by their audio group control's gains, as the built-in one does.
+        Effect::AudioGains gains;
+        if (context.groupAudioControl && context.view.controlStates) {
+            gains = context.view.controlStates->findGains(context.groupAudioControl.get()).value_or(gains);
+        }
         for (uint32_t i = 0; i < std::min(buffer->sampleCount, target->sampleCount); ++i) {
-            const auto [left, right] = context.getGroupGains();
-            target->channel(0)[i] += buffer->channel(0)[i] * context.volumeLeft * left;
-            target->channel(1)[i] += buffer->channel(1)[i] * context.volumeRight * right;
+            target->channel(0)[i] += buffer->channel(0)[i] * context.volumeLeft * gains.left;
+            target->channel(1)[i] += buffer->channel(1)[i] * context.volumeRight * gains.right;
         }
     }
 
