@@ -89,38 +89,32 @@ PooledStaging TexturePool::acquireStaging(uint32_t width, uint32_t height, Forma
     return PooledStaging(new StagingTexture(device, width, height, format), StagingReturn{this});
 }
 
-void TexturePool::release(Texture* texture)
+template <typename Item> void TexturePool::keep(std::deque<Kept<Item>>& list, std::unique_ptr<Item> owned)
 {
-    std::unique_ptr<Texture> owned(texture);
-    if (!owned) {
-        return;
-    }
-    // The next user gets it cleared, as a new texture would be.
-    owned->resetContents();
     const uint64_t size = sizeOf(owned->width(), owned->height(), owned->format());
     const std::lock_guard lock(mutex);
-    if (size > limit) {
-        return;
+    // One too large for the pool is destroyed after the lock is let go.
+    if (size <= limit) {
+        list.push_back({std::move(owned), size, ++releases});
+        bytes += size;
+        shrinkLocked();
     }
-    textures.push_back({std::move(owned), size, ++releases});
-    bytes += size;
-    shrinkLocked();
+}
+
+void TexturePool::release(Texture* texture)
+{
+    if (texture != nullptr) {
+        // The next user gets it cleared, as a new texture would be.
+        texture->resetContents();
+        keep(textures, std::unique_ptr<Texture>(texture));
+    }
 }
 
 void TexturePool::release(StagingTexture* staging)
 {
-    std::unique_ptr<StagingTexture> owned(staging);
-    if (!owned) {
-        return;
+    if (staging != nullptr) {
+        keep(stagings, std::unique_ptr<StagingTexture>(staging));
     }
-    const uint64_t size = sizeOf(owned->width(), owned->height(), owned->format());
-    const std::lock_guard lock(mutex);
-    if (size > limit) {
-        return;
-    }
-    stagings.push_back({std::move(owned), size, ++releases});
-    bytes += size;
-    shrinkLocked();
 }
 
 void TexturePool::shrinkLocked()

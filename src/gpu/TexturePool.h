@@ -55,6 +55,7 @@ private:
         uint64_t bytes = 0;
         uint64_t order = 0;
     };
+    template <typename Item> void keep(std::deque<Kept<Item>>& list, std::unique_ptr<Item> owned);
     void shrinkLocked();
 
     Device& device;
