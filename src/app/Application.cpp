@@ -266,10 +266,10 @@ void stopServices()
     if (auto* events = System::Singleton<Event::EventService>::instance) {
         events->callListeners<Event::ListenerType::Exiting>();
     }
-    removeSceneRenderers();
     if (auto* playback = System::Singleton<Render::PlaybackService>::instance) {
         playback->stop(false);
     }
+    removeSceneRenderers();
     if (auto* render = System::Singleton<Render::RenderService>::instance) {
         render->stop();
     }
