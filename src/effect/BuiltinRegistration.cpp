@@ -1,5 +1,6 @@
 #include "effect/EffectService.h"
 
+#include "effect/AudioOutputs.h"
 #include "effect/BasicEffects.h"
 #include "effect/BuiltinMovements.h"
 #include "effect/GroupAudioControl.h"
@@ -40,8 +41,8 @@ constexpr BuiltinEffect builtinEffects[] = {
     {L"オーディオバッファ", nullptr}, // AudioBufferLoad
     {L"直前オブジェクト", nullptr},   // BeforeObjectLoad
     {VideoOutput::effectName, &add<VideoOutput>},
-    {L"音声再生", nullptr}, // AudioOutput
-    {L"映像再生", nullptr}, // MovieOutput
+    {AudioOutput::effectName, &add<AudioOutput>},
+    {MovieOutput::effectName, &add<MovieOutput>},
     {SimpleOutput::effectName, &add<SimpleOutput>},
     {L"パーティクル出力", nullptr}, // ParticleOutput
     {L"部分フィルタ", nullptr},     // PartEffect
