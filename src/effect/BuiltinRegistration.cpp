@@ -6,6 +6,7 @@
 #include "effect/GroupAudioControl.h"
 #include "effect/GroupControl.h"
 #include "effect/OutputEffects.h"
+#include "effect/ParticleOutput.h"
 
 #include <cassert>
 
@@ -44,8 +45,8 @@ constexpr BuiltinEffect builtinEffects[] = {
     {AudioOutput::effectName, &add<AudioOutput>},
     {MovieOutput::effectName, &add<MovieOutput>},
     {SimpleOutput::effectName, &add<SimpleOutput>},
-    {L"パーティクル出力", nullptr}, // ParticleOutput
-    {L"部分フィルタ", nullptr},     // PartEffect
+    {ParticleOutput::effectName, &add<ParticleOutput>},
+    {L"部分フィルタ", nullptr}, // PartEffect
     {L"グループ制御", add<GroupControl>},
     {L"グループ制御(音声)", add<GroupAudioControl>},
     {L"カメラ制御", nullptr},                 // CameraControl

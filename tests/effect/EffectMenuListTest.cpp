@@ -80,7 +80,7 @@ TEST_F(EffectMenuListTest, SelectorsListTheirEntriesInOrder)
          {L"座標", L"拡大率", L"透明度", L"回転", L"領域拡張", L"反転", L"映像フィルタ", L"音声フィルタ",
           L"カメラフィルタ", L"両用フィルタ", L"光", L"消えた"}},
         // Any other selector is a kind.
-        {2, 0, {L"標準描画", L"音声再生", L"映像再生", L"基本出力", L"出力", L"粒子出力"}},
+        {2, 0, {L"標準描画", L"音声再生", L"映像再生", L"基本出力", L"パーティクル出力", L"出力", L"粒子出力"}},
         {101, 0, {L"光", L"消えた"}},
     };
     for (const Case& c : cases) {
