@@ -5,9 +5,12 @@
 #include "edit/Object.h"
 #include "edit/Scene.h"
 #include "effect/EffectBase.h"
+#include "effect/EffectItemNumber.h"
+#include "effect/OutputEffects.h"
 #include "gpu/ContextLock.h"
 #include "media/ImageBuffer.h"
 #include "media/RenderBuffer.h"
+#include "media/ResourceBuffer.h"
 #include "render/RenderAudioWorker.h"
 #include "render/RenderService.h"
 #include "system/IniFile.h"
@@ -24,6 +27,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -33,7 +38,37 @@
 // mixed. Prints frames per second, the peak working set and the cache sizes.
 //   tools/wine-run --prefix build/wine-bench build/bin/render_benchmark.exe [project.svp2]
 // Without an argument it renders benchmarks/scenes/render-target.svp2, copied beside the program.
+// Then it renders 1080p scenes of 1, 10 and 50 image objects (quarter-size pictures, placed and
+// turned by "標準描画") and prints their frames per second.
 namespace {
+
+// An input handing out a copy of one 480 x 270 picture, as an image held in the caches would.
+class PictureInput : public Effect::EffectBase {
+public:
+    PictureInput() : EffectBase(L"画像ファイル", KindInput, MediaVideo) {}
+    std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<PictureInput>(); }
+    ImagePtr inputVideo(Render::RenderContext&) override
+    {
+        static std::mutex made;
+        static std::unique_ptr<::Media::ResourceBuffer> picture;
+        const std::lock_guard lock(made);
+        if (!picture) {
+            picture = std::make_unique<::Media::ResourceBuffer>(480, 270);
+            const float colour[4] = {0.6f, 0.4f, 0.2f, 1.0f};
+            picture->clear(colour);
+        }
+        return picture->clone();
+    }
+};
+
+void setNumber(Effect::EffectBase& effect, const wchar_t* name, double value)
+{
+    for (Effect::EffectItem* item : effect.items) {
+        if (item->name == name) {
+            dynamic_cast<Effect::EffectItemNumber&>(*item).setValue(value, 0);
+        }
+    }
+}
 
 size_t peakWorkingSet()
 {
@@ -115,6 +150,43 @@ void runBenchmark(const std::wstring& project)
     std::fflush(stdout);
 }
 
+// Frames per second of a 1080p scene of count image objects, each frame read back.
+void runObjectBenchmark(int count)
+{
+    constexpr int frames = 60;
+    auto& edit = *System::Singleton<Edit::EditService>::instance;
+    edit.clearProject();
+    Edit::Scene& scene = *edit.getCurrentScene();
+    scene.videoWidth = 1920;
+    scene.videoHeight = 1080;
+    for (int i = 0; i < count; ++i) {
+        auto object = scene.addObject(i, 0, frames - 1);
+        auto output = std::make_shared<Effect::VideoOutput>();
+        setNumber(*output, L"X", (i % 10) * 160 - 720);
+        setNumber(*output, L"Y", (i / 10) * 180 - 360);
+        setNumber(*output, L"Z軸回転", i * 7);
+        object->effects.push_back(std::make_shared<PictureInput>());
+        object->effects.push_back(output);
+    }
+    scene.updateLayerObjects();
+    auto& render = Render::RenderService::Get();
+    int delivered = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int frame = 0; frame < frames; ++frame) {
+        render.getVideoWorker().requestRenderingFrame(Render::RenderTaskType::OneShot, frame,
+                                                      [&](int, Media::RenderBuffer& buffer, Anchor::AnchorList&) {
+                                                          const Gpu::ContextLock lock(*buffer.Direct3D.context);
+                                                          delivered += buffer.createImageBuffer(87, false) ? 1 : 0;
+                                                      });
+    }
+    render.getVideoWorker().getFrameWorker().waitIdle();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("1080p, %d image objects: %.1f frames/s (%d of %d read back)\n", count,
+                seconds > 0.0 ? double(frames) / seconds : 0.0, delivered, frames);
+    std::fflush(stdout);
+    edit.clearProject();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -127,7 +199,12 @@ int main(int argc, char** argv)
     }
     App::Lifecycle lifecycle;
     lifecycle.start = App::startServices;
-    lifecycle.run = [&project] { runBenchmark(project); };
+    lifecycle.run = [&project] {
+        runBenchmark(project);
+        for (const int count : {1, 10, 50}) {
+            runObjectBenchmark(count);
+        }
+    };
     lifecycle.stop = App::stopServices;
     return App::runApplication(lifecycle);
 }
