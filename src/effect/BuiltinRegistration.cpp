@@ -2,6 +2,7 @@
 
 #include "effect/AudioOutputs.h"
 #include "effect/BasicEffects.h"
+#include "effect/BokashiFilter.h"
 #include "effect/BuiltinMovements.h"
 #include "effect/GroupAudioControl.h"
 #include "effect/GroupControl.h"
@@ -49,19 +50,19 @@ constexpr BuiltinEffect builtinEffects[] = {
     {L"部分フィルタ", nullptr}, // PartEffect
     {L"グループ制御", add<GroupControl>},
     {L"グループ制御(音声)", add<GroupAudioControl>},
-    {L"カメラ制御", nullptr},                 // CameraControl
-    {L"時間制御(オブジェクト)", nullptr},     // TimeControl
-    {L"音声波形表示", nullptr},               // WaveImageInput
-    {L"色調補正", nullptr},                   // ColorFilter
-    {L"グラデーション", nullptr},             // GradationFilter
-    {L"単色化", nullptr},                     // MonochromeFilter
-    {L"特定色域変換", nullptr},               // ColorChangeFilter
-    {L"拡張色設定", nullptr},                 // ExpandedColorFilter
-    {L"クリッピング", nullptr},               // ClipFilter
-    {L"斜めクリッピング", nullptr},           // LineClipFilter
-    {L"扇クリッピング", nullptr},             // AngleClipFilter
-    {L"マスク", nullptr},                     // MaskFilter
-    {L"ぼかし", nullptr},                     // BokashiFilter
+    {L"カメラ制御", nullptr},             // CameraControl
+    {L"時間制御(オブジェクト)", nullptr}, // TimeControl
+    {L"音声波形表示", nullptr},           // WaveImageInput
+    {L"色調補正", nullptr},               // ColorFilter
+    {L"グラデーション", nullptr},         // GradationFilter
+    {L"単色化", nullptr},                 // MonochromeFilter
+    {L"特定色域変換", nullptr},           // ColorChangeFilter
+    {L"拡張色設定", nullptr},             // ExpandedColorFilter
+    {L"クリッピング", nullptr},           // ClipFilter
+    {L"斜めクリッピング", nullptr},       // LineClipFilter
+    {L"扇クリッピング", nullptr},         // AngleClipFilter
+    {L"マスク", nullptr},                 // MaskFilter
+    {BokashiFilter::effectName, &add<BokashiFilter>},
     {L"レンズブラー", nullptr},               // BokehFilter
     {L"放射ブラー", nullptr},                 // BlurFilter
     {L"方向ブラー", nullptr},                 // BlurDirectionFilter
