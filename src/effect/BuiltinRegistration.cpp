@@ -2,6 +2,7 @@
 
 #include "effect/AudioOutputs.h"
 #include "effect/BasicEffects.h"
+#include "effect/BlurFilter.h"
 #include "effect/BokashiFilter.h"
 #include "effect/BuiltinMovements.h"
 #include "effect/GroupAudioControl.h"
@@ -63,9 +64,9 @@ constexpr BuiltinEffect builtinEffects[] = {
     {L"扇クリッピング", nullptr},         // AngleClipFilter
     {L"マスク", nullptr},                 // MaskFilter
     {BokashiFilter::effectName, &add<BokashiFilter>},
-    {L"レンズブラー", nullptr},               // BokehFilter
-    {L"放射ブラー", nullptr},                 // BlurFilter
-    {L"方向ブラー", nullptr},                 // BlurDirectionFilter
+    {L"レンズブラー", nullptr}, // BokehFilter
+    {BlurFilter::effectName, &add<BlurFilter>},
+    {BlurDirectionFilter::effectName, &add<BlurDirectionFilter>},
     {L"境界ぼかし", nullptr},                 // BorderBlurFilter
     {L"グロー", nullptr},                     // GlowFilter
     {L"発光", nullptr},                       // BloomFilter

@@ -87,4 +87,102 @@ inline Image blur(Image image, int size, float aspect, int mode)
     return boxPass(image, false, h / 2, mode);
 }
 
+struct Radial {
+    Image image;
+    int samples;
+    float centreX, centreY;
+};
+
+// The radial blur: the canvas reach, the sample count and the mean along the line to the centre.
+// withPixels false works out the canvas and the offsets only.
+inline Radial radial(const Image& in, float amount, float x, float y, bool fixed, bool withPixels = true)
+{
+    const int w = in.width, h = in.height;
+    if (amount <= 0) {
+        return {in, 0, 0, 0};
+    }
+    const float cx = float(w) * 0.5f + x, cy = float(h) * 0.5f + y;
+    const float k = 100.0f / (100.0f - amount);
+    int left = std::min(0, int(cx - k * cx - 0.5f));
+    int top = std::min(0, int(cy - k * cy - 0.5f));
+    int right = std::max(w, int(cx - (cx - float(w)) * k + 0.5f));
+    int bottom = std::max(h, int(cy - (cy - float(h)) * k + 0.5f));
+    const int gx = std::max(std::abs(left), right - w), gy = std::max(std::abs(top), bottom - h);
+    const int n = std::max(10, int(std::hypot(float(std::min(gx, w)), float(std::min(gy, h)))));
+    Radial result{{}, n, 0, 0};
+    if (fixed) {
+        left = top = 0;
+        right = w;
+        bottom = h;
+    } else {
+        right = std::min(right, left + 16384);
+        bottom = std::min(bottom, top + 16384);
+        result.centreX = -float(right - w + left) * 0.5f;
+        result.centreY = -float(bottom - h + top) * 0.5f;
+    }
+    Image& out = result.image;
+    out.width = right - left;
+    out.height = bottom - top;
+    if (!withPixels) {
+        return result;
+    }
+    const float step = amount * 0.01f / float(n);
+    for (int oy = 0; oy < out.height; ++oy) {
+        for (int ox = 0; ox < out.width; ++ox) {
+            const float px = float(ox) + 0.5f + float(left), py = float(oy) + 0.5f + float(top);
+            const float dx = (cx - px) * step, dy = (cy - py) * step;
+            Pixel sum{0, 0, 0, 0};
+            for (int i = 0; i < n; ++i) {
+                const Pixel p = in.at(int(px + dx * float(i)), int(py + dy * float(i)));
+                for (size_t c = 0; c < 4; ++c) {
+                    sum[c] += p[c];
+                }
+            }
+            for (float& c : sum) {
+                c /= float(n);
+            }
+            out.pixels.push_back(sum);
+        }
+    }
+    return result;
+}
+
+// The direction blur: parabolic weights forward and backward along (−sin a, cos a)·length.
+inline Image direction(const Image& in, float length, float degrees, float ratio, bool fixed)
+{
+    if (length <= 0) {
+        return in;
+    }
+    const float a = degrees * 0.017453292f;
+    const float dx = -std::sin(a) * length, dy = std::cos(a) * length;
+    const float w = float(in.width), h = float(in.height);
+    Image out;
+    out.width = int(fixed ? w : w + 2 * std::ceil(std::fabs(dx)));
+    out.height = int(fixed ? h : h + 2 * std::ceil(std::fabs(dy)));
+    const int n = int(std::max(5.0f, std::ceil(std::min(length, std::hypot(w, h)))));
+    const float sx = dx / float(n), sy = dy / float(n);
+    const float offsetX = (w - float(out.width)) * 0.5f, offsetY = (h - float(out.height)) * 0.5f;
+    for (int oy = 0; oy < out.height; ++oy) {
+        for (int ox = 0; ox < out.width; ++ox) {
+            const float qx = float(ox) + 0.5f + offsetX, qy = float(oy) + 0.5f + offsetY;
+            Pixel sum = in.at(int(qx), int(qy));
+            float weights = 1;
+            for (int i = 1; i < n; ++i) {
+                const float weight = 1 - float(i * i) / (float(n) * float(n));
+                const Pixel f = in.at(int(qx + sx * float(i)), int(qy + sy * float(i)));
+                const Pixel b = in.at(int(qx - sx * (float(i) * ratio)), int(qy - sy * (float(i) * ratio)));
+                for (size_t c = 0; c < 4; ++c) {
+                    sum[c] += (f[c] + b[c]) * weight;
+                }
+                weights += 2 * weight;
+            }
+            for (float& c : sum) {
+                c /= weights;
+            }
+            out.pixels.push_back(sum);
+        }
+    }
+    return out;
+}
+
 } // namespace BlurReference
