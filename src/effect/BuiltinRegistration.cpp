@@ -4,6 +4,7 @@
 #include "effect/BasicEffects.h"
 #include "effect/BlurFilter.h"
 #include "effect/BokashiFilter.h"
+#include "effect/BorderBlurFilter.h"
 #include "effect/BuiltinMovements.h"
 #include "effect/GroupAudioControl.h"
 #include "effect/GroupControl.h"
@@ -67,7 +68,7 @@ constexpr BuiltinEffect builtinEffects[] = {
     {L"レンズブラー", nullptr}, // BokehFilter
     {BlurFilter::effectName, &add<BlurFilter>},
     {BlurDirectionFilter::effectName, &add<BlurDirectionFilter>},
-    {L"境界ぼかし", nullptr},                 // BorderBlurFilter
+    {BorderBlurFilter::effectName, &add<BorderBlurFilter>},
     {L"グロー", nullptr},                     // GlowFilter
     {L"発光", nullptr},                       // BloomFilter
     {L"閃光", nullptr},                       // FlashFilter
