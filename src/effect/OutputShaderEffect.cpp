@@ -241,13 +241,18 @@ void OutputShaderEffect::bindDepthTargets(Media::RenderBuffer& frame)
     Media::Direct3DService::Get().setRenderTargetAndUnorderedAccessViews(frame.createRenderTargetView(), 3, views);
 }
 
-void OutputShaderEffect::drawVertexList(Media::ResourceBuffer* image, const Media::VertexList& geometry)
+void OutputShaderEffect::drawVertexList(Media::ResourceBuffer* image, const Media::VertexList& geometry,
+                                        bool withNormal)
 {
     Gpu::Context& gpu = *Media::Direct3DService::Get().context;
     if (image) {
         gpu.setShaderResource(Gpu::ShaderStage::Pixel, 0, &image->createShaderResourceView());
     }
-    geometry.draw();
+    if (withNormal) {
+        geometry.drawWithNormal();
+    } else {
+        geometry.draw();
+    }
     gpu.setShaderResource(Gpu::ShaderStage::Pixel, 0, nullptr);
     gpu.setShaderResource(Gpu::ShaderStage::Pixel, 1, nullptr);
     gpu.setRenderTarget(nullptr);

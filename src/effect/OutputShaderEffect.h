@@ -79,7 +79,7 @@ private:
                              const Anchor::Matrix4* world = nullptr, float shine = 0.0f);
     void bindDepthTargets(Media::RenderBuffer& frame);
     void bindNormalTargets(Media::RenderBuffer& frame);
-    void drawVertexList(Media::ResourceBuffer* image, const Media::VertexList& geometry);
+    void drawVertexList(Media::ResourceBuffer* image, const Media::VertexList& geometry, bool withNormal = false);
     void drawLitVertexList(Render::RenderContext& context, Media::RenderBuffer& frame, Media::ResourceBuffer* image,
                            const Media::VertexList& geometry, bool castsShadows);
 };

@@ -58,16 +58,9 @@ void OutputShaderEffect::drawLitVertexList(Render::RenderContext& context, Media
                                            Media::ResourceBuffer* image, const Media::VertexList& geometry,
                                            bool castsShadows)
 {
-    Gpu::Context& gpu = *Media::Direct3DService::Get().context;
     bindNormalTargets(frame);
     geometry.setShaderNormal();
-    if (image) {
-        gpu.setShaderResource(Gpu::ShaderStage::Pixel, 0, &image->createShaderResourceView());
-    }
-    geometry.drawWithNormal();
-    gpu.setShaderResource(Gpu::ShaderStage::Pixel, 0, nullptr);
-    gpu.setShaderResource(Gpu::ShaderStage::Pixel, 1, nullptr);
-    gpu.setRenderTarget(nullptr);
+    drawVertexList(image, geometry, true);
     if (!castsShadows) {
         return;
     }

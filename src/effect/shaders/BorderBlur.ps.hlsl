@@ -4,7 +4,7 @@
 // entry: outlineMask
 // entry: alphaBoxHorizontal
 // entry: alphaBoxVertical
-Texture2D texture0 : register(t0);
+#include "TexelLoad.hlsli"
 Texture2D mask : register(t1);
 
 // The shared 16 constant bytes: the ranges and 1 / (2·range + 1) per axis.
@@ -18,16 +18,6 @@ float smoothStep01(float t)
 {
     t = saturate(t);
     return t * t * (3 - 2 * t);
-}
-
-float4 loadTexel(int2 p)
-{
-    uint w, h;
-    texture0.GetDimensions(w, h);
-    if (p.x < 0 || p.y < 0 || p.x >= int(w) || p.y >= int(h)) {
-        return float4(0, 0, 0, 0);
-    }
-    return texture0.Load(int3(p, 0));
 }
 
 // A range of 0 leaves its axis untouched.

@@ -1,6 +1,6 @@
 // 方向ブラー: each pixel averages the picture forward and backward along one direction with a
 // parabolic falloff.
-Texture2D texture0 : register(t0);
+#include "TexelLoad.hlsli"
 
 cbuffer Constant : register(b0)
 {
@@ -9,16 +9,6 @@ cbuffer Constant : register(b0)
     float stepRatio;
     int sampleNum;
 };
-
-float4 loadTexel(int2 p)
-{
-    uint w, h;
-    texture0.GetDimensions(w, h);
-    if (p.x < 0 || p.y < 0 || p.x >= int(w) || p.y >= int(h)) {
-        return float4(0, 0, 0, 0);
-    }
-    return texture0.Load(int3(p, 0));
-}
 
 float4 main(float4 position : SV_Position) : SV_Target
 {
