@@ -1,13 +1,18 @@
 #pragma once
 
+#include "media/Direct2DService.h"
 #include "media/Direct3DService.h"
+#include "media/ImageService.h"
 #include "resource/ResourceService.h"
 #include "system/IniFile.h"
 #include "system/Singleton.h"
 
+#include <objbase.h>
+
 #include <memory>
 
-// The GPU and the shared drawing resources of a benchmark program, made on first use.
+// The GPU, Direct2D and the shared drawing resources of a benchmark program, made on first use
+// and kept until the program ends.
 struct BenchmarkServices {
     BenchmarkServices()
     {
@@ -21,6 +26,12 @@ struct BenchmarkServices {
             [this](const char* key) -> const System::IniFile::VALUE& { return style.getValue("Font", key); },
             L"DejaVu Sans"};
         resources = std::make_unique<Resource::ResourceService>(*direct3D, fonts);
+        // Figures are drawn through Direct2D into WIC bitmaps, which need COM on this thread for
+        // the program's life.
+        ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+        Media::Direct2DService::create(nullptr, L"DejaVu Sans");
+        images = std::make_unique<Media::ImageService>();
+        System::Singleton<Media::ImageService>::instance = images.get();
     }
 
     static BenchmarkServices& get()
@@ -35,4 +46,5 @@ struct BenchmarkServices {
     System::IniFile style;
     std::unique_ptr<Media::Direct3DService> direct3D;
     std::unique_ptr<Resource::ResourceService> resources;
+    std::unique_ptr<Media::ImageService> images;
 };

@@ -1,8 +1,11 @@
 #include "BenchmarkServices.h"
+#include "edit/Scene.h"
 #include "effect/BlurFilter.h"
 #include "effect/BokashiFilter.h"
+#include "effect/BokehFilter.h"
 #include "gpu/Context.h"
 #include "media/ResourceBuffer.h"
+#include "render/RenderContext.h"
 
 #include <benchmark/benchmark.h>
 
@@ -88,6 +91,25 @@ void direction(benchmark::State& state)
     state.SetLabel("frames");
 }
 
+// レンズブラー with the circle kernel, growing the canvas: radius 39 gathers directly, 40 and 500
+// from a shrunk picture.
+void bokeh(benchmark::State& state)
+{
+    BenchmarkServices& s = BenchmarkServices::get();
+    Effect::BokehFilter filter;
+    filter.createCommonResource();
+    Edit::Scene scene{1, 0};
+    Render::RenderContext context;
+    context.scene = &scene;
+    const auto lock = s.direct3D->context->lock();
+    for (auto _ : state) {
+        auto result = filter.bokehBlur(makeFrame(), context, 1, static_cast<int>(state.range(0)), false);
+        s.direct3D->context->finish();
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel("frames");
+}
+
 BENCHMARK(bokashi)
     ->Args({8, 0})
     ->Args({8, 1})
@@ -95,6 +117,7 @@ BENCHMARK(bokashi)
     ->Args({64, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(bokeh)->Arg(39)->Arg(40)->Arg(500)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(radial)->Arg(80)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(direction)->Arg(1000)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -4,6 +4,7 @@
 #include "effect/BasicEffects.h"
 #include "effect/BlurFilter.h"
 #include "effect/BokashiFilter.h"
+#include "effect/BokehFilter.h"
 #include "effect/BorderBlurFilter.h"
 #include "effect/BuiltinMovements.h"
 #include "effect/GroupAudioControl.h"
@@ -65,7 +66,7 @@ constexpr BuiltinEffect builtinEffects[] = {
     {L"扇クリッピング", nullptr},         // AngleClipFilter
     {L"マスク", nullptr},                 // MaskFilter
     {BokashiFilter::effectName, &add<BokashiFilter>},
-    {L"レンズブラー", nullptr}, // BokehFilter
+    {BokehFilter::effectName, &add<BokehFilter>},
     {BlurFilter::effectName, &add<BlurFilter>},
     {BlurDirectionFilter::effectName, &add<BlurDirectionFilter>},
     {BorderBlurFilter::effectName, &add<BorderBlurFilter>},

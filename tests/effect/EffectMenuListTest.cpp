@@ -60,8 +60,9 @@ TEST_F(EffectMenuListTest, SelectorsListTheirEntriesInOrder)
         std::vector<std::wstring> expected;
     };
     // The built-in video filters come first, in registration order.
-    const std::vector<std::wstring> builtIns = {L"ぼかし", L"放射ブラー", L"方向ブラー", L"境界ぼかし", L"座標",
-                                                L"拡大率", L"透明度",     L"回転",       L"領域拡張",   L"反転"};
+    const std::vector<std::wstring> builtIns = {L"ぼかし",     L"レンズブラー", L"放射ブラー", L"方向ブラー",
+                                                L"境界ぼかし", L"座標",         L"拡大率",     L"透明度",
+                                                L"回転",       L"領域拡張",     L"反転"};
     const auto withBuiltIns = [&builtIns](std::vector<std::wstring> rest) {
         rest.insert(rest.begin(), builtIns.begin(), builtIns.end());
         return rest;
