@@ -1,5 +1,7 @@
 #include "effect/OutputShaderEffect.h"
 
+#include "effect/ViewControl.h"
+
 #include "media/RenderBuffer.h"
 #include "media/ResourceBuffer.h"
 #include "media/VertexList.h"
@@ -28,6 +30,17 @@ struct FlatAlphaConstants {
     float unused;
 };
 static_assert(sizeof(FlatBlendConstants) == 16 && sizeof(FlatAlphaConstants) == 16);
+
+// "カメラの方を向く": the object turns with the camera's line of sight.
+constexpr int faceCamera = 3;
+
+Anchor::Matrix4 billboardTurn(const ViewControl& camera)
+{
+    const Anchor::Float4 eye = camera.getEyePoint();
+    const Anchor::Float4 target = camera.getTargetPoint();
+    const Anchor::Float4 direction = {target.x - eye.x, target.y - eye.y, target.z - eye.z, 0.0f};
+    return Anchor::Matrix4::lookToLH({0.0f, 0.0f, 0.0f, 1.0f}, direction, {0.0f, 1.0f, 0.0f, 0.0f}).inverse();
+}
 
 // The view-projection an object's world is drawn with into a target of the size.
 Anchor::Matrix4 objectViewProjection(const OutputView& view, uint32_t width, uint32_t height)
@@ -66,10 +79,14 @@ void OutputShaderEffect::drawObject(Render::RenderContext& context, Media::Rende
     }
     const bool underCamera = context.view.cameraControl != nullptr;
     const bool lit = underCamera && !frame.lights.empty();
+    Anchor::Matrix4 world = view.getWorldMatrix();
     if (underCamera && context.view.billboard != 0) {
         context.fixedFocus = true;
+        const ViewControl* camera = context.view.getCameraView();
+        if (context.view.billboard == faceCamera && camera) {
+            world = world * billboardTurn(*camera);
+        }
     }
-    const Anchor::Matrix4 world = view.getWorldMatrix();
     const int blend = objectBlend(view.blend);
     uploadDrawConstants(world * objectViewProjection(view, frame.width, frame.height), view.alpha, blend,
                         lit ? &world : nullptr, view.gloss);

@@ -182,6 +182,7 @@ public:
     }
     std::shared_ptr<EffectBase> createInstance() const override { return nullptr; }
     Anchor::Matrix4 getWorldMatrix() const override { return Anchor::Matrix4::identity(); }
+    Anchor::Float4 getEyePoint() const override { return eye; }
     Anchor::Matrix4 getViewProjectionMatrix() const override
     {
         Anchor::Matrix4 m;
@@ -194,6 +195,8 @@ public:
 
     float width;
     float height;
+    // Only the billboard turn reads it; the projection stays straight.
+    Anchor::Float4 eye{0, 0, -1, 1};
 };
 
 } // namespace OutputDrawSupport

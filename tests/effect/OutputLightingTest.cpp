@@ -159,6 +159,55 @@ TEST_F(OutputLightingTest, TheLightPassShadesLitSurfacesOnly)
     EXPECT_TRUE(closeTo(pixels[0], backdrop, 0.001f)) << describe(pixels[0]);
 }
 
+TEST_F(OutputLightingTest, BillboardsTurnWithTheCamerasLineOfSight)
+{
+    // Left half red, right half green, so that a turn the wrong way shows.
+    std::vector<Pixel> picture;
+    for (int v = 0; v < 4; ++v) {
+        for (int u = 0; u < 16; ++u) {
+            picture.push_back(u < 8 ? Pixel{1, 0, 0, 1} : Pixel{0, 1, 0, 1});
+        }
+    }
+    const auto drawOnce = [&](int billboard, const Anchor::Float4& eye, double turn) {
+        static_cast<StraightCamera&>(*camera->effects[0]).eye = eye;
+        freshFrame();
+        auto& output = place<Effect::VideoOutput>(16, 4, picture);
+        number(output, L"Y軸回転").setValue(turn, 0);
+        Render::RenderContext drawn = cameraContext();
+        drawn.view.billboard = billboard;
+        {
+            const auto lock = service().context->lock();
+            drawn.outputVideo(object->effects[0]->inputVideo(drawn));
+        }
+        return std::make_pair(framePixels(), drawn.fixedFocus);
+    };
+    struct Case {
+        int billboard;
+        // The camera's eye, looking at the origin, and the turn about y it amounts to.
+        Anchor::Float4 eye;
+        double turn;
+    };
+    const Case cases[] = {
+        {3, {0, 0, -1, 1}, 0},
+        {3, {-1, 0, -1, 1}, 45},
+        {3, {-0.5f, 0, -1, 1}, 26.56505118},
+        {3, {1, 0, -1, 1}, -45},
+        // Other billboard modes only fix the focus.
+        {1, {-1, 0, -1, 1}, 0},
+    };
+    for (const Case& c : cases) {
+        const auto [turned, fixedFocus] = drawOnce(c.billboard, c.eye, 0);
+        const auto [reference, unused] = drawOnce(0, {0, 0, -1, 1}, c.turn);
+        EXPECT_TRUE(fixedFocus) << c.billboard;
+        for (size_t i = 0; i < turned.size(); ++i) {
+            ASSERT_TRUE(closeTo(turned[i], reference[i], 0.01f))
+                << "billboard " << c.billboard << " eye x " << c.eye.x << " pixel " << i % frameWidth << ","
+                << i / frameWidth << ": " << describe(turned[i]) << " expected " << describe(reference[i]);
+        }
+    }
+    EXPECT_FALSE(drawOnce(0, {-1, 0, -1, 1}, 0).second);
+}
+
 TEST_F(OutputLightingTest, ImagesDrawnByAnExplicitViewOrIntoImages)
 {
     const Pixel colour = {0.5f, 0.25f, 0.125f, 0.75f};
