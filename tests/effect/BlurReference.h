@@ -3,9 +3,12 @@
 // CPU references of the blur passes, on straight float images of premultiplied pixels.
 #include "support/PixelTable.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace BlurReference {
@@ -24,6 +27,26 @@ struct Image {
     }
     Pixel clamped(int x, int y) const { return at(std::clamp(x, 0, width - 1), std::clamp(y, 0, height - 1)); }
 };
+
+// A read-back of a pixel-format buffer.
+inline Image read(Media::Direct3DService& service, Media::ResourceBuffer& buffer)
+{
+    return {int(buffer.width), int(buffer.height), readHalfPixels(service, buffer.createShaderResourceView())};
+}
+
+// Every channel within tolerance plus 0.3 % of its value (the half-float working format).
+inline void expectImage(const Image& got, const Image& expected, float tolerance, const std::string& what)
+{
+    ASSERT_EQ(got.width, expected.width) << what;
+    ASSERT_EQ(got.height, expected.height) << what;
+    for (size_t i = 0; i < got.pixels.size(); ++i) {
+        for (size_t k = 0; k < 4; ++k) {
+            const float e = expected.pixels[i][k];
+            ASSERT_NEAR(got.pixels[i][k], e, tolerance + 0.003f * std::fabs(e))
+                << what << " pixel " << i % size_t(got.width) << "," << i / size_t(got.width) << " channel " << k;
+        }
+    }
+}
 
 // A picture whose pixels all differ, premultiplied, some translucent.
 inline Image testPicture(int width, int height)

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <string>
 
+using BlurReference::expectImage;
 using BlurReference::Image;
 
 namespace {
@@ -23,25 +24,6 @@ protected:
     static std::unique_ptr<Media::ResourceBuffer> upload(const Image& image)
     {
         return makeHalfBuffer(uint32_t(image.width), uint32_t(image.height), image.pixels);
-    }
-
-    Image read(Media::ResourceBuffer& buffer)
-    {
-        return {int(buffer.width), int(buffer.height), readHalfPixels(service(), buffer.createShaderResourceView())};
-    }
-
-    // Every pixel within tolerance, plus a share of its size.
-    static void expectImage(const Image& got, const Image& expected, float tolerance, const std::string& what)
-    {
-        ASSERT_EQ(got.width, expected.width) << what;
-        ASSERT_EQ(got.height, expected.height) << what;
-        for (size_t i = 0; i < got.pixels.size(); ++i) {
-            for (size_t k = 0; k < 4; ++k) {
-                const float e = expected.pixels[i][k];
-                ASSERT_NEAR(got.pixels[i][k], e, tolerance + 0.002f * std::fabs(e))
-                    << what << " pixel " << i % size_t(got.width) << "," << i / size_t(got.width) << " channel " << k;
-            }
-        }
     }
 
     Effect::BokashiFilter filter;
@@ -61,10 +43,10 @@ TEST_F(BlurTest, BoxPassesOfEveryModeMatchTheReferenceOnPixelAndComputeShaders)
                 const std::string what = "mode " + std::to_string(mode) + (vertical ? " vertical" : " horizontal") +
                                          " range " + std::to_string(range);
                 auto pixel = filter.blurPixelShader(upload(picture), passes.pixelPasses[index], w, h, range);
-                expectImage(read(*pixel), expected, 0.002f, what + " pixel");
+                expectImage(BlurReference::read(service(), *pixel), expected, 0.002f, what + " pixel");
                 auto compute =
                     filter.blurComputeShader(upload(picture), passes.computePasses[index], w, h, range, 1, 1);
-                expectImage(read(*compute), expected, 0.002f, what + " compute");
+                expectImage(BlurReference::read(service(), *compute), expected, 0.002f, what + " compute");
             }
         }
     }
@@ -81,7 +63,7 @@ TEST_F(BlurTest, TheTwoStageBlurFollowsSizeAspectAndMode)
                                          std::to_string(aspect);
                 const Image expected = BlurReference::blur(picture, size, aspect, mode);
                 auto blurred = filter.blur(upload(picture), size, aspect, mode);
-                expectImage(read(*blurred), expected, 0.002f, what);
+                expectImage(BlurReference::read(service(), *blurred), expected, 0.002f, what);
                 if (mode == 0) {
                     const int h = aspect < 0 ? int((1 + aspect) * float(size)) : size;
                     const int v = aspect > 0 ? int((1 - aspect) * float(size)) : size;
@@ -104,7 +86,8 @@ TEST_F(BlurTest, LargeBlursTakeTheComputePassesWithTheSameResult)
         for (const float aspect : {-0.01f, 0.0f}) {
             const std::string what = "mode " + std::to_string(mode) + " aspect " + std::to_string(aspect);
             const Image expected = BlurReference::blur(picture, 100, aspect, mode);
-            expectImage(read(*filter.blur(upload(picture), 100, aspect, mode)), expected, 0.0005f, what);
+            expectImage(BlurReference::read(service(), *filter.blur(upload(picture), 100, aspect, mode)), expected,
+                        0.0005f, what);
         }
     }
     // The plain box blur: pixel passes below 200, compute from 200.
@@ -112,7 +95,7 @@ TEST_F(BlurTest, LargeBlursTakeTheComputePassesWithTheSameResult)
     for (const unsigned radius : {3u, 200u}) {
         const Image expected =
             BlurReference::boxPass(BlurReference::boxPass(small, true, int(radius), 0), false, int(radius), 0);
-        expectImage(read(*filter.boxBlur(upload(small), radius)), expected, 0.0005f,
+        expectImage(BlurReference::read(service(), *filter.boxBlur(upload(small), radius)), expected, 0.0005f,
                     "box radius " + std::to_string(radius));
     }
 }
@@ -140,7 +123,7 @@ TEST_F(BlurTest, LightStrengthRoundsBeforeItBrightens)
         Render::RenderContext context = EffectTest::makeContext(object, 0);
         EffectTest::setTrack(*static_cast<Effect::EffectItemNumber*>(effect.items[0]), L"移動無し", {2});
         EffectTest::setTrack(*static_cast<Effect::EffectItemNumber*>(effect.items[2]), L"移動無し", {strength});
-        const Image got = read(*effect.filterVideo(context, upload(picture)));
+        const Image got = BlurReference::read(service(), *effect.filterVideo(context, upload(picture)));
         const int rounded = int(std::lround(strength));
         Image expected = BlurReference::blur(picture, 2, 0, 0);
         if (rounded > 0) {
@@ -159,8 +142,8 @@ TEST_F(BlurTest, OtherEffectsReachTheBlurThroughTheRegistry)
     const Effect::BokashiFilter& shared = registry.getDefaultEffect<Effect::BokashiFilter>(L"ぼかし");
     const Image picture = BlurReference::testPicture(6, 5);
     const auto lock = service().context->lock();
-    expectImage(read(*shared.blur(upload(picture), 3, 0, Effect::FixedClamp)), BlurReference::blur(picture, 3, 0, 2),
-                0.002f, "through the registry");
+    expectImage(BlurReference::read(service(), *shared.blur(upload(picture), 3, 0, Effect::FixedClamp)),
+                BlurReference::blur(picture, 3, 0, 2), 0.002f, "through the registry");
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 
+using BlurReference::expectImage;
 using BlurReference::Image;
 
 namespace {
@@ -34,24 +35,6 @@ protected:
             }
         });
         return weights;
-    }
-
-    Image read(Media::ResourceBuffer& buffer)
-    {
-        return {int(buffer.width), int(buffer.height), readHalfPixels(service(), buffer.createShaderResourceView())};
-    }
-
-    static void expectImage(const Image& got, const Image& expected, float tolerance, const std::string& what)
-    {
-        ASSERT_EQ(got.width, expected.width) << what;
-        ASSERT_EQ(got.height, expected.height) << what;
-        for (size_t i = 0; i < got.pixels.size(); ++i) {
-            for (size_t k = 0; k < 4; ++k) {
-                ASSERT_NEAR(got.pixels[i][k], expected.pixels[i][k],
-                            tolerance + 0.003f * std::fabs(expected.pixels[i][k]))
-                    << what << " pixel " << i % size_t(got.width) << "," << i / size_t(got.width) << " channel " << k;
-            }
-        }
     }
 
     Effect::BokehFilter filter;
@@ -126,15 +109,16 @@ TEST_F(BokehTest, DirectKernelsGatherUnderTheFigure)
                 auto mask = resources().figures.createFigureMask(shape, &scene, 2 * radius + 1, 2 * radius + 1);
                 const Image expected = gather(picture, maskWeights(*mask), radius, fixed);
                 auto blurred = filter.bokehBlur(makeHalfBuffer(11, 9, picture.pixels), context, shape, radius, fixed);
-                expectImage(read(*blurred), expected, 0.003f, what);
+                expectImage(BlurReference::read(service(), *blurred), expected, 0.003f, what);
             }
         }
     }
     // Radius 39 (diameter 79) is the widest direct kernel.
     const Image small = BlurReference::testPicture(5, 4);
     auto wide = resources().figures.createFigureMask(1, &scene, 79, 79);
-    expectImage(read(*filter.bokehBlur(makeHalfBuffer(5, 4, small.pixels), context, 1, 39, false)),
-                gather(small, maskWeights(*wide), 39, false), 0.003f, "radius 39");
+    expectImage(
+        BlurReference::read(service(), *filter.bokehBlur(makeHalfBuffer(5, 4, small.pixels), context, 1, 39, false)),
+        gather(small, maskWeights(*wide), 39, false), 0.003f, "radius 39");
 }
 
 TEST_F(BokehTest, WideKernelsGatherFromAShrunkPicture)
@@ -142,7 +126,8 @@ TEST_F(BokehTest, WideKernelsGatherFromAShrunkPicture)
     const auto lock = service().context->lock();
     // Each texel of the shrunk picture is the mean of its 2 x 2 block, rows clamped.
     const Image picture = BlurReference::testPicture(7, 5);
-    const Image shrunk = read(*Effect::BokehFilter::downscale(makeHalfBuffer(7, 5, picture.pixels), 2));
+    const Image shrunk =
+        BlurReference::read(service(), *Effect::BokehFilter::downscale(makeHalfBuffer(7, 5, picture.pixels), 2));
     ASSERT_EQ(shrunk.width, 4);
     ASSERT_EQ(shrunk.height, 3);
     for (int y = 0; y < 3; ++y) {
@@ -169,7 +154,7 @@ TEST_F(BokehTest, WideKernelsGatherFromAShrunkPicture)
     const Pixel flat = {0.25f, 0.5f, 0.75f, 1};
     auto fixed = filter.bokehBlur(makeHalfBuffer(120, 100, std::vector<Pixel>(12000, flat)), context, 2, 40, true);
     ASSERT_EQ(fixed->width, 120u);
-    const Image clamped = read(*fixed);
+    const Image clamped = BlurReference::read(service(), *fixed);
     for (const Pixel& p : clamped.pixels) {
         for (size_t k = 0; k < 4; ++k) {
             ASSERT_NEAR(p[k], flat[k], 0.004f);
@@ -178,7 +163,7 @@ TEST_F(BokehTest, WideKernelsGatherFromAShrunkPicture)
     auto grown = filter.bokehBlur(makeHalfBuffer(120, 100, std::vector<Pixel>(12000, flat)), context, 2, 40, false);
     ASSERT_EQ(grown->width, 200u);
     ASSERT_EQ(grown->height, 180u);
-    const Image spread = read(*grown);
+    const Image spread = BlurReference::read(service(), *grown);
     // Far outside the picture nothing arrives; its middle stays flat.
     EXPECT_NEAR(spread.pixels[0][3], 0, 0.004f);
     EXPECT_NEAR(spread.pixels[size_t(90 * 200 + 100)][3], 1, 0.004f);
@@ -210,8 +195,8 @@ TEST_F(BokehTest, TheLightTransformWrapsTheBlurEvenAtStrengthZero)
                 p[k] = (std::log(std::max(p[k], 1e-6f)) - 1) / base;
             }
         }
-        expectImage(read(*effect.filterVideo(context, makeHalfBuffer(9, 7, picture.pixels))), expected, 0.01f,
-                    "strength " + std::to_string(strength));
+        expectImage(BlurReference::read(service(), *effect.filterVideo(context, makeHalfBuffer(9, 7, picture.pixels))),
+                    expected, 0.01f, "strength " + std::to_string(strength));
     }
 }
 
