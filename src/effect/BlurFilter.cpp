@@ -107,8 +107,11 @@ EffectBase::ImagePtr BlurFilter::blur(::Media::ResourceBuffer& image, float& cen
         right = w;
         bottom = h;
     } else {
-        right = std::min(right, left + maxCanvas);
-        bottom = std::min(bottom, top + maxCanvas);
+        // Cut the streaks, never the picture: what the far side cannot keep comes off the near one.
+        right = std::max(std::min(right, left + maxCanvas), w);
+        left = std::max(left, right - maxCanvas);
+        bottom = std::max(std::min(bottom, top + maxCanvas), h);
+        top = std::max(top, bottom - maxCanvas);
         centreX -= static_cast<float>(right - w + left) * 0.5f;
         centreY -= static_cast<float>(bottom - h + top) * 0.5f;
     }

@@ -138,8 +138,10 @@ inline Radial radial(const Image& in, float amount, float x, float y, bool fixed
         right = w;
         bottom = h;
     } else {
-        right = std::min(right, left + 16384);
-        bottom = std::min(bottom, top + 16384);
+        right = std::max(std::min(right, left + 16384), w);
+        left = std::max(left, right - 16384);
+        bottom = std::max(std::min(bottom, top + 16384), h);
+        top = std::max(top, bottom - 16384);
         result.centreX = -float(right - w + left) * 0.5f;
         result.centreY = -float(bottom - h + top) * 0.5f;
     }

@@ -94,15 +94,22 @@ TEST_F(DirectionalBlurTest, RadialBlurGrowsTowardTheStreaksAndKeepsThePicturePla
 
 TEST_F(DirectionalBlurTest, TheRadialCanvasStopsAtTheTextureLimit)
 {
-    // At 80 % the canvas would be five times as wide as the picture.
-    auto wide = makeHalfBuffer(3600, 2, std::vector<Pixel>(7200, {1, 1, 1, 1}));
+    // A centre far to the right stretches the streaks over 17,000 pixels to the left.
+    auto wide = makeHalfBuffer(100, 2, std::vector<Pixel>(200, {1, 1, 1, 1}));
     const auto lock = service().context->lock();
     float centreX = 0, centreY = 0;
-    auto blurred = radial.blur(*wide, centreX, centreY, 80, 0, 0, false);
+    auto blurred = radial.blur(*wide, centreX, centreY, 20, 70000, 0, false);
     EXPECT_EQ(blurred->width, 16384u);
-    const BlurReference::Radial expected = BlurReference::radial({3600, 2, {}}, 80, 0, 0, false, false);
+    const Image flat{100, 2, std::vector<Pixel>(200, {1, 1, 1, 1})};
+    const BlurReference::Radial expected = BlurReference::radial(flat, 20, 70000, 0, false);
     EXPECT_EQ(blurred->height, uint32_t(expected.image.height));
     EXPECT_FLOAT_EQ(centreX, expected.centreX);
+    // The picture keeps its place at the canvas's right end, its streaks run off to the left.
+    EXPECT_FLOAT_EQ(centreX, 8142);
+    expectImage(read(*blurred), expected.image, "capped canvas");
+    // At 80 % the canvas would be five times as wide as the picture.
+    auto broad = makeHalfBuffer(3600, 1, std::vector<Pixel>(3600, {1, 1, 1, 1}));
+    EXPECT_EQ(radial.blur(*broad, centreX, centreY, 80, 0, 0, true)->width, 3600u);
 }
 
 TEST_F(DirectionalBlurTest, DirectionBlurReachesTheLengthOnBothSides)
