@@ -10,6 +10,7 @@
 #include "edit/RegistryLookup.h"
 #include "edit/Scene.h"
 #include "effect/EffectService.h"
+#include "effect/ScriptEffect.h"
 #include "effect/ScriptMovement.h"
 #include "event/EventService.h"
 #include "media/Direct2DService.h"
@@ -207,6 +208,7 @@ void startServices(ServiceList& services)
     // which makes one effect of each.
     services.hold<Plugin::ScriptService>();
     Effect::ScriptMovement::setRunner(&Plugin::runMovementScript);
+    Effect::ScriptEffect::setRunner(&Plugin::runEffectScript);
     services.hold<Plugin::FilterPluginService>();
     System::Singleton<Plugin::FilterPluginService>::instance->loadPluginFolder();
     // The caches, with the readers' and writers' shared buffers.
