@@ -19,6 +19,7 @@
 #include "media/XAudio2Service.h"
 #include "plugin/FilterPluginService.h"
 #include "plugin/InputService.h"
+#include "plugin/ProjectTrust.h"
 #include "plugin/ScriptService.h"
 #include "plugin/TrustModuleService.h"
 #include "render/DisplaySettings.h"
@@ -224,6 +225,8 @@ void startServices(ServiceList& services)
     System::Singleton<Edit::EditService>::instance->getHooks().getMediaInfo = readMediaInfo;
     System::Singleton<Edit::EditService>::instance->getHooks().repaintWindows = repaintMainWindow;
     System::Singleton<Edit::EditService>::instance->getHooks().cancelPreload = cancelPreload;
+    System::Singleton<Edit::EditService>::instance->getHooks().acceptProjectCode = &Plugin::ProjectTrust::accept;
+    System::Singleton<Edit::EditService>::instance->getHooks().projectSaved = &Plugin::ProjectTrust::remember;
     System::Singleton<Effect::EffectService>::instance->getPaletteManager().setUpdateScope(runPaletteUpdate);
     // The render service, then the panels, which until they exist leave their places empty. The
     // preview's display switches stand first, as the render service reads them.

@@ -44,6 +44,24 @@ EffectBase::ImagePtr ScriptEffect::runScript(const char* place, Render::RenderCo
     return nullptr;
 }
 
+bool ScriptEffect::carriesCode() const
+{
+    if (!resource_) {
+        return false;
+    }
+    for (const auto& [key, declared] : resource_->declaredItems) {
+        if (declared->type != EffectItem::TypeScriptString && declared->type != EffectItem::TypeScriptText) {
+            continue;
+        }
+        const auto found = itemMap_.find(key);
+        if (found != itemMap_.end() && found->second->type == declared->type &&
+            found->second->to<EffectItemString>().text != declared->to<EffectItemString>().text) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void ScriptEffect::createCommonResource()
 {
     resource_ = std::make_shared<CommonResource>();

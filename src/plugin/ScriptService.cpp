@@ -1,5 +1,6 @@
 #include "plugin/ScriptService.h"
 
+#include "effect/CarriedCode.h"
 #include "effect/ScriptEdit.h"
 #include "effect/ScriptMovement.h"
 #include "media/ResourceBuffer.h"
@@ -115,7 +116,10 @@ std::unique_ptr<ScriptPluginInstance> LuaBase::createEffectInstance(Effect::Scri
     if (!source) {
         throw System::Exception::fromMessage("Plugin::LuaBase::createEffectInstance", "script effect has no source.");
     }
-    const bool restricted = effect.name == Effect::ScriptEdit::effectName;
+    // Code typed into スクリプト制御 and code carried by a project the user has not accepted get
+    // no io, os, package or debug.
+    const bool restricted =
+        effect.name == Effect::ScriptEdit::effectName || (!Effect::CarriedCode::isAccepted() && effect.carriesCode());
     auto instance = std::make_unique<LuaInstance>(*this, context, source->name, restricted);
     instance->renderTarget = &context;
     instance->effect = &effect;

@@ -1,5 +1,6 @@
 #include "edit/Object.h"
 #include "edit/Scene.h"
+#include "effect/CarriedCode.h"
 #include "effect/EffectItemColor.h"
 #include "effect/EffectItemFile.h"
 #include "effect/EffectItemText.h"
@@ -313,6 +314,29 @@ TEST_P(LuaEffectScriptTest, TheScriptFunctionsAnswerAsDocumented)
     for (const Case& c : cases) {
         EXPECT_EQ(printOne(std::string("debug_print(tostring(") + c.expression + "))"), c.value) << c.expression;
     }
+}
+
+TEST_P(LuaEffectScriptTest, CodeAProjectCarriesReachesNoSystemLibraryUntilAccepted)
+{
+    const std::string text = "--value@probe:Probe,'script default'\n"
+                             "debug_print(tostring(probe) .. ' ' .. type(os) .. ' ' .. type(io))";
+    auto carried = filter(text);
+    carried->getItemMap().at("@local probe")->to<Effect::EffectItemString>().text = L"os and os.getenv('PATH')";
+    auto plain = filter(text);
+    EXPECT_FALSE(plain->carriesCode());
+    EXPECT_TRUE(carried->carriesCode());
+    const auto run = [this](Effect::ScriptFilter& effect) {
+        Support::LogCapture log;
+        auto context = contextAt(25);
+        effect.filterVideo(context, nullptr);
+        const auto lines = printed(log);
+        return lines.empty() ? std::string("(nothing)") : lines.back();
+    };
+    Effect::CarriedCode::setAccepted(false);
+    EXPECT_EQ(run(*carried), "nil nil nil");
+    EXPECT_EQ(run(*plain), "script default table table");
+    Effect::CarriedCode::setAccepted(true);
+    EXPECT_NE(run(*carried).find(" table table"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, LuaEffectScriptTest, ::testing::Values("lua", "luaJIT"));
