@@ -6,6 +6,7 @@
 #include "effect/EffectItemNumberGroup.h"
 #include "plugin/LuaBasicFunctions.h"
 #include "plugin/LuaHostCall.h"
+#include "plugin/LuaPackage.h"
 #include "render/ObjectSection.h"
 #include "render/RenderContext.h"
 #include "system/Exception.h"
@@ -151,104 +152,6 @@ int getPoint(lua_State* state, const LuaFunctions& lua, HostError& error)
         return -1;
     }
     return 1;
-}
-
-// True for a module name that stays inside the script folder: "a.b" is "a\\b.lua".
-bool isModuleNameSafe(const std::string& name)
-{
-    if (name.empty() || name.front() == '.' || name.back() == '.' || name.find("..") != std::string::npos) {
-        return false;
-    }
-    if (std::any_of(name.begin(), name.end(),
-                    [](char c) { return c == '\\' || c == '/' || c == ':' || static_cast<unsigned char>(c) < 0x20; })) {
-        return false;
-    }
-    // Device names open the device whatever the extension.
-    static constexpr const char* devices[] = {"con", "prn", "aux", "nul", "com", "lpt", "conin$", "conout$"};
-    for (size_t at = 0; at <= name.size();) {
-        const size_t end = std::min(name.find('.', at), name.size());
-        std::string part = name.substr(at, end - at);
-        std::transform(part.begin(), part.end(), part.begin(),
-                       [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
-        while (!part.empty() && (std::isdigit(static_cast<unsigned char>(part.back())) || part.back() == ' ')) {
-            part.pop_back();
-        }
-        if (std::find_if(std::begin(devices), std::end(devices), [&](const char* d) { return part == d; }) !=
-            std::end(devices)) {
-            return false;
-        }
-        at = end + 1;
-    }
-    return true;
-}
-
-// The Lua-file searcher of `require`: reads "<script folder>\\<name>.lua" through the wide file
-// API (any folder name works) and never loads precompiled chunks.
-int findLuaModule(lua_State* state, const LuaFunctions& lua, HostError& error)
-{
-    const ScriptPluginInstance* instance = ScriptPluginInstance::getCurrent();
-    const char* raw = lua.lua_type(state, 1) == luaTypeString ? lua.lua_tolstring(state, 1, nullptr) : nullptr;
-    std::string name = raw != nullptr ? raw : "";
-    if (instance == nullptr || instance->scriptDirectory.empty()) {
-        lua.lua_pushstring(state, "\n\tno script folder");
-        return 1;
-    }
-    if (!isModuleNameSafe(name)) {
-        lua.lua_pushstring(state, "\n\tmodule name leaves the script folder");
-        return 1;
-    }
-    std::replace(name.begin(), name.end(), '.', '\\');
-    const std::wstring path = instance->scriptDirectory + L"\\" + System::utf8ToWide(name) + L".lua";
-    std::ifstream file(std::filesystem::path(path), std::ios::binary);
-    if (!file) {
-        const std::string text = "\n\tno file '" + System::wideToUtf8(path) + "'";
-        lua.lua_pushstring(state, text.c_str());
-        return 1;
-    }
-    const std::string source((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (!source.empty() && source.front() == '\x1b') {
-        error.set("precompiled modules are not loaded");
-        return -1;
-    }
-    // Loading is protected inside the library: it reports failures by its result, never by a jump.
-    if (lua.luaL_loadstring(state, source.c_str()) != 0) {
-        const char* message = lua.lua_tolstring(state, -1, nullptr);
-        error.set(message != nullptr ? message : "module does not load");
-        return -1;
-    }
-    return 1;
-}
-
-// Native modules are not loaded by scripts.
-int refuseLoadLibrary(lua_State*, const LuaFunctions&, HostError& error)
-{
-    error.set("native modules are not available to scripts");
-    return -1;
-}
-
-// Lua modules come from the script folder only; no native module is loaded.
-void setUpPackage(const LuaFunctions& lua, lua_State* state)
-{
-    lua.lua_getfield(state, luaGlobalsIndex, "package");
-    if (lua.lua_type(state, -1) != luaTypeTable) {
-        return;
-    }
-    lua.lua_pushstring(state, "");
-    lua.lua_setfield(state, -2, "path");
-    lua.lua_pushstring(state, "");
-    lua.lua_setfield(state, -2, "cpath");
-    lua.lua_pushcclosure(state, &hostFunction<refuseLoadLibrary>, 0);
-    lua.lua_setfield(state, -2, "loadlib");
-    lua.lua_getfield(state, -1, "loaders");
-    if (lua.lua_type(state, -1) == luaTypeTable) {
-        lua.lua_pushcclosure(state, &hostFunction<findLuaModule>, 0);
-        lua.lua_rawseti(state, -2, 2);
-        // The two native searchers go: the list ends after the Lua-file searcher.
-        lua.lua_pushnil(state);
-        lua.lua_rawseti(state, -2, 4);
-        lua.lua_pushnil(state);
-        lua.lua_rawseti(state, -2, 3);
-    }
 }
 
 // A script must not end the program.
