@@ -3,6 +3,7 @@
 #include "effect/OutputEffects.h"
 #include "effect/ScriptEdit.h"
 #include "effect/ScriptEffectDropFile.h"
+#include "effect/ScriptMovement.h"
 #include "media/RenderBuffer.h"
 #include "plugin/ScriptService.h"
 #include "render/RenderContext.h"
@@ -154,6 +155,27 @@ TEST_F(ScriptEffectRenderTest, ScriptControlZoomsTheObjectAndAnErrorSparesLaterF
     expectSquare(render(1), 0, 0, 2, 0.0f, "frame 1");
     expectSquare(render(2), 0, 0, 2, 1.0f, "frame 2");
     EXPECT_EQ(log.of("WARN").size(), 1u);
+}
+
+TEST_F(ScriptEffectRenderTest, AMovementScriptMovesAParameter)
+{
+    Effect::ScriptMovement::setRunner(&Plugin::runMovementScript);
+    Effect::ScriptMovement movement(L"steps", "return obj.getpoint(0) + obj.getpoint('time') * 30", L"lua");
+    movement.makeScriptParams(nullptr);
+    auto& output = static_cast<Effect::VideoOutput&>(*object_->effects[1]);
+    Effect::EffectItemNumber* x = nullptr;
+    for (Effect::EffectItem* item : output.items) {
+        if (item->name == L"X") {
+            x = dynamic_cast<Effect::EffectItemNumber*>(item);
+        }
+    }
+    ASSERT_NE(x, nullptr);
+    x->values = {-5 * x->scale, 0};
+    x->movement = &movement;
+    expectSquare(render(0), -5, 0, 1, 1.0f, "frame 0");
+    expectSquare(render(8), 3, 0, 1, 1.0f, "frame 8");
+    x->movement = nullptr;
+    Effect::ScriptMovement::setRunner(nullptr);
 }
 
 TEST_F(ScriptEffectRenderTest, AnEmptyScriptControlLeavesTheObjectAsItWas)
