@@ -5,6 +5,7 @@
 #include "effect/ScriptEffect.h"
 #include "media/Color.h"
 #include "plugin/LuaHostCall.h"
+#include "plugin/LuaPixelFunctions.h"
 #include "render/RenderContext.h"
 #include "system/Log.h"
 #include "system/Text.h"
@@ -24,7 +25,6 @@ const long long startCounter = [] {
     return counter.QuadPart;
 }();
 
-constexpr int imageMax = 16384;
 constexpr lua_Integer hostVersion = 2001600;
 
 ScriptPluginInstance& currentInstance()
@@ -83,8 +83,8 @@ int getInfo(lua_State* state, const LuaFunctions& lua, HostError& error)
         // Files are written by the output service, which does not run scripts' frames yet.
         lua.lua_pushboolean(state, 0);
     } else if (name == "image_max") {
-        lua.lua_pushinteger(state, imageMax);
-        lua.lua_pushinteger(state, imageMax);
+        lua.lua_pushinteger(state, scriptImageMax);
+        lua.lua_pushinteger(state, scriptImageMax);
         return 2;
     } else if (name == "version") {
         lua.lua_pushinteger(state, hostVersion);

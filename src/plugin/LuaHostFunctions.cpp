@@ -7,6 +7,7 @@
 #include "plugin/LuaBasicFunctions.h"
 #include "plugin/LuaHostCall.h"
 #include "plugin/LuaPackage.h"
+#include "plugin/LuaPixelFunctions.h"
 #include "render/ObjectSection.h"
 #include "render/RenderContext.h"
 #include "system/Exception.h"
@@ -183,6 +184,7 @@ void registerHostFunctions(const LuaFunctions& lua, lua_State* state)
     lua.luaL_register(state, "_G", basicGlobalFunctions);
     lua.luaL_register(state, "obj", objFunctions);
     lua.luaL_register(state, "obj", basicObjectFunctions);
+    lua.luaL_register(state, "obj", pixelObjectFunctions);
     lua.lua_settop(state, 0);
 }
 

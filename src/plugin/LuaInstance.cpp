@@ -230,10 +230,12 @@ int LuaInstance::protectedCall(int arguments, int results, const char* place)
 {
     const LuaFunctions& lua = engine_.functions();
     // A fault inside the library leaves the state in an unknown condition: never use it again.
+    // Calls nest when a host function calls back into the state.
+    const bool outer = broken_;
     broken_ = true;
     const LuaMemoryCap::Enforcement capped;
     const int status = callPluginProc([&] { return lua.lua_pcall(state_, arguments, results, 0); }, "lua.pcall", place);
-    broken_ = false;
+    broken_ = outer;
     return status;
 }
 

@@ -2,8 +2,10 @@
 
 #include "plugin/ScriptService.h"
 
+#include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace Media {
 class ResourceBuffer;
@@ -59,6 +61,19 @@ public:
     bool drawn = false;
     // Performance counter at the start of the protected call.
     long long startTime = 0;
+    // Pixel access: colour type (0 col, 1 rgb, 2 yc), get source and put target (0 the object,
+    // 1 the frame), blend (-1 replaces).
+    int pixelType = 0;
+    int getSource = 0;
+    int putTarget = 0;
+    int pixelBlend = -1;
+    // The straight-alpha R, G, B, A copy getpixel reads, and the buffer it was read from (only
+    // compared).
+    std::vector<uint8_t> pixelCopy;
+    uint32_t pixelCopyWidth = 0;
+    uint32_t pixelCopyHeight = 0;
+    const void* pixelCopySource = nullptr;
+    void clearPixelCache() { pixelCopySource = nullptr; }
 
 protected:
     static ScriptPluginInstance* current;

@@ -29,6 +29,7 @@ inline constexpr int luaTypeNil = 0;
 inline constexpr int luaTypeNumber = 3;
 inline constexpr int luaTypeString = 4;
 inline constexpr int luaTypeTable = 5;
+inline constexpr int luaTypeUserdata = 7;
 inline constexpr int luaMaskCount = 1 << 3;
 
 // One pointer per function, in the order they are resolved.
