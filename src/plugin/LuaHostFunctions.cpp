@@ -5,6 +5,7 @@
 #include "effect/EffectItemNumber.h"
 #include "effect/EffectItemNumberGroup.h"
 #include "plugin/LuaBasicFunctions.h"
+#include "plugin/LuaBufferFunctions.h"
 #include "plugin/LuaHostCall.h"
 #include "plugin/LuaPackage.h"
 #include "plugin/LuaPixelFunctions.h"
@@ -185,6 +186,7 @@ void registerHostFunctions(const LuaFunctions& lua, lua_State* state)
     lua.luaL_register(state, "obj", objFunctions);
     lua.luaL_register(state, "obj", basicObjectFunctions);
     lua.luaL_register(state, "obj", pixelObjectFunctions);
+    lua.luaL_register(state, "obj", bufferObjectFunctions);
     lua.lua_settop(state, 0);
 }
 

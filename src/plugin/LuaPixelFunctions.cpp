@@ -4,7 +4,9 @@
 #include "media/PixelShader.h"
 #include "media/RenderBuffer.h"
 #include "plugin/LuaHostCall.h"
+#include "plugin/LuaScriptBuffers.h"
 #include "render/RenderContext.h"
+#include "render/ResourceCache.h"
 #include "resource/ResourceService.h"
 #include "system/Log.h"
 #include "system/Text.h"
@@ -33,52 +35,8 @@ LuaInstance& currentLua()
     return *instance;
 }
 
-// The GPU lock: render workers call filters holding it already.
-class GpuAccess {
-public:
-    GpuAccess() : service(Media::Direct3DService::Get())
-    {
-        if (!service.context->lockedByThisThread()) {
-            lock_ = service.context->lock();
-        }
-    }
-    Media::Direct3DService& service;
-
-private:
-    std::unique_lock<Gpu::OwnedMutex> lock_;
-};
-
-// One of the two images the pixel functions work on, or none when it is missing or empty.
-struct PixelBuffer {
-    Media::ResourceBuffer* image = nullptr;
-    Media::RenderBuffer* frame = nullptr;
-    uint32_t width = 0;
-    uint32_t height = 0;
-    const void* identity() const { return image ? static_cast<const void*>(image) : frame; }
-    bool empty() const { return width == 0 || height == 0; }
-    Gpu::Texture& shaderView() { return image ? image->createShaderResourceView() : frame->createShaderResourceView(); }
-    Gpu::Texture& accessView()
-    {
-        return image ? image->createUnorderedAccessView() : frame->createUnorderedAccessView();
-    }
-};
-
-PixelBuffer pixelBuffer(LuaInstance& instance, int which)
-{
-    PixelBuffer buffer;
-    if (which == 1) {
-        Media::RenderBuffer* frame = instance.getRenderVideoTarget().view.target;
-        if (frame != nullptr && frame->hasTexture()) {
-            buffer = {nullptr, frame, frame->width, frame->height};
-        }
-    } else if (Media::ResourceBuffer* image = instance.getObjectBuffer(); image != nullptr && image->hasTexture()) {
-        buffer = {image, nullptr, image->width, image->height};
-    }
-    return buffer;
-}
-
 // The straight-alpha bytes of the buffer, rows top to bottom, in the format.
-void readStraight(PixelBuffer& buffer, int format, void* destination)
+void readStraight(ScriptBuffer& buffer, int format, void* destination)
 {
     const GpuAccess gpu;
     Media::RenderBuffer straight(format, Media::SampleDesc{});
@@ -90,7 +48,7 @@ void readStraight(PixelBuffer& buffer, int format, void* destination)
 }
 
 // The held copy of the get source, read back when it is not the one of this buffer and size.
-bool pixelCopyOf(LuaInstance& instance, PixelBuffer& buffer)
+bool pixelCopyOf(LuaInstance& instance, ScriptBuffer& buffer)
 {
     if (buffer.empty()) {
         return false;
@@ -144,7 +102,7 @@ int pixelOption(lua_State* state, const LuaFunctions& lua, HostError& error)
     return 0;
 }
 
-int pushSize(lua_State* state, const LuaFunctions& lua, const PixelBuffer& buffer)
+int pushSize(lua_State* state, const LuaFunctions& lua, const ScriptBuffer& buffer)
 {
     lua.lua_pushinteger(state, buffer.width);
     lua.lua_pushinteger(state, buffer.height);
@@ -154,7 +112,7 @@ int pushSize(lua_State* state, const LuaFunctions& lua, const PixelBuffer& buffe
 int getPixel(lua_State* state, const LuaFunctions& lua, HostError& error)
 {
     LuaInstance& instance = currentLua();
-    PixelBuffer buffer = pixelBuffer(instance, instance.getSource);
+    ScriptBuffer buffer = scriptBuffer(instance, instance.getSource);
     if (lua.lua_gettop(state) == 0) {
         return pushSize(state, lua, buffer);
     }
@@ -238,7 +196,7 @@ int clampCoordinate(long long value)
 }
 
 void dispatchPixel(Media::Direct3DService& service, Resource::ShaderList::Compute shader, const void* constants,
-                   PixelBuffer& target, PixelBuffer* source)
+                   ScriptBuffer& target, ScriptBuffer* source)
 {
     std::unique_ptr<Gpu::Buffer> buffer;
     Media::ConstantBufferCommon::create(buffer, constants, 32);
@@ -257,7 +215,7 @@ void dispatchPixel(Media::Direct3DService& service, Resource::ShaderList::Comput
 int putPixel(lua_State* state, const LuaFunctions& lua, HostError& error)
 {
     LuaInstance& instance = currentLua();
-    PixelBuffer target = pixelBuffer(instance, instance.putTarget);
+    ScriptBuffer target = scriptBuffer(instance, instance.putTarget);
     if (lua.lua_gettop(state) == 0) {
         return pushSize(state, lua, target);
     }
@@ -294,8 +252,8 @@ int copyPixel(lua_State* state, const LuaFunctions& lua, HostError& error)
             return -1;
         }
     }
-    PixelBuffer target = pixelBuffer(instance, instance.putTarget);
-    PixelBuffer source = pixelBuffer(instance, instance.getSource);
+    ScriptBuffer target = scriptBuffer(instance, instance.putTarget);
+    ScriptBuffer source = scriptBuffer(instance, instance.getSource);
     if (target.empty() || source.empty()) {
         return 0;
     }
@@ -315,21 +273,6 @@ int copyPixel(lua_State* state, const LuaFunctions& lua, HostError& error)
     return 0;
 }
 
-// The buffer a block function names; "object" and "framebuffer" for now.
-bool namedBuffer(LuaInstance& instance, const std::string& name, PixelBuffer& buffer)
-{
-    if (name == "object") {
-        buffer = pixelBuffer(instance, 0);
-        return true;
-    }
-    if (name == "framebuffer") {
-        buffer = pixelBuffer(instance, 1);
-        return true;
-    }
-    System::Log::script(instance.scriptName, "invalid buffer type. name=%s", name.c_str());
-    return false;
-}
-
 bool blockFormat(LuaInstance& instance, lua_State* state, const LuaFunctions& lua, int index, int& format)
 {
     if (lua.lua_gettop(state) < index || lua.lua_type(state, index) == luaTypeNil) {
@@ -347,11 +290,14 @@ bool blockFormat(LuaInstance& instance, lua_State* state, const LuaFunctions& lu
 }
 
 // What getpixeldata reads, decided before the block is made in the Lua state.
+// Plain data: it lives in a frame that a Lua error may leave. The cache keeps a named buffer
+// alive between the two parts, as nothing runs in between but the block's allocation.
 struct BlockRequest {
+    Media::ResourceBuffer* image;
+    Media::RenderBuffer* frame;
     uint32_t width;
     uint32_t height;
     int format;
-    int source;
     bool none;
 };
 
@@ -362,22 +308,20 @@ int prepareBlock(lua_State* state, const LuaFunctions& lua, BlockRequest& reques
     if (!readString(state, lua, 1, name, error)) {
         return -1;
     }
-    PixelBuffer buffer;
-    request.none =
-        !namedBuffer(instance, name, buffer) || buffer.empty() || !blockFormat(instance, state, lua, 2, request.format);
+    ScriptBuffer buffer;
+    request.none = !resolveScriptBuffer(instance, name, buffer) || buffer.empty() ||
+                   !blockFormat(instance, state, lua, 2, request.format);
+    request.image = buffer.image;
+    request.frame = buffer.frame;
     request.width = buffer.width;
     request.height = buffer.height;
-    request.source = name == "framebuffer" ? 1 : 0;
     return 0;
 }
 
+// The buffer stays as prepareBlock found it: making the block runs no script code.
 int fillBlock(void* block, const BlockRequest& request)
 {
-    LuaInstance& instance = currentLua();
-    PixelBuffer buffer = pixelBuffer(instance, request.source);
-    if (buffer.width != request.width || buffer.height != request.height) {
-        throw System::Exception::fromMessage("Plugin::getPixelData", "the buffer changed size.");
-    }
+    ScriptBuffer buffer{request.image, request.frame, request.width, request.height, nullptr};
     readStraight(buffer, request.format, block);
     return 0;
 }
@@ -458,12 +402,19 @@ int putPixelData(lua_State* state, const LuaFunctions& lua, HostError& error)
     Media::PixelShader& premultiply =
         Resource::ResourceService::Get().shaders.general(Resource::ShaderList::Premultiply);
     if (name == "framebuffer") {
-        PixelBuffer frame = pixelBuffer(instance, 1);
+        ScriptBuffer frame = scriptBuffer(instance, 1);
         if (frame.width != w || frame.height != h) {
             System::Log::script(instance.scriptName, "different buffer size");
             return 0;
         }
         premultiply.draw(*frame.frame, *source);
+        return 0;
+    }
+    if (isCacheName(name)) {
+        Render::ResourceCache* cache = instance.getRenderVideoTarget().resourceCache;
+        if (cache != nullptr) {
+            premultiply.draw(*cache->getBuffer(name, w, h), *source, nullptr);
+        }
         return 0;
     }
     if (name != "object") {

@@ -4,6 +4,7 @@
 #include "media/RenderBuffer.h"
 #include "plugin/ScriptService.h"
 #include "render/RenderContext.h"
+#include "render/ResourceCache.h"
 #include "support/Direct3DFixture.h"
 #include "support/LogCapture.h"
 #include "support/PixelTable.h"
@@ -59,6 +60,7 @@ protected:
         context.scene = &scene_;
         context.object = object_;
         context.view.target = &frame_;
+        context.resourceCache = &cache_;
         Support::LogCapture log;
         auto result = prototype->filterVideo(context, makeHalfBuffer(3, 2, picture));
         for (const std::string& line : log.of("SCRIPT")) {
@@ -87,6 +89,7 @@ protected:
     std::shared_ptr<Edit::Object> object_ = std::make_shared<Edit::Object>();
     Edit::Scene scene_{1, 0};
     Media::RenderBuffer frame_;
+    Render::ResourceCache cache_{1000};
 };
 
 TEST_P(LuaPixelTest, GetPixelReadsStraightColoursOfTheHeldCopy)
@@ -209,14 +212,77 @@ TEST_P(LuaPixelTest, HostileBlocksAndNamesAreRefused)
         EXPECT_THAT(warnings, ElementsAre(HasSubstr(c.warning))) << c.script;
     }
     std::vector<std::string> printed;
-    auto kept = run("debug_print(select('#', obj.getpixeldata('object', 'argb'))) "
-                    "debug_print(select('#', obj.getpixeldata('tempbuffer'))) "
-                    "local data = obj.getpixeldata('object') obj.putpixeldata('framebuffer', data, 3, 2) "
-                    "obj.putpixeldata('object', data, 0, 2) obj.putpixeldata('object', data, 3, -1)",
-                    &printed);
-    EXPECT_THAT(printed, ElementsAre("invalid format type. name=argb", "0", "invalid buffer type. name=tempbuffer", "0",
-                                     "different buffer size"));
+    auto kept = run(
+        "debug_print(select('#', obj.getpixeldata('object', 'argb'))) "
+        "debug_print(select('#', obj.getpixeldata('nonsense'))) debug_print(select('#', obj.getpixeldata('cache:x'))) "
+        "local data = obj.getpixeldata('object') obj.putpixeldata('framebuffer', data, 3, 2) "
+        "obj.putpixeldata('object', data, 0, 2) obj.putpixeldata('object', data, 3, -1)",
+        &printed);
+    EXPECT_THAT(printed, ElementsAre("invalid format type. name=argb", "0", "invalid buffer type. name=nonsense", "0",
+                                     "0", "different buffer size"));
     EXPECT_EQ(readHalfPixels(service(), *kept->getTexture()), stored());
+}
+
+TEST_P(LuaPixelTest, CopyBufferMovesWholeImagesBetweenTheNames)
+{
+    std::vector<std::string> printed;
+    auto image = run("debug_print(tostring(obj.copybuffer('cache:a', 'obj'))) "
+                     "debug_print(tostring(obj.copybuffer('obj', 'frm')) .. ' ' .. obj.w .. 'x' .. obj.h) "
+                     "debug_print(tostring(obj.copybuffer('tmp', 'cache:missing'))) "
+                     "debug_print(tostring(obj.copybuffer('tmp', 'image:nothing.png')))",
+                     &printed);
+    EXPECT_THAT(printed, ElementsAre("true", "true 4x4", "false", "false"));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(readHalfPixels(service(), *image->getTexture()), std::vector<Pixel>(16, Pixel{0.5f, 0.5f, 0.5f, 1}));
+    const auto entry = cache_.findBuffer("cache:a");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(readHalfPixels(service(), *entry->getTexture()), stored());
+
+    // A larger source replaces the entry with one of its size; an entry goes back to the object.
+    auto back = run("obj.copybuffer('cache:a', 'frm') obj.copybuffer('framebuffer', 'cache:a') "
+                    "obj.copybuffer('obj', 'cache:a') debug_print(obj.w .. 'x' .. obj.h)",
+                    &printed);
+    EXPECT_EQ(cache_.findBuffer("cache:a")->width, 4u);
+    EXPECT_EQ(printed.back(), "4x4");
+    EXPECT_EQ(back->width, 4u);
+
+    struct Case {
+        const char* script;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {"obj.copybuffer('framebuffer', 'obj')", "different buffer size"},
+        {"obj.copybuffer('frm', 'obj')", "invalid buffer type"},
+        {"obj.copybuffer('frm', 'frm')", "invalid buffer type"},
+        {"obj.copybuffer('obj', 'obj')", "invalid buffer type"},
+        {"obj.copybuffer('somewhere', 'obj')", "invalid buffer type"},
+        {"obj.copybuffer('tmp', 'nowhere')", "invalid buffer type"},
+        {"obj.copybuffer('tmp')", "string expected"},
+        {"obj.clearbuffer('bogus')", "invalid buffer type. target"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> warnings;
+        run(c.script, nullptr, &warnings);
+        EXPECT_THAT(warnings, ElementsAre(HasSubstr(c.warning))) << c.script;
+    }
+}
+
+TEST_P(LuaPixelTest, ClearBufferFillsWithTheColourOrTransparency)
+{
+    auto cleared = run("obj.copybuffer('tmp', 'obj') obj.clearbuffer('tempbuffer', 0xff0000) "
+                       "obj.clearbuffer('cache:none', 0xff0000) obj.clearbuffer('object')");
+    EXPECT_EQ(readHalfPixels(service(), *cleared->getTexture()), std::vector<Pixel>(6, Pixel{0, 0, 0, 0}));
+    EXPECT_EQ(readHalfPixels(service(), *cache_.findBuffer("tempbuffer")->getTexture()),
+              std::vector<Pixel>(6, Pixel{1, 0, 0, 1}));
+    EXPECT_EQ(cache_.findBuffer("cache:none"), nullptr);
+    run("obj.clearbuffer('framebuffer', 0x0000ff)");
+    EXPECT_EQ(readHalfPixels(service(), frame_.createShaderResourceView()), std::vector<Pixel>(16, Pixel{0, 0, 1, 1}));
+    // Blocks go to and come from cache entries too.
+    std::vector<std::string> printed;
+    run("local data = obj.getpixeldata('object') obj.putpixeldata('cache:b', data, 3, 2) "
+        "local again, w, h = obj.getpixeldata('cache:b') debug_print(w .. 'x' .. h)",
+        &printed);
+    EXPECT_THAT(printed, ElementsAre("3x2"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, LuaPixelTest, ::testing::Values("lua", "luaJIT"));

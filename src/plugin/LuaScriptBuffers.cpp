@@ -1,0 +1,80 @@
+#include "plugin/LuaScriptBuffers.h"
+
+#include "media/RenderBuffer.h"
+#include "plugin/LuaInstance.h"
+#include "render/RenderContext.h"
+#include "render/ResourceCache.h"
+#include "system/Log.h"
+
+namespace Plugin {
+
+GpuAccess::GpuAccess() : service(Media::Direct3DService::Get())
+{
+    if (!service.context->lockedByThisThread()) {
+        lock_ = service.context->lock();
+    }
+}
+
+const void* ScriptBuffer::identity() const
+{
+    return image ? static_cast<const void*>(image) : frame;
+}
+
+Gpu::Texture& ScriptBuffer::shaderView()
+{
+    return image ? image->createShaderResourceView() : frame->createShaderResourceView();
+}
+
+Gpu::Texture& ScriptBuffer::accessView()
+{
+    return image ? image->createUnorderedAccessView() : frame->createUnorderedAccessView();
+}
+
+Gpu::Texture& ScriptBuffer::targetView()
+{
+    return image ? image->createRenderTargetView() : frame->createRenderTargetView();
+}
+
+bool isCacheName(const std::string& name)
+{
+    return name == "tempbuffer" || name.rfind("cache:", 0) == 0;
+}
+
+ScriptBuffer scriptBuffer(LuaInstance& instance, int which)
+{
+    ScriptBuffer buffer;
+    if (which == 1) {
+        Media::RenderBuffer* frame = instance.getRenderVideoTarget().view.target;
+        if (frame != nullptr && frame->hasTexture()) {
+            buffer = {nullptr, frame, frame->width, frame->height, nullptr};
+        }
+    } else if (Media::ResourceBuffer* image = instance.getObjectBuffer(); image != nullptr && image->hasTexture()) {
+        buffer = {image, nullptr, image->width, image->height, nullptr};
+    }
+    return buffer;
+}
+
+bool resolveScriptBuffer(LuaInstance& instance, const std::string& name, ScriptBuffer& buffer)
+{
+    buffer = {};
+    if (name == "object") {
+        buffer = scriptBuffer(instance, 0);
+        return true;
+    }
+    if (name == "framebuffer") {
+        buffer = scriptBuffer(instance, 1);
+        return true;
+    }
+    if (isCacheName(name)) {
+        Render::ResourceCache* cache = instance.getRenderVideoTarget().resourceCache;
+        const auto entry = cache != nullptr ? cache->findBuffer(name) : nullptr;
+        if (entry && entry->hasTexture()) {
+            buffer = {entry.get(), nullptr, entry->width, entry->height, entry};
+        }
+        return true;
+    }
+    System::Log::script(instance.scriptName, "invalid buffer type. name=%s", name.c_str());
+    return false;
+}
+
+} // namespace Plugin
