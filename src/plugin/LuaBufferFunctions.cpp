@@ -116,6 +116,10 @@ int copyBuffer(lua_State* state, const LuaFunctions& lua, HostError& error)
     if (copied < 0) {
         return -1;
     }
+    // A draw target follows a replaced "tempbuffer".
+    if (destination == "tempbuffer" && instance.drawTarget) {
+        instance.drawTarget = cacheOf(instance).findBuffer("tempbuffer");
+    }
     if (destination == "object") {
         instance.getObjectVariables();
         instance.clearPixelCache();

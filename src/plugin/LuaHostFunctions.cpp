@@ -7,6 +7,7 @@
 #include "plugin/LuaBasicFunctions.h"
 #include "plugin/LuaBufferFunctions.h"
 #include "plugin/LuaHostCall.h"
+#include "plugin/LuaOptionFunctions.h"
 #include "plugin/LuaPackage.h"
 #include "plugin/LuaPixelFunctions.h"
 #include "render/ObjectSection.h"
@@ -187,6 +188,7 @@ void registerHostFunctions(const LuaFunctions& lua, lua_State* state)
     lua.luaL_register(state, "obj", basicObjectFunctions);
     lua.luaL_register(state, "obj", pixelObjectFunctions);
     lua.luaL_register(state, "obj", bufferObjectFunctions);
+    lua.luaL_register(state, "obj", optionObjectFunctions);
     lua.lua_settop(state, 0);
 }
 

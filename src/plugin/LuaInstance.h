@@ -55,6 +55,8 @@ public:
     // Effect scripts: the context the run may change, and the effect it runs for.
     Render::RenderContext* renderTarget = nullptr;
     Effect::ScriptEffect* effect = nullptr;
+    // Where obj.draw draws instead of the frame: a share of the cache entry "tempbuffer".
+    std::shared_ptr<Media::ResourceBuffer> drawTarget;
     // What `mes` appended.
     std::wstring messageText;
     // The object was drawn by the script: the output effect draws nothing more.

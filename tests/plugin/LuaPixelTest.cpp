@@ -63,6 +63,7 @@ protected:
         context.resourceCache = &cache_;
         Support::LogCapture log;
         auto result = prototype->filterVideo(context, makeHalfBuffer(3, 2, picture));
+        lastContext_ = context;
         for (const std::string& line : log.of("SCRIPT")) {
             if (printed) {
                 printed->push_back(line.substr(line.find('|') + 1));
@@ -90,6 +91,7 @@ protected:
     Edit::Scene scene_{1, 0};
     Media::RenderBuffer frame_;
     Render::ResourceCache cache_{1000};
+    Render::RenderContext lastContext_;
 };
 
 TEST_P(LuaPixelTest, GetPixelReadsStraightColoursOfTheHeldCopy)
@@ -283,6 +285,72 @@ TEST_P(LuaPixelTest, ClearBufferFillsWithTheColourOrTransparency)
         "local again, w, h = obj.getpixeldata('cache:b') debug_print(w .. 'x' .. h)",
         &printed);
     EXPECT_THAT(printed, ElementsAre("3x2"));
+}
+
+TEST_P(LuaPixelTest, SetOptionChangesTheLiveContextAndGetOptionReadsIt)
+{
+    struct Case {
+        const char* script;
+        int blend;
+    };
+    const Case blends[] = {
+        {"obj.setoption('blend', 99)", 23},          {"obj.setoption('blend', -5)", 0},
+        {"obj.setoption('blend', 0/0)", 0},          {"obj.setoption('blend', 'screen')", 4},
+        {"obj.setoption('blend', 'alpha_sub')", 23},
+    };
+    for (const Case& c : blends) {
+        run(c.script);
+        EXPECT_EQ(lastContext_.view.blend, c.blend) << c.script;
+    }
+    auto& samplers = resources().samplerStates;
+    run("obj.setoption('sampler', 'loop')");
+    EXPECT_EQ(lastContext_.view.sampler, samplers.get(2));
+    run("obj.setoption('sampler', 'clip') obj.setoption('sampler', 'anything')");
+    EXPECT_EQ(lastContext_.view.sampler, nullptr);
+    run("obj.setoption('culling', 1) obj.setoption('billboard', 3) obj.setoption('focus_mode', 'fixed_size')");
+    EXPECT_TRUE(lastContext_.view.culling);
+    EXPECT_EQ(lastContext_.view.billboard, 3);
+    EXPECT_TRUE(lastContext_.fixedFocus);
+
+    std::vector<std::string> printed;
+    run("obj.setoption('antialias', 1) obj.setoption('shadow', 1) obj.setoption('sparkle', 1) "
+        "debug_print(obj.getoption('section_num') .. ' ' .. tostring(obj.getoption('multi_object')) .. ' ' .. "
+        "tostring(obj.getoption('camera_mode')) .. ' ' .. tostring(obj.getoption('gui')) .. ' [' .. "
+        "obj.getoption('script_name') .. '][' .. obj.getoption('script_name', 1, true) .. ']')",
+        &printed);
+    EXPECT_THAT(printed, ElementsAre("invalid set option name=sparkle", "1 false false false [][]"));
+
+    const char* failures[][2] = {
+        {"obj.setoption('blend', 'glow')", "invalid blend type"},
+        {"obj.setoption('drawtarget', 'elsewhere')", "invalid drawtarget type"},
+        {"obj.setoption('drawtarget', 'tmp', 20000, 2)", "too large"},
+        {"obj.setoption('camera_param', {})", "no camera control"},
+        {"obj.getoption('camera_param')", "no camera control"},
+        {"obj.getoption('track_mode', 'nothing')", "invalid track name"},
+        {"obj.getoption('colour')", "invalid get option name"},
+    };
+    for (const auto& failure : failures) {
+        std::vector<std::string> warnings;
+        run(failure[0], nullptr, &warnings);
+        EXPECT_THAT(warnings, ElementsAre(HasSubstr(failure[1]))) << failure[0];
+    }
+}
+
+TEST_P(LuaPixelTest, TheDrawTargetIsTheTemporaryBufferAndFollowsItsReplacement)
+{
+    run("obj.setoption('drawtarget', 'tmp', 5, 3)");
+    const auto entry = cache_.findBuffer("tempbuffer");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->width, 5u);
+    EXPECT_EQ(readHalfPixels(service(), *entry->getTexture()), std::vector<Pixel>(15, Pixel{0, 0, 0, 0}));
+    std::vector<std::string> printed;
+    run("obj.setoption('drawtarget', 'tmp') obj.copybuffer('tmp', 'obj') "
+        "obj.setoption('draw_state', true) debug_print('drawn')",
+        &printed);
+    EXPECT_EQ(cache_.findBuffer("tempbuffer")->width, 3u);
+    // A script that drew its object leaves nothing for the output to draw again.
+    EXPECT_EQ(run("obj.setoption('draw_state', true)"), nullptr);
+    EXPECT_NE(run("obj.setoption('draw_state', false)"), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, LuaPixelTest, ::testing::Values("lua", "luaJIT"));
