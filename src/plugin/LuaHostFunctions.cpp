@@ -6,6 +6,7 @@
 #include "effect/EffectItemNumberGroup.h"
 #include "plugin/LuaBasicFunctions.h"
 #include "plugin/LuaBufferFunctions.h"
+#include "plugin/LuaDrawFunctions.h"
 #include "plugin/LuaHostCall.h"
 #include "plugin/LuaOptionFunctions.h"
 #include "plugin/LuaPackage.h"
@@ -189,6 +190,7 @@ void registerHostFunctions(const LuaFunctions& lua, lua_State* state)
     lua.luaL_register(state, "obj", pixelObjectFunctions);
     lua.luaL_register(state, "obj", bufferObjectFunctions);
     lua.luaL_register(state, "obj", optionObjectFunctions);
+    lua.luaL_register(state, "obj", drawObjectFunctions);
     lua.lua_settop(state, 0);
 }
 

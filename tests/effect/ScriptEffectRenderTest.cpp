@@ -13,6 +13,7 @@
 #include "support/TempInstall.h"
 #include "system/Singleton.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,6 +22,7 @@
 #include <vector>
 
 using Effect::EffectBase;
+using ::testing::HasSubstr;
 
 namespace {
 
@@ -99,7 +101,7 @@ protected:
     // The red square centred at the frame's centre moved by (dx, dy), zoomed and faded, over the
     // backdrop; pixels within a quarter pixel of its edge are skipped.
     void expectSquare(const std::vector<Pixel>& drawn, double dx, double dy, double zoom, float alpha,
-                      const std::string& what)
+                      const std::string& what, const Pixel& color = RedInput::red)
     {
         const double half = RedInput::side * zoom / 2;
         int covered = 0;
@@ -113,7 +115,7 @@ protected:
                 Pixel expected = backdrop;
                 if (std::fabs(x) < half && std::fabs(y) < half) {
                     for (size_t k = 0; k < 4; ++k) {
-                        expected[k] = RedInput::red[k] * alpha + backdrop[k] * (1 - alpha);
+                        expected[k] = color[k] * alpha + backdrop[k] * (1 - alpha);
                     }
                     ++covered;
                 }
@@ -176,6 +178,61 @@ TEST_F(ScriptEffectRenderTest, AMovementScriptMovesAParameter)
     expectSquare(render(8), 3, 0, 1, 1.0f, "frame 8");
     x->movement = nullptr;
     Effect::ScriptMovement::setRunner(nullptr);
+}
+
+TEST_F(ScriptEffectRenderTest, DrawPutsTheObjectWhereTheOutputWouldAndOnlyOnce)
+{
+    // Drawn twice (by the script and the output) at alpha 0.5 it would show 0.75.
+    auto script = animation("obj.alpha = 0.5 obj.draw()");
+    object_->effects.push_back(script);
+    expectSquare(render(0), 0, 0, 1, 0.5f, "draw without arguments");
+    // Offsets start from the object's place at every call.
+    script->getCommonResource()->text = "obj.draw(-6) obj.draw(-6, 0, 0, 1, 1)";
+    const auto twice = render(0);
+    expectSquare(twice, -6, 0, 1, 1.0f, "two draws at the same offset");
+    script->getCommonResource()->text = "obj.draw(6, -4, 0, 2, 0.5)";
+    expectSquare(render(0), 6, -4, 2, 0.5f, "offset, zoom and alpha");
+}
+
+TEST_F(ScriptEffectRenderTest, DrawPolyDrawsCornersVertexTablesAndQuadTables)
+{
+    auto script = animation("obj.drawpoly(-6, -6, 0, 6, -6, 0, 6, 6, 0, -6, 6, 0)");
+    object_->effects.push_back(script);
+    expectSquare(render(0), 0, 0, 3, 1.0f, "corner form");
+    // Corner UVs beyond the image are clamped to its edge: still all red.
+    script->getCommonResource()->text = "obj.drawpoly(-6, -6, 0, 6, -6, 0, 6, 6, 0, -6, 6, 0, 0, 0, 8, 0, 8, 8, 0, 8)";
+    expectSquare(render(0), 0, 0, 3, 1.0f, "clamped corner UVs");
+    script->getCommonResource()->text = "local v = {{-2,-2,0,0,0}, {2,-2,0,1,0}, {2,2,0,1,1}, {-2,2,0,0,1}} "
+                                        "obj.drawpoly(v, 4, 0.5)";
+    expectSquare(render(0), 0, 0, 1, 0.5f, "vertex table");
+    script->getCommonResource()->text = "obj.drawpoly({{-4,-4,0, 4,-4,0, 4,4,0, -4,4,0, 0,0, 4,0, 4,4, 0,4}})";
+    expectSquare(render(0), 0, 0, 2, 1.0f, "quad table");
+    script->getCommonResource()->text = "local g = {0, 1, 0, 1} local v = {} "
+                                        "for i, p in ipairs({{-4,-4}, {4,-4}, {4,4}, {-4,4}}) do "
+                                        "v[i] = {p[1], p[2], 0, g[1], g[2], g[3], g[4]} end obj.drawpoly(v)";
+    expectSquare(render(0), 0, 0, 2, 1.0f, "coloured vertex table", Pixel{0, 1, 0, 1});
+
+    Support::LogCapture log;
+    const char* rejected[] = {
+        "obj.drawpoly({{1,2,3,4,5,6}, {1,2,3,4,5,6}, {1,2,3,4,5,6}, {1,2,3,4,5,6}})",
+        "obj.drawpoly({{0,0,0,0,0},{0,0,0,0,0},{0,0,0,0,0},{0,0,0,0,0},{0,0,0,0,0},{0,0,0,0,0}}, 4)",
+        "obj.drawpoly({{0,0,0,0,0},{0,0,0,0},{0,0,0,0,0},{0,0,0,0,0}})",
+        "obj.drawpoly({5})",
+        "obj.drawpoly({{0,0,0,0,'x'},{0,0,0,0,0},{0,0,0,0,0},{0,0,0,0,0}})",
+        "obj.drawpoly(1, 2, 3)",
+    };
+    for (const char* text : rejected) {
+        script->getCommonResource()->text = text;
+        expectSquare(render(0), 0, 0, 1, 0.0f, text);
+    }
+    const auto warnings = log.of("WARN");
+    ASSERT_EQ(warnings.size(), std::size(rejected));
+    EXPECT_THAT(warnings[0], HasSubstr("invalid number of argument"));
+    EXPECT_THAT(warnings[1], HasSubstr("invalid vertex num (6/4)"));
+    EXPECT_THAT(warnings[2], HasSubstr("invalid number of argument"));
+    EXPECT_THAT(warnings[3], HasSubstr("argument not table"));
+    EXPECT_THAT(warnings[4], HasSubstr("invalid number of argument"));
+    EXPECT_THAT(warnings[5], HasSubstr("number expected"));
 }
 
 TEST_F(ScriptEffectRenderTest, AnEmptyScriptControlLeavesTheObjectAsItWas)
