@@ -7,6 +7,7 @@
 #include "plugin/LuaBasicFunctions.h"
 #include "plugin/LuaBufferFunctions.h"
 #include "plugin/LuaDrawFunctions.h"
+#include "plugin/LuaEffectFunctions.h"
 #include "plugin/LuaHostCall.h"
 #include "plugin/LuaOptionFunctions.h"
 #include "plugin/LuaPackage.h"
@@ -191,6 +192,7 @@ void registerHostFunctions(const LuaFunctions& lua, lua_State* state)
     lua.luaL_register(state, "obj", bufferObjectFunctions);
     lua.luaL_register(state, "obj", optionObjectFunctions);
     lua.luaL_register(state, "obj", drawObjectFunctions);
+    lua.luaL_register(state, "obj", effectObjectFunctions);
     lua.lua_settop(state, 0);
 }
 

@@ -1,5 +1,7 @@
 #include "edit/Object.h"
 #include "edit/Scene.h"
+#include "effect/BasicEffects.h"
+#include "effect/EffectService.h"
 #include "effect/OutputEffects.h"
 #include "effect/ScriptEdit.h"
 #include "effect/ScriptEffectDropFile.h"
@@ -11,6 +13,7 @@
 #include "support/LogCapture.h"
 #include "support/PixelTable.h"
 #include "support/TempInstall.h"
+#include "system/IniFile.h"
 #include "system/Singleton.h"
 
 #include <gmock/gmock.h>
@@ -233,6 +236,34 @@ TEST_F(ScriptEffectRenderTest, DrawPolyDrawsCornersVertexTablesAndQuadTables)
     EXPECT_THAT(warnings[3], HasSubstr("argument not table"));
     EXPECT_THAT(warnings[4], HasSubstr("invalid number of argument"));
     EXPECT_THAT(warnings[5], HasSubstr("number expected"));
+}
+
+TEST_F(ScriptEffectRenderTest, ObjEffectRunsTheFollowingFiltersOrANamedOne)
+{
+    auto first = animation("obj.effect() debug_print(tostring(obj.alpha))");
+    auto second = std::make_shared<Effect::ScriptEdit>();
+    second->script.text = L"obj.alpha = obj.alpha * 0.5";
+    object_->effects.push_back(first);
+    object_->effects.push_back(second);
+    Support::LogCapture log;
+    // The chain goes on after the script: the second filter runs again.
+    expectSquare(render(0), 0, 0, 1, 0.25f, "following filters");
+    EXPECT_THAT(log.of("SCRIPT"), ::testing::ElementsAre("animation|0.5"));
+
+    object_->effects.pop_back();
+    System::IniFile store;
+    System::IniFile conf;
+    Effect::EffectService registry(store, conf);
+    registry.registerEffect<Effect::BasicAlpha>();
+    System::Singleton<Effect::EffectService>::instance = &registry;
+    first->getCommonResource()->text = "obj.effect('透明度', '透明度', 50) obj.effect('nothing') "
+                                       "obj.effect('透明度', 'no such item', 1)";
+    log.clear();
+    expectSquare(render(0), 0, 0, 1, 0.5f, "named filter");
+    System::Singleton<Effect::EffectService>::instance = nullptr;
+    EXPECT_THAT(log.of("SCRIPT"), ::testing::ElementsAre("animation|invalid filter effect. effect=nothing",
+                                                         "animation|invalid filter effect param. effect=透明度 "
+                                                         "param=no such item"));
 }
 
 TEST_F(ScriptEffectRenderTest, AnEmptyScriptControlLeavesTheObjectAsItWas)
