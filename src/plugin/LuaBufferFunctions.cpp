@@ -1,5 +1,8 @@
 #include "plugin/LuaBufferFunctions.h"
 
+#include "cache/CacheService.h"
+#include "cache/VramCache.h"
+#include "media/ImageBuffer.h"
 #include "media/PixelShader.h"
 #include "media/RenderBuffer.h"
 #include "plugin/LuaHostCall.h"
@@ -7,6 +10,7 @@
 #include "render/RenderContext.h"
 #include "render/ResourceCache.h"
 #include "resource/ResourceService.h"
+#include "system/Singleton.h"
 
 namespace Plugin {
 
@@ -86,6 +90,34 @@ int copyInto(LuaInstance& instance, const std::string& destination, ScriptBuffer
     return -1;
 }
 
+// An image file, through the image cache, into the object or a cache entry. Result as copyInto.
+int copyImage(LuaInstance& instance, const std::string& destination, const std::string& path, HostError& error)
+{
+    if (destination != "object" && !isCacheName(destination)) {
+        error.set("invalid buffer type");
+        return -1;
+    }
+    auto* caches = System::Singleton<Cache::CacheService>::instance;
+    const std::shared_ptr<Media::ImageBuffer> picture =
+        caches != nullptr ? caches->getImageCache().getImage(resolveScriptPath(instance, path)) : nullptr;
+    if (!picture) {
+        return 0;
+    }
+    constexpr int defaultYuvSetting[2] = {0, 0};
+    const GpuAccess gpu;
+    std::unique_ptr<Media::ResourceBuffer> image = Cache::makeResourceBuffer(picture, defaultYuvSetting);
+    if (!image || !image->hasTexture()) {
+        return 0;
+    }
+    if (destination == "object") {
+        instance.setObjectBuffer(std::move(image));
+    } else {
+        const int64_t size = int64_t(image->width) * image->height;
+        cacheOf(instance).put(destination, std::shared_ptr<Media::ResourceBuffer>(std::move(image)), size);
+    }
+    return 1;
+}
+
 int copyBuffer(lua_State* state, const LuaFunctions& lua, HostError& error)
 {
     LuaInstance& instance = currentLua();
@@ -97,8 +129,16 @@ int copyBuffer(lua_State* state, const LuaFunctions& lua, HostError& error)
     destination = expand(destination, false);
     source = expand(source, true);
     if (source.rfind("image:", 0) == 0) {
-        // Images are loaded for scripts with the object loading functions, which do not run yet.
-        lua.lua_pushboolean(state, 0);
+        const int copied = copyImage(instance, destination, source.substr(6), error);
+        if (copied < 0) {
+            return -1;
+        }
+        if (copied > 0 && destination == "object") {
+            instance.getObjectVariables();
+            instance.clearPixelCache();
+            instance.setObjectVariables();
+        }
+        lua.lua_pushboolean(state, copied);
         return 1;
     }
     if (source != "object" && source != "framebuffer" && !isCacheName(source)) {

@@ -5,6 +5,7 @@
 #include "render/RenderContext.h"
 #include "render/ResourceCache.h"
 #include "system/Log.h"
+#include "system/Text.h"
 
 namespace Plugin {
 
@@ -33,6 +34,15 @@ Gpu::Texture& ScriptBuffer::accessView()
 Gpu::Texture& ScriptBuffer::targetView()
 {
     return image ? image->createRenderTargetView() : frame->createRenderTargetView();
+}
+
+std::wstring resolveScriptPath(const LuaInstance& instance, const std::string& path)
+{
+    const std::wstring wide = System::utf8ToWide(path);
+    if (wide.find(L":\\") != std::wstring::npos) {
+        return wide;
+    }
+    return instance.scriptDirectory + L"\\" + wide;
 }
 
 bool isCacheName(const std::string& name)

@@ -47,6 +47,9 @@ struct ScriptBuffer {
     Gpu::Texture& targetView();
 };
 
+// A path a script names: UTF-8, and relative to the script's folder unless it holds ":\".
+std::wstring resolveScriptPath(const LuaInstance& instance, const std::string& path);
+
 // Names of the render's temporary image cache: "tempbuffer" and "cache:" + any text.
 bool isCacheName(const std::string& name);
 // 0 the object image, 1 the frame.

@@ -1,15 +1,20 @@
+#include "cache/CacheService.h"
 #include "edit/Object.h"
 #include "edit/Scene.h"
 #include "effect/ScriptEffectDropFile.h"
+#include "event/EventService.h"
 #include "media/RenderBuffer.h"
+#include "plugin/InputService.h"
 #include "plugin/ScriptService.h"
 #include "render/RenderContext.h"
 #include "render/ResourceCache.h"
 #include "support/Direct3DFixture.h"
 #include "support/LogCapture.h"
+#include "support/MediaFileWriter.h"
 #include "support/PixelTable.h"
 #include "support/TempInstall.h"
 #include "system/Singleton.h"
+#include "system/Text.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -51,11 +56,12 @@ protected:
 
     // Runs the script over the picture; what it printed goes to `printed`.
     std::unique_ptr<Media::ResourceBuffer> run(const std::string& text, std::vector<std::string>* printed = nullptr,
-                                               std::vector<std::string>* warnings = nullptr)
+                                               std::vector<std::string>* warnings = nullptr,
+                                               const std::wstring& directory = {})
     {
         auto prototype = std::make_shared<Effect::ScriptFilter>(L"test");
         prototype->createCommonResource();
-        prototype->setScriptSource({L"pixels", text}, {}, nullptr, GetParam());
+        prototype->setScriptSource({L"pixels", text}, directory, nullptr, GetParam());
         Render::RenderContext context;
         context.scene = &scene_;
         context.object = object_;
@@ -351,6 +357,33 @@ TEST_P(LuaPixelTest, TheDrawTargetIsTheTemporaryBufferAndFollowsItsReplacement)
     // A script that drew its object leaves nothing for the output to draw again.
     EXPECT_EQ(run("obj.setoption('draw_state', true)"), nullptr);
     EXPECT_NE(run("obj.setoption('draw_state', false)"), nullptr);
+}
+
+TEST_P(LuaPixelTest, CopyBufferLoadsImageFilesRelativeToTheScript)
+{
+    const System::SingletonHolder<Event::EventService> events;
+    const System::SingletonHolder<Plugin::InputService> input;
+    const System::SingletonHolder<Cache::CacheService> caches;
+    const std::filesystem::path folder = install_.data() / L"Script" / L"pictures";
+    // Top row red, green; bottom row blue, white (BGR bytes).
+    TempInstall::write(folder / L"pic.bmp", TestMedia::toString(TestMedia::makeBmp(
+                                                {2, 2, 24, {0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255}})));
+    std::vector<std::string> printed;
+    auto image = run("debug_print(tostring(obj.copybuffer('obj', 'image:pic.bmp')) .. ' ' .. obj.w .. 'x' .. obj.h) "
+                     "debug_print(tostring(obj.copybuffer('cache:p', [[image:" +
+                         System::wideToUtf8(folder.wstring()) +
+                         "\\pic.bmp]]))) "
+                         "debug_print(tostring(obj.copybuffer('obj', 'image:missing.bmp')))",
+                     &printed, nullptr, folder.wstring());
+    EXPECT_THAT(printed, ElementsAre("true 2x2", "true", "false"));
+    ASSERT_NE(image, nullptr);
+    const std::vector<Pixel> expected = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 1, 1}};
+    EXPECT_EQ(readHalfPixels(service(), *image->getTexture()), expected);
+    ASSERT_NE(cache_.findBuffer("cache:p"), nullptr);
+    EXPECT_EQ(readHalfPixels(service(), *cache_.findBuffer("cache:p")->getTexture()), expected);
+    std::vector<std::string> warnings;
+    run("obj.copybuffer('framebuffer', 'image:pic.bmp')", nullptr, &warnings, folder.wstring());
+    EXPECT_THAT(warnings, ElementsAre(HasSubstr("invalid buffer type")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, LuaPixelTest, ::testing::Values("lua", "luaJIT"));
