@@ -46,16 +46,20 @@ Media::Direct3DService& OutputShaderEffect::lockedService()
 void OutputShaderEffect::drawObject(Render::RenderContext& context, Media::RenderBuffer& frame,
                                     Media::ResourceBuffer* image)
 {
+    lockedService();
+    if (!image && !context.geometry) {
+        return;
+    }
+    drawImage(frame, context.getOutputView(), image, context.geometry, context.view.cameraControl != nullptr);
+}
+
+void OutputShaderEffect::drawImage(Media::RenderBuffer& frame, const OutputView& view, Media::ResourceBuffer* image,
+                                   const std::shared_ptr<Media::VertexList>& geometry, bool underCamera)
+{
     Media::Direct3DService& service = lockedService();
-    const std::shared_ptr<Media::VertexList> geometry = context.geometry;
-    if (!image && !geometry) {
+    if ((!image && !geometry) || !(view.alpha > 0.0f)) {
         return;
     }
-    OutputView view = context.getOutputView();
-    if (!(view.alpha > 0.0f)) {
-        return;
-    }
-    const bool underCamera = context.view.cameraControl != nullptr;
     const Anchor::Matrix4 viewProjection =
         view.getCameraView() || view.getGroupView()
             ? view.getViewProjectionMatrix()

@@ -33,6 +33,10 @@ public:
     // Copies the image at whole-pixel offsets from the context's own view (no resampling); alpha
     // and blend from the output view.
     void drawObjectDirect(Render::RenderContext& context, Media::RenderBuffer& frame, Media::ResourceBuffer* image);
+    // The image, or the geometry when there is one, with the placement into the frame: the
+    // frame's own screen unless the view has a camera or group control.
+    void drawImage(Media::RenderBuffer& frame, const OutputView& view, Media::ResourceBuffer* image,
+                   const std::shared_ptr<Media::VertexList>& geometry, bool underCamera = false);
 
     // The blend index the object passes take: 0..19, anything else draws as "通常".
     static int objectBlend(int blend) { return blend >= 0 && blend < 20 ? blend : 0; }

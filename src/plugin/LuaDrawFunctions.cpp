@@ -1,11 +1,15 @@
 #include "plugin/LuaDrawFunctions.h"
 
+#include "edit/Object.h"
+#include "effect/OutputEffects.h"
+#include "media/PixelShader.h"
+#include "media/RenderBuffer.h"
 #include "media/ResourceBuffer.h"
 #include "media/VertexList.h"
 #include "plugin/LuaHostCall.h"
 #include "plugin/LuaScriptBuffers.h"
 #include "render/RenderContext.h"
-#include "system/Log.h"
+#include "resource/ResourceService.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -44,15 +48,39 @@ bool optionalNumber(lua_State* state, const LuaFunctions& lua, int index, double
     return readNumber(state, lua, index, value, error);
 }
 
-// Drawing into the temporary buffer needs an output path into a plain image, which the output
-// effects do not offer yet: such draws are left out with a log line.
-bool intoDrawTarget(LuaInstance& instance)
+// A fresh placement into the draw target through the base object's standard drawing output (none:
+// nothing is drawn): position, zoom, alpha, rotation; blend and sampler from the context. The
+// target's own size is the screen. The output draws into a frame, so the target goes through one.
+void drawIntoTarget(LuaInstance& instance, Media::ResourceBuffer* image,
+                    const std::shared_ptr<Media::VertexList>& geometry, const double v[8])
 {
-    if (!instance.drawTarget) {
-        return false;
+    const Render::RenderContext& context = instance.getRenderVideoTarget();
+    const auto& base =
+        context.chain && !context.chain->empty() && context.chain->front() ? context.chain->front() : context.object;
+    auto* output =
+        base && base->effects.size() >= 2 ? dynamic_cast<Effect::BasicOutput*>(base->effects[1].get()) : nullptr;
+    Media::ResourceBuffer& target = *instance.drawTarget;
+    if (output == nullptr || !target.hasTexture()) {
+        return;
     }
-    System::Log::script(instance.scriptName, "drawing into the temporary buffer is not supported yet");
-    return true;
+    Effect::OutputView view;
+    view.x = static_cast<float>(v[0]);
+    view.y = static_cast<float>(v[1]);
+    view.z = static_cast<float>(v[2]);
+    view.zoomX = view.zoomY = view.zoomZ = static_cast<float>(v[3]);
+    view.alpha = static_cast<float>(v[4]);
+    view.rx = static_cast<float>(v[5]);
+    view.ry = static_cast<float>(v[6]);
+    view.rz = static_cast<float>(v[7]);
+    view.blend = context.view.blend;
+    view.sampler = context.view.sampler;
+    const GpuAccess gpu;
+    Media::PixelShader& copy = Resource::ResourceService::Get().shaders.general(Resource::ShaderList::PlainCopy);
+    Media::RenderBuffer canvas(target.getFormat(), Media::SampleDesc{});
+    canvas.createTexture2D(target.width, target.height);
+    copy.draw(canvas, target);
+    output->drawImage(canvas, view, image, geometry);
+    copy.draw(target, canvas);
 }
 
 void output(LuaInstance& instance, Render::RenderContext& copy, Media::ResourceBuffer* image)
@@ -73,7 +101,11 @@ int draw(lua_State* state, const LuaFunctions& lua, HostError& error)
         }
     }
     Media::ResourceBuffer* image = objectImage(instance);
-    if (image == nullptr || intoDrawTarget(instance)) {
+    if (image == nullptr) {
+        return 0;
+    }
+    if (instance.drawTarget) {
+        drawIntoTarget(instance, image, nullptr, v);
         return 0;
     }
     instance.getObjectVariables();
@@ -298,7 +330,9 @@ int drawPoly(lua_State* state, const LuaFunctions& lua, HostError& error)
             return -1;
         }
     }
-    if (intoDrawTarget(instance)) {
+    if (instance.drawTarget) {
+        const double placement[8] = {0, 0, 0, 1, alpha, 0, 0, 0};
+        drawIntoTarget(instance, textured ? image : nullptr, list, placement);
         return 0;
     }
     Render::RenderContext copy = instance.getRenderVideoTarget();

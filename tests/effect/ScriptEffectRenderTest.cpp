@@ -9,6 +9,7 @@
 #include "media/RenderBuffer.h"
 #include "plugin/ScriptService.h"
 #include "render/RenderContext.h"
+#include "render/ResourceCache.h"
 #include "support/Direct3DFixture.h"
 #include "support/LogCapture.h"
 #include "support/PixelTable.h"
@@ -88,6 +89,7 @@ protected:
         context.time = frame;
         Render::ObjectSection::set(context.section, *object_, frame, frame);
         context.view.target = &target_;
+        context.resourceCache = &cache_;
         context.createObjectChain(EffectBase::MediaVideo);
         target_.createTexture2D(width, height);
         service().context->clearRenderTarget(target_.createRenderTargetView(), backdrop.data());
@@ -104,7 +106,7 @@ protected:
     // The red square centred at the frame's centre moved by (dx, dy), zoomed and faded, over the
     // backdrop; pixels within a quarter pixel of its edge are skipped.
     void expectSquare(const std::vector<Pixel>& drawn, double dx, double dy, double zoom, float alpha,
-                      const std::string& what, const Pixel& color = RedInput::red)
+                      const std::string& what, const Pixel& color = RedInput::red, const Pixel& below = backdrop)
     {
         const double half = RedInput::side * zoom / 2;
         int covered = 0;
@@ -115,10 +117,10 @@ protected:
                 if (std::fabs(std::fabs(x) - half) < 0.75 || std::fabs(std::fabs(y) - half) < 0.75) {
                     continue;
                 }
-                Pixel expected = backdrop;
+                Pixel expected = below;
                 if (std::fabs(x) < half && std::fabs(y) < half) {
                     for (size_t k = 0; k < 4; ++k) {
-                        expected[k] = color[k] * alpha + backdrop[k] * (1 - alpha);
+                        expected[k] = color[k] * alpha + below[k] * (1 - alpha);
                     }
                     ++covered;
                 }
@@ -139,6 +141,7 @@ protected:
     std::shared_ptr<Edit::Object> object_;
     std::vector<std::shared_ptr<Effect::ScriptFilter>> prototypes_;
     Media::RenderBuffer target_;
+    Render::ResourceCache cache_{100000};
 };
 
 TEST_F(ScriptEffectRenderTest, AnAnimationScriptMovesAndFadesItsObject)
@@ -264,6 +267,26 @@ TEST_F(ScriptEffectRenderTest, ObjEffectRunsTheFollowingFiltersOrANamedOne)
     EXPECT_THAT(log.of("SCRIPT"), ::testing::ElementsAre("animation|invalid filter effect. effect=nothing",
                                                          "animation|invalid filter effect param. effect=透明度 "
                                                          "param=no such item"));
+}
+
+TEST_F(ScriptEffectRenderTest, DrawingIntoTheTemporaryBufferAndBackIntoTheFrame)
+{
+    // Absolute placement in a cleared buffer of the frame's size, which then replaces the frame.
+    const std::string back = " obj.setoption('drawtarget', 'frm') obj.copybuffer('framebuffer', 'tmp') "
+                             "obj.setoption('draw_state', true)";
+    auto script = animation("obj.setoption('drawtarget', 'tmp', 32, 24) obj.draw(5, 3, 0, 2)" + back);
+    object_->effects.push_back(script);
+    Support::LogCapture log;
+    const Pixel clear = {0, 0, 0, 0};
+    expectSquare(render(0), 5, 3, 2, 1.0f, "drawn at (5, 3) zoomed", RedInput::red, clear);
+    script->getCommonResource()->text = "obj.setoption('drawtarget', 'tmp', 32, 24) obj.drawpoly(-2, -2, 0, 2, -2, 0, "
+                                        "2, 2, 0, -2, 2, 0, 0, 0, 4, 0, 4, 4, 0, 4, 0.5)" +
+                                        back;
+    expectSquare(render(0), 0, 0, 1, 0.5f, "polygon at the centre", RedInput::red, clear);
+    EXPECT_TRUE(log.of("WARN").empty()) << log.of("WARN").front();
+    const auto entry = cache_.findBuffer("tempbuffer");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->width, 32u);
 }
 
 TEST_F(ScriptEffectRenderTest, AnEmptyScriptControlLeavesTheObjectAsItWas)
