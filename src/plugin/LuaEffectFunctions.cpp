@@ -66,8 +66,8 @@ void setParameters(LuaInstance& instance, lua_State* state, const LuaFunctions& 
         } else if (Effect::EffectItem* legacy = effect.loadOldScriptParameter(wideParameter)) {
             legacy->fromLroParameter(value, wideParameter, effect.name, isNumber);
         } else {
-            System::Log::script(instance.scriptName, "invalid filter effect param. effect=%s param=%s",
-                                effectName.c_str(), parameter.c_str());
+            System::Log::scriptW(instance.scriptName, L"invalid filter effect param. effect=%s param=%s",
+                                 System::utf8ToWide(effectName).c_str(), System::utf8ToWide(parameter).c_str());
         }
     }
 }
@@ -100,7 +100,8 @@ int applyEffect(lua_State* state, const LuaFunctions& lua, HostError& error)
         registry != nullptr ? registry->createEffect(System::utf8ToWide(name)) : nullptr;
     if (!effect || effect->kind != Effect::EffectBase::KindFilter ||
         (effect->media != Effect::EffectBase::MediaVideo && effect->media != Effect::EffectBase::MediaVideoAudio)) {
-        System::Log::script(instance.scriptName, "invalid filter effect. effect=%s", name.c_str());
+        System::Log::scriptW(instance.scriptName, L"invalid filter effect. effect=%s",
+                             System::utf8ToWide(name).c_str());
         return 0;
     }
     setParameters(instance, state, lua, *effect, name);

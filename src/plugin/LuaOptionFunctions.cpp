@@ -145,7 +145,7 @@ int setOption(lua_State* state, const LuaFunctions& lua, HostError& error)
         error.set("no camera control");
         return -1;
     } else if (name != "antialias" && name != "shadow") {
-        System::Log::script(instance.scriptName, "invalid set option name=%s", name.c_str());
+        System::Log::scriptW(instance.scriptName, L"invalid set option name=%s", System::utf8ToWide(name).c_str());
     }
     return 0;
 }

@@ -285,7 +285,7 @@ bool blockFormat(LuaInstance& instance, lua_State* state, const LuaFunctions& lu
         format = name == "rgba" ? formatRgba8 : formatBgra8;
         return true;
     }
-    System::Log::script(instance.scriptName, "invalid format type. name=%s", name.c_str());
+    System::Log::scriptW(instance.scriptName, L"invalid format type. name=%s", System::utf8ToWide(name).c_str());
     return false;
 }
 
@@ -418,7 +418,7 @@ int putPixelData(lua_State* state, const LuaFunctions& lua, HostError& error)
         return 0;
     }
     if (name != "object") {
-        System::Log::script(instance.scriptName, "invalid buffer type. name=%s", name.c_str());
+        System::Log::scriptW(instance.scriptName, L"invalid buffer type. name=%s", System::utf8ToWide(name).c_str());
         return 0;
     }
     auto image = Media::ResourceBuffer::create(w, h, gpu.service.pixelFormat);

@@ -83,7 +83,7 @@ bool resolveScriptBuffer(LuaInstance& instance, const std::string& name, ScriptB
         }
         return true;
     }
-    System::Log::script(instance.scriptName, "invalid buffer type. name=%s", name.c_str());
+    System::Log::scriptW(instance.scriptName, L"invalid buffer type. name=%s", System::utf8ToWide(name).c_str());
     return false;
 }
 

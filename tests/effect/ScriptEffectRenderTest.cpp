@@ -16,6 +16,7 @@
 #include "support/TempInstall.h"
 #include "system/IniFile.h"
 #include "system/Singleton.h"
+#include "system/Text.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -265,8 +266,8 @@ TEST_F(ScriptEffectRenderTest, ObjEffectRunsTheFollowingFiltersOrANamedOne)
     expectSquare(render(0), 0, 0, 1, 0.5f, "named filter");
     System::Singleton<Effect::EffectService>::instance = nullptr;
     EXPECT_THAT(log.of("SCRIPT"), ::testing::ElementsAre("animation|invalid filter effect. effect=nothing",
-                                                         "animation|invalid filter effect param. effect=透明度 "
-                                                         "param=no such item"));
+                                                         "animation|invalid filter effect param. effect=" +
+                                                             System::wideToAnsi(L"透明度") + " param=no such item"));
 }
 
 TEST_F(ScriptEffectRenderTest, DrawingIntoTheTemporaryBufferAndBackIntoTheFrame)
@@ -287,6 +288,24 @@ TEST_F(ScriptEffectRenderTest, DrawingIntoTheTemporaryBufferAndBackIntoTheFrame)
     const auto entry = cache_.findBuffer("tempbuffer");
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->width, 32u);
+}
+
+TEST_F(ScriptEffectRenderTest, ScriptNameFindsTheNeighbouringScriptFilters)
+{
+    auto first =
+        animation("debug_print('[' .. obj.getoption('script_name', 1) .. '][' .. "
+                  "obj.getoption('script_name', 1, true) .. '][' .. obj.getoption('script_name', 5) .. '][' .. "
+                  "obj.getoption('script_name', -1) .. ']')");
+    auto disabled = std::make_shared<Effect::ScriptEdit>();
+    disabled->disabled = true;
+    object_->effects.push_back(first);
+    object_->effects.push_back(disabled);
+    object_->effects.push_back(animation(""));
+    Support::LogCapture log;
+    render(0);
+    // The log holds the ANSI code page.
+    EXPECT_THAT(log.of("SCRIPT"),
+                ::testing::ElementsAre("animation|[" + System::wideToAnsi(L"スクリプト制御") + "][animation][][]"));
 }
 
 TEST_F(ScriptEffectRenderTest, AnEmptyScriptControlLeavesTheObjectAsItWas)
