@@ -179,6 +179,22 @@ lua_Integer packColor(int r, int g, int b)
     return (static_cast<lua_Integer>(r) << 16) | (g << 8) | b;
 }
 
+// The three values of a 3-to-5 argument call, or of a 6-argument call blended over the
+// object's life.
+bool readTriple(lua_State* state, const LuaFunctions& lua, int count, double v[6], HostError& error)
+{
+    if (!readNumbers(state, lua, count < 6 ? 3 : 6, v, error)) {
+        return false;
+    }
+    if (count >= 6) {
+        const double e = lifeFraction(currentInstance().context);
+        for (int i = 0; i < 3; ++i) {
+            v[i] = v[i] * (1.0 - e) + v[i + 3] * e;
+        }
+    }
+    return true;
+}
+
 int rgb(lua_State* state, const LuaFunctions& lua, HostError& error)
 {
     const int count = lua.lua_gettop(state);
@@ -193,14 +209,8 @@ int rgb(lua_State* state, const LuaFunctions& lua, HostError& error)
         lua.lua_pushinteger(state, color & 255);
         return 3;
     }
-    if (!readNumbers(state, lua, count < 6 ? 3 : 6, v, error)) {
+    if (!readTriple(state, lua, count, v, error)) {
         return -1;
-    }
-    if (count >= 6) {
-        const double e = lifeFraction(currentInstance().context);
-        for (int i = 0; i < 3; ++i) {
-            v[i] = v[i] * (1.0 - e) + v[i + 3] * e;
-        }
     }
     lua.lua_pushinteger(state, packColor(clampChannel(v[0]), clampChannel(v[1]), clampChannel(v[2])));
     return 1;
@@ -222,14 +232,8 @@ int hsv(lua_State* state, const LuaFunctions& lua, HostError& error)
         lua.lua_pushnumber(state, hsvf.v * 100.0);
         return 3;
     }
-    if (!readNumbers(state, lua, count < 6 ? 3 : 6, v, error)) {
+    if (!readTriple(state, lua, count, v, error)) {
         return -1;
-    }
-    if (count >= 6) {
-        const double e = lifeFraction(currentInstance().context);
-        for (int i = 0; i < 3; ++i) {
-            v[i] = v[i] * (1.0 - e) + v[i + 3] * e;
-        }
     }
     // Outside input: keep non-finite values out of the conversion.
     for (double& value : v) {

@@ -16,15 +16,6 @@ namespace Plugin {
 
 namespace {
 
-LuaInstance& currentLua()
-{
-    auto* instance = dynamic_cast<LuaInstance*>(ScriptPluginInstance::getCurrent());
-    if (instance == nullptr) {
-        throw System::Exception::fromMessage("Plugin::ScriptPluginInstance::getCurrent", "no script runs.");
-    }
-    return *instance;
-}
-
 std::string expand(const std::string& name, bool source)
 {
     if (name == "tmp") {
@@ -120,7 +111,7 @@ int copyImage(LuaInstance& instance, const std::string& destination, const std::
 
 int copyBuffer(lua_State* state, const LuaFunctions& lua, HostError& error)
 {
-    LuaInstance& instance = currentLua();
+    LuaInstance& instance = currentLuaInstance();
     std::string destination;
     std::string source;
     if (!readString(state, lua, 1, destination, error) || !readString(state, lua, 2, source, error)) {
@@ -171,7 +162,7 @@ int copyBuffer(lua_State* state, const LuaFunctions& lua, HostError& error)
 
 int clearBuffer(lua_State* state, const LuaFunctions& lua, HostError& error)
 {
-    LuaInstance& instance = currentLua();
+    LuaInstance& instance = currentLuaInstance();
     std::string name;
     if (!readString(state, lua, 1, name, error)) {
         return -1;

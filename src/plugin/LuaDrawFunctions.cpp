@@ -22,15 +22,6 @@ namespace Plugin {
 
 namespace {
 
-LuaInstance& currentLua()
-{
-    auto* instance = dynamic_cast<LuaInstance*>(ScriptPluginInstance::getCurrent());
-    if (instance == nullptr) {
-        throw System::Exception::fromMessage("Plugin::ScriptPluginInstance::getCurrent", "no script runs.");
-    }
-    return *instance;
-}
-
 Media::ResourceBuffer* objectImage(LuaInstance& instance)
 {
     Media::ResourceBuffer* image = instance.getObjectBuffer();
@@ -92,7 +83,7 @@ void output(LuaInstance& instance, Render::RenderContext& copy, Media::ResourceB
 
 int draw(lua_State* state, const LuaFunctions& lua, HostError& error)
 {
-    LuaInstance& instance = currentLua();
+    LuaInstance& instance = currentLuaInstance();
     double v[8] = {};
     const double fallback[8] = {0, 0, 0, 1, 1, 0, 0, 0};
     for (int i = 0; i < 8; ++i) {
@@ -279,7 +270,7 @@ std::shared_ptr<Media::VertexList> cornerList(lua_State* state, const LuaFunctio
 
 int drawPoly(lua_State* state, const LuaFunctions& lua, HostError& error)
 {
-    LuaInstance& instance = currentLua();
+    LuaInstance& instance = currentLuaInstance();
     instance.getObjectVariables();
     Media::ResourceBuffer* image = objectImage(instance);
     std::shared_ptr<Media::VertexList> list;

@@ -18,15 +18,6 @@ namespace Plugin {
 
 namespace {
 
-LuaInstance& currentLua()
-{
-    auto* instance = dynamic_cast<LuaInstance*>(ScriptPluginInstance::getCurrent());
-    if (instance == nullptr) {
-        throw System::Exception::fromMessage("Plugin::ScriptPluginInstance::getCurrent", "no script runs.");
-    }
-    return *instance;
-}
-
 bool hasImage(const LuaInstance& instance)
 {
     const Media::ResourceBuffer* image = instance.getObjectBuffer();
@@ -74,7 +65,7 @@ void setParameters(LuaInstance& instance, lua_State* state, const LuaFunctions& 
 
 int applyEffect(lua_State* state, const LuaFunctions& lua, HostError& error)
 {
-    LuaInstance& instance = currentLua();
+    LuaInstance& instance = currentLuaInstance();
     Render::RenderContext& context = instance.getRenderVideoTarget();
     Effect::ScriptEffect& self = instance.getEffect();
     if (lua.lua_gettop(state) == 0) {

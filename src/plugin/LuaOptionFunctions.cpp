@@ -39,15 +39,6 @@ const std::map<std::string, int>& blendNames()
     return names;
 }
 
-LuaInstance& currentLua()
-{
-    auto* instance = dynamic_cast<LuaInstance*>(ScriptPluginInstance::getCurrent());
-    if (instance == nullptr) {
-        throw System::Exception::fromMessage("Plugin::ScriptPluginInstance::getCurrent", "no script runs.");
-    }
-    return *instance;
-}
-
 std::string stringArgument(lua_State* state, const LuaFunctions& lua, int index)
 {
     if (lua.lua_type(state, index) != luaTypeString) {
@@ -97,7 +88,7 @@ int setDrawTarget(LuaInstance& instance, lua_State* state, const LuaFunctions& l
 
 int setOption(lua_State* state, const LuaFunctions& lua, HostError& error)
 {
-    LuaInstance& instance = currentLua();
+    LuaInstance& instance = currentLuaInstance();
     std::string name;
     if (!readString(state, lua, 1, name, error)) {
         return -1;
@@ -196,7 +187,7 @@ std::string scriptName(const Render::RenderContext& context, const Effect::Effec
 
 int getOption(lua_State* state, const LuaFunctions& lua, HostError& error)
 {
-    LuaInstance& instance = currentLua();
+    LuaInstance& instance = currentLuaInstance();
     std::string name;
     if (!readString(state, lua, 1, name, error)) {
         return -1;

@@ -26,15 +26,6 @@ namespace {
 constexpr int formatRgba8 = 28;
 constexpr int formatBgra8 = 87;
 
-LuaInstance& currentLua()
-{
-    auto* instance = dynamic_cast<LuaInstance*>(ScriptPluginInstance::getCurrent());
-    if (instance == nullptr) {
-        throw System::Exception::fromMessage("Plugin::ScriptPluginInstance::getCurrent", "no script runs.");
-    }
-    return *instance;
-}
-
 // The straight-alpha bytes of the buffer, rows top to bottom, in the format.
 void readStraight(ScriptBuffer& buffer, int format, void* destination)
 {
@@ -72,7 +63,7 @@ int colorType(const std::string& name)
 
 int pixelOption(lua_State* state, const LuaFunctions& lua, HostError& error)
 {
-    LuaInstance& instance = currentLua();
+    LuaInstance& instance = currentLuaInstance();
     std::string name;
     if (!readString(state, lua, 1, name, error)) {
         return -1;
@@ -111,7 +102,7 @@ int pushSize(lua_State* state, const LuaFunctions& lua, const ScriptBuffer& buff
 
 int getPixel(lua_State* state, const LuaFunctions& lua, HostError& error)
 {
-    LuaInstance& instance = currentLua();
+    LuaInstance& instance = currentLuaInstance();
     ScriptBuffer buffer = scriptBuffer(instance, instance.getSource);
     if (lua.lua_gettop(state) == 0) {
         return pushSize(state, lua, buffer);
@@ -214,7 +205,7 @@ void dispatchPixel(Media::Direct3DService& service, Resource::ShaderList::Comput
 
 int putPixel(lua_State* state, const LuaFunctions& lua, HostError& error)
 {
-    LuaInstance& instance = currentLua();
+    LuaInstance& instance = currentLuaInstance();
     ScriptBuffer target = scriptBuffer(instance, instance.putTarget);
     if (lua.lua_gettop(state) == 0) {
         return pushSize(state, lua, target);
@@ -245,7 +236,7 @@ int putPixel(lua_State* state, const LuaFunctions& lua, HostError& error)
 
 int copyPixel(lua_State* state, const LuaFunctions& lua, HostError& error)
 {
-    LuaInstance& instance = currentLua();
+    LuaInstance& instance = currentLuaInstance();
     long long v[4] = {};
     for (int k = 0; k < 4; ++k) {
         if (!readInteger(state, lua, k + 1, v[k], error)) {
@@ -303,7 +294,7 @@ struct BlockRequest {
 
 int prepareBlock(lua_State* state, const LuaFunctions& lua, BlockRequest& request, HostError& error)
 {
-    LuaInstance& instance = currentLua();
+    LuaInstance& instance = currentLuaInstance();
     std::string name;
     if (!readString(state, lua, 1, name, error)) {
         return -1;
@@ -362,7 +353,7 @@ int getPixelData(lua_State* state)
 
 int putPixelData(lua_State* state, const LuaFunctions& lua, HostError& error)
 {
-    LuaInstance& instance = currentLua();
+    LuaInstance& instance = currentLuaInstance();
     std::string name;
     long long width = 0;
     long long height = 0;

@@ -4,10 +4,20 @@
 #include "plugin/LuaInstance.h"
 #include "render/RenderContext.h"
 #include "render/ResourceCache.h"
+#include "system/Exception.h"
 #include "system/Log.h"
 #include "system/Text.h"
 
 namespace Plugin {
+
+LuaInstance& currentLuaInstance()
+{
+    auto* instance = dynamic_cast<LuaInstance*>(ScriptPluginInstance::getCurrent());
+    if (instance == nullptr) {
+        throw System::Exception::fromMessage("Plugin::ScriptPluginInstance::getCurrent", "no script runs.");
+    }
+    return *instance;
+}
 
 GpuAccess::GpuAccess() : service(Media::Direct3DService::Get())
 {

@@ -19,6 +19,9 @@ namespace Plugin {
 
 class LuaInstance;
 
+// The running Lua instance; throws when no script runs.
+LuaInstance& currentLuaInstance();
+
 // The GPU lock for a script function's GPU work: render workers call filters holding it already.
 class GpuAccess {
 public:

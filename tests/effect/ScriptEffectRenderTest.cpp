@@ -12,6 +12,7 @@
 #include "render/ResourceCache.h"
 #include "support/Direct3DFixture.h"
 #include "support/LogCapture.h"
+#include "support/LuaLibraries.h"
 #include "support/PixelTable.h"
 #include "support/TempInstall.h"
 #include "system/IniFile.h"
@@ -46,21 +47,13 @@ public:
 
 const Pixel backdrop = {0.25f, 0.5f, 0.75f, 1};
 
-std::filesystem::path testFolder()
-{
-    wchar_t path[MAX_PATH];
-    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return std::filesystem::path(path).parent_path();
-}
-
 // Frames drawn through the standard output with script filters in the object's chain, on the
 // real Lua libraries, checked against where the placement the script set puts the picture.
 class ScriptEffectRenderTest : public Direct3DTest {
 protected:
     ScriptEffectRenderTest()
     {
-        std::filesystem::copy_file(testFolder() / L"lua.dll", install_.install() / L"lua.dll");
-        std::filesystem::copy_file(testFolder() / L"luaJIT.dll", install_.install() / L"luaJIT.dll");
+        Support::copyLuaLibraries(install_.install());
         Effect::ScriptEffect::setRunner(&Plugin::runEffectScript);
         object_ = scene_.addObject(0, 0, 99);
         object_->effects.push_back(std::make_shared<RedInput>());

@@ -11,6 +11,7 @@
 #include "plugin/ScriptService.h"
 #include "render/RenderContext.h"
 #include "support/LogCapture.h"
+#include "support/LuaLibraries.h"
 #include "support/TempInstall.h"
 #include "system/Singleton.h"
 #include "system/Text.h"
@@ -27,21 +28,13 @@ using ::testing::HasSubstr;
 
 namespace {
 
-std::filesystem::path testFolder()
-{
-    wchar_t path[MAX_PATH];
-    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return std::filesystem::path(path).parent_path();
-}
-
 // Effect scripts on the real Lua libraries, as start-up installs them, over a 30 fps scene with
 // one object from frame 10 to 69 on layer 3.
 class LuaEffectScriptTest : public ::testing::TestWithParam<const char*> {
 protected:
     LuaEffectScriptTest()
     {
-        std::filesystem::copy_file(testFolder() / L"lua.dll", install_.install() / L"lua.dll");
-        std::filesystem::copy_file(testFolder() / L"luaJIT.dll", install_.install() / L"luaJIT.dll");
+        Support::copyLuaLibraries(install_.install());
         Effect::ScriptEffect::setRunner(&runEffectScript);
         object_->start = 10;
         object_->end = 69;

@@ -10,6 +10,7 @@
 #include "render/ResourceCache.h"
 #include "support/Direct3DFixture.h"
 #include "support/LogCapture.h"
+#include "support/LuaLibraries.h"
 #include "support/MediaFileWriter.h"
 #include "support/PixelTable.h"
 #include "support/TempInstall.h"
@@ -26,13 +27,6 @@ using ::testing::HasSubstr;
 
 namespace {
 
-std::filesystem::path testFolder()
-{
-    wchar_t path[MAX_PATH];
-    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return std::filesystem::path(path).parent_path();
-}
-
 // Premultiplied: opaque red, half-transparent green, transparent, opaque (0.2, 0.4, 0.6), white,
 // and a quarter-covered blue.
 const std::vector<Pixel> picture = {{1, 0, 0, 1},          {0, 0.5f, 0, 0.5f}, {0, 0, 0, 0},
@@ -43,8 +37,7 @@ class LuaPixelTest : public Direct3DTest, public ::testing::WithParamInterface<c
 protected:
     LuaPixelTest()
     {
-        std::filesystem::copy_file(testFolder() / L"lua.dll", install_.install() / L"lua.dll");
-        std::filesystem::copy_file(testFolder() / L"luaJIT.dll", install_.install() / L"luaJIT.dll");
+        Support::copyLuaLibraries(install_.install());
         Effect::ScriptEffect::setRunner(&Plugin::runEffectScript);
         object_->start = 0;
         object_->end = 99;

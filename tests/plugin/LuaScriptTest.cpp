@@ -7,6 +7,7 @@
 #include "plugin/TrustModuleService.h"
 #include "render/RenderContext.h"
 #include "support/LogCapture.h"
+#include "support/LuaLibraries.h"
 #include "support/TempInstall.h"
 #include "system/Exception.h"
 #include "system/Singleton.h"
@@ -36,10 +37,7 @@ class LuaScriptTest : public ::testing::Test {
 protected:
     explicit LuaScriptTest(bool withLuaJit = true)
     {
-        std::filesystem::copy_file(testFolder() / L"lua.dll", install_.install() / L"lua.dll");
-        if (withLuaJit) {
-            std::filesystem::copy_file(testFolder() / L"luaJIT.dll", install_.install() / L"luaJIT.dll");
-        }
+        Support::copyLuaLibraries(install_.install(), withLuaJit);
         Effect::ScriptMovement::setRunner(&runMovementScript);
         object_->start = 0;
         object_->end = 59;
