@@ -6,6 +6,7 @@
 #include "media/Color.h"
 #include "plugin/LuaHostCall.h"
 #include "plugin/LuaPixelFunctions.h"
+#include "plugin/OutputService.h"
 #include "render/RenderContext.h"
 #include "system/Log.h"
 #include "system/Text.h"
@@ -80,8 +81,7 @@ int getInfo(lua_State* state, const LuaFunctions& lua, HostError& error)
         const std::string path = System::wideToUtf8(instance.scriptDirectory) + "\\";
         lua.lua_pushstring(state, path.c_str());
     } else if (name == "saving") {
-        // Files are written by the output service, which does not run scripts' frames yet.
-        lua.lua_pushboolean(state, 0);
+        lua.lua_pushboolean(state, OutputService::isSaving() ? 1 : 0);
     } else if (name == "image_max") {
         lua.lua_pushinteger(state, scriptImageMax);
         lua.lua_pushinteger(state, scriptImageMax);
