@@ -59,6 +59,8 @@ public:
     std::shared_ptr<Media::ResourceBuffer> drawTarget;
     // What `mes` appended.
     std::wstring messageText;
+    // How far a scene change has got, 0 to 1; written by the scene-change effect before its run.
+    float sceneChangeProgress = 0.0f;
     // The object was drawn by the script: the output effect draws nothing more.
     bool drawn = false;
     // Performance counter at the start of the protected call.

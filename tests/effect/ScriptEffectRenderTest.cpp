@@ -1,6 +1,7 @@
 #include "edit/Object.h"
 #include "edit/Scene.h"
 #include "effect/BasicEffects.h"
+#include "effect/EffectItemNumber.h"
 #include "effect/EffectService.h"
 #include "effect/OutputEffects.h"
 #include "effect/ScriptEdit.h"
@@ -299,6 +300,41 @@ TEST_F(ScriptEffectRenderTest, ScriptNameFindsTheNeighbouringScriptFilters)
     // The log holds the ANSI code page.
     EXPECT_THAT(log.of("SCRIPT"),
                 ::testing::ElementsAre("animation|[" + System::wideToAnsi(L"スクリプト制御") + "][animation][][]"));
+}
+
+TEST_F(ScriptEffectRenderTest, GetValueReadsItemsTimesAndOtherLayersPlacements)
+{
+    auto other = scene_.addObject(2, 0, 99);
+    other->effects.push_back(std::make_shared<RedInput>());
+    auto output = std::make_shared<Effect::VideoOutput>();
+    for (Effect::EffectItem* item : output->items) {
+        if (item->name == L"X") {
+            dynamic_cast<Effect::EffectItemNumber&>(*item).values = {
+                12 * dynamic_cast<Effect::EffectItemNumber&>(*item).scale};
+        }
+    }
+    other->effects.push_back(output);
+    scene_.updateLayerObjects();
+    auto script = animation("--track0:T,0,100,50\n"
+                            "local function s(...) return select('#', ...) == 0 and 'none' or tostring((...)) end "
+                            "debug_print(table.concat({"
+                            "s(obj.getvalue('layer3.x')), s(obj.getvalue('layer3')), "
+                            "s(obj.getvalue('layer2')), s(obj.getvalue('layer0')), "
+                            "s(obj.getvalue('layer9.x')), s(obj.getvalue('zoom')), "
+                            "s(obj.getvalue('time')), s(obj.getvalue('time', 1.5)), "
+                            "s(obj.getvalue(0)), s(obj.getvalue('scenechange')), "
+                            "s(obj.getvalue('layerx'))}, ' '))");
+    object_->effects.push_back(script);
+    Support::LogCapture log;
+    render(15);
+    EXPECT_THAT(log.of("SCRIPT"), ::testing::ElementsAre("animation|invalid layer parameter",
+                                                         "animation|12 true false none none 100 0.5 1.5 50 0 none"));
+    log.clear();
+    scene_.getLayer(2).layer->hidden = true;
+    script->getCommonResource()->text = "debug_print(tostring(obj.getvalue('layer3'))) obj.getvalue('colour')";
+    render(15);
+    EXPECT_THAT(log.of("SCRIPT"),
+                ::testing::ElementsAre("animation|false", ::testing::HasSubstr("invalid get value target")));
 }
 
 TEST_F(ScriptEffectRenderTest, AnEmptyScriptControlLeavesTheObjectAsItWas)
