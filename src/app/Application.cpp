@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "app/MediaInputHooks.h"
 #include "app/PanelPlaceholders.h"
 #include "cache/CacheService.h"
 #include "dialog/ConfirmTrustModule.h"
@@ -223,6 +224,7 @@ void startServices(ServiceList& services)
     System::Singleton<Edit::EditService>::instance->getHooks().repaintWindows = repaintMainWindow;
     System::Singleton<Edit::EditService>::instance->getHooks().cancelPreload = cancelPreload;
     System::Singleton<Effect::EffectService>::instance->getPaletteManager().setUpdateScope(runPaletteUpdate);
+    installMediaInputHooks(*System::Singleton<Edit::EditService>::instance);
     // The render service, then the panels, which until they exist leave their places empty. The
     // preview's display switches stand first, as the render service reads them.
     services.hold<Render::DisplaySettings>();
@@ -253,6 +255,7 @@ void stopServices()
         events->callListeners<Event::ListenerType::Exiting>();
     }
     removeSceneRenderers();
+    removeMediaInputHooks();
     if (auto* render = System::Singleton<Render::RenderService>::instance) {
         render->stop();
     }

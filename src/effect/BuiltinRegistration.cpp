@@ -4,7 +4,10 @@
 #include "effect/BuiltinMovements.h"
 #include "effect/GroupAudioControl.h"
 #include "effect/GroupControl.h"
+#include "effect/ImageLoad.h"
+#include "effect/MovieLoad.h"
 #include "effect/OutputEffects.h"
+#include "effect/SceneInputs.h"
 
 #include <cassert>
 
@@ -29,16 +32,16 @@ template <class T> std::shared_ptr<EffectBase> add(EffectService& registry)
 // A class not built yet still takes its index, so the default orders of the others, which the
 // main settings file keeps, do not move when it arrives.
 constexpr BuiltinEffect builtinEffects[] = {
-    {L"動画ファイル", nullptr},       // MovieLoad
-    {L"画像ファイル", nullptr},       // ImageLoad
-    {L"音声ファイル", nullptr},       // AudioLoad
-    {L"モデルファイル", nullptr},     // ModelLoad
-    {L"テキスト", nullptr},           // TextInput
-    {L"図形", nullptr},               // FigureLoad
-    {L"シーン", nullptr},             // SceneLoad
-    {L"フレームバッファ", nullptr},   // FrameLoad
-    {L"オーディオバッファ", nullptr}, // AudioBufferLoad
-    {L"直前オブジェクト", nullptr},   // BeforeObjectLoad
+    {MovieLoad::effectName, &add<MovieLoad>},
+    {ImageLoad::effectName, &add<ImageLoad>},
+    {AudioLoad::effectName, &add<AudioLoad>},
+    {L"モデルファイル", nullptr}, // ModelLoad
+    {L"テキスト", nullptr},       // TextInput
+    {L"図形", nullptr},           // FigureLoad
+    {SceneLoad::effectName, &add<SceneLoad>},
+    {FrameLoad::effectName, &add<FrameLoad>},
+    {AudioBufferLoad::effectName, &add<AudioBufferLoad>},
+    {BeforeObjectLoad::effectName, &add<BeforeObjectLoad>},
     {VideoOutput::effectName, &add<VideoOutput>},
     {L"音声再生", nullptr}, // AudioOutput
     {L"映像再生", nullptr}, // MovieOutput

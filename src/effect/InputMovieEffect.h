@@ -15,7 +15,9 @@ namespace Effect {
 
 class EffectItemCheck;
 class EffectItemFile;
+class EffectItemInteger;
 class EffectItemNumber;
+struct ItemEvent;
 
 // The play position shared by the inputs that play a time-based source: turns the items
 // "再生位置", "再生速度" and "ループ再生" into the source time of a rendered frame, and caches the
@@ -72,9 +74,26 @@ public:
     // "再生速度" under "移動無し".
     bool isConstantSpeed() const;
 
+    // The cache name of the source: the file's path, or "*" and the scene number (empty for none).
+    std::wstring getSourceName() const;
+
+    // Item-event handlers; each returns whether it changed something (InputMovieEvents.cpp).
+    bool setFile(const ItemEvent& event, const std::wstring& path);
+    bool reloadFile(const ItemEvent& event);
+    bool fitLengthToSpeed(const ItemEvent& event);
+    bool adjustPlayRange(const ItemEvent& event);
+    bool fitObjectLength(const ItemEvent& event, bool newFile);
+    // The source's information for its tooltip; empty when there is nothing to show.
+    std::wstring getMediaInfoText() const;
+    // Shows getMediaInfoText below the cursor; false when it is empty.
+    bool showMediaInfo() const;
+
 protected:
     // Media 1 video, 2 audio: what is opened and reported. The items belong to the effect.
     InputMovieEffect(int wantedMedia, EffectItemNumber* position, EffectItemNumber* speed, EffectItemFile* file,
+                     EffectItemCheck* loop);
+    // A scene source: the scene item holds the scene number, 0 for none.
+    InputMovieEffect(EffectItemNumber* position, EffectItemNumber* speed, EffectItemInteger* scene,
                      EffectItemCheck* loop);
     ~InputMovieEffect() = default;
     InputMovieEffect(const InputMovieEffect&) = delete;
@@ -87,9 +106,16 @@ protected:
     EffectItemNumber* speedItem;
     EffectItemFile* fileItem;
     EffectItemCheck* loopItem;
+    EffectItemInteger* sceneItem = nullptr;
     int wantedMedia;
 
 private:
+    bool updateSceneInfo();
+    // The length to give the object for the range at the first speed, or none under the
+    // preconditions' failure (moving position or speed, loop, points, no source, speed near 0).
+    bool canFitLength(const Edit::Object& object);
+    void setObjectLength(const ItemEvent& event, int frames, bool pushUndo);
+
     bool isPlayRange() const;
     bool reversesAtStart() const;
     double speedAt(int section) const;

@@ -123,6 +123,7 @@ public:
         context_.view.target = &buffer;
         context_.anchors = anchors;
         context_.resourceCache = &cache;
+        context_.previousImage = &worker.previousImage;
         context_.cameraViewPending = true;
         context_.clippingViewPending = true;
         frameShape_.width = static_cast<uint32_t>(std::max(scene.videoWidth, 1));
