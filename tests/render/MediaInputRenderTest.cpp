@@ -1,0 +1,241 @@
+// Media objects rendered through the real readers, caches and render worker: frames read back
+// and compared with the pictures the test wrote.
+#include "cache/CacheService.h"
+#include "edit/EditService.h"
+#include "effect/ImageLoad.h"
+#include "effect/MovieLoad.h"
+#include "effect/OutputEffects.h"
+#include "effect/SceneInputs.h"
+#include "event/EventService.h"
+#include "gpu/ContextLock.h"
+#include "media/RenderBuffer.h"
+#include "plugin/InputService.h"
+#include "render/RenderTestEffects.h"
+#include "render/RenderVideoWorker.h"
+#include "support/AviFileWriter.h"
+#include "support/Direct3DFixture.h"
+#include "support/FakeMedia.h"
+#include "support/PixelTable.h"
+#include "support/PngWriter.h"
+#include "support/TempInstall.h"
+#include "system/Singleton.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <future>
+
+using Render::RenderTaskType;
+using Render::RenderVideoWorker;
+using TestMedia::Bytes;
+
+namespace {
+
+constexpr int width = 8;
+constexpr int height = 6;
+constexpr int movieWidth = 4;
+constexpr int movieFrames = 10;
+
+// B, G, R of the test pictures.
+struct Bgr {
+    uint8_t b, g, r;
+};
+
+Bgr movieColor(int frame)
+{
+    return {static_cast<uint8_t>(10 + 20 * frame), 50, static_cast<uint8_t>(250 - 20 * frame)};
+}
+constexpr Bgr imageColor{200, 30, 60};
+
+Bytes solidDib(int w, int h, Bgr color)
+{
+    Bytes dib;
+    for (int i = 0; i < w * h; ++i) {
+        dib.insert(dib.end(), {color.b, color.g, color.r});
+    }
+    return dib;
+}
+
+// 30 fps like the scene, 4 x 6, frame f in movieColor(f).
+Bytes makeMovie()
+{
+    std::vector<TestMedia::AviChunk> chunks;
+    for (int f = 0; f < movieFrames; ++f) {
+        chunks.push_back({0, "db", solidDib(movieWidth, height, movieColor(f)), true});
+    }
+    const std::vector<TestMedia::AviStream> streams = {
+        {"vids", std::string(4, '\0'), 1, 30, movieFrames, 0,
+         TestMedia::makeBitmapInfo(movieWidth, height, 24, std::string(4, '\0'))}};
+    return TestMedia::makeAvi(streams, chunks, TestMedia::AviIndex::relative);
+}
+
+std::string toText(const std::vector<uint8_t>& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// An opaque RGBA PNG of the frame size in one colour.
+std::string solidPng(Bgr color)
+{
+    std::vector<uint8_t> rows;
+    for (int i = 0; i < width * height; ++i) {
+        rows.insert(rows.end(), {color.r, color.g, color.b, 255});
+    }
+    return toText(TestPng::write({width, height, 8, 6, {}, {}}, rows));
+}
+
+Pixel opaque(Bgr color)
+{
+    return {color.r / 255.0f, color.g / 255.0f, color.b / 255.0f, 1.0f};
+}
+
+bool closeTo(const Pixel& got, const Pixel& expected)
+{
+    for (int k = 0; k < 4; ++k) {
+        if (std::abs(got[k] - expected[k]) > halfTolerance(expected[k]) + 0.5f / 255.0f) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string describe(const Pixel& p)
+{
+    return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]) + "," + std::to_string(p[3]);
+}
+
+// Three tracks, each frame's bytes telling its track (see FakeMedia).
+class ThreeTrackReader : public FakeInputReader {
+public:
+    using FakeInputReader::FakeInputReader;
+    std::shared_ptr<Plugin::InputFile> open(const std::wstring& path, int track) override
+    {
+        auto file = FakeInputReader::open(path, track);
+        if (file) {
+            file->flags |= Plugin::InputFile::flagMultiTrack;
+            file->videoTrackNum = 3;
+            file->audioTrackNum = 3;
+        }
+        return file;
+    }
+};
+
+template <typename T> T& itemNamed(Effect::EffectBase& effect, const wchar_t* name)
+{
+    for (Effect::EffectItem* item : effect.items) {
+        if (item->name == name) {
+            return item->to<T>();
+        }
+    }
+    throw std::runtime_error("no such item");
+}
+
+class MediaInputRenderTest : public Direct3DTest {
+protected:
+    void SetUp() override
+    {
+        Edit::EffectLookup::install(&lookup);
+        scene().videoWidth = width;
+        scene().videoHeight = height;
+        System::Singleton<Plugin::InputService>::instance->registerPlugin(std::make_shared<ThreeTrackReader>(media));
+        System::Singleton<Plugin::InputService>::instance->updateExtTypeList();
+        TempInstall::write(path(L"movie.avi"), TestMedia::toString(makeMovie()));
+        TempInstall::write(path(L"still.bmp"), TestMedia::toString(TestMedia::makeBmp(
+                                                   {width, height, 24, solidDib(width, height, imageColor)})));
+        RenderVideoWorker::Options options;
+        options.temporaryImageCacheSize = width * height * 4;
+        worker = std::make_unique<RenderVideoWorker>(edit, options);
+    }
+
+    void TearDown() override
+    {
+        worker.reset();
+        Edit::EffectLookup::install(nullptr);
+    }
+
+    std::wstring path(const wchar_t* name) const { return (install.install() / name).wstring(); }
+    Edit::Scene& scene() { return *edit.getCurrentScene(); }
+
+    template <typename Input> std::shared_ptr<Input> placeInput(int layer, int start, int end, const std::wstring& file)
+    {
+        auto effect = std::make_shared<Input>();
+        if (!file.empty()) {
+            itemNamed<Effect::EffectItemFile>(*effect, L"ファイル").path = file;
+        }
+        place(layer, start, end, effect);
+        return effect;
+    }
+
+    std::shared_ptr<Edit::Object> place(int layer, int start, int end, std::shared_ptr<Effect::EffectBase> effect,
+                                        std::shared_ptr<Effect::EffectBase> output = nullptr)
+    {
+        auto object = scene().addObject(layer, start, end);
+        object->effects.push_back(std::move(effect));
+        object->effects.push_back(output ? std::move(output) : std::make_shared<Effect::SimpleOutput>());
+        scene().updateLayerObjects();
+        return object;
+    }
+
+    std::vector<Pixel> render(int frame)
+    {
+        std::promise<std::vector<Pixel>> done;
+        worker->requestRenderingFrame(RenderTaskType::OneShot, frame,
+                                      [this, &done](int, Media::RenderBuffer& buffer, Anchor::AnchorList&) {
+                                          const Gpu::ContextLock lock(*service().context);
+                                          done.set_value(readHalfPixels(service(), buffer.createShaderResourceView()));
+                                      });
+        auto future = done.get_future();
+        EXPECT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        return future.get();
+    }
+
+    // Every pixel of the frame: the middle columns from one picture, the sides from another.
+    void expectColumns(const std::vector<Pixel>& pixels, const Pixel& middle, const Pixel& sides,
+                       const std::string& what)
+    {
+        ASSERT_EQ(pixels.size(), size_t(width * height)) << what;
+        const int left = (width - movieWidth) / 2;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const Pixel& expected = x >= left && x < left + movieWidth ? middle : sides;
+                const Pixel& got = pixels[y * width + x];
+                EXPECT_TRUE(closeTo(got, expected))
+                    << what << " at " << x << "," << y << ": " << describe(got) << " expected " << describe(expected);
+            }
+        }
+    }
+
+    TempInstall install;
+    FakeMedia media;
+    RenderTest::NoEffectLookup lookup;
+    System::SingletonHolder<Event::EventService> events;
+    System::SingletonHolder<Plugin::InputService> input;
+    System::SingletonHolder<Cache::CacheService> caches;
+    Edit::EditService edit{*System::Singleton<Event::EventService>::instance};
+    std::unique_ptr<RenderVideoWorker> worker;
+};
+
+} // namespace
+
+TEST_F(MediaInputRenderTest, AnImageAndAMovieObjectShowTheirPicturesFrameByFrame)
+{
+    placeInput<Effect::ImageLoad>(0, 0, 99, path(L"still.bmp"));
+    placeInput<Effect::MovieLoad>(1, 0, movieFrames - 1, path(L"movie.avi"));
+    for (const int frame : {0, 1, 4, 9}) {
+        expectColumns(render(frame), opaque(movieColor(frame)), opaque(imageColor), "frame " + std::to_string(frame));
+    }
+    // Past the movie object only the image is left.
+    expectColumns(render(12), opaque(imageColor), opaque(imageColor), "frame 12");
+}
+
+TEST_F(MediaInputRenderTest, ANegativeSpeedPlaysThePicturesBackwards)
+{
+    auto movie = placeInput<Effect::MovieLoad>(0, 0, movieFrames - 1, path(L"movie.avi"));
+    itemNamed<Effect::EffectItemNumber>(*movie, L"再生速度").setValue(-100, 0);
+    const Pixel clear{0, 0, 0, 0};
+    // The play range ends at the source's end, where the last picture stands.
+    for (const auto& [frame, source] : std::vector<std::pair<int, int>>{{0, 9}, {3, 7}, {9, 1}}) {
+        expectColumns(render(frame), opaque(movieColor(source)), clear, "frame " + std::to_string(frame));
+    }
+}
