@@ -53,7 +53,9 @@ std::wstring ImageLoad::getSequenceFileName(const Render::RenderContext& context
                                number.getValueCount() > 0 && number.getKeyValue(0) == 0.0;
     double wanted = 0.0;
     if (followsFrames) {
-        wanted = context.object ? context.frame - context.object->start : 0;
+        // The object's first frame shows the chosen file, each later frame the next number.
+        wanted =
+            static_cast<double>(sequence_.getFirst()) + (context.object ? context.frame - context.object->start : 0);
     } else {
         wanted = std::round(number.getValue(context));
     }

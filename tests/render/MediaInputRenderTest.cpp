@@ -8,6 +8,7 @@
 #include "effect/SceneInputs.h"
 #include "event/EventService.h"
 #include "gpu/ContextLock.h"
+#include "media/ImageService.h"
 #include "media/RenderBuffer.h"
 #include "plugin/InputService.h"
 #include "render/RenderTestEffects.h"
@@ -209,6 +210,7 @@ protected:
     TempInstall install;
     FakeMedia media;
     RenderTest::NoEffectLookup lookup;
+    System::SingletonHolder<Media::ImageService> images;
     System::SingletonHolder<Event::EventService> events;
     System::SingletonHolder<Plugin::InputService> input;
     System::SingletonHolder<Cache::CacheService> caches;
@@ -238,4 +240,96 @@ TEST_F(MediaInputRenderTest, ANegativeSpeedPlaysThePicturesBackwards)
     for (const auto& [frame, source] : std::vector<std::pair<int, int>>{{0, 9}, {3, 7}, {9, 1}}) {
         expectColumns(render(frame), opaque(movieColor(source)), clear, "frame " + std::to_string(frame));
     }
+}
+
+TEST_F(MediaInputRenderTest, ATrackPastTheFilesLastPlaysTheLastTrack)
+{
+    auto movie = placeInput<Effect::MovieLoad>(0, 0, 99, L"C:\\three.fake");
+    itemNamed<Effect::EffectItemInteger>(*movie, L"トラック").value = 7;
+    ASSERT_TRUE(movie->updateMediaInfo());
+    movie->updateItemState();
+    const auto& track = itemNamed<Effect::EffectItemInteger>(*movie, L"トラック");
+    EXPECT_TRUE(track.visible);
+    EXPECT_EQ(track.maximum, 2);
+    EXPECT_EQ(movie->getTrackIndex(), 2);
+    // Frame 6 of the 30 fps scene is 0.2 s: picture 2 of the 10 fps file, whose bytes are 2 + 10 x track.
+    Render::RenderContext context;
+    context.scene = &scene();
+    context.object = scene().findObjectAtFrame(0, 6, 1);
+    context.frame = 6;
+    context.time = 6;
+    Render::ObjectSection::set(context.section, *context.object, 6, 6);
+    const Gpu::ContextLock lock(*service().context);
+    const auto picture = movie->inputVideo(context);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(halfChannels(*picture), convertedChannels(22, 4, 2));
+}
+
+TEST_F(MediaInputRenderTest, ASequenceShowsTheNearestLowerNumberPerFrame)
+{
+    const Bgr colors[] = {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}, {100, 110, 120}, {130, 140, 150}};
+    const wchar_t* names[] = {L"img0003.png", L"img0004.png", L"img0007.png",
+                              // Too large for an int: left out alone. Another prefix: not of the sequence.
+                              L"img99999999999.png", L"imgX0005.png"};
+    for (int i = 0; i < 5; ++i) {
+        TempInstall::write(path(names[i]), solidPng(colors[i]));
+    }
+    auto image = placeInput<Effect::ImageLoad>(0, 0, 99, path(L"img0003.png"));
+    itemNamed<Effect::EffectItemCheck>(*image, L"連番ファイル").value = true;
+    for (const auto& [frame, shown] : std::vector<std::pair<int, int>>{{0, 0}, {1, 1}, {2, 1}, {4, 2}, {10, 2}}) {
+        expectColumns(render(frame), opaque(colors[shown]), opaque(colors[shown]), "frame " + std::to_string(frame));
+    }
+    // "表示番号" away from 0 names the picture itself.
+    itemNamed<Effect::EffectItemNumber>(*image, L"表示番号").setValue(5, 0);
+    image->procItemEvent({Effect::ItemEvent::ItemChanged, nullptr, nullptr, image, std::monostate{}});
+    expectColumns(render(0), opaque(colors[1]), opaque(colors[1]), "number 5");
+
+    // Without digits before the extension the file is a single picture.
+    TempInstall::write(path(L"plain.png"), solidPng(colors[3]));
+    itemNamed<Effect::EffectItemFile>(*image, L"ファイル").path = path(L"plain.png");
+    image->procItemEvent({Effect::ItemEvent::ItemChanged, nullptr, nullptr, image, std::monostate{}});
+    expectColumns(render(3), opaque(colors[3]), opaque(colors[3]), "plain");
+}
+
+TEST_F(MediaInputRenderTest, TheFrameBufferCopiesTheFrameWithOrWithoutAlphaAndClearsIt)
+{
+    placeInput<Effect::MovieLoad>(0, 0, 99, path(L"movie.avi"));
+    auto frame = std::make_shared<Effect::FrameLoad>();
+    auto output = std::make_shared<Effect::SimpleOutput>();
+    place(1, 0, 99, frame, output);
+    auto& keepAlpha = itemNamed<Effect::EffectItemCheck>(*frame, L"アルファチャンネルを維持");
+    auto& clear = itemNamed<Effect::EffectItemCheck>(*frame, L"フレームバッファをクリア");
+    auto& transparency = itemNamed<Effect::EffectItemNumber>(*output, L"透明度");
+    const Pixel movie = opaque(movieColor(2));
+    const Pixel half{movie[0] / 2, movie[1] / 2, movie[2] / 2, 0.5f};
+    struct Case {
+        bool keepAlpha, clear;
+        double transparency;
+        Pixel middle, sides;
+    };
+    const Case cases[] = {
+        // Without alpha the empty sides become opaque black.
+        {false, true, 0, movie, {0, 0, 0, 1}},
+        {true, true, 0, movie, {0, 0, 0, 0}},
+        // Half transparent: cleared, only the copy's half is left; else it lies over the original.
+        {true, true, 50, half, {0, 0, 0, 0}},
+        {true, false, 50, movie, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        keepAlpha.value = c.keepAlpha;
+        clear.value = c.clear;
+        transparency.setValue(c.transparency, 0);
+        expectColumns(render(2), c.middle, c.sides,
+                      "keep " + std::to_string(c.keepAlpha) + " clear " + std::to_string(c.clear) + " transparency " +
+                          std::to_string(c.transparency));
+    }
+}
+
+TEST_F(MediaInputRenderTest, ASceneObjectWithoutASceneIsInvisible)
+{
+    placeInput<Effect::ImageLoad>(0, 0, 99, path(L"still.bmp"));
+    auto sceneInput = std::make_shared<Effect::SceneLoad>();
+    place(1, 0, 99, sceneInput);
+    expectColumns(render(3), opaque(imageColor), opaque(imageColor), "scene 0");
+    EXPECT_FALSE(sceneInput->updateMediaInfo());
 }
