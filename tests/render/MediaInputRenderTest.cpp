@@ -13,6 +13,7 @@
 #include "plugin/InputService.h"
 #include "render/RenderTestEffects.h"
 #include "render/RenderVideoWorker.h"
+#include "render/ResourceCache.h"
 #include "support/AviFileWriter.h"
 #include "support/Direct3DFixture.h"
 #include "support/FakeMedia.h"
@@ -332,4 +333,23 @@ TEST_F(MediaInputRenderTest, ASceneObjectWithoutASceneIsInvisible)
     place(1, 0, 99, sceneInput);
     expectColumns(render(3), opaque(imageColor), opaque(imageColor), "scene 0");
     EXPECT_FALSE(sceneInput->updateMediaInfo());
+}
+
+TEST_F(MediaInputRenderTest, TwoPreviousObjectInputsInARowTheSecondGetsNothing)
+{
+    Effect::BeforeObjectLoad first;
+    Effect::BeforeObjectLoad second;
+    Render::ResourceCache cache(64);
+    std::unique_ptr<Media::ResourceBuffer> kept = std::make_unique<Media::ResourceBuffer>(3, 2);
+    Media::ResourceBuffer* image = kept.get();
+    Render::RenderContext context;
+    context.previousImage = &kept;
+    // Outside a frame render (no resource cache) the kept image stays where it is.
+    EXPECT_EQ(first.inputVideo(context), nullptr);
+    EXPECT_NE(kept, nullptr);
+    context.resourceCache = &cache;
+    const auto taken = first.inputVideo(context);
+    EXPECT_EQ(taken.get(), image);
+    EXPECT_EQ(kept, nullptr);
+    EXPECT_EQ(second.inputVideo(context), nullptr);
 }
