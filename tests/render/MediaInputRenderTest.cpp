@@ -353,3 +353,44 @@ TEST_F(MediaInputRenderTest, TwoPreviousObjectInputsInARowTheSecondGetsNothing)
     EXPECT_EQ(kept, nullptr);
     EXPECT_EQ(second.inputVideo(context), nullptr);
 }
+
+TEST_F(MediaInputRenderTest, ASceneObjectShowsAnotherSceneAndItsOwnSceneEmpty)
+{
+    Cache::setSceneLookup([this](int number) -> std::optional<Cache::SceneSource> {
+        const std::shared_ptr<Edit::Scene> found = edit.getProject().findScene(number);
+        if (!found) {
+            return std::nullopt;
+        }
+        return Cache::SceneSource{found.get(), found->videoRate, found->videoScale, found->audioRate};
+    });
+    System::Singleton<Cache::CacheService>::instance->getImageCache().setSceneFrameRenderer(
+        [this](const Cache::SceneSource& source, int frame, Cache::ImageCache::Completion completion) {
+            worker->renderSceneFrame(*source.scene, frame, std::move(completion));
+        });
+    // Scene 2 plays the movie; the current scene shows scene 2 over the still, then itself.
+    Edit::Scene& inner = *edit.getProject().getScene(2);
+    inner.videoWidth = width;
+    inner.videoHeight = height;
+    auto movie = std::make_shared<Effect::MovieLoad>();
+    movie->items[2]->setFilePath(path(L"movie.avi").c_str());
+    inner.addObject(0, 0, movieFrames - 1)->effects = {movie, std::make_shared<Effect::SimpleOutput>()};
+    inner.updateLayerObjects();
+
+    edit.getProject().getScene(1);
+    edit.setCurrentScene(1);
+    ASSERT_EQ(scene().getId(), 1);
+    scene().videoWidth = width;
+    scene().videoHeight = height;
+    placeInput<Effect::ImageLoad>(0, 0, 99, path(L"still.bmp"));
+    auto sceneInput = std::make_shared<Effect::SceneLoad>();
+    auto& sceneNumber = itemNamed<Effect::EffectItemInteger>(*sceneInput, L"シーン");
+    sceneNumber.value = 2;
+    place(1, 0, 99, sceneInput);
+    expectColumns(render(4), opaque(movieColor(4)), opaque(imageColor), "scene 2");
+
+    sceneNumber.value = 1;
+    expectColumns(render(4), opaque(imageColor), opaque(imageColor), "its own scene");
+
+    System::Singleton<Cache::CacheService>::instance->getImageCache().setSceneFrameRenderer({});
+    Cache::setSceneLookup({});
+}
