@@ -13,7 +13,6 @@
 #include "system/FileName.h"
 #include "system/Singleton.h"
 #include "system/Text.h"
-#include "window/ToolTips.h"
 
 #include <cmath>
 
@@ -167,12 +166,7 @@ std::wstring ImageLoad::getFileInformationText() const
 
 bool ImageLoad::showFileInformation() const
 {
-    const std::wstring text = getFileInformationText();
-    if (text.empty()) {
-        return false;
-    }
-    Window::ToolTips::showAtCursor(text.c_str(), -1);
-    return true;
+    return showInformationTip(getFileInformationText());
 }
 
 } // namespace Effect

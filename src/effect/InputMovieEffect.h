@@ -4,12 +4,19 @@
 #include <mutex>
 #include <string>
 
+namespace Cache {
+class CacheService;
+}
 namespace Edit {
 class Object;
 }
-namespace Render {
-struct RenderContext;
+namespace Media {
+class AudioBuffer;
 }
+namespace Render {
+struct AudioRenderContext;
+struct RenderContext;
+} // namespace Render
 
 namespace Effect {
 
@@ -83,6 +90,15 @@ public:
     bool fitLengthToSpeed(const ItemEvent& event);
     bool adjustPlayRange(const ItemEvent& event);
     bool fitObjectLength(const ItemEvent& event, bool newFile);
+    // The events every time-based input answers alike: cuts and trims of the object (3 to 5)
+    // and the information tooltip (100); false for any other.
+    bool procCommonEvent(const ItemEvent& event);
+    // The context's sound of the source's track through the audio cache: none where the object is
+    // silent (no source, outside the play range). The request loads ahead what the read will use.
+    std::unique_ptr<::Media::AudioBuffer> readSourceAudio(Cache::CacheService* caches,
+                                                          const Render::AudioRenderContext& context, int track);
+    void requestSourceAudio(Cache::CacheService* caches, const Render::AudioRenderContext& context, int track);
+
     // The source's information for its tooltip; empty when there is nothing to show.
     std::wstring getMediaInfoText() const;
     // Shows getMediaInfoText below the cursor; false when it is empty.
@@ -111,6 +127,8 @@ protected:
 
 private:
     bool updateSceneInfo();
+    // Where the context's audio starts in the source, and its signed speed; false where silent.
+    bool getAudioRead(const Render::AudioRenderContext& context, double& start, double& rate);
     // The length to give the object for the range at the first speed, or none under the
     // preconditions' failure (moving position or speed, loop, points, no source, speed near 0).
     bool canFitLength(const Edit::Object& object);
@@ -125,5 +143,8 @@ private:
     mutable std::mutex infoMutex;
     MediaInfo info;
 };
+
+// Shows the text one cursor height below the pointer until the mouse moves; false for no text.
+bool showInformationTip(const std::wstring& text);
 
 } // namespace Effect

@@ -221,6 +221,20 @@ bool InputMovieEffect::adjustPlayRange(const ItemEvent& event)
     return true;
 }
 
+bool InputMovieEffect::procCommonEvent(const ItemEvent& event)
+{
+    switch (event.type) {
+    case ItemEvent::ObjectSplit:
+    case ItemEvent::TimelineDragA:
+    case ItemEvent::TimelineDragB:
+        return adjustPlayRange(event);
+    case ItemEvent::ShowFileInformation:
+        return showMediaInfo();
+    default:
+        return false;
+    }
+}
+
 bool InputMovieEffect::setFile(const ItemEvent& event, const std::wstring& path)
 {
     if (!fileItem) {
@@ -292,7 +306,11 @@ std::wstring InputMovieEffect::getMediaInfoText() const
 
 bool InputMovieEffect::showMediaInfo() const
 {
-    const std::wstring text = getMediaInfoText();
+    return showInformationTip(getMediaInfoText());
+}
+
+bool showInformationTip(const std::wstring& text)
+{
     if (text.empty()) {
         return false;
     }

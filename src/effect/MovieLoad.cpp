@@ -93,42 +93,14 @@ FileMovieLoad::FileMovieLoad(const wchar_t* name, uint8_t media, int wantedMedia
     initPlayPositionItem();
 }
 
-bool FileMovieLoad::getAudioRead(const Render::AudioRenderContext& context, double& start, double& rate)
-{
-    if (!cacheService || !updateMediaInfo()) {
-        return false;
-    }
-    const double time = getAudioPlayTime(context);
-    if (!(time < getMediaInfo().duration)) {
-        return false;
-    }
-    start = time - getScaledElapsed(context);
-    rate = getPlayRate(context);
-    return true;
-}
-
 EffectBase::AudioPtr FileMovieLoad::inputAudio(Render::AudioRenderContext& context)
 {
-    double start = 0.0;
-    double rate = 0.0;
-    if (!getAudioRead(context, start, rate)) {
-        return nullptr;
-    }
-    const Cache::AudioPosition at{context.sampleOffset, context.sampleRate};
-    const std::shared_ptr<::Media::AudioBlockBuffer> block = cacheService->getAudioCache().readAudioBlock(
-        file.path, getTrackIndex(), at, static_cast<uint32_t>(std::max(context.sampleCount, 0)), start, rate);
-    return block ? block->clone() : nullptr;
+    return readSourceAudio(cacheService, context, getTrackIndex());
 }
 
 void FileMovieLoad::preInputAudio(Render::AudioRenderContext& context)
 {
-    double start = 0.0;
-    double rate = 0.0;
-    if (getAudioRead(context, start, rate)) {
-        const Cache::AudioPosition at{context.sampleOffset, context.sampleRate};
-        cacheService->getAudioCache().requestAudioBlocks(
-            file.path, getTrackIndex(), at, static_cast<uint32_t>(std::max(context.sampleCount, 0)), start, rate);
-    }
+    requestSourceAudio(cacheService, context, getTrackIndex());
 }
 
 std::wstring FileMovieLoad::getDisplayName() const
@@ -235,10 +207,6 @@ bool MovieLoad::procItemEvent(const ItemEvent& event)
         updateWithAudio();
         return result;
     }
-    case ItemEvent::ObjectSplit:
-    case ItemEvent::TimelineDragA:
-    case ItemEvent::TimelineDragB:
-        return adjustPlayRange(event);
     case ItemEvent::AudioSeparated: {
         forgetMediaInfo();
         updateMediaInfo();
@@ -247,10 +215,8 @@ bool MovieLoad::procItemEvent(const ItemEvent& event)
         }
         return true;
     }
-    case ItemEvent::ShowFileInformation:
-        return showMediaInfo();
     default:
-        return false;
+        return procCommonEvent(event);
     }
 }
 
@@ -273,14 +239,8 @@ bool AudioLoad::procItemEvent(const ItemEvent& event)
         const auto* path = std::get_if<std::wstring>(&event.argument);
         return path && setFile(event, *path);
     }
-    case ItemEvent::ObjectSplit:
-    case ItemEvent::TimelineDragA:
-    case ItemEvent::TimelineDragB:
-        return adjustPlayRange(event);
-    case ItemEvent::ShowFileInformation:
-        return showMediaInfo();
     default:
-        return false;
+        return procCommonEvent(event);
     }
 }
 

@@ -52,10 +52,6 @@ protected:
     EffectItemFile file;
     EffectItemInteger track{items, L"トラック", 0, 0, 0};
     EffectItemCheck loop{items, L"ループ再生", false};
-
-private:
-    // The media time and speed of the context's audio, or false where the object is silent.
-    bool getAudioRead(const Render::AudioRenderContext& context, double& start, double& rate);
 };
 
 // "動画ファイル": picture and sound of a video file.

@@ -40,42 +40,14 @@ void SceneLoad::preInputVideo(Render::RenderContext& context)
     }
 }
 
-bool SceneLoad::getAudioRead(const Render::AudioRenderContext& context, double& start, double& rate)
-{
-    if (!cacheService || scene.value == 0 || !updateMediaInfo()) {
-        return false;
-    }
-    const double time = getAudioPlayTime(context);
-    if (!(time < getMediaInfo().duration)) {
-        return false;
-    }
-    start = time - getScaledElapsed(context);
-    rate = getPlayRate(context);
-    return true;
-}
-
 EffectBase::AudioPtr SceneLoad::inputAudio(Render::AudioRenderContext& context)
 {
-    double start = 0.0;
-    double rate = 0.0;
-    if (!getAudioRead(context, start, rate)) {
-        return nullptr;
-    }
-    const Cache::AudioPosition at{context.sampleOffset, context.sampleRate};
-    const auto block = cacheService->getAudioCache().readAudioBlock(
-        getSourceName(), 0, at, static_cast<uint32_t>(std::max(context.sampleCount, 0)), start, rate);
-    return block ? block->clone() : nullptr;
+    return readSourceAudio(cacheService, context, 0);
 }
 
 void SceneLoad::preInputAudio(Render::AudioRenderContext& context)
 {
-    double start = 0.0;
-    double rate = 0.0;
-    if (getAudioRead(context, start, rate)) {
-        const Cache::AudioPosition at{context.sampleOffset, context.sampleRate};
-        cacheService->getAudioCache().requestAudioBlocks(
-            getSourceName(), 0, at, static_cast<uint32_t>(std::max(context.sampleCount, 0)), start, rate);
-    }
+    requestSourceAudio(cacheService, context, 0);
 }
 
 std::wstring SceneLoad::getDisplayName() const
@@ -99,14 +71,8 @@ bool SceneLoad::procItemEvent(const ItemEvent& event)
         }
         fitObjectLength(event, true);
         return true;
-    case ItemEvent::ObjectSplit:
-    case ItemEvent::TimelineDragA:
-    case ItemEvent::TimelineDragB:
-        return adjustPlayRange(event);
-    case ItemEvent::ShowFileInformation:
-        return showMediaInfo();
     default:
-        return false;
+        return procCommonEvent(event);
     }
 }
 

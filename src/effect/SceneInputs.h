@@ -29,8 +29,6 @@ public:
     bool openFileItemControl(SettingPanel& panel) override;
 
 private:
-    bool getAudioRead(const Render::AudioRenderContext& context, double& start, double& rate);
-
     EffectItemNumber position{items, L"再生位置", 0, 0, 100000, 0.001};
     EffectItemNumber speed{items, L"再生速度", 100, -2000, 2000, 0.01};
     EffectItemInteger scene{items, effectName, 0, 0, 1000000, EffectItem::TypeScene};

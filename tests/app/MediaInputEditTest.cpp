@@ -16,29 +16,11 @@ using Effect::ItemEvent;
 
 namespace {
 
-// "C:\\clip.fake" is 1 s of pictures at 10 fps with sound; "yc48" and "yuy2" in a path give that
-// picture format; "missing" cannot be read.
-class FormatReader : public FakeInputReader {
-public:
-    using FakeInputReader::FakeInputReader;
-    std::shared_ptr<Plugin::InputFile> open(const std::wstring& path, int track) override
-    {
-        auto file = FakeInputReader::open(path, track);
-        if (file && path.find(L"yuy2") != std::wstring::npos) {
-            file->format = 107;
-        }
-        if (file && path.find(L"yc48") != std::wstring::npos) {
-            file->format = 13;
-        }
-        return file;
-    }
-};
-
 class MediaInputEditTest : public UndoTest::UndoFixture {
 protected:
     MediaInputEditTest()
     {
-        System::Singleton<Plugin::InputService>::instance->registerPlugin(std::make_shared<FormatReader>(media));
+        System::Singleton<Plugin::InputService>::instance->registerPlugin(std::make_shared<FakeFormatReader>(media));
         System::Singleton<Plugin::InputService>::instance->updateExtTypeList();
         App::installMediaInputHooks(edit());
         edit().getHooks().postError = [this](const std::wstring& text) { errors.push_back(text); };

@@ -20,23 +20,6 @@
 
 namespace {
 
-// Pictures of a path holding "yuy2" or "yc48" come in that format.
-class FormatReader : public FakeInputReader {
-public:
-    using FakeInputReader::FakeInputReader;
-    std::shared_ptr<Plugin::InputFile> open(const std::wstring& path, int track) override
-    {
-        auto file = FakeInputReader::open(path, track);
-        if (file && path.find(L"yuy2") != std::wstring::npos) {
-            file->format = 107;
-        }
-        if (file && path.find(L"yc48") != std::wstring::npos) {
-            file->format = 13;
-        }
-        return file;
-    }
-};
-
 struct FakeControl : Effect::ItemControl {
     bool setItemEventHook() override
     {
@@ -91,7 +74,7 @@ class MediaInputPanelTest : public ::testing::Test {
 protected:
     MediaInputPanelTest()
     {
-        System::Singleton<Plugin::InputService>::instance->registerPlugin(std::make_shared<FormatReader>(media));
+        System::Singleton<Plugin::InputService>::instance->registerPlugin(std::make_shared<FakeFormatReader>(media));
         System::Singleton<Plugin::InputService>::instance->updateExtTypeList();
     }
 
