@@ -1,5 +1,6 @@
 #include "effect/EffectService.h"
 
+#include "effect/AudioFilters.h"
 #include "effect/BasicEffects.h"
 #include "effect/BuiltinMovements.h"
 #include "effect/GroupAudioControl.h"
@@ -110,9 +111,9 @@ constexpr BuiltinEffect builtinEffects[] = {
     {BasicAngle::effectName, &add<BasicAngle>},
     {BasicExpand::effectName, &add<BasicExpand>},
     {BasicInvert::effectName, &add<BasicInvert>},
-    {L"音量フェード", nullptr}, // AudioFadeFilter
-    {L"モノラル化", nullptr},   // AudioMonoFilter
-    {L"音量調整", nullptr},     // AudioVolume
+    {AudioFadeFilter::effectName, &add<AudioFadeFilter>},
+    {AudioMonoFilter::effectName, &add<AudioMonoFilter>},
+    {AudioVolume::effectName, &add<AudioVolume>},
 };
 
 } // namespace
