@@ -8,6 +8,7 @@
 #include "effect/ImageLoad.h"
 #include "effect/MovieLoad.h"
 #include "effect/OutputEffects.h"
+#include "effect/PlacementFilters.h"
 #include "effect/SceneInputs.h"
 
 #include <cassert>
@@ -93,8 +94,8 @@ constexpr BuiltinEffect builtinEffects[] = {
     {L"ノイズ", nullptr},                     // NoiseFilter
     {L"モザイク", nullptr},                   // MosaicFilter
     {L"オフスクリーン描画", nullptr},         // TempDraw
-    {L"画像ループ", nullptr},                 // ImageLoop
-    {L"オブジェクト分割", nullptr},           // ObjectDivide
+    {ImageLoop::effectName, &add<ImageLoop>},
+    {ObjectDivide::effectName, &add<ObjectDivide>},
     {L"フェード", nullptr},                   // FadeFilter
     {L"ワイプ", nullptr},                     // WipeFilter
     {L"シーンチェンジ", nullptr},             // SceneChange

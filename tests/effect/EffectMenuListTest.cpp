@@ -72,17 +72,19 @@ TEST_F(EffectMenuListTest, SelectorsListTheirEntriesInOrder)
         // The built-in basic effects come first, in registration order.
         {201,
          1,
-         {L"座標", L"拡大率", L"透明度", L"回転", L"領域拡張", L"反転", L"映像フィルタ", L"両用フィルタ", L"光"}},
+         {L"画像ループ", L"オブジェクト分割", L"座標", L"拡大率", L"透明度", L"回転", L"領域拡張", L"反転",
+          L"映像フィルタ", L"両用フィルタ", L"光"}},
         {201, 2, {L"音量フェード", L"モノラル化", L"音量調整", L"音声フィルタ", L"両用フィルタ"}},
         {201,
          3,
-         {L"座標", L"拡大率", L"透明度", L"回転", L"領域拡張", L"反転", L"音量フェード", L"モノラル化", L"音量調整",
-          L"映像フィルタ", L"音声フィルタ", L"両用フィルタ", L"光"}},
+         {L"画像ループ", L"オブジェクト分割", L"座標", L"拡大率", L"透明度", L"回転", L"領域拡張", L"反転",
+          L"音量フェード", L"モノラル化", L"音量調整", L"映像フィルタ", L"音声フィルタ", L"両用フィルタ", L"光"}},
         {201, 4, {L"カメラフィルタ"}},
         {201,
          0,
-         {L"座標", L"拡大率", L"透明度", L"回転", L"領域拡張", L"反転", L"音量フェード", L"モノラル化", L"音量調整",
-          L"映像フィルタ", L"音声フィルタ", L"カメラフィルタ", L"両用フィルタ", L"光", L"消えた"}},
+         {L"画像ループ", L"オブジェクト分割", L"座標", L"拡大率", L"透明度", L"回転", L"領域拡張", L"反転",
+          L"音量フェード", L"モノラル化", L"音量調整", L"映像フィルタ", L"音声フィルタ", L"カメラフィルタ",
+          L"両用フィルタ", L"光", L"消えた"}},
         // Any other selector is a kind.
         {2, 0, {L"標準描画", L"基本出力", L"出力", L"粒子出力"}},
         {101, 0, {L"光", L"消えた"}},
@@ -121,8 +123,8 @@ TEST_F(EffectMenuListTest, EntriesCarryTheirLabelsAndStoredSettings)
     for (const std::wstring* label : registry->getEffectLabelList()) {
         labels.push_back(*label);
     }
-    EXPECT_THAT(labels,
-                ElementsAre(L"制御", L"オブジェクト制御", L"基本効果", L"音声効果", L"装飾", L"音声", L"効果\\光"));
+    EXPECT_THAT(labels, ElementsAre(L"制御", L"オブジェクト制御", L"配置", L"基本効果", L"音声効果", L"装飾", L"音声",
+                                    L"効果\\光"));
 }
 
 } // namespace

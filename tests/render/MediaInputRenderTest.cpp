@@ -5,6 +5,7 @@
 #include "effect/ImageLoad.h"
 #include "effect/MovieLoad.h"
 #include "effect/OutputEffects.h"
+#include "effect/PlacementFilters.h"
 #include "effect/SceneInputs.h"
 #include "event/EventService.h"
 #include "gpu/ContextLock.h"
@@ -393,4 +394,125 @@ TEST_F(MediaInputRenderTest, ASceneObjectShowsAnotherSceneAndItsOwnSceneEmpty)
 
     System::Singleton<Cache::CacheService>::instance->getImageCache().setSceneFrameRenderer({});
     Cache::setSceneLookup({});
+}
+
+namespace {
+
+// Records each picture the object hands to its output: width, placement and object index.
+class RecordingOutput : public Effect::EffectBase {
+public:
+    RecordingOutput() : EffectBase(L"test-recording-output", KindOutput, MediaVideo) {}
+    std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<RecordingOutput>(); }
+    void outputVideo(Render::RenderContext& context, ::Media::RenderBuffer*, ImagePtr image) override
+    {
+        pieces.push_back({image->width, image->height, context.view.x, context.view.y, context.index, context.num});
+    }
+
+    struct Piece {
+        uint32_t width, height;
+        float x, y;
+        int index, num;
+        bool operator==(const Piece&) const = default;
+    };
+    std::vector<Piece> pieces;
+};
+
+constexpr Bgr leftColor{0, 0, 255};
+constexpr Bgr rightColor{255, 0, 0};
+
+// The left half in one colour, the right half in another.
+Bytes halvesDib(int w, int h)
+{
+    Bytes dib;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const Bgr c = x < w / 2 ? leftColor : rightColor;
+            dib.insert(dib.end(), {c.b, c.g, c.r});
+        }
+    }
+    return dib;
+}
+
+} // namespace
+
+TEST_F(MediaInputRenderTest, AnImageLoopRepeatsAndWrapsThePicture)
+{
+    TempInstall::write(path(L"halves.bmp"),
+                       TestMedia::toString(TestMedia::makeBmp({width, height, 24, halvesDib(width, height)})));
+    struct Case {
+        int columns;
+        double offsetX;
+        bool individual;
+        // Whether the frame's left half shows the picture's left colour.
+        bool leftFirst;
+    };
+    const Case cases[] = {
+        {1, 0.0, false, true},
+        // Half a picture to the side wraps the halves around.
+        {1, 0.5, false, false},
+        {1, -1.5, false, false},
+        // Two pictures side by side, centred: the frame shows the middle, where they meet.
+        {2, 0.0, false, false},
+        {2, 0.0, true, false},
+        {2, 0.5, true, true},
+    };
+    for (const Case& c : cases) {
+        scene().clearAllLayers();
+        auto image = std::make_shared<Effect::ImageLoad>();
+        itemNamed<Effect::EffectItemFile>(*image, L"ファイル").path = path(L"halves.bmp");
+        auto object = place(0, 0, 99, image);
+        auto loop = std::make_shared<Effect::ImageLoop>();
+        loop->createCommonResource();
+        itemNamed<Effect::EffectItemNumber>(*loop, L"横回数").setValue(c.columns, 0);
+        itemNamed<Effect::EffectItemNumber>(*loop, L"オフセットX").setValue(c.offsetX, 0);
+        itemNamed<Effect::EffectItemCheck>(*loop, L"個別オブジェクト").value = c.individual;
+        object->effects.push_back(loop);
+        const std::vector<Pixel> pixels = render(1);
+        const std::string what =
+            std::to_string(c.columns) + " x offset " + std::to_string(c.offsetX) + (c.individual ? " individual" : "");
+        ASSERT_EQ(pixels.size(), size_t(width * height)) << what;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const bool left = (x < width / 2) == c.leftFirst;
+                const Pixel expected = opaque(left ? leftColor : rightColor);
+                EXPECT_TRUE(closeTo(pixels[y * width + x], expected))
+                    << what << " at " << x << "," << y << ": " << describe(pixels[y * width + x]);
+            }
+        }
+    }
+}
+
+TEST_F(MediaInputRenderTest, AnObjectDivisionDrawsEachPieceAsAnObject)
+{
+    constexpr int wide = 10;
+    TempInstall::write(path(L"wide.bmp"),
+                       TestMedia::toString(TestMedia::makeBmp({wide, height, 24, halvesDib(wide, height)})));
+    auto image = std::make_shared<Effect::ImageLoad>();
+    itemNamed<Effect::EffectItemFile>(*image, L"ファイル").path = path(L"wide.bmp");
+    auto output = std::make_shared<RecordingOutput>();
+    auto object = place(0, 0, 99, image, output);
+    auto divide = std::make_shared<Effect::ObjectDivide>();
+    itemNamed<Effect::EffectItemNumber>(*divide, L"横分割数").setValue(3, 0);
+    itemNamed<Effect::EffectItemNumber>(*divide, L"縦分割数").setValue(2, 0);
+    object->effects.push_back(divide);
+    render(0);
+    // Columns of 3, 3 and 4 pixels, rows of 3; each piece stands where it lay in the picture.
+    using Piece = RecordingOutput::Piece;
+    const std::vector<Piece> expected = {
+        {3, 3, -3.5f, -1.5f, 0, 6}, {3, 3, -0.5f, -1.5f, 1, 6}, {4, 3, 3.0f, -1.5f, 2, 6},
+        {3, 3, -3.5f, 1.5f, 3, 6},  {3, 3, -0.5f, 1.5f, 4, 6},  {4, 3, 3.0f, 1.5f, 5, 6},
+    };
+    EXPECT_EQ(output->pieces, expected);
+
+    // Drawn by the plain output, the pieces put the picture back together.
+    scene().clearAllLayers();
+    placeInput<Effect::ImageLoad>(0, 0, 99, path(L"halves.bmp"));
+    TempInstall::write(path(L"halves.bmp"),
+                       TestMedia::toString(TestMedia::makeBmp({width, height, 24, halvesDib(width, height)})));
+    auto whole = scene().findObjectAtFrame(0, 0, 1);
+    whole->effects.push_back(std::make_shared<Effect::ObjectDivide>());
+    const std::vector<Pixel> pixels = render(0);
+    for (int x = 0; x < width; ++x) {
+        EXPECT_TRUE(closeTo(pixels[2 * width + x], opaque(x < width / 2 ? leftColor : rightColor))) << x;
+    }
 }
