@@ -1,11 +1,15 @@
 #include "app/MediaInputHooks.h"
 
+#include "cache/CacheService.h"
 #include "edit/EditService.h"
 #include "edit/Object.h"
 #include "edit/Scene.h"
 #include "edit/UpdateSection.h"
 #include "effect/EffectBase.h"
+#include "effect/InputMovieEffect.h"
 #include "effect/MediaEditHooks.h"
+#include "plugin/InputService.h"
+#include "system/Singleton.h"
 
 #include <algorithm>
 
@@ -61,6 +65,20 @@ void installMediaInputHooks(Edit::EditService& edit)
 void removeMediaInputHooks()
 {
     Effect::getMediaEditHooks() = {};
+}
+
+void clearMediaCaches()
+{
+    if (auto* caches = System::Singleton<Cache::CacheService>::instance) {
+        caches->getVramCache().clear();
+        caches->getImageCache().clear();
+        caches->getWaveformCache().clear();
+        caches->getAudioCache().clear();
+    }
+    if (auto* input = System::Singleton<Plugin::InputService>::instance) {
+        input->clearFileCache();
+    }
+    Effect::InputMovieEffect::incrementMediaChangeCount();
 }
 
 } // namespace App

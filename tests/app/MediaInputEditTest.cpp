@@ -4,9 +4,12 @@
 
 #include "app/MediaInputHooks.h"
 #include "cache/CacheService.h"
+#include "effect/ImageLoad.h"
 #include "effect/MovieLoad.h"
+#include "effect/SceneInputs.h"
 #include "plugin/InputService.h"
 #include "support/FakeMedia.h"
+#include "system/Text.h"
 #include "undo/UndoTestSupport.h"
 #include "window/BaseMenu.h"
 
@@ -182,4 +185,95 @@ TEST_F(MediaInputEditTest, AYc48SourceGreysTheRangeMenu)
     movie->buildYuvMenu(menu);
     EXPECT_NE(::GetMenuState(menu.getHandle(), 1, MF_BYPOSITION) & MF_GRAYED, 0u);
     EXPECT_EQ(::GetMenuItemCount(::GetSubMenu(menu.getHandle(), 1)), 0);
+}
+
+TEST_F(MediaInputEditTest, ClearingTheCachesMakesInputsReadTheirFilesAgain)
+{
+    placeMovie(0, 29, L"C:\\clip.fake");
+    ASSERT_TRUE(movie->updateMediaInfo());
+    auto& images = System::Singleton<Cache::CacheService>::instance->getImageCache();
+    ASSERT_NE(images.getMovieFrame(L"C:\\clip.fake", 0, 0.0), nullptr);
+    EXPECT_GT(images.preload().getTotal(), 0);
+    const int count = Effect::InputMovieEffect::getMediaChangeCount();
+    App::clearMediaCaches();
+    EXPECT_EQ(Effect::InputMovieEffect::getMediaChangeCount(), count + 1);
+    EXPECT_EQ(images.preload().getTotal(), 0);
+    EXPECT_NE(movie->getMediaInfo().changeCount, Effect::InputMovieEffect::getMediaChangeCount());
+    EXPECT_TRUE(movie->updateMediaInfo());
+    EXPECT_EQ(movie->getMediaInfo().changeCount, count + 1);
+}
+
+TEST_F(MediaInputEditTest, ImageItemEvents)
+{
+    auto image = std::make_shared<Effect::ImageLoad>();
+    auto target = scene().addObject(7, 0, 9);
+    target->effects.push_back(image);
+    const auto event = [&](int type, decltype(ItemEvent::argument) argument, Edit::UpdateSection* scope) {
+        return image->procItemEvent({type, scope, target.get(), image, std::move(argument)});
+    };
+    // An empty path: nothing to check.
+    EXPECT_FALSE(event(ItemEvent::ItemChanged, image->items[0], nullptr));
+    EXPECT_TRUE(event(ItemEvent::FileGiven, std::wstring(L"C:\\picture.fake"), nullptr));
+    EXPECT_STREQ(image->items[0]->getFilePath(), L"C:\\picture.fake");
+    EXPECT_TRUE(event(ItemEvent::ItemChanged, image->items[0], nullptr));
+    {
+        auto scope = edit().createUpdateSection();
+        EXPECT_TRUE(event(ItemEvent::ItemChanged, image->items[2], &scope));
+        EXPECT_TRUE(scope.settingPanelsRebuild);
+    }
+    image->items[2]->to<Effect::EffectItemCheck>().value = true;
+    image->updateItemState();
+    EXPECT_TRUE(image->items[1]->to<Effect::EffectItemNumber>().visible);
+    EXPECT_EQ(image->getFileInformationText(), L"C:\\picture.fake\nImage: 4 x 2 \nPlugin: Fake");
+
+    image->items[0]->setFilePath(L"C:\\missing.fake");
+    EXPECT_FALSE(event(ItemEvent::ItemChanged, image->items[0], nullptr));
+    EXPECT_STREQ(image->items[0]->getFilePath(), L"");
+    EXPECT_EQ(errors, std::vector<std::wstring>{L"このファイルには対応していません"});
+    EXPECT_EQ(image->getFileInformationText(), L"");
+}
+
+TEST_F(MediaInputEditTest, ASceneChoiceFitsTheObjectToTheScene)
+{
+    Cache::setSceneLookup([this](int number) -> std::optional<Cache::SceneSource> {
+        const std::shared_ptr<Edit::Scene> found = edit().getProject().findScene(number);
+        if (!found) {
+            return std::nullopt;
+        }
+        return Cache::SceneSource{found.get(), found->videoRate, found->videoScale, found->audioRate};
+    });
+    Edit::Scene& inner = *edit().getProject().getScene(3);
+    inner.addObject(0, 0, 59);
+    inner.updateLayerObjects();
+    auto input = std::make_shared<Effect::SceneLoad>();
+    auto target = scene().addObject(7, 0, 9);
+    target->effects.push_back(input);
+    scene().updateLayerObjects();
+    auto& number = input->items[2]->to<Effect::EffectItemInteger>();
+    number.value = 3;
+    {
+        auto scope = edit().createUpdateSection();
+        scope.beginUndo();
+        EXPECT_TRUE(input->procItemEvent({ItemEvent::ItemChanged, &scope, target.get(), input, input->items[2]}));
+    }
+    // 60 frames of a 30 fps scene in a 30 fps scene.
+    EXPECT_EQ(target->end - target->start + 1, 60);
+    EXPECT_NE(input->getMediaInfoText().find(L"TotalTime: "), std::wstring::npos);
+    number.value = 0;
+    {
+        auto scope = edit().createUpdateSection();
+        EXPECT_FALSE(input->procItemEvent({ItemEvent::ItemChanged, &scope, target.get(), input, input->items[2]}));
+    }
+    EXPECT_EQ(input->getMediaInfoText(), L"");
+    Cache::setSceneLookup({});
+}
+
+TEST_F(MediaInputEditTest, TheFileInformationNamesItsFormats)
+{
+    placeMovie(0, 29, L"C:\\yuy2.fake");
+    EXPECT_EQ(movie->getMediaInfoText(), L"C:\\yuy2.fake\nTotalTime: " + System::formatTimeSecond(1.0) +
+                                             L"\nVideo: 4 x 2 / 10fps / YUY2\nAudio: 0.008khz / 2ch / PCM(float)32bit\n"
+                                             L"Plugin: Fake");
+    movie->items[2]->setFilePath(L"C:\\missing.fake");
+    EXPECT_EQ(movie->getMediaInfoText(), L"C:\\missing.fake");
 }
