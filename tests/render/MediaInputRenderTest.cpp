@@ -180,16 +180,21 @@ protected:
         return object;
     }
 
+    // The frame read back; empty, with a failure, when it does not come (a dropped frame would
+    // otherwise hang the test).
     std::vector<Pixel> render(int frame)
     {
-        std::promise<std::vector<Pixel>> done;
+        auto done = std::make_shared<std::promise<std::vector<Pixel>>>();
         worker->requestRenderingFrame(RenderTaskType::OneShot, frame,
-                                      [this, &done](int, Media::RenderBuffer& buffer, Anchor::AnchorList&) {
+                                      [this, done](int, Media::RenderBuffer& buffer, Anchor::AnchorList&) {
                                           const Gpu::ContextLock lock(*service().context);
-                                          done.set_value(readHalfPixels(service(), buffer.createShaderResourceView()));
+                                          done->set_value(readHalfPixels(service(), buffer.createShaderResourceView()));
                                       });
-        auto future = done.get_future();
-        EXPECT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        auto future = done->get_future();
+        if (future.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            ADD_FAILURE() << "frame " << frame << " was not delivered";
+            return {};
+        }
         return future.get();
     }
 
