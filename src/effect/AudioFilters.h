@@ -9,15 +9,21 @@ namespace Effect {
 
 inline constexpr const wchar_t* audioCategory = L"音声効果";
 
-// "音量調整": scales the gains; the samples stay as they are.
-class AudioVolume : public EffectBase {
-public:
-    static constexpr const wchar_t* effectName = L"音量調整";
-    AudioVolume() : EffectBase(effectName, KindFilter, MediaAudio)
+// The header the three share: an audio filter of "音声効果".
+class AudioFilter : public EffectBase {
+protected:
+    explicit AudioFilter(const wchar_t* name) : EffectBase(name, KindFilter, MediaAudio)
     {
         target = TargetAudio;
         category = audioCategory;
     }
+};
+
+// "音量調整": scales the gains; the samples stay as they are.
+class AudioVolume : public AudioFilter {
+public:
+    static constexpr const wchar_t* effectName = L"音量調整";
+    AudioVolume() : AudioFilter(effectName) {}
     std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<AudioVolume>(); }
     AudioPtr filterAudio(Render::AudioRenderContext& context, AudioPtr buffer) override;
 
@@ -28,14 +34,10 @@ private:
 };
 
 // "音量フェード": ramps in after the object's start and out before its end, in seconds.
-class AudioFadeFilter : public EffectBase {
+class AudioFadeFilter : public AudioFilter {
 public:
     static constexpr const wchar_t* effectName = L"音量フェード";
-    AudioFadeFilter() : EffectBase(effectName, KindFilter, MediaAudio)
-    {
-        target = TargetAudio;
-        category = audioCategory;
-    }
+    AudioFadeFilter() : AudioFilter(effectName) {}
     std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<AudioFadeFilter>(); }
     AudioPtr filterAudio(Render::AudioRenderContext& context, AudioPtr buffer) override;
 
@@ -45,14 +47,10 @@ private:
 };
 
 // "モノラル化": both channels carry one weighted sum of the two.
-class AudioMonoFilter : public EffectBase {
+class AudioMonoFilter : public AudioFilter {
 public:
     static constexpr const wchar_t* effectName = L"モノラル化";
-    AudioMonoFilter() : EffectBase(effectName, KindFilter, MediaAudio)
-    {
-        target = TargetAudio;
-        category = audioCategory;
-    }
+    AudioMonoFilter() : AudioFilter(effectName) {}
     std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<AudioMonoFilter>(); }
     AudioPtr filterAudio(Render::AudioRenderContext& context, AudioPtr buffer) override;
 
