@@ -93,7 +93,7 @@ constexpr BuiltinEffect builtinEffects[] = {
     {L"インターレース解除", nullptr},         // DeinterlaceFilter
     {L"ノイズ", nullptr},                     // NoiseFilter
     {L"モザイク", nullptr},                   // MosaicFilter
-    {L"オフスクリーン描画", nullptr},         // TempDraw
+    {TempDraw::effectName, &add<TempDraw>},
     {ImageLoop::effectName, &add<ImageLoop>},
     {ObjectDivide::effectName, &add<ObjectDivide>},
     {L"フェード", nullptr},                   // FadeFilter

@@ -83,6 +83,32 @@ void OutputShaderEffect::drawObject(Render::RenderContext& context, Media::Rende
     drawVertexList(image, *drawn);
 }
 
+void OutputShaderEffect::drawObjectToImage(Render::RenderContext& context, Media::ResourceBuffer& target,
+                                           Media::ResourceBuffer* image)
+{
+    Media::Direct3DService& service = lockedService();
+    const std::shared_ptr<Media::VertexList> geometry = context.geometry;
+    if (!image && !geometry) {
+        return;
+    }
+    OutputView view = context.getOutputView();
+    const Anchor::Matrix4 viewProjection =
+        view.getCameraView() || view.getGroupView()
+            ? view.getViewProjectionMatrix()
+            : view.getScreenMatrix(static_cast<float>(target.width), static_cast<float>(target.height));
+    view.alpha = 1.0f;
+    view.culling = false;
+    uploadDrawConstants(view, view.getWorldMatrix() * viewProjection, 0);
+    setDrawState(view, geometry != nullptr);
+    std::shared_ptr<Media::VertexList> drawn = geometry;
+    if (!drawn) {
+        drawn = Media::VertexListQuadPosUvCommon::getQuad(image->width, image->height);
+    }
+    service.setRenderTarget(target.createRenderTargetView());
+    drawn->setShader();
+    drawVertexList(image, *drawn);
+}
+
 void OutputShaderEffect::drawObjectDirect(Render::RenderContext& context, Media::RenderBuffer& frame,
                                           Media::ResourceBuffer* image)
 {

@@ -34,6 +34,10 @@ public:
     // and blend from the output view.
     void drawObjectDirect(Render::RenderContext& context, Media::RenderBuffer& frame, Media::ResourceBuffer* image);
 
+    // The object drawn as the output view places it, opaque and unblended, into an image of its
+    // own instead of the frame (the off-screen filter).
+    void drawObjectToImage(Render::RenderContext& context, Media::ResourceBuffer& target, Media::ResourceBuffer* image);
+
     // The blend index the object passes take: 0..19, anything else draws as "通常".
     static int objectBlend(int blend) { return blend >= 0 && blend < 20 ? blend : 0; }
     // The whole-pixel offset of the direct copy: where frame pixel 0 reads the image.

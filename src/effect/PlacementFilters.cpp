@@ -1,6 +1,7 @@
 #include "effect/PlacementFilters.h"
 
 #include "media/Direct3DService.h"
+#include "media/RenderBuffer.h"
 #include "media/ResourceBuffer.h"
 #include "render/RenderContext.h"
 #include "resource/ResourceService.h"
@@ -148,6 +149,27 @@ EffectBase::ImagePtr ObjectDivide::filterVideo(Render::RenderContext& context, I
     }
     pieces.finish(static_cast<float>(width), static_cast<float>(height));
     return nullptr;
+}
+
+EffectBase::ImagePtr TempDraw::filterVideo(Render::RenderContext& context, ImagePtr image)
+{
+    ::Media::RenderBuffer* frame = context.view.target;
+    if (!image || context.offscreen || !frame || frame->width == 0 || frame->height == 0) {
+        return image;
+    }
+    auto drawn = ::Media::ResourceBuffer::create(frame->width, frame->height, image->getFormat());
+    const float transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    drawn->clear(transparent);
+    drawObjectToImage(context, *drawn, image.get());
+    // The placement is in the picture now: what follows draws it where it stands.
+    context.offscreen = true;
+    context.dirty = true;
+    Effect::OutputView& view = context.view;
+    view.x = view.y = view.z = 0.0f;
+    view.rx = view.ry = view.rz = 0.0f;
+    view.cx = view.cy = view.cz = 0.0f;
+    view.zoomX = view.zoomY = view.zoomZ = 1.0f;
+    return drawn;
 }
 
 } // namespace Effect

@@ -3,6 +3,7 @@
 #include "effect/EffectBase.h"
 #include "effect/EffectItemCheck.h"
 #include "effect/EffectItemNumber.h"
+#include "effect/OutputShaderEffect.h"
 #include "media/PixelShader.h"
 
 // Filters that arrange the object's picture: repeated in a grid, or cut into separate objects.
@@ -51,6 +52,16 @@ public:
 private:
     EffectItemNumber columns{items, L"横分割数", 10, 1, 100, 1};
     EffectItemNumber rows{items, L"縦分割数", 10, 1, 100, 1};
+};
+
+// "オフスクリーン描画": the object drawn into a frame-sized picture as its output would place it,
+// so that the filters after it work on the object as it stands in the frame.
+class TempDraw : public EffectBase, public OutputShaderEffect {
+public:
+    static constexpr const wchar_t* effectName = L"オフスクリーン描画";
+    TempDraw() : EffectBase(effectName, KindFilter, MediaVideo) {}
+    std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<TempDraw>(); }
+    ImagePtr filterVideo(Render::RenderContext& context, ImagePtr image) override;
 };
 
 } // namespace Effect

@@ -2,6 +2,7 @@
 // and compared with the pictures the test wrote.
 #include "cache/CacheService.h"
 #include "edit/EditService.h"
+#include "effect/BasicEffects.h"
 #include "effect/ImageLoad.h"
 #include "effect/MovieLoad.h"
 #include "effect/OutputEffects.h"
@@ -519,5 +520,34 @@ TEST_F(MediaInputRenderTest, AnObjectDivisionDrawsEachPieceAsAnObject)
     const std::vector<Pixel> pixels = render(0);
     for (int x = 0; x < width; ++x) {
         EXPECT_TRUE(closeTo(pixels[2 * width + x], opaque(x < width / 2 ? leftColor : rightColor))) << x;
+    }
+}
+
+TEST_F(MediaInputRenderTest, OffscreenDrawingBakesThePlacementIntoAFramePicture)
+{
+    const Pixel clear{0, 0, 0, 0};
+    for (const int drawers : {0, 1, 2}) {
+        scene().clearAllLayers();
+        auto object = place(0, 0, 99, [this] {
+            auto movie = std::make_shared<Effect::MovieLoad>();
+            movie->items[2]->setFilePath(path(L"movie.avi").c_str());
+            return movie;
+        }());
+        auto move = std::make_shared<Effect::BasicMove>();
+        itemNamed<Effect::EffectItemNumber>(*move, L"X").setValue(2, 0);
+        object->effects.push_back(move);
+        for (int i = 0; i < drawers; ++i) {
+            object->effects.push_back(std::make_shared<Effect::TempDraw>());
+        }
+        // Moved by 2 once, however many off-screen draws: the picture stands at columns 4 to 7.
+        const std::vector<Pixel> pixels = render(0);
+        ASSERT_EQ(pixels.size(), size_t(width * height));
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const Pixel expected = x >= 4 ? opaque(movieColor(0)) : clear;
+                EXPECT_TRUE(closeTo(pixels[y * width + x], expected))
+                    << drawers << " draws at " << x << "," << y << ": " << describe(pixels[y * width + x]);
+            }
+        }
     }
 }
