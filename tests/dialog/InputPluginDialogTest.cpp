@@ -1,6 +1,7 @@
 #include "dialog/InputPluginDialog.h"
 
 #include "dialog/MediaDialogFixture.h"
+#include "effect/InputMovieEffect.h"
 #include "support/MediaFileWriter.h"
 #include "window/BaseMenu.h"
 
@@ -151,7 +152,9 @@ TEST_F(RealInputInputPluginDialog, TheLastRowMovedToTheTopComesFirstAndTheOthers
             clickOk(dialog);
         },
     });
+    const int changeCount = Effect::InputMovieEffect::getMediaChangeCount();
     ASSERT_TRUE(Dialog::InputPluginDialog(L"入力プラグインの設定").show());
+    EXPECT_EQ(Effect::InputMovieEffect::getMediaChangeCount(), changeCount + 1);
     EXPECT_EQ(driver.getStepCount(), 2u);
     EXPECT_EQ(reader->priority, 0);
     const std::vector<std::shared_ptr<Plugin::InputPlugin>>& plugins = input().getPluginList();
@@ -239,7 +242,9 @@ TEST_F(RealInputInputPluginDialog, CancelAfterReorderingAndEditingChangesNothing
             DialogTest::pressKey(VK_ESCAPE);
         },
     });
+    const int changeCount = Effect::InputMovieEffect::getMediaChangeCount();
     EXPECT_FALSE(Dialog::InputPluginDialog(L"入力プラグインの設定").show());
+    EXPECT_EQ(Effect::InputMovieEffect::getMediaChangeCount(), changeCount);
     EXPECT_EQ(driver.getStepCount(), 4u);
     EXPECT_EQ(readerNames(), before);
     for (size_t i = 0; i < input().getPluginList().size(); ++i) {
