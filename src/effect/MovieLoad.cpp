@@ -7,6 +7,7 @@
 #include "edit/Object.h"
 #include "edit/UpdateSection.h"
 #include "effect/SettingPanel.h"
+#include "gpu/ContextLock.h"
 #include "media/AudioBuffer.h"
 #include "media/ImageBuffer.h"
 #include "media/ResourceBuffer.h"
@@ -146,8 +147,11 @@ EffectBase::ImagePtr MovieLoad::inputVideo(Render::RenderContext& context)
     if (!cacheService || !updateMediaInfo()) {
         return nullptr;
     }
-    const std::shared_ptr<::Media::ImageBuffer> image =
-        cacheService->getImageCache().getMovieFrame(file.path, getTrackIndex(), getVideoPlayTime(context));
+    std::shared_ptr<::Media::ImageBuffer> image;
+    // The frame may still be loading: no waiting with the GPU held.
+    Gpu::ContextLock::releasedDuring([&] {
+        image = cacheService->getImageCache().getMovieFrame(file.path, getTrackIndex(), getVideoPlayTime(context));
+    });
     const int setting[2] = {yuv.space, yuv.range};
     return Cache::makeResourceBuffer(image, setting);
 }

@@ -6,7 +6,9 @@
 #include "edit/UpdateSection.h"
 #include "effect/MediaEditHooks.h"
 #include "effect/MovieLoad.h"
+#include "gpu/ContextLock.h"
 #include "media/AudioBuffer.h"
+#include "media/ImageBuffer.h"
 #include "media/RenderBuffer.h"
 #include "media/ResourceBuffer.h"
 #include "render/AudioRenderContext.h"
@@ -28,9 +30,12 @@ EffectBase::ImagePtr SceneLoad::inputVideo(Render::RenderContext& context)
     if (!cacheService || scene.value == 0 || !updateMediaInfo()) {
         return nullptr;
     }
+    std::shared_ptr<::Media::ImageBuffer> frame;
+    // The scene's frame may still be drawing: no waiting with the GPU held.
+    Gpu::ContextLock::releasedDuring(
+        [&] { frame = cacheService->getImageCache().getMovieFrame(getSourceName(), 0, getVideoPlayTime(context)); });
     const int noSetting[2] = {0, 0};
-    return Cache::makeResourceBuffer(
-        cacheService->getImageCache().getMovieFrame(getSourceName(), 0, getVideoPlayTime(context)), noSetting);
+    return Cache::makeResourceBuffer(frame, noSetting);
 }
 
 void SceneLoad::preInputVideo(Render::RenderContext& context)
