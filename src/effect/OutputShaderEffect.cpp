@@ -43,6 +43,14 @@ Media::Direct3DService& OutputShaderEffect::lockedService()
     return service;
 }
 
+// The camera's or group's projection, else the screen of the target's size.
+Anchor::Matrix4 OutputShaderEffect::getViewProjection(const OutputView& view, uint32_t width, uint32_t height)
+{
+    return view.getCameraView() || view.getGroupView()
+               ? view.getViewProjectionMatrix()
+               : view.getScreenMatrix(static_cast<float>(width), static_cast<float>(height));
+}
+
 void OutputShaderEffect::drawObject(Render::RenderContext& context, Media::RenderBuffer& frame,
                                     Media::ResourceBuffer* image)
 {
@@ -56,10 +64,7 @@ void OutputShaderEffect::drawObject(Render::RenderContext& context, Media::Rende
         return;
     }
     const bool underCamera = context.view.cameraControl != nullptr;
-    const Anchor::Matrix4 viewProjection =
-        view.getCameraView() || view.getGroupView()
-            ? view.getViewProjectionMatrix()
-            : view.getScreenMatrix(static_cast<float>(frame.width), static_cast<float>(frame.height));
+    const Anchor::Matrix4 viewProjection = getViewProjection(view, frame.width, frame.height);
     const int blend = objectBlend(view.blend);
     uploadDrawConstants(view, view.getWorldMatrix() * viewProjection, blend);
     setDrawState(view, geometry != nullptr);
@@ -92,10 +97,7 @@ void OutputShaderEffect::drawObjectToImage(Render::RenderContext& context, Media
         return;
     }
     OutputView view = context.getOutputView();
-    const Anchor::Matrix4 viewProjection =
-        view.getCameraView() || view.getGroupView()
-            ? view.getViewProjectionMatrix()
-            : view.getScreenMatrix(static_cast<float>(target.width), static_cast<float>(target.height));
+    const Anchor::Matrix4 viewProjection = getViewProjection(view, target.width, target.height);
     view.alpha = 1.0f;
     view.culling = false;
     uploadDrawConstants(view, view.getWorldMatrix() * viewProjection, 0);

@@ -50,6 +50,7 @@ private:
     // The services, after checking that the caller holds the GPU lock.
     static Media::Direct3DService& lockedService();
     static Resource::ResourceService& resources() { return Resource::ResourceService::Get(); }
+    static Anchor::Matrix4 getViewProjection(const OutputView& view, uint32_t width, uint32_t height);
     void setDrawState(const OutputView& view, bool hasGeometry);
     void uploadDrawConstants(const OutputView& view, const Anchor::Matrix4& worldViewProjection, int blend);
     void bindDepthTargets(Media::RenderBuffer& frame);
