@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 
 namespace Effect {
@@ -121,10 +122,10 @@ std::wstring ImageSequence::fileFor(int number, const std::wstring& chosen) cons
     if (names_.empty()) {
         return chosen;
     }
-    for (int i = std::clamp(number, first_, last_); i >= first_; --i) {
-        if (const auto found = names_.find(i); found != names_.end()) {
-            return prefix_ + found->second + extension_;
-        }
+    // The last number not above the wanted one; every number kept is at least the first.
+    const auto above = names_.upper_bound(std::clamp(number, first_, last_));
+    if (above != names_.begin()) {
+        return prefix_ + std::prev(above)->second + extension_;
     }
     return chosen;
 }

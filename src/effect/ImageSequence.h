@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 namespace Effect {
 
@@ -43,8 +43,9 @@ private:
     int last_ = 0;
     std::wstring prefix_;
     std::wstring extension_;
-    // Number -> its digits as the file writes them (leading zeros kept).
-    std::unordered_map<int, std::wstring> names_{8};
+    // Number -> its digits as the file writes them (leading zeros kept). Ordered, so that the
+    // nearest lower number is one search however sparse the numbers are.
+    std::map<int, std::wstring> names_;
 };
 
 } // namespace Effect

@@ -12,6 +12,7 @@
 #include "plugin/InputService.h"
 #include "render/RenderContext.h"
 #include "support/FakeMedia.h"
+#include "support/TempInstall.h"
 #include "system/Singleton.h"
 
 #include <gtest/gtest.h>
@@ -257,4 +258,38 @@ TEST(ImageSequenceNameTest, NumberedNamesSplitAtTheLastDigitsBeforeTheExtension)
     ASSERT_TRUE(split.has_value());
     EXPECT_EQ(split->digits.size(), 999999u);
     EXPECT_EQ(Effect::parseSequenceNumber(split->digits), std::nullopt);
+}
+
+TEST(ImageSequenceTest, SparseNumbersFindTheNearestLowerFileAtOnce)
+{
+    TempInstall install;
+    for (const wchar_t* name :
+         {L"a0.png", L"a7.png", L"a2000000000.png", L"a99999999999.png", L"ab3.png", L"a12.txt"}) {
+        TempInstall::write(install.install() / name, "x");
+    }
+    const std::wstring folder = install.install().wstring() + L"\\";
+    Effect::ImageSequence sequence;
+    sequence.scan(folder + L"a0.png");
+    EXPECT_EQ(sequence.getFirst(), 0);
+    EXPECT_EQ(sequence.getLast(), 2000000000);
+    const std::wstring chosen = folder + L"a0.png";
+    struct Case {
+        int number;
+        const wchar_t* file;
+    };
+    const Case cases[] = {
+        {-5, L"a0.png"}, {6, L"a0.png"}, {7, L"a7.png"}, {1999999999, L"a7.png"}, {2147483647, L"a2000000000.png"}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(sequence.fileFor(c.number, chosen), folder + c.file) << c.number;
+    }
+    // Numbers below the chosen one are left out.
+    sequence.scan(folder + L"a7.png");
+    EXPECT_EQ(sequence.getFirst(), 7);
+    EXPECT_EQ(sequence.fileFor(3, L"chosen"), folder + L"a7.png");
+    // A chosen name without digits, or a chosen number too large: no sequence.
+    sequence.scan(folder + L"ab.png");
+    EXPECT_TRUE(sequence.empty());
+    sequence.scan(folder + L"a99999999999.png");
+    EXPECT_TRUE(sequence.empty());
+    EXPECT_EQ(sequence.fileFor(3, L"chosen"), L"chosen");
 }
