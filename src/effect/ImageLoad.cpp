@@ -58,7 +58,8 @@ std::wstring ImageLoad::getSequenceFileName(const Render::RenderContext& context
     } else {
         wanted = std::round(number.getValue(context));
     }
-    const double limited = std::clamp(wanted, -2147483648.0, 2147483647.0);
+    // A value no int holds (a script may write anything) stays inside the sequence.
+    const double limited = std::isnan(wanted) ? 0.0 : std::clamp(wanted, -2147483648.0, 2147483647.0);
     return sequence_.fileFor(static_cast<int>(limited), file.path);
 }
 
