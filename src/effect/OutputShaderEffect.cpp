@@ -51,12 +51,22 @@ Anchor::Matrix4 OutputShaderEffect::getViewProjection(const OutputView& view, ui
                : view.getScreenMatrix(static_cast<float>(width), static_cast<float>(height));
 }
 
+// The context's geometry, else the quad of the image; none without either.
+std::shared_ptr<Media::VertexList> OutputShaderEffect::objectGeometry(const Render::RenderContext& context,
+                                                                      const Media::ResourceBuffer* image)
+{
+    if (context.geometry) {
+        return context.geometry;
+    }
+    return image ? Media::VertexListQuadPosUvCommon::getQuad(image->width, image->height) : nullptr;
+}
+
 void OutputShaderEffect::drawObject(Render::RenderContext& context, Media::RenderBuffer& frame,
                                     Media::ResourceBuffer* image)
 {
     Media::Direct3DService& service = lockedService();
-    const std::shared_ptr<Media::VertexList> geometry = context.geometry;
-    if (!image && !geometry) {
+    const std::shared_ptr<Media::VertexList> drawn = objectGeometry(context, image);
+    if (!drawn) {
         return;
     }
     OutputView view = context.getOutputView();
@@ -67,16 +77,12 @@ void OutputShaderEffect::drawObject(Render::RenderContext& context, Media::Rende
     const Anchor::Matrix4 viewProjection = getViewProjection(view, frame.width, frame.height);
     const int blend = objectBlend(view.blend);
     uploadDrawConstants(view, view.getWorldMatrix() * viewProjection, blend);
-    setDrawState(view, geometry != nullptr);
+    setDrawState(view, context.geometry != nullptr);
 
     std::unique_ptr<Media::ResourceBuffer> frameCopy;
     if (blend != 0) {
         frameCopy = frame.createResourceBuffer(true);
         service.context->setShaderResource(Gpu::ShaderStage::Pixel, 1, &frameCopy->createShaderResourceView());
-    }
-    std::shared_ptr<Media::VertexList> drawn = geometry;
-    if (!drawn) {
-        drawn = Media::VertexListQuadPosUvCommon::getQuad(image->width, image->height);
     }
     if (underCamera) {
         bindDepthTargets(frame);
@@ -92,8 +98,8 @@ void OutputShaderEffect::drawObjectToImage(Render::RenderContext& context, Media
                                            Media::ResourceBuffer* image)
 {
     Media::Direct3DService& service = lockedService();
-    const std::shared_ptr<Media::VertexList> geometry = context.geometry;
-    if (!image && !geometry) {
+    const std::shared_ptr<Media::VertexList> drawn = objectGeometry(context, image);
+    if (!drawn) {
         return;
     }
     OutputView view = context.getOutputView();
@@ -101,11 +107,7 @@ void OutputShaderEffect::drawObjectToImage(Render::RenderContext& context, Media
     view.alpha = 1.0f;
     view.culling = false;
     uploadDrawConstants(view, view.getWorldMatrix() * viewProjection, 0);
-    setDrawState(view, geometry != nullptr);
-    std::shared_ptr<Media::VertexList> drawn = geometry;
-    if (!drawn) {
-        drawn = Media::VertexListQuadPosUvCommon::getQuad(image->width, image->height);
-    }
+    setDrawState(view, context.geometry != nullptr);
     service.setRenderTarget(target.createRenderTargetView());
     drawn->setShader();
     drawVertexList(image, *drawn);

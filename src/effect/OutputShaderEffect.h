@@ -51,6 +51,8 @@ private:
     static Media::Direct3DService& lockedService();
     static Resource::ResourceService& resources() { return Resource::ResourceService::Get(); }
     static Anchor::Matrix4 getViewProjection(const OutputView& view, uint32_t width, uint32_t height);
+    static std::shared_ptr<Media::VertexList> objectGeometry(const Render::RenderContext& context,
+                                                             const Media::ResourceBuffer* image);
     void setDrawState(const OutputView& view, bool hasGeometry);
     void uploadDrawConstants(const OutputView& view, const Anchor::Matrix4& worldViewProjection, int blend);
     void bindDepthTargets(Media::RenderBuffer& frame);
