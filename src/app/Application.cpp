@@ -26,6 +26,7 @@
 #include "plugin/ScriptService.h"
 #include "plugin/TrustModuleService.h"
 #include "render/DisplaySettings.h"
+#include "render/PlaybackService.h"
 #include "render/RenderAudioWorker.h"
 #include "render/RenderService.h"
 #include "resource/ResourceService.h"
@@ -178,6 +179,7 @@ void removeSceneRenderers()
     if (auto* caches = System::Singleton<Cache::CacheService>::instance) {
         caches->getImageCache().setSceneFrameRenderer({});
         caches->getAudioCache().setSceneBlockRenderer({});
+        caches->getWaveformCache().setBusyCheck({});
     }
 }
 
@@ -196,6 +198,17 @@ void startOutputService(ServiceList& services)
     };
     events.setCommandHandlers(std::move(handlers));
     output.loadPluginFolder();
+}
+
+// Playback, driven by the main window's message loop; waveforms wait while it or an export runs.
+void startPlayback(ServiceList& services)
+{
+    Render::PlaybackService::setMessageLoop(System::Singleton<Window::WindowService>::instance);
+    services.hold<Render::PlaybackService>();
+    System::Singleton<Cache::CacheService>::instance->getWaveformCache().setBusyCheck([] {
+        const auto* playback = System::Singleton<Render::PlaybackService>::instance;
+        return (playback != nullptr && playback->isActive()) || Plugin::OutputService::isSaving();
+    });
 }
 
 void startServices(ServiceList& services)
@@ -252,6 +265,7 @@ void startServices(ServiceList& services)
     services.hold<Render::DisplaySettings>();
     services.hold<Render::RenderService>();
     installSceneRenderers();
+    startPlayback(services);
     services.hold<PanelPlaceholders>();
     startOutputService(services);
     // The menus, once every window that adds one exists; the File menu lists the output plug-ins.
@@ -278,6 +292,9 @@ void stopServices()
     }
     if (auto* events = System::Singleton<Event::EventService>::instance) {
         events->callListeners<Event::ListenerType::Exiting>();
+    }
+    if (auto* playback = System::Singleton<Render::PlaybackService>::instance) {
+        playback->stop(false);
     }
     removeSceneRenderers();
     if (auto* render = System::Singleton<Render::RenderService>::instance) {

@@ -2,14 +2,11 @@
 
 #include "edit/Object.h"
 #include "effect/OutputEffects.h"
-#include "media/PixelShader.h"
-#include "media/RenderBuffer.h"
 #include "media/ResourceBuffer.h"
 #include "media/VertexList.h"
 #include "plugin/LuaHostCall.h"
 #include "plugin/LuaScriptBuffers.h"
 #include "render/RenderContext.h"
-#include "resource/ResourceService.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -41,7 +38,7 @@ bool optionalNumber(lua_State* state, const LuaFunctions& lua, int index, double
 
 // A fresh placement into the draw target through the base object's standard drawing output (none:
 // nothing is drawn): position, zoom, alpha, rotation; blend and sampler from the context. The
-// target's own size is the screen. The output draws into a frame, so the target goes through one.
+// target's own size is the screen.
 void drawIntoTarget(LuaInstance& instance, Media::ResourceBuffer* image,
                     const std::shared_ptr<Media::VertexList>& geometry, const double v[8])
 {
@@ -66,12 +63,7 @@ void drawIntoTarget(LuaInstance& instance, Media::ResourceBuffer* image,
     view.blend = context.view.blend;
     view.sampler = context.view.sampler;
     const GpuAccess gpu;
-    Media::PixelShader& copy = Resource::ResourceService::Get().shaders.general(Resource::ShaderList::PlainCopy);
-    Media::RenderBuffer canvas(target.getFormat(), Media::SampleDesc{});
-    canvas.createTexture2D(target.width, target.height);
-    copy.draw(canvas, target);
-    output->drawImage(canvas, view, image, geometry);
-    copy.draw(target, canvas);
+    output->drawImage(view, target, image, geometry.get());
 }
 
 void output(LuaInstance& instance, Render::RenderContext& copy, Media::ResourceBuffer* image)
