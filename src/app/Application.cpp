@@ -122,6 +122,15 @@ void cancelPreload()
     }
 }
 
+// Click selections wait for the Ctrl release in the mouse service.
+void installClickSelectionHooks(Edit::EditHooks& hooks)
+{
+    auto* mouse = System::Singleton<Window::WindowMouseService>::instance;
+    hooks.getKeyHold = [mouse] { return mouse->getKeyHold(); };
+    hooks.setKeyHold = [mouse](Window::WindowMouse* control, int key) { mouse->setKeyHold(control, key); };
+    hooks.hasKeyboardFocus = [mouse] { return mouse->getFocus() != nullptr; };
+}
+
 } // namespace
 
 ServiceList::~ServiceList()
@@ -222,6 +231,7 @@ void startServices(ServiceList& services)
     System::Singleton<Edit::EditService>::instance->getHooks().getMediaInfo = readMediaInfo;
     System::Singleton<Edit::EditService>::instance->getHooks().repaintWindows = repaintMainWindow;
     System::Singleton<Edit::EditService>::instance->getHooks().cancelPreload = cancelPreload;
+    installClickSelectionHooks(System::Singleton<Edit::EditService>::instance->getHooks());
     System::Singleton<Effect::EffectService>::instance->getPaletteManager().setUpdateScope(runPaletteUpdate);
     // The render service, then the panels, which until they exist leave their places empty. The
     // preview's display switches stand first, as the render service reads them.
