@@ -2,6 +2,9 @@
 
 #include "app/PanelPlaceholders.h"
 #include "cache/CacheService.h"
+#include "component/EditComponent.h"
+#include "component/EditLayerObjectControl.h"
+#include "component/StatusComponent.h"
 #include "dialog/ConfirmTrustModule.h"
 #include "dialog/EditDialogHooks.h"
 #include "dialog/ErrorDialog.h"
@@ -131,6 +134,15 @@ void installClickSelectionHooks(Edit::EditHooks& hooks)
     hooks.hasKeyboardFocus = [mouse] { return mouse->getFocus() != nullptr; };
 }
 
+// Paste lands at the pointer when it is over the timeline's rows.
+void installTimelineHooks(Edit::EditHooks& hooks)
+{
+    hooks.getPointerPosition = []() -> std::optional<std::pair<int, int>> {
+        auto* timeline = System::Singleton<Component::EditComponent>::instance;
+        return timeline ? timeline->objectArea->getPointerPosition() : std::nullopt;
+    };
+}
+
 } // namespace
 
 ServiceList::~ServiceList()
@@ -238,6 +250,10 @@ void startServices(ServiceList& services)
     services.hold<Render::DisplaySettings>();
     services.hold<Render::RenderService>();
     installSceneRenderers();
+    // The timeline first among the panels, then the footer and caption.
+    services.hold<Component::EditComponent>();
+    installTimelineHooks(System::Singleton<Edit::EditService>::instance->getHooks());
+    services.hold<Component::StatusComponent>();
     services.hold<PanelPlaceholders>();
     // The menus come here.
     // Every plug-in, module and script file has been checked by now: the decisions are written
