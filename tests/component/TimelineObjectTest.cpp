@@ -1,0 +1,134 @@
+#include "TimelineFixture.h"
+
+namespace ComponentTest {
+namespace {
+
+using WindowTest::RealInput;
+
+// Objects on a fixture scene, driven with real input. They move the real pointer: the suite
+// runs alone.
+class RealInputTimelineObjectTest : public TimelineFixture {
+protected:
+    RealInputTimelineObjectTest()
+    {
+        // The scene runs to frame 2999, far from the objects the tests move.
+        add(EditTest::videoInputName, 9, 2900, 2999);
+        RealInput::bringToFront(mainWindow());
+    }
+
+    int rowY(int layer) { return (layer - view().displayLayer) * timeline().layerHeight + timeline().layerHeight / 2; }
+    POINT at(int frame, int layer) { return areaPoint(static_cast<int>(timeline().px(frame)), rowY(layer)); }
+    const std::vector<std::shared_ptr<Edit::Object>>& selection() { return view().selection.objects; }
+
+    // Under Wine a pointer motion takes the modifier state of the X server, which never saw the
+    // injected key: the key goes down again after every move.
+    void moveHolding(POINT point, WORD key)
+    {
+        RealInput::moveTo(point);
+        RealInput::key(key, false);
+    }
+};
+
+TEST_F(RealInputTimelineObjectTest, DraggingAnObjectMovesItAndOneUndoPutsItBack)
+{
+    const auto object = add(EditTest::videoInputName, 1, 300, 399);
+    drag(at(350, 1), at(400, 1));
+    EXPECT_EQ(object->start, 350);
+    EXPECT_EQ(object->end, 449);
+    EXPECT_EQ(object->layer, 1);
+    EXPECT_EQ(view().focusObject, object) << "a plain click focuses";
+    EXPECT_TRUE(selection().empty()) << "and leaves no selection once Ctrl is up";
+    EXPECT_FALSE(undo().isGroupOpen());
+    undo().undo();
+    EXPECT_EQ(object->start, 300);
+    EXPECT_EQ(object->end, 399);
+}
+
+TEST_F(RealInputTimelineObjectTest, AMoveSnapsWithinNineFramesOfAnotherObject)
+{
+    const auto object = add(EditTest::videoInputName, 1, 300, 399);
+    add(EditTest::audioInputName, 2, 456, 600);
+    // The end + 1 would land at 453, three frames before the other's start.
+    drag(at(350, 1), at(403, 1));
+    EXPECT_EQ(object->start, 356);
+    EXPECT_EQ(object->end, 455);
+}
+
+TEST_F(RealInputTimelineObjectTest, ADropOnAnOccupiedPlaceLandsOnTheNearestFreeOne)
+{
+    const auto object = add(EditTest::videoInputName, 1, 300, 399);
+    add(EditTest::audioInputName, 2, 300, 449);
+    drag(at(350, 1), at(370, 2));
+    EXPECT_EQ(object->layer, 2);
+    EXPECT_EQ(object->start, 200) << "120 frames left beats 130 frames right";
+    EXPECT_EQ(object->end, 299);
+    undo().undo();
+    EXPECT_EQ(object->layer, 1);
+    EXPECT_EQ(object->start, 300);
+}
+
+TEST_F(RealInputTimelineObjectTest, DraggingTheRightEdgeTrimsAndTheLeftEdgeKeepsItsNeighbour)
+{
+    const auto object = add(EditTest::videoInputName, 1, 300, 399);
+    add(EditTest::videoInputName, 1, 100, 199);
+    drag(at(398, 1), at(428, 1));
+    EXPECT_EQ(object->start, 300);
+    EXPECT_EQ(object->end, 429);
+    // The start stops one frame after the previous object's end.
+    drag(at(301, 1), at(150, 1));
+    EXPECT_EQ(object->start, 200);
+    EXPECT_EQ(object->end, 429);
+    undo().undo();
+    EXPECT_EQ(object->start, 300);
+    undo().undo();
+    EXPECT_EQ(object->end, 399);
+}
+
+TEST_F(RealInputTimelineObjectTest, CtrlClicksAndABandSelectUntilCtrlIsReleased)
+{
+    const auto a = add(EditTest::videoInputName, 1, 100, 199);
+    const auto b = add(EditTest::videoInputName, 1, 300, 399);
+    const auto c = add(EditTest::audioInputName, 3, 150, 249);
+    const auto d = add(EditTest::audioInputName, 4, 150, 249);
+
+    moveHolding(at(150, 1), VK_CONTROL);
+    RealInput::clickAt(at(150, 1));
+    moveHolding(at(350, 1), VK_CONTROL);
+    RealInput::clickAt(at(350, 1));
+    EXPECT_EQ(selection().size(), 2u);
+    EXPECT_TRUE(a->selected && b->selected);
+
+    // A band from empty space over layer 3 only.
+    moveHolding(at(120, 3), VK_CONTROL);
+    RealInput::button(MOUSEEVENTF_LEFTDOWN);
+    moveHolding(at(200, 3), VK_CONTROL);
+    moveHolding(at(260, 3), VK_CONTROL);
+    RealInput::button(MOUSEEVENTF_LEFTUP);
+    EXPECT_EQ(selection().size(), 3u);
+    EXPECT_TRUE(c->selected);
+    EXPECT_FALSE(d->selected);
+
+    RealInput::key(VK_CONTROL, true);
+    EXPECT_TRUE(selection().empty());
+    EXPECT_FALSE(a->selected || b->selected || c->selected);
+}
+
+TEST_F(RealInputTimelineObjectTest, ARightDragPansTheView)
+{
+    // Layers far down give the view room to scroll vertically.
+    add(EditTest::videoInputName, 60, 0, 10);
+    timeline().setView(3, 500, 0);
+    ASSERT_EQ(view().displayFrame, 500);
+    const int layers = view().displayLayer;
+    ASSERT_EQ(layers, 3);
+    drag(areaPoint(400, 100), areaPoint(300, 100 - 2 * timeline().layerHeight), MOUSEEVENTF_RIGHTDOWN,
+         MOUSEEVENTF_RIGHTUP);
+    EXPECT_EQ(view().displayFrame, 600) << "the content follows the pointer";
+    EXPECT_EQ(view().displayLayer, layers + 2);
+    drag(areaPoint(300, 100), areaPoint(450, 100), MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
+    EXPECT_EQ(view().displayFrame, 450);
+    EXPECT_EQ(view().displayLayer, layers + 2);
+}
+
+} // namespace
+} // namespace ComponentTest
