@@ -1,5 +1,8 @@
 #include "TimelineFixture.h"
 
+#include "../window/MenuItems.h"
+#include "window/ToolTips.h"
+
 namespace ComponentTest {
 namespace {
 
@@ -128,6 +131,72 @@ TEST_F(RealInputTimelineObjectTest, ARightDragPansTheView)
     drag(areaPoint(300, 100), areaPoint(450, 100), MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
     EXPECT_EQ(view().displayFrame, 450);
     EXPECT_EQ(view().displayLayer, layers + 2);
+}
+
+TEST_F(RealInputTimelineObjectTest, ALostCaptureEndsTheGestureAndCommitsItsStep)
+{
+    const auto object = add(EditTest::videoInputName, 1, 300, 399);
+    RealInput::moveTo(at(350, 1));
+    RealInput::button(MOUSEEVENTF_LEFTDOWN);
+    RealInput::moveTo(at(370, 1));
+    RealInput::moveTo(at(380, 1));
+    EXPECT_TRUE(undo().isGroupOpen());
+    EXPECT_EQ(object->start, 330);
+    // Another window takes the capture in the middle of the drag.
+    ::ReleaseCapture();
+    RealInput::pump(30);
+    EXPECT_FALSE(undo().isGroupOpen()) << "an open group would block every shortcut";
+    EXPECT_EQ(area().mode, Component::EditLayerObjectControl::Mode::None);
+    RealInput::button(MOUSEEVENTF_LEFTUP);
+    undo().undo();
+    EXPECT_EQ(object->start, 300);
+}
+
+TEST_F(RealInputTimelineObjectTest, AnEdgeDragShowsItsTimeAndArrowKeysStepByAFrame)
+{
+    const auto object = add(EditTest::videoInputName, 1, 300, 399);
+    RealInput::moveTo(at(398, 1));
+    RealInput::button(MOUSEEVENTF_LEFTDOWN);
+    RealInput::moveTo(at(410, 1));
+    RealInput::moveTo(at(420, 1));
+    EXPECT_EQ(object->end, 421);
+    EXPECT_TRUE(Window::ToolTips::isShown()) << "the time of the dragged edge";
+    RealInput::pressKeys({}, VK_RIGHT);
+    RealInput::pressKeys({}, VK_RIGHT);
+    RealInput::pressKeys({}, VK_LEFT);
+    EXPECT_EQ(object->end, 422);
+    RealInput::button(MOUSEEVENTF_LEFTUP);
+    EXPECT_FALSE(Window::ToolTips::isShown());
+    undo().undo();
+    EXPECT_EQ(object->end, 399) << "keys and drag are one step";
+}
+
+TEST_F(RealInputTimelineObjectTest, ADoubleClickOnTheFocusObjectClearsTheFocus)
+{
+    const auto object = add(EditTest::videoInputName, 1, 300, 399);
+    RealInput::clickAt(at(350, 1));
+    EXPECT_EQ(view().focusObject, object);
+    RealInput::clickAt(at(350, 1));
+    EXPECT_EQ(view().focusObject, nullptr);
+}
+
+TEST_F(RealInputTimelineObjectTest, TheSceneButtonMenuHoldsTheSceneCommands)
+{
+    std::vector<std::wstring> items;
+    Window::PopupMenu::setChooser([&](HMENU menu) {
+        for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+            const std::wstring text = WindowTest::itemText(menu, i);
+            const bool grey = (::GetMenuState(menu, i, MF_BYPOSITION) & MF_GRAYED) != 0;
+            items.push_back(text + (grey && !text.empty() ? L" (grey)" : L""));
+        }
+        return 0;
+    });
+    const Window::Rect& button = timeline().sceneButton.rect;
+    RealInput::clickAt(clientPoint(button.x + button.width / 2, button.y + button.height / 2), MOUSEEVENTF_RIGHTDOWN,
+                       MOUSEEVENTF_RIGHTUP);
+    Window::PopupMenu::setChooser({});
+    EXPECT_EQ(items, (std::vector<std::wstring>{L"シーンを新規作成", L"シーンを削除 (grey)", L"シーンを複製 (grey)",
+                                                L"", L"シーン名を変更", L"シーンの設定"}));
 }
 
 } // namespace
