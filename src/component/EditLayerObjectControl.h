@@ -90,6 +90,8 @@ private:
     // Painting helpers.
     void drawObjects(int layer, int64_t f0, int64_t f1, int height);
     void drawMiddlePointMark(int64_t x, int64_t left, int64_t right, Brush brush);
+    // True when the waveform hides the name.
+    bool drawWaveform(const Edit::Object& object, int64_t f0, int64_t left, int64_t right, int height);
     void drawRowCursor(int64_t f0, int64_t f1, int height);
 
     EditComponent& owner_;

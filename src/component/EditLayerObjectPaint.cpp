@@ -6,6 +6,10 @@
 #include "edit/Object.h"
 #include "edit/Scene.h"
 #include "effect/EffectBase.h"
+#include "media/WaveformBuffer.h"
+#include "render/ObjectSection.h"
+
+#include <cmath>
 
 #include <algorithm>
 
@@ -40,6 +44,21 @@ Brush bodyBrush(int type, bool selected)
     default:
         return selected ? Brush::ObjectControlSelect : Brush::ObjectControl;
     }
+}
+
+// An input that is on and whose sound the timeline can show.
+bool showsWaveform(const Edit::Object& object)
+{
+    const auto& effects = object.effects;
+    if (effects.empty() || effects[0]->kind != EffectBase::KindInput || effects[0]->disabled) {
+        return false;
+    }
+    if (effects[0]->media == EffectBase::MediaAudio) {
+        return true;
+    }
+    return effects[0]->media == EffectBase::MediaVideoAudio && effects.size() >= 2 &&
+           (effects[1]->media == EffectBase::MediaAudio || effects[1]->media == EffectBase::MediaVideoAudio) &&
+           effects[0]->getTrackNum(0) != 0;
 }
 
 bool isEnabled(const Edit::Object& object)
@@ -170,7 +189,9 @@ void EditLayerObjectControl::drawObjects(int layer, int64_t f0, int64_t f1, int 
         if (r - l <= 5) {
             continue;
         }
-        if (!object.effects.empty()) {
+        const bool nameHidden = owner_.settings.displayWaveform && !hidden && showsWaveform(object) &&
+                                drawWaveform(object, f0, l, r, height);
+        if (!object.effects.empty() && !nameHidden) {
             int64_t x0 = l + 4;
             if (owner_.settings.displayObjectNameFromHead) {
                 x0 = std::max<int64_t>(x0, 1);
@@ -228,6 +249,51 @@ void EditLayerObjectControl::drawObjects(int layer, int64_t f0, int64_t f1, int 
         };
         drawPath(corners, 5, solidBrush(Brush::BorderSelect), 1.2f, strokeStyles_.get(0));
     }
+}
+
+bool EditLayerObjectControl::drawWaveform(const Edit::Object& object, int64_t f0, int64_t left, int64_t right,
+                                          int height)
+{
+    right = std::min<int64_t>(right, rect.width) - 1;
+    left = std::max<int64_t>(left, 0);
+    if (left >= right) {
+        return false;
+    }
+    const EffectBase& input = *object.effects.front();
+    const std::shared_ptr<::Media::WaveformBuffer> wave = input.getWaveform();
+    if (!wave || wave->pointCount <= 0) {
+        return false;
+    }
+    const bool nameHidden = owner_.settings.hideObjectNameWaveform || hovered.get() == &object;
+    ID2D1SolidColorBrush* brush = solidBrush(nameHidden ? Brush::ObjectWaveform : Brush::ObjectWaveformSecond);
+    const double zoom = static_cast<double>(owner_.view().zoom.value);
+    // A start drag of one object keeps the waveform on the media while the start moves.
+    const auto& selected = owner_.view().selection.objects;
+    const double shift = mode == Mode::Start && selected.size() == 1
+                             ? static_cast<double>(object.start) - static_cast<double>(footprint_.minStart)
+                             : 0.0;
+    const auto position = [&](int64_t x) {
+        const double frame = static_cast<double>(x) * 10000.0 / zoom + static_cast<double>(f0) + shift;
+        Render::ObjectSection section;
+        Render::ObjectSection::set(section, object, static_cast<int>(std::floor(frame)), frame);
+        return input.getWaveformPosition(section);
+    };
+    const int64_t n = wave->pointCount;
+    const double last = static_cast<double>(n - 1);
+    const double scale = static_cast<double>(height - 6) / 256.0;
+    double p0 = position(left);
+    for (int64_t x = left; x < right; ++x) {
+        const double p1 = position(x + 1);
+        if (p0 >= 0.0 && p0 <= last && p1 >= 0.0 && p1 <= last) {
+            const TimelineGeometry::WaveColumn column =
+                TimelineGeometry::waveformColumn(wave->points(), n, p0, p1, owner_.settings.displayAbsoluteWaveform);
+            const int32_t top = static_cast<int32_t>(std::lround(height - column.hi * scale));
+            const int32_t bottom = static_cast<int32_t>(std::lround(height - column.lo * scale));
+            fillRectangle(pixel(x), top, pixel(x + 1), std::max(bottom, top + 1), brush);
+        }
+        p0 = p1;
+    }
+    return nameHidden;
 }
 
 void EditLayerObjectControl::drawMiddlePointMark(int64_t x, int64_t left, int64_t right, Brush brush)

@@ -347,11 +347,10 @@ bool placeRun(int64_t& limit, int64_t& left, int64_t& right)
     return true;
 }
 
-WaveColumn waveformColumn(const std::vector<uint16_t>& samples, double p0, double p1, bool absoluteValue)
+WaveColumn waveformColumn(const uint8_t* points, int64_t n, double p0, double p1, bool absoluteValue)
 {
-    const int64_t n = static_cast<int64_t>(samples.size());
-    const auto high = [&](int64_t i) { return static_cast<double>(samples[static_cast<size_t>(i)] >> 8); };
-    const auto low = [&](int64_t i) { return static_cast<double>(samples[static_cast<size_t>(i)] & 0xFF); };
+    const auto high = [&](int64_t i) { return static_cast<double>(points[i * 2 + 1]); };
+    const auto low = [&](int64_t i) { return static_cast<double>(points[i * 2]); };
     double hi = 128.0;
     double lo = 128.0;
     if (std::abs(p1 - p0) >= 1.0) {

@@ -99,12 +99,13 @@ int64_t clampPointDelta(const Edit::Scene& scene, const Edit::Object& object, in
 
 // Painting: objects narrower than a pixel become one pixel wide; false skips the object.
 bool placeRun(int64_t& limit, int64_t& left, int64_t& right);
-// A waveform column from the samples (high byte max, low byte min) between positions p0, p1.
+// A waveform column between positions p0 and p1 (both inside) of n points, each a low (minimum)
+// byte then a high (maximum) byte, 128 for silence.
 struct WaveColumn {
     double hi;
     double lo;
 };
-WaveColumn waveformColumn(const std::vector<uint16_t>& samples, double p0, double p1, bool absolute);
+WaveColumn waveformColumn(const uint8_t* points, int64_t n, double p0, double p1, bool absolute);
 struct TempoLine {
     int64_t x;
     bool bar;

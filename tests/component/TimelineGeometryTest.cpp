@@ -313,9 +313,8 @@ TEST(TimelineGeometryTest, NarrowObjectsTakeOnePixelAndLaterOnesMoveRightOrAreSk
 
 TEST(TimelineGeometryTest, WaveformColumnsTakePeaksOrInterpolate)
 {
-    const auto sample = [](int hi, int lo) { return static_cast<uint16_t>(hi << 8 | lo); };
-    const std::vector<uint16_t> samples = {sample(128, 128), sample(200, 60), sample(150, 100), sample(250, 10),
-                                           sample(140, 120)};
+    // Each point a low (minimum) byte, then a high (maximum) byte.
+    const std::vector<uint8_t> samples = {128, 128, 60, 200, 100, 150, 10, 250, 120, 140};
     struct Case {
         double p0;
         double p1;
@@ -331,7 +330,7 @@ TEST(TimelineGeometryTest, WaveformColumnsTakePeaksOrInterpolate)
         {0.0, 4.0, true, 244.0, 0.0},
     };
     for (const Case& c : cases) {
-        const auto column = TimelineGeometry::waveformColumn(samples, c.p0, c.p1, c.absolute);
+        const auto column = TimelineGeometry::waveformColumn(samples.data(), 5, c.p0, c.p1, c.absolute);
         EXPECT_DOUBLE_EQ(column.hi, c.hi) << c.p0;
         EXPECT_DOUBLE_EQ(column.lo, c.lo) << c.p0;
     }

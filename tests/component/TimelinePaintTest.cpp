@@ -2,6 +2,8 @@
 
 #include "../control/ControlFixture.h"
 #include "edit/Layer.h"
+#include "media/WaveformBuffer.h"
+#include "render/ObjectSection.h"
 
 #include <cstdlib>
 
@@ -142,6 +144,43 @@ TEST_F(TimelinePaintTest, AControlObjectBracketsTheLayersItReaches)
     EXPECT_TRUE(closeTo(pixel(shot, 501, rowTop(14) + 10), styleColor("LayerRangeFrame"), 12));
     EXPECT_TRUE(closeTo(pixel(shot, 600, rowTop(16) + 10), styleColor("Layer"))) << "below the reach";
     EXPECT_TRUE(closeTo(pixel(shot, 750, rowTop(14) + 10), styleColor("LayerDisable"))) << "past the scene's end";
+}
+
+// A sound whose waveform is a loud first half and a quiet second half, one point per frame.
+class WaveAudio : public EditTest::AudioInput {
+public:
+    WaveAudio() : wave_(std::make_shared<::Media::WaveformBuffer>(1))
+    {
+        auto* points = static_cast<uint8_t*>(wave_->data.data());
+        for (int i = 0; i < wave_->pointCount; ++i) {
+            const int swing = i < 50 ? 100 : 20;
+            points[i * 2] = static_cast<uint8_t>(128 - swing);
+            points[i * 2 + 1] = static_cast<uint8_t>(128 + swing);
+        }
+    }
+    std::shared_ptr<::Media::WaveformBuffer> getWaveform() const override { return wave_; }
+    double getWaveformPosition(const Render::ObjectSection& section) const override { return section.ratio * 99.0; }
+
+private:
+    std::shared_ptr<::Media::WaveformBuffer> wave_;
+};
+
+TEST_F(TimelinePaintTest, AnAudioObjectShowsItsWaveformInsteadOfItsName)
+{
+    const auto sound = add(EditTest::audioInputName, 12, 600, 699);
+    sound->effects.front() = std::make_shared<WaveAudio>();
+    timeline().settings.hideObjectNameWaveform = 1;
+    timeline().refreshView(-1);
+    const auto shot = picture();
+    save(shot, L"timeline-waveform.png");
+    const int top = rowTop(12);
+    const int h = timeline().layerHeight;
+    const uint32_t wave = styleColor("ObjectWaveform");
+    // Loud: the column reaches high above the middle; quiet: only near it.
+    EXPECT_TRUE(closeTo(pixel(shot, 620, top + h - 5), wave, 12)) << std::hex << pixel(shot, 620, top + h - 5);
+    EXPECT_TRUE(closeTo(pixel(shot, 620, top + 11), wave, 12)) << std::hex << pixel(shot, 620, top + 11);
+    EXPECT_FALSE(closeTo(pixel(shot, 680, top + 11), wave, 12)) << std::hex << pixel(shot, 680, top + 11);
+    EXPECT_TRUE(closeTo(pixel(shot, 680, top + h - (128 * (h - 6)) / 256), wave, 12));
 }
 
 } // namespace
