@@ -181,6 +181,24 @@ TEST_F(RealInputTimelineTest, AClickOnTheGaugeMovesTheCursorAndShiftExtendsARang
     EXPECT_EQ(view().rangeEnd, 300);
 }
 
+TEST_F(RealInputTimelineTest, FloatingRebuildsTheWindowWithItsSettingsAndView)
+{
+    timeline().setView(0, 700, 0);
+    chooseInWindowMenu(L"グリッド(BPM)の表示");
+    ASSERT_EQ(timeline().settings.tempoGrid, 1);
+    chooseInWindowMenu(L"ウィンドウを分離");
+    RealInput::pump(100);
+    ASSERT_TRUE(timeline().isFloating());
+    EXPECT_EQ(timeline().settings.tempoGrid, 1) << "its settings came back from the section";
+    EXPECT_EQ(view().displayFrame, 700) << "the view is the scene's";
+    EXPECT_EQ(timeline().horizontalBar.start, 700);
+    EXPECT_GT(timeline().objectArea->rect.width, 0);
+    timeline().merge();
+    RealInput::pump(100);
+    EXPECT_FALSE(timeline().isFloating());
+    EXPECT_EQ(view().displayFrame, 700);
+}
+
 // The caption names the project file after a load and after a save under a new name.
 class TimelineCaptionTest : public TimelineFixture {
 protected:
