@@ -46,11 +46,7 @@ void EditLayerHeaderControl::setHover(int layer)
 void EditLayerHeaderControl::procRightButtonDown(int x, int y)
 {
     // A right drag on the header pans the view like one on the rows.
-    EditLayerObjectControl& area = *owner_.objectArea;
-    if (mouseService->getCaptured() == this) {
-        mouseService->handOverPress(&area);
-    }
-    area.procRightButtonDown(x + rect.x - area.rect.x, y + rect.y - area.rect.y);
+    owner_.objectArea->forwardPress(*this, x, y, true);
 }
 
 void EditLayerHeaderControl::procMouseWheel(int, int, int delta)

@@ -278,6 +278,20 @@ void EditLayerObjectControl::beginObjectDrag(Mode newMode, int x, int y)
     }
 }
 
+void EditLayerObjectControl::forwardPress(Window::WindowControl& from, int x, int y, bool right)
+{
+    if (mouseService->getCaptured() == &from) {
+        mouseService->handOverPress(this);
+    }
+    const int ax = x + from.rect.x - rect.x;
+    const int ay = y + from.rect.y - rect.y;
+    if (right) {
+        procRightButtonDown(ax, ay);
+    } else {
+        procLeftButtonDown(ax, ay);
+    }
+}
+
 void EditLayerObjectControl::procRightButtonDown(int x, int y)
 {
     mouseService->beginDrag(x, y, Cursor::SizeAll);
@@ -301,14 +315,7 @@ void EditLayerObjectControl::procMouseDrag(int dx, int dy)
         case Mode::Point: {
             int64_t delta = owner_.frameAt(dx) - currentFrame_;
             applySnap(delta);
-            if (mode == Mode::Start) {
-                dragStart(delta);
-            } else if (mode == Mode::End) {
-                dragEnd(delta);
-            } else {
-                dragMiddlePoint(delta);
-            }
-            currentFrame_ += delta;
+            applyFrameStep(delta);
             break;
         }
         case Mode::Cursor:
@@ -350,11 +357,12 @@ bool EditLayerObjectControl::procDragKeyDown(int key)
     if (mode != Mode::Move && mode != Mode::Start && mode != Mode::End && mode != Mode::Point) {
         return false;
     }
-    applyKeyStep(key == VK_LEFT ? -1 : 1);
+    // Keys do not snap.
+    applyFrameStep(key == VK_LEFT ? -1 : 1);
     return true;
 }
 
-void EditLayerObjectControl::applyKeyStep(int64_t delta)
+void EditLayerObjectControl::applyFrameStep(int64_t delta)
 {
     if (mode == Mode::Move) {
         int64_t layers = 0;

@@ -44,6 +44,9 @@ public:
     void procMouseWheel(int x, int y, int delta) override;
     void procPaint() override;
 
+    // A press on the time gauge or the layer header, handed over in this area's coordinates.
+    void forwardPress(Window::WindowControl& from, int x, int y, bool right);
+
     TimelineGeometry::Mapping mapping() const;
     std::shared_ptr<Edit::Object> hitTestObject(int x, int y) const;
 
@@ -85,7 +88,9 @@ private:
     void dragEnd(int64_t& delta);
     void dragMiddlePoint(int64_t& delta);
     void showMoveTime();
-    void applyKeyStep(int64_t delta);
+    // One frame step of the current mode (a drag step after snapping, or an arrow key).
+    void applyFrameStep(int64_t delta);
+    void dragEdge(int64_t& delta, bool start);
 
     // Painting helpers.
     void drawObjects(int layer, int64_t f0, int64_t f1, int height);

@@ -163,38 +163,17 @@ void EditLayerObjectControl::moveSelection(int64_t& dl, int64_t& df)
 
 void EditLayerObjectControl::dragStart(int64_t& delta)
 {
-    Edit::Scene& scene = owner_.scene();
-    const auto selected = scene.editState.selection.objects;
-    if (selected.empty()) {
-        delta = 0;
-        return;
-    }
-    delta = TimelineGeometry::clampStartDelta(scene, *selected.front(), delta);
-    if (delta != 0) {
-        {
-            Edit::UpdateSection section = edit_.createUpdateSection();
-            section.layersChanged = true;
-            section.settingSectionCountReset = true;
-            section.timeWindowRefresh = true;
-            for (const auto& object : selected) {
-                const int64_t d = TimelineGeometry::clampStartDelta(scene, *object, delta);
-                if (d == 0) {
-                    continue;
-                }
-                object->start = toFrame(object->start + d);
-                for (int& point : object->points) {
-                    point = toFrame(point - d);
-                }
-                scene.markChanged(*object, true);
-            }
-        }
-        const bool all = selected.size() != 1 || scene.editState.selection.rangeObjectSelected;
-        owner_.refreshView(all ? -1 : selected.front()->layer);
-    }
-    showMoveTime();
+    dragEdge(delta, true);
 }
 
 void EditLayerObjectControl::dragEnd(int64_t& delta)
+{
+    dragEdge(delta, false);
+}
+
+// The first selected object's clamp decides the step; every other object takes what its own
+// clamp allows of it. A start change keeps the middle points on their frames.
+void EditLayerObjectControl::dragEdge(int64_t& delta, bool start)
 {
     Edit::Scene& scene = owner_.scene();
     const auto selected = scene.editState.selection.objects;
@@ -202,7 +181,8 @@ void EditLayerObjectControl::dragEnd(int64_t& delta)
         delta = 0;
         return;
     }
-    delta = TimelineGeometry::clampEndDelta(scene, *selected.front(), delta);
+    const auto clamp = start ? &TimelineGeometry::clampStartDelta : &TimelineGeometry::clampEndDelta;
+    delta = clamp(scene, *selected.front(), delta);
     if (delta != 0) {
         const int lastFrame = scene.getLastFrame();
         {
@@ -211,15 +191,23 @@ void EditLayerObjectControl::dragEnd(int64_t& delta)
             section.settingSectionCountReset = true;
             section.timeWindowRefresh = true;
             for (const auto& object : selected) {
-                const int64_t d = TimelineGeometry::clampEndDelta(scene, *object, delta);
-                if (d != 0) {
-                    object->end = toFrame(object->end + d);
-                    scene.markChanged(*object, true);
+                const int64_t d = clamp(scene, *object, delta);
+                if (d == 0) {
+                    continue;
                 }
+                if (start) {
+                    object->start = toFrame(object->start + d);
+                    for (int& point : object->points) {
+                        point = toFrame(point - d);
+                    }
+                } else {
+                    object->end = toFrame(object->end + d);
+                }
+                scene.markChanged(*object, true);
             }
         }
-        const bool all =
-            selected.size() != 1 || scene.editState.selection.rangeObjectSelected || lastFrame != scene.getLastFrame();
+        const bool all = selected.size() != 1 || scene.editState.selection.rangeObjectSelected ||
+                         (!start && lastFrame != scene.getLastFrame());
         owner_.refreshView(all ? -1 : selected.front()->layer);
     }
     showMoveTime();

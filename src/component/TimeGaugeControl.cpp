@@ -42,20 +42,12 @@ std::wstring TimeGaugeControl::labelText(int64_t frame, int rate, int scale)
 
 void TimeGaugeControl::procLeftButtonDown(int x, int y)
 {
-    EditLayerObjectControl& area = *owner_.objectArea;
-    if (mouseService->getCaptured() == this) {
-        mouseService->handOverPress(&area);
-    }
-    area.procLeftButtonDown(x + rect.x - area.rect.x, y + rect.y - area.rect.y);
+    owner_.objectArea->forwardPress(*this, x, y, false);
 }
 
 void TimeGaugeControl::procRightButtonDown(int x, int y)
 {
-    EditLayerObjectControl& area = *owner_.objectArea;
-    if (mouseService->getCaptured() == this) {
-        mouseService->handOverPress(&area);
-    }
-    area.procRightButtonDown(x + rect.x - area.rect.x, y + rect.y - area.rect.y);
+    owner_.objectArea->forwardPress(*this, x, y, true);
 }
 
 void TimeGaugeControl::procMouseWheel(int x, int y, int delta)
