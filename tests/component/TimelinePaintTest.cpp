@@ -4,6 +4,7 @@
 #include "edit/Layer.h"
 #include "media/WaveformBuffer.h"
 #include "render/ObjectSection.h"
+#include "render/RenderVideoWorker.h"
 
 #include <cstdlib>
 
@@ -181,6 +182,59 @@ TEST_F(TimelinePaintTest, AnAudioObjectShowsItsWaveformInsteadOfItsName)
     EXPECT_TRUE(closeTo(pixel(shot, 620, top + 11), wave, 12)) << std::hex << pixel(shot, 620, top + 11);
     EXPECT_FALSE(closeTo(pixel(shot, 680, top + 11), wave, 12)) << std::hex << pixel(shot, 680, top + 11);
     EXPECT_TRUE(closeTo(pixel(shot, 680, top + h - (128 * (h - 6)) / 256), wave, 12));
+}
+
+} // namespace
+} // namespace ComponentTest
+
+namespace ComponentTest {
+namespace {
+
+// Reads the screen, which shows the temporary lines (a printed picture repaints them away): the
+// suite runs alone.
+class RealInputTimelinePlaybackTest : public TimelineFixture {
+protected:
+    RealInputTimelinePlaybackTest()
+    {
+        add(EditTest::videoInputName, 0, 0, 20000);
+        WindowTest::RealInput::bringToFront(mainWindow());
+    }
+
+    void rendered(int frame)
+    {
+        view().playbackFrame = frame;
+        edit().getEvents().callListeners<Event::ListenerType::FrameRendered>(Render::RenderTaskType::Playback, frame);
+    }
+    uint32_t pixel(int x, int y)
+    {
+        WindowTest::RealInput::pump(50);
+        POINT point{area().rect.x + x, area().rect.y + y};
+        ::ClientToScreen(mainWindow(), &point);
+        return WindowTest::ScreenPicture({point.x, point.y, point.x + 1, point.y + 1}).at(0, 0);
+    }
+};
+
+TEST_F(RealInputTimelinePlaybackTest, PlaybackPagesAtTheFirstHiddenFrameAndTheCursorLineComesAndGoes)
+{
+    const int64_t visible = timeline().visibleFrames;
+    ASSERT_GT(visible, 100);
+    const int y = timeline().layerHeight * 3 + 10;
+    const uint32_t row = pixel(400, y);
+    rendered(400);
+    EXPECT_EQ(view().displayFrame, 0);
+    EXPECT_TRUE(closeTo(pixel(400, y), ControlTest::styleColor("PlayerCursor"), 12)) << std::hex << pixel(400, y);
+    rendered(401);
+    EXPECT_EQ(pixel(400, y), row) << "the old line's pixels came back";
+    EXPECT_TRUE(closeTo(pixel(401, y), ControlTest::styleColor("PlayerCursor"), 12));
+    // The frame first + visible lies past the right edge already.
+    rendered(static_cast<int>(visible));
+    EXPECT_EQ(view().displayFrame, visible);
+    edit().getEvents().callListeners<Event::ListenerType::PlaybackState>(false);
+    EXPECT_EQ(pixel(0, y), row) << "playback ended: the line is gone";
+
+    // A cursor outside the view comes to its middle; the first hidden frame counts as outside.
+    edit().setCursorFrame(static_cast<int>(2 * visible));
+    EXPECT_EQ(view().displayFrame, 2 * visible - visible / 2);
 }
 
 } // namespace
