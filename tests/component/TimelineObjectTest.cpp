@@ -180,6 +180,17 @@ TEST_F(RealInputTimelineObjectTest, ADoubleClickOnTheFocusObjectClearsTheFocus)
     EXPECT_EQ(view().focusObject, nullptr);
 }
 
+TEST_F(RealInputTimelineObjectTest, PasteFindsTheLayerAndFrameUnderThePointer)
+{
+    RealInput::moveTo(at(350, 2));
+    const auto position = area().getPointerPosition();
+    ASSERT_TRUE(position.has_value());
+    EXPECT_EQ(position->first, 2);
+    EXPECT_EQ(position->second, 350);
+    RealInput::moveTo(clientPoint(timeline().sceneButton.rect.x + 2, timeline().sceneButton.rect.y + 2));
+    EXPECT_FALSE(area().getPointerPosition().has_value()) << "not over the rows";
+}
+
 TEST_F(RealInputTimelineObjectTest, TheSceneButtonMenuHoldsTheSceneCommands)
 {
     std::vector<std::wstring> items;

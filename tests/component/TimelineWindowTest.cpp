@@ -8,6 +8,7 @@
 #include "setting/SettingService.h"
 
 #include <cmath>
+#include <fstream>
 
 namespace ComponentTest {
 namespace {
@@ -225,6 +226,27 @@ TEST_F(TimelineCaptionTest, TheCaptionFollowsLoadAndSaveAs)
     EXPECT_EQ(caption(), L"second project.svp2");
     ASSERT_TRUE(edit().loadProject(first.wstring(), false, true));
     EXPECT_EQ(caption(), L"first.svp2");
+}
+
+TEST_F(TimelineCaptionTest, AHostileViewFromAProjectFileIsClampedIntoTheScene)
+{
+    const std::filesystem::path file = install_.data() / L"hostile.svp2";
+    std::ofstream(file, std::ios::binary)
+        << "[project]\n[scene.0]\nscene=0\nvideo.width=640\nvideo.height=480\nvideo.rate=30\nvideo.scale=1\n"
+           "display.zoom=12345\n"
+           "display.frame=-2147483648\ndisplay.layer=2147483647\ncursor.frame=999999999\n[0]\nlayer=0\nframe=0,99\n"
+           "[0.0]\neffect.name="
+        << System::wideToUtf8(EditTest::blurName) << "\n";
+    ASSERT_TRUE(edit().loadProject(file.wstring(), false, true));
+    EXPECT_EQ(view().zoom.value, 10000);
+    EXPECT_EQ(view().displayFrame, 0);
+    EXPECT_GE(view().displayLayer, 0);
+    EXPECT_LE(view().displayLayer, timeline().layerExtent.value);
+    EXPECT_EQ(timeline().verticalBar.start, view().displayLayer);
+    // Zooming from there stays on the table and keeps the pixels finite.
+    timeline().zoomAround(Component::EditComponent::stepZoom(view().zoom.value, 100), 0);
+    EXPECT_EQ(view().zoom.value, 100000);
+    EXPECT_EQ(timeline().px(99), 990);
 }
 
 } // namespace
