@@ -3,12 +3,14 @@
 #include "component/TimelineGeometry.h"
 #include "edit/ObjectList.h"
 #include "event/EventInstance.h"
+#include "media/WindowTemporaryImage.h"
 #include "resource/StrokeStyleList.h"
 #include "window/WindowControlRenderTarget.h"
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace Edit {
@@ -98,6 +100,8 @@ private:
     // True when the waveform hides the name.
     bool drawWaveform(const Edit::Object& object, int64_t f0, int64_t left, int64_t right, int height);
     void drawRowCursor(int64_t f0, int64_t f1, int height);
+    // The rows again under a strip of window pixels.
+    void repaintStrip(int32_t x, int32_t y, int32_t width, int32_t height);
 
     EditComponent& owner_;
     Edit::EditService& edit_;
@@ -116,8 +120,9 @@ private:
     int bandX_ = 0;
     int bandY_ = 0;
     Window::Rect band_{};
-    // The player cursor's column while it is drawn, in area pixels.
-    std::optional<std::pair<int64_t, int64_t>> playerColumn_;
+    // What the player cursor covers while it is drawn.
+    Media::WindowTemporaryImage savedPixels_{
+        [this](int32_t x, int32_t y, int32_t width, int32_t height) { repaintStrip(x, y, width, height); }};
 };
 
 } // namespace Component

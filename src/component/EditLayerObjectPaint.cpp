@@ -149,7 +149,7 @@ void EditLayerObjectControl::drawLayer(int layer)
     drawLine(-1, 0, width + 1, 0, solidBrush(Brush::Border), 1, nullptr);
     drawObjects(layer, f0, f1, height);
     drawRowCursor(f0, f1, height);
-    playerColumn_.reset();
+    savedPixels_.clear();
 }
 
 void EditLayerObjectControl::drawObjects(int layer, int64_t f0, int64_t f1, int height)
@@ -331,33 +331,34 @@ void EditLayerObjectControl::drawPlayerCursor()
     }
     const int64_t l = owner_.px(frame);
     const int64_t r = owner_.px(frame + 1);
+    // The cell and one pixel more, inside what the area shows.
+    const int64_t left = std::max<int64_t>(rect.x + l, clippedRect.x);
+    const int64_t right = std::min<int64_t>(rect.x + r + 1, clippedRect.x + clippedRect.width);
+    savedPixels_.pushImage(*this, pixel(left), clippedRect.y, pixel(right - left), clippedRect.height);
     const PaintScope scope(*this);
     if (r - l < 2) {
         drawLine(pixel(l), 1, pixel(l), rect.height, solidBrush(Brush::PlayerCursor), 1, nullptr);
     } else {
         fillRectangle(pixel(l), 1, pixel(r), rect.height, solidBrush(Brush::PlayerCursor));
     }
-    playerColumn_ = std::pair{l, r + 1};
 }
 
 bool EditLayerObjectControl::restorePlayerCursor()
 {
-    if (!playerColumn_) {
-        return false;
-    }
-    // The rows under the column are drawn again, which is what was there.
-    const auto [left, right] = *playerColumn_;
-    playerColumn_.reset();
+    return savedPixels_.popImage();
+}
+
+void EditLayerObjectControl::repaintStrip(int32_t x, int32_t y, int32_t width, int32_t height)
+{
     if (!canPaint()) {
-        return true;
+        return;
     }
     const PaintScope outer(*this);
-    const DrawScope column(*this, rect.x + pixel(left), rect.y, rect.x + pixel(right), rect.y + rect.height, true);
+    const DrawScope strip(*this, x, y, x + width, y + height, true);
     const int first = owner_.view().displayLayer;
     for (int layer = first; layer < first + owner_.visibleRows; ++layer) {
         drawLayer(layer);
     }
-    return true;
 }
 
 } // namespace Component
