@@ -207,6 +207,10 @@ void EditLayerObjectControl::pressObject(int x, int y)
     }
     mouseService->setCursor(Cursor::Arrow);
     edit_.clickSelectObject(this, object, edit_.settings.clickLayerObjectSelectGroup != 0);
+    if (isDouble && ctrl) {
+        // The run keeps the clicked object: its own first click selected it already.
+        owner_.view().selection.alreadySelected = nullptr;
+    }
     beginObjectDrag(Mode::Move, x, y);
 }
 

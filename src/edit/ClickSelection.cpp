@@ -1,4 +1,5 @@
 #include "edit/EditService.h"
+#include "edit/Object.h"
 #include "edit/Scene.h"
 
 namespace Edit {
@@ -26,6 +27,9 @@ void EditService::clickSelectObject(Window::WindowMouse* control, const std::sha
             return;
         }
         events_.callListeners<Event::ListenerType::SelectionChanged>();
+    } else if (object->selected) {
+        scene.editState.selection.alreadySelected = object.get();
+        return;
     } else if (!selectObject(object, true)) {
         return;
     }

@@ -180,6 +180,56 @@ TEST_F(RealInputTimelineObjectTest, ADoubleClickOnTheFocusObjectClearsTheFocus)
     EXPECT_EQ(view().focusObject, nullptr);
 }
 
+TEST_F(RealInputTimelineObjectTest, CtrlClickOnASelectedObjectTakesItOutAgain)
+{
+    const auto a = add(EditTest::videoInputName, 1, 100, 199);
+    const auto b = add(EditTest::videoInputName, 1, 300, 399);
+    moveHolding(at(150, 1), VK_CONTROL);
+    RealInput::clickAt(at(150, 1));
+    RealInput::pump(600); // no double click
+    moveHolding(at(350, 1), VK_CONTROL);
+    RealInput::clickAt(at(350, 1));
+    RealInput::pump(600);
+    ASSERT_EQ(selection().size(), 2u);
+    moveHolding(at(150, 1), VK_CONTROL);
+    RealInput::clickAt(at(150, 1));
+    EXPECT_FALSE(a->selected);
+    EXPECT_TRUE(b->selected);
+    EXPECT_EQ(selection().size(), 1u);
+    RealInput::key(VK_CONTROL, true);
+    EXPECT_TRUE(selection().empty());
+}
+
+TEST_F(RealInputTimelineObjectTest, CtrlDoubleClicksSelectRunsOfTheLayer)
+{
+    const auto a = add(EditTest::videoInputName, 1, 100, 199);
+    const auto b = add(EditTest::videoInputName, 1, 300, 399);
+    const auto c = add(EditTest::videoInputName, 1, 500, 599);
+    struct Case {
+        const char* name;
+        int frame;
+        bool a;
+        bool c;
+    };
+    const Case cases[] = {
+        {"the body: the whole layer", 350, true, true},
+        {"the left edge: the objects before", 301, true, false},
+        {"the right edge: the objects after", 398, false, true},
+    };
+    for (const Case& run : cases) {
+        SCOPED_TRACE(run.name);
+        moveHolding(at(run.frame, 1), VK_CONTROL);
+        RealInput::clickAt(at(run.frame, 1));
+        RealInput::clickAt(at(run.frame, 1));
+        EXPECT_EQ(a->selected, run.a);
+        EXPECT_TRUE(b->selected) << "the clicked object stays";
+        EXPECT_EQ(c->selected, run.c);
+        RealInput::key(VK_CONTROL, true);
+        EXPECT_TRUE(selection().empty());
+        RealInput::pump(600);
+    }
+}
+
 TEST_F(RealInputTimelineObjectTest, PasteFindsTheLayerAndFrameUnderThePointer)
 {
     RealInput::moveTo(at(350, 2));
