@@ -3,6 +3,9 @@
 #include "app/MediaInputHooks.h"
 #include "app/PanelPlaceholders.h"
 #include "cache/CacheService.h"
+#include "component/EditComponent.h"
+#include "component/EditLayerObjectControl.h"
+#include "component/StatusComponent.h"
 #include "dialog/ConfirmTrustModule.h"
 #include "dialog/EditDialogHooks.h"
 #include "dialog/ErrorDialog.h"
@@ -127,6 +130,24 @@ void cancelPreload()
     if (auto* caches = System::Singleton<Cache::CacheService>::instance) {
         caches->cancelPreload();
     }
+}
+
+// Click selections wait for the Ctrl release in the mouse service.
+void installClickSelectionHooks(Edit::EditHooks& hooks)
+{
+    auto* mouse = System::Singleton<Window::WindowMouseService>::instance;
+    hooks.getKeyHold = [mouse] { return mouse->getKeyHold(); };
+    hooks.setKeyHold = [mouse](Window::WindowMouse* control, int key) { mouse->setKeyHold(control, key); };
+    hooks.hasKeyboardFocus = [mouse] { return mouse->getFocus() != nullptr; };
+}
+
+// Paste lands at the pointer when it is over the timeline's rows.
+void installTimelineHooks(Edit::EditHooks& hooks)
+{
+    hooks.getPointerPosition = []() -> std::optional<std::pair<int, int>> {
+        auto* timeline = System::Singleton<Component::EditComponent>::instance;
+        return timeline ? timeline->objectArea->getPointerPosition() : std::nullopt;
+    };
 }
 
 } // namespace
@@ -258,6 +279,7 @@ void startServices(ServiceList& services)
     System::Singleton<Edit::EditService>::instance->getHooks().getMediaInfo = readMediaInfo;
     System::Singleton<Edit::EditService>::instance->getHooks().repaintWindows = repaintMainWindow;
     System::Singleton<Edit::EditService>::instance->getHooks().cancelPreload = cancelPreload;
+    installClickSelectionHooks(System::Singleton<Edit::EditService>::instance->getHooks());
     System::Singleton<Edit::EditService>::instance->getHooks().acceptProjectCode = &Plugin::ProjectTrust::accept;
     System::Singleton<Edit::EditService>::instance->getHooks().projectSaved = &Plugin::ProjectTrust::remember;
     System::Singleton<Effect::EffectService>::instance->getPaletteManager().setUpdateScope(runPaletteUpdate);
@@ -268,6 +290,10 @@ void startServices(ServiceList& services)
     services.hold<Render::RenderService>();
     installSceneRenderers();
     startPlayback(services);
+    // The timeline first among the panels, then the footer and caption.
+    services.hold<Component::EditComponent>();
+    installTimelineHooks(System::Singleton<Edit::EditService>::instance->getHooks());
+    services.hold<Component::StatusComponent>();
     services.hold<PanelPlaceholders>();
     startOutputService(services);
     // The menus, once every window that adds one exists; the File menu lists the output plug-ins.

@@ -87,6 +87,10 @@ void setGridXY(bool enable);
 void setCameraGrid(bool enable);
 void setCameraFreeView(bool enable);
 void setVisibleClippingObjectView(bool enable);
+// The timeline's tempo grid and waveform switches (its own settings; the Display menu shares
+// them): logged and stored, the caller repaints.
+void setTempoGrid(int& setting, bool enable);
+void setWaveform(int& setting, bool enable);
 
 // The cursor.
 void jumpToTime();
