@@ -2,6 +2,7 @@
 
 #include "app/PanelPlaceholders.h"
 #include "cache/CacheService.h"
+#include "component/PreviewEditComponent.h"
 #include "dialog/ConfirmTrustModule.h"
 #include "dialog/EditDialogHooks.h"
 #include "dialog/ErrorDialog.h"
@@ -229,6 +230,7 @@ void startServices(ServiceList& services)
     services.hold<Render::RenderService>();
     installSceneRenderers();
     services.hold<PanelPlaceholders>();
+    services.hold<Component::PreviewEditComponent>();
     // The menus come here.
     // Every plug-in, module and script file has been checked by now: the decisions are written
     // once, before the first layout.

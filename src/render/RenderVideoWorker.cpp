@@ -64,13 +64,17 @@ void RenderVideoWorker::queueObjectTask(std::function<void(RenderVideoWorker&)> 
     });
 }
 
-void RenderVideoWorker::requestRenderingFrame(RenderTaskType type, int frame, Completion completion)
+void RenderVideoWorker::requestRenderingFrame(RenderTaskType type, int frame, Completion completion,
+                                              std::shared_ptr<const Effect::AnchorPass> anchorState)
 {
     queueFrameTask(type, "Render::RenderVideoWorker::requestRenderingFrame",
-                   [this, type, frame, completion = std::move(completion)] { renderFrame(type, frame, completion); });
+                   [this, type, frame, completion = std::move(completion), anchorState = std::move(anchorState)] {
+                       renderFrame(type, frame, completion, anchorState.get());
+                   });
 }
 
-void RenderVideoWorker::renderFrame(RenderTaskType type, int frame, const Completion& completion)
+void RenderVideoWorker::renderFrame(RenderTaskType type, int frame, const Completion& completion,
+                                    const Effect::AnchorPass* anchorState)
 {
     if (type == RenderTaskType::Playback && frame < playbackFloor.load()) {
         return;
@@ -89,7 +93,7 @@ void RenderVideoWorker::renderFrame(RenderTaskType type, int frame, const Comple
         }
         clearActiveScenes();
         if (read.scene) {
-            Effect::AnchorPass pass;
+            Effect::AnchorPass pass = anchorState ? *anchorState : Effect::AnchorPass{};
             pass.list = &anchors;
             RenderSection section(*this, *read.scene, frame, buffer, cache,
                                   type == RenderTaskType::Preview ? &pass : nullptr, 0, allLayers, false);
