@@ -53,7 +53,8 @@ Anchor::AnchorControl::Hooks PreviewVideoControl::makeHooks()
 {
     Hooks hooks;
     hooks.isCtrlDown = [] { return keyDown(VK_CONTROL); };
-    hooks.isShiftDown = [] { return keyDown(VK_SHIFT); };
+    // A mouse step reads Shift from its own move; an arrow-key step from the keyboard.
+    hooks.isShiftDown = [this] { return keyStep_ ? keyDown(VK_SHIFT) : mouseService->isShiftHeldForMouse(); };
     hooks.beginCapture = [this](int x, int y, bool sizeAll) {
         using Cursor = Window::WindowMouseService::Cursor;
         mouseService->beginDrag(x, y, sizeAll || getHovered() ? Cursor::SizeAll : Cursor::Arrow);
@@ -98,7 +99,10 @@ void PreviewVideoControl::procDragCancel()
 
 bool PreviewVideoControl::procDragKeyDown(int key)
 {
-    return dragByKey(key);
+    keyStep_ = true;
+    const bool handled = dragByKey(key);
+    keyStep_ = false;
+    return handled;
 }
 
 void PreviewVideoControl::procKeyRelease()

@@ -45,6 +45,7 @@ private:
 
     PreviewControl& picture_;
     Edit::EditService& edit_;
+    bool keyStep_ = false;
 };
 
 } // namespace Component

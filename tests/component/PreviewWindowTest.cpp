@@ -205,19 +205,18 @@ TEST_F(RealInputPreviewWindowTest, DraggingThePositionAnchorMovesTheObjectAsOneU
         EXPECT_EQ(item(*object, L"X").values, std::vector<int>{0});
         waitForFrames(counter, counter.frames.size() + 1);
 
-        // Shift keeps the axis of the larger movement: the vertical 12 pixels go. Under Wine a mouse
-        // event resets the modifier state, so Shift goes down during the drag and an arrow key makes
-        // the next step.
-        pressAndMove(centre, 40, 12);
-        EXPECT_NEAR(item(*object, L"Y").values[0], 12 * scale * 100, scale * 100 + 1);
+        // Shift keeps the axis of the larger movement: the vertical 12 pixels go. Wine's X11 driver
+        // drops injected modifiers at the next pointer motion, so the Shift drag is one move, whose
+        // message still carries Shift.
+        RealInput::moveTo(centre);
         RealInput::key(VK_SHIFT, false);
-        RealInput::pressKeys({}, VK_RIGHT);
-        RealInput::key(VK_SHIFT, true);
+        RealInput::button(MOUSEEVENTF_LEFTDOWN);
+        RealInput::moveTo({centre.x + 40, centre.y + 12});
         RealInput::button(MOUSEEVENTF_LEFTUP);
+        RealInput::key(VK_SHIFT, true);
         RealInput::pump(100);
-        EXPECT_NEAR(item(*object, L"X").values[0], 41 * scale * 100, scale * 100 + 1);
-        // Back on the row it started from, up to the rounding of the two steps.
-        EXPECT_NEAR(item(*object, L"Y").values[0], 0, 2);
+        EXPECT_NEAR(item(*object, L"X").values[0], expected, scale * 100 + 1);
+        EXPECT_EQ(item(*object, L"Y").values, std::vector<int>{0});
     });
 }
 
