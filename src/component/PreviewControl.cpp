@@ -5,8 +5,10 @@
 #include "media/ImageBuffer.h"
 #include "media/ImageBufferCapture.h"
 #include "setting/Metric.h"
+#include "setting/SettingService.h"
 #include "system/Exception.h"
 #include "system/Singleton.h"
+#include "window/BaseMenu.h"
 #include "window/WindowMouseService.h"
 
 #include <algorithm>
@@ -301,6 +303,40 @@ void PreviewControl::showPlaybackFrame(const Media::ImageBuffer& image)
     keepImage(image);
     video.setAnchors({});
     video.procPaint();
+}
+
+std::vector<int> PreviewControl::parseZoomList(const System::IniFile::VALUE& value)
+{
+    std::vector<int> zooms;
+    if (value.text.empty()) {
+        return zooms;
+    }
+    for (const System::IniFile::VALUE& part : value.split(",")) {
+        const int zoom = part.toInt(-1);
+        if (zoom >= 0) {
+            zooms.push_back(zoom);
+        }
+    }
+    return zooms;
+}
+
+void PreviewControl::insertZoomMenu(Window::BaseMenu& menu)
+{
+    const auto* setting = System::Singleton<Setting::SettingService>::instance;
+    if (!setting) {
+        return;
+    }
+    for (const int zoom : parseZoomList(setting->system.config.getValue("PreviewZoom"))) {
+        const std::wstring caption = zoom == 0 ? L"WindowSize" : std::to_wstring(zoom) + L"%";
+        const Window::MenuItem item = menu.insertItem(caption.c_str(), [this, zoom] {
+            *zoom_ = zoom;
+            video.procPaint();
+        });
+        item.setRadioCheck();
+        if (zoom == *zoom_) {
+            ::CheckMenuItem(item.menu, static_cast<UINT>(item.commandId), MF_BYCOMMAND | MF_CHECKED);
+        }
+    }
 }
 
 } // namespace Component

@@ -9,8 +9,14 @@
 #include <d2d1.h>
 #include <wrl/client.h>
 
-#include <memory>
+#include "system/IniFile.h"
 
+#include <memory>
+#include <vector>
+
+namespace Window {
+class BaseMenu;
+}
 namespace Media {
 class ImageBuffer;
 class ImageBufferCapture;
@@ -49,6 +55,11 @@ public:
                                       int scrollX, int scrollY);
     void updateScrollBars(bool show, int contentWidth, int contentHeight);
     void scrollTo(int x, int y);
+
+    // The zoom list of system.conf "PreviewZoom" as radio items; 0 is the fitted view.
+    void insertZoomMenu(Window::BaseMenu& menu);
+    // The zooms of a "PreviewZoom" value: empty parts and negative values are skipped.
+    static std::vector<int> parseZoomList(const System::IniFile::VALUE& value);
 
     // A new preview frame: the bitmap from the capture, then the anchors when new ones arrived.
     void copyRenderedFrame(const Media::ImageBufferCapture& capture, PreviewFrameHandover& handover);

@@ -64,7 +64,8 @@ PreviewEditComponent::PreviewEditComponent()
       handover_(std::make_shared<PreviewFrameHandover>()), playerHeight_(requiredLayout("PlayerControlHeight")),
       meterWidth_(requiredLayout("LevelMeterWidth")),
       picture(container_, &displayZoom, 0, 0, -meterWidth_, -playerHeight_),
-      levelMeter(container_, -meterWidth_, 0, 0, -playerHeight_)
+      levelMeter(container_, -meterWidth_, 0, 0, -playerHeight_),
+      playerBar(container_, 0, -playerHeight_, 0, playerHeight_, picture, &displayZoom, [this] { return getFitZoom(); })
 {
     if (auto* setting = System::Singleton<Setting::SettingService>::instance) {
         binding_ = std::make_unique<System::Config::Binding>(section_, setting->getMainStore());
@@ -189,7 +190,6 @@ void PreviewEditComponent::procPaint()
         return;
     }
     const DrawScope scope(*this, rect.x, rect.y, rect.x + rect.width, rect.y + rect.height, true);
-    // The player bar's strip until the bar is drawn there.
     fillBackground(solidBrush(Brush::Background));
     for (Window::WindowControl* control : container_.controls) {
         control->procPaint();

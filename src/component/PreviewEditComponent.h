@@ -1,6 +1,7 @@
 #pragma once
 
 #include "component/LevelMeterControl.h"
+#include "component/PlayerNavigateControl.h"
 #include "component/PreviewControl.h"
 #include "component/PreviewFrameHandover.h"
 #include "event/EventInstance.h"
@@ -10,6 +11,9 @@
 
 #include <memory>
 
+namespace Edit {
+class Scene;
+}
 namespace Media {
 class ImageBuffer;
 }
@@ -17,7 +21,7 @@ class ImageBuffer;
 namespace Component {
 
 // The preview panel "プレビュー編集": the current scene's frame at the cursor (or the playing frame),
-// its anchors, the audio level meter and the player bar's strip. It asks the render service for a
+// its anchors, the audio level meter and the player bar. It asks the render service for a
 // frame after every change that can alter the picture; the workers' completions write only into
 // the shared handover and post event commands 0 and 1. Process-wide singleton, UI thread.
 class PreviewEditComponent : public Window::WindowClientRenderTarget, public Event::EventInstance {
@@ -29,6 +33,15 @@ public:
     void procPaint() override;
     void procMove() override;
     void setVisible(bool visible) override;
+    void procContextMenu(int x, int y) override;
+    bool procDragOver(int x, int y, Window::DropInfo& drop) override;
+    bool procDrop(int x, int y, Window::DropInfo& drop) override;
+
+    // The meter column shown or hidden; the picture takes its place.
+    void setVisibleLevelMeter(bool visible);
+    void setLevelMeterOnlyPlayback(bool only);
+    // The first layer from the displayed one that is free at the frame.
+    static int findFreeLayer(const Edit::Scene& scene, int frame);
     void recreateClient() override;
 
     // Asks for the picture and the audio levels of a frame; nothing while hidden or playing.
@@ -53,6 +66,7 @@ public:
 
 private:
     void requestCursorFrame();
+    void insertOptionMenu(Window::BaseMenu& menu);
     void showLevels();
 
     System::Config::Section section_{"Window.preview"};
@@ -67,6 +81,7 @@ private:
 public:
     PreviewControl picture;
     LevelMeterControl levelMeter;
+    PlayerNavigateControl playerBar;
 };
 
 } // namespace Component

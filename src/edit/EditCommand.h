@@ -88,6 +88,20 @@ void setCameraGrid(bool enable);
 void setCameraFreeView(bool enable);
 void setVisibleClippingObjectView(bool enable);
 
+// The frame-range selection, from the player bar and the Edit menu. Each calls list 2 when the
+// range changed.
+struct FrameRange {
+    int start = -1;
+    int end = -1;
+    bool operator==(const FrameRange&) const = default;
+};
+// The range that starts (or ends) at the cursor c of a scene whose last frame is `last`.
+FrameRange rangeStartingAt(int c, int last, FrameRange current);
+FrameRange rangeEndingAt(int c, FrameRange current);
+void setFrameRangeStart();
+void setFrameRangeEnd();
+void clearFrameRange();
+
 // The cursor.
 void jumpToTime();
 void jumpToNextSection();

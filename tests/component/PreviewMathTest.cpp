@@ -1,7 +1,10 @@
 #include "component/LevelMeterControl.h"
+#include "component/PlayerControls.h"
 #include "component/PreviewControl.h"
 #include "component/PreviewFrameHandover.h"
+#include "edit/EditCommand.h"
 #include "media/AudioBuffer.h"
+#include "system/Exception.h"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +172,63 @@ TEST(PreviewMathTest, MeterZonesFollowTheClampedThresholds)
     EXPECT_EQ(Component::LevelMeterControl::levelHeight(300, -60.0f), 0);
     EXPECT_EQ(Component::LevelMeterControl::levelHeight(300, 12.0f), 300);
     EXPECT_EQ(Component::LevelMeterControl::levelHeight(300, std::nanf("")), 0);
+}
+
+} // namespace
+} // namespace ComponentTest
+
+namespace ComponentTest {
+namespace {
+
+TEST(PlayerBarMathTest, RangeEndsFollowTheCursor)
+{
+    using Edit::EditCommand::FrameRange;
+    struct Case {
+        bool start;
+        int cursor;
+        FrameRange current;
+        FrameRange expected;
+    };
+    const Case cases[] = {
+        {true, 100, {-1, -1}, {100, 500}},
+        {true, 100, {20, 300}, {100, 300}},
+        {true, 400, {20, 300}, {400, 500}},
+        // Past the last frame the two ends change places.
+        {true, 600, {-1, -1}, {500, 600}},
+        {true, -3, {20, 300}, {-3, -1}},
+        {false, 50, {-1, -1}, {0, 50}},
+        {false, 50, {80, 300}, {0, 50}},
+        {false, 50, {10, 300}, {10, 50}},
+        {false, -3, {10, 300}, {-1, -3}},
+    };
+    for (const Case& c : cases) {
+        const FrameRange got = c.start ? Edit::EditCommand::rangeStartingAt(c.cursor, 500, c.current)
+                                       : Edit::EditCommand::rangeEndingAt(c.cursor, c.current);
+        EXPECT_EQ(got, c.expected) << (c.start ? "start " : "end ") << c.cursor << ": " << got.start << ".." << got.end;
+    }
+}
+
+TEST(PlayerBarMathTest, TimesZoomDragsAndZoomLists)
+{
+    EXPECT_EQ(Component::TimeCounterControl::timeText(7451, 2, 1), L"01:02:05.50");
+    EXPECT_EQ(Component::TimeCounterControl::timeText(0, 0, 1), L"00:00:00.00");
+
+    struct Drag {
+        int start;
+        int dy;
+        int expected;
+    };
+    const Drag drags[] = {
+        {100, -2, 101}, {100, -3, 101},   {100, 0, 100},      {100, 2, 99},      {10, -2, 11},
+        {10, 2, 10},    {200, -140, 401}, {4000, -100, 4000}, {100, 100000, 10}, {100, -100000, 4000},
+    };
+    for (const Drag& d : drags) {
+        EXPECT_EQ(Component::ZoomButtonControl::dragZoom(d.start, d.dy), d.expected) << d.start << " " << d.dy;
+    }
+
+    EXPECT_EQ(PreviewControl::parseZoomList(System::IniFile::VALUE("0,,-5,200")), (std::vector<int>{0, 200}));
+    EXPECT_EQ(PreviewControl::parseZoomList(System::IniFile::VALUE("")), std::vector<int>{});
+    EXPECT_THROW(PreviewControl::parseZoomList(System::IniFile::VALUE("50,abc")), System::Exception);
 }
 
 } // namespace

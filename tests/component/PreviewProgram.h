@@ -73,9 +73,16 @@ protected:
         wchar_t path[MAX_PATH];
         ::GetModuleFileNameW(nullptr, path, MAX_PATH);
         const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-        for (const wchar_t* name : {L"system.conf", L"style.conf", L"effect.conf"}) {
+        for (const wchar_t* name : {L"system.conf", L"effect.conf"}) {
             std::filesystem::copy_file(folder / name, install_.install() / name);
         }
+        // Wine has no "Yu Gothic UI": the texts show in a family the prefix has.
+        std::string style = TempInstall::read(folder / L"style.conf");
+        const std::string family = "DefaultFamily=Yu Gothic UI";
+        if (const size_t at = style.find(family); at != std::string::npos) {
+            style.replace(at, family.size(), "DefaultFamily=IPAGothic");
+        }
+        TempInstall::write(install_.install() / L"style.conf", style);
     }
 
     void run(const std::function<void()>& body)

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "component/SliderButtonControl.h"
+#include "control/IconButtonControl.h"
+#include "resource/ResourceService.h"
+#include "window/WindowControlRenderTarget.h"
+
+#include <functional>
+#include <string>
+
+namespace Component {
+
+class PreviewControl;
+
+// What the player bar needs of the movie player; start-up installs it once the player exists.
+// Without it play and stop do nothing and the volume only reaches the sound output.
+struct PlayerHooks {
+    std::function<void(bool fillBufferFirst)> play;
+    std::function<void(bool returnToStart)> stop;
+    std::function<int()> getVolume;
+    std::function<void(int volume)> setVolume;
+};
+PlayerHooks& playerHooks();
+
+// The time of the shown frame, "hh:mm:ss.cc", centred. UI thread only.
+class TimeCounterControl : public Window::WindowControlRenderTarget, public Resource::FontResource {
+public:
+    using WindowControlRenderTarget::WindowControlRenderTarget;
+
+    void procPaint() override;
+    // The time of a frame of the current scene.
+    static std::wstring timeText(int frame, int rate, int scale);
+};
+
+// The playback volume, 0 to 100: dragged (2 pixels a step) or chosen from its menu.
+class VolulmeButtonControl : public SliderButtonControl {
+public:
+    VolulmeButtonControl(Window::WindowControl& parent, int32_t x, int32_t y, int32_t width, int32_t height);
+
+    int getValue() override;
+    std::wstring getValueText() override;
+    void addValue(int startValue, int offset) override;
+    void procCaptureLost() override;
+    void procContextMenu(int x, int y) override;
+    void setVolume(int volume);
+
+private:
+    int volume_ = 100;
+};
+
+// The preview zoom: a left drag zooms 1 % per 2 pixels from the start zoom, a right drag pans
+// the picture, the menu offers the zoom list.
+class ZoomButtonControl : public Control::BitmapButtonControl {
+public:
+    ZoomButtonControl(Window::WindowControl& parent, int32_t x, int32_t y, int32_t width, int32_t height,
+                      PreviewControl& picture, int* zoom, std::function<int()> fitZoom);
+
+    void procLeftButtonDown(int x, int y) override;
+    void procRightButtonDown(int x, int y) override;
+    void procMouseDrag(int dx, int dy) override;
+    void procCaptureLost() override;
+    void procContextMenu(int x, int y) override;
+    void showZoomText();
+
+    // The zoom after a drag of dy pixels from the start zoom.
+    static int dragZoom(int startZoom, int dy);
+
+private:
+    PreviewControl& picture_;
+    int* zoom_;
+    std::function<int()> fitZoom_;
+    bool zoomMode_ = true;
+    int startZoom_ = 0;
+    int startX_ = 0;
+    int startY_ = 0;
+};
+
+} // namespace Component
