@@ -2,7 +2,6 @@
 
 #include "edit/EditService.h"
 #include "edit/Scene.h"
-#include "effect/AnchorEffectBase.h"
 #include "media/ImageBuffer.h"
 #include "render/DisplaySettings.h"
 #include "render/RenderAudioWorker.h"
@@ -24,23 +23,6 @@ Edit::EditService& editService()
 int requiredLayout(const char* key)
 {
     return System::Singleton<Setting::SettingService>::instance->layout.getValue(key).toInt();
-}
-
-// What the anchors of a preview frame depend on, taken on the UI thread.
-std::shared_ptr<const Effect::AnchorPass> anchorState(const Edit::Scene& scene)
-{
-    auto state = std::make_shared<Effect::AnchorPass>();
-    const Edit::EditService& edit = editService();
-    state->focusObject = scene.editState.focusObject;
-    // The object setting window shows the focus object.
-    state->settingObject = scene.editState.focusObject.get();
-    state->displayCenterAnchor = edit.settings.displayObjectCenterAnchor != 0;
-    state->displayMovePoint = edit.settings.displayObjectMovePoint != 0;
-    if (const auto* display = System::Singleton<Render::DisplaySettings>::instance) {
-        state->clippingButtons = true;
-        state->clippingViewShown = display->visibleClippingObject != 0;
-    }
-    return state;
 }
 
 // The grid of the frame, copied so that the worker never reads the scene the grid dialog writes.
@@ -121,8 +103,7 @@ void PreviewEditComponent::requestFrame(int frame)
         Render::RenderTaskType::Preview, frame,
         [handover, grid = gridOf(*scene)](int number, Media::RenderBuffer& buffer, Anchor::AnchorList& anchors) {
             handover->receiveRenderedFrame(number, buffer, anchors, grid);
-        },
-        anchorState(*scene));
+        });
     if (levelMeterOnlyPlayback == 0) {
         render->getAudioWorker().requestRenderingAudio(
             Render::RenderTaskType::Preview, frame,

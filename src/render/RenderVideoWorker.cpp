@@ -64,17 +64,13 @@ void RenderVideoWorker::queueObjectTask(std::function<void(RenderVideoWorker&)> 
     });
 }
 
-void RenderVideoWorker::requestRenderingFrame(RenderTaskType type, int frame, Completion completion,
-                                              std::shared_ptr<const Effect::AnchorPass> anchorState)
+void RenderVideoWorker::requestRenderingFrame(RenderTaskType type, int frame, Completion completion)
 {
     queueFrameTask(type, "Render::RenderVideoWorker::requestRenderingFrame",
-                   [this, type, frame, completion = std::move(completion), anchorState = std::move(anchorState)] {
-                       renderFrame(type, frame, completion, anchorState.get());
-                   });
+                   [this, type, frame, completion = std::move(completion)] { renderFrame(type, frame, completion); });
 }
 
-void RenderVideoWorker::renderFrame(RenderTaskType type, int frame, const Completion& completion,
-                                    const Effect::AnchorPass* anchorState)
+void RenderVideoWorker::renderFrame(RenderTaskType type, int frame, const Completion& completion)
 {
     if (type == RenderTaskType::Playback && frame < playbackFloor.load()) {
         return;
@@ -93,7 +89,7 @@ void RenderVideoWorker::renderFrame(RenderTaskType type, int frame, const Comple
         }
         clearActiveScenes();
         if (read.scene) {
-            Effect::AnchorPass pass = anchorState ? *anchorState : Effect::AnchorPass{};
+            Effect::AnchorPass pass;
             pass.list = &anchors;
             RenderSection section(*this, *read.scene, frame, buffer, cache,
                                   type == RenderTaskType::Preview ? &pass : nullptr, 0, allLayers, false);

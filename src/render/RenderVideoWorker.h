@@ -12,9 +12,6 @@
 namespace Edit {
 class EditService;
 }
-namespace Effect {
-struct AnchorPass;
-}
 namespace Media {
 class ImageBuffer;
 class ResourceBuffer;
@@ -66,10 +63,8 @@ public:
     RenderVideoWorker(Edit::EditService& edit, const Options& options);
     ~RenderVideoWorker() override;
 
-    // Queues the frame of the current scene; returns at once. A preview passes what the anchors
-    // need of the interface (focus, shown object, switches), taken on the UI thread.
-    void requestRenderingFrame(RenderTaskType type, int frame, Completion completion,
-                               std::shared_ptr<const Effect::AnchorPass> anchorState = nullptr);
+    // Queues the frame of the current scene; returns at once.
+    void requestRenderingFrame(RenderTaskType type, int frame, Completion completion);
     // Walks the scene on the calling thread; the image goes to the completion on the object
     // worker once the frame is drawn.
     void renderSceneFrame(Edit::Scene& scene, int frame, ImageCompletion completion);
@@ -95,8 +90,7 @@ public:
     std::unique_ptr<Media::ResourceBuffer> previousImage;
 
 private:
-    void renderFrame(RenderTaskType type, int frame, const Completion& completion,
-                     const Effect::AnchorPass* anchorState);
+    void renderFrame(RenderTaskType type, int frame, const Completion& completion);
 
     Edit::EditService& edit_;
     Options options_;
