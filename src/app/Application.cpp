@@ -17,6 +17,7 @@
 #include "media/Direct3DService.h"
 #include "media/ImageService.h"
 #include "media/XAudio2Service.h"
+#include "menu/DisplayMenu.h"
 #include "plugin/FilterPluginService.h"
 #include "plugin/InputService.h"
 #include "plugin/ScriptService.h"
@@ -231,7 +232,8 @@ void startServices(ServiceList& services)
     installSceneRenderers();
     services.hold<PanelPlaceholders>();
     services.hold<Component::PreviewEditComponent>();
-    // The menus come here.
+    // The menus, once every window exists.
+    Menu::DisplayMenu(*System::Singleton<Window::WindowService>::instance).createMenu();
     // Every plug-in, module and script file has been checked by now: the decisions are written
     // once, before the first layout.
     System::Singleton<Plugin::TrustModuleService>::instance->saveFile();
