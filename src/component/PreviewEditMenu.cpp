@@ -1,6 +1,7 @@
 #include "component/PreviewEditComponent.h"
 
 #include "dialog/GridDialog.h"
+#include "dialog/PreviewDialogs.h"
 #include "edit/EditCommand.h"
 #include "edit/EditService.h"
 #include "edit/EffectLookup.h"
@@ -115,6 +116,14 @@ void PreviewEditComponent::insertOptionMenu(Window::BaseMenu& menu)
 {
     Edit::EditService& edit = editService();
     menu.insertItem(L"グリッド(XY軸)の設定", [&edit] { Dialog::GridDialog(L"グリッド(XY軸)の設定", edit).show(); });
+    menu.insertItem(L"グリッド(カメラ制御)の設定", [&edit] { Dialog::GridCameraDialog(edit).show(); });
+    menu.insertItem(L"音量レベルメーターの設定", [this] {
+        if (Dialog::LevelMeterDialog(levelMeter.thresholdRed, levelMeter.thresholdYellow).show()) {
+            // The meter's zone boundaries come from its move handler.
+            procMove();
+            procPaint();
+        }
+    });
     menu.insertSeparator();
     check(menu.insertItem(L"再生中のみ音量レベルメーターを反映",
                           [this] { setLevelMeterOnlyPlayback(levelMeterOnlyPlayback == 0); }),
