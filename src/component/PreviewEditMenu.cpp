@@ -187,6 +187,9 @@ void PreviewEditComponent::procContextMenu(int x, int y)
         Edit::EditCommand::addGroupMenuItems(menu);
         menu.insertSeparator();
     }
+    menu.insertItem(L"クリップボードにイメージをコピー", [] { Edit::EditCommand::copyFrameImage(false); });
+    menu.insertItem(L"クリップボードにイメージをコピー(背景透過)", [] { Edit::EditCommand::copyFrameImage(true); });
+    menu.insertSeparator();
     if (const auto* display = System::Singleton<Render::DisplaySettings>::instance) {
         insertToggle(menu, L"グリッド(XY軸)の表示", display->gridXY, &Edit::EditCommand::setGridXY);
         insertToggle(menu, L"グリッド(カメラ制御)の表示", display->cameraGrid, &Edit::EditCommand::setCameraGrid);

@@ -102,6 +102,10 @@ void setFrameRangeStart();
 void setFrameRangeEnd();
 void clearFrameRange();
 
+// Renders the cursor frame and puts it on the clipboard (event command 7): without alpha as
+// B8G8R8X8, with it as B8G8R8A8.
+void copyFrameImage(bool withAlpha);
+
 // The cursor.
 void jumpToTime();
 void jumpToNextSection();

@@ -113,6 +113,52 @@ TEST_F(PreviewMenuTest, ZoomItemsComeFromTheListAndTheLevelMeterHides)
     });
 }
 
+// The pixel of the clipboard's DIB at (x, y) from the top, 0xAARRGGBB; its bit count beside.
+uint32_t clipboardPixel(int x, int y, int& bitCount)
+{
+    uint32_t pixel = 0;
+    if (!::OpenClipboard(nullptr)) {
+        return 0;
+    }
+    if (const HANDLE data = ::GetClipboardData(CF_DIB)) {
+        const auto* header = static_cast<const BITMAPINFOHEADER*>(::GlobalLock(data));
+        bitCount = header->biBitCount;
+        const int bytes = header->biBitCount / 8;
+        const int stride = (header->biWidth * bytes + 3) & ~3;
+        const uint8_t* bits = reinterpret_cast<const uint8_t*>(header + 1);
+        const uint8_t* p = bits + (header->biHeight - 1 - y) * stride + x * bytes;
+        pixel = (bytes == 4 ? uint32_t(p[3]) << 24 : 0xFF000000u) | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+        ::GlobalUnlock(data);
+    }
+    ::CloseClipboard();
+    return pixel;
+}
+
+TEST_F(PreviewMenuTest, TheFrameGoesToTheClipboardWithAndWithoutAlpha)
+{
+    run([&] {
+        FrameCounter counter;
+        addFocusedObject({1.0f, 0.0f, 0.0f, 1.0f});
+        ASSERT_TRUE(waitForFrames(counter, 1));
+        for (const bool alpha : {false, true}) {
+            const DWORD sequence = ::GetClipboardSequenceNumber();
+            ASSERT_NE(
+                choose(alpha ? L"クリップボードにイメージをコピー(背景透過)" : L"クリップボードにイメージをコピー")
+                    .command,
+                0u);
+            const ULONGLONG end = ::GetTickCount64() + 10000;
+            while (::GetClipboardSequenceNumber() == sequence && ::GetTickCount64() < end) {
+                WindowTest::RealInput::pump(20);
+            }
+            int bitCount = 0;
+            EXPECT_EQ(clipboardPixel(960, 540, bitCount), 0xFFFF0000u) << alpha;
+            EXPECT_EQ(bitCount, alpha ? 32 : 24);
+            // Outside the figure: black, and see-through with alpha.
+            EXPECT_EQ(clipboardPixel(10, 10, bitCount), alpha ? 0x00000000u : 0xFF000000u) << alpha;
+        }
+    });
+}
+
 TEST_F(PreviewMenuTest, ThePlayerBarLaysOutItsChildrenByItsHeight)
 {
     run([&] {
