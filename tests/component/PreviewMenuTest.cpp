@@ -1,6 +1,7 @@
 #include "PreviewProgram.h"
 
 #include "render/DisplaySettings.h"
+#include "system/FileName.h"
 #include "window/BaseMenu.h"
 #include "window/DropTarget.h"
 
@@ -223,6 +224,17 @@ TEST_F(PreviewMenuTest, ThePlayerBarLaysOutItsChildrenByItsHeight)
 TEST_F(PreviewMenuTest, DroppedProjectsOpenAndFilesFindTheFirstFreeLayer)
 {
     run([&] {
+        // A saved project dropped with another file opens (its path adopted); the other file is ignored.
+        wchar_t temp[MAX_PATH];
+        ::GetTempPathW(MAX_PATH, temp);
+        const std::wstring saved = std::wstring(temp) + L"preview-drop.svp2";
+        ASSERT_TRUE(edit().saveProject(saved, false));
+        edit().getProject().path.clear();
+        Window::DropInfo drop;
+        drop.files = {saved.substr(0, saved.size() - 4) + L"SVP2", L"C:\\a.txt"};
+        EXPECT_TRUE(preview().procDrop(0, 0, drop));
+        EXPECT_EQ(System::FileName::getExtension(edit().getProject().path), L"svp2");
+        ::DeleteFileW(saved.c_str());
         const auto object = addFocusedObject({0.0f, 0.0f, 1.0f, 1.0f});
         Edit::Scene& scene = *edit().getCurrentScene();
         // Layer 0 holds the object over 0..99; layer 2 another from 50.
