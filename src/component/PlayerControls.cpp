@@ -127,26 +127,27 @@ int ZoomButtonControl::dragZoom(int startZoom, int dy)
     return std::clamp(zoom, 10, 4000);
 }
 
-void ZoomButtonControl::procLeftButtonDown(int x, int y)
+void ZoomButtonControl::startDrag(int x, int y, bool zoom)
 {
+    using Cursor = Window::WindowMouseService::Cursor;
     if (mouseService->getCaptured() == this) {
         pressed = true;
-        mouseService->beginDrag(x, y, Window::WindowMouseService::Cursor::PickColor);
+        mouseService->beginDrag(x, y, zoom ? Cursor::PickColor : Cursor::SizeAll);
     }
     procPaint();
-    zoomMode_ = true;
+    zoomMode_ = zoom;
+}
+
+void ZoomButtonControl::procLeftButtonDown(int x, int y)
+{
+    startDrag(x, y, true);
     startZoom_ = *zoom_;
     showZoomText();
 }
 
 void ZoomButtonControl::procRightButtonDown(int x, int y)
 {
-    if (mouseService->getCaptured() == this) {
-        pressed = true;
-        mouseService->beginDrag(x, y, Window::WindowMouseService::Cursor::SizeAll);
-    }
-    procPaint();
-    zoomMode_ = false;
+    startDrag(x, y, false);
     startX_ = picture_.horizontalBar.start;
     startY_ = picture_.verticalBar.start;
 }

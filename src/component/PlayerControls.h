@@ -66,6 +66,9 @@ public:
     static int dragZoom(int startZoom, int dy);
 
 private:
+    // A relative drag from the press: zoom with the up-down cursor, else pan with the four arrows.
+    void startDrag(int x, int y, bool zoom);
+
     PreviewControl& picture_;
     int* zoom_;
     std::function<int()> fitZoom_;

@@ -154,14 +154,7 @@ protected:
     }
 
     // Kept after the test, in %TEMP%\sorvel-window-shots.
-    static void save(const WindowTest::ClientPicture& shot, const wchar_t* name)
-    {
-        wchar_t temp[MAX_PATH];
-        ::GetTempPathW(MAX_PATH, temp);
-        const std::filesystem::path folder = std::filesystem::path(temp) / L"sorvel-window-shots";
-        std::filesystem::create_directories(folder);
-        shot.savePng(folder / name);
-    }
+    static void save(const WindowTest::ClientPicture& shot, const wchar_t* name) { WindowTest::saveShot(shot, name); }
 
     // The centre of the shown image in main-window client pixels.
     static POINT imageCentre()
