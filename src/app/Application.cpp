@@ -7,6 +7,7 @@
 #include "dialog/EditDialogHooks.h"
 #include "dialog/ErrorDialog.h"
 #include "dialog/MessageBoxHook.h"
+#include "dialog/OutputDialogs.h"
 #include "edit/EditService.h"
 #include "edit/RegistryLookup.h"
 #include "edit/Scene.h"
@@ -17,9 +18,10 @@
 #include "media/Direct3DService.h"
 #include "media/ImageService.h"
 #include "media/XAudio2Service.h"
-#include "menu/DisplayMenu.h"
+#include "menu/MenuBar.h"
 #include "plugin/FilterPluginService.h"
 #include "plugin/InputService.h"
+#include "plugin/OutputService.h"
 #include "plugin/ScriptService.h"
 #include "plugin/TrustModuleService.h"
 #include "render/DisplaySettings.h"
@@ -178,6 +180,23 @@ void removeSceneRenderers()
     }
 }
 
+// The exports render through the render service; the end of each comes back as event command 8.
+void startOutputService(ServiceList& services)
+{
+    services.hold<Plugin::OutputService>();
+    auto& output = *System::Singleton<Plugin::OutputService>::instance;
+    Dialog::installOutputDialogs(output);
+    auto& events = *System::Singleton<Event::EventService>::instance;
+    Event::EventService::CommandHandlers handlers = events.getCommandHandlers();
+    handlers.outputFileEnd = [] {
+        if (auto* service = System::Singleton<Plugin::OutputService>::instance) {
+            service->outputFileEnd();
+        }
+    };
+    events.setCommandHandlers(std::move(handlers));
+    output.loadPluginFolder();
+}
+
 void startServices(ServiceList& services)
 {
     // The data folders are made by the first expansion of a path variable, which comes with the
@@ -205,8 +224,7 @@ void startServices(ServiceList& services)
     services.hold<Window::WindowService>();
     Window::ToolTips::attachDialogs();
     services.hold<Plugin::InputService>();
-    // The output service comes here. Filter plug-ins are loaded before the registry,
-    // which makes one effect of each.
+    // Filter plug-ins are loaded before the registry, which makes one effect of each.
     services.hold<Plugin::ScriptService>();
     Effect::ScriptMovement::setRunner(&Plugin::runMovementScript);
     services.hold<Plugin::FilterPluginService>();
@@ -232,8 +250,10 @@ void startServices(ServiceList& services)
     installSceneRenderers();
     services.hold<PanelPlaceholders>();
     services.hold<Component::PreviewEditComponent>();
-    // The menus, once every window exists.
-    Menu::DisplayMenu(*System::Singleton<Window::WindowService>::instance).createMenu();
+    startOutputService(services);
+    // The menus, once every window that adds one exists; the File menu lists the output plug-ins.
+    services.hold<Menu::MenuBar>();
+    System::Singleton<Menu::MenuBar>::instance->createMenus();
     // Every plug-in, module and script file has been checked by now: the decisions are written
     // once, before the first layout.
     System::Singleton<Plugin::TrustModuleService>::instance->saveFile();

@@ -110,8 +110,8 @@ PlayerNavigateControl::PlayerNavigateControl(Window::WindowControlContainer& con
     nextFrameButton.clickCallback = [](Control::ButtonControl&) { moveCursorBy(1); };
     previousSectionButton.clickCallback = [](Control::ButtonControl&) { Edit::EditCommand::jumpToPreviousSection(); };
     nextSectionButton.clickCallback = [](Control::ButtonControl&) { Edit::EditCommand::jumpToNextSection(); };
-    rangeStartButton.clickCallback = [](Control::ButtonControl&) { Edit::EditCommand::setFrameRangeStart(); };
-    rangeEndButton.clickCallback = [](Control::ButtonControl&) { Edit::EditCommand::setFrameRangeEnd(); };
+    rangeStartButton.clickCallback = [](Control::ButtonControl&) { Edit::EditCommand::setRangeStartAtCursor(); };
+    rangeEndButton.clickCallback = [](Control::ButtonControl&) { Edit::EditCommand::setRangeEndAtCursor(); };
     seekBar.valueCallback = [](Control::TrackBarControl&, int value) { editService().setCursorFrame(value); };
 
     addListener<Event::ListenerType::PlaybackState>([this](bool playing) { showPlaying(playing); });
@@ -217,7 +217,7 @@ void PlayerNavigateControl::procContextMenu(int, int)
     gray(menu.insertItem(L"再生バッファの最大まで取得して再生", [this] { play(true); }), playing);
     menu.insertSeparator();
     menu.insertItem(L"指定時間に移動", [] { Edit::EditCommand::jumpToTime(); });
-    gray(menu.insertItem(L"フレーム範囲選択を解除", [] { Edit::EditCommand::clearFrameRange(); }), !ranged);
+    gray(menu.insertItem(L"フレーム範囲選択を解除", [] { Edit::EditCommand::clearRange(); }), !ranged);
     menu.show();
 }
 

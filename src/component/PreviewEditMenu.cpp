@@ -8,6 +8,7 @@
 #include "edit/Object.h"
 #include "edit/Scene.h"
 #include "effect/EffectBase.h"
+#include "menu/FrameImageCopy.h"
 #include "render/DisplaySettings.h"
 #include "system/FileName.h"
 #include "system/Log.h"
@@ -187,8 +188,9 @@ void PreviewEditComponent::procContextMenu(int x, int y)
         Edit::EditCommand::addGroupMenuItems(menu);
         menu.insertSeparator();
     }
-    menu.insertItem(L"クリップボードにイメージをコピー", [] { Edit::EditCommand::copyFrameImage(false); });
-    menu.insertItem(L"クリップボードにイメージをコピー(背景透過)", [] { Edit::EditCommand::copyFrameImage(true); });
+    menu.insertItem(L"クリップボードにイメージをコピー", [] { Menu::copyFrameImage(DXGI_FORMAT_B8G8R8X8_UNORM); });
+    menu.insertItem(L"クリップボードにイメージをコピー(背景透過)",
+                    [] { Menu::copyFrameImage(DXGI_FORMAT_B8G8R8A8_UNORM); });
     menu.insertSeparator();
     if (const auto* display = System::Singleton<Render::DisplaySettings>::instance) {
         insertToggle(menu, L"グリッド(XY軸)の表示", display->gridXY, &Edit::EditCommand::setGridXY);

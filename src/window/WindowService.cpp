@@ -4,7 +4,6 @@
 #include "dialog/MessageBoxHook.h"
 #include "event/EventCommand.h"
 #include "event/EventService.h"
-#include "media/ImageBuffer.h"
 #include "setting/Metric.h"
 #include "setting/SettingService.h"
 #include "system/Clipboard.h"
@@ -27,21 +26,6 @@ namespace Window {
 namespace {
 
 constexpr const char* servicePlace = "Window::WindowService::WindowService";
-
-// A rendered frame (event command 7) becomes a DIB on the clipboard.
-void setClipboardImage(const std::shared_ptr<void>& payload)
-{
-    const auto image = std::static_pointer_cast<Media::ImageBuffer>(payload);
-    if (!image || image->width == 0 || image->height == 0) {
-        return;
-    }
-    System::Clipboard::setImage(
-        {image->width, image->height, static_cast<int>(image->format), [image](uint8_t* bits, uint32_t) {
-             BITMAPINFOHEADER header{};
-             Media::ImageBuffer::getBitmapInfoHeader(header, image->format, image->width, image->height);
-             image->convertTo(header, bits);
-         }});
-}
 // Every input, touch and pointer message as well as posted and sent ones.
 constexpr DWORD wakeMask = 0x1CFF;
 
@@ -91,7 +75,9 @@ WindowService::WindowService(Event::EventService& eventService, System::IniFile&
         // The text is shown as it is, never read as a format.
         [](const std::wstring& text) { Dialog::showError(L"%s", text.c_str()); },
         [this] { updateLayout(); },
-        [](const std::shared_ptr<void>& payload) { setClipboardImage(payload); },
+        [](const std::shared_ptr<void>& image) {
+            System::Clipboard::setImage(*static_cast<const System::Clipboard::Image*>(image.get()));
+        },
         {},
     });
     System::Clipboard::setOwnerWindow(mainWindow_.get());

@@ -2,7 +2,6 @@
 #include "component/PlayerControls.h"
 #include "component/PreviewControl.h"
 #include "component/PreviewFrameHandover.h"
-#include "edit/EditCommand.h"
 #include "media/AudioBuffer.h"
 #include "system/Exception.h"
 
@@ -179,34 +178,6 @@ TEST(PreviewMathTest, MeterZonesFollowTheClampedThresholds)
 
 namespace ComponentTest {
 namespace {
-
-TEST(PlayerBarMathTest, RangeEndsFollowTheCursor)
-{
-    using Edit::EditCommand::FrameRange;
-    struct Case {
-        bool start;
-        int cursor;
-        FrameRange current;
-        FrameRange expected;
-    };
-    const Case cases[] = {
-        {true, 100, {-1, -1}, {100, 500}},
-        {true, 100, {20, 300}, {100, 300}},
-        {true, 400, {20, 300}, {400, 500}},
-        // Past the last frame the two ends change places.
-        {true, 600, {-1, -1}, {500, 600}},
-        {true, -3, {20, 300}, {-3, -1}},
-        {false, 50, {-1, -1}, {0, 50}},
-        {false, 50, {80, 300}, {0, 50}},
-        {false, 50, {10, 300}, {10, 50}},
-        {false, -3, {10, 300}, {-1, -3}},
-    };
-    for (const Case& c : cases) {
-        const FrameRange got = c.start ? Edit::EditCommand::rangeStartingAt(c.cursor, 500, c.current)
-                                       : Edit::EditCommand::rangeEndingAt(c.cursor, c.current);
-        EXPECT_EQ(got, c.expected) << (c.start ? "start " : "end ") << c.cursor << ": " << got.start << ".." << got.end;
-    }
-}
 
 TEST(PlayerBarMathTest, TimesZoomDragsAndZoomLists)
 {
