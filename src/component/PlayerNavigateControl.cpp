@@ -176,13 +176,13 @@ void PlayerNavigateControl::updateSeekBar()
         seekBar.setSecondRange(state.rangeStart, state.rangeEnd);
         seekBar.updateLayout();
     }
+    updateButtons();
     if (!canPaint()) {
         return;
     }
     const PaintScope scope(*this);
     seekBar.procPaint();
     timeCounter.procPaint();
-    updateButtons();
 }
 
 void PlayerNavigateControl::updateButtons()
