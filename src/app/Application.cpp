@@ -25,6 +25,7 @@
 #include "plugin/ScriptService.h"
 #include "plugin/TrustModuleService.h"
 #include "render/DisplaySettings.h"
+#include "render/PlaybackService.h"
 #include "render/RenderAudioWorker.h"
 #include "render/RenderService.h"
 #include "resource/ResourceService.h"
@@ -177,6 +178,7 @@ void removeSceneRenderers()
     if (auto* caches = System::Singleton<Cache::CacheService>::instance) {
         caches->getImageCache().setSceneFrameRenderer({});
         caches->getAudioCache().setSceneBlockRenderer({});
+        caches->getWaveformCache().setBusyCheck({});
     }
 }
 
@@ -195,6 +197,17 @@ void startOutputService(ServiceList& services)
     };
     events.setCommandHandlers(std::move(handlers));
     output.loadPluginFolder();
+}
+
+// Playback, driven by the main window's message loop; waveforms wait while it or an export runs.
+void startPlayback(ServiceList& services)
+{
+    Render::PlaybackService::setMessageLoop(System::Singleton<Window::WindowService>::instance);
+    services.hold<Render::PlaybackService>();
+    System::Singleton<Cache::CacheService>::instance->getWaveformCache().setBusyCheck([] {
+        const auto* playback = System::Singleton<Render::PlaybackService>::instance;
+        return (playback != nullptr && playback->isActive()) || Plugin::OutputService::isSaving();
+    });
 }
 
 void startServices(ServiceList& services)
@@ -248,6 +261,7 @@ void startServices(ServiceList& services)
     services.hold<Render::DisplaySettings>();
     services.hold<Render::RenderService>();
     installSceneRenderers();
+    startPlayback(services);
     services.hold<PanelPlaceholders>();
     services.hold<Component::PreviewEditComponent>();
     startOutputService(services);
@@ -275,6 +289,9 @@ void stopServices()
     }
     if (auto* events = System::Singleton<Event::EventService>::instance) {
         events->callListeners<Event::ListenerType::Exiting>();
+    }
+    if (auto* playback = System::Singleton<Render::PlaybackService>::instance) {
+        playback->stop(false);
     }
     removeSceneRenderers();
     if (auto* render = System::Singleton<Render::RenderService>::instance) {

@@ -7,6 +7,8 @@
 #include "plugin/FilterPluginService.h"
 #include "plugin/InputPlugin.h"
 #include "plugin/InputService.h"
+#include "plugin/OutputPlugin.h"
+#include "plugin/OutputService.h"
 #include "system/FileName.h"
 #include "system/Product.h"
 #include "system/Singleton.h"
@@ -65,6 +67,14 @@ std::vector<EtcMenu::Row> EtcMenu::getPluginRows()
     std::vector<Row> rows;
     if (auto* input = System::Singleton<Plugin::InputService>::instance) {
         addRows(rows, input->getPluginList(), L"入力プラグイン");
+    }
+    if (auto* outputs = System::Singleton<Plugin::OutputService>::instance) {
+        const std::wstring kind = dialogText(L"出力プラグイン");
+        for (const auto& plugin : outputs->getPlugins()) {
+            if (!plugin->getInformation().empty()) {
+                rows.push_back({plugin->getInformation(), kind});
+            }
+        }
     }
     if (auto* filters = System::Singleton<Plugin::FilterPluginService>::instance) {
         addRows(rows, filters->getPluginList(), L"フィルタプラグイン");

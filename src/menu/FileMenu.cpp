@@ -2,6 +2,8 @@
 
 #include "dialog/FileDialog.h"
 #include "edit/EditService.h"
+#include "plugin/OutputPlugin.h"
+#include "plugin/OutputService.h"
 #include "system/Singleton.h"
 #include "window/WindowService.h"
 
@@ -75,7 +77,33 @@ void FileMenu::createMenu()
     add(
         menu, L"プロジェクトを別名で保存", [] { edit().saveProjectAs(); }, 0x6053);
     menu.insertSeparator();
-    const Window::BaseMenu output(menu, L"ファイル出力");
+    {
+        // Fixed once built: one registered command per output plug-in, in registration order.
+        Window::BaseMenu output(menu, L"ファイル出力");
+        auto* service = System::Singleton<Plugin::OutputService>::instance;
+        const int count = service ? static_cast<int>(service->getPlugins().size()) : 0;
+        Window::WindowMenu::ItemList* list = window_.addItemList(
+            output, count,
+            [](int index) {
+                if (auto* outputs = System::Singleton<Plugin::OutputService>::instance) {
+                    outputs->outputFile(index);
+                }
+            },
+            [this] {
+                outputNames_.clear();
+                if (auto* outputs = System::Singleton<Plugin::OutputService>::instance) {
+                    for (const auto& plugin : outputs->getPlugins()) {
+                        outputNames_.push_back(Window::translateMenuText(plugin->getName()));
+                    }
+                }
+                std::vector<const wchar_t*> texts;
+                for (const std::wstring& name : outputNames_) {
+                    texts.push_back(name.c_str());
+                }
+                return texts;
+            });
+        list->registerShortcuts(menu);
+    }
     menu.insertSeparator();
     add(
         menu, L"プロジェクトを保存して終了",

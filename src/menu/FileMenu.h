@@ -3,6 +3,7 @@
 #include "menu/MenuBase.h"
 
 #include <string>
+#include <vector>
 
 namespace Window {
 class WindowService;
@@ -24,6 +25,8 @@ public:
 
 private:
     Window::WindowService& window_;
+    // The output submenu's texts while it is filled.
+    std::vector<std::wstring> outputNames_;
 };
 
 } // namespace Menu
