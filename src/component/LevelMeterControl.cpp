@@ -1,5 +1,6 @@
 #include "component/LevelMeterControl.h"
 
+#include "component/PlayerControls.h"
 #include "resource/TextFormat.h"
 #include "resource/TextFormatList.h"
 
@@ -50,7 +51,8 @@ int LevelMeterControl::levelHeight(int meterHeight, float decibels)
 
 void LevelMeterControl::procMove()
 {
-    layout = computeLayout(rect.width, rect.height, thresholdYellow, thresholdRed);
+    const Render::PlayerConfig& config = playerConfig();
+    layout = computeLayout(rect.width, rect.height, config.levelMeterThresholdYellow, config.levelMeterThresholdRed);
 }
 
 void LevelMeterControl::drawBar(int x0, int x1, const float* values)

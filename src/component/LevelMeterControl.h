@@ -39,9 +39,6 @@ public:
     void drawScale();
     void resetLevels() { levels.values.fill(Render::LevelMeter::silence); }
 
-    // "LevelMeterThresholdRed" and "LevelMeterThresholdYellow" in dB.
-    int thresholdRed = -3;
-    int thresholdYellow = -20;
     // The scale shows only while the scene plays.
     std::function<bool()> isPlaying;
     Render::LevelRecord levels{0, {-60.0f, -60.0f, -60.0f, -60.0f, -60.0f, -60.0f, -60.0f, -60.0f}};

@@ -17,10 +17,33 @@
 
 namespace Component {
 
-PlayerHooks& playerHooks()
+Render::PlayerConfig& playerConfig()
 {
-    static PlayerHooks hooks;
-    return hooks;
+    if (auto* playback = System::Singleton<Render::PlaybackService>::instance) {
+        return playback->getConfig();
+    }
+    static Render::PlayerConfig defaults;
+    return defaults;
+}
+
+void playPreview(bool fillBufferFirst)
+{
+    if (auto* playback = System::Singleton<Render::PlaybackService>::instance) {
+        playback->play(fillBufferFirst);
+    }
+}
+
+void stopPreview(bool returnToStart)
+{
+    if (auto* playback = System::Singleton<Render::PlaybackService>::instance) {
+        playback->stop(returnToStart);
+    }
+}
+
+bool isPreviewPlaying()
+{
+    const auto* edit = System::Singleton<Edit::EditService>::instance;
+    return edit && edit->getCurrentScene() && edit->getCurrentScene()->editState.playing;
 }
 
 std::wstring TimeCounterControl::timeText(int frame, int rate, int scale)
@@ -61,7 +84,7 @@ VolulmeButtonControl::VolulmeButtonControl(Window::WindowControl& parent, int32_
 
 int VolulmeButtonControl::getValue()
 {
-    return playerHooks().getVolume ? playerHooks().getVolume() : volume_;
+    return playerConfig().volume;
 }
 
 std::wstring VolulmeButtonControl::getValueText()
@@ -71,11 +94,10 @@ std::wstring VolulmeButtonControl::getValueText()
 
 void VolulmeButtonControl::setVolume(int volume)
 {
-    volume_ = std::clamp(volume, 0, 100);
-    if (playerHooks().setVolume) {
-        playerHooks().setVolume(volume_);
-    } else if (auto* sound = System::Singleton<Media::XAudio2Service>::instance) {
-        sound->setVolume(volume_);
+    playerConfig().volume = std::clamp(volume, 0, 100);
+    // A running playback changes its volume at once.
+    if (auto* sound = System::Singleton<Media::XAudio2Service>::instance) {
+        sound->setVolume(playerConfig().volume);
     }
 }
 

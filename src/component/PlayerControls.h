@@ -2,6 +2,7 @@
 
 #include "component/SliderButtonControl.h"
 #include "control/IconButtonControl.h"
+#include "render/PlaybackService.h"
 #include "resource/ResourceService.h"
 #include "window/WindowControlRenderTarget.h"
 
@@ -12,15 +13,12 @@ namespace Component {
 
 class PreviewControl;
 
-// What the player bar needs of the movie player; start-up installs it once the player exists.
-// Without it play and stop do nothing and the volume only reaches the sound output.
-struct PlayerHooks {
-    std::function<void(bool fillBufferFirst)> play;
-    std::function<void(bool returnToStart)> stop;
-    std::function<int()> getVolume;
-    std::function<void(int volume)> setVolume;
-};
-PlayerHooks& playerHooks();
+// The "Player" settings of the playback service (defaults while there is none).
+Render::PlayerConfig& playerConfig();
+// Play and stop through the playback service; nothing without it.
+void playPreview(bool fillBufferFirst);
+void stopPreview(bool returnToStart);
+bool isPreviewPlaying();
 
 // The time of the shown frame, "hh:mm:ss.cc", centred. UI thread only.
 class TimeCounterControl : public Window::WindowControlRenderTarget, public Resource::FontResource {
@@ -43,9 +41,6 @@ public:
     void procCaptureLost() override;
     void procContextMenu(int x, int y) override;
     void setVolume(int volume);
-
-private:
-    int volume_ = 100;
 };
 
 // The preview zoom: a left drag zooms 1 % per 2 pixels from the start zoom, a right drag pans

@@ -27,12 +27,6 @@ std::shared_ptr<Edit::Scene> currentScene()
     return edit ? edit->getCurrentScene() : nullptr;
 }
 
-bool isPlaying()
-{
-    const auto scene = currentScene();
-    return scene && scene->editState.playing;
-}
-
 void moveCursorBy(int step)
 {
     if (const auto scene = currentScene()) {
@@ -98,14 +92,14 @@ PlayerNavigateControl::PlayerNavigateControl(Window::WindowControlContainer& con
     rangeEndButton.toolTipText = L"範囲選択の終了フレームに設定";
     showPlaying(false);
 
-    playButton.clickCallback = [this](Control::ButtonControl&) {
-        if (isPlaying()) {
-            stop(false);
+    playButton.clickCallback = [](Control::ButtonControl&) {
+        if (isPreviewPlaying()) {
+            stopPreview(false);
         } else {
-            play(false);
+            playPreview(false);
         }
     };
-    stopButton.clickCallback = [this](Control::ButtonControl&) { stop(true); };
+    stopButton.clickCallback = [](Control::ButtonControl&) { stopPreview(true); };
     previousFrameButton.clickCallback = [](Control::ButtonControl&) { moveCursorBy(-1); };
     nextFrameButton.clickCallback = [](Control::ButtonControl&) { moveCursorBy(1); };
     previousSectionButton.clickCallback = [](Control::ButtonControl&) { Edit::EditCommand::jumpToPreviousSection(); };
@@ -132,20 +126,6 @@ PlayerNavigateControl::PlayerNavigateControl(Window::WindowControlContainer& con
     addListener<Event::ListenerType::ObjectChanged>([this](const auto&) { updateSeekBar(); });
     addListener<Event::ListenerType::SceneChanged>([this](int) { updateSeekBar(); });
     updateSeekBar();
-}
-
-void PlayerNavigateControl::play(bool fillBufferFirst)
-{
-    if (playerHooks().play) {
-        playerHooks().play(fillBufferFirst);
-    }
-}
-
-void PlayerNavigateControl::stop(bool returnToStart)
-{
-    if (playerHooks().stop) {
-        playerHooks().stop(returnToStart);
-    }
 }
 
 void PlayerNavigateControl::showPlaying(bool playing)
@@ -201,7 +181,7 @@ void PlayerNavigateControl::updateButtons()
 
 void PlayerNavigateControl::procContextMenu(int, int)
 {
-    const bool playing = isPlaying();
+    const bool playing = isPreviewPlaying();
     const auto scene = currentScene();
     const bool ranged = scene && scene->editState.rangeStart >= 0 && scene->editState.rangeEnd >= 0;
     Window::PopupMenu menu;
@@ -210,11 +190,11 @@ void PlayerNavigateControl::procContextMenu(int, int)
             ::EnableMenuItem(item.menu, static_cast<UINT>(item.commandId), MF_BYCOMMAND | MF_GRAYED);
         }
     };
-    gray(menu.insertItem(L"再生", [this] { play(false); }), playing);
-    gray(menu.insertItem(L"一時停止", [this] { stop(false); }), !playing);
-    gray(menu.insertItem(L"停止", [this] { stop(true); }), !playing);
+    gray(menu.insertItem(L"再生", [] { playPreview(false); }), playing);
+    gray(menu.insertItem(L"一時停止", [] { stopPreview(false); }), !playing);
+    gray(menu.insertItem(L"停止", [] { stopPreview(true); }), !playing);
     menu.insertSeparator();
-    gray(menu.insertItem(L"再生バッファの最大まで取得して再生", [this] { play(true); }), playing);
+    gray(menu.insertItem(L"再生バッファの最大まで取得して再生", [] { playPreview(true); }), playing);
     menu.insertSeparator();
     menu.insertItem(L"指定時間に移動", [] { Edit::EditCommand::jumpToTime(); });
     gray(menu.insertItem(L"フレーム範囲選択を解除", [] { Edit::EditCommand::clearRange(); }), !ranged);

@@ -49,8 +49,6 @@ public:
 
 private:
     static int timeCounterWidth();
-    void play(bool fillBufferFirst);
-    void stop(bool returnToStart);
 };
 
 } // namespace Component

@@ -4,6 +4,7 @@
 #include "edit/Scene.h"
 #include "media/ImageBuffer.h"
 #include "render/DisplaySettings.h"
+#include "render/PlaybackService.h"
 #include "render/RenderAudioWorker.h"
 #include "render/RenderService.h"
 #include "setting/SettingService.h"
@@ -68,7 +69,7 @@ PreviewEditComponent::PreviewEditComponent()
     addListener<Event::ListenerType::FrameRendered>(
         [this](Render::RenderTaskType type, int) { onFrameRendered(type); });
     addListener<Event::ListenerType::AudioLevels>([this](Render::RenderTaskType type, int) {
-        if (type == Render::RenderTaskType::Preview && levelMeterOnlyPlayback == 0) {
+        if (type == Render::RenderTaskType::Preview && playerConfig().levelMeterOnlyPlayback == 0) {
             showLevels();
         }
     });
@@ -104,7 +105,7 @@ void PreviewEditComponent::requestFrame(int frame)
         [handover, grid = gridOf(*scene)](int number, Media::RenderBuffer& buffer, Anchor::AnchorList& anchors) {
             handover->receiveRenderedFrame(number, buffer, anchors, grid);
         });
-    if (levelMeterOnlyPlayback == 0) {
+    if (playerConfig().levelMeterOnlyPlayback == 0) {
         render->getAudioWorker().requestRenderingAudio(
             Render::RenderTaskType::Preview, frame,
             [handover](int number, Media::AudioBuffer& audio) { handover->updateLevelMeter(number, audio); });
@@ -113,27 +114,38 @@ void PreviewEditComponent::requestFrame(int frame)
 
 void PreviewEditComponent::onFrameRendered(Render::RenderTaskType type)
 {
-    if (isHidden() || type != Render::RenderTaskType::Preview) {
-        return;
-    }
-    picture.copyRenderedFrame(handover_->capture, *handover_);
-}
-
-void PreviewEditComponent::presentPlaybackFrame(const Media::ImageBuffer& image)
-{
     if (isHidden()) {
         return;
     }
-    picture.showPlaybackFrame(image);
+    if (type == Render::RenderTaskType::Preview) {
+        picture.copyRenderedFrame(handover_->capture, *handover_);
+    } else if (type == Render::RenderTaskType::Playback) {
+        presentPlaybackFrame();
+    }
 }
 
-void PreviewEditComponent::showPlaybackLevels(const Render::LevelRecord& levels)
+void PreviewEditComponent::presentPlaybackFrame()
 {
-    if (isHidden() || !isLevelMeterVisible()) {
+    auto* playback = System::Singleton<Render::PlaybackService>::instance;
+    const std::shared_ptr<Edit::Scene>& scene = editService().getCurrentScene();
+    if (!playback || !scene || !scene->editState.playing) {
         return;
     }
-    levelMeter.levels = levels;
-    levelMeter.procPaint();
+    // The player holds the frame for the length of this call.
+    if (const Media::ImageBufferCapture* image = playback->getPresentedImage()) {
+        image->read([this](const Media::ImageBuffer& frame) {
+            if (frame.width > 0 && frame.height > 0) {
+                picture.showPlaybackFrame(frame);
+            }
+        });
+    }
+    playerBar.updateSeekBar();
+    const int frame = scene->editState.playbackFrame;
+    const std::array<float, 8> levels = playback->getPlayer().getLevelMeter().takeUpTo(frame);
+    if (isLevelMeterVisible()) {
+        levelMeter.levels = {frame, levels};
+        levelMeter.procPaint();
+    }
 }
 
 void PreviewEditComponent::showLevels()

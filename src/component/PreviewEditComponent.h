@@ -48,21 +48,17 @@ public:
     void requestFrame(int frame);
     // List 6 on the UI thread.
     void onFrameRendered(Render::RenderTaskType type);
-    // A frame the player presents: no anchors during playback.
-    void presentPlaybackFrame(const Media::ImageBuffer& image);
-    // The levels the player reached for the shown frame.
-    void showPlaybackLevels(const Render::LevelRecord& levels);
+    // The frame the player presents now, without anchors, with the seek bar and the levels the
+    // player reached by it.
+    void presentPlaybackFrame();
     // The zoom at which the whole frame fits the picture, 100 without a frame.
     int getFitZoom() const;
-    bool isLevelMeterVisible() const { return visibleLevelMeter != 0; }
+    bool isLevelMeterVisible() const { return playerConfig().visibleLevelMeter != 0; }
 
     const std::shared_ptr<PreviewFrameHandover>& getHandover() const { return handover_; }
 
     // "DisplayZoom": 0 fits the frame into the view, otherwise a zoom in percent.
     int displayZoom = 0;
-    // The player's "VisibleLevelMeter" and "LevelMeterOnlyPlayback".
-    int visibleLevelMeter = 1;
-    int levelMeterOnlyPlayback = 0;
 
 private:
     void requestCursorFrame();

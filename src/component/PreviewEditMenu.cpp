@@ -97,14 +97,14 @@ void showDropTip(const wchar_t* text)
 void PreviewEditComponent::setVisibleLevelMeter(bool visible)
 {
     System::Log::info("Edit::EditCommand::setVisibleLevelMeter", "set visible level meter enable=%d", visible ? 1 : 0);
-    visibleLevelMeter = visible ? 1 : 0;
+    playerConfig().visibleLevelMeter = visible ? 1 : 0;
     procMove();
     procPaint();
 }
 
 void PreviewEditComponent::setLevelMeterOnlyPlayback(bool only)
 {
-    levelMeterOnlyPlayback = only ? 1 : 0;
+    playerConfig().levelMeterOnlyPlayback = only ? 1 : 0;
     if (only) {
         levelMeter.resetLevels();
         levelMeter.procPaint();
@@ -119,7 +119,8 @@ void PreviewEditComponent::insertOptionMenu(Window::BaseMenu& menu)
     menu.insertItem(L"グリッド(XY軸)の設定", [&edit] { Dialog::GridDialog(L"グリッド(XY軸)の設定", edit).show(); });
     menu.insertItem(L"グリッド(カメラ制御)の設定", [&edit] { Dialog::GridCameraDialog(edit).show(); });
     menu.insertItem(L"音量レベルメーターの設定", [this] {
-        if (Dialog::LevelMeterDialog(levelMeter.thresholdRed, levelMeter.thresholdYellow).show()) {
+        if (Dialog::LevelMeterDialog(playerConfig().levelMeterThresholdRed, playerConfig().levelMeterThresholdYellow)
+                .show()) {
             // The meter's zone boundaries come from its move handler.
             procMove();
             procPaint();
@@ -127,8 +128,8 @@ void PreviewEditComponent::insertOptionMenu(Window::BaseMenu& menu)
     });
     menu.insertSeparator();
     check(menu.insertItem(L"再生中のみ音量レベルメーターを反映",
-                          [this] { setLevelMeterOnlyPlayback(levelMeterOnlyPlayback == 0); }),
-          levelMeterOnlyPlayback != 0);
+                          [this] { setLevelMeterOnlyPlayback(playerConfig().levelMeterOnlyPlayback == 0); }),
+          playerConfig().levelMeterOnlyPlayback != 0);
     auto& settings = edit.settings;
     insertEditToggle(menu, L"シングルクリックでオブジェクトをフォーカス(プレビュー)",
                      settings.singleClickFocusAnchorObject);
@@ -199,8 +200,8 @@ void PreviewEditComponent::procContextMenu(int x, int y)
         insertToggle(menu, L"クリッピングオブジェクトの視覚化", display->visibleClippingObject,
                      &Edit::EditCommand::setVisibleClippingObjectView);
     }
-    check(menu.insertItem(L"音量レベルメーターの表示", [this] { setVisibleLevelMeter(visibleLevelMeter == 0); }),
-          visibleLevelMeter != 0);
+    check(menu.insertItem(L"音量レベルメーターの表示", [this] { setVisibleLevelMeter(!isLevelMeterVisible()); }),
+          isLevelMeterVisible());
     menu.insertSeparator();
     {
         Window::BaseMenu zoom(menu, L"拡大表示");

@@ -28,22 +28,13 @@ Render::DisplaySettings* display()
     return System::Singleton<Render::DisplaySettings>::instance;
 }
 
-bool isPlaying()
-{
-    const auto* edit = System::Singleton<Edit::EditService>::instance;
-    return edit && edit->getCurrentScene() && edit->getCurrentScene()->editState.playing;
-}
-
 // Playing: stop (back to the start or not); else play.
 void playOrStop(bool returnToStart, bool fillBufferFirst)
 {
-    const Component::PlayerHooks& player = Component::playerHooks();
-    if (isPlaying()) {
-        if (player.stop) {
-            player.stop(returnToStart);
-        }
-    } else if (player.play) {
-        player.play(fillBufferFirst);
+    if (Component::isPreviewPlaying()) {
+        Component::stopPreview(returnToStart);
+    } else {
+        Component::playPreview(fillBufferFirst);
     }
 }
 
