@@ -1,5 +1,6 @@
 #include "component/PreviewEditComponent.h"
 
+#include "dialog/ErrorDialog.h"
 #include "dialog/GridDialog.h"
 #include "dialog/PreviewDialogs.h"
 #include "edit/EditCommand.h"
@@ -10,6 +11,7 @@
 #include "effect/EffectBase.h"
 #include "menu/FrameImageCopy.h"
 #include "render/DisplaySettings.h"
+#include "system/ErrorReport.h"
 #include "system/FileName.h"
 #include "system/Log.h"
 #include "system/Singleton.h"
@@ -82,6 +84,27 @@ DropKind classify(const Window::DropInfo& drop)
         return DropKind::Objects;
     }
     return DropKind::None;
+}
+
+// A language file of the same name is replaced only when the user agrees; a failed copy is shown,
+// never thrown out of the drop.
+void registerLanguageFile(const std::wstring& path)
+{
+    auto* translate = System::Singleton<Translate::TranslateService>::instance;
+    if (!translate) {
+        return;
+    }
+    const std::wstring destination =
+        System::FileName::makeExpandedPath(L"%Language%\\" + path.substr(path.find_last_of(L"\\/") + 1));
+    if (::GetFileAttributesW(destination.c_str()) != INVALID_FILE_ATTRIBUTES &&
+        !System::ErrorReport::showConfirm(L"同じ名前の言語ファイルがあります。置き換えますか？\n" + destination)) {
+        return;
+    }
+    try {
+        translate->registerLanguageFile(path);
+    } catch (const std::exception& error) {
+        Dialog::showException(error);
+    }
 }
 
 void showDropTip(const wchar_t* text)
@@ -249,9 +272,7 @@ bool PreviewEditComponent::procDrop(int, int, Window::DropInfo& drop)
     Edit::EditService& edit = editService();
     switch (classify(drop)) {
     case DropKind::Language:
-        if (auto* translate = System::Singleton<Translate::TranslateService>::instance) {
-            translate->registerLanguageFile(drop.files.front());
-        }
+        registerLanguageFile(drop.files.front());
         return true;
     case DropKind::Project:
         return edit.loadProject(drop.files.front(), true, true);

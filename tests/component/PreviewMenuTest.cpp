@@ -160,6 +160,38 @@ TEST_F(PreviewMenuTest, TheFrameGoesToTheClipboardWithAndWithoutAlpha)
     });
 }
 
+TEST_F(PreviewMenuTest, ALanguageFileReplacesItsNamesakeOnlyAfterAskingAndAFailedCopyIsShown)
+{
+    run([&] {
+        auto& boxes = Support::MessageBoxRecorder::instance();
+        // A file that cannot be copied: the drop is handled and the failure shown, nothing thrown.
+        Window::DropInfo missing;
+        missing.files = {L"C:\\nowhere\\missing.svl2"};
+        EXPECT_TRUE(preview().procDrop(0, 0, missing));
+        EXPECT_EQ(boxes.takeBoxes().size(), 1u);
+
+        // A namesake in the language folder stays when the user says no.
+        const std::wstring folder = System::FileName::makeExpandedPath(L"%Language%");
+        ::CreateDirectoryW(folder.c_str(), nullptr);
+        const std::wstring installed = folder + L"\\same.svl2";
+        TempInstall::write(installed, "installed");
+        wchar_t temp[MAX_PATH];
+        ::GetTempPathW(MAX_PATH, temp);
+        const std::wstring dropped = std::wstring(temp) + L"same.svl2";
+        TempInstall::write(dropped, "dropped");
+        boxes.queueAnswer(IDNO);
+        Window::DropInfo same;
+        same.files = {dropped};
+        EXPECT_TRUE(preview().procDrop(0, 0, same));
+        const auto asked = boxes.takeBoxes();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_NE(asked[0].text.find(L"same.svl2"), std::wstring::npos);
+        EXPECT_EQ(TempInstall::read(installed), "installed");
+        ::DeleteFileW(dropped.c_str());
+        ::DeleteFileW(installed.c_str());
+    });
+}
+
 TEST_F(PreviewMenuTest, ThePlayerBarLaysOutItsChildrenByItsHeight)
 {
     run([&] {
