@@ -5,6 +5,7 @@
 #include "cache/CacheService.h"
 #include "component/EditComponent.h"
 #include "component/EditLayerObjectControl.h"
+#include "component/PreviewEditComponent.h"
 #include "component/StatusComponent.h"
 #include "dialog/ConfirmTrustModule.h"
 #include "dialog/EditDialogHooks.h"
@@ -295,6 +296,7 @@ void startServices(ServiceList& services)
     installTimelineHooks(System::Singleton<Edit::EditService>::instance->getHooks());
     services.hold<Component::StatusComponent>();
     services.hold<PanelPlaceholders>();
+    services.hold<Component::PreviewEditComponent>();
     startOutputService(services);
     // The menus, once every window that adds one exists; the File menu lists the output plug-ins.
     services.hold<Menu::MenuBar>();
