@@ -2,6 +2,8 @@
 
 #include "app/PanelPlaceholders.h"
 #include "cache/CacheService.h"
+#include "component/EffectItemChoiceControls.h"
+#include "component/SettingComponent.h"
 #include "dialog/ConfirmTrustModule.h"
 #include "dialog/EditDialogHooks.h"
 #include "dialog/ErrorDialog.h"
@@ -229,6 +231,8 @@ void startServices(ServiceList& services)
     services.hold<Render::RenderService>();
     installSceneRenderers();
     services.hold<PanelPlaceholders>();
+    Component::installItemControlMakers();
+    services.hold<Component::SettingComponent>();
     // The menus come here.
     // Every plug-in, module and script file has been checked by now: the decisions are written
     // once, before the first layout.
