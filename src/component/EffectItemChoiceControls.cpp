@@ -1,5 +1,6 @@
 #include "component/EffectItemChoiceControls.h"
 
+#include "component/EffectItemNumberControl.h"
 #include "edit/EditService.h"
 #include "edit/UpdateSection.h"
 #include "setting/Metric.h"
@@ -11,15 +12,6 @@
 namespace Component {
 
 namespace {
-
-std::wstring translateEffectText(const std::wstring& text)
-{
-    const auto* translate = System::Singleton<Translate::TranslateService>::instance;
-    if (translate == nullptr || !Translate::TranslateService::isActive()) {
-        return text;
-    }
-    return Translate::TranslateService::findText(translate->effect, text.c_str());
-}
 
 Edit::EditService& editService()
 {
@@ -42,6 +34,15 @@ std::shared_ptr<EffectItemBaseControl> makeControl(Effect::EffectItem& item, Win
 }
 
 } // namespace
+
+std::wstring translateEffectText(const std::wstring& text)
+{
+    const auto* translate = System::Singleton<Translate::TranslateService>::instance;
+    if (translate == nullptr || !Translate::TranslateService::isActive()) {
+        return text;
+    }
+    return Translate::TranslateService::findText(translate->effect, text.c_str());
+}
 
 void writeItemValue(Effect::EffectItemCheck& item, bool value)
 {
@@ -222,6 +223,7 @@ void installItemControlMakers()
     EffectItem::setControlMaker(EffectItem::TypeSelect, makeControl<EffectItemSelectControl>);
     EffectItem::setControlMaker(EffectItem::TypeSelectButton, makeControl<EffectItemSelectButtonControl>);
     EffectItem::setControlMaker(EffectItem::TypeButton, makeControl<EffectItemButtonControl>);
+    EffectItem::setControlMaker(EffectItem::TypeNumber, makeControl<EffectItemNumberControl>);
 }
 
 } // namespace Component

@@ -82,6 +82,8 @@ public:
 
 // The name of a choice, translated; a value the list lost shows empty.
 std::wstring choiceName(const Effect::EffectItemSelect& item, int value);
+// A text of the effects, translated through the language file's "Effect" section.
+std::wstring translateEffectText(const std::wstring& text);
 // The item's name, translated through the language file's "Effect" section.
 std::wstring itemCaption(const Effect::EffectItem& item);
 

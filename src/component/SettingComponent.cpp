@@ -2,6 +2,7 @@
 
 #include "component/EffectSetting.h"
 #include "component/SettingSection.h"
+#include "control/SliderInputControl.h"
 #include "dialog/SliderSettingDialog.h"
 #include "edit/EditService.h"
 #include "edit/Object.h"
@@ -71,6 +72,9 @@ SettingComponent::SettingComponent()
     scrollBar_.step = 2 * Setting::Metric::SettingItemRowHeight;
     scrollBar_.scrollCallback = [this](Control::ScrollBarControl&, int position) { scrollTo(position); };
 
+    Control::SliderInputControl::setOptionsReader([this] {
+        return Control::SliderOptions{settings.sliderMoveMode, settings.sliderMoveRatio, settings.sliderDirectMove};
+    });
     Edit::EditHooks& hooks = edit_->getHooks();
     hooks.resetSettingSectionCount = [this] { invalidateSections(); };
     hooks.rebuildSettingPanels = [this] { rebuildPanels(); };
@@ -93,6 +97,7 @@ SettingComponent::~SettingComponent()
     hooks.resetSettingSectionCount = nullptr;
     hooks.rebuildSettingPanels = nullptr;
     hooks.refreshSettingEffectStates = nullptr;
+    Control::SliderInputControl::setOptionsReader({});
     retireTimer_.clear();
     retired_.clear();
     panels_.clear();

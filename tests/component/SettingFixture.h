@@ -22,8 +22,8 @@
 
 namespace ComponentTest {
 
-// Layers 0 to 2 hold the same media object with four filters (ぼかし, フェード, ぼかし, 座標);
-// layer 3 has フェード where the others have ぼかし. Layer 0 has the focus; the cursor is at 10.
+// Every 値 runs from 1 to 2. Layers 0 to 2 hold the same media object with four filters (ぼかし, フェード, ぼかし,
+// 座標); layer 3 has フェード where the others have ぼかし. Layer 0 has the focus; the cursor is at 10.
 inline std::string settingProject()
 {
     std::string text = R"([project]
@@ -49,6 +49,7 @@ cursor.frame=10
         const char* chain[] = {"画像ファイル", "標準描画", third, "フェード", "ぼかし", "座標"};
         for (int i = 0; i < 6; ++i) {
             section += "[" + n + "." + std::to_string(i) + "]\neffect.name=" + chain[i] + "\n";
+            section += "値=1.0,2.0,直線移動,0\n";
         }
         return section;
     };

@@ -51,10 +51,16 @@ TEST_F(RealInputSettingWindowTest, TheMediaPanelShowsTheOutputItemsAboveTheInput
         EXPECT_EQ(panel(i).rect.y, panel(i - 1).rect.y + panel(i - 1).rect.height);
     }
     const auto& first = panel(0);
-    ASSERT_EQ(first.items.size(), 2u);
-    EXPECT_EQ(first.items[0]->getItem(), focus->effects[1]->items[1]);
-    EXPECT_EQ(first.items[1]->getItem(), focus->effects[0]->items[1]);
-    EXPECT_LT(first.items[0]->rect.y, first.items[1]->rect.y);
+    // 値 and 反転 of the output, then of the input (its file item has no control yet).
+    ASSERT_EQ(first.items.size(), 4u);
+    const Effect::EffectItem* const order[] = {focus->effects[1]->items[0], focus->effects[1]->items[1],
+                                               focus->effects[0]->items[0], focus->effects[0]->items[1]};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(first.items[i]->getItem(), order[i]) << i;
+        if (i > 0) {
+            EXPECT_EQ(first.items[i]->rect.y, first.items[i - 1]->rect.y + first.items[i - 1]->rect.height) << i;
+        }
+    }
     // Enable, lock, clipping and camera stand from the right edge.
     const auto& header = first.header;
     ASSERT_TRUE(header.enableCheck && header.lockButton && header.clippingButton && header.cameraButton);
@@ -68,7 +74,7 @@ TEST_F(RealInputSettingWindowTest, TheMediaPanelShowsTheOutputItemsAboveTheInput
     const auto shot = picture();
     save(shot, L"setting-window-media-object.png");
     // The frame of the output's 反転 check box is drawn where its control is, on the row.
-    const auto& box = checkControl(0, 0).check;
+    const auto& box = checkControl(0, 1).check;
     const int middle = box.rect.y + box.rect.height / 2;
     EXPECT_NE(shot.at(box.rect.x, middle), shot.at(box.rect.x + box.rect.width / 2, middle));
     EXPECT_EQ(shot.at(box.rect.x + box.rect.width / 2, middle), ControlTest::styleColor("Grouping"));
@@ -78,17 +84,17 @@ TEST_F(RealInputSettingWindowTest, ACheckClickChangesEverySelectedObjectAndOneUn
 {
     select({0, 1, 2, 3});
     const size_t steps = undoSteps();
-    click(centreOf(checkControl(1, 0).check));
+    click(centreOf(checkControl(1, 1).check));
     for (int layer = 0; layer < 3; ++layer) {
         EXPECT_TRUE(flag(*objectAt(layer), 2).value) << layer;
     }
     EXPECT_FALSE(flag(*objectAt(3), 2).value);
-    EXPECT_TRUE(checkControl(1, 0).check.checked);
+    EXPECT_TRUE(checkControl(1, 1).check.checked);
     EXPECT_EQ(undoSteps(), steps + 1);
 
     // The caption is part of the row: a click there toggles like the box, the same state for all.
     flag(*objectAt(1), 2).value = false;
-    click(centreOf(checkControl(1, 0).caption));
+    click(centreOf(checkControl(1, 1).caption));
     for (int layer = 0; layer < 3; ++layer) {
         EXPECT_FALSE(flag(*objectAt(layer), 2).value) << layer;
     }
@@ -260,7 +266,7 @@ TEST_F(RealInputSettingWindowTest, FoldingAPanelHidesItsRowsMarksTheProjectAndMa
     save(picture(), L"setting-window-folded.png");
     click(centreOf(panel(1).header.foldButton));
     EXPECT_FALSE(objectAt(0)->effects[2]->folded);
-    EXPECT_EQ(panel(1).items.size(), 1u);
+    EXPECT_EQ(panel(1).items.size(), 2u);
 }
 
 TEST_F(RealInputSettingWindowTest, TheSectionOptionRebuildsThePanelsAndTellsTheOtherWindows)
