@@ -8,10 +8,12 @@
 #include "effect/EffectBase.h"
 #include "event/EventService.h"
 #include "media/VectorIcon.h"
+#include "menu/EffectMenus.h"
 #include "setting/Metric.h"
 #include "system/Singleton.h"
 #include "translate/TranslateService.h"
 #include "undo/UndoService.h"
+#include "window/BaseMenu.h"
 #include "window/DropTarget.h"
 #include "window/ToolTips.h"
 #include "window/WindowMouseService.h"
@@ -156,6 +158,18 @@ void EffectSetting::initHeader()
         header.placeButton(lock);
     }
 
+    const bool filter = effect->kind == Effect::EffectBase::KindFilter;
+    const bool switchesObject = outputEffect != nullptr || (effect->kind == Effect::EffectBase::KindControl &&
+                                                            effect->target == Effect::EffectBase::TargetNone);
+    if (filter || switchesObject) {
+        auto& switcher = header.switchButton.emplace(header.strip, 0, 0, 0, 0);
+        switcher.bitmap = Bitmap::CirclingArrows;
+        switcher.toolTipText = filter ? L"フィルタ効果を切替\n同じラベルのフィルタに切り替えます"
+                                      : L"オブジェクトの切替\n同じラベルのオブジェクトに切り替えます";
+        switcher.clickCallback = [this](Control::ButtonControl&) { showSwitchMenu(); };
+        header.placeButton(switcher);
+    }
+
     const bool videoOutput = outputEffect && (outputEffect->media == Effect::EffectBase::MediaVideo ||
                                               outputEffect->media == Effect::EffectBase::MediaVideoAudio);
     if (object && videoOutput && std::wstring_view(outputEffect->name) != L"基本出力") {
@@ -188,6 +202,23 @@ void EffectSetting::initHeader()
     if (outputEffect) {
         header.title.text += L" [" + translatedName(outputEffect->getDisplayName()) + L"]";
     }
+}
+
+void EffectSetting::showSwitchMenu()
+{
+    const std::shared_ptr<Edit::Object> object = window.getObject();
+    if (!object) {
+        return;
+    }
+    Window::PopupMenu menu;
+    if (effect->kind == Effect::EffectBase::KindFilter) {
+        Menu::insertSwitchFilterMenu(menu, object, *effect);
+    } else if (outputEffect) {
+        Menu::insertSwitchInputMenu(menu, object, *effect);
+    } else {
+        Menu::insertSwitchControlMenu(menu, object, *effect);
+    }
+    menu.show();
 }
 
 void EffectSetting::toggleFold()

@@ -22,7 +22,7 @@ class EffectSetting;
 class SettingComponent;
 
 // The header row of an effect panel: the fold button, the title and the right-hand buttons
-// (enable, lock, clipping, camera). A press outside the buttons goes on to the panel.
+// (enable, lock, switch, clipping, camera). A press outside the buttons goes on to the panel.
 class EffectSettingHeader : public Window::WindowControlRenderTarget {
 public:
     EffectSettingHeader(EffectSetting& panel, Window::WindowControl& parent);
@@ -46,6 +46,7 @@ public:
     Control::LayoutControl strip;
     std::optional<Control::CheckButtonControl> enableCheck;
     std::optional<Control::CheckBitmapButtonControl> lockButton;
+    std::optional<Control::BitmapButtonControl> switchButton;
     std::optional<Control::CheckBitmapButtonControl> clippingButton;
     std::optional<Control::CheckBitmapButtonControl> cameraButton;
 
@@ -65,6 +66,7 @@ public:
     void procMouseDrag(int dx, int dy) override;
     void procLeftButtonDown(int x, int y) override;
     void procCaptureLost() override;
+    void procContextMenu(int x, int y) override;
     bool procDragOver(int x, int y, Window::DropInfo& drop) override;
     bool procDrop(int x, int y, Window::DropInfo& drop) override;
     void procPaint() override;
@@ -76,6 +78,21 @@ public:
     void deselect();
     // Enable and lock buttons from the effect, then every item control's value.
     void refresh();
+    // The panel menu's commands; each does nothing while the window shows no object.
+    void cutEffect();
+    void copyEffect();
+    void pasteEffect();
+    void cutAfterEffect();
+    void copyAfterEffect();
+    void setDefaultSetting();
+    void saveDefaultSetting();
+    void deleteDefaultSetting();
+    void createAlias();
+    void toggleFoldAll();
+    bool isFirstPanel() const;
+    // Whether an effect of the media fits an object whose first effect has the target.
+    static bool fitsMedia(uint8_t media, uint8_t target);
+
     // Header row plus rows, as the window stacks them.
     int32_t getHeaderHeight() const;
 
@@ -100,10 +117,16 @@ public:
 private:
     void initHeader();
     void toggleFold();
+    // The switch popup of the panel's kind: filters, the object's input or a scene-change control.
+    void showSwitchMenu();
     void moveUp(int d);
     void moveDown(int d);
     // Swaps the effect with its chain neighbour in one step of the drag's undo group.
     void moveInChain(bool up);
+    // This panel's effect and the effects of the panels after it, in panel order.
+    std::vector<std::shared_ptr<Effect::EffectBase>> effectsFromHere() const;
+    // Effects with the object's flags: the input panel carries the output effect too.
+    std::vector<std::shared_ptr<Effect::EffectBase>> ownEffects() const;
     EffectItemBaseControl* findFileItemControl() const;
     bool acceptsFile(const Window::DropInfo& drop) const;
 };

@@ -7,6 +7,10 @@
 #include "edit/EditService.h"
 #include "edit/Object.h"
 #include "edit/Scene.h"
+#include "effect/EffectBase.h"
+#include "effect/EffectService.h"
+#include "media/VectorIcon.h"
+#include "menu/EffectMenus.h"
 #include "resource/TextFormat.h"
 #include "system/Singleton.h"
 #include "system/Text.h"
@@ -18,16 +22,20 @@
 #include <cmath>
 #include <cstdio>
 
-namespace Control {
-
 namespace {
-
-using Cursor = Window::WindowMouseService::Cursor;
 
 Component::SettingComponent* settingWindow()
 {
     return System::Singleton<Component::SettingComponent>::instance;
 }
+
+} // namespace
+
+namespace Control {
+
+namespace {
+
+using Cursor = Window::WindowMouseService::Cursor;
 
 Edit::EditService* editService()
 {
@@ -376,10 +384,37 @@ namespace Component {
 
 SettingHeader::SettingHeader(Window::WindowControlContainer& container, int32_t x, int32_t y, int32_t width,
                              int32_t height)
-    : WindowControlRenderTarget(container, x, y, width, height), gauge(children, 0, 0, 0, 0)
+    : WindowControlRenderTarget(container, x, y, width, height), gauge(children, 0, 0, height / 4 * 3 / 2 - height, 0),
+      buttonArea(children, height / 4 * 3 / 2 - height, height / 4, 0, -(height / 4)),
+      addFilterButton(buttonArea, 0, 0, height - 2 * (height / 4), 0)
 {
     acceptsContextMenu = true;
     acceptsWheel = true;
+    mouseService->removeMouse(&buttonArea);
+    addFilterButton.icon = &Media::Icons::plus;
+    addFilterButton.framed = true;
+    addFilterButton.toolTipText = L"フィルタ効果を追加";
+    addFilterButton.acceptsMouse = false;
+    addFilterButton.clickCallback = [this](Control::ButtonControl&) { showAddFilterMenu(); };
+}
+
+void SettingHeader::showAddFilterMenu()
+{
+    auto* setting = settingWindow();
+    const std::shared_ptr<Edit::Object> object = setting ? setting->getObject() : nullptr;
+    if (!object || object->effects.empty()) {
+        return;
+    }
+    const auto& effects = object->effects;
+    uint8_t media = effects.front()->target;
+    // A media object that carries video and audio takes the filters of what its output makes.
+    if (effects.front()->kind == Effect::EffectBase::KindInput && effects.size() >= 2 &&
+        media == Effect::EffectBase::TargetVideoAudio) {
+        media = effects[1]->media;
+    }
+    Window::PopupMenu menu;
+    Menu::insertEffectMenu(menu, object, Effect::EffectService::SelectorEffect, media, nullptr);
+    menu.show();
 }
 
 void SettingHeader::procMouseWheel(int, int, int delta)
@@ -417,6 +452,11 @@ void SettingHeader::updateObject(const Edit::Object* object)
 {
     gauge.setObject(object);
     gauge.procPaint();
+    const bool enabled = object != nullptr;
+    if (addFilterButton.acceptsMouse != enabled) {
+        addFilterButton.acceptsMouse = enabled;
+        addFilterButton.procPaint();
+    }
 }
 
 } // namespace Component

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "control/IconButtonControl.h"
+#include "control/SmallControls.h"
 #include "window/WindowControlContainer.h"
 #include "window/WindowControlRenderTarget.h"
 
@@ -64,8 +66,8 @@ private:
 
 namespace Component {
 
-// The header row of the setting window: the section gauge. The wheel over it moves the cursor
-// frame and a right click opens the section menu.
+// The header row of the setting window: the section gauge and the add-filter button. The wheel
+// over it moves the cursor frame and a right click opens the section menu.
 class SettingHeader : public Window::WindowControlRenderTarget {
 public:
     SettingHeader(Window::WindowControlContainer& container, int32_t x, int32_t y, int32_t width, int32_t height);
@@ -75,11 +77,15 @@ public:
     void procPaint() override;
     void procMove() override { children.updateLayout(); }
 
-    // Takes the window's object into the gauge and repaints it.
+    // Takes the window's object into the gauge and repaints it; the button works while there is one.
     void updateObject(const Edit::Object* object);
+    // The popup of the filters that fit the shown object.
+    void showAddFilterMenu();
 
     Window::WindowControlContainer children{*this};
     Control::SettingHeaderGaugeControl gauge;
+    Control::LayoutControl buttonArea;
+    Control::IconButtonControl addFilterButton;
 };
 
 } // namespace Component

@@ -78,6 +78,8 @@ void setEnableEffect(const std::shared_ptr<Object>& object, const std::shared_pt
                      bool enable);
 // An input effect's output effect is locked with it.
 void setLockEffect(const std::shared_ptr<Object>& object, const std::shared_ptr<Effect::EffectBase>& effect, bool lock);
+// The chain rules decide whether the effect may go (a first effect only as a filter before another).
+void removeEffect(const std::shared_ptr<Object>& object, const std::shared_ptr<Effect::EffectBase>& effect);
 // Clipping and camera control exclude each other: turning one on turns the other off.
 void setEnableClippingObject(const std::shared_ptr<Object>& object, bool enable);
 void setEnableCameraObject(const std::shared_ptr<Object>& object, bool enable);

@@ -95,6 +95,19 @@ void setEnableCameraObject(const std::shared_ptr<Object>& object, bool enable)
     }
 }
 
+void removeEffect(const std::shared_ptr<Object>& object, const std::shared_ptr<Effect::EffectBase>& effect)
+{
+    if (!object || !effect) {
+        return;
+    }
+    System::Log::infoW("Edit::EditCommand::removeEffect", L"remove effect [%s] layer=%d frame=%d", effect->name,
+                       object->layer, object->start);
+    CommandScope scope;
+    requestPanelRebuild(scope.section, object);
+    scope.undo.pushObjectEffect(object);
+    object->removeEffect(effect.get());
+}
+
 void changeSectionSpaceEvenly(const std::shared_ptr<Object>& object)
 {
     if (!object) {

@@ -12,6 +12,7 @@
 #include "edit/Scene.h"
 #include "effect/EffectItemCheck.h"
 #include "effect/EffectItemSelect.h"
+#include "effect/EffectService.h"
 #include "undo/UndoService.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,8 @@ protected:
 
     SettingFixture()
     {
+        // The popup builders list the registry's entries; the project's effects come from the lookup.
+        System::Singleton<Effect::EffectService>::instance = registry_.get();
         System::Singleton<Control::ControlFonts>::instance = new Control::ControlFonts(L"IPAGothic");
         fonts_.emplace();
         undo().connect(edit());
@@ -89,6 +92,7 @@ protected:
         editService_.reset();
         undoService_.reset();
         fonts_.reset();
+        System::Singleton<Effect::EffectService>::instance = nullptr;
     }
 
     static Edit::EditService& edit() { return *System::Singleton<Edit::EditService>::instance; }
@@ -139,6 +143,10 @@ protected:
         shot.savePng(folder / name);
     }
 
+    System::IniFile registryStore_;
+    System::IniFile effectConf_;
+    std::unique_ptr<Effect::EffectService> registry_ =
+        std::make_unique<Effect::EffectService>(registryStore_, effectConf_);
     EditTest::TestLookup lookup_;
     System::SingletonHolder<Media::ImageService> images_;
     std::optional<System::SingletonHolder<Control::ControlFonts>> fonts_;
