@@ -143,26 +143,9 @@ void ButtonInputControl::Button::procPaint()
     }
 }
 
-ButtonInputControl::Edit::Edit(ButtonInputControl& owner, Window::WindowControlContainer& container)
-    : EditControl(container), owner_(owner)
-{
-}
-
-bool ButtonInputControl::Edit::procKeyDown(int key)
-{
-    if (key == VK_RETURN || key == VK_ESCAPE) {
-        mouseService->releaseFocus(nullptr);
-        return true;
-    }
-    return EditControl::procKeyDown(key);
-}
-
 void ButtonInputControl::Edit::procKillFocus(Window::WindowMouse* cause)
 {
-    EditControl::procKillFocus(cause);
-    if (!owner_.button.visible) {
-        owner_.setEditFocus(false);
-    }
+    TypingFieldEdit::procKillFocus(cause);
     mouseService->setCursor(Window::WindowMouseService::Cursor::Arrow);
 }
 

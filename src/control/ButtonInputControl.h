@@ -1,7 +1,7 @@
 #pragma once
 
 #include "control/ButtonControl.h"
-#include "control/EditControl.h"
+#include "control/TypingFieldEdit.h"
 #include "window/WindowControlContainer.h"
 #include "window/WindowControlRenderTarget.h"
 
@@ -50,17 +50,12 @@ public:
     };
 
     // The typing field: Enter and Escape end the typing.
-    class Edit : public EditControl {
+    class Edit : public TypingFieldEdit<ButtonInputControl> {
     public:
-        Edit(ButtonInputControl& owner, Window::WindowControlContainer& container);
+        using TypingFieldEdit::TypingFieldEdit;
 
-        bool procKeyDown(int key) override;
         void procKillFocus(Window::WindowMouse* cause) override;
         void setFocus(bool gain) override;
-        bool isFocusable() override { return owner_.visible && owner_.acceptsMouse; }
-
-    private:
-        ButtonInputControl& owner_;
     };
 
     Window::WindowControlContainer children{*this};

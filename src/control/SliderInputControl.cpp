@@ -269,7 +269,7 @@ SliderInputControl::SliderButton::SliderButton(SliderInputControl& owner, Window
 
 bool SliderInputControl::SliderButton::readModifiers()
 {
-    const bool shift = ::GetKeyState(VK_SHIFT) < 0;
+    const bool shift = mouseService->isShiftHeldForMouse();
     const bool newFine = shift;
     const bool newDirect = readOptions().directMove != 0 ? !shift : ::GetKeyState(VK_MENU) < 0;
     const bool changed = newFine != fine || newDirect != direct;
@@ -398,28 +398,6 @@ void SliderInputControl::SliderButton::procPaint()
         IDWriteTextFormat* format = ControlFonts::get()[Resource::TextFormatList::EditControl].createResource();
         const TextSize size = measureText(format, shown);
         drawText(shown.c_str(), format, solidBrush(Brush::Text), (w - size.width) / 2, (h - size.height) / 2, 0, 0);
-    }
-}
-
-SliderInputControl::SliderEdit::SliderEdit(SliderInputControl& owner, Window::WindowControlContainer& container)
-    : EditControl(container), owner_(owner)
-{
-}
-
-bool SliderInputControl::SliderEdit::procKeyDown(int key)
-{
-    if (key == VK_RETURN || key == VK_ESCAPE) {
-        mouseService->releaseFocus(nullptr);
-        return true;
-    }
-    return EditControl::procKeyDown(key);
-}
-
-void SliderInputControl::SliderEdit::procKillFocus(Window::WindowMouse* cause)
-{
-    EditControl::procKillFocus(cause);
-    if (!owner_.button.visible) {
-        owner_.setEditFocus(false);
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "control/ButtonControl.h"
-#include "control/EditControl.h"
 #include "control/IconButtonControl.h"
+#include "control/TypingFieldEdit.h"
 #include "window/WindowControlContainer.h"
 #include "window/WindowControlRenderTarget.h"
 
@@ -94,18 +94,12 @@ public:
     };
 
     // The typing field.
-    class SliderEdit : public EditControl {
+    class SliderEdit : public TypingFieldEdit<SliderInputControl> {
     public:
-        SliderEdit(SliderInputControl& owner, Window::WindowControlContainer& container);
+        using TypingFieldEdit::TypingFieldEdit;
 
-        bool procKeyDown(int key) override;
-        void procKillFocus(Window::WindowMouse* cause) override;
         void procMouseWheel(int x, int y, int delta) override;
         void setFocus(bool gain) override;
-        bool isFocusable() override { return owner_.visible && owner_.acceptsMouse; }
-
-    private:
-        SliderInputControl& owner_;
     };
 
     Window::WindowControlContainer children{*this};

@@ -140,6 +140,9 @@ WindowMouse* WindowMouseService::hitTestIf(HWND window, int x, int y, const HitF
 
 bool WindowMouseService::procMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) {
+        messageKeys_ = LOWORD(wParam);
+    }
     switch (message) {
     case WM_NCMOUSEMOVE:
     case WM_MOUSELEAVE:

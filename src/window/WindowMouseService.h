@@ -110,6 +110,9 @@ public:
     bool isDragging() const { return dragging_; }
     WindowMouse* getCaptured() const { return captured_; }
     WindowMouse* getLastLeftPressed() const { return lastLeftPressed_; }
+    // Shift as the last mouse message saw it: a drag step reads the modifier that belongs to its
+    // own move, not whatever the keyboard state says by the time the step runs.
+    bool isShiftHeldForMouse() const { return (messageKeys_ & MK_SHIFT) != 0; }
 
     // The cursor every routed event starts from (the wait cursor while the footer shows a
     // progress text).
@@ -174,6 +177,7 @@ private:
     ULONGLONG lastDownTime_ = 0;
     LPARAM lastDownPosition_ = 0;
     LPARAM lastMovePosition_ = -1;
+    WORD messageKeys_ = 0;
     bool doubleClick_ = false;
     // Set while a routed mouse event runs: nested message loops (a box opened by a handler)
     // find no object.

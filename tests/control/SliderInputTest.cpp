@@ -103,7 +103,11 @@ protected:
             RealInput::key(key, false);
         }
         RealInput::button(MOUSEEVENTF_LEFTDOWN);
-        RealInput::moveTo(screenPoint(fromX + (toX - fromX) / 2, y));
+        // Wine's X11 driver drops injected modifiers at the next pointer motion it sees, so a drag
+        // with modifiers makes one move, whose message still carries them.
+        if (modifiers.size() == 0) {
+            RealInput::moveTo(screenPoint(fromX + (toX - fromX) / 2, y));
+        }
         RealInput::moveTo(screenPoint(toX, y));
         RealInput::button(MOUSEEVENTF_LEFTUP);
         for (WORD key : modifiers) {
@@ -123,9 +127,7 @@ TEST_F(RealInputSliderInputTest, DragsMoveByUnitsAndEveryPathIsClamped)
     EXPECT_EQ(events, (std::vector<std::string>{"begin", "end"}));
     // Shift: the fine unit (0.05) a pixel, far less than a plain drag.
     drag(middle(), middle() + 12, {VK_SHIFT});
-    EXPECT_GT(slider.value, 6200);
-    EXPECT_LE(slider.value, 6260);
-    EXPECT_EQ((slider.value - 6200) % 5, 0);
+    EXPECT_EQ(slider.value, 6260);
     // Far to the right: clamped to the maximum.
     drag(middle(), middle() + 150);
     EXPECT_EQ(slider.value, 10000);
@@ -148,6 +150,10 @@ TEST_F(RealInputSliderInputTest, DirectModeJumpsToThePointer)
     drag(slider.rect.x + slider.rect.width / 4, slider.rect.x + slider.rect.width / 4);
     EXPECT_EQ(slider.value, 2500);
     EXPECT_TRUE(slider.button.visible);
+    // Shift turns the direct option off: the press no longer jumps.
+    slider.setValue(50.0);
+    drag(slider.rect.x + slider.rect.width / 4, slider.rect.x + slider.rect.width / 4 + 4, {VK_SHIFT});
+    EXPECT_EQ(slider.value, 5020);
 }
 
 TEST_F(RealInputSliderInputTest, AClickTypesAndTheWheelStepsTheTypedValue)

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "control/EditControl.h"
+#include "window/WindowControlContainer.h"
+
+namespace Control {
+
+// The editor a value control shows while typing: Enter and Escape end the typing, and losing the
+// focus turns the owner back into its button. The owner has a public `button`, `visible`,
+// `acceptsMouse` and `setEditFocus(bool)`.
+template <class Owner> class TypingFieldEdit : public EditControl {
+public:
+    TypingFieldEdit(Owner& owner, Window::WindowControlContainer& container) : EditControl(container), owner_(owner) {}
+
+    bool procKeyDown(int key) override
+    {
+        if (key == VK_RETURN || key == VK_ESCAPE) {
+            mouseService->releaseFocus(nullptr);
+            return true;
+        }
+        return EditControl::procKeyDown(key);
+    }
+
+    void procKillFocus(Window::WindowMouse* cause) override
+    {
+        EditControl::procKillFocus(cause);
+        if (!owner_.button.visible) {
+            owner_.setEditFocus(false);
+        }
+    }
+
+    bool isFocusable() override { return owner_.visible && owner_.acceptsMouse; }
+
+protected:
+    Owner& owner_;
+};
+
+} // namespace Control
