@@ -1,6 +1,7 @@
 #include "component/EffectItemChoiceControls.h"
 
 #include "component/EffectItemNumberControl.h"
+#include "component/EffectItemTypedControls.h"
 #include "edit/EditService.h"
 #include "edit/UpdateSection.h"
 #include "setting/Metric.h"
@@ -224,6 +225,10 @@ void installItemControlMakers()
     EffectItem::setControlMaker(EffectItem::TypeSelectButton, makeControl<EffectItemSelectButtonControl>);
     EffectItem::setControlMaker(EffectItem::TypeButton, makeControl<EffectItemButtonControl>);
     EffectItem::setControlMaker(EffectItem::TypeNumber, makeControl<EffectItemNumberControl>);
+    EffectItem::setControlMaker(EffectItem::TypeString, makeControl<EffectItemStringControl>);
+    EffectItem::setControlMaker(EffectItem::TypeText, makeControl<EffectItemTextControl>);
+    EffectItem::setControlMaker(EffectItem::TypeInteger, makeControl<EffectItemIntegerControl>);
+    EffectItem::setControlMaker(EffectItem::TypeLayerRange, makeControl<EffectItemLayerRangeControl>);
 }
 
 } // namespace Component
