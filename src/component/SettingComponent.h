@@ -89,6 +89,7 @@ public:
     int getScrollPosition() const { return position_; }
     int getTotalHeight() const { return totalHeight_; }
     int getHeaderHeight() const { return headerHeight_; }
+    SettingHeader& getHeader() { return header_; }
 
     Settings settings;
     int sectionIndex = 0;
