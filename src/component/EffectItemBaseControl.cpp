@@ -142,9 +142,9 @@ void EffectItemBaseControl::applyToSelected(Edit::UpdateSection& section, Effect
     section.timeWindowRefresh = true;
     section.target = focus;
     section.beginUndo();
-    auto* undo = System::Singleton<Undo::UndoService>::instance;
+    Undo::UndoService& undo = undoService();
     const std::shared_ptr<Effect::EffectBase>& shared = *effect;
-    undo->pushEffectUpdate(shared);
+    undo.pushEffectUpdate(shared);
     write(edited);
     notifyItemChanged(*shared, section, focus, shared, edited);
     if (!focus || !section.scene || section.scene->editState.selection.objects.empty()) {
@@ -164,9 +164,30 @@ void EffectItemBaseControl::applyToSelected(Edit::UpdateSection& section, Effect
         if (target.type != edited.type || target.name != edited.name || !sameClass(target)) {
             continue;
         }
-        undo->pushEffectUpdate(other);
+        undo.pushEffectUpdate(other);
         write(target);
     }
+}
+
+Edit::EditService& editService()
+{
+    return *System::Singleton<Edit::EditService>::instance;
+}
+
+Undo::UndoService& undoService()
+{
+    return *System::Singleton<Undo::UndoService>::instance;
+}
+
+void requestPanelRebuild(Edit::UpdateSection& section, const std::shared_ptr<Edit::Object>& object)
+{
+    section.settingPanelsRebuild = true;
+    section.timeWindowRefresh = true;
+    section.colorWindowRefresh = true;
+    section.textWindowRefresh = true;
+    section.contentChanged = true;
+    section.target = object;
+    section.beginUndo();
 }
 
 void notifyItemChanged(Effect::EffectBase& effect, Edit::UpdateSection& section,

@@ -10,9 +10,13 @@
 #include <string>
 
 namespace Edit {
+class EditService;
 class Object;
 class UpdateSection;
 } // namespace Edit
+namespace Undo {
+class UndoService;
+}
 namespace Effect {
 class EffectBase;
 class EffectItem;
@@ -78,6 +82,14 @@ protected:
     // Fills the row background by the panels' rule into a draw scope that is already open.
     void drawRowBackground();
 };
+
+// The services the setting window's controls and commands edit through; start-up builds them
+// before the window.
+Edit::EditService& editService();
+Undo::UndoService& undoService();
+// A scope whose change rebuilds the panels (movement, chain edits): the time-curve, colour and
+// text windows refresh, the object's content changed, and the scope's undo group opens.
+void requestPanelRebuild(Edit::UpdateSection& section, const std::shared_ptr<Edit::Object>& object);
 
 // After a control wrote the item of the focused object inside the scope: tells the effect, when
 // the item asks for change notices.

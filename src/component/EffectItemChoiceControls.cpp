@@ -14,11 +14,6 @@ namespace Component {
 
 namespace {
 
-Edit::EditService& editService()
-{
-    return *System::Singleton<Edit::EditService>::instance;
-}
-
 // Only a control at the row's left end keeps the left margin.
 void placeShare(EffectItemBaseControl& control, float start, float end)
 {

@@ -27,16 +27,6 @@ namespace Component {
 
 namespace {
 
-Edit::EditService& editService()
-{
-    return *System::Singleton<Edit::EditService>::instance;
-}
-
-Undo::UndoService& undoService()
-{
-    return *System::Singleton<Undo::UndoService>::instance;
-}
-
 // The members of an enabled group move together; otherwise the item alone.
 std::vector<Effect::EffectItemNumber*> movementTargets(Effect::EffectItemNumber& item)
 {
@@ -330,13 +320,7 @@ void EffectItemNumberControl::updateMovement(const std::shared_ptr<Edit::Object>
     System::Log::infoW("Component::EffectItemNumberControl::updateMovement", L"set move type [%s] layer=%d frame=%d",
                        movement.name.c_str(), object->layer, object->start);
     Edit::UpdateSection section = editService().createUpdateSection();
-    section.settingPanelsRebuild = true;
-    section.colorWindowRefresh = true;
-    section.textWindowRefresh = true;
-    section.contentChanged = true;
-    section.timeWindowRefresh = true;
-    section.target = object;
-    section.beginUndo();
+    requestPanelRebuild(section, object);
     applyEach(section, [&movement](const std::shared_ptr<Edit::Object>& owner, Effect::EffectItemNumber& target) {
         if (!owner || target.movement == &movement) {
             return;
@@ -359,13 +343,7 @@ void EffectItemNumberControl::updateMovementFlag(const std::shared_ptr<Edit::Obj
     System::Log::info("Component::EffectItemNumberControl::updateMovementFlag",
                       "toggle move flag [%d] layer=%d frame=%d", flag, object->layer, object->start);
     Edit::UpdateSection section = editService().createUpdateSection();
-    section.settingPanelsRebuild = true;
-    section.colorWindowRefresh = true;
-    section.textWindowRefresh = true;
-    section.contentChanged = true;
-    section.timeWindowRefresh = true;
-    section.target = object;
-    section.beginUndo();
+    requestPanelRebuild(section, object);
     const bool state = (item->flags & flag) == 0;
     applyEach(section,
               [&movement, flag, state](const std::shared_ptr<Edit::Object>& owner, Effect::EffectItemNumber& target) {

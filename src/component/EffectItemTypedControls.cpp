@@ -22,16 +22,6 @@ namespace Component {
 
 namespace {
 
-Edit::EditService& editService()
-{
-    return *System::Singleton<Edit::EditService>::instance;
-}
-
-Undo::UndoService& undoService()
-{
-    return *System::Singleton<Undo::UndoService>::instance;
-}
-
 // A scope that writes one change of a running edit: no undo group of its own.
 template <typename Write> void writeInScope(SettingComponent* setting, bool textWindow, Write write)
 {

@@ -20,16 +20,6 @@ namespace Component {
 
 namespace {
 
-Edit::EditService& editService()
-{
-    return *System::Singleton<Edit::EditService>::instance;
-}
-
-Undo::UndoService& undoService()
-{
-    return *System::Singleton<Undo::UndoService>::instance;
-}
-
 Effect::EffectDefine& findDefine(const Effect::EffectBase& effect)
 {
     auto* registry = System::Singleton<Effect::EffectService>::instance;
@@ -62,18 +52,6 @@ std::shared_ptr<Effect::EffectBase> detachedCopy(const Effect::EffectBase& sourc
     copy->folded = source.folded;
     copy->locked = source.locked;
     return copy;
-}
-
-// The requests of a scope that changes the chain: the panels rebuild.
-void requestChainEdit(Edit::UpdateSection& section, const std::shared_ptr<Edit::Object>& object)
-{
-    section.settingPanelsRebuild = true;
-    section.timeWindowRefresh = true;
-    section.colorWindowRefresh = true;
-    section.textWindowRefresh = true;
-    section.contentChanged = true;
-    section.target = object;
-    section.beginUndo();
 }
 
 void grey(const Window::MenuItem& item, bool enabled)
@@ -187,7 +165,7 @@ void EffectSetting::cutEffect()
     window.effectClipboard = {detachedCopy(*effect)};
     const std::shared_ptr<Effect::EffectBase> removed = effect;
     Edit::UpdateSection section = editService().createUpdateSection();
-    requestChainEdit(section, object);
+    requestPanelRebuild(section, object);
     undoService().pushObjectEffect(object);
     object->removeEffect(removed.get());
 }
@@ -215,7 +193,7 @@ void EffectSetting::cutAfterEffect()
         window.effectClipboard.push_back(detachedCopy(*entry));
     }
     Edit::UpdateSection section = editService().createUpdateSection();
-    requestChainEdit(section, object);
+    requestPanelRebuild(section, object);
     undoService().pushObjectEffect(object);
     for (const auto& entry : removed) {
         object->removeEffect(entry.get());
@@ -245,7 +223,7 @@ void EffectSetting::pasteEffect()
     const auto entries = window.effectClipboard;
     const std::shared_ptr<Effect::EffectBase> after = effect;
     Edit::UpdateSection section = editService().createUpdateSection();
-    requestChainEdit(section, object);
+    requestPanelRebuild(section, object);
     undoService().pushObjectEffect(object);
     const uint8_t target = object->effects.empty() ? 0 : object->effects.front()->target;
     // Backwards, each right after this panel's effect: they end up in clipboard order.
@@ -271,7 +249,7 @@ void EffectSetting::setDefaultSetting()
     System::Log::infoW("Component::EffectSetting::setDefaultSetting", L"initialize effect [%s]", effect->name);
     const auto effects = ownEffects();
     Edit::UpdateSection section = editService().createUpdateSection();
-    requestChainEdit(section, object);
+    requestPanelRebuild(section, object);
     for (const auto& target : effects) {
         undoService().pushEffectUpdate(target);
         target->setItemData(defaultsOf(*target));

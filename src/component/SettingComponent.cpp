@@ -34,7 +34,7 @@ Event::EventService& eventService()
     return *events;
 }
 
-Edit::EditService* editService()
+Edit::EditService* requireEditService()
 {
     auto* edit = System::Singleton<Edit::EditService>::instance;
     if (edit == nullptr) {
@@ -57,7 +57,7 @@ int readHeaderHeight()
 SettingComponent::SettingComponent()
     : EventInstance(eventService()),
       WindowClientRenderTarget(L"オブジェクト設定", "Window.setting", defaultLayout, KindFloating),
-      edit_(editService()), headerHeight_(readHeaderHeight()),
+      edit_(requireEditService()), headerHeight_(readHeaderHeight()),
       panelArea_(container_, 0, headerHeight_, -Setting::Metric::ScrollBarSize, 0),
       header_(container_, 0, 0, -Setting::Metric::ScrollBarSize, headerHeight_),
       scrollBar_(container_, -Setting::Metric::ScrollBarSize, 0, Setting::Metric::ScrollBarSize)

@@ -29,6 +29,18 @@ void requestPanelRebuild(UpdateSection& section, const std::shared_ptr<Object>& 
     section.target = object;
 }
 
+// Clipping and camera control exclude each other: setting one clears the other.
+void setExclusiveObjectFlag(const std::shared_ptr<Object>& object, bool Object::*flag, bool Object::*other, bool enable)
+{
+    CommandScope scope;
+    requestPanelRebuild(scope.section, object);
+    scope.undo.pushObjectFlag(object);
+    (*object).*flag = enable;
+    if (enable) {
+        (*object).*other = false;
+    }
+}
+
 } // namespace
 
 void setEnableEffect(const std::shared_ptr<Object>& object, const std::shared_ptr<Effect::EffectBase>& effect,
@@ -70,13 +82,7 @@ void setEnableClippingObject(const std::shared_ptr<Object>& object, bool enable)
     }
     System::Log::info("Edit::EditCommand::setEnableClippingObject", "set enable clipping layer=%d frame=%d enable=%d",
                       object->layer, object->start, enable ? 1 : 0);
-    CommandScope scope;
-    requestPanelRebuild(scope.section, object);
-    scope.undo.pushObjectFlag(object);
-    object->clipping = enable;
-    if (enable) {
-        object->camera = false;
-    }
+    setExclusiveObjectFlag(object, &Object::clipping, &Object::camera, enable);
 }
 
 void setEnableCameraObject(const std::shared_ptr<Object>& object, bool enable)
@@ -86,13 +92,7 @@ void setEnableCameraObject(const std::shared_ptr<Object>& object, bool enable)
     }
     System::Log::info("Edit::EditCommand::setEnableCameraObject", "set enable camera layer=%d frame=%d enable=%d",
                       object->layer, object->start, enable ? 1 : 0);
-    CommandScope scope;
-    requestPanelRebuild(scope.section, object);
-    scope.undo.pushObjectFlag(object);
-    object->camera = enable;
-    if (enable) {
-        object->clipping = false;
-    }
+    setExclusiveObjectFlag(object, &Object::camera, &Object::clipping, enable);
 }
 
 void removeEffect(const std::shared_ptr<Object>& object, const std::shared_ptr<Effect::EffectBase>& effect)

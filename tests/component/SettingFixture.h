@@ -133,15 +133,7 @@ protected:
     }
 
     WindowTest::ClientPicture picture() { return WindowTest::ClientPicture(mainWindow(), width, height); }
-    // Kept after the test, in %TEMP%\sorvel-window-shots.
-    static void save(const WindowTest::ClientPicture& shot, const wchar_t* name)
-    {
-        wchar_t temp[MAX_PATH];
-        ::GetTempPathW(MAX_PATH, temp);
-        const std::filesystem::path folder = std::filesystem::path(temp) / L"sorvel-window-shots";
-        std::filesystem::create_directories(folder);
-        shot.savePng(folder / name);
-    }
+    static void save(const WindowTest::ClientPicture& shot, const wchar_t* name) { ControlTest::saveShot(shot, name); }
 
     System::IniFile registryStore_;
     System::IniFile effectConf_;

@@ -71,6 +71,16 @@ inline uint32_t styleColor(const std::string& key, size_t element = 0)
     return 0;
 }
 
+// Kept after the test, in %TEMP%\sorvel-window-shots.
+inline void saveShot(const WindowTest::ClientPicture& shot, const wchar_t* name)
+{
+    wchar_t temp[MAX_PATH];
+    ::GetTempPathW(MAX_PATH, temp);
+    const std::filesystem::path folder = std::filesystem::path(temp) / L"sorvel-window-shots";
+    std::filesystem::create_directories(folder);
+    shot.savePng(folder / name);
+}
+
 // The main window with one panel over its whole client area, the image service for the icons
 // and the controls' fonts.
 class ControlFixture : public WindowTest::WindowFixture {
@@ -104,15 +114,7 @@ protected:
 
     WindowTest::ClientPicture picture() { return WindowTest::ClientPicture(mainWindow(), width, height); }
 
-    // Kept after the test, in %TEMP%\sorvel-window-shots.
-    static void save(const WindowTest::ClientPicture& shot, const wchar_t* name)
-    {
-        wchar_t temp[MAX_PATH];
-        ::GetTempPathW(MAX_PATH, temp);
-        const std::filesystem::path folder = std::filesystem::path(temp) / L"sorvel-window-shots";
-        std::filesystem::create_directories(folder);
-        shot.savePng(folder / name);
-    }
+    static void save(const WindowTest::ClientPicture& shot, const wchar_t* name) { saveShot(shot, name); }
 
     System::SingletonHolder<Media::ImageService> images_;
     std::optional<System::SingletonHolder<Control::ControlFonts>> fonts_;
