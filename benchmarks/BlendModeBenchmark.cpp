@@ -1,49 +1,20 @@
-#include "media/Direct3DService.h"
+#include "BenchmarkServices.h"
 #include "media/ResourceBuffer.h"
 #include "resource/ResourceService.h"
-#include "system/IniFile.h"
 
 #include <benchmark/benchmark.h>
-
-#include <memory>
 
 namespace {
 
 constexpr uint32_t width = 1920;
 constexpr uint32_t height = 1080;
 
-struct Services {
-    Services()
-    {
-        Media::Direct3DService::SystemConfig config;
-        config.shadowBufferSize = 8;
-        direct3D = std::make_unique<Media::Direct3DService>(config, settings);
-        style.getValue("Font", "Control").text = "12";
-        const Resource::FontSettings fonts{
-            [this](const char* key) -> const System::IniFile::VALUE& { return style.getValue("Font", key); },
-            L"DejaVu Sans"};
-        resources = std::make_unique<Resource::ResourceService>(*direct3D, fonts);
-    }
-    // The "Direct3D" section is written here, never to a file.
-    System::IniFile settings;
-    // The interface fonts' [Font].
-    System::IniFile style;
-    std::unique_ptr<Media::Direct3DService> direct3D;
-    std::unique_ptr<Resource::ResourceService> resources;
-};
-
-Services& services()
-{
-    static Services instance;
-    return instance;
-}
-
 // One 1080p object composited over a 1080p frame per iteration with the blend-mode shader and the
 // mode of the argument, as the output effect does for each object; frames per second are items
 // (wall time: the work runs on the GPU, or in the software driver's threads).
 void compositeFrame(benchmark::State& state)
 {
-    Services& s = services();
+    BenchmarkServices& s = BenchmarkServices::get();
     Gpu::Context& context = *s.direct3D->context;
     Media::ResourceBuffer object(width, height);
     Media::ResourceBuffer frame(width, height);

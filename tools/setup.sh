@@ -19,6 +19,7 @@ packages=(
     glslang-tools spirv-tools googletest libboost-math-dev fonts-dejavu-core fonts-ipafont-gothic
     dpkg-dev python3 procps imagemagick locales ccache clang-format
     clang libclang-rt-dev
+    ffmpeg
 )
 
 missing=()

@@ -8,6 +8,7 @@
 #include "dialog/EditDialogHooks.h"
 #include "dialog/ErrorDialog.h"
 #include "dialog/MessageBoxHook.h"
+#include "dialog/OutputDialogs.h"
 #include "edit/EditService.h"
 #include "edit/RegistryLookup.h"
 #include "edit/Scene.h"
@@ -18,11 +19,14 @@
 #include "media/Direct3DService.h"
 #include "media/ImageService.h"
 #include "media/XAudio2Service.h"
+#include "menu/MenuBar.h"
 #include "plugin/FilterPluginService.h"
 #include "plugin/InputService.h"
+#include "plugin/OutputService.h"
 #include "plugin/ScriptService.h"
 #include "plugin/TrustModuleService.h"
 #include "render/DisplaySettings.h"
+#include "render/PlaybackService.h"
 #include "render/RenderAudioWorker.h"
 #include "render/RenderService.h"
 #include "resource/ResourceService.h"
@@ -175,7 +179,36 @@ void removeSceneRenderers()
     if (auto* caches = System::Singleton<Cache::CacheService>::instance) {
         caches->getImageCache().setSceneFrameRenderer({});
         caches->getAudioCache().setSceneBlockRenderer({});
+        caches->getWaveformCache().setBusyCheck({});
     }
+}
+
+// The exports render through the render service; the end of each comes back as event command 8.
+void startOutputService(ServiceList& services)
+{
+    services.hold<Plugin::OutputService>();
+    auto& output = *System::Singleton<Plugin::OutputService>::instance;
+    Dialog::installOutputDialogs(output);
+    auto& events = *System::Singleton<Event::EventService>::instance;
+    Event::EventService::CommandHandlers handlers = events.getCommandHandlers();
+    handlers.outputFileEnd = [] {
+        if (auto* service = System::Singleton<Plugin::OutputService>::instance) {
+            service->outputFileEnd();
+        }
+    };
+    events.setCommandHandlers(std::move(handlers));
+    output.loadPluginFolder();
+}
+
+// Playback, driven by the main window's message loop; waveforms wait while it or an export runs.
+void startPlayback(ServiceList& services)
+{
+    Render::PlaybackService::setMessageLoop(System::Singleton<Window::WindowService>::instance);
+    services.hold<Render::PlaybackService>();
+    System::Singleton<Cache::CacheService>::instance->getWaveformCache().setBusyCheck([] {
+        const auto* playback = System::Singleton<Render::PlaybackService>::instance;
+        return (playback != nullptr && playback->isActive()) || Plugin::OutputService::isSaving();
+    });
 }
 
 void startServices(ServiceList& services)
@@ -205,8 +238,7 @@ void startServices(ServiceList& services)
     services.hold<Window::WindowService>();
     Window::ToolTips::attachDialogs();
     services.hold<Plugin::InputService>();
-    // The output service comes here. Filter plug-ins are loaded before the registry,
-    // which makes one effect of each.
+    // Filter plug-ins are loaded before the registry, which makes one effect of each.
     services.hold<Plugin::ScriptService>();
     Effect::ScriptMovement::setRunner(&Plugin::runMovementScript);
     services.hold<Plugin::FilterPluginService>();
@@ -230,10 +262,14 @@ void startServices(ServiceList& services)
     services.hold<Render::DisplaySettings>();
     services.hold<Render::RenderService>();
     installSceneRenderers();
+    startPlayback(services);
     services.hold<PanelPlaceholders>();
     Component::installItemControlMakers();
     services.hold<Component::SettingComponent>();
-    // The menus come here.
+    startOutputService(services);
+    // The menus, once every window that adds one exists; the File menu lists the output plug-ins.
+    services.hold<Menu::MenuBar>();
+    System::Singleton<Menu::MenuBar>::instance->createMenus();
     // Every plug-in, module and script file has been checked by now: the decisions are written
     // once, before the first layout.
     System::Singleton<Plugin::TrustModuleService>::instance->saveFile();
@@ -255,6 +291,9 @@ void stopServices()
     }
     if (auto* events = System::Singleton<Event::EventService>::instance) {
         events->callListeners<Event::ListenerType::Exiting>();
+    }
+    if (auto* playback = System::Singleton<Render::PlaybackService>::instance) {
+        playback->stop(false);
     }
     removeSceneRenderers();
     if (auto* render = System::Singleton<Render::RenderService>::instance) {

@@ -2,17 +2,23 @@
 
 #include "dialog/DialogHost.h"
 #include "dialog/DialogItemNumber.h"
+#include "dialog/FileDialog.h"
 #include "dialog/FrameLengthDialog.h"
 #include "dialog/InputDialogs.h"
 #include "dialog/SceneDialog.h"
 #include "edit/EditService.h"
 #include "edit/Scene.h"
 
+#include <commdlg.h>
+
+#include <optional>
+
 namespace Dialog {
 
 namespace {
 
 constexpr int maxDialogFrames = 2000000000;
+constexpr wchar_t projectFilter[] = L"ProjectFile (*.svp2)\0*.svp2\0AllFile (*.*)\0*.*\0\0";
 
 bool showSceneDialog(const std::wstring& title, Edit::SceneSettings& settings, bool withName)
 {
@@ -33,6 +39,15 @@ void installEditDialogs(Edit::EditService& edit)
 {
     Edit::EditHooks& hooks = edit.getHooks();
     hooks.showSceneDialog = showSceneDialog;
+    // Save as: a typed name gets ".svp2", and an existing file is only replaced once confirmed.
+    hooks.showSaveFileDialog = [](const std::wstring& path) -> std::optional<std::wstring> {
+        std::wstring chosen = path;
+        if (!showSaveFileDialog(chosen, std::wstring(projectFilter, std::size(projectFilter) - 1), nullptr, nullptr,
+                                true, OFN_OVERWRITEPROMPT)) {
+            return std::nullopt;
+        }
+        return chosen;
+    };
     hooks.showInputStringDialog = [](const std::wstring& title, std::wstring& text) {
         return InputStringDialog(title.c_str()).show(text);
     };

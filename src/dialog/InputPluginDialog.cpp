@@ -3,6 +3,7 @@
 #include "cache/CacheService.h"
 #include "dialog/DialogItemText.h"
 #include "edit/EditService.h"
+#include "effect/InputMovieEffect.h"
 #include "plugin/InputPlugin.h"
 #include "plugin/InputService.h"
 #include "system/FileName.h"
@@ -165,6 +166,8 @@ bool InputPluginDialog::show()
     caches->getAudioCache().clear();
     input->clearFileCache();
     input->updateExtTypeList();
+    // Every media input reads its file's information again through the new readers.
+    Effect::InputMovieEffect::incrementMediaChangeCount();
     return true;
 }
 

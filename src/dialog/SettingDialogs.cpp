@@ -2,6 +2,7 @@
 
 #include "dialog/DialogItemComboBox.h"
 #include "dialog/DialogItemNumber.h"
+#include "dialog/DialogItemStatic.h"
 #include "dialog/DialogItemText.h"
 #include "dialog/FileDialog.h"
 #include "edit/EditService.h"
@@ -153,6 +154,50 @@ bool LanguageDialog::show()
     }
     translate->language = language->selectedIndex == 0 ? std::wstring() : language->getSelectedString();
     translate->updateLanguage();
+    return true;
+}
+
+bool BackupDialog::show()
+{
+    Edit::EditService* const edit = System::Singleton<Edit::EditService>::instance;
+    if (edit == nullptr) {
+        return false;
+    }
+    Edit::EditService::Settings& values = edit->settings;
+    DialogItemListBox* const resume = addChoices(*this, L"編集レジューム", values.editResume, {L"無効", L"有効"});
+    DialogItemListBox* const backup = addChoices(*this, L"自動バックアップ", values.autoBackup, {L"無効", L"有効"});
+    DialogItemInteger* const interval = addItemInteger(L"バックアップの間隔(分)", values.autoBackupInterval, 1, 1000);
+    DialogItemInteger* const backupMax =
+        addItemInteger(L"バックアップファイルの最大数", values.autoBackupFileMax, 1, 100);
+    DialogItemInteger* const historyMax = addItemInteger(L"ファイル履歴の最大数", values.historyFileMax, 1, 100);
+    if (!create(0, nullptr)) {
+        return false;
+    }
+    values.editResume = resume->selectedIndex;
+    values.autoBackup = backup->selectedIndex;
+    values.autoBackupInterval = interval->value;
+    values.autoBackupFileMax = backupMax->value;
+    values.historyFileMax = historyMax->value;
+    edit->applyHistorySettings();
+    return true;
+}
+
+bool DislpaySettingDialog::show()
+{
+    Media::Direct3DService* const direct3D = System::Singleton<Media::Direct3DService>::instance;
+    Edit::EditService* const edit = System::Singleton<Edit::EditService>::instance;
+    if (direct3D == nullptr || edit == nullptr) {
+        return false;
+    }
+    DialogItemListBox* const mode =
+        addChoices(*this, L"高DPI表示", direct3D->highDpiMode, {L"固定サイズ表示", L"拡大サイズ表示"});
+    addItemStatic(L"アプリケーションの再起動後に反映されます");
+    if (!create(0, nullptr)) {
+        return false;
+    }
+    direct3D->highDpiMode = mode->selectedIndex;
+    // Every cursor listener refreshes.
+    edit->setCursorFrame(edit->getCurrentScene()->editState.cursorFrame);
     return true;
 }
 

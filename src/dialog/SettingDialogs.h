@@ -37,4 +37,20 @@ public:
     bool show();
 };
 
+// The edit resume, the automatic backups and the two history lengths ("Edit"); confirming cuts
+// both histories to their new lengths (deleting the backup files cut) and restarts the backup
+// timer.
+class BackupDialog : public DialogTemplate {
+public:
+    using DialogTemplate::DialogTemplate;
+    bool show();
+};
+
+// The high-DPI mode ("Direct3D"), taken at the next start.
+class DislpaySettingDialog : public DialogTemplate {
+public:
+    using DialogTemplate::DialogTemplate;
+    bool show();
+};
+
 } // namespace Dialog

@@ -103,6 +103,33 @@ void setVisibleClippingObjectView(bool enable);
 
 // The cursor.
 void jumpToTime();
+// The range start when both ends are set, else 0; the end likewise, else the last frame.
+void jumpToRangeStart();
+void jumpToRangeEnd();
+
+// The frame-range selection. Setting an end keeps the other one when it still lies on its side
+// of the cursor; otherwise the other end goes to the scene's edge. A change reaches the
+// frame-range listeners.
+struct FrameRange {
+    int start;
+    int end;
+    bool operator==(const FrameRange&) const = default;
+};
+FrameRange rangeForStartAt(int cursor, int currentEnd, int lastFrame);
+FrameRange rangeForEndAt(int cursor, int currentStart);
+void setRangeStartAtCursor();
+void setRangeEndAtCursor();
+void clearRange();
+bool isRangeSet();
+
+// The focus: the next object stacked at the cursor (layer by layer, wrapping after the last used
+// layer; the cursor stays), or the next and previous object on the focus object's layer (the
+// cursor follows to its start).
+void focusObjectAtCursor();
+void focusNextObject();
+void focusPreviousObject();
+// The first target's state decides: hidden, all targets show; shown, all hide.
+void toggleTargetObjectsEnabled();
 void jumpToNextSection();
 void jumpToPreviousSection();
 

@@ -124,7 +124,8 @@ bool canAddSectionAt(const Object& object, int frame)
 
 bool canDeleteSectionAt(const Object& object, int frame)
 {
-    if (!object.contains(frame)) {
+    // Only a middle point can go: at the object's own start deleteSection has nothing to remove.
+    if (!object.contains(frame) || frame == object.start) {
         return false;
     }
     const int index = object.getSectionIndex(frame);

@@ -1,10 +1,16 @@
 #include "effect/EffectService.h"
 
+#include "effect/AudioOutputs.h"
 #include "effect/BasicEffects.h"
+#include "effect/BlurFilter.h"
+#include "effect/BokashiFilter.h"
+#include "effect/BokehFilter.h"
+#include "effect/BorderBlurFilter.h"
 #include "effect/BuiltinMovements.h"
 #include "effect/GroupAudioControl.h"
 #include "effect/GroupControl.h"
 #include "effect/OutputEffects.h"
+#include "effect/ParticleOutput.h"
 
 #include <cassert>
 
@@ -40,30 +46,30 @@ constexpr BuiltinEffect builtinEffects[] = {
     {L"オーディオバッファ", nullptr}, // AudioBufferLoad
     {L"直前オブジェクト", nullptr},   // BeforeObjectLoad
     {VideoOutput::effectName, &add<VideoOutput>},
-    {L"音声再生", nullptr}, // AudioOutput
-    {L"映像再生", nullptr}, // MovieOutput
+    {AudioOutput::effectName, &add<AudioOutput>},
+    {MovieOutput::effectName, &add<MovieOutput>},
     {SimpleOutput::effectName, &add<SimpleOutput>},
-    {L"パーティクル出力", nullptr}, // ParticleOutput
-    {L"部分フィルタ", nullptr},     // PartEffect
+    {ParticleOutput::effectName, &add<ParticleOutput>},
+    {L"部分フィルタ", nullptr}, // PartEffect
     {L"グループ制御", add<GroupControl>},
     {L"グループ制御(音声)", add<GroupAudioControl>},
-    {L"カメラ制御", nullptr},                 // CameraControl
-    {L"時間制御(オブジェクト)", nullptr},     // TimeControl
-    {L"音声波形表示", nullptr},               // WaveImageInput
-    {L"色調補正", nullptr},                   // ColorFilter
-    {L"グラデーション", nullptr},             // GradationFilter
-    {L"単色化", nullptr},                     // MonochromeFilter
-    {L"特定色域変換", nullptr},               // ColorChangeFilter
-    {L"拡張色設定", nullptr},                 // ExpandedColorFilter
-    {L"クリッピング", nullptr},               // ClipFilter
-    {L"斜めクリッピング", nullptr},           // LineClipFilter
-    {L"扇クリッピング", nullptr},             // AngleClipFilter
-    {L"マスク", nullptr},                     // MaskFilter
-    {L"ぼかし", nullptr},                     // BokashiFilter
-    {L"レンズブラー", nullptr},               // BokehFilter
-    {L"放射ブラー", nullptr},                 // BlurFilter
-    {L"方向ブラー", nullptr},                 // BlurDirectionFilter
-    {L"境界ぼかし", nullptr},                 // BorderBlurFilter
+    {L"カメラ制御", nullptr},             // CameraControl
+    {L"時間制御(オブジェクト)", nullptr}, // TimeControl
+    {L"音声波形表示", nullptr},           // WaveImageInput
+    {L"色調補正", nullptr},               // ColorFilter
+    {L"グラデーション", nullptr},         // GradationFilter
+    {L"単色化", nullptr},                 // MonochromeFilter
+    {L"特定色域変換", nullptr},           // ColorChangeFilter
+    {L"拡張色設定", nullptr},             // ExpandedColorFilter
+    {L"クリッピング", nullptr},           // ClipFilter
+    {L"斜めクリッピング", nullptr},       // LineClipFilter
+    {L"扇クリッピング", nullptr},         // AngleClipFilter
+    {L"マスク", nullptr},                 // MaskFilter
+    {BokashiFilter::effectName, &add<BokashiFilter>},
+    {BokehFilter::effectName, &add<BokehFilter>},
+    {BlurFilter::effectName, &add<BlurFilter>},
+    {BlurDirectionFilter::effectName, &add<BlurDirectionFilter>},
+    {BorderBlurFilter::effectName, &add<BorderBlurFilter>},
     {L"グロー", nullptr},                     // GlowFilter
     {L"発光", nullptr},                       // BloomFilter
     {L"閃光", nullptr},                       // FlashFilter

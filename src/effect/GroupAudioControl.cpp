@@ -1,7 +1,7 @@
 #include "effect/GroupAudioControl.h"
 
 #include "edit/Object.h"
-#include "render/RenderContext.h"
+#include "render/AudioRenderContext.h"
 
 namespace Effect {
 
@@ -40,6 +40,11 @@ AudioGains GroupAudioControl::controlAudio(Render::RenderContext& context, const
     }
     context.view.controlStates->setGains(context.object.get(), gains);
     return gains;
+}
+
+void GroupAudioControl::controlAudio(Render::AudioRenderContext& context)
+{
+    controlAudio(context, context.groupAudioControl.get());
 }
 
 } // namespace Effect

@@ -17,6 +17,8 @@ public:
     // Records and returns the gains of the context's object for the block; `enclosing` is the
     // enclosing audio group control, whose gains this block has already recorded.
     AudioGains controlAudio(Render::RenderContext& context, const Edit::Object* enclosing) const;
+    // The audio walk's control step: the context names the enclosing audio group control.
+    void controlAudio(Render::AudioRenderContext& context) override;
 
     EffectItemNumber volume{items, L"音量", 100, 0, 1000, 0.01};
     // Negative to the left.

@@ -2,6 +2,7 @@
 
 #include "edit/Object.h"
 #include "effect/EffectItemNumber.h"
+#include "effect/HashRandom.h"
 #include "render/ObjectSection.h"
 #include "render/RenderContext.h"
 
@@ -14,22 +15,7 @@ RandomMove::RandomMove() : MovementBase(L"ランダム移動", {.twoPoint = 2, .
 
 double RandomMove::random(int32_t seed, int32_t step)
 {
-    // Sign-extended into wrapping unsigned 64-bit arithmetic, so every run and every build
-    // draws the same path.
-    const auto s = static_cast<uint64_t>(static_cast<int64_t>(seed));
-    const auto j = static_cast<uint64_t>(static_cast<int64_t>(step));
-    uint64_t x = j * 97553u + s * 135829u;
-    x = (x ^ (x << 17) ^ 0x137BD137BD137BD1ull) + s;
-    x = (x ^ (x >> 19) ^ 0x37BD137BD137BD13ull) + j;
-    x = (x ^ (x << 41) ^ 0x7BD137BD137BD137ull) + s;
-    x = (x ^ (x >> 47) ^ 0xBD137BD137BD137Bull) + j;
-    uint64_t y = x * 97555u - (x / 135829u) * 135829u;
-    y = y ^ (y << 17) ^ 0x137BD137BD137BD1ull;
-    y = y ^ (y >> 19) ^ 0x37BD137BD137BD13ull;
-    y = y ^ (y << 41) ^ 0x7BD137BD137BD137ull;
-    y = y ^ (y >> 47) ^ 0xBD137BD137BD137Bull;
-    const float unit = static_cast<float>(y % 4294967297ull) * (1.0f / 4294967296.0f);
-    return unit;
+    return HashRandom(seed, step).draw();
 }
 
 double RandomMove::smooth(double a, double b, double c)

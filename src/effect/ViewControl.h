@@ -19,6 +19,8 @@ public:
     virtual int getParentGroupLayer() const { return -1; }
     // The point a camera looks at.
     virtual Anchor::Float4 getTargetPoint() const { return {0.0f, 0.0f, 0.0f, 1.0f}; }
+    // Where a camera looks from; the default looks straight along z at the target.
+    virtual Anchor::Float4 getEyePoint() const { return {0.0f, 0.0f, -1.0f, 1.0f}; }
 
 protected:
     ViewControl() = default;

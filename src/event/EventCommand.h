@@ -18,7 +18,7 @@ enum class EventCommandType : WPARAM {
     ExceptionDialog = 4, // heap std::exception
     ErrorText = 5,       // heap std::wstring
     Relayout = 6,        // 0
-    ClipboardImage = 7,  // heap std::shared_ptr<void> holding the image
+    ClipboardImage = 7,  // heap std::shared_ptr<void> holding a System::Clipboard::Image
     OutputFinished = 8,  // 0
 };
 

@@ -80,6 +80,7 @@ public:
     }
 
     void setCommandHandlers(CommandHandlers handlers) { handlers_ = std::move(handlers); }
+    const CommandHandlers& getCommandHandlers() const { return handlers_; }
 
     // The main window procedure's answer to WM_USER. Takes over heap payloads. Command 3
     // throws the worker's exception again; the window procedure must carry it past the

@@ -159,6 +159,13 @@ bool Context::needsBarrier(const void* resource, bool write) const
     return write && std::find(read.begin(), read.end(), resource) != read.end();
 }
 
+const ContextStatistics& Context::statistics() const
+{
+    stats.texturesCreated = device.texturesCreated();
+    stats.stagingTexturesCreated = device.stagingTexturesCreated();
+    return stats;
+}
+
 void Context::access(const void* resource, bool write)
 {
     std::vector<const void*>& list = write ? written : read;
@@ -268,15 +275,17 @@ void Context::prepare(const Texture& texture)
         return;
     }
     endPass();
+    // A reused texture may still be read or written by earlier commands.
     VkImageMemoryBarrier toGeneral{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
+    toGeneral.srcAccessMask = VK_ACCESS_MEMORY_WRITE_BIT;
     toGeneral.dstAccessMask = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT;
     toGeneral.oldLayout = VK_IMAGE_LAYOUT_UNDEFINED;
     toGeneral.newLayout = VK_IMAGE_LAYOUT_GENERAL;
     toGeneral.srcQueueFamilyIndex = toGeneral.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
     toGeneral.image = texture.image();
     toGeneral.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-    vk.vkCmdPipelineBarrier(frame.commands, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0,
-                            nullptr, 0, nullptr, 1, &toGeneral);
+    vk.vkCmdPipelineBarrier(frame.commands, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0,
+                            0, nullptr, 0, nullptr, 1, &toGeneral);
     const std::vector<uint8_t>& bytes = texture.initialBytes();
     if (!bytes.empty()) {
         const UploadSlice slice = ring.allocate(bytes.size(), 16);

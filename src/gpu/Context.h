@@ -86,6 +86,9 @@ struct ContextStatistics {
     uint64_t barriers = 0;
     uint64_t renderPasses = 0;
     uint64_t submits = 0;
+    // Made by the device since it started, read when the statistics are asked for.
+    uint64_t texturesCreated = 0;
+    uint64_t stagingTexturesCreated = 0;
 };
 
 // The one immediate context. It records what is bound and commits it at each draw or dispatch
@@ -144,7 +147,7 @@ public:
     // Submits and waits until the GPU is idle.
     void finish();
 
-    const ContextStatistics& statistics() const { return stats; }
+    const ContextStatistics& statistics() const;
 
 private:
     struct Frame {
@@ -253,7 +256,7 @@ private:
     std::vector<const void*> read;
     std::unordered_map<const Buffer*, UploadedBuffer> uploads;
 
-    ContextStatistics stats;
+    mutable ContextStatistics stats;
 };
 
 } // namespace Gpu

@@ -2,6 +2,7 @@
 
 #include "gpu/Context.h"
 #include "gpu/GpuError.h"
+#include "gpu/TexturePool.h"
 #include "system/Exception.h"
 
 #include <algorithm>
@@ -27,6 +28,7 @@ Device::Device() : vk(std::make_unique<VulkanApi>())
     choosePhysicalDevice();
     createDevice();
     context = std::make_unique<Context>(*this);
+    pool = std::make_unique<TexturePool>(*this);
 }
 
 Device::~Device()

@@ -14,6 +14,7 @@
 namespace Gpu {
 
 class Context;
+class TexturePool;
 
 struct DeviceCapabilities {
     std::string deviceName;
@@ -64,6 +65,14 @@ public:
     void retire(RetiredResources resources);
     uint64_t recordingSerial() const { return recording.load(); }
 
+    // Textures and read-back copies kept for reuse; they go before the context.
+    TexturePool& texturePool() { return *pool; }
+    // Counts of the GPU objects made, for the context's statistics.
+    void countTexture() { ++texturesMade; }
+    void countStagingTexture() { ++stagingsMade; }
+    uint64_t texturesCreated() const { return texturesMade.load(); }
+    uint64_t stagingTexturesCreated() const { return stagingsMade.load(); }
+
     // Used by the context only.
     VkQueue queue() const { return queueHandle; }
     uint32_t queueFamily() const { return family; }
@@ -98,6 +107,10 @@ private:
     std::atomic<uint64_t> recording{1};
 
     std::unique_ptr<Context> context;
+    std::atomic<uint64_t> texturesMade{0};
+    std::atomic<uint64_t> stagingsMade{0};
+    // Last: its textures retire before the context and the device go.
+    std::unique_ptr<TexturePool> pool;
 };
 
 } // namespace Gpu

@@ -25,6 +25,7 @@ StagingTexture::StagingTexture(Device& device, uint32_t width, uint32_t height, 
     void* pointer = nullptr;
     checkVk(vk.vkMapMemory(device.handle(), memory.get(), 0, VK_WHOLE_SIZE, 0, &pointer), "vkMapMemory", place);
     mapped = static_cast<const uint8_t*>(pointer);
+    device.countStagingTexture();
 }
 
 StagingTexture::~StagingTexture()

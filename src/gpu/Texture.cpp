@@ -75,6 +75,7 @@ Texture::Texture(Device& device, const TextureDesc& desc, const void* data, uint
         checkVk(vk.vkCreateImageView(device.handle(), &viewInfo, nullptr, &view), "vkCreateImageView", place);
         sampled = ImageViewHandle(&vk, device.handle(), view);
     }
+    device.countTexture();
 
     if (data != nullptr) {
         initialData.resize(size_t(desc.width) * desc.height * info->storedBytesPerPixel);
@@ -96,6 +97,12 @@ Texture::~Texture()
 void Texture::markInitialized() const
 {
     initialized = true;
+    initialData = {};
+}
+
+void Texture::resetContents()
+{
+    initialized = false;
     initialData = {};
 }
 

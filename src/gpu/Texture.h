@@ -51,6 +51,8 @@ public:
     bool needsInitialization() const { return !initialized; }
     const std::vector<uint8_t>& initialBytes() const { return initialData; }
     void markInitialized() const;
+    // Read as zero again at the next use: the texture is handed to a new user.
+    void resetContents();
 
 private:
     Device& device;

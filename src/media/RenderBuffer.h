@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gpu/Texture.h"
+#include "gpu/TexturePool.h"
 #include "media/Direct3DService.h"
 #include "media/LightRecord.h"
 #include "media/ResourceBuffer.h"
@@ -72,7 +72,7 @@ private:
 
     int format;
     SampleDesc sampleDesc;
-    std::unique_ptr<Gpu::Texture> texture;
+    Gpu::PooledTexture texture;
     std::unique_ptr<ResourceBuffer> depthBuffer;
     std::unique_ptr<ResourceBuffer> transparentBuffer;
     std::unique_ptr<ResourceBuffer> transparentDepthBuffer;

@@ -1,5 +1,6 @@
 #include "media/ResourceBuffer.h"
 
+#include "gpu/Device.h"
 #include "media/ImageBuffer.h"
 #include "media/RenderTargetDirect3D.h"
 #include "media/ResourceConvert.h"
@@ -42,11 +43,12 @@ uint32_t resourceBufferBindFlags(const Direct3DService& service, int format)
     return Gpu::BindShaderResource;
 }
 
-std::unique_ptr<Gpu::Texture> createTexture(Direct3DService& service, const Gpu::TextureDesc& desc,
-                                            const void* initialData, uint32_t rowPitch, const char* place)
+Gpu::PooledTexture createTexture(Direct3DService& service, const Gpu::TextureDesc& desc, const void* initialData,
+                                 uint32_t rowPitch, const char* place)
 {
     try {
-        return std::make_unique<Gpu::Texture>(*service.device, desc, initialData, rowPitch);
+        Gpu::TexturePool& pool = service.device->texturePool();
+        return initialData != nullptr ? pool.create(desc, initialData, rowPitch) : pool.acquire(desc);
     } catch (const System::Exception& e) {
         throw System::Exception::fromMessage(place, "Direct3D.device->CreateTexture2D() failed.", e.what());
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gpu/Texture.h"
+#include "gpu/TexturePool.h"
 #include "media/Direct3DService.h"
 
 #include <cstdint>
@@ -68,15 +68,16 @@ private:
     Gpu::Texture& view(uint32_t bind, const char* call, const char* place);
 
     int format;
-    std::unique_ptr<Gpu::Texture> texture;
+    Gpu::PooledTexture texture;
 };
 
 // The bind flags a resource buffer of the format gets: SRV, and RTV and UAV for the pixel
 // format, the mask format, R32_FLOAT and R32G32_FLOAT.
 uint32_t resourceBufferBindFlags(const Direct3DService& service, int format);
 
-// Creates a texture, turning the device's refusal into the Direct3D call text of the place.
-std::unique_ptr<Gpu::Texture> createTexture(Direct3DService& service, const Gpu::TextureDesc& desc,
-                                            const void* initialData, uint32_t rowPitch, const char* place);
+// Creates a texture, turning the device's refusal into the Direct3D call text of the place. Without
+// data it comes from the device's pool; either way it goes back there when released.
+Gpu::PooledTexture createTexture(Direct3DService& service, const Gpu::TextureDesc& desc, const void* initialData,
+                                 uint32_t rowPitch, const char* place);
 
 } // namespace Media

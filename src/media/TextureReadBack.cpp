@@ -1,6 +1,7 @@
 #include "media/TextureReadBack.h"
 
-#include "gpu/StagingTexture.h"
+#include "gpu/Device.h"
+#include "gpu/TexturePool.h"
 #include "media/Direct3DService.h"
 #include "media/ImageBuffer.h"
 
@@ -11,10 +12,11 @@ namespace Media {
 void readTexture(Direct3DService& service, const Gpu::Texture& texture,
                  const std::function<void(const Gpu::MappedTexture& rows)>& use)
 {
-    Gpu::StagingTexture staging(*service.device, texture.width(), texture.height(), texture.format());
-    service.context->copyResource(staging, texture);
+    const Gpu::PooledStaging staging =
+        service.device->texturePool().acquireStaging(texture.width(), texture.height(), texture.format());
+    service.context->copyResource(*staging, texture);
     // The context waits for the copy and throws when the device fails; the rows are then valid.
-    use(service.context->map(staging));
+    use(service.context->map(*staging));
 }
 
 std::shared_ptr<ImageBuffer> readTextureImage(Direct3DService& service, const Gpu::Texture& texture)

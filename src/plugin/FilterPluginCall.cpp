@@ -9,7 +9,10 @@
 #include "effect/EffectItemFile.h"
 #include "effect/EffectItemNumber.h"
 #include "effect/EffectItemSelect.h"
+#include "media/RenderBuffer.h"
+#include "media/ResourceBuffer.h"
 #include "render/RenderContext.h"
+#include "resource/ResourceService.h"
 #include "system/Exception.h"
 #include "system/ScopeExit.h"
 
@@ -33,6 +36,9 @@ struct CallState {
     FILTER_SCENE_INFO audioScene{};
     FILTER_OBJECT_INFO audioObject{};
     std::optional<FilterPicture> picture;
+    // The current picture of a render call, which the callbacks read and write on the GPU.
+    bool onGpu = false;
+    std::unique_ptr<Media::ResourceBuffer> image;
     std::optional<FilterSampleBlock> block;
     int audioSampleCount = 0;
     // A host failure inside a callback; it must not unwind through the plug-in's frames.
@@ -67,9 +73,47 @@ uint8_t toPremultiplied(uint8_t color, uint8_t alpha)
     return static_cast<uint8_t>((color * alpha + 127) / 255);
 }
 
+constexpr int formatRgba8 = 28;
+
+// The picture as straight 8-bit RGBA, rows from the top; transparent pixels come out as zeros.
+void readStraight(Media::ResourceBuffer& image, void* buffer)
+{
+    Media::RenderBuffer straight(formatRgba8, {1, 0});
+    straight.createTexture2D(image.width, image.height);
+    Resource::ResourceService::Get()
+        .shaders.general(Resource::ShaderList::Unpremultiply)
+        .draw(straight, image.createShaderResourceView(), nullptr);
+    straight.copyToRGBA(buffer);
+}
+
+void writePremultiplied(CallState& state, const void* buffer, int32_t width, int32_t height)
+{
+    const auto w = static_cast<uint32_t>(width), h = static_cast<uint32_t>(height);
+    if (w > Media::ResourceBuffer::maxSize || h > Media::ResourceBuffer::maxSize) {
+        throw System::Exception::fromMessageFormat("Plugin::FilterPluginEffect::setImage", "image size too large.",
+                                                   L"width = %d, height = %d", width, height);
+    }
+    if (!state.image || state.image->width != w || state.image->height != h) {
+        state.image = std::make_unique<Media::ResourceBuffer>(w, h);
+        state.videoObject.width = width;
+        state.videoObject.height = height;
+    }
+    Media::ResourceBuffer upload(0, 0, formatRgba8);
+    upload.copyFromRGBA(formatRgba8, buffer, w, h);
+    Resource::ResourceService::Get()
+        .shaders.general(Resource::ShaderList::Premultiply)
+        .draw(*state.image, upload, nullptr);
+}
+
 void getImage(void* buffer)
 {
     guardCallback([buffer](CallState& state) {
+        if (state.onGpu) {
+            if (state.image && buffer) {
+                readStraight(*state.image, buffer);
+            }
+            return;
+        }
         if (!state.picture || !buffer) {
             return;
         }
@@ -95,6 +139,10 @@ void setImage(const void* buffer, int32_t width, int32_t height)
         if (uint64_t(width) * uint64_t(height) * 4 + 31 > UINT32_MAX) {
             throw System::Exception::fromMessageFormat("Plugin::FilterPluginEffect::setImage", "image size too large.",
                                                        L"width = %d, height = %d", width, height);
+        }
+        if (state.onGpu) {
+            writePremultiplied(state, buffer, width, height);
+            return;
         }
         if (!state.picture || state.picture->width != width || state.picture->height != height) {
             state.picture = FilterPicture{width, height, {}};
@@ -251,27 +299,52 @@ void FilterPluginEffect::writeItemRecords(const Render::RenderContext& context)
         "table.items", "Plugin::FilterPluginEffect::updateTableItems");
 }
 
-std::optional<FilterPicture> FilterPluginEffect::callVideo(const Render::RenderContext& context,
-                                                           std::optional<FilterPicture> input)
+bool FilterPluginEffect::runVideo(const Render::RenderContext& context, int width, int height, const char* place)
 {
     static const FILTER_PROC_VIDEO proc{&getState().videoScene, &getState().videoObject, &getImage, &setImage};
-    const char* place = input ? "Plugin::FilterPluginEffect::filterVideo" : "Plugin::FilterPluginEffect::inputVideo";
     CallState& state = getState();
-    std::lock_guard lock(state.mutex);
     writeItemRecords(context);
     fillRecords(context, state.videoScene, state.videoObject);
-    state.videoObject.width = input ? input->width : 0;
-    state.videoObject.height = input ? input->height : 0;
-    state.picture = std::move(input);
+    state.videoObject.width = width;
+    state.videoObject.height = height;
     state.callbackError = nullptr;
-    const System::ScopeExit dropPicture([&state] { state.picture.reset(); });
     const bool answer =
         plugin_->call([&] { return plugin_->getTable().func_proc_video(&proc); }, "table.func_proc_video", place);
-    std::optional<FilterPicture> result = std::move(state.picture);
     if (state.callbackError) {
         std::rethrow_exception(std::exchange(state.callbackError, nullptr));
     }
-    return answer ? std::move(result) : std::nullopt;
+    return answer;
+}
+
+std::optional<FilterPicture> FilterPluginEffect::callVideo(const Render::RenderContext& context,
+                                                           std::optional<FilterPicture> input)
+{
+    const char* place = input ? "Plugin::FilterPluginEffect::filterVideo" : "Plugin::FilterPluginEffect::inputVideo";
+    CallState& state = getState();
+    std::lock_guard lock(state.mutex);
+    const int width = input ? input->width : 0;
+    const int height = input ? input->height : 0;
+    state.picture = std::move(input);
+    const System::ScopeExit dropPicture([&state] { state.picture.reset(); });
+    const bool answer = runVideo(context, width, height, place);
+    return answer ? std::move(state.picture) : std::nullopt;
+}
+
+FilterPluginEffect::ImagePtr FilterPluginEffect::callVideoImage(const Render::RenderContext& context, ImagePtr input,
+                                                                const char* place)
+{
+    CallState& state = getState();
+    std::lock_guard lock(state.mutex);
+    const int width = input ? static_cast<int>(input->width) : 0;
+    const int height = input ? static_cast<int>(input->height) : 0;
+    state.onGpu = true;
+    state.image = std::move(input);
+    const System::ScopeExit dropImage([&state] {
+        state.image.reset();
+        state.onGpu = false;
+    });
+    const bool answer = runVideo(context, width, height, place);
+    return answer ? std::move(state.image) : nullptr;
 }
 
 std::optional<FilterSampleBlock> FilterPluginEffect::callAudio(const Render::RenderContext& context,

@@ -49,12 +49,22 @@ public:
     // Whether the first file item's filter lists the file's extension.
     bool isDropFileSupported(const std::wstring& path) const override;
 
+    // The render operations: pictures pass as GPU images (the plug-in sees straight 8-bit RGBA),
+    // sound as planar float blocks.
+    ImagePtr inputVideo(Render::RenderContext& context) override;
+    ImagePtr filterVideo(Render::RenderContext& context, ImagePtr image) override;
+    AudioPtr inputAudio(Render::AudioRenderContext& context) override;
+    AudioPtr filterAudio(Render::AudioRenderContext& context, AudioPtr buffer) override;
+
     // Writes the items' values at the context into the plug-in's item records.
     void updateTableItems(const Render::RenderContext& context);
 
     // Runs the video function. input: the object's picture, or none for an object of its own.
     // The result is the picture the plug-in set, else the input; none when it answered false.
     std::optional<FilterPicture> callVideo(const Render::RenderContext& context, std::optional<FilterPicture> input);
+    // The same over a GPU image: get_image reads it back through the straight-alpha copy, set_image
+    // uploads and premultiplies. Needs the GPU lock.
+    ImagePtr callVideoImage(const Render::RenderContext& context, ImagePtr input, const char* place);
     // Runs the audio function the same way over a block of sound.
     std::optional<FilterSampleBlock> callAudio(const Render::RenderContext& context,
                                                const FilterAudioPosition& position,
@@ -64,6 +74,8 @@ public:
 
 private:
     void writeItemRecords(const Render::RenderContext& context);
+    // Under the call lock: the item and video records, then the call; rethrows a callback's error.
+    bool runVideo(const Render::RenderContext& context, int width, int height, const char* place);
     Effect::EffectItem* findFileItem() const;
 
     std::shared_ptr<FilterPlugin> plugin_;

@@ -1,10 +1,10 @@
 #include "plugin/InputPlugin.h"
 
 #include "media/AudioBuffer.h"
-
 #include "setting/SettingService.h"
 #include "system/Exception.h"
 #include "system/FileName.h"
+#include "system/Product.h"
 #include "system/Singleton.h"
 #include "system/Text.h"
 
@@ -56,6 +56,10 @@ int InputFile::timeToFrame(double time)
 InputPlugin::InputPlugin(std::wstring name, std::wstring filter, uint32_t flags)
     : name(std::move(name)), filter(std::move(filter)), flags(flags)
 {
+    // The built-in readers are listed with the program's version; a plug-in's comes from its table.
+    if (!this->name.empty()) {
+        information = this->name + L" " + System::productVersion;
+    }
 }
 
 InputPlugin::~InputPlugin() = default;

@@ -2,6 +2,7 @@
 
 #include "edit/Object.h"
 #include "edit/Scene.h"
+#include "effect/ControlStates.h"
 #include "effect/EffectBase.h"
 #include "media/AudioBuffer.h"
 #include "render/AudioRenderContext.h"
@@ -48,6 +49,8 @@ public:
         context_.scene = &scene;
         context_.target = &target;
         context_.setFrame(frame);
+        // Every task's copy shares it, so the objects find their audio group control's gains.
+        context_.view.controlStates = std::make_shared<Effect::ControlStates>();
     }
 
     void queuePrepare()

@@ -118,7 +118,10 @@ void MoviePlayer::stop(bool returnToStart)
     levels.resetValues();
     sound.clearBuffer();
     host.playingChanged(false);
-    host.setCursorFrame(returnToStart ? scene->editState.cursorFrame : scene->editState.playbackFrame);
+    Edit::Scene* stopped = scene;
+    // The scene may go once playback ends (a project load, a deleted scene).
+    scene = nullptr;
+    host.setCursorFrame(returnToStart ? stopped->editState.cursorFrame : stopped->editState.playbackFrame);
 }
 
 void MoviePlayer::tick()
@@ -127,6 +130,9 @@ void MoviePlayer::tick()
         return;
     }
     videoStep();
+    if (!isPlaying()) {
+        return;
+    }
     audioStep();
     if (isPlaying() && clockTime() > endTime + stopAfterEndSeconds) {
         scene->editState.playbackFrame = endFrame;
@@ -167,28 +173,34 @@ void MoviePlayer::videoStep()
 void MoviePlayer::presentFrames()
 {
     for (int handled = 0; handled < maximumPresentationsPerTick; ++handled) {
-        const std::lock_guard lock(videoMutex);
-        if (videoQueue.empty()) {
-            return;
-        }
-        const VideoEntry& entry = videoQueue.front();
-        const double due = timeOf(entry.frame);
-        double now = clockTime();
-        if (due > now + spinSeconds) {
-            return;
-        }
-        if (due > now) {
-            while (clockTime() < due) {
-                YieldProcessor();
+        VideoEntry entry;
+        {
+            const std::lock_guard lock(videoMutex);
+            if (videoQueue.empty()) {
+                return;
             }
-        } else if (now > timeOf(entry.frame + 1) && videoQueue.size() > 1) {
-            scene->editState.playbackFrame = entry.frame;
+            entry = videoQueue.front();
+            const double due = timeOf(entry.frame);
+            const double now = clockTime();
+            if (due > now + spinSeconds) {
+                return;
+            }
             videoQueue.pop_front();
-            continue;
+            scene->editState.playbackFrame = entry.frame;
+            if (due > now) {
+                while (clockTime() < due) {
+                    YieldProcessor();
+                }
+            } else if (now > timeOf(entry.frame + 1) && !videoQueue.empty()) {
+                continue;
+            }
         }
-        scene->editState.playbackFrame = entry.frame;
+        // Outside the queue's lock: a listener may stop playback (an edit, a message box), which
+        // empties the queue. The entry keeps its image alive meanwhile.
         host.present(entry.frame, entry.image.get());
-        videoQueue.pop_front();
+        if (!isPlaying()) {
+            return;
+        }
     }
 }
 

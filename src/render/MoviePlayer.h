@@ -44,7 +44,7 @@ struct PlayerHost {
     std::function<double()> clock;
     // Starts or stops the 12 ms tick.
     std::function<void(bool on)> setTimer;
-    // A frame is due: the preview copies the front image of the queue (held locked meanwhile).
+    // A frame is due: the preview copies its image, which lives until the call returns.
     std::function<void(int frame, const Media::ImageBufferCapture* image)> present;
     std::function<void(bool playing)> playingChanged;
     std::function<void(int frame)> setCursorFrame;
@@ -75,6 +75,8 @@ public:
     void stop(bool returnToStart);
     void tick();
     bool isPlaying() const;
+    // Read at the next play.
+    void setSettings(const PlayerSettings& changed) { settings = changed; }
 
     int getVideoAhead() const { return videoAhead; }
     int getAudioAhead() const { return audioAhead; }
@@ -82,7 +84,7 @@ public:
 
 private:
     struct VideoEntry {
-        int frame;
+        int frame = 0;
         std::shared_ptr<Media::ImageBufferCapture> image;
     };
     struct AudioEntry {

@@ -25,6 +25,15 @@ RenderVideoWorker::Options readOptions()
         options.clippingMaskColor = {color.r * color.a, color.g * color.a, color.b * color.a, color.a};
     }
     options.display = System::Singleton<DisplaySettings>::instance;
+    const System::IniFile::SectionRef colors = setting->getStyleConf().getSection("Color");
+    const auto readColor = [&colors](const char* key, std::array<float, 4>& target) {
+        System::IniFile::RGBA value;
+        if (System::IniFile::parseRGBA(colors.findValue(key).text, value)) {
+            target = {value.r, value.g, value.b, value.a};
+        }
+    };
+    readColor("Anchor", options.anchorColor);
+    readColor("CenterGroup", options.centerGroupColor);
     return options;
 }
 

@@ -66,11 +66,33 @@ void RenderVideoWorker::queueObjectTask(std::function<void(RenderVideoWorker&)> 
 
 void RenderVideoWorker::requestRenderingFrame(RenderTaskType type, int frame, Completion completion)
 {
+    std::shared_ptr<Effect::AnchorPass> pass = type == RenderTaskType::Preview ? takeAnchorPass() : nullptr;
     queueFrameTask(type, "Render::RenderVideoWorker::requestRenderingFrame",
-                   [this, type, frame, completion = std::move(completion)] { renderFrame(type, frame, completion); });
+                   [this, type, frame, completion = std::move(completion), pass = std::move(pass)] {
+                       renderFrame(type, frame, completion, pass);
+                   });
 }
 
-void RenderVideoWorker::renderFrame(RenderTaskType type, int frame, const Completion& completion)
+std::shared_ptr<Effect::AnchorPass> RenderVideoWorker::takeAnchorPass()
+{
+    auto pass = std::make_shared<Effect::AnchorPass>();
+    if (const std::shared_ptr<Edit::Scene>& scene = edit_.getCurrentScene()) {
+        pass->focusObject = scene->editState.focusObject;
+    }
+    pass->displayCenterAnchor = edit_.settings.displayObjectCenterAnchor != 0;
+    pass->displayMovePoint = edit_.settings.displayObjectMovePoint != 0;
+    pass->clippingButtons = true;
+    pass->clippingViewShown = showsClippingArea();
+    pass->anchorColor = options_.anchorColor;
+    pass->centerGroupColor = options_.centerGroupColor;
+    if (anchorSnapshot_) {
+        anchorSnapshot_(*pass);
+    }
+    return pass;
+}
+
+void RenderVideoWorker::renderFrame(RenderTaskType type, int frame, const Completion& completion,
+                                    const std::shared_ptr<Effect::AnchorPass>& pass)
 {
     if (type == RenderTaskType::Playback && frame < playbackFloor.load()) {
         return;
@@ -89,10 +111,10 @@ void RenderVideoWorker::renderFrame(RenderTaskType type, int frame, const Comple
         }
         clearActiveScenes();
         if (read.scene) {
-            Effect::AnchorPass pass;
-            pass.list = &anchors;
-            RenderSection section(*this, *read.scene, frame, buffer, cache,
-                                  type == RenderTaskType::Preview ? &pass : nullptr, 0, allLayers, false);
+            if (pass) {
+                pass->list = &anchors;
+            }
+            RenderSection section(*this, *read.scene, frame, buffer, cache, pass.get(), 0, allLayers, false);
         }
     }
     {

@@ -12,6 +12,9 @@
 namespace Edit {
 class EditService;
 }
+namespace Effect {
+struct AnchorPass;
+}
 namespace Media {
 class ImageBuffer;
 class ResourceBuffer;
@@ -49,7 +52,13 @@ public:
         std::array<float, 4> clippingMaskColor{0.0f, 0.0f, 0.0f, 0.0f};
         // The preview's display switches; none hides the clipping area.
         const DisplaySettings* display = nullptr;
+        // Style colours "Anchor" and "CenterGroup" of the preview's anchors.
+        std::array<float, 4> anchorColor{1.0f, 1.0f, 1.0f, 1.0f};
+        std::array<float, 4> centerGroupColor{1.0f, 1.0f, 1.0f, 1.0f};
     };
+    // Adds what the windows know to a preview's anchor pass (the object the setting window shows,
+    // its section, centre anchors); called on the requesting thread.
+    using AnchorPassSnapshot = std::function<void(Effect::AnchorPass& pass)>;
     using Completion = std::function<void(int frame, Media::RenderBuffer& buffer, Anchor::AnchorList& anchors)>;
     using ImageCompletion = std::function<void(const std::shared_ptr<Media::ImageBuffer>& image)>;
 
@@ -63,8 +72,11 @@ public:
     RenderVideoWorker(Edit::EditService& edit, const Options& options);
     ~RenderVideoWorker() override;
 
-    // Queues the frame of the current scene; returns at once.
+    // Queues the frame of the current scene; returns at once. A preview's anchor pass takes the
+    // focus object, the display settings and the snapshot's state now, on the requesting thread.
     void requestRenderingFrame(RenderTaskType type, int frame, Completion completion);
+    // Installed by the windows that own the state; none leaves those fields empty. UI thread.
+    void setAnchorPassSnapshot(AnchorPassSnapshot snapshot) { anchorSnapshot_ = std::move(snapshot); }
     // Walks the scene on the calling thread; the image goes to the completion on the object
     // worker once the frame is drawn.
     void renderSceneFrame(Edit::Scene& scene, int frame, ImageCompletion completion);
@@ -90,10 +102,13 @@ public:
     std::unique_ptr<Media::ResourceBuffer> previousImage;
 
 private:
-    void renderFrame(RenderTaskType type, int frame, const Completion& completion);
+    void renderFrame(RenderTaskType type, int frame, const Completion& completion,
+                     const std::shared_ptr<Effect::AnchorPass>& pass);
+    std::shared_ptr<Effect::AnchorPass> takeAnchorPass();
 
     Edit::EditService& edit_;
     Options options_;
+    AnchorPassSnapshot anchorSnapshot_;
     // Set by an object task that failed; the frame task then delivers nothing.
     std::atomic<bool> objectFailed_{false};
     Worker::WorkerThread objectWorker_{"RenderObjectWorkerVideo"};

@@ -2,6 +2,7 @@
 
 #include "edit/Object.h"
 #include "edit/Scene.h"
+#include "effect/ControlStates.h"
 #include "effect/EffectBase.h"
 #include "media/RenderBuffer.h"
 #include "media/ResourceBuffer.h"
@@ -26,6 +27,7 @@ constexpr float unsortedDepth = 1000000000.0f;
 constexpr float translucentDepthOffset = 10000.0f;
 constexpr size_t twoSourceBlend = 5;
 constexpr size_t premultipliedOverBlend = 0;
+constexpr std::wstring_view previousObjectInput = L"直前オブジェクト";
 
 bool isNamed(const EffectBase& effect, std::wstring_view name)
 {
@@ -45,7 +47,8 @@ struct ClippingRecord {
     int endLayer = 0;
 };
 
-void runObjectTask(RenderVideoWorker& worker, RenderContext& context)
+// keepImage: an object later in the frame reuses the final image of the one before it.
+void runObjectTask(RenderVideoWorker& worker, RenderContext& context, bool keepImage)
 {
     const ObjectPtr object = context.object;
     if (object->clipping) {
@@ -71,11 +74,14 @@ void runObjectTask(RenderVideoWorker& worker, RenderContext& context)
     }
     const auto width = static_cast<float>(image->width);
     const auto height = static_cast<float>(image->height);
+    // The output takes the image; the copy is made only when someone will read it.
+    std::unique_ptr<Media::ResourceBuffer> finalImage = keepImage ? image->clone() : nullptr;
     context.outputVideo(std::move(image));
     if (!context.flatDraw) {
         context.procAnchorFilters(width, height);
     }
     context.procAnchor(width, height);
+    worker.previousImage = std::move(finalImage);
 }
 
 // Takes the frame as it stands before the clipped objects and clears the mask they are cut to.
@@ -125,6 +131,8 @@ public:
         context_.resourceCache = &cache;
         context_.cameraViewPending = true;
         context_.clippingViewPending = true;
+        // One set of control results for the frame, shared by every task's copy.
+        context_.view.controlStates = std::make_shared<Effect::ControlStates>();
         frameShape_.width = static_cast<uint32_t>(std::max(scene.videoWidth, 1));
         frameShape_.height = static_cast<uint32_t>(std::max(scene.videoHeight, 1));
     }
@@ -143,6 +151,7 @@ public:
     {
         Edit::Scene& scene = *context_.scene;
         const int last = std::min(scene.getLastLayer(), lastLayer);
+        keepImages_ = reusesPreviousImage(scene, last);
         for (int layer = 0; layer <= last; ++layer) {
             // Before the look-up: the first layer past a time control's range is seen at the
             // requested frame.
@@ -215,6 +224,18 @@ private:
         }
     }
 
+    // Whether an object of the frame shows the image of the object drawn before it.
+    bool reusesPreviousImage(Edit::Scene& scene, int last) const
+    {
+        for (int layer = 0; layer <= last; ++layer) {
+            const ObjectPtr object = scene.findObjectAtFrame(layer, context_.frame, videoMedia);
+            if (object && !object->effects.empty() && isNamed(*object->effects.front(), previousObjectInput)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     static bool outputsVideo(const Edit::Object& object)
     {
         if (object.effects.size() < 2) {
@@ -263,7 +284,9 @@ private:
         context.createObjectChain(videoMedia);
         context.addGroupControls();
         context.preInputVideoChain();
-        queue([copy = context](RenderVideoWorker& worker) mutable { runObjectTask(worker, copy); });
+        queue([copy = context, keep = keepImages_](RenderVideoWorker& worker) mutable {
+            runObjectTask(worker, copy, keep);
+        });
         context.chain.reset();
     }
 
@@ -372,6 +395,7 @@ private:
     ClippingRecord clipping_;
     bool timeControlActive_ = false;
     int timeControlEnd_ = 0;
+    bool keepImages_ = false;
 };
 
 } // namespace

@@ -1,8 +1,18 @@
 #pragma once
 
+#include <d2d1.h>
+
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace Edit {
+class Scene;
+}
+namespace Media {
+class ResourceBuffer;
+}
 
 namespace Resource {
 
@@ -50,6 +60,20 @@ public:
     // Null for an index out of range.
     const Figure* find(int index) const;
     const ChoiceTable& getChoices() const { return choices_; }
+
+    // The figure drawn into a new width x height texture in the pixel format: outlined with the
+    // line width while that stays below half the shape's inscribed circle (or with round corners),
+    // else filled. Null for a bad index or a zero size. Render threads, under the GPU lock.
+    std::unique_ptr<Media::ResourceBuffer> createFigure(int index, const Edit::Scene* scene, uint32_t width,
+                                                        uint32_t height, const D2D1_COLOR_F& color, float lineWidth,
+                                                        bool roundCorners) const;
+    // The figure filled, opaque, in the mask format.
+    std::unique_ptr<Media::ResourceBuffer> createFigureMask(int index, const Edit::Scene* scene, uint32_t width,
+                                                            uint32_t height) const;
+    // The background takes the scene's size. format 0 is the pixel format.
+    static std::unique_ptr<Media::ResourceBuffer> drawFigure(const Figure& entry, const Edit::Scene* scene,
+                                                             uint32_t width, uint32_t height, const D2D1_COLOR_F& color,
+                                                             float lineWidth, bool roundCorners, int format);
 
 private:
     std::vector<Figure> entries_;

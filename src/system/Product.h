@@ -5,5 +5,6 @@ namespace System {
 
 inline constexpr wchar_t productTitle[] = L"Sorvel Layrix2";
 inline constexpr wchar_t productVersion[] = L"2.0.16";
+inline constexpr wchar_t productAuthor[] = L"the Sorvel Layrix2 developers";
 
 } // namespace System

@@ -75,7 +75,9 @@ WindowService::WindowService(Event::EventService& eventService, System::IniFile&
         // The text is shown as it is, never read as a format.
         [](const std::wstring& text) { Dialog::showError(L"%s", text.c_str()); },
         [this] { updateLayout(); },
-        {},
+        [](const std::shared_ptr<void>& image) {
+            System::Clipboard::setImage(*static_cast<const System::Clipboard::Image*>(image.get()));
+        },
         {},
     });
     System::Clipboard::setOwnerWindow(mainWindow_.get());

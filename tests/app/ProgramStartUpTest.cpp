@@ -5,6 +5,7 @@
 #include "media/Direct2DService.h"
 #include "media/Direct3DService.h"
 #include "media/ImageService.h"
+#include "render/PlaybackService.h"
 #include "resource/ResourceService.h"
 #include "setting/SettingService.h"
 #include "support/MediaFileWriter.h"
@@ -55,6 +56,7 @@ TEST(ProgramStartUp, OpensTheMainWindowAndWritesTheSettingsOfEveryServiceAtExit)
     }
     bool windowShown = false;
     bool cancelPreloadInstalled = false;
+    bool playbackStoppedByEdit = false;
     std::vector<std::string> logLines;
     std::optional<Edit::MediaInfo> droppedPicture;
     const std::filesystem::path picture = install.data() / L"dropped.bmp";
@@ -74,6 +76,13 @@ TEST(ProgramStartUp, OpensTheMainWindowAndWritesTheSettingsOfEveryServiceAtExit)
         if (hooks.cancelPreload) {
             hooks.cancelPreload();
         }
+        // Space plays the scene; an edit stops it through the hook the playback service installs.
+        Render::PlaybackService& playback = Render::PlaybackService::Get();
+        playback.togglePlay();
+        if (playback.isPlaying() && hooks.stopPlayback) {
+            hooks.stopPlayback();
+            playbackStoppedByEdit = !playback.isPlaying();
+        }
         System::Logger& logger = *System::Singleton<System::Logger>::instance;
         const std::lock_guard lock(logger.getMutex());
         for (const System::Logger::ViewLine& line : logger.getViewLines()) {
@@ -85,6 +94,7 @@ TEST(ProgramStartUp, OpensTheMainWindowAndWritesTheSettingsOfEveryServiceAtExit)
 
     EXPECT_TRUE(windowShown);
     EXPECT_TRUE(cancelPreloadInstalled);
+    EXPECT_TRUE(playbackStoppedByEdit);
     ASSERT_TRUE(droppedPicture.has_value());
     EXPECT_TRUE(droppedPicture->hasVideo);
     EXPECT_EQ(droppedPicture->width, 7);
@@ -121,6 +131,8 @@ TEST(ProgramStartUp, OpensTheMainWindowAndWritesTheSettingsOfEveryServiceAtExit)
         // "*" is resolved once at the first start; without language files it becomes the built-in texts.
         {"Translate", "Language=\r\n"},
         {"Input", "FileHandleMax=20\r\n"},
+        {"Player", "Volume=100\r\nBufferTime=500\r\nVisibleLevelMeter=1\r\nLevelMeterOnlyPlayback=0\r\n"
+                   "LevelMeterThresholdRed=-3\r\nLevelMeterThresholdYellow=-20\r\n"},
         {"Input.AVI/AVI2 File Reader", "priority=2\r\next=\r\n"},
         {"Input.Wave File Reader", "priority=3\r\next=\r\n"},
         {"Window", "x=0\r\ny=0\r\nw=1280\r\nh=720\r\nzoom=0\r\n"},

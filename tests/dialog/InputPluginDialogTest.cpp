@@ -1,6 +1,7 @@
 #include "dialog/InputPluginDialog.h"
 
 #include "dialog/MediaDialogFixture.h"
+#include "effect/InputMovieEffect.h"
 #include "support/MediaFileWriter.h"
 #include "window/BaseMenu.h"
 
@@ -132,6 +133,7 @@ TEST_F(RealInputInputPluginDialog, TheLastRowMovedToTheTopComesFirstAndTheOthers
     TempInstall::write(sound, TestMedia::toString(TestMedia::makeWave({}, TestMedia::Bytes(400, 0))));
     ASSERT_NE(input().getInputFile(sound.wstring(), Plugin::MediaType::audio), nullptr);
     ASSERT_NE(caches().getImageCache().getImage(L"C:\\a.fake"), nullptr);
+    const int mediaChanges = Effect::InputMovieEffect::getMediaChangeCount();
     DialogDriver driver({
         [&](HWND dialog) {
             saveShot(dialog, L"input-plugins.png");
@@ -160,8 +162,9 @@ TEST_F(RealInputInputPluginDialog, TheLastRowMovedToTheTopComesFirstAndTheOthers
     }
     EXPECT_EQ(readerNames(),
               (std::vector<std::wstring>{L"Test Reader", before[0], before[1], before[2], before[3], before[4]}));
-    // Files are opened again by the readers now chosen.
+    // Files are opened again by the readers now chosen, and media inputs read their information again.
     EXPECT_EQ(input().getFileHandleCache().getCount(), 0u);
+    EXPECT_EQ(Effect::InputMovieEffect::getMediaChangeCount(), mediaChanges + 1);
     EXPECT_EQ(caches().getImageCache().preload().getEntryCount(), 0u);
 }
 
@@ -239,7 +242,9 @@ TEST_F(RealInputInputPluginDialog, CancelAfterReorderingAndEditingChangesNothing
             DialogTest::pressKey(VK_ESCAPE);
         },
     });
+    const int mediaChanges = Effect::InputMovieEffect::getMediaChangeCount();
     EXPECT_FALSE(Dialog::InputPluginDialog(L"入力プラグインの設定").show());
+    EXPECT_EQ(Effect::InputMovieEffect::getMediaChangeCount(), mediaChanges);
     EXPECT_EQ(driver.getStepCount(), 4u);
     EXPECT_EQ(readerNames(), before);
     for (size_t i = 0; i < input().getPluginList().size(); ++i) {

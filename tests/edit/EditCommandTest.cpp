@@ -242,6 +242,7 @@ TEST_F(EditCommandTest, MiddlePointsAndCursorJumps)
     EXPECT_EQ(objects[0]->points, (std::vector<int>{10, 20}));
     EXPECT_TRUE(Command::canDeleteSectionAt(*objects[0], 20));
     EXPECT_FALSE(Command::canDeleteSectionAt(*objects[0], 25));
+    EXPECT_FALSE(Command::canDeleteSectionAt(*objects[0], 10));
     EXPECT_TRUE(Command::canAddSectionAt(*objects[0], 25));
     scene().editState.focusObject = objects[0];
     struct Jump {

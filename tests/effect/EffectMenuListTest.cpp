@@ -59,28 +59,28 @@ TEST_F(EffectMenuListTest, SelectorsListTheirEntriesInOrder)
         uint8_t media;
         std::vector<std::wstring> expected;
     };
+    // The built-in video filters come first, in registration order.
+    const std::vector<std::wstring> builtIns = {L"ぼかし",     L"レンズブラー", L"放射ブラー", L"方向ブラー",
+                                                L"境界ぼかし", L"座標",         L"拡大率",     L"透明度",
+                                                L"回転",       L"領域拡張",     L"反転"};
+    const auto withBuiltIns = [&builtIns](std::vector<std::wstring> rest) {
+        rest.insert(rest.begin(), builtIns.begin(), builtIns.end());
+        return rest;
+    };
     const Case cases[] = {
         // The object menus: inputs, controls (the built-in group controls among them), object
         // aliases and outputs that bring their input.
         {200, 0, {L"制御", L"グループ制御", L"グループ制御(音声)", L"入力", L"粒子出力", L"字幕"}},
         // An object's effect menu: filters and effect aliases that fit its media. An alias whose
         // effect is not registered fits no media but 0.
-        // The built-in basic effects come first, in registration order.
-        {201,
-         1,
-         {L"座標", L"拡大率", L"透明度", L"回転", L"領域拡張", L"反転", L"映像フィルタ", L"両用フィルタ", L"光"}},
+        {201, 1, withBuiltIns({L"映像フィルタ", L"両用フィルタ", L"光"})},
         {201, 2, {L"音声フィルタ", L"両用フィルタ"}},
-        {201,
-         3,
-         {L"座標", L"拡大率", L"透明度", L"回転", L"領域拡張", L"反転", L"映像フィルタ", L"音声フィルタ",
-          L"両用フィルタ", L"光"}},
+        {201, 3, withBuiltIns({L"映像フィルタ", L"音声フィルタ", L"両用フィルタ", L"光"})},
         {201, 4, {L"カメラフィルタ"}},
-        {201,
-         0,
-         {L"座標", L"拡大率", L"透明度", L"回転", L"領域拡張", L"反転", L"映像フィルタ", L"音声フィルタ",
-          L"カメラフィルタ", L"両用フィルタ", L"光", L"消えた"}},
+        {201, 0,
+         withBuiltIns({L"映像フィルタ", L"音声フィルタ", L"カメラフィルタ", L"両用フィルタ", L"光", L"消えた"})},
         // Any other selector is a kind.
-        {2, 0, {L"標準描画", L"基本出力", L"出力", L"粒子出力"}},
+        {2, 0, {L"標準描画", L"音声再生", L"映像再生", L"基本出力", L"パーティクル出力", L"出力", L"粒子出力"}},
         {101, 0, {L"光", L"消えた"}},
     };
     for (const Case& c : cases) {
@@ -116,7 +116,8 @@ TEST_F(EffectMenuListTest, EntriesCarryTheirLabelsAndStoredSettings)
     for (const std::wstring* label : registry->getEffectLabelList()) {
         labels.push_back(*label);
     }
-    EXPECT_THAT(labels, ElementsAre(L"制御", L"オブジェクト制御", L"基本効果", L"装飾", L"音声", L"効果\\光"));
+    EXPECT_THAT(labels,
+                ElementsAre(L"制御", L"オブジェクト制御", L"ぼかし", L"基本効果", L"装飾", L"音声", L"効果\\光"));
 }
 
 } // namespace

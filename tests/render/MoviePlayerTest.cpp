@@ -292,4 +292,30 @@ TEST_F(MoviePlayerTest, AnEditDuringPlaybackStopsItFirst)
     edit.getHooks().stopPlayback = nullptr;
 }
 
+TEST_F(MoviePlayerTest, AListenerOfTheShownFrameMayStopPlayback)
+{
+    // The preview's listener opens a message box, which stops playback while the frame is shown.
+    std::unique_ptr<Render::MoviePlayer> player;
+    Render::PlayerHost host;
+    host.clock = [this] { return now; };
+    host.setTimer = [this](bool on) { timerOn = on; };
+    host.present = [&](int frame, const Media::ImageBufferCapture*) {
+        presented.push_back(frame);
+        player->stop(false);
+    };
+    host.playingChanged = [this](bool playing) { changes.push_back(playing); };
+    host.setCursorFrame = [this](int frame) { cursor = frame; };
+    player = std::make_unique<Render::MoviePlayer>(workers, silent, host, Render::PlayerSettings{.bufferTime = 0});
+    player->play(scene, false);
+    player->tick();
+    workers.completeFrames();
+    now += 0.333 + at(0.5);
+    player->tick();
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_EQ(presented, std::vector<int>{0});
+    EXPECT_EQ(cursor, 0);
+    EXPECT_FALSE(timerOn);
+    EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+}
+
 } // namespace

@@ -1,6 +1,8 @@
 #include "render/RenderAudioWorker.h"
 
 #include "edit/EditService.h"
+#include "effect/EffectTestSupport.h"
+#include "effect/GroupAudioControl.h"
 #include "event/EventService.h"
 #include "render/AudioRenderContext.h"
 #include "render/RenderTestEffects.h"
@@ -48,9 +50,14 @@ public:
     void outputAudio(AudioRenderContext& context, ::Media::AudioBuffer* target, AudioPtr buffer) override
     {
         log_.add("output@" + std::to_string(context.frame));
+        // The audio outputs scale by their audio group control's gains, as the built-in one does.
+        Effect::AudioGains gains;
+        if (context.groupAudioControl && context.view.controlStates) {
+            gains = context.view.controlStates->findGains(context.groupAudioControl.get()).value_or(gains);
+        }
         for (uint32_t i = 0; i < std::min(buffer->sampleCount, target->sampleCount); ++i) {
-            target->channel(0)[i] += buffer->channel(0)[i] * context.volumeLeft;
-            target->channel(1)[i] += buffer->channel(1)[i] * context.volumeRight;
+            target->channel(0)[i] += buffer->channel(0)[i] * context.volumeLeft * gains.left;
+            target->channel(1)[i] += buffer->channel(1)[i] * context.volumeRight * gains.right;
         }
     }
 
@@ -81,6 +88,18 @@ protected:
         auto object = scene().addObject(layer, start, end);
         object->effects.push_back(std::make_shared<RampInput>(log));
         object->effects.push_back(std::make_shared<MixOutput>(log));
+        scene().updateLayerObjects();
+    }
+
+    void placeGroup(int layer, double volume, double pan, int range)
+    {
+        auto object = scene().addObject(layer, 0, 99);
+        auto group = std::make_shared<Effect::GroupAudioControl>();
+        EffectTest::setTrack(group->volume, L"移動無し", {volume});
+        EffectTest::setTrack(group->pan, L"移動無し", {pan});
+        group->layerRange.value = range;
+        object->hasLayerRange = true;
+        object->effects.push_back(group);
         scene().updateLayerObjects();
     }
 
@@ -148,6 +167,25 @@ TEST_F(RenderAudioWorkerTest, FramesMixTheirOwnSampleRange)
         }
         const bool output = log.entries().size() > outputsBefore + 1;
         EXPECT_EQ(output, c.count != 0);
+    }
+}
+
+TEST_F(RenderAudioWorkerTest, AudioGroupsScaleTheSoundsOfTheirRangeAndNest)
+{
+    setRates(300, 30, 1);
+    // Layer 0 halves everything below; layer 2 pans its one layer right, inside the first.
+    placeGroup(0, 50, 0, 0);
+    placeSound(1, 0, 99);
+    placeGroup(2, 100, 50, 1);
+    placeSound(3, 0, 99);
+    placeSound(4, 0, 99);
+    const Mixed mixed = render(1);
+    ASSERT_EQ(mixed.left.size(), 10u);
+    // Layers 1 and 4 get (0.5, 0.5), layer 3 (0.5 x 0.5, 0.5 x 1).
+    for (size_t i = 0; i < mixed.left.size(); ++i) {
+        const float sample = float(10 + i);
+        EXPECT_FLOAT_EQ(mixed.left[i], sample * (0.5f + 0.25f + 0.5f)) << i;
+        EXPECT_FLOAT_EQ(mixed.right[i], -sample * (0.5f + 0.5f + 0.5f)) << i;
     }
 }
 

@@ -1,6 +1,7 @@
 #include "render/RenderVideoWorker.h"
 
 #include "edit/EditService.h"
+#include "effect/AnchorEffectBase.h"
 #include "event/EventService.h"
 #include "gpu/ContextLock.h"
 #include "render/DisplaySettings.h"
@@ -50,6 +51,44 @@ struct Canvas {
     }
 };
 
+// Shows the final image of the object drawn before it, as the input of that name does.
+class PreviousObjectInput : public Effect::EffectBase {
+public:
+    explicit PreviousObjectInput(RenderVideoWorker*& worker)
+        : EffectBase(L"直前オブジェクト", KindInput, MediaVideo), worker_(worker)
+    {
+    }
+    std::shared_ptr<EffectBase> createInstance() const override { return nullptr; }
+    ImagePtr inputVideo(Render::RenderContext&) override
+    {
+        return worker_->previousImage ? worker_->previousImage->clone() : nullptr;
+    }
+
+private:
+    RenderVideoWorker*& worker_;
+};
+
+// Records what the anchor pass of each render held when the object's anchors were asked for.
+class AnchorRecordingOutput : public RenderTest::PlaceOutput {
+public:
+    struct Seen {
+        bool focus = false;
+        int settingSection = -1;
+        bool movePoint = false;
+        float anchorRed = 0.0f;
+    };
+    explicit AnchorRecordingOutput(CallLog& log) : PlaceOutput(log, 0, 0) {}
+    void procAnchor(Render::RenderContext& context, float, float) override
+    {
+        const std::lock_guard lock(mutex);
+        seen.push_back({context.anchors->focusObject == context.object, context.anchors->settingSection,
+                        context.anchors->displayMovePoint, context.anchors->anchorColor[0]});
+    }
+
+    std::mutex mutex;
+    std::vector<Seen> seen;
+};
+
 class RenderVideoWorkerTest : public Direct3DTest {
 protected:
     void SetUp() override
@@ -60,6 +99,7 @@ protected:
         RenderVideoWorker::Options options;
         options.temporaryImageCacheSize = width * height * 4;
         worker = std::make_unique<RenderVideoWorker>(edit, options);
+        workerPointer = worker.get();
     }
 
     void TearDown() override
@@ -148,6 +188,7 @@ protected:
     Edit::EditService edit{events};
     CallLog log;
     std::unique_ptr<RenderVideoWorker> worker;
+    RenderVideoWorker* workerPointer = nullptr;
 };
 
 void expectPixels(const Frame& frame, const Canvas& expected)
@@ -399,6 +440,68 @@ TEST_F(RenderVideoWorkerTest, AFailingObjectDropsItsFrameAndTheNextFrameRenders)
     expectPixels(next, expected);
     ASSERT_FALSE(capture.of("ERROR").empty());
     EXPECT_NE(capture.of("ERROR")[0].find("input failed"), std::string::npos);
+}
+
+TEST_F(RenderVideoWorkerTest, TheInputOfThePreviousObjectShowsTheLastObjectsFinalImage)
+{
+    placeFill(0, red);
+    placeFill(1, green, 2, 1, 3, 2);
+    // Drawn at the origin: the green 3 x 2 image of layer 1.
+    place(2, 0, 99, std::make_shared<PreviousObjectInput>(workerPointer),
+          std::make_shared<RenderTest::PlaceOutput>(log, 0, 0));
+    Canvas expected;
+    expected.paint(0, 0, width, height, red);
+    expected.paint(2, 1, 3, 2, green);
+    expected.paint(0, 0, 3, 2, green);
+    expectPixels(render(RenderTaskType::OneShot, 0), expected);
+
+    // A control between them forgets the image: nothing is drawn.
+    place(3, 0, 99, std::make_shared<RenderTest::TestControl>(log, L"test-control", 0));
+    place(4, 0, 99, std::make_shared<PreviousObjectInput>(workerPointer),
+          std::make_shared<RenderTest::PlaceOutput>(log, 4, 4));
+    expectPixels(render(RenderTaskType::OneShot, 0), expected);
+}
+
+TEST_F(RenderVideoWorkerTest, RepeatedFramesMakeNoNewTextures)
+{
+    placeFill(0, red);
+    placeFill(1, green, 2, 1, 4, 3);
+    auto& context = *service().context;
+    render(RenderTaskType::OneShot, 0);
+    render(RenderTaskType::OneShot, 1);
+    const uint64_t textures = context.statistics().texturesCreated;
+    const uint64_t stagings = context.statistics().stagingTexturesCreated;
+    const uint64_t pipelines = context.statistics().pipelinesCreated;
+    for (int frame = 2; frame < 12; ++frame) {
+        render(RenderTaskType::OneShot, frame);
+    }
+    // Frame buffers, object images and read-back copies come back from the pool.
+    EXPECT_EQ(context.statistics().texturesCreated, textures);
+    EXPECT_EQ(context.statistics().stagingTexturesCreated, stagings);
+    EXPECT_EQ(context.statistics().pipelinesCreated, pipelines);
+}
+
+TEST_F(RenderVideoWorkerTest, PreviewAnchorsSeeTheFocusAndTheWindowsStateAsRequested)
+{
+    auto output = std::make_shared<AnchorRecordingOutput>(log);
+    const auto object = place(0, 0, 99, fill(red), output);
+    scene().editState.focusObject = object;
+    edit.settings.displayObjectMovePoint = 0;
+    int section = 2;
+    worker->setAnchorPassSnapshot([&section](Effect::AnchorPass& pass) { pass.settingSection = section; });
+    render(RenderTaskType::Preview, 0);
+    // Changed after the request: the render keeps what it was given.
+    section = 5;
+    scene().editState.focusObject.reset();
+    render(RenderTaskType::Preview, 0);
+    // No anchors outside previews.
+    render(RenderTaskType::OneShot, 0);
+    ASSERT_EQ(output->seen.size(), 2u);
+    EXPECT_TRUE(output->seen[0].focus);
+    EXPECT_EQ(output->seen[0].settingSection, 2);
+    EXPECT_FALSE(output->seen[0].movePoint);
+    EXPECT_FALSE(output->seen[1].focus);
+    EXPECT_EQ(output->seen[1].settingSection, 5);
 }
 
 } // namespace

@@ -1,0 +1,126 @@
+#include "BenchmarkServices.h"
+#include "edit/Scene.h"
+#include "effect/BlurFilter.h"
+#include "effect/BokashiFilter.h"
+#include "effect/BokehFilter.h"
+#include "gpu/Context.h"
+#include "media/ResourceBuffer.h"
+#include "render/RenderContext.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+// 1080p frames per second of the blur filters (wall time: the work runs in the software driver's
+// threads). The radial and direction blurs keep the frame's size: grown, their canvases would be
+// many times larger.
+//   tools/wine-run --prefix build/wine-bench build/bin/blur_benchmark.exe
+namespace {
+
+constexpr uint32_t width = 1920;
+constexpr uint32_t height = 1080;
+
+std::unique_ptr<Media::ResourceBuffer> makeFrame()
+{
+    auto frame = std::make_unique<Media::ResourceBuffer>(width, height);
+    const float colour[4] = {0.4f, 0.3f, 0.2f, 0.6f};
+    frame->clear(colour);
+    return frame;
+}
+
+// ぼかし of the size with the pixel (argument 0) or the compute passes (1), whichever the size
+// would take, growing the canvas: the four passes of the two-stage blur.
+void bokashi(benchmark::State& state)
+{
+    BenchmarkServices& s = BenchmarkServices::get();
+    Effect::BokashiFilter filter;
+    filter.createCommonResource();
+    auto& passes = *filter.getCommonResource();
+    const int size = static_cast<int>(state.range(0));
+    const bool compute = state.range(1) != 0;
+    const auto lock = s.direct3D->context->lock();
+    for (auto _ : state) {
+        auto image = makeFrame();
+        for (const int range : {size - size / 2, size / 2}) {
+            for (const bool vertical : {true, false}) {
+                const uint32_t w = image->width + (vertical ? 0 : 2 * range);
+                const uint32_t h = image->height + (vertical ? 2 * range : 0);
+                if (compute) {
+                    const unsigned groups = ((vertical ? w : h) + 63) / 64;
+                    image = filter.blurComputeShader(std::move(image), passes.computePasses[vertical ? 1 : 0], w, h,
+                                                     range, vertical ? groups : 1, vertical ? 1 : groups);
+                } else {
+                    image = filter.blurPixelShader(std::move(image), passes.pixelPasses[vertical ? 1 : 0], w, h, range);
+                }
+            }
+        }
+        s.direct3D->context->finish();
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel("frames");
+}
+
+void radial(benchmark::State& state)
+{
+    BenchmarkServices& s = BenchmarkServices::get();
+    Effect::BlurFilter filter;
+    filter.createCommonResource();
+    const auto frame = makeFrame();
+    const auto lock = s.direct3D->context->lock();
+    for (auto _ : state) {
+        float x = 0, y = 0;
+        auto result = filter.blur(*frame, x, y, static_cast<float>(state.range(0)), 0, 0, true);
+        s.direct3D->context->finish();
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel("frames");
+}
+
+void direction(benchmark::State& state)
+{
+    BenchmarkServices& s = BenchmarkServices::get();
+    Effect::BlurDirectionFilter filter;
+    filter.createCommonResource();
+    const auto frame = makeFrame();
+    const auto lock = s.direct3D->context->lock();
+    for (auto _ : state) {
+        auto result = filter.blur(*frame, static_cast<float>(state.range(0)), 50, 1, true);
+        s.direct3D->context->finish();
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel("frames");
+}
+
+// レンズブラー with the circle kernel, growing the canvas: radius 39 gathers directly, 40 and 500
+// from a shrunk picture.
+void bokeh(benchmark::State& state)
+{
+    BenchmarkServices& s = BenchmarkServices::get();
+    Effect::BokehFilter filter;
+    filter.createCommonResource();
+    Edit::Scene scene{1, 0};
+    Render::RenderContext context;
+    context.scene = &scene;
+    const auto lock = s.direct3D->context->lock();
+    for (auto _ : state) {
+        auto result = filter.bokehBlur(makeFrame(), context, 1, static_cast<int>(state.range(0)), false);
+        s.direct3D->context->finish();
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel("frames");
+}
+
+BENCHMARK(bokashi)
+    ->Args({8, 0})
+    ->Args({8, 1})
+    ->Args({64, 0})
+    ->Args({64, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(bokeh)->Arg(39)->Arg(40)->Arg(500)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(radial)->Arg(80)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(direction)->Arg(1000)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,12 @@
+// The window of the box passes: 2·range + 1 texels along one axis, scaled by divide. Mode 0
+// (expand) reads x - 2·range .. x into a canvas 2·range larger; mode 1 reads x - range .. x + range
+// with transparent outside; mode 2 the same with coordinates clamped to the line.
+cbuffer Constant : register(b0)
+{
+    int width;
+    int height;
+    int range;
+    float divide;
+};
+
+#include "TexelLoad.hlsli"

@@ -1,0 +1,154 @@
+#include "render/PlaybackService.h"
+
+#include "edit/EditService.h"
+#include "edit/Scene.h"
+#include "event/EventService.h"
+#include "media/XAudio2Service.h"
+#include "render/RenderService.h"
+#include "setting/SettingService.h"
+#include "system/Exception.h"
+#include "system/Singleton.h"
+
+#include <windows.h>
+
+namespace Render {
+
+namespace {
+
+constexpr const char* place = "Render::PlaybackService::PlaybackService";
+
+Sync::WaitHandleRegistry* messageLoop = nullptr;
+
+template <typename T> T& service(const char* what)
+{
+    auto* instance = System::Singleton<T>::instance;
+    if (instance == nullptr) {
+        throw System::Exception::fromMessage(place, what);
+    }
+    return *instance;
+}
+
+Sync::WaitHandleRegistry& loop()
+{
+    if (messageLoop == nullptr) {
+        throw System::Exception::fromMessage(place, "no message loop.");
+    }
+    return *messageLoop;
+}
+
+} // namespace
+
+PlaybackService::PlaybackService()
+    : PlaybackService(RenderService::Get(), service<Edit::EditService>("no edit service."),
+                      service<Event::EventService>("no event service."),
+                      service<Media::XAudio2Service>("no sound service."), loop())
+{
+}
+
+PlaybackService::PlaybackService(RenderService& render, Edit::EditService& edit, Event::EventService& events,
+                                 Media::XAudio2Service& sound, Sync::WaitHandleRegistry& loop)
+    : EventInstance(events), edit(edit), events(events), workers(render), timer(loop, [this] { player->tick(); })
+{
+    if (auto* setting = System::Singleton<Setting::SettingService>::instance) {
+        binding = std::make_unique<System::Config::Binding>(section, setting->getMainStore());
+    }
+    player = std::make_unique<MoviePlayer>(workers, sound, makeHost(), PlayerSettings{});
+    addListener<Event::ListenerType::SceneChanged>([this](int) { stop(false); });
+    addListener<Event::ListenerType::ObjectChanged>([this](Event::EventService::ObjectRef) { stop(false); });
+    // Every edit scope stops playback before it takes the edit lock, which playback renders hold.
+    edit.getHooks().stopPlayback = [this] { stop(false); };
+}
+
+PlaybackService::~PlaybackService()
+{
+    edit.getHooks().stopPlayback = nullptr;
+    try {
+        stop(false);
+    } catch (const std::exception&) {
+        // Logged by the exception; the process is going.
+    }
+    player.reset();
+}
+
+PlaybackService& PlaybackService::Get()
+{
+    auto* instance = System::Singleton<PlaybackService>::instance;
+    if (instance == nullptr) {
+        throw System::Exception::fromMessage("Render::PlaybackService::Get", "no playback service.");
+    }
+    return *instance;
+}
+
+void PlaybackService::setMessageLoop(Sync::WaitHandleRegistry* loop)
+{
+    messageLoop = loop;
+}
+
+double PlaybackService::clockSeconds()
+{
+    LARGE_INTEGER frequency{};
+    LARGE_INTEGER now{};
+    ::QueryPerformanceFrequency(&frequency);
+    ::QueryPerformanceCounter(&now);
+    return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+PlayerHost PlaybackService::makeHost()
+{
+    PlayerHost host;
+    host.clock = &PlaybackService::clockSeconds;
+    host.setTimer = [this](bool on) {
+        if (on) {
+            timer.setInterval(MoviePlayer::tickMilliseconds);
+        } else {
+            timer.clear();
+        }
+    };
+    host.present = [this](int frame, const Media::ImageBufferCapture* image) {
+        presented = image;
+        try {
+            events.callListeners<Event::ListenerType::FrameRendered>(RenderTaskType::Playback, frame);
+        } catch (...) {
+            presented = nullptr;
+            throw;
+        }
+        presented = nullptr;
+    };
+    host.playingChanged = [this](bool playing) {
+        active = playing;
+        events.callListeners<Event::ListenerType::PlaybackState>(playing);
+    };
+    host.setCursorFrame = [this](int frame) { edit.setCursorFrame(frame); };
+    return host;
+}
+
+void PlaybackService::play(bool waitForFrames)
+{
+    Edit::Scene* scene = edit.getCurrentScene().get();
+    if (scene == nullptr || scene->editState.playing) {
+        return;
+    }
+    player->setSettings({config.volume, config.bufferTime, config.visibleLevelMeter != 0});
+    player->play(*scene, waitForFrames);
+}
+
+void PlaybackService::stop(bool returnToStart)
+{
+    player->stop(returnToStart);
+}
+
+void PlaybackService::togglePlay()
+{
+    if (isPlaying()) {
+        stop(false);
+    } else {
+        play(false);
+    }
+}
+
+bool PlaybackService::isPlaying() const
+{
+    return player->isPlaying();
+}
+
+} // namespace Render

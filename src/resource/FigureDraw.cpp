@@ -1,0 +1,99 @@
+// Drawing the figures of the figure list into textures through Direct2D.
+#include "resource/FigureList.h"
+
+#include "edit/Scene.h"
+#include "media/Direct3DService.h"
+#include "media/RenderTargetDirect3D.h"
+#include "media/ResourceBuffer.h"
+#include "media/SvgDocument.h"
+#include "resource/Brush.h"
+#include "resource/PathData.h"
+#include "resource/ResourceService.h"
+
+#include <algorithm>
+
+namespace Resource {
+
+namespace {
+
+// A line this wide always fills.
+constexpr float filledLine = 65536.0f;
+// Round caps and joins.
+constexpr size_t roundStroke = 2;
+
+} // namespace
+
+std::unique_ptr<Media::ResourceBuffer> FigureList::createFigure(int index, const Edit::Scene* scene, uint32_t width,
+                                                                uint32_t height, const D2D1_COLOR_F& color,
+                                                                float lineWidth, bool roundCorners) const
+{
+    const Figure* entry = find(index);
+    return entry ? drawFigure(*entry, scene, width, height, color, lineWidth, roundCorners, 0) : nullptr;
+}
+
+std::unique_ptr<Media::ResourceBuffer> FigureList::createFigureMask(int index, const Edit::Scene* scene, uint32_t width,
+                                                                    uint32_t height) const
+{
+    const Figure* entry = find(index);
+    if (!entry) {
+        return nullptr;
+    }
+    return drawFigure(*entry, scene, width, height, D2D1::ColorF(0, 0, 0, 1), filledLine, false,
+                      Media::Direct3DService::Get().maskFormat);
+}
+
+std::unique_ptr<Media::ResourceBuffer> FigureList::drawFigure(const Figure& entry, const Edit::Scene* scene,
+                                                              uint32_t width, uint32_t height,
+                                                              const D2D1_COLOR_F& color, float lineWidth,
+                                                              bool roundCorners, int format)
+{
+    if (entry.kind == Figure::KindBackground && scene) {
+        width = static_cast<uint32_t>(std::max(scene->videoWidth, 0));
+        height = static_cast<uint32_t>(std::max(scene->videoHeight, 0));
+    }
+    if (width == 0 || height == 0) {
+        return nullptr;
+    }
+    if (!entry.path) {
+        return Media::SvgDocument::drawToBuffer(entry.file, width, height, color, format);
+    }
+    Media::Direct3DService& direct3D = Media::Direct3DService::Get();
+    auto texture = Media::ResourceBuffer::create(width, height, format == 0 ? direct3D.pixelFormat : format);
+    const float w = static_cast<float>(width);
+    const float h = static_cast<float>(height);
+    const bool rectangle = entry.kind == Figure::KindBackground || entry.kind == Figure::KindRectangle;
+    if (rectangle && (lineWidth * 2 >= w || lineWidth * 2 >= h)) {
+        const float rgba[4] = {color.r, color.g, color.b, color.a};
+        texture->clear(rgba);
+        return texture;
+    }
+    const float transparent[4] = {0, 0, 0, 0};
+    texture->clear(transparent);
+    // A circle is drawn one pixel smaller, half a pixel in, so its edge stays inside.
+    const bool circle = entry.kind == Figure::KindCircle;
+    const float offset = circle ? 0.5f : 0.0f;
+    const float boxWidth = circle ? w - 1 : w;
+    const float boxHeight = circle ? h - 1 : h;
+    const float ratio = entry.path->getInnerRatio();
+    {
+        const auto surface = texture->getSurface();
+        const Media::RenderTargetDirect3D::DrawScope scope(*surface);
+        ID2D1RenderTarget* target = surface->get();
+        const auto brush = ColorBrush::create(target, color);
+        const float inscribed = std::min(ratio * boxWidth, ratio * boxHeight);
+        if (ratio > 0 && (roundCorners || lineWidth * 2 < inscribed)) {
+            const float line = std::min(lineWidth, inscribed);
+            const float inset = line / ratio;
+            const auto geometry = entry.path->createPathGeometry(inset / 2 + offset, inset / 2 + offset,
+                                                                 boxWidth - inset, boxHeight - inset);
+            ID2D1StrokeStyle* style = roundCorners ? ResourceService::Get().strokeStyles.get(roundStroke) : nullptr;
+            target->DrawGeometry(geometry.Get(), brush.Get(), line, style);
+        } else {
+            const auto geometry = entry.path->createPathGeometry(offset, offset, boxWidth, boxHeight);
+            target->FillGeometry(geometry.Get(), brush.Get());
+        }
+    }
+    return texture;
+}
+
+} // namespace Resource

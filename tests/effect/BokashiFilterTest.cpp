@@ -1,0 +1,149 @@
+#include "effect/BokashiFilter.h"
+
+#include "effect/BlurReference.h"
+#include "effect/EffectService.h"
+#include "effect/EffectTestSupport.h"
+#include "support/Direct3DFixture.h"
+#include "support/PixelTable.h"
+#include "system/IniFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+using BlurReference::expectImage;
+using BlurReference::Image;
+
+namespace {
+
+class BlurTest : public Direct3DTest {
+protected:
+    void SetUp() override { filter.createCommonResource(); }
+
+    static std::unique_ptr<Media::ResourceBuffer> upload(const Image& image)
+    {
+        return makeHalfBuffer(uint32_t(image.width), uint32_t(image.height), image.pixels);
+    }
+
+    Effect::BokashiFilter filter;
+};
+
+TEST_F(BlurTest, BoxPassesOfEveryModeMatchTheReferenceOnPixelAndComputeShaders)
+{
+    const Image picture = BlurReference::testPicture(9, 7);
+    auto& passes = *filter.getCommonResource();
+    const auto lock = service().context->lock();
+    for (int mode = 0; mode <= 2; ++mode) {
+        for (const bool vertical : {false, true}) {
+            for (const int range : {0, 1, 2, 7}) {
+                const Image expected = BlurReference::boxPass(picture, vertical, range, mode);
+                const size_t index = size_t(mode * 2 + (vertical ? 1 : 0));
+                const uint32_t w = uint32_t(expected.width), h = uint32_t(expected.height);
+                const std::string what = "mode " + std::to_string(mode) + (vertical ? " vertical" : " horizontal") +
+                                         " range " + std::to_string(range);
+                auto pixel = filter.blurPixelShader(upload(picture), passes.pixelPasses[index], w, h, range);
+                expectImage(BlurReference::read(service(), *pixel), expected, 0.002f, what + " pixel");
+                auto compute =
+                    filter.blurComputeShader(upload(picture), passes.computePasses[index], w, h, range, 1, 1);
+                expectImage(BlurReference::read(service(), *compute), expected, 0.002f, what + " compute");
+            }
+        }
+    }
+}
+
+TEST_F(BlurTest, TheTwoStageBlurFollowsSizeAspectAndMode)
+{
+    const Image picture = BlurReference::testPicture(9, 7);
+    const auto lock = service().context->lock();
+    for (int mode = 0; mode <= 2; ++mode) {
+        for (const int size : {0, 1, 2, 7}) {
+            for (const float aspect : {-1.0f, 0.0f, 0.5f, 1.0f}) {
+                const std::string what = "mode " + std::to_string(mode) + " size " + std::to_string(size) + " aspect " +
+                                         std::to_string(aspect);
+                const Image expected = BlurReference::blur(picture, size, aspect, mode);
+                auto blurred = filter.blur(upload(picture), size, aspect, mode);
+                expectImage(BlurReference::read(service(), *blurred), expected, 0.002f, what);
+                if (mode == 0) {
+                    const int h = aspect < 0 ? int((1 + aspect) * float(size)) : size;
+                    const int v = aspect > 0 ? int((1 - aspect) * float(size)) : size;
+                    EXPECT_EQ(blurred->width, uint32_t(9 + 2 * h)) << what;
+                    EXPECT_EQ(blurred->height, uint32_t(7 + 2 * v)) << what;
+                } else {
+                    EXPECT_EQ(blurred->width, 9u) << what;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(BlurTest, LargeBlursTakeTheComputePassesWithTheSameResult)
+{
+    // H + V = 199 (pixel passes) and 200 (compute passes), in each mode.
+    const Image picture = BlurReference::testPicture(40, 30);
+    const auto lock = service().context->lock();
+    for (int mode = 0; mode <= 2; ++mode) {
+        for (const float aspect : {-0.01f, 0.0f}) {
+            const std::string what = "mode " + std::to_string(mode) + " aspect " + std::to_string(aspect);
+            const Image expected = BlurReference::blur(picture, 100, aspect, mode);
+            expectImage(BlurReference::read(service(), *filter.blur(upload(picture), 100, aspect, mode)), expected,
+                        0.0005f, what);
+        }
+    }
+    // The plain box blur: pixel passes below 200, compute from 200.
+    const Image small = BlurReference::testPicture(5, 4);
+    for (const unsigned radius : {3u, 200u}) {
+        const Image expected =
+            BlurReference::boxPass(BlurReference::boxPass(small, true, int(radius), 0), false, int(radius), 0);
+        expectImage(BlurReference::read(service(), *filter.boxBlur(upload(small), radius)), expected, 0.0005f,
+                    "box radius " + std::to_string(radius));
+    }
+}
+
+// The light transform on the CPU: expand with base b, compress with 1 / b.
+Image curve(Image image, bool expand, float value)
+{
+    for (Pixel& p : image.pixels) {
+        for (size_t k = 0; k < 3; ++k) {
+            p[k] = expand ? std::exp(std::clamp(p[k], 0.0f, 1.0f) * value + 1)
+                          : (std::log(std::max(p[k], 1e-6f)) - 1) * value;
+        }
+    }
+    return image;
+}
+
+TEST_F(BlurTest, LightStrengthRoundsBeforeItBrightens)
+{
+    const Image picture = BlurReference::testPicture(9, 7);
+    const auto lock = service().context->lock();
+    for (const double strength : {0.0, 0.4, 0.5, 3.0}) {
+        Effect::BokashiFilter effect;
+        effect.shareResource(filter);
+        auto object = EffectTest::makeObject(0, 10);
+        Render::RenderContext context = EffectTest::makeContext(object, 0);
+        EffectTest::setTrack(*static_cast<Effect::EffectItemNumber*>(effect.items[0]), L"移動無し", {2});
+        EffectTest::setTrack(*static_cast<Effect::EffectItemNumber*>(effect.items[2]), L"移動無し", {strength});
+        const Image got = BlurReference::read(service(), *effect.filterVideo(context, upload(picture)));
+        const int rounded = int(std::lround(strength));
+        Image expected = BlurReference::blur(picture, 2, 0, 0);
+        if (rounded > 0) {
+            const float base = float(rounded) * 0.15f + 1;
+            expected = curve(BlurReference::blur(curve(picture, true, base), 2, 0, 0), false, 1 / base);
+        }
+        expectImage(got, expected, 0.01f, "strength " + std::to_string(strength));
+    }
+}
+
+TEST_F(BlurTest, OtherEffectsReachTheBlurThroughTheRegistry)
+{
+    System::IniFile mainStore;
+    System::IniFile effectConf;
+    Effect::EffectService registry(mainStore, effectConf);
+    const Effect::BokashiFilter& shared = registry.getDefaultEffect<Effect::BokashiFilter>(L"ぼかし");
+    const Image picture = BlurReference::testPicture(6, 5);
+    const auto lock = service().context->lock();
+    expectImage(BlurReference::read(service(), *shared.blur(upload(picture), 3, 0, Effect::FixedClamp)),
+                BlurReference::blur(picture, 3, 0, 2), 0.002f, "through the registry");
+}
+
+} // namespace

@@ -1,0 +1,153 @@
+#include "effect/BlurFilter.h"
+
+#include "effect/BlurReference.h"
+#include "effect/EffectService.h"
+#include "support/Direct3DFixture.h"
+#include "support/PixelTable.h"
+#include "system/IniFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+using BlurReference::Image;
+
+namespace {
+
+class DirectionalBlurTest : public Direct3DTest {
+protected:
+    void SetUp() override
+    {
+        radial.createCommonResource();
+        direction.createCommonResource();
+    }
+
+    static std::unique_ptr<Media::ResourceBuffer> upload(const Image& image)
+    {
+        return makeHalfBuffer(uint32_t(image.width), uint32_t(image.height), image.pixels);
+    }
+
+    Image read(Media::ResourceBuffer& buffer)
+    {
+        return {int(buffer.width), int(buffer.height), readHalfPixels(service(), buffer.createShaderResourceView())};
+    }
+
+    // Samples that land on a texel border may truncate to the other texel on the GPU: a few
+    // pixels may differ, no more.
+    static void expectImage(const Image& got, const Image& expected, const std::string& what)
+    {
+        ASSERT_EQ(got.width, expected.width) << what;
+        ASSERT_EQ(got.height, expected.height) << what;
+        size_t off = 0;
+        for (size_t i = 0; i < got.pixels.size(); ++i) {
+            for (size_t k = 0; k < 4; ++k) {
+                if (std::fabs(got.pixels[i][k] - expected.pixels[i][k]) >
+                    0.004f + 0.002f * std::fabs(expected.pixels[i][k])) {
+                    ++off;
+                    break;
+                }
+            }
+        }
+        EXPECT_LE(off, got.pixels.size() / 50) << what << ": " << off << " of " << got.pixels.size() << " pixels";
+    }
+
+    Effect::BlurFilter radial;
+    Effect::BlurDirectionFilter direction;
+};
+
+TEST_F(DirectionalBlurTest, RadialBlurGrowsTowardTheStreaksAndKeepsThePicturePlaced)
+{
+    struct Case {
+        float amount, x, y;
+        bool fixed;
+    };
+    const Case cases[] = {
+        {0, 0, 0, false},
+        {20, 0, 0, false},
+        {80, 0, 0, false},
+        {20, 3, -2, false},
+        // A centre far outside still samples at least 10 times.
+        {50, 400, 300, false},
+        {80, 0, 0, true},
+        {30, -5, 4, true},
+    };
+    const Image picture = BlurReference::testPicture(12, 9);
+    const auto lock = service().context->lock();
+    for (const Case& c : cases) {
+        const std::string what = "amount " + std::to_string(c.amount) + " x " + std::to_string(c.x) + " y " +
+                                 std::to_string(c.y) + (c.fixed ? " fixed" : "");
+        const BlurReference::Radial expected = BlurReference::radial(picture, c.amount, c.x, c.y, c.fixed);
+        if (c.amount > 0) {
+            EXPECT_GE(expected.samples, 10) << what;
+        }
+        auto source = upload(picture);
+        float centreX = 1, centreY = 2;
+        auto blurred = radial.blur(*source, centreX, centreY, c.amount, c.x, c.y, c.fixed);
+        expectImage(read(*blurred), expected.image, what);
+        EXPECT_FLOAT_EQ(centreX, 1 + expected.centreX) << what;
+        EXPECT_FLOAT_EQ(centreY, 2 + expected.centreY) << what;
+        // The input stays with the caller.
+        EXPECT_EQ(read(*source).pixels.size(), picture.pixels.size());
+    }
+}
+
+TEST_F(DirectionalBlurTest, TheRadialCanvasStopsAtTheTextureLimit)
+{
+    // A centre far to the right stretches the streaks over 17,000 pixels to the left.
+    auto wide = makeHalfBuffer(100, 2, std::vector<Pixel>(200, {1, 1, 1, 1}));
+    const auto lock = service().context->lock();
+    float centreX = 0, centreY = 0;
+    auto blurred = radial.blur(*wide, centreX, centreY, 20, 70000, 0, false);
+    EXPECT_EQ(blurred->width, 16384u);
+    const Image flat{100, 2, std::vector<Pixel>(200, {1, 1, 1, 1})};
+    const BlurReference::Radial expected = BlurReference::radial(flat, 20, 70000, 0, false);
+    EXPECT_EQ(blurred->height, uint32_t(expected.image.height));
+    EXPECT_FLOAT_EQ(centreX, expected.centreX);
+    // The picture keeps its place at the canvas's right end, its streaks run off to the left.
+    EXPECT_FLOAT_EQ(centreX, 8142);
+    expectImage(read(*blurred), expected.image, "capped canvas");
+    // At 80 % the canvas would be five times as wide as the picture.
+    auto broad = makeHalfBuffer(3600, 1, std::vector<Pixel>(3600, {1, 1, 1, 1}));
+    EXPECT_EQ(radial.blur(*broad, centreX, centreY, 80, 0, 0, true)->width, 3600u);
+}
+
+TEST_F(DirectionalBlurTest, DirectionBlurReachesTheLengthOnBothSides)
+{
+    struct Case {
+        float length, angle;
+        bool fixed;
+    };
+    // A length past the diagonal limits the samples, not the growth.
+    const Case cases[] = {{0, 0, false}, {4, 0, false}, {4, 90, false}, {6, 30, false}, {5, 45, true}, {40, 0, false}};
+    const Image picture = BlurReference::testPicture(10, 8);
+    const auto lock = service().context->lock();
+    for (const Case& c : cases) {
+        const std::string what =
+            "length " + std::to_string(c.length) + " angle " + std::to_string(c.angle) + (c.fixed ? " fixed" : "");
+        auto source = upload(picture);
+        auto blurred = direction.blur(*source, c.length, c.angle, 1, c.fixed);
+        expectImage(read(*blurred), BlurReference::direction(picture, c.length, c.angle, 1, c.fixed), what);
+    }
+    // Angle 0 blurs only vertically: a column grows in height only.
+    auto column = upload(BlurReference::testPicture(1, 8));
+    auto vertical = direction.blur(*column, 3, 0, 1, false);
+    EXPECT_EQ(vertical->width, 1u);
+    EXPECT_EQ(vertical->height, 14u);
+}
+
+TEST_F(DirectionalBlurTest, TheRadialBlurIsReachedThroughTheRegistry)
+{
+    System::IniFile mainStore;
+    System::IniFile effectConf;
+    Effect::EffectService registry(mainStore, effectConf);
+    const auto& shared = registry.getDefaultEffect<Effect::BlurFilter>(L"放射ブラー");
+    const Image picture = BlurReference::testPicture(8, 6);
+    const auto lock = service().context->lock();
+    auto source = upload(picture);
+    float centreX = 0, centreY = 0;
+    expectImage(read(*shared.blur(*source, centreX, centreY, 40, 1, 1, false)),
+                BlurReference::radial(picture, 40, 1, 1, false).image, "through the registry");
+}
+
+} // namespace

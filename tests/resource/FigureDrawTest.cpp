@@ -1,0 +1,63 @@
+#include "resource/FigureList.h"
+
+#include "media/ResourceBuffer.h"
+#include "support/Direct2DFixture.h"
+#include "support/PixelTable.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class FigureDrawTest : public Direct2DTest {
+protected:
+    std::vector<Pixel> draw(int index, uint32_t width, uint32_t height, float lineWidth)
+    {
+        const auto lock = service().context->lock();
+        auto figure =
+            resources().figures.createFigure(index, nullptr, width, height, D2D1::ColorF(1, 0, 0, 1), lineWidth, false);
+        return readHalfPixels(service(), figure->createShaderResourceView());
+    }
+};
+
+// Outlines while the line stays below half the inscribed circle, filled from there on.
+TEST_F(FigureDrawTest, ShapesAreOutlinedOrFilledByTheirLineWidth)
+{
+    struct Case {
+        int index;
+        uint32_t width, height;
+        float line;
+        // A point inside the shape, away from any edge, and whether it holds ink.
+        uint32_t x, y;
+        bool inked;
+    };
+    const Case cases[] = {
+        // "四角形": 30 · 2 reaches the height, so the texture is filled; 20 leaves a hole.
+        {2, 100, 60, 30, 50, 30, true},
+        {2, 100, 60, 20, 50, 30, false},
+        {2, 100, 60, 20, 5, 30, true},
+        // "三角形" (inner ratio 0.5) of 100 x 100 is outlined below 25 (a hole about its inner centre),
+        // filled from 25.
+        {3, 100, 100, 10, 50, 45, false},
+        {3, 100, 100, 25, 50, 45, true},
+        // "円" filled by a wide line; its corners stay empty.
+        {1, 41, 41, 1000, 20, 20, true},
+        {1, 41, 41, 1000, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        const std::vector<Pixel> pixels = draw(c.index, c.width, c.height, c.line);
+        const Pixel& p = pixels[size_t(c.y) * c.width + c.x];
+        const std::string what = "figure " + std::to_string(c.index) + " line " + std::to_string(c.line);
+        if (c.inked) {
+            EXPECT_NEAR(p[0], 1, 0.01f) << what;
+            EXPECT_NEAR(p[3], 1, 0.01f) << what;
+        } else {
+            EXPECT_NEAR(p[3], 0, 0.01f) << what;
+        }
+    }
+    const auto lock = service().context->lock();
+    EXPECT_EQ(resources().figures.createFigure(99, nullptr, 4, 4, D2D1::ColorF(1, 1, 1, 1), 1, false), nullptr);
+}
+
+} // namespace
