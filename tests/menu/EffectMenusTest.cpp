@@ -63,9 +63,9 @@ protected:
 TEST_F(EffectMenusRegistryTest, HiddenEntriesAndTheirEmptySubmenusAreLeftOut)
 {
     RegistryTest::registerTestEffect<1>(*registry, L"ぼかしA", Effect::EffectBase::KindFilter,
-                                        Effect::EffectBase::MediaVideo, Effect::EffectBase::TargetVideo, L"ぼかし");
+                                        Effect::EffectBase::MediaVideo, Effect::EffectBase::TargetVideo, L"試験");
     RegistryTest::registerTestEffect<2>(*registry, L"ぼかしB", Effect::EffectBase::KindFilter,
-                                        Effect::EffectBase::MediaVideo, Effect::EffectBase::TargetVideo, L"ぼかし");
+                                        Effect::EffectBase::MediaVideo, Effect::EffectBase::TargetVideo, L"試験");
     RegistryTest::registerTestEffect<3>(*registry, L"隠れ", Effect::EffectBase::KindFilter,
                                         Effect::EffectBase::MediaVideo, Effect::EffectBase::TargetVideo, L"隠");
     RegistryTest::registerTestEffect<4>(*registry, L"素", Effect::EffectBase::KindFilter,
@@ -79,7 +79,7 @@ TEST_F(EffectMenusRegistryTest, HiddenEntriesAndTheirEmptySubmenusAreLeftOut)
     Window::PopupMenu menu;
     Menu::insertEffectMenu(menu, object, 201, Effect::EffectBase::MediaVideo, nullptr);
     const std::wstring shown = describe(menu.getHandle());
-    EXPECT_NE(shown.find(L"ぼかし{ぼかしA,ぼかしB}"), std::wstring::npos) << shown;
+    EXPECT_NE(shown.find(L"試験{ぼかしA,ぼかしB}"), std::wstring::npos) << shown;
     EXPECT_NE(shown.find(L"素"), std::wstring::npos) << shown;
     EXPECT_EQ(shown.find(L"隠"), std::wstring::npos) << shown;
 }
