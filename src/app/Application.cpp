@@ -5,7 +5,9 @@
 #include "cache/CacheService.h"
 #include "component/EditComponent.h"
 #include "component/EditLayerObjectControl.h"
+#include "component/EffectItemChoiceControls.h"
 #include "component/PreviewEditComponent.h"
+#include "component/SettingComponent.h"
 #include "component/StatusComponent.h"
 #include "dialog/ConfirmTrustModule.h"
 #include "dialog/EditDialogHooks.h"
@@ -297,6 +299,8 @@ void startServices(ServiceList& services)
     services.hold<Component::StatusComponent>();
     services.hold<PanelPlaceholders>();
     services.hold<Component::PreviewEditComponent>();
+    Component::installItemControlMakers();
+    services.hold<Component::SettingComponent>();
     startOutputService(services);
     // The menus, once every window that adds one exists; the File menu lists the output plug-ins.
     services.hold<Menu::MenuBar>();
