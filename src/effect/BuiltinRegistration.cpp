@@ -9,6 +9,7 @@
 #include "effect/BuiltinMovements.h"
 #include "effect/GroupAudioControl.h"
 #include "effect/GroupControl.h"
+#include "effect/ModelLoad.h"
 #include "effect/OutputEffects.h"
 #include "effect/ParticleOutput.h"
 
@@ -35,10 +36,10 @@ template <class T> std::shared_ptr<EffectBase> add(EffectService& registry)
 // A class not built yet still takes its index, so the default orders of the others, which the
 // main settings file keeps, do not move when it arrives.
 constexpr BuiltinEffect builtinEffects[] = {
-    {L"動画ファイル", nullptr},       // MovieLoad
-    {L"画像ファイル", nullptr},       // ImageLoad
-    {L"音声ファイル", nullptr},       // AudioLoad
-    {L"モデルファイル", nullptr},     // ModelLoad
+    {L"動画ファイル", nullptr}, // MovieLoad
+    {L"画像ファイル", nullptr}, // ImageLoad
+    {L"音声ファイル", nullptr}, // AudioLoad
+    {ModelLoad::effectName, &add<ModelLoad>},
     {L"テキスト", nullptr},           // TextInput
     {L"図形", nullptr},               // FigureLoad
     {L"シーン", nullptr},             // SceneLoad

@@ -25,7 +25,7 @@ std::shared_ptr<VertexList> ModelBuffer::createMeshVertexList(const ModelMesh& m
     list->vertices.reserve(mesh.vertices.size());
     const auto& c = mesh.color;
     for (const ModelVertex& v : mesh.vertices) {
-        list->vertices.push_back({v.x, v.y, v.z, v.nx, v.ny, v.nz, c[0], c[1], c[2], c[3]});
+        list->vertices.push_back({v.x, v.y, v.z, v.nx, v.ny, v.nz, c[0], c[1], c[2], 1.0f});
     }
     return list;
 }

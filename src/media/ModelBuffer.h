@@ -40,7 +40,8 @@ public:
     // What the model cache counts: each mesh's vertex bytes rounded down to a multiple of 32.
     int64_t getCacheSize() const;
 
-    // The mesh's triangles with normals: textured (alpha 1) or in the mesh colour.
+    // The mesh's triangles with normals, textured or in the mesh colour; the vertices are opaque,
+    // as the drawing applies the mesh opacity once, through the object's alpha.
     static std::shared_ptr<VertexList> createMeshVertexList(const ModelMesh& mesh, bool textured);
 
 private:
