@@ -13,6 +13,7 @@
 #include "edit/Scene.h"
 #include "effect/EffectService.h"
 #include "effect/ModelFileLoad.h"
+#include "effect/ScriptEffect.h"
 #include "effect/ScriptMovement.h"
 #include "event/EventService.h"
 #include "media/Direct2DService.h"
@@ -24,6 +25,7 @@
 #include "plugin/FilterPluginService.h"
 #include "plugin/InputService.h"
 #include "plugin/OutputService.h"
+#include "plugin/ProjectTrust.h"
 #include "plugin/ScriptService.h"
 #include "plugin/TrustModuleService.h"
 #include "render/DisplaySettings.h"
@@ -242,6 +244,7 @@ void startServices(ServiceList& services)
     // Filter plug-ins are loaded before the registry, which makes one effect of each.
     services.hold<Plugin::ScriptService>();
     Effect::ScriptMovement::setRunner(&Plugin::runMovementScript);
+    Effect::ScriptEffect::setRunner(&Plugin::runEffectScript);
     services.hold<Plugin::FilterPluginService>();
     System::Singleton<Plugin::FilterPluginService>::instance->loadPluginFolder();
     // The caches, with the readers' and writers' shared buffers.
@@ -263,6 +266,8 @@ void startServices(ServiceList& services)
     System::Singleton<Edit::EditService>::instance->getHooks().getMediaInfo = readMediaInfo;
     System::Singleton<Edit::EditService>::instance->getHooks().repaintWindows = repaintMainWindow;
     System::Singleton<Edit::EditService>::instance->getHooks().cancelPreload = cancelPreload;
+    System::Singleton<Edit::EditService>::instance->getHooks().acceptProjectCode = &Plugin::ProjectTrust::accept;
+    System::Singleton<Edit::EditService>::instance->getHooks().projectSaved = &Plugin::ProjectTrust::remember;
     System::Singleton<Effect::EffectService>::instance->getPaletteManager().setUpdateScope(runPaletteUpdate);
     // The render service, then the panels, which until they exist leave their places empty. The
     // preview's display switches stand first, as the render service reads them.

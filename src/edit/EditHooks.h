@@ -71,6 +71,11 @@ struct EditHooks {
     std::function<std::optional<std::pair<int, int>>()> getPointerPosition;
     // Opens a media file through the input plug-ins; nothing when none can read it.
     std::function<std::optional<MediaInfo>(const std::wstring& path)> getMediaInfo;
+    // Whether the code the loaded project carries may use the full script libraries; missing:
+    // only when it carries none.
+    std::function<bool(const std::wstring& path, bool carriesCode)> acceptProjectCode;
+    // A project file whose code is accepted was written here.
+    std::function<void(const std::wstring& path)> projectSaved;
     // An error shown once the current edit scope has closed; by default an event command.
     std::function<void(const std::wstring& text)> postError;
 

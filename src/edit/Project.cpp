@@ -2,6 +2,7 @@
 
 #include "edit/Object.h"
 #include "effect/EffectBase.h"
+#include "effect/ScriptEffect.h"
 #include "system/FileName.h"
 #include "system/Log.h"
 #include "system/Text.h"
@@ -111,6 +112,23 @@ void Project::clear()
     scenes_.clear();
     displaySceneId = 0;
     path.clear();
+}
+
+bool Project::carriesScriptCode() const
+{
+    for (const auto& [id, scene] : scenes_) {
+        for (int layer = 0; layer <= scene->getLastLayer(); ++layer) {
+            for (const auto& object : scene->getLayer(layer).objects) {
+                for (const auto& effect : object->effects) {
+                    const auto* script = dynamic_cast<const Effect::ScriptEffect*>(effect.get());
+                    if (script != nullptr && script->carriesCode()) {
+                        return true;
+                    }
+                }
+            }
+        }
+    }
+    return false;
 }
 
 void Project::updateEffectItemFilePath(const std::wstring& newProjectPath, const std::function<bool()>& confirm)

@@ -44,6 +44,8 @@ public:
     // Points file paths that are missing under the folder the project was saved in at the same
     // place under the folder it was opened from. `confirm` is asked once, before the first change.
     void updateEffectItemFilePath(const std::wstring& newProjectPath, const std::function<bool()>& confirm);
+    // Whether a script effect of an object holds Lua code of its own (Effect::ScriptEffect::carriesCode).
+    bool carriesScriptCode() const;
 
     const SceneTable& getScenes() const { return scenes_; }
 

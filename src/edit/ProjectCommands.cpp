@@ -1,6 +1,7 @@
 #include "edit/EditService.h"
 
 #include "edit/EditText.h"
+#include "effect/CarriedCode.h"
 #include "setting/SettingService.h"
 #include "system/ErrorReport.h"
 #include "system/Exception.h"
@@ -49,6 +50,7 @@ void EditService::clearProject()
     clipboard_.clear();
     currentScene_.reset();
     project_.clear();
+    Effect::CarriedCode::setAccepted(true);
     section.sceneChanged = true;
     section.sceneId = 0;
     setCurrentScene(0);
@@ -145,6 +147,11 @@ bool EditService::loadProject(const std::wstring& path, bool askDiscard, bool se
     // Panels and the main window redraw once the scope has closed: a long load from the command
     // line otherwise leaves the window black until something else repaints it.
     repaintWindows();
+    if (loaded) {
+        const bool carriesCode = project_.carriesScriptCode();
+        Effect::CarriedCode::setAccepted(hooks_.acceptProjectCode ? hooks_.acceptProjectCode(expanded, carriesCode)
+                                                                  : !carriesCode);
+    }
     if (loaded && hasFileName(project_.path)) {
         addProjectHistory(project_.path);
     }
@@ -173,6 +180,10 @@ bool EditService::saveProject(const std::wstring& path, bool backup)
         setProgressText(L"");
         if (saved && hasFileName(project_.path)) {
             addProjectHistory(project_.path);
+        }
+        // Saving does not make code the user refused acceptable.
+        if (saved && Effect::CarriedCode::isAccepted() && hooks_.projectSaved) {
+            hooks_.projectSaved(expanded);
         }
     }
     return saved;

@@ -12,6 +12,7 @@
 #include "effect/ModelLoad.h"
 #include "effect/OutputEffects.h"
 #include "effect/ParticleOutput.h"
+#include "effect/ScriptEdit.h"
 
 #include <cassert>
 
@@ -102,7 +103,7 @@ constexpr BuiltinEffect builtinEffects[] = {
     {L"ワイプ", nullptr},                     // WipeFilter
     {L"シーンチェンジ", nullptr},             // SceneChange
     {L"振動", nullptr},                       // QuakeFilter
-    {L"スクリプト制御", nullptr},             // ScriptEdit
+    {ScriptEdit::effectName, &add<ScriptEdit>},
     {L"並行光源(カメラ制御)", nullptr},       // CameraLight
     {L"環境光(カメラ制御)", nullptr},         // CameraLightAmbient
     {L"ライトブルーム(カメラ制御)", nullptr}, // CameraLightBloom

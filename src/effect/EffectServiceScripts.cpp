@@ -95,6 +95,13 @@ void EffectService::registerScriptFolder(const std::wstring& subFolder)
             }
         }
     }
+    // Native modules beside the scripts are put to the user with them: `require` loads only the
+    // ones accepted here.
+    if (!ready_) {
+        for (const System::File::FileInfo& file : System::File::getFilePathList(folder + L"*.dll")) {
+            isScriptTrusted(file.name, subFolder);
+        }
+    }
 }
 
 template <class T>

@@ -8,7 +8,9 @@
 #include "effect/EffectItemNumber.h"
 #include "effect/EffectItemSelect.h"
 #include "effect/EffectItemText.h"
+#include "media/ResourceBuffer.h"
 #include "system/Exception.h"
+#include "system/Log.h"
 #include "system/Text.h"
 
 namespace Effect {
@@ -24,6 +26,40 @@ void checkScriptEngineName(const std::string& name)
 ScriptEffect::ScriptEffect(const wchar_t* name, uint8_t kind, uint8_t media) : EffectBase(name, kind, media)
 {
     target = media;
+}
+
+EffectBase::ImagePtr ScriptEffect::runScript(const char* place, Render::RenderContext& context, ImagePtr image,
+                                             const std::string& text) noexcept
+{
+    try {
+        if (runner_ == nullptr) {
+            throw System::Exception::fromMessage(place, "no script engine runs effect scripts.");
+        }
+        return runner_(*this, context, std::move(image), text);
+    } catch (const std::exception& e) {
+        System::Log::warnW(place, L"script exception: %s", System::ansiToWide(e.what()).c_str());
+    } catch (...) {
+        System::Log::warn(place, "script exception: %s", "unknown error");
+    }
+    return nullptr;
+}
+
+bool ScriptEffect::carriesCode() const
+{
+    if (!resource_) {
+        return false;
+    }
+    for (const auto& [key, declared] : resource_->declaredItems) {
+        if (declared->type != EffectItem::TypeScriptString && declared->type != EffectItem::TypeScriptText) {
+            continue;
+        }
+        const auto found = itemMap_.find(key);
+        if (found != itemMap_.end() && found->second->type == declared->type &&
+            found->second->to<EffectItemString>().text != declared->to<EffectItemString>().text) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void ScriptEffect::createCommonResource()

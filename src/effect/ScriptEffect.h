@@ -35,6 +35,12 @@ public:
 
     using ItemMap = std::unordered_map<std::string, EffectItem*>;
 
+    // Runs the text as this effect's script over the image (none for inputs) and gives the
+    // image back; a script error throws. Installed at start-up by the scripting subsystem.
+    using Runner = ImagePtr (*)(ScriptEffect& effect, Render::RenderContext& context, ImagePtr image,
+                                const std::string& text);
+    static void setRunner(Runner runner) { runner_ = runner; }
+
     // The engines a script may name; the first runs legacy scripts, the second is the default.
     static constexpr const char* legacyEngine = "lua";
     static constexpr const char* defaultEngine = "luaJIT";
@@ -56,11 +62,19 @@ public:
     void makeScriptParams(std::wstring* label, const char* engine);
 
     const std::shared_ptr<CommonResource>& getCommonResource() const { return resource_; }
+    // Whether an item holds Lua code (an expression or a table) other than the script's own
+    // default: code that came with the project or from the user.
+    bool carriesCode() const;
     // Item key (UTF-8) to item, as the script receives them.
     const ItemMap& getItemMap() const { return itemMap_; }
 
 protected:
     ScriptEffect(const wchar_t* name, uint8_t kind, uint8_t media);
+
+    // Runs the text through the runner; a failure is logged at the place as "script exception:
+    // %s" and gives no image.
+    ImagePtr runScript(const char* place, Render::RenderContext& context, ImagePtr image,
+                       const std::string& text) noexcept;
 
     // A new item owned by this effect, entered under the key and declared for new instances; a
     // key already present keeps its first item (declared again), the new one stays in the item
@@ -89,6 +103,7 @@ private:
     EffectItem& addValueItem(const std::string& key, std::wstring label, std::string value);
     void recreateItem(const std::string& key, const EffectItem& source);
 
+    static inline Runner runner_ = nullptr;
     std::shared_ptr<CommonResource> resource_;
     std::vector<std::unique_ptr<EffectItem>> ownedItems_;
     ItemMap itemMap_;

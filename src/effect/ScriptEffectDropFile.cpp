@@ -1,5 +1,7 @@
 #include "effect/ScriptEffectDropFile.h"
 
+#include "media/ResourceBuffer.h"
+
 #include <algorithm>
 
 namespace Effect {
@@ -28,6 +30,16 @@ bool ScriptEffectDropFile::procItemEvent(const ItemEvent& event)
 bool ScriptEffectDropFile::isDropFileSupported(const std::wstring&) const
 {
     return findFileItem() != nullptr;
+}
+
+EffectBase::ImagePtr ScriptInput::inputVideo(Render::RenderContext& context)
+{
+    return runScript("Effect::ScriptInput::inputVideo", context, nullptr, getCommonResource()->text);
+}
+
+EffectBase::ImagePtr ScriptFilter::filterVideo(Render::RenderContext& context, ImagePtr image)
+{
+    return runScript("Effect::ScriptFilter::filterVideo", context, std::move(image), getCommonResource()->text);
 }
 
 } // namespace Effect

@@ -29,6 +29,8 @@ public:
         category = L"カスタムオブジェクト";
     }
     std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<ScriptInput>(name); }
+    // The script's object image; none when the script fails.
+    ImagePtr inputVideo(Render::RenderContext& context) override;
 };
 
 // An animation (filter) script ("*.anm2", "*.anm").
@@ -40,6 +42,8 @@ public:
         category = L"アニメーション効果";
     }
     std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<ScriptFilter>(name); }
+    // The image as the script leaves it; none when the script fails.
+    ImagePtr filterVideo(Render::RenderContext& context, ImagePtr image) override;
 };
 
 // A camera script ("*.cam2", "*.cam").

@@ -4,7 +4,15 @@
 #include "edit/Scene.h"
 #include "effect/EffectItemNumber.h"
 #include "effect/EffectItemNumberGroup.h"
-#include "plugin/LuaInstance.h"
+#include "plugin/LuaBasicFunctions.h"
+#include "plugin/LuaBufferFunctions.h"
+#include "plugin/LuaDrawFunctions.h"
+#include "plugin/LuaEffectFunctions.h"
+#include "plugin/LuaHostCall.h"
+#include "plugin/LuaOptionFunctions.h"
+#include "plugin/LuaPackage.h"
+#include "plugin/LuaPixelFunctions.h"
+#include "plugin/LuaValueFunctions.h"
 #include "render/ObjectSection.h"
 #include "render/RenderContext.h"
 #include "system/Exception.h"
@@ -19,62 +27,12 @@
 #include <iterator>
 #include <string>
 
-// Every host function is split in two: the work, which may hold C++ objects and throw, runs
-// inside a try; the Lua error, a longjmp through the library, is raised only after it returned,
-// from a frame that holds nothing to destroy.
 namespace Plugin {
 
 namespace {
 
-struct HostError {
-    char text[512];
-
-    void set(const char* message)
-    {
-        std::strncpy(text, message, sizeof(text) - 1);
-        text[sizeof(text) - 1] = '\0';
-    }
-};
-
-// Results pushed, or -1 with the error text set.
-using HostWork = int (*)(lua_State*, const LuaFunctions&, HostError&);
-
 // A fixed cap: the library guarantees only a small stack to a C function.
 constexpr int maxPointResults = 16;
-
-int runHostWork(lua_State* state, HostWork work, HostError& error) noexcept
-{
-    try {
-        return work(state, LuaInstance::currentLibrary(), error);
-    } catch (const std::exception& e) {
-        error.set(e.what());
-    } catch (...) {
-        error.set("unknown host error");
-    }
-    return -1;
-}
-
-template <HostWork work> int hostFunction(lua_State* state)
-{
-    HostError error;
-    const int results = runHostWork(state, work, error);
-    if (results < 0) {
-        return LuaInstance::currentLibrary().luaL_error(state, "%s", error.text);
-    }
-    return results;
-}
-
-// Checks without raising, so that no Lua error leaves the work's frames.
-bool readInteger(lua_State* state, const LuaFunctions& lua, int index, long long& value, HostError& error)
-{
-    if (!lua.lua_isnumber(state, index)) {
-        const std::string text = "bad argument #" + std::to_string(index) + " (number expected)";
-        error.set(text.c_str());
-        return false;
-    }
-    value = lua.lua_tointeger(state, index);
-    return true;
-}
 
 const Edit::Scene& sceneOf(const Render::RenderContext& context)
 {
@@ -202,104 +160,6 @@ int getPoint(lua_State* state, const LuaFunctions& lua, HostError& error)
     return 1;
 }
 
-// True for a module name that stays inside the script folder: "a.b" is "a\\b.lua".
-bool isModuleNameSafe(const std::string& name)
-{
-    if (name.empty() || name.front() == '.' || name.back() == '.' || name.find("..") != std::string::npos) {
-        return false;
-    }
-    if (std::any_of(name.begin(), name.end(),
-                    [](char c) { return c == '\\' || c == '/' || c == ':' || static_cast<unsigned char>(c) < 0x20; })) {
-        return false;
-    }
-    // Device names open the device whatever the extension.
-    static constexpr const char* devices[] = {"con", "prn", "aux", "nul", "com", "lpt", "conin$", "conout$"};
-    for (size_t at = 0; at <= name.size();) {
-        const size_t end = std::min(name.find('.', at), name.size());
-        std::string part = name.substr(at, end - at);
-        std::transform(part.begin(), part.end(), part.begin(),
-                       [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
-        while (!part.empty() && (std::isdigit(static_cast<unsigned char>(part.back())) || part.back() == ' ')) {
-            part.pop_back();
-        }
-        if (std::find_if(std::begin(devices), std::end(devices), [&](const char* d) { return part == d; }) !=
-            std::end(devices)) {
-            return false;
-        }
-        at = end + 1;
-    }
-    return true;
-}
-
-// The Lua-file searcher of `require`: reads "<script folder>\\<name>.lua" through the wide file
-// API (any folder name works) and never loads precompiled chunks.
-int findLuaModule(lua_State* state, const LuaFunctions& lua, HostError& error)
-{
-    const ScriptPluginInstance* instance = ScriptPluginInstance::getCurrent();
-    const char* raw = lua.lua_type(state, 1) == luaTypeString ? lua.lua_tolstring(state, 1, nullptr) : nullptr;
-    std::string name = raw != nullptr ? raw : "";
-    if (instance == nullptr || instance->scriptDirectory.empty()) {
-        lua.lua_pushstring(state, "\n\tno script folder");
-        return 1;
-    }
-    if (!isModuleNameSafe(name)) {
-        lua.lua_pushstring(state, "\n\tmodule name leaves the script folder");
-        return 1;
-    }
-    std::replace(name.begin(), name.end(), '.', '\\');
-    const std::wstring path = instance->scriptDirectory + L"\\" + System::utf8ToWide(name) + L".lua";
-    std::ifstream file(std::filesystem::path(path), std::ios::binary);
-    if (!file) {
-        const std::string text = "\n\tno file '" + System::wideToUtf8(path) + "'";
-        lua.lua_pushstring(state, text.c_str());
-        return 1;
-    }
-    const std::string source((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (!source.empty() && source.front() == '\x1b') {
-        error.set("precompiled modules are not loaded");
-        return -1;
-    }
-    // Loading is protected inside the library: it reports failures by its result, never by a jump.
-    if (lua.luaL_loadstring(state, source.c_str()) != 0) {
-        const char* message = lua.lua_tolstring(state, -1, nullptr);
-        error.set(message != nullptr ? message : "module does not load");
-        return -1;
-    }
-    return 1;
-}
-
-// Native modules are not loaded by scripts.
-int refuseLoadLibrary(lua_State*, const LuaFunctions&, HostError& error)
-{
-    error.set("native modules are not available to scripts");
-    return -1;
-}
-
-// Lua modules come from the script folder only; no native module is loaded.
-void setUpPackage(const LuaFunctions& lua, lua_State* state)
-{
-    lua.lua_getfield(state, luaGlobalsIndex, "package");
-    if (lua.lua_type(state, -1) != luaTypeTable) {
-        return;
-    }
-    lua.lua_pushstring(state, "");
-    lua.lua_setfield(state, -2, "path");
-    lua.lua_pushstring(state, "");
-    lua.lua_setfield(state, -2, "cpath");
-    lua.lua_pushcclosure(state, &hostFunction<refuseLoadLibrary>, 0);
-    lua.lua_setfield(state, -2, "loadlib");
-    lua.lua_getfield(state, -1, "loaders");
-    if (lua.lua_type(state, -1) == luaTypeTable) {
-        lua.lua_pushcclosure(state, &hostFunction<findLuaModule>, 0);
-        lua.lua_rawseti(state, -2, 2);
-        // The two native searchers go: the list ends after the Lua-file searcher.
-        lua.lua_pushnil(state);
-        lua.lua_rawseti(state, -2, 4);
-        lua.lua_pushnil(state);
-        lua.lua_rawseti(state, -2, 3);
-    }
-}
-
 // A script must not end the program.
 int refuseExit(lua_State*, const LuaFunctions&, HostError& error)
 {
@@ -318,11 +178,77 @@ constexpr luaL_Reg globalFunctions[] = {
 
 } // namespace
 
+namespace {
+
+// Registers the host functions: "_G" and then "obj".
+void registerHostFunctions(const LuaFunctions& lua, lua_State* state)
+{
+    lua.lua_getfield(state, luaGlobalsIndex, "rawset");
+    lua.lua_setfield(state, luaRegistryIndex, rawSetKey);
+    lua.luaL_register(state, "_G", globalFunctions);
+    lua.luaL_register(state, "_G", basicGlobalFunctions);
+    lua.luaL_register(state, "obj", objFunctions);
+    lua.luaL_register(state, "obj", basicObjectFunctions);
+    lua.luaL_register(state, "obj", pixelObjectFunctions);
+    lua.luaL_register(state, "obj", bufferObjectFunctions);
+    lua.luaL_register(state, "obj", optionObjectFunctions);
+    lua.luaL_register(state, "obj", drawObjectFunctions);
+    lua.luaL_register(state, "obj", effectObjectFunctions);
+    lua.luaL_register(state, "obj", valueObjectFunctions);
+    lua.lua_settop(state, 0);
+}
+
+// Every state: no file access through the base library, no precompiled chunks (their loader
+// trusts its input), and the count hook stays. Our own code, run once per state.
+constexpr const char* baseLibraryGuard = R"lua(
+local loadstring, type, sub, concat = loadstring, type, string.sub, table.concat
+dofile = nil
+loadfile = nil
+local function text(s, name)
+    if type(s) == "string" and sub(s, 1, 1) == "\27" then
+        return nil, "precompiled chunks are not loaded"
+    end
+    return loadstring(s, name)
+end
+_G.loadstring = text
+_G.load = function(source, name)
+    if type(source) ~= "function" then
+        return text(source, name)
+    end
+    local parts = {}
+    while true do
+        local part = source()
+        if part == nil or part == "" then
+            break
+        end
+        if type(part) ~= "string" then
+            return nil, "reader function must return a string"
+        end
+        parts[#parts + 1] = part
+    end
+    return text(concat(parts), name)
+end
+if debug then
+    debug.sethook = function()
+        error("debug.sethook is not available to scripts", 2)
+    end
+end
+)lua";
+
+void runOwnCode(const LuaFunctions& lua, lua_State* state, const char* code)
+{
+    if (lua.luaL_loadstring(state, code) == 0) {
+        lua.lua_pcall(state, 0, 0, 0);
+    }
+    lua.lua_settop(state, 0);
+}
+
+} // namespace
+
 void openHostLibraries(const LuaFunctions& lua, lua_State* state)
 {
     lua.luaL_openlibs(state);
-    lua.luaL_register(state, "_G", globalFunctions);
-    lua.luaL_register(state, "obj", objFunctions);
+    registerHostFunctions(lua, state);
     setUpPackage(lua, state);
     lua.lua_settop(state, 0);
     lua.lua_getfield(state, luaGlobalsIndex, "os");
@@ -330,12 +256,31 @@ void openHostLibraries(const LuaFunctions& lua, lua_State* state)
         lua.lua_pushcclosure(state, &hostFunction<refuseExit>, 0);
         lua.lua_setfield(state, -2, "exit");
     }
+    lua.lua_settop(state, 0);
     // Compiled LuaJIT code never calls the count hook that stops a run-away script: keep the
     // engine on its interpreter.
-    if (lua.luaL_loadstring(state, "if jit then jit.off() jit.flush() jit.on = jit.off end") == 0) {
-        lua.lua_pcall(state, 0, 0, 0);
+    runOwnCode(lua, state, "if jit then jit.off() jit.flush() jit.on = jit.off end");
+    runOwnCode(lua, state, baseLibraryGuard);
+}
+
+void openRestrictedLibraries(const LuaFunctions& lua, lua_State* state)
+{
+    const struct {
+        lua_CFunction open;
+        const char* name;
+    } libraries[] = {
+        {lua.luaopen_base, ""},
+        {lua.luaopen_table, "table"},
+        {lua.luaopen_string, "string"},
+        {lua.luaopen_math, "math"},
+    };
+    for (const auto& library : libraries) {
+        lua.lua_pushcclosure(state, library.open, 0);
+        lua.lua_pushstring(state, library.name);
+        lua.lua_call(state, 1, 0);
     }
-    lua.lua_settop(state, 0);
+    registerHostFunctions(lua, state);
+    runOwnCode(lua, state, baseLibraryGuard);
 }
 
 } // namespace Plugin

@@ -6,5 +6,7 @@ namespace Plugin {
 
 // Registers the host's "_G" and "obj" functions in a new state after its standard libraries.
 void openHostLibraries(const LuaFunctions& lua, lua_State* state);
+// The state of "スクリプト制御": only the base, table, string and math libraries.
+void openRestrictedLibraries(const LuaFunctions& lua, lua_State* state);
 
 } // namespace Plugin

@@ -1,7 +1,10 @@
 #include "plugin/LuaInstance.h"
 
 #include "effect/ScriptMovement.h"
+#include "media/ResourceBuffer.h"
+#include "plugin/LuaMemoryCap.h"
 #include "plugin/PluginCall.h"
+#include "render/RenderContext.h"
 #include "system/Exception.h"
 #include "system/Log.h"
 #include "system/Text.h"
@@ -72,9 +75,21 @@ bool splitErrorMessage(const std::string& message, long long& line, std::string&
 
 ScriptPluginInstance* ScriptPluginInstance::current = nullptr;
 
+ScriptPluginInstance::ScriptPluginInstance(const Render::RenderContext& context, const std::wstring& scriptName)
+    : context(context), scriptName(scriptName)
+{
+}
+
+ScriptPluginInstance::~ScriptPluginInstance() = default;
+
 ScriptPluginInstance* ScriptPluginInstance::getCurrent()
 {
     return current;
+}
+
+void ScriptPluginInstance::executeEffect(const std::string&)
+{
+    throw System::Exception::fromMessage("Plugin::ScriptPluginInstance::executeEffect", "not implement.");
 }
 
 double ScriptPluginInstance::executeMovement(const std::string&)
@@ -106,6 +121,33 @@ const Render::ObjectSection& ScriptPluginInstance::getTargetSection() const
     return *targetSection;
 }
 
+Render::RenderContext& ScriptPluginInstance::getRenderVideoTarget() const
+{
+    if (renderTarget == nullptr) {
+        throw System::Exception::fromMessage("Plugin::ScriptPluginInstance::getRenderVideoTarget",
+                                             "not effect script.");
+    }
+    return *renderTarget;
+}
+
+Effect::ScriptEffect& ScriptPluginInstance::getEffect() const
+{
+    if (effect == nullptr) {
+        throw System::Exception::fromMessage("Plugin::ScriptPluginInstance::getEffect", "not effect script.");
+    }
+    return *effect;
+}
+
+void ScriptPluginInstance::setObjectBuffer(ImagePtr image)
+{
+    objectImage_ = std::move(image);
+}
+
+ScriptPluginInstance::ImagePtr ScriptPluginInstance::takeObjectBuffer()
+{
+    return std::move(objectImage_);
+}
+
 std::wstring formatScriptError(const std::string& message, const std::string& chunk)
 {
     long long line = 0;
@@ -126,10 +168,12 @@ std::wstring formatScriptError(const std::string& message, const std::string& ch
     return report;
 }
 
-LuaInstance::LuaInstance(LuaBase& engine, const Render::RenderContext& context, const std::wstring& scriptName)
+LuaInstance::LuaInstance(LuaBase& engine, const Render::RenderContext& context, const std::wstring& scriptName,
+                         bool restricted)
     : ScriptPluginInstance(context, scriptName), engine_(engine), lock_(LuaBase::lock())
 {
-    state_ = engine_.createLuaState();
+    state_ = restricted ? engine_.createLuaStateRestricted() : engine_.createLuaState();
+    ownState_ = restricted;
     savedLibrary_ = std::exchange(currentFunctions, &engine_.functions());
     savedInstance_ = std::exchange(current, this);
     savedInstructions_ = instructionsRun;
@@ -137,7 +181,11 @@ LuaInstance::LuaInstance(LuaBase& engine, const Render::RenderContext& context, 
 
 LuaInstance::~LuaInstance()
 {
-    engine_.releaseLuaState(broken_);
+    if (ownState_) {
+        engine_.closeOwnState(state_, broken_);
+    } else {
+        engine_.releaseLuaState(broken_, spoiled_);
+    }
     currentFunctions = savedLibrary_;
     current = savedInstance_;
     instructionsRun = savedInstructions_;
@@ -165,33 +213,87 @@ void LuaInstance::reportScriptError(const std::string& message, const std::strin
     System::Log::scriptW(scriptName, L"%s", formatScriptError(message, chunk).c_str());
 }
 
-void LuaInstance::throwScriptError(const std::string& chunk)
+void LuaInstance::throwScriptError(const std::string& chunk, const char* place)
 {
     const LuaFunctions& lua = engine_.functions();
-    const char* raw = lua.lua_tolstring(state_, -1, nullptr);
-    const std::string message = raw != nullptr ? raw : "(error object is not a string)";
+    const char* raw = lua.lua_type(state_, -1) == luaTypeString ? lua.lua_tolstring(state_, -1, nullptr) : nullptr;
+    std::string message = raw != nullptr ? raw : "(error object is not a string)";
+    if (LuaMemoryCap::wasHit(engine_, state_) && message == "not enough memory") {
+        message = "script stopped: it asked for too much memory";
+    }
     reportScriptError(message, chunk);
     lua.lua_settop(state_, 0);
-    throw System::Exception::fromMessage("Plugin::LuaInstance::executeMovement",
-                                         System::wideToAnsi(System::utf8ToWide(message)).c_str());
+    throw System::Exception::fromMessage(place, System::wideToAnsi(System::utf8ToWide(message)).c_str());
+}
+
+int LuaInstance::protectedCall(int arguments, int results, const char* place)
+{
+    const LuaFunctions& lua = engine_.functions();
+    // A fault inside the library leaves the state in an unknown condition: never use it again.
+    // Calls nest when a host function calls back into the state.
+    const bool outer = broken_;
+    broken_ = true;
+    const LuaMemoryCap::Enforcement capped;
+    const int status = callPluginProc([&] { return lua.lua_pcall(state_, arguments, results, 0); }, "lua.pcall", place);
+    broken_ = outer;
+    return status;
+}
+
+void LuaInstance::protectedHostCall(lua_CFunction function, void* data, const char* place)
+{
+    const LuaFunctions& lua = engine_.functions();
+    lua.lua_pushcclosure(state_, function, 0);
+    lua.lua_pushlightuserdata(state_, data);
+    if (protectedCall(1, 0, place) != 0) {
+        spoiled_ = true;
+        throwScriptError({}, place);
+    }
+}
+
+void LuaInstance::startRun()
+{
+    const LuaFunctions& lua = engine_.functions();
+    lua.lua_settop(state_, 0);
+    instructionsRun = 0;
+    lua.lua_sethook(state_, &countHook, luaMaskCount, hookStep);
+}
+
+void LuaInstance::executeEffect(const std::string& text)
+{
+    constexpr const char* place = "Plugin::LuaInstance::executeEffect";
+    const LuaFunctions& lua = engine_.functions();
+    startRun();
+    std::string chunk = setScriptVariables();
+    setObjectVariables();
+    chunk += text;
+    if (lua.luaL_loadstring(state_, chunk.c_str()) != 0) {
+        throwScriptError(chunk, place);
+    }
+    LARGE_INTEGER counter{};
+    ::QueryPerformanceCounter(&counter);
+    startTime = counter.QuadPart;
+    if (protectedCall(0, 0, place) != 0) {
+        throwScriptError(chunk, place);
+    }
+    getObjectVariables();
+    if (drawn && getObjectBuffer() != nullptr) {
+        const Media::ResourceBuffer& image = *getObjectBuffer();
+        renderTarget->procAnchor(static_cast<float>(image.width), static_cast<float>(image.height));
+        setObjectBuffer(nullptr);
+    }
+    lua.lua_settop(state_, 0);
 }
 
 double LuaInstance::executeMovement(const std::string& text)
 {
+    constexpr const char* place = "Plugin::LuaInstance::executeMovement";
     const LuaFunctions& lua = engine_.functions();
-    lua.lua_settop(state_, 0);
+    startRun();
     if (lua.luaL_loadstring(state_, text.c_str()) != 0) {
-        throwScriptError(text);
+        throwScriptError(text, place);
     }
-    // A fault inside the library leaves the state in an unknown condition: never use it again.
-    broken_ = true;
-    instructionsRun = 0;
-    lua.lua_sethook(state_, &countHook, luaMaskCount, hookStep);
-    const int status = callPluginProc([&] { return lua.lua_pcall(state_, 0, 1, 0); }, "lua.pcall",
-                                      "Plugin::LuaInstance::executeMovement");
-    broken_ = false;
-    if (status != 0) {
-        throwScriptError(text);
+    if (protectedCall(0, 1, place) != 0) {
+        throwScriptError(text, place);
     }
     const double value = lua.lua_tonumber(state_, 1);
     lua.lua_settop(state_, 0);

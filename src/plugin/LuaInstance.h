@@ -2,8 +2,14 @@
 
 #include "plugin/ScriptService.h"
 
+#include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
+
+namespace Media {
+class ResourceBuffer;
+}
 
 namespace Plugin {
 
@@ -11,14 +17,15 @@ namespace Plugin {
 // the host's Lua functions find what the script works on.
 class ScriptPluginInstance {
 public:
-    ScriptPluginInstance(const Render::RenderContext& context, const std::wstring& scriptName)
-        : context(context), scriptName(scriptName)
-    {
-    }
-    virtual ~ScriptPluginInstance() = default;
+    using ImagePtr = std::unique_ptr<Media::ResourceBuffer>;
+
+    ScriptPluginInstance(const Render::RenderContext& context, const std::wstring& scriptName);
+    virtual ~ScriptPluginInstance();
     ScriptPluginInstance(const ScriptPluginInstance&) = delete;
     ScriptPluginInstance& operator=(const ScriptPluginInstance&) = delete;
 
+    // Runs an effect script over the object image; a script error throws.
+    virtual void executeEffect(const std::string& text);
     // The script's first result as a number (0 when it is none); a script error throws.
     virtual double executeMovement(const std::string& text);
 
@@ -28,6 +35,14 @@ public:
     const Effect::ScriptMovement& getMovement() const;
     const Effect::EffectItemNumber& getEffectItem() const;
     const Render::ObjectSection& getTargetSection() const;
+    // Throw "not effect script." without the field.
+    Render::RenderContext& getRenderVideoTarget() const;
+    Effect::ScriptEffect& getEffect() const;
+
+    // Replaces (and frees) the object image.
+    void setObjectBuffer(ImagePtr image);
+    ImagePtr takeObjectBuffer();
+    Media::ResourceBuffer* getObjectBuffer() const { return objectImage_.get(); }
 
     const Render::RenderContext& context;
     // The place of the script's log lines.
@@ -37,9 +52,38 @@ public:
     const Effect::ScriptMovement* movement = nullptr;
     const Effect::EffectItemNumber* movementItem = nullptr;
     const Render::ObjectSection* targetSection = nullptr;
+    // Effect scripts: the context the run may change, and the effect it runs for.
+    Render::RenderContext* renderTarget = nullptr;
+    Effect::ScriptEffect* effect = nullptr;
+    // Where obj.draw draws instead of the frame: a share of the cache entry "tempbuffer".
+    std::shared_ptr<Media::ResourceBuffer> drawTarget;
+    // What `mes` appended.
+    std::wstring messageText;
+    // How far a scene change has got, 0 to 1; written by the scene-change effect before its run.
+    float sceneChangeProgress = 0.0f;
+    // The object was drawn by the script: the output effect draws nothing more.
+    bool drawn = false;
+    // Performance counter at the start of the protected call.
+    long long startTime = 0;
+    // Pixel access: colour type (0 col, 1 rgb, 2 yc), get source and put target (0 the object,
+    // 1 the frame), blend (-1 replaces).
+    int pixelType = 0;
+    int getSource = 0;
+    int putTarget = 0;
+    int pixelBlend = -1;
+    // The straight-alpha R, G, B, A copy getpixel reads, and the buffer it was read from (only
+    // compared).
+    std::vector<uint8_t> pixelCopy;
+    uint32_t pixelCopyWidth = 0;
+    uint32_t pixelCopyHeight = 0;
+    const void* pixelCopySource = nullptr;
+    void clearPixelCache() { pixelCopySource = nullptr; }
 
 protected:
     static ScriptPluginInstance* current;
+
+private:
+    ImagePtr objectImage_;
 };
 
 class LuaInstance : public ScriptPluginInstance {
@@ -47,15 +91,26 @@ public:
     // A script running longer than this many Lua instructions is stopped with a Lua error.
     static constexpr long long instructionLimit = 200'000'000;
 
-    // Takes the engine lock and a state; throws (holding nothing) when no state can be had.
-    LuaInstance(LuaBase& engine, const Render::RenderContext& context, const std::wstring& scriptName);
+    // Takes the engine lock and a state (a state of its own when restricted); throws, holding
+    // nothing, when no state can be had.
+    LuaInstance(LuaBase& engine, const Render::RenderContext& context, const std::wstring& scriptName,
+                bool restricted = false);
     ~LuaInstance() override;
 
+    void executeEffect(const std::string& text) override;
     double executeMovement(const std::string& text) override;
     lua_State* getState() const { return state_; }
+    bool isRestricted() const { return ownState_; }
 
     // Logs the message with the chunk lines around the line it names.
     void reportScriptError(const std::string& message, const std::string& chunk) const;
+
+    // The obj fields from the render target, and back; also used by the API functions around
+    // their own work. A script error inside throws.
+    void setObjectVariables();
+    void getObjectVariables();
+    // The effect's item values: the prelude put in front of the script, and the obj fields.
+    std::string setScriptVariables();
 
     // Set on every state: stops a run-away script, also one that loops inside pcall.
     static void countHook(lua_State* state, lua_Debug* debug);
@@ -65,8 +120,14 @@ public:
     static const LuaFunctions& currentLibrary();
 
 private:
+    // A clear stack and a fresh instruction count.
+    void startRun();
+    // Runs the function on the state's stack top in protected mode, guarded against faults.
+    int protectedCall(int arguments, int results, const char* place);
+    // Runs the C function with the data in protected mode; a Lua error it raises throws.
+    void protectedHostCall(lua_CFunction function, void* data, const char* place);
     // Reports the error on top of the stack and throws it.
-    [[noreturn]] void throwScriptError(const std::string& chunk);
+    [[noreturn]] void throwScriptError(const std::string& chunk, const char* place);
 
     LuaBase& engine_;
     std::unique_lock<std::recursive_mutex> lock_;
@@ -74,7 +135,10 @@ private:
     const LuaFunctions* savedLibrary_ = nullptr;
     ScriptPluginInstance* savedInstance_ = nullptr;
     long long savedInstructions_ = 0;
+    bool ownState_ = false;
     bool broken_ = false;
+    // The host could not reach obj: the next run gets a new state.
+    bool spoiled_ = false;
 };
 
 // Text of the error report: the message text followed by the chunk lines L-1..L+1 of the line

@@ -43,6 +43,10 @@ void LuaModule::loadModule(const std::wstring& libraryFile)
         }
     }
     functions_ = resolved;
+    optional_.lua_getallocf =
+        reinterpret_cast<decltype(optional_.lua_getallocf)>(::GetProcAddress(library.get(), "lua_getallocf"));
+    optional_.lua_setallocf =
+        reinterpret_cast<decltype(optional_.lua_setallocf)>(::GetProcAddress(library.get(), "lua_setallocf"));
     library_ = std::move(library);
 }
 
@@ -52,6 +56,7 @@ void LuaModule::freeModule()
         System::Log::info("Plugin::LuaModule::freeModule", "free script module");
         library_.reset();
         functions_ = {};
+        optional_ = {};
     }
 }
 

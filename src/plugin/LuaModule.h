@@ -17,6 +17,7 @@ using lua_Number = double;
 using lua_Integer = std::ptrdiff_t;
 using lua_CFunction = int (*)(lua_State*);
 using lua_Hook = void (*)(lua_State*, lua_Debug*);
+using lua_Alloc = void* (*)(void* data, void* block, size_t oldSize, size_t newSize);
 struct luaL_Reg {
     const char* name;
     lua_CFunction func;
@@ -28,6 +29,7 @@ inline constexpr int luaTypeNil = 0;
 inline constexpr int luaTypeNumber = 3;
 inline constexpr int luaTypeString = 4;
 inline constexpr int luaTypeTable = 5;
+inline constexpr int luaTypeUserdata = 7;
 inline constexpr int luaMaskCount = 1 << 3;
 
 // One pointer per function, in the order they are resolved.
@@ -79,6 +81,12 @@ struct LuaFunctions {
     void (*lua_call)(lua_State*, int, int);
 };
 
+// Resolved when the library has them; the host works without them (no memory cap).
+struct LuaOptionalFunctions {
+    lua_Alloc (*lua_getallocf)(lua_State*, void**);
+    void (*lua_setallocf)(lua_State*, lua_Alloc, void*);
+};
+
 // A Lua library loaded by file name from the application folder. Until every function resolved,
 // the module counts as not loaded and none of its functions is called; the next load tries again.
 class LuaModule {
@@ -88,10 +96,12 @@ public:
     void freeModule();
     bool isLoaded() const { return static_cast<bool>(library_); }
     const LuaFunctions& functions() const { return functions_; }
+    const LuaOptionalFunctions& optionalFunctions() const { return optional_; }
 
 private:
     ModuleHandle library_;
     LuaFunctions functions_{};
+    LuaOptionalFunctions optional_{};
 };
 
 } // namespace Plugin

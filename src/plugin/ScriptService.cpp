@@ -1,8 +1,13 @@
 #include "plugin/ScriptService.h"
 
+#include "effect/CarriedCode.h"
+#include "effect/ScriptEdit.h"
 #include "effect/ScriptMovement.h"
+#include "media/ResourceBuffer.h"
 #include "plugin/LuaHostFunctions.h"
 #include "plugin/LuaInstance.h"
+#include "plugin/LuaMemoryCap.h"
+#include "system/ErrorReport.h"
 #include "system/Exception.h"
 #include "system/Log.h"
 #include "system/Singleton.h"
@@ -21,11 +26,27 @@ LuaBase::~LuaBase()
     if (isLoaded()) {
         for (lua_State* state : pool_) {
             if (state != nullptr) {
-                functions().lua_close(state);
+                closeState(state);
             }
         }
         freeModule();
     }
+}
+
+lua_State* LuaBase::newState(const char* place)
+{
+    loadModule(libraryFile);
+    lua_State* state = functions().luaL_newstate();
+    if (state == nullptr) {
+        throw System::Exception::fromMessage(place, "luaL_newstate() failed.");
+    }
+    LuaMemoryCap::attach(*this, state, memoryLimit);
+    return state;
+}
+
+void LuaBase::closeState(lua_State* state)
+{
+    LuaMemoryCap::close(*this, state);
 }
 
 lua_State* LuaBase::createLuaState()
@@ -37,14 +58,9 @@ lua_State* LuaBase::createLuaState()
     if (static_cast<size_t>(depth_) >= maxDepth) {
         throw System::Exception::fromMessage(place, "lua recursive call limit exceeded.");
     }
-    loadModule(libraryFile);
-    const LuaFunctions& lua = functions();
-    lua_State* state = lua.luaL_newstate();
-    if (state == nullptr) {
-        throw System::Exception::fromMessage(place, "luaL_newstate() failed.");
-    }
-    openHostLibraries(lua, state);
-    lua.lua_sethook(state, &LuaInstance::countHook, luaMaskCount, LuaInstance::hookStep);
+    lua_State* state = newState(place);
+    openHostLibraries(functions(), state);
+    functions().lua_sethook(state, &LuaInstance::countHook, luaMaskCount, LuaInstance::hookStep);
     if (static_cast<size_t>(depth_) < pool_.size()) {
         pool_[depth_] = state;
     } else {
@@ -53,11 +69,30 @@ lua_State* LuaBase::createLuaState()
     return pool_[depth_++];
 }
 
-void LuaBase::releaseLuaState(bool broken)
+lua_State* LuaBase::createLuaStateRestricted()
+{
+    lua_State* state = newState("Plugin::LuaBase::createLuaStateRestricted");
+    openRestrictedLibraries(functions(), state);
+    functions().lua_sethook(state, &LuaInstance::countHook, luaMaskCount, LuaInstance::hookStep);
+    return state;
+}
+
+void LuaBase::releaseLuaState(bool broken, bool spoiled)
 {
     --depth_;
+    lua_State*& state = pool_[depth_];
     if (broken) {
-        pool_[depth_] = nullptr;
+        state = nullptr;
+    } else if (spoiled || LuaMemoryCap::wasHit(*this, state)) {
+        closeState(state);
+        state = nullptr;
+    }
+}
+
+void LuaBase::closeOwnState(lua_State* state, bool broken)
+{
+    if (!broken) {
+        closeState(state);
     }
 }
 
@@ -74,10 +109,40 @@ std::unique_ptr<ScriptPluginInstance> LuaBase::createMovementInstance(const Effe
     return instance;
 }
 
+std::unique_ptr<ScriptPluginInstance> LuaBase::createEffectInstance(Effect::ScriptEffect& effect,
+                                                                    Render::RenderContext& context)
+{
+    const std::shared_ptr<Effect::ScriptEffect::CommonResource>& source = effect.getCommonResource();
+    if (!source) {
+        throw System::Exception::fromMessage("Plugin::LuaBase::createEffectInstance", "script effect has no source.");
+    }
+    // Code typed into スクリプト制御 and code carried by a project the user has not accepted get
+    // no io, os, package or debug.
+    const bool restricted =
+        effect.name == Effect::ScriptEdit::effectName || (!Effect::CarriedCode::isAccepted() && effect.carriesCode());
+    auto instance = std::make_unique<LuaInstance>(*this, context, source->name, restricted);
+    instance->renderTarget = &context;
+    instance->effect = &effect;
+    // A restricted state has no package library, so no folder to search either.
+    if (!restricted) {
+        instance->scriptDirectory = source->directory;
+    }
+    return instance;
+}
+
 ScriptService::ScriptService()
 {
-    registerPlugin(std::make_shared<LuaScript>());
-    registerPlugin(std::make_shared<LuaJitScript>());
+    registerPluginOrReport<LuaScript>("Plugin::LuaScript");
+    registerPluginOrReport<LuaJitScript>("Plugin::LuaJitScript");
+}
+
+template <class T> void ScriptService::registerPluginOrReport(const char* className)
+{
+    try {
+        registerPlugin(std::make_shared<T>());
+    } catch (const std::exception& e) {
+        System::ErrorReport::showError("failed to register script plugin. [%s]\n\n%s", className, e.what());
+    }
 }
 
 ScriptService::~ScriptService() = default;
@@ -111,6 +176,22 @@ double runMovementScript(const Effect::ScriptMovement& movement, const Effect::E
     const auto plugin = service->findScriptPlugin(engine.empty() ? nullptr : engine.c_str());
     const auto instance = plugin->createMovementInstance(movement, item, &section, context);
     return instance->executeMovement(movement.getSource());
+}
+
+std::unique_ptr<Media::ResourceBuffer> runEffectScript(Effect::ScriptEffect& effect, Render::RenderContext& context,
+                                                       std::unique_ptr<Media::ResourceBuffer> image,
+                                                       const std::string& text)
+{
+    const auto* service = System::Singleton<ScriptService>::instance;
+    if (service == nullptr) {
+        throw System::Exception::fromMessage("Plugin::runEffectScript", "script service not created.");
+    }
+    const std::string& engine = effect.getCommonResource()->engine;
+    const auto plugin = service->findScriptPlugin(engine.empty() ? nullptr : engine.c_str());
+    const auto instance = plugin->createEffectInstance(effect, context);
+    instance->setObjectBuffer(std::move(image));
+    instance->executeEffect(text);
+    return instance->takeObjectBuffer();
 }
 
 } // namespace Plugin

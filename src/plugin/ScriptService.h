@@ -10,8 +10,12 @@
 
 namespace Effect {
 class EffectItemNumber;
+class ScriptEffect;
 class ScriptMovement;
 } // namespace Effect
+namespace Media {
+class ResourceBuffer;
+}
 namespace Render {
 struct ObjectSection;
 struct RenderContext;
@@ -37,6 +41,9 @@ public:
                                                                          const Effect::EffectItemNumber& item,
                                                                          const Render::ObjectSection* section,
                                                                          const Render::RenderContext& context) = 0;
+    // One run of an effect's script at the context, which the run may change.
+    virtual std::unique_ptr<ScriptPluginInstance> createEffectInstance(Effect::ScriptEffect& effect,
+                                                                       Render::RenderContext& context) = 0;
 
     const std::wstring version;
     const std::string key;
@@ -55,18 +62,34 @@ public:
                                                                  const Effect::EffectItemNumber& item,
                                                                  const Render::ObjectSection* section,
                                                                  const Render::RenderContext& context) override;
+    // "スクリプト制御" gets a restricted state of its own.
+    std::unique_ptr<ScriptPluginInstance> createEffectInstance(Effect::ScriptEffect& effect,
+                                                               Render::RenderContext& context) override;
 
     // Lock held: the state of the next nesting level; throws at the fifth level.
     lua_State* createLuaState();
+    // Lock held: a new state with only the base, table, string and math libraries and the host
+    // functions, owned by the caller, who closes it with closeOwnState.
+    lua_State* createLuaStateRestricted();
     // Lock held: the state of the innermost level goes back to the pool, or is forgotten when a
     // crash inside the library may have left it broken (it is then neither closed nor reused).
-    void releaseLuaState(bool broken);
+    // One that ran into the memory cap is closed and made again when next needed.
+    // One whose obj table a script spoiled is closed too.
+    void releaseLuaState(bool broken, bool spoiled = false);
+    void closeOwnState(lua_State* state, bool broken);
     int getDepth() const { return depth_; }
+
+    // Bytes a state may take beyond what it held after its libraries were opened; a script
+    // asking for more gets a memory error.
+    static inline long long memoryLimit = 1536ll << 20;
 
     // One lock for both engines: the current instance and library are process-wide.
     static std::recursive_mutex& lock();
 
 private:
+    lua_State* newState(const char* place);
+    void closeState(lua_State* state);
+
     std::vector<lua_State*> pool_;
     int depth_ = 0;
 };
@@ -97,6 +120,9 @@ public:
     std::shared_ptr<ScriptPlugin> findScriptPlugin(const char* name) const;
 
 private:
+    // A failure shows "failed to register script plugin." and start-up goes on without it.
+    template <class T> void registerPluginOrReport(const char* className);
+
     std::unordered_map<std::string, std::shared_ptr<ScriptPlugin>> plugins_;
 };
 
@@ -104,5 +130,10 @@ private:
 // movement's engine.
 double runMovementScript(const Effect::ScriptMovement& movement, const Effect::EffectItemNumber& item,
                          const Render::ObjectSection& section, const Render::RenderContext& context);
+// Runs an effect's script over the image through the process's script service; installed at
+// start-up as the script effects' runner.
+std::unique_ptr<Media::ResourceBuffer> runEffectScript(Effect::ScriptEffect& effect, Render::RenderContext& context,
+                                                       std::unique_ptr<Media::ResourceBuffer> image,
+                                                       const std::string& text);
 
 } // namespace Plugin

@@ -126,11 +126,14 @@ bool TrustModuleService::confirmTrust(const std::wstring& path, const std::wstri
         System::Log::warnW(confirmPlace, L"file not readable, not loaded: %s", path.c_str());
         return false;
     }
-    const auto found = entries_.find(key);
-    if (found != entries_.end()) {
-        found->second.seen = true;
-        if (found->second.trust != 0 && found->second.fingerprint.matches(current)) {
-            return true;
+    {
+        const std::lock_guard lock(entriesLock_);
+        const auto found = entries_.find(key);
+        if (found != entries_.end()) {
+            found->second.seen = true;
+            if (found->second.trust != 0 && found->second.fingerprint.matches(current)) {
+                return true;
+            }
         }
     }
     if (!question_) {
@@ -143,8 +146,22 @@ bool TrustModuleService::confirmTrust(const std::wstring& path, const std::wstri
         return false;
     }
     System::Log::infoW(confirmPlace, L"trusted: %s", path.c_str());
+    const std::lock_guard lock(entriesLock_);
     entries_[key] = TrustEntry{1, current, true, true};
     return true;
+}
+
+bool TrustModuleService::isTrusted(const std::wstring& path, const std::wstring& subFolder) const
+{
+    const std::wstring fileName = getFileName(path);
+    const std::wstring key = subFolder.empty() ? fileName : subFolder + L"\\" + fileName;
+    Fingerprint current;
+    if (!readFingerprint(path, current)) {
+        return false;
+    }
+    const std::lock_guard lock(entriesLock_);
+    const auto found = entries_.find(key);
+    return found != entries_.end() && found->second.trust != 0 && found->second.fingerprint.matches(current);
 }
 
 void TrustModuleService::saveFile()

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 
 namespace Plugin {
@@ -55,6 +56,8 @@ public:
     // this run and saved by saveFile; a no records nothing, so a stored 0 stays 0 and is asked
     // about again at every start.
     bool confirmTrust(const std::wstring& path, const std::wstring& subFolder);
+    // The decision already made for the file (this run or stored), without asking; any thread.
+    bool isTrusted(const std::wstring& path, const std::wstring& subFolder) const;
     // Writes the store when an answer was given or an entry's file was not met during this run;
     // otherwise the file stays untouched. Only entries met during this run are written. Failures
     // are logged; the store in memory stays.
@@ -66,6 +69,8 @@ public:
     static bool readFingerprint(const std::wstring& path, Fingerprint& fingerprint);
 
 private:
+    // Guards the entries against the script threads' isTrusted.
+    mutable std::mutex entriesLock_;
     std::map<std::wstring, TrustEntry> entries_;
     Question question_;
 };

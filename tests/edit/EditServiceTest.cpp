@@ -1,6 +1,7 @@
 #include "edit/EditService.h"
 #include "edit/EditTestSupport.h"
 #include "edit/Object.h"
+#include "effect/CarriedCode.h"
 #include "event/EventInstance.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/TempInstall.h"
@@ -252,6 +253,38 @@ TEST_F(EditServiceTest, SavingReportsItsRealResult)
     EXPECT_FALSE(service.getUndo().isModified());
     EXPECT_NE(TempInstall::read(target), "old");
     EXPECT_FALSE(std::filesystem::exists(target + L".tmp"));
+}
+
+TEST_F(EditServiceTest, ALoadedProjectsCodeIsAcceptedOnlyThroughTheHookAndSavesAreReportedWhileAccepted)
+{
+    const std::wstring path = write("code.svp2", goodScene);
+    std::vector<std::pair<std::wstring, bool>> asked;
+    std::vector<std::wstring> saved;
+    bool answer = false;
+    service.getHooks().acceptProjectCode = [&](const std::wstring& file, bool carriesCode) {
+        asked.emplace_back(file, carriesCode);
+        return answer;
+    };
+    service.getHooks().projectSaved = [&](const std::wstring& file) { saved.push_back(file); };
+    ASSERT_TRUE(service.loadProject(path, false, true));
+    EXPECT_EQ(asked, (std::vector<std::pair<std::wstring, bool>>{{path, false}}));
+    EXPECT_FALSE(Effect::CarriedCode::isAccepted());
+    // Saving a refused project does not make it one saved here.
+    EXPECT_TRUE(service.saveProject(path, false));
+    EXPECT_TRUE(saved.empty());
+
+    answer = true;
+    ASSERT_TRUE(service.loadProject(path, false, true));
+    EXPECT_TRUE(Effect::CarriedCode::isAccepted());
+    EXPECT_TRUE(service.saveProject(path, false));
+    EXPECT_EQ(saved, (std::vector<std::wstring>{path}));
+
+    // Without the hook a project that carries no code is accepted.
+    answer = false;
+    ASSERT_TRUE(service.loadProject(path, false, true));
+    service.getHooks().acceptProjectCode = nullptr;
+    ASSERT_TRUE(service.loadProject(path, false, true));
+    EXPECT_TRUE(Effect::CarriedCode::isAccepted());
 }
 
 TEST_F(EditServiceTest, SceneCommands)

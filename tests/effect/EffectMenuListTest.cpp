@@ -60,9 +60,9 @@ TEST_F(EffectMenuListTest, SelectorsListTheirEntriesInOrder)
         std::vector<std::wstring> expected;
     };
     // The built-in video filters come first, in registration order.
-    const std::vector<std::wstring> builtIns = {L"ぼかし",     L"レンズブラー", L"放射ブラー", L"方向ブラー",
-                                                L"境界ぼかし", L"座標",         L"拡大率",     L"透明度",
-                                                L"回転",       L"領域拡張",     L"反転"};
+    const std::vector<std::wstring> builtIns = {L"ぼかし",     L"レンズブラー",   L"放射ブラー", L"方向ブラー",
+                                                L"境界ぼかし", L"スクリプト制御", L"座標",       L"拡大率",
+                                                L"透明度",     L"回転",           L"領域拡張",   L"反転"};
     const auto withBuiltIns = [&builtIns](std::vector<std::wstring> rest) {
         rest.insert(rest.begin(), builtIns.begin(), builtIns.end());
         return rest;
@@ -116,8 +116,8 @@ TEST_F(EffectMenuListTest, EntriesCarryTheirLabelsAndStoredSettings)
     for (const std::wstring* label : registry->getEffectLabelList()) {
         labels.push_back(*label);
     }
-    EXPECT_THAT(labels,
-                ElementsAre(L"制御", L"オブジェクト制御", L"ぼかし", L"基本効果", L"装飾", L"音声", L"効果\\光"));
+    EXPECT_THAT(labels, ElementsAre(L"制御", L"オブジェクト制御", L"ぼかし", L"アニメーション効果", L"基本効果",
+                                    L"装飾", L"音声", L"効果\\光"));
 }
 
 } // namespace

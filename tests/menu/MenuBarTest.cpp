@@ -5,6 +5,8 @@
 #include "edit/Object.h"
 #include "edit/Scene.h"
 #include "menu/EtcMenu.h"
+#include "plugin/OutputPlugin.h"
+#include "plugin/OutputService.h"
 #include "support/DialogDriver.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/TempInstall.h"
@@ -207,6 +209,39 @@ TEST(RealInputMenuBar, FileKeysAndListsOpenProjects)
         EXPECT_FALSE(sceneDialog.empty());
         EXPECT_TRUE(Support::MessageBoxRecorder::instance().takeBoxes().empty()) << "saved: no discard question";
         EXPECT_EQ(scene().getLayer(3).objects.size(), 0u);
+
+        // Ctrl+S on the untitled project asks where to save it; the file reloads equal.
+        place(5, 10, 20);
+        const std::wstring saved = std::wstring(temp) + L"menu-save-test.svp2";
+        std::filesystem::remove(saved);
+        {
+            DialogDriver driver({[&](HWND dialog) {
+                HWND name = DialogDriver::findChild(dialog, 0x47c);
+                if (!name) {
+                    name = DialogDriver::findChild(dialog, 0x480);
+                }
+                ASSERT_NE(name, nullptr);
+                ::SetWindowTextW(name, saved.c_str());
+                DialogDriver::command(dialog, IDOK);
+            }});
+            RealInput::pressKeys({VK_CONTROL}, 'S');
+            RealInput::pump(200);
+        }
+        EXPECT_EQ(edit().getProject().path, saved);
+        ASSERT_TRUE(std::filesystem::exists(saved));
+        ASSERT_TRUE(edit().loadProject(saved, false, true));
+        ASSERT_EQ(scene().getLayer(5).objects.size(), 1u);
+        EXPECT_EQ(scene().getLayer(5).objects[0]->start, 10);
+        EXPECT_EQ(scene().getLayer(5).objects[0]->end, 20);
+        std::filesystem::remove(saved);
+
+        // The output submenu holds one item per writer, in registration order.
+        const auto& writers = System::Singleton<Plugin::OutputService>::instance->getPlugins();
+        ASSERT_FALSE(writers.empty());
+        for (const auto& writer : writers) {
+            EXPECT_NE(findCommand(window().getMenuBar(), writer->getName()), 0)
+                << std::string(writer->getName().begin(), writer->getName().end());
+        }
 
         {
             DialogDriver driver({[&](HWND dialog) {

@@ -4,8 +4,10 @@
 #include "effect/ScriptMovement.h"
 #include "plugin/LuaInstance.h"
 #include "plugin/ScriptService.h"
+#include "plugin/TrustModuleService.h"
 #include "render/RenderContext.h"
 #include "support/LogCapture.h"
+#include "support/LuaLibraries.h"
 #include "support/TempInstall.h"
 #include "system/Exception.h"
 #include "system/Singleton.h"
@@ -35,10 +37,7 @@ class LuaScriptTest : public ::testing::Test {
 protected:
     explicit LuaScriptTest(bool withLuaJit = true)
     {
-        std::filesystem::copy_file(testFolder() / L"lua.dll", install_.install() / L"lua.dll");
-        if (withLuaJit) {
-            std::filesystem::copy_file(testFolder() / L"luaJIT.dll", install_.install() / L"luaJIT.dll");
-        }
+        Support::copyLuaLibraries(install_.install(), withLuaJit);
         Effect::ScriptMovement::setRunner(&runMovementScript);
         object_->start = 0;
         object_->end = 59;
@@ -275,6 +274,29 @@ TEST_P(LuaScriptEngineTest, RequireFindsLuaModulesInTheScriptFolderOnly)
     }
     // Without a script folder nothing is found, not even beside the program.
     EXPECT_EQ(run("return pcall(require, 'outside') and 1 or 0", GetParam()), 0.0);
+}
+
+TEST_P(LuaScriptEngineTest, NativeModulesLoadOnlyWhenTheTrustStoreAcceptedThem)
+{
+    const std::filesystem::path folder = install_.data() / L"Script" / L"mods";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path module = folder / L"nativemod.dll";
+    std::filesystem::copy_file(testFolder() / L"nativemod.dll", module);
+    const System::SingletonHolder<TrustModuleService> holder;
+    TrustModuleService* trust = System::Singleton<TrustModuleService>::instance;
+    const auto required = [&](const std::wstring& directory) {
+        return run("local ok, e = pcall(require, 'nativemod') return ok and 1 or (e:match('trust store') and 2 or 3)",
+                   GetParam(), 15, {10, 20}, directory);
+    };
+    // Scripts elsewhere, and package.loadlib, load no native code.
+    EXPECT_EQ(required(install_.install().wstring()), 3.0);
+    EXPECT_EQ(run("return pcall(package.loadlib, 'nativemod.dll', 'luaopen_nativemod') and 1 or 0", GetParam(), 15,
+                  {10, 20}, folder.wstring()),
+              0.0);
+    EXPECT_EQ(required(folder.wstring()), 2.0);
+    trust->setQuestion([](const std::wstring& key) { return key == L"mods\\nativemod.dll"; });
+    ASSERT_TRUE(trust->confirmTrust(module.wstring(), L"mods"));
+    EXPECT_EQ(required(folder.wstring()), 1.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, LuaScriptEngineTest, ::testing::Values(L"lua", L"luaJIT"));

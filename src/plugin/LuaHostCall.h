@@ -1,0 +1,89 @@
+#pragma once
+
+#include "plugin/LuaInstance.h"
+
+#include <cstring>
+#include <exception>
+#include <string>
+
+// Every host function is split in two: the work, which may hold C++ objects and throw, runs
+// inside a try; the Lua error, a longjmp through the library, is raised only after it returned,
+// from a frame that holds nothing to destroy.
+namespace Plugin {
+
+// The registry entry that keeps the base library's rawset for the host, whatever the script
+// does with the global.
+inline constexpr const char* rawSetKey = "host.rawset";
+
+struct HostError {
+    char text[512];
+
+    void set(const char* message)
+    {
+        std::strncpy(text, message, sizeof(text) - 1);
+        text[sizeof(text) - 1] = '\0';
+    }
+};
+
+// Results pushed, or -1 with the error text set.
+using HostWork = int (*)(lua_State*, const LuaFunctions&, HostError&);
+
+inline int runHostWork(lua_State* state, HostWork work, HostError& error) noexcept
+{
+    try {
+        return work(state, LuaInstance::currentLibrary(), error);
+    } catch (const std::exception& e) {
+        error.set(e.what());
+    } catch (...) {
+        error.set("unknown host error");
+    }
+    return -1;
+}
+
+template <HostWork work> int hostFunction(lua_State* state)
+{
+    HostError error;
+    const int results = runHostWork(state, work, error);
+    if (results < 0) {
+        return LuaInstance::currentLibrary().luaL_error(state, "%s", error.text);
+    }
+    return results;
+}
+
+// Argument readers that check without raising, so that no Lua error leaves the work's frames.
+inline bool readNumber(lua_State* state, const LuaFunctions& lua, int index, double& value, HostError& error)
+{
+    if (!lua.lua_isnumber(state, index)) {
+        const std::string text = "bad argument #" + std::to_string(index) + " (number expected)";
+        error.set(text.c_str());
+        return false;
+    }
+    value = lua.lua_tonumber(state, index);
+    return true;
+}
+
+inline bool readInteger(lua_State* state, const LuaFunctions& lua, int index, long long& value, HostError& error)
+{
+    if (!lua.lua_isnumber(state, index)) {
+        const std::string text = "bad argument #" + std::to_string(index) + " (number expected)";
+        error.set(text.c_str());
+        return false;
+    }
+    value = lua.lua_tointeger(state, index);
+    return true;
+}
+
+inline bool readString(lua_State* state, const LuaFunctions& lua, int index, std::string& value, HostError& error)
+{
+    if (!lua.lua_isstring(state, index)) {
+        const std::string text = "bad argument #" + std::to_string(index) + " (string expected)";
+        error.set(text.c_str());
+        return false;
+    }
+    size_t length = 0;
+    const char* text = lua.lua_tolstring(state, index, &length);
+    value.assign(text, length);
+    return true;
+}
+
+} // namespace Plugin

@@ -1,0 +1,88 @@
+#include "plugin/ProjectTrust.h"
+
+#include "support/TempInstall.h"
+#include "system/ErrorReport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace Plugin;
+
+namespace {
+
+// The trust question answered by the test, counted.
+class ProjectTrustTest : public ::testing::Test {
+protected:
+    ProjectTrustTest()
+    {
+        System::ErrorReport::Reporters reporters;
+        reporters.confirm = [this](const std::wstring&) {
+            ++questions;
+            return answer;
+        };
+        System::ErrorReport::setReporters(std::move(reporters));
+    }
+    ~ProjectTrustTest() override { System::ErrorReport::setReporters({}); }
+
+    std::wstring project(const std::string& content)
+    {
+        const auto path = install_.install() / L"projects" / (L"p" + std::to_wstring(++serial_) + L".svp2");
+        TempInstall::write(path, content);
+        return path.wstring();
+    }
+
+    std::filesystem::path store() const { return install_.data() / L"project_trust.txt"; }
+
+    TempInstall install_;
+    int serial_ = 0;
+    int questions = 0;
+    bool answer = false;
+};
+
+TEST_F(ProjectTrustTest, AProjectFromElsewhereIsAskedAboutUntilAccepted)
+{
+    const std::wstring foreign = project("[project]\nforeign");
+    EXPECT_FALSE(ProjectTrust::accept(foreign, true));
+    EXPECT_FALSE(ProjectTrust::accept(foreign, true));
+    EXPECT_EQ(questions, 2);
+    answer = true;
+    EXPECT_TRUE(ProjectTrust::accept(foreign, true));
+    answer = false;
+    // Accepted once: known by its content from now on, under any name.
+    EXPECT_TRUE(ProjectTrust::accept(foreign, true));
+    EXPECT_TRUE(ProjectTrust::accept(project("[project]\nforeign"), true));
+    EXPECT_EQ(questions, 3);
+    // The same name with other content is a new project.
+    TempInstall::write(foreign, "[project]\nchanged");
+    EXPECT_FALSE(ProjectTrust::accept(foreign, true));
+    EXPECT_EQ(questions, 4);
+}
+
+TEST_F(ProjectTrustTest, ProjectsSavedHereAndProjectsWithoutCodeAreNotAskedAbout)
+{
+    const std::wstring saved = project("[project]\nsaved here");
+    ProjectTrust::remember(saved);
+    EXPECT_TRUE(ProjectTrust::accept(saved, true));
+    EXPECT_TRUE(ProjectTrust::accept(project("[project]\nno code"), false));
+    EXPECT_EQ(questions, 0);
+    // A file that cannot be read is not accepted, and not asked about.
+    EXPECT_FALSE(ProjectTrust::accept(saved + L".missing", true));
+    EXPECT_EQ(questions, 0);
+}
+
+TEST_F(ProjectTrustTest, TheStoreKeepsOnlyHashesAndTheMostRecentOnes)
+{
+    TempInstall::write(store(), "garbage\r\n" + std::string(64, 'g') + "\r\n" + std::string(100000, 'a') + "\n");
+    const std::wstring first = project("[project]\nfirst");
+    ProjectTrust::remember(first);
+    EXPECT_TRUE(ProjectTrust::accept(first, true));
+    for (size_t i = 0; i < ProjectTrust::maxRemembered; ++i) {
+        ProjectTrust::remember(project("[project]\n" + std::to_string(i)));
+    }
+    EXPECT_LE(std::filesystem::file_size(store()), ProjectTrust::maxRemembered * 66);
+    EXPECT_FALSE(ProjectTrust::accept(first, true));
+    EXPECT_EQ(questions, 1);
+}
+
+} // namespace
