@@ -7,6 +7,7 @@
 #include "effect/BokehFilter.h"
 #include "effect/BorderBlurFilter.h"
 #include "effect/BuiltinMovements.h"
+#include "effect/FigureLoad.h"
 #include "effect/GroupAudioControl.h"
 #include "effect/GroupControl.h"
 #include "effect/ModelLoad.h"
@@ -41,8 +42,8 @@ constexpr BuiltinEffect builtinEffects[] = {
     {L"画像ファイル", nullptr}, // ImageLoad
     {L"音声ファイル", nullptr}, // AudioLoad
     {ModelLoad::effectName, &add<ModelLoad>},
-    {L"テキスト", nullptr},           // TextInput
-    {L"図形", nullptr},               // FigureLoad
+    {L"テキスト", nullptr}, // TextInput
+    {FigureLoad::effectName, &add<FigureLoad>},
     {L"シーン", nullptr},             // SceneLoad
     {L"フレームバッファ", nullptr},   // FrameLoad
     {L"オーディオバッファ", nullptr}, // AudioBufferLoad
