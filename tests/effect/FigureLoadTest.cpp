@@ -2,6 +2,7 @@
 
 #include "edit/Object.h"
 #include "edit/Scene.h"
+#include "effect/EffectItemMaskSelect.h"
 #include "media/ResourceBuffer.h"
 #include "render/RenderContext.h"
 #include "support/Direct2DFixture.h"
@@ -159,6 +160,28 @@ TEST_F(FigureLoadTest, ABrokenSvgIsRefusedAndTheListFigureComesBack)
     EXPECT_EQ(figure->figure.index, 1);
     EXPECT_TRUE(figure->figure.path.empty());
     EXPECT_NE(draw(20, 0), nullptr);
+}
+
+// Mask selections draw their figure filled, in white, at the size the effect asks for.
+TEST_F(FigureLoadTest, AMaskFigureIsFilledWhiteAtTheAskedSize)
+{
+    Effect::EffectItem::ItemList items;
+    Effect::EffectItemMaskSelect mask{items, L"マスクの種類", nullptr};
+    mask.fromString("円");
+    ASSERT_GE(mask.figure, 0);
+    Render::RenderContext context;
+    context.scene = &scene;
+    std::shared_ptr<Media::ResourceBuffer> image;
+    {
+        const auto lock = service().context->lock();
+        image = mask.getMaskImage(context, 41, 41);
+    }
+    ASSERT_NE(image, nullptr);
+    const auto disk = [](float x, float y) {
+        const float d = std::hypot(x - 20.5f, y - 20.5f);
+        return d < 19.5f ? 1.0f : d > 21.5f ? 0.0f : 0.5f;
+    };
+    expectCoverage(*image, disk, {1, 1, 1, 1});
 }
 
 } // namespace
