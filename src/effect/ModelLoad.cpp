@@ -4,6 +4,8 @@
 #include "cache/ModelCache.h"
 #include "cache/VramCache.h"
 #include "edit/Object.h"
+#include "effect/InputMovieEffect.h"
+#include "effect/MovieLoad.h"
 #include "media/ModelBuffer.h"
 #include "media/ModelLoaderObj.h"
 #include "media/ResourceBuffer.h"
@@ -98,6 +100,9 @@ bool ModelLoad::isDropFileSupported(const std::wstring& path) const
 
 bool ModelLoad::procItemEvent(const ItemEvent& event)
 {
+    if (event.type == ItemEvent::ShowFileInformation) {
+        return showInformationTip(file.path);
+    }
     if (event.type != ItemEvent::FileGiven) {
         return false;
     }
@@ -105,6 +110,11 @@ bool ModelLoad::procItemEvent(const ItemEvent& event)
         file.path = System::FileName::makeExpandedPath(*path);
     }
     return true;
+}
+
+bool ModelLoad::openFileItemControl(SettingPanel& panel)
+{
+    return installInformationHook(panel, file);
 }
 
 std::wstring ModelLoad::getDisplayName() const

@@ -27,6 +27,8 @@ public:
     bool procItemEvent(const ItemEvent& event) override;
     // The file name, or the effect's name without a file.
     std::wstring getDisplayName() const override;
+    // The path shows as a tooltip over the file item.
+    bool openFileItemControl(SettingPanel& panel) override;
 
     // Hands every non-empty mesh to the output effect with the mesh's texture or colour, its
     // scale on the zoom and its opacity on the alpha; the context is the call's own copy.
