@@ -3,6 +3,7 @@
 #include "app/MediaInputHooks.h"
 #include "app/PanelPlaceholders.h"
 #include "cache/CacheService.h"
+#include "cache/ModelCache.h"
 #include "component/EditComponent.h"
 #include "component/EditLayerObjectControl.h"
 #include "component/EffectItemChoiceControls.h"
@@ -18,12 +19,14 @@
 #include "edit/RegistryLookup.h"
 #include "edit/Scene.h"
 #include "effect/EffectService.h"
+#include "effect/ModelFileLoad.h"
 #include "effect/ScriptEffect.h"
 #include "effect/ScriptMovement.h"
 #include "event/EventService.h"
 #include "media/Direct2DService.h"
 #include "media/Direct3DService.h"
 #include "media/ImageService.h"
+#include "media/ModelBuffer.h"
 #include "media/XAudio2Service.h"
 #include "menu/MenuBar.h"
 #include "plugin/FilterPluginService.h"
@@ -272,6 +275,12 @@ void startServices(ServiceList& services)
     // The caches, with the readers' and writers' shared buffers.
     services.hold<Cache::CacheService>();
     Cache::setSceneLookup(findSceneSource);
+    System::Singleton<Cache::CacheService>::instance->getModelCache().setModelLoader(
+        [](const std::wstring& path, bool adjust) {
+            std::shared_ptr<Media::ModelBuffer> model = Effect::loadModelFile(path, adjust);
+            const int64_t size = model ? model->getCacheSize() : 0;
+            return Cache::ModelCache::Loaded{std::move(model), size};
+        });
     services.hold<Effect::EffectService>();
     // The project model finds effects through the registry from here on.
     services.hold<Edit::RegistryLookup>();

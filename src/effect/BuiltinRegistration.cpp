@@ -8,9 +8,11 @@
 #include "effect/BokehFilter.h"
 #include "effect/BorderBlurFilter.h"
 #include "effect/BuiltinMovements.h"
+#include "effect/FigureLoad.h"
 #include "effect/GroupAudioControl.h"
 #include "effect/GroupControl.h"
 #include "effect/ImageLoad.h"
+#include "effect/ModelLoad.h"
 #include "effect/MovieLoad.h"
 #include "effect/OutputEffects.h"
 #include "effect/ParticleOutput.h"
@@ -44,9 +46,9 @@ constexpr BuiltinEffect builtinEffects[] = {
     {MovieLoad::effectName, &add<MovieLoad>},
     {ImageLoad::effectName, &add<ImageLoad>},
     {AudioLoad::effectName, &add<AudioLoad>},
-    {L"モデルファイル", nullptr}, // ModelLoad
-    {L"テキスト", nullptr},       // TextInput
-    {L"図形", nullptr},           // FigureLoad
+    {ModelLoad::effectName, &add<ModelLoad>},
+    {L"テキスト", nullptr}, // TextInput
+    {FigureLoad::effectName, &add<FigureLoad>},
     {SceneLoad::effectName, &add<SceneLoad>},
     {FrameLoad::effectName, &add<FrameLoad>},
     {AudioBufferLoad::effectName, &add<AudioBufferLoad>},
@@ -103,10 +105,10 @@ constexpr BuiltinEffect builtinEffects[] = {
     {TempDraw::effectName, &add<TempDraw>},
     {ImageLoop::effectName, &add<ImageLoop>},
     {ObjectDivide::effectName, &add<ObjectDivide>},
-    {L"フェード", nullptr},                   // FadeFilter
-    {L"ワイプ", nullptr},                     // WipeFilter
-    {L"シーンチェンジ", nullptr},             // SceneChange
-    {L"振動", nullptr},                       // QuakeFilter
+    {L"フェード", nullptr},       // FadeFilter
+    {L"ワイプ", nullptr},         // WipeFilter
+    {L"シーンチェンジ", nullptr}, // SceneChange
+    {L"振動", nullptr},           // QuakeFilter
     {ScriptEdit::effectName, &add<ScriptEdit>},
     {L"並行光源(カメラ制御)", nullptr},       // CameraLight
     {L"環境光(カメラ制御)", nullptr},         // CameraLightAmbient
