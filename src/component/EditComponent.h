@@ -62,6 +62,11 @@ public:
     bool updateVerticalScroll(int firstLayer, bool force);
     bool updateHorizontalScroll(int64_t firstFrame, bool force);
     void setZoom(const Edit::FrameZoom& zoom);
+    // One zoom level in (positive) or out; the ends keep their zoom.
+    void stepZoomBy(int steps);
+    // The tempo grid and waveform switches of the window menu and the Display menu.
+    void toggleTempoGrid();
+    void toggleWaveform();
     static Edit::FrameZoom stepZoom(int value, int steps);
     void zoomAround(const Edit::FrameZoom& zoom, int64_t anchorFrame);
     void setView(int firstLayer, int64_t firstFrame, int64_t cursor);

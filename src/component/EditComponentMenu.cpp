@@ -20,23 +20,28 @@ void check(const Window::MenuItem& item, bool checked)
 
 } // namespace
 
+void EditComponent::toggleTempoGrid()
+{
+    Edit::EditCommand::setTempoGrid(settings.tempoGrid, !settings.tempoGrid);
+    procPaint();
+}
+
+void EditComponent::toggleWaveform()
+{
+    Edit::EditCommand::setWaveform(settings.displayWaveform, !settings.displayWaveform);
+    procPaint();
+}
+
+void EditComponent::stepZoomBy(int steps)
+{
+    setZoom(stepZoom(view().zoom.value, steps));
+}
+
 void EditComponent::createWindowMenu(Window::BaseMenu& menu)
 {
     auto* timeline = this;
-    check(menu.insertItem(L"グリッド(BPM)の表示",
-                          [timeline] {
-                              Edit::EditCommand::setTempoGrid(timeline->settings.tempoGrid,
-                                                              !timeline->settings.tempoGrid);
-                              timeline->procPaint();
-                          }),
-          settings.tempoGrid);
-    check(menu.insertItem(L"音声波形の表示",
-                          [timeline] {
-                              Edit::EditCommand::setWaveform(timeline->settings.displayWaveform,
-                                                             !timeline->settings.displayWaveform);
-                              timeline->procPaint();
-                          }),
-          settings.displayWaveform);
+    check(menu.insertItem(L"グリッド(BPM)の表示", [timeline] { timeline->toggleTempoGrid(); }), settings.tempoGrid);
+    check(menu.insertItem(L"音声波形の表示", [timeline] { timeline->toggleWaveform(); }), settings.displayWaveform);
     menu.insertSeparator();
 
     Window::BaseMenu options(menu, L"オプション");

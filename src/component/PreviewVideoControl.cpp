@@ -65,6 +65,9 @@ Anchor::AnchorControl::Hooks PreviewVideoControl::makeHooks()
             undoService->pushEffectUpdate(effect);
         }
     };
+    hooks.clickSelectObject = [this](const Anchor::ObjectPtr& object, bool withGroup) {
+        edit_.clickSelectObject(this, object, withGroup);
+    };
     hooks.toggleClippingView = [] {
         if (const auto* display = System::Singleton<Render::DisplaySettings>::instance) {
             Edit::EditCommand::setVisibleClippingObjectView(display->visibleClippingObject == 0);
@@ -108,6 +111,12 @@ bool PreviewVideoControl::procDragKeyDown(int key)
 void PreviewVideoControl::procKeyRelease()
 {
     endDrag();
+    clearClickSelection();
+}
+
+void PreviewVideoControl::clearClickSelection()
+{
+    edit_.clickClearSelection(this);
 }
 
 void PreviewVideoControl::procLeftButtonDown(int x, int y)
@@ -131,6 +140,7 @@ void PreviewVideoControl::procMouseLeave()
 void PreviewVideoControl::procCaptureLost()
 {
     endDrag();
+    clearClickSelection();
     // The hover follows the pointer again from where the drag left it.
     POINT point{};
     if (::GetCursorPos(&point) && ::ScreenToClient(hwnd, &point)) {

@@ -41,6 +41,8 @@ public:
 
 private:
     Hooks makeHooks();
+    // A click selection lives while Ctrl is held; a lost capture or the key's release ends it.
+    void clearClickSelection();
     void drawImage(ID2D1Bitmap* bitmap, const D2D1_RECT_F& at, bool smooth);
 
     PreviewControl& picture_;

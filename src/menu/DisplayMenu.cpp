@@ -1,5 +1,6 @@
 #include "menu/DisplayMenu.h"
 
+#include "component/EditComponent.h"
 #include "component/PreviewEditComponent.h"
 #include "edit/EditCommand.h"
 #include "edit/EditService.h"
@@ -21,6 +22,11 @@ namespace {
 Component::PreviewEditComponent* preview()
 {
     return System::Singleton<Component::PreviewEditComponent>::instance;
+}
+
+Component::EditComponent* timeline()
+{
+    return System::Singleton<Component::EditComponent>::instance;
 }
 
 Render::DisplaySettings* display()
@@ -134,12 +140,41 @@ void DisplayMenu::addPreviewZoom()
     }
 }
 
+void DisplayMenu::addTimelineZoom()
+{
+    Window::BaseMenu zoom(menu_, L"レイヤー編集の拡大表示");
+    for (const bool in : {true, false}) {
+        add(
+            zoom, in ? L"ズームイン(レイヤー)" : L"ズームアウト(レイヤー)",
+            [in] {
+                if (auto* window = timeline()) {
+                    window->stepZoomBy(in ? 1 : -1);
+                }
+            },
+            in ? VK_OEM_7 : VK_OEM_5);
+    }
+}
+
+void DisplayMenu::addTimelineToggle(const wchar_t* caption, void (Component::EditComponent::*toggle)(),
+                                    int Component::EditComponent::Settings::*setting)
+{
+    const Window::TopMenuItem item = add(menu_, caption, [toggle] {
+        if (auto* window = timeline()) {
+            (window->*toggle)();
+        }
+    });
+    windows_.setCheckCallback(item.item, [setting] { return timeline() && timeline()->settings.*setting != 0; });
+}
+
 void DisplayMenu::createMenu()
 {
     addWindowItems();
     menu_.insertSeparator();
     addPreviewZoom();
+    addTimelineZoom();
     menu_.insertSeparator();
+    addTimelineToggle(L"グリッド(BPM)の表示", &Component::EditComponent::toggleTempoGrid,
+                      &Component::EditComponent::Settings::tempoGrid);
     struct Toggle {
         const wchar_t* caption;
         int Render::DisplaySettings::*setting;
@@ -148,11 +183,18 @@ void DisplayMenu::createMenu()
     const Toggle toggles[] = {
         {L"グリッド(XY軸)の表示", &Render::DisplaySettings::gridXY, &Edit::EditCommand::setGridXY},
         {L"グリッド(カメラ制御)の表示", &Render::DisplaySettings::cameraGrid, &Edit::EditCommand::setCameraGrid},
+        {nullptr, nullptr, nullptr},
         {L"編集視点(カメラ制御)表示", &Render::DisplaySettings::cameraFreeView, &Edit::EditCommand::setCameraFreeView},
         {L"クリッピングオブジェクトの視覚化", &Render::DisplaySettings::visibleClippingObject,
          &Edit::EditCommand::setVisibleClippingObjectView},
     };
     for (const Toggle& toggle : toggles) {
+        // The timeline's waveform switch stands between the preview's switches.
+        if (!toggle.caption) {
+            addTimelineToggle(L"音声波形の表示", &Component::EditComponent::toggleWaveform,
+                              &Component::EditComponent::Settings::displayWaveform);
+            continue;
+        }
         const Window::TopMenuItem item = add(menu_, toggle.caption, [toggle] {
             if (const auto* settings = display()) {
                 toggle.command(settings->*toggle.setting == 0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "component/EditComponent.h"
 #include "menu/MenuBase.h"
 #include "window/WindowMenuManager.h"
 
@@ -30,6 +31,9 @@ private:
                             int32_t shortcut = 0);
     void addWindowItems();
     void addPreviewZoom();
+    void addTimelineZoom();
+    void addTimelineToggle(const wchar_t* caption, void (Component::EditComponent::*toggle)(),
+                           int Component::EditComponent::Settings::*setting);
 
     Window::WindowService& windows_;
     Window::WindowMenu& menu_;
