@@ -285,7 +285,7 @@ TEST_F(PreviewMenuTest, DroppedProjectsOpenAndFilesFindTheFirstFreeLayer)
         Window::DropInfo refused;
         refused.files = {L"C:\\a.svl2", L"C:\\b.svl2"};
         EXPECT_FALSE(preview().procDragOver(0, 0, refused));
-        refused.files = {L"C:\\a.txt"};
+        refused.files = {L"C:\\a.xyz"};
         EXPECT_FALSE(preview().procDragOver(0, 0, refused));
         Window::DropInfo project;
         project.files = {L"C:\\none\\PROJECT.SVP2", L"C:\\a.txt"};
