@@ -9,6 +9,12 @@
 
 namespace Media {
 
+std::recursive_mutex& direct2DDrawLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
 namespace {
 
 constexpr const char* place = "Media::Direct2DService::Direct2DService";

@@ -12,6 +12,11 @@
 
 namespace Media {
 
+// Every Direct2D drawing of the process, window targets on the UI thread and picture targets on
+// the render workers, runs one at a time under this lock: Wine's Direct2D draws through a
+// Direct3D device that two threads must not drive at once.
+std::recursive_mutex& direct2DDrawLock();
+
 // The process-wide Direct2D factory (multi-threaded) and DirectWrite factory (shared). Created at
 // start-up before the Direct3D service by its singleton holder, on the UI thread; the factories
 // themselves may be used from any thread.

@@ -108,10 +108,6 @@ public:
 
     const Gpu::QuadGeometry& quads() const { return *quadGeometry; }
 
-    // Direct2D cannot draw on this device: it draws into WIC bitmaps (32bppPBGRA) under this lock,
-    // the stand-in of the Direct2D multithread lock, and the pixels are uploaded into a
-    // B8G8R8A8 texture of the same size here.
-    std::mutex direct2DLock;
     void uploadBitmap(IWICBitmapSource* bitmap, Gpu::Texture& texture);
 
 private:

@@ -1,5 +1,6 @@
 #include "media/RenderTarget.h"
 
+#include "media/Direct2DService.h"
 #include "system/Exception.h"
 
 namespace Media {
@@ -18,6 +19,7 @@ RenderTarget::RenderTarget() = default;
 void RenderTarget::beginDraw()
 {
     if (owner->count == 0) {
+        direct2DDrawLock().lock();
         owner->target->BeginDraw();
     }
     ++owner->count;
@@ -27,6 +29,7 @@ void RenderTarget::endDraw()
 {
     if (--owner->count == 0) {
         const HRESULT hr = owner->target->EndDraw(nullptr, nullptr);
+        direct2DDrawLock().unlock();
         if (FAILED(hr)) {
             throw System::Exception::fromHResult("target->EndDraw", "Media::RenderTarget::endDraw", hr);
         }

@@ -1,5 +1,7 @@
 #include "media/RenderTargetDirect3D.h"
 
+#include "media/Direct2DService.h"
+
 #include "media/ImageService.h"
 #include "media/ResourceBuffer.h"
 #include "resource/ResourceService.h"
@@ -53,7 +55,7 @@ RenderTargetDirect3D::~RenderTargetDirect3D() = default;
 
 void RenderTargetDirect3D::beginDraw()
 {
-    Direct3D.direct2DLock.lock();
+    direct2DDrawLock().lock();
     target->BeginDraw();
     target->Clear(D2D1::ColorF(0, 0, 0, 0));
 }
@@ -61,9 +63,8 @@ void RenderTargetDirect3D::beginDraw()
 void RenderTargetDirect3D::endDraw(bool upload)
 {
     struct Unlock {
-        std::mutex& lock;
-        ~Unlock() { lock.unlock(); }
-    } unlock{Direct3D.direct2DLock};
+        ~Unlock() { direct2DDrawLock().unlock(); }
+    } unlock;
     const HRESULT hr = target->EndDraw();
     if (!upload) {
         return;

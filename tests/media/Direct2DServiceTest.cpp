@@ -148,7 +148,7 @@ TEST_F(Direct2DServiceTest, BitmapDrawnByDirect2DIsUploadedIntoATexture)
     Media::Direct3DService direct3D(config, store);
     BitmapTarget bitmap(4, 4);
     {
-        std::lock_guard lock(direct3D.direct2DLock);
+        std::lock_guard lock(Media::direct2DDrawLock());
         auto green = brush(bitmap.target.Get(), 0, 1, 0);
         bitmap.target->BeginDraw();
         bitmap.target->FillRectangle(D2D1::RectF(1, 1, 3, 3), green.Get());

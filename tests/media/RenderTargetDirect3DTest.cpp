@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <stdexcept>
 
 using Microsoft::WRL::ComPtr;
@@ -83,8 +85,15 @@ TEST_F(RenderTargetDirect3DTest, ThrowingDrawEndsTheDrawAndLeavesTheLock)
             throw std::runtime_error("drawing failed");
         },
         std::runtime_error);
-    ASSERT_TRUE(service().direct2DLock.try_lock());
-    service().direct2DLock.unlock();
+    // Released on unwinding: another thread can take it (the lock is recursive for its holder).
+    bool taken = false;
+    std::thread([&] {
+        taken = Media::direct2DDrawLock().try_lock();
+        if (taken) {
+            Media::direct2DDrawLock().unlock();
+        }
+    }).join();
+    ASSERT_TRUE(taken);
     // The target still draws afterwards.
     {
         Media::RenderTargetDirect3D::DrawScope scope(*target);
