@@ -12,6 +12,7 @@
 #include "effect/OutputEffects.h"
 #include "effect/ParticleOutput.h"
 #include "effect/ScriptEdit.h"
+#include "effect/TextInput.h"
 
 #include <cassert>
 
@@ -36,11 +37,11 @@ template <class T> std::shared_ptr<EffectBase> add(EffectService& registry)
 // A class not built yet still takes its index, so the default orders of the others, which the
 // main settings file keeps, do not move when it arrives.
 constexpr BuiltinEffect builtinEffects[] = {
-    {L"動画ファイル", nullptr},       // MovieLoad
-    {L"画像ファイル", nullptr},       // ImageLoad
-    {L"音声ファイル", nullptr},       // AudioLoad
-    {L"モデルファイル", nullptr},     // ModelLoad
-    {L"テキスト", nullptr},           // TextInput
+    {L"動画ファイル", nullptr},   // MovieLoad
+    {L"画像ファイル", nullptr},   // ImageLoad
+    {L"音声ファイル", nullptr},   // AudioLoad
+    {L"モデルファイル", nullptr}, // ModelLoad
+    {TextInput::effectName, &add<TextInput>},
     {L"図形", nullptr},               // FigureLoad
     {L"シーン", nullptr},             // SceneLoad
     {L"フレームバッファ", nullptr},   // FrameLoad

@@ -194,4 +194,17 @@ std::unique_ptr<Media::ResourceBuffer> runEffectScript(Effect::ScriptEffect& eff
     return instance->takeObjectBuffer();
 }
 
+std::wstring runTextScript(Effect::ScriptEffect& effect, Render::RenderContext& context, const std::string& code)
+{
+    const auto* service = System::Singleton<ScriptService>::instance;
+    if (service == nullptr) {
+        throw System::Exception::fromMessage("Plugin::runTextScript", "script service not created.");
+    }
+    const std::string& engine = effect.getCommonResource()->engine;
+    const auto plugin = service->findScriptPlugin(engine.empty() ? nullptr : engine.c_str());
+    const auto instance = plugin->createEffectInstance(effect, context);
+    instance->executeEffect(code);
+    return instance->messageText;
+}
+
 } // namespace Plugin
