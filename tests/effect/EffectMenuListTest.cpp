@@ -70,7 +70,7 @@ TEST_F(EffectMenuListTest, SelectorsListTheirEntriesInOrder)
     const Case cases[] = {
         // The object menus: inputs, controls (the built-in group controls among them), object
         // aliases and outputs that bring their input.
-        {200, 0, {L"制御", L"グループ制御", L"グループ制御(音声)", L"入力", L"粒子出力", L"字幕"}},
+        {200, 0, {L"制御", L"テキスト", L"グループ制御", L"グループ制御(音声)", L"入力", L"粒子出力", L"字幕"}},
         // An object's effect menu: filters and effect aliases that fit its media. An alias whose
         // effect is not registered fits no media but 0.
         {201, 1, withBuiltIns({L"映像フィルタ", L"両用フィルタ", L"光"})},
