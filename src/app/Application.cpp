@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "app/MediaInputHooks.h"
 #include "app/PanelPlaceholders.h"
 #include "cache/CacheService.h"
 #include "dialog/ConfirmTrustModule.h"
@@ -262,6 +263,7 @@ void startServices(ServiceList& services)
     System::Singleton<Edit::EditService>::instance->getHooks().acceptProjectCode = &Plugin::ProjectTrust::accept;
     System::Singleton<Edit::EditService>::instance->getHooks().projectSaved = &Plugin::ProjectTrust::remember;
     System::Singleton<Effect::EffectService>::instance->getPaletteManager().setUpdateScope(runPaletteUpdate);
+    installMediaInputHooks(*System::Singleton<Edit::EditService>::instance);
     // The render service, then the panels, which until they exist leave their places empty. The
     // preview's display switches stand first, as the render service reads them.
     services.hold<Render::DisplaySettings>();
@@ -299,6 +301,7 @@ void stopServices()
         playback->stop(false);
     }
     removeSceneRenderers();
+    removeMediaInputHooks();
     if (auto* render = System::Singleton<Render::RenderService>::instance) {
         render->stop();
     }

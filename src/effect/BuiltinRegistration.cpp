@@ -1,5 +1,6 @@
 #include "effect/EffectService.h"
 
+#include "effect/AudioFilters.h"
 #include "effect/AudioOutputs.h"
 #include "effect/BasicEffects.h"
 #include "effect/BlurFilter.h"
@@ -9,8 +10,12 @@
 #include "effect/BuiltinMovements.h"
 #include "effect/GroupAudioControl.h"
 #include "effect/GroupControl.h"
+#include "effect/ImageLoad.h"
+#include "effect/MovieLoad.h"
 #include "effect/OutputEffects.h"
 #include "effect/ParticleOutput.h"
+#include "effect/PlacementFilters.h"
+#include "effect/SceneInputs.h"
 #include "effect/ScriptEdit.h"
 #include "effect/TextInput.h"
 
@@ -37,16 +42,16 @@ template <class T> std::shared_ptr<EffectBase> add(EffectService& registry)
 // A class not built yet still takes its index, so the default orders of the others, which the
 // main settings file keeps, do not move when it arrives.
 constexpr BuiltinEffect builtinEffects[] = {
-    {L"動画ファイル", nullptr},   // MovieLoad
-    {L"画像ファイル", nullptr},   // ImageLoad
-    {L"音声ファイル", nullptr},   // AudioLoad
+    {MovieLoad::effectName, &add<MovieLoad>},
+    {ImageLoad::effectName, &add<ImageLoad>},
+    {AudioLoad::effectName, &add<AudioLoad>},
     {L"モデルファイル", nullptr}, // ModelLoad
     {TextInput::effectName, &add<TextInput>},
-    {L"図形", nullptr},               // FigureLoad
-    {L"シーン", nullptr},             // SceneLoad
-    {L"フレームバッファ", nullptr},   // FrameLoad
-    {L"オーディオバッファ", nullptr}, // AudioBufferLoad
-    {L"直前オブジェクト", nullptr},   // BeforeObjectLoad
+    {L"図形", nullptr}, // FigureLoad
+    {SceneLoad::effectName, &add<SceneLoad>},
+    {FrameLoad::effectName, &add<FrameLoad>},
+    {AudioBufferLoad::effectName, &add<AudioBufferLoad>},
+    {BeforeObjectLoad::effectName, &add<BeforeObjectLoad>},
     {VideoOutput::effectName, &add<VideoOutput>},
     {AudioOutput::effectName, &add<AudioOutput>},
     {MovieOutput::effectName, &add<MovieOutput>},
@@ -96,13 +101,13 @@ constexpr BuiltinEffect builtinEffects[] = {
     {L"インターレース解除", nullptr},         // DeinterlaceFilter
     {L"ノイズ", nullptr},                     // NoiseFilter
     {L"モザイク", nullptr},                   // MosaicFilter
-    {L"オフスクリーン描画", nullptr},         // TempDraw
-    {L"画像ループ", nullptr},                 // ImageLoop
-    {L"オブジェクト分割", nullptr},           // ObjectDivide
-    {L"フェード", nullptr},                   // FadeFilter
-    {L"ワイプ", nullptr},                     // WipeFilter
-    {L"シーンチェンジ", nullptr},             // SceneChange
-    {L"振動", nullptr},                       // QuakeFilter
+    {TempDraw::effectName, &add<TempDraw>},
+    {ImageLoop::effectName, &add<ImageLoop>},
+    {ObjectDivide::effectName, &add<ObjectDivide>},
+    {L"フェード", nullptr},       // FadeFilter
+    {L"ワイプ", nullptr},         // WipeFilter
+    {L"シーンチェンジ", nullptr}, // SceneChange
+    {L"振動", nullptr},           // QuakeFilter
     {ScriptEdit::effectName, &add<ScriptEdit>},
     {L"並行光源(カメラ制御)", nullptr},       // CameraLight
     {L"環境光(カメラ制御)", nullptr},         // CameraLightAmbient
@@ -115,9 +120,9 @@ constexpr BuiltinEffect builtinEffects[] = {
     {BasicAngle::effectName, &add<BasicAngle>},
     {BasicExpand::effectName, &add<BasicExpand>},
     {BasicInvert::effectName, &add<BasicInvert>},
-    {L"音量フェード", nullptr}, // AudioFadeFilter
-    {L"モノラル化", nullptr},   // AudioMonoFilter
-    {L"音量調整", nullptr},     // AudioVolume
+    {AudioFadeFilter::effectName, &add<AudioFadeFilter>},
+    {AudioMonoFilter::effectName, &add<AudioMonoFilter>},
+    {AudioVolume::effectName, &add<AudioVolume>},
 };
 
 } // namespace

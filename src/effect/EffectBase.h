@@ -20,6 +20,7 @@ namespace Media {
 class AudioBuffer;
 class RenderBuffer;
 class ResourceBuffer;
+class WaveformBuffer;
 } // namespace Media
 namespace Render {
 struct AudioRenderContext;
@@ -30,6 +31,7 @@ namespace Effect {
 
 class EffectBase;
 class EffectDefine;
+class SettingPanel;
 
 // What happened to an effect's object or items (procItemEvent).
 struct ItemEvent {
@@ -112,6 +114,13 @@ public:
     virtual void onRegistered() {}
     // Enables or disables items after one changed.
     virtual void updateItemState() {}
+    // The source's waveform (128 points a second) and where the context's frame lies in it, in
+    // points; none for effects without a sound source.
+    virtual std::shared_ptr<::Media::WaveformBuffer> getWaveform() const { return nullptr; }
+    virtual float getWaveformPosition(const Render::RenderContext&) const { return 0.0f; }
+    // Adjusts the effect's item controls while the setting window builds its panel; true when it
+    // installed something.
+    virtual bool openFileItemControl(SettingPanel&) { return false; }
     virtual std::shared_ptr<EffectBase> createInstance() const = 0;
     // Builds the class's shared resources once, on the prototype.
     virtual void createCommonResource() {}

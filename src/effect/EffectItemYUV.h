@@ -19,6 +19,8 @@ public:
     // Conversion errors keep what was read so far.
     void fromString(const std::string& text) override;
 
+    const std::vector<std::wstring>& getSpaceNames() const { return *spaceNames_; }
+
     int space = 0;
     // 0 limited, 1 full.
     int range = 0;

@@ -1,9 +1,11 @@
 #include "effect/InputMovieEffect.h"
 
+#include "cache/CacheKey.h"
 #include "edit/Object.h"
 #include "edit/Scene.h"
 #include "effect/EffectItemCheck.h"
 #include "effect/EffectItemFile.h"
+#include "effect/EffectItemInteger.h"
 #include "effect/EffectItemNumber.h"
 #include "effect/MovementBase.h"
 #include "effect/MovementCatalog.h"
@@ -84,6 +86,20 @@ InputMovieEffect::InputMovieEffect(int wantedMedia, EffectItemNumber* position, 
 {
 }
 
+InputMovieEffect::InputMovieEffect(EffectItemNumber* position, EffectItemNumber* speed, EffectItemInteger* scene,
+                                   EffectItemCheck* loop)
+    : positionItem(position), speedItem(speed), fileItem(nullptr), loopItem(loop), sceneItem(scene), wantedMedia(1)
+{
+}
+
+std::wstring InputMovieEffect::getSourceName() const
+{
+    if (sceneItem) {
+        return sceneItem->value != 0 ? Cache::MakeSceneFileName(sceneItem->value) : std::wstring();
+    }
+    return fileItem ? fileItem->path : std::wstring();
+}
+
 void InputMovieEffect::initPlayPositionItem()
 {
     positionItem->setMovement(findMovement(L"再生範囲"));
@@ -101,8 +117,29 @@ void InputMovieEffect::forgetMediaInfo()
     info.changeCount = 0;
 }
 
+bool InputMovieEffect::updateSceneInfo()
+{
+    MediaInfo read;
+    read.changeCount = getMediaChangeCount();
+    read.hasVideo = true;
+    read.hasAudio = true;
+    const std::optional<Cache::SceneSource> source =
+        sceneItem->value != 0 ? Cache::getSceneFromFileName(Cache::MakeSceneFileName(sceneItem->value)) : std::nullopt;
+    if (source && source->scene && source->videoRate > 0 && source->videoScale > 0) {
+        read.duration = static_cast<double>(source->scene->getLastFrame() + 1) * source->videoScale / source->videoRate;
+        read.frameRate = static_cast<double>(source->videoRate) / source->videoScale;
+    }
+    const std::lock_guard lock(infoMutex);
+    info = read;
+    return read.duration != 0.0;
+}
+
 bool InputMovieEffect::updateMediaInfo()
 {
+    // A scene changes under the same number while it is edited: it is read every time.
+    if (sceneItem) {
+        return updateSceneInfo();
+    }
     const int count = getMediaChangeCount();
     {
         const std::lock_guard lock(infoMutex);

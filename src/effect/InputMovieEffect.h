@@ -4,18 +4,27 @@
 #include <mutex>
 #include <string>
 
+namespace Cache {
+class CacheService;
+}
 namespace Edit {
 class Object;
 }
-namespace Render {
-struct RenderContext;
+namespace Media {
+class AudioBuffer;
 }
+namespace Render {
+struct AudioRenderContext;
+struct RenderContext;
+} // namespace Render
 
 namespace Effect {
 
 class EffectItemCheck;
 class EffectItemFile;
+class EffectItemInteger;
 class EffectItemNumber;
+struct ItemEvent;
 
 // The play position shared by the inputs that play a time-based source: turns the items
 // "再生位置", "再生速度" and "ループ再生" into the source time of a rendered frame, and caches the
@@ -72,9 +81,35 @@ public:
     // "再生速度" under "移動無し".
     bool isConstantSpeed() const;
 
+    // The cache name of the source: the file's path, or "*" and the scene number (empty for none).
+    std::wstring getSourceName() const;
+
+    // Item-event handlers; each returns whether it changed something (InputMovieEvents.cpp).
+    bool setFile(const ItemEvent& event, const std::wstring& path);
+    bool reloadFile(const ItemEvent& event);
+    bool fitLengthToSpeed(const ItemEvent& event);
+    bool adjustPlayRange(const ItemEvent& event);
+    bool fitObjectLength(const ItemEvent& event, bool newFile);
+    // The events every time-based input answers alike: cuts and trims of the object (3 to 5)
+    // and the information tooltip (100); false for any other.
+    bool procCommonEvent(const ItemEvent& event);
+    // The context's sound of the source's track through the audio cache: none where the object is
+    // silent (no source, outside the play range). The request loads ahead what the read will use.
+    std::unique_ptr<::Media::AudioBuffer> readSourceAudio(Cache::CacheService* caches,
+                                                          const Render::AudioRenderContext& context, int track);
+    void requestSourceAudio(Cache::CacheService* caches, const Render::AudioRenderContext& context, int track);
+
+    // The source's information for its tooltip; empty when there is nothing to show.
+    std::wstring getMediaInfoText() const;
+    // Shows getMediaInfoText below the cursor; false when it is empty.
+    bool showMediaInfo() const;
+
 protected:
     // Media 1 video, 2 audio: what is opened and reported. The items belong to the effect.
     InputMovieEffect(int wantedMedia, EffectItemNumber* position, EffectItemNumber* speed, EffectItemFile* file,
+                     EffectItemCheck* loop);
+    // A scene source: the scene item holds the scene number, 0 for none.
+    InputMovieEffect(EffectItemNumber* position, EffectItemNumber* speed, EffectItemInteger* scene,
                      EffectItemCheck* loop);
     ~InputMovieEffect() = default;
     InputMovieEffect(const InputMovieEffect&) = delete;
@@ -87,9 +122,18 @@ protected:
     EffectItemNumber* speedItem;
     EffectItemFile* fileItem;
     EffectItemCheck* loopItem;
+    EffectItemInteger* sceneItem = nullptr;
     int wantedMedia;
 
 private:
+    bool updateSceneInfo();
+    // Where the context's audio starts in the source, and its signed speed; false where silent.
+    bool getAudioRead(const Render::AudioRenderContext& context, double& start, double& rate);
+    // The length to give the object for the range at the first speed, or none under the
+    // preconditions' failure (moving position or speed, loop, points, no source, speed near 0).
+    bool canFitLength(const Edit::Object& object);
+    void setObjectLength(const ItemEvent& event, int frames, bool pushUndo);
+
     bool isPlayRange() const;
     bool reversesAtStart() const;
     double speedAt(int section) const;
@@ -99,5 +143,8 @@ private:
     mutable std::mutex infoMutex;
     MediaInfo info;
 };
+
+// Shows the text one cursor height below the pointer until the mouse moves; false for no text.
+bool showInformationTip(const std::wstring& text);
 
 } // namespace Effect

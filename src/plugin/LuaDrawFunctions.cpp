@@ -2,14 +2,11 @@
 
 #include "edit/Object.h"
 #include "effect/OutputEffects.h"
-#include "media/PixelShader.h"
-#include "media/RenderBuffer.h"
 #include "media/ResourceBuffer.h"
 #include "media/VertexList.h"
 #include "plugin/LuaHostCall.h"
 #include "plugin/LuaScriptBuffers.h"
 #include "render/RenderContext.h"
-#include "resource/ResourceService.h"
 
 #include <algorithm>
 #include <cstdio>

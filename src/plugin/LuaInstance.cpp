@@ -1,5 +1,7 @@
 #include "plugin/LuaInstance.h"
 
+#include "effect/EffectItemNumber.h"
+#include "effect/ScriptEffect.h"
 #include "effect/ScriptMovement.h"
 #include "media/ResourceBuffer.h"
 #include "plugin/LuaMemoryCap.h"
@@ -136,6 +138,19 @@ Effect::ScriptEffect& ScriptPluginInstance::getEffect() const
         throw System::Exception::fromMessage("Plugin::ScriptPluginInstance::getEffect", "not effect script.");
     }
     return *effect;
+}
+
+const Effect::EffectItemNumber* ScriptPluginInstance::findNumberItem(const std::string& target) const
+{
+    const std::string key = !target.empty() && std::isdigit(static_cast<unsigned char>(target.front()))
+                                ? "track" + target
+                                : "@local " + target;
+    const auto& items = getEffect().getItemMap();
+    const auto found = items.find(key);
+    if (found == items.end() || found->second->type != Effect::EffectItem::TypeNumber) {
+        return nullptr;
+    }
+    return &found->second->to<Effect::EffectItemNumber>();
 }
 
 void ScriptPluginInstance::setObjectBuffer(ImagePtr image)

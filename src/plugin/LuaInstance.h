@@ -39,6 +39,9 @@ public:
     Render::RenderContext& getRenderVideoTarget() const;
     Effect::ScriptEffect& getEffect() const;
 
+    // The effect's number item a script names: "track" + a name that starts with a digit, else
+    // "@local " + the name; none for another item or no item. Throws "not effect script.".
+    const Effect::EffectItemNumber* findNumberItem(const std::string& target) const;
     // Replaces (and frees) the object image.
     void setObjectBuffer(ImagePtr image);
     ImagePtr takeObjectBuffer();

@@ -141,20 +141,6 @@ int setOption(lua_State* state, const LuaFunctions& lua, HostError& error)
     return 0;
 }
 
-// The number item a script names: "track" + a name that starts with a digit, else "@local " +
-// the name.
-const Effect::EffectItemNumber* findNumberItem(const Effect::ScriptEffect& effect, const std::string& target)
-{
-    const std::string key = !target.empty() && std::isdigit(static_cast<unsigned char>(target.front()))
-                                ? "track" + target
-                                : "@local " + target;
-    const auto found = effect.getItemMap().find(key);
-    if (found == effect.getItemMap().end() || found->second->type != Effect::EffectItem::TypeNumber) {
-        return nullptr;
-    }
-    return &found->second->to<Effect::EffectItemNumber>();
-}
-
 // The display name of the script filter |offset| places from this script's effect.
 std::string scriptName(const Render::RenderContext& context, const Effect::EffectBase& self, long long offset,
                        bool skipDisabled)
@@ -198,7 +184,7 @@ int getOption(lua_State* state, const LuaFunctions& lua, HostError& error)
         if (!readString(state, lua, 2, target, error)) {
             return -1;
         }
-        const Effect::EffectItemNumber* item = findNumberItem(instance.getEffect(), target);
+        const Effect::EffectItemNumber* item = instance.findNumberItem(target);
         if (item == nullptr) {
             error.set("invalid track name");
             return -1;

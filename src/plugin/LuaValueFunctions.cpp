@@ -115,18 +115,6 @@ bool pushPlacement(lua_State* state, const LuaFunctions& lua, Render::RenderCont
     return true;
 }
 
-const Effect::EffectItemNumber* numberItem(const Effect::ScriptEffect& effect, const std::string& target)
-{
-    const std::string key = !target.empty() && std::isdigit(static_cast<unsigned char>(target.front()))
-                                ? "track" + target
-                                : "@local " + target;
-    const auto found = effect.getItemMap().find(key);
-    if (found == effect.getItemMap().end() || found->second->type != Effect::EffectItem::TypeNumber) {
-        return nullptr;
-    }
-    return &found->second->to<Effect::EffectItemNumber>();
-}
-
 int getValue(lua_State* state, const LuaFunctions& lua, HostError& error)
 {
     LuaInstance& instance = currentLuaInstance();
@@ -145,7 +133,7 @@ int getValue(lua_State* state, const LuaFunctions& lua, HostError& error)
         lua.lua_pushnumber(state, instance.sceneChangeProgress);
         return 1;
     }
-    if (const Effect::EffectItemNumber* item = numeric ? numberItem(instance.getEffect(), target) : nullptr) {
+    if (const Effect::EffectItemNumber* item = numeric ? instance.findNumberItem(target) : nullptr) {
         if (!applyTime(state, lua, copy, error)) {
             return -1;
         }

@@ -105,6 +105,9 @@ struct RenderContext {
     Effect::AnchorPass* anchors = nullptr;
     // The named temporary images of the render. Borrowed.
     ResourceCache* resourceCache = nullptr;
+    // The video worker's image of the object drawn just before, which "直前オブジェクト" takes.
+    // Borrowed; set by frame renders.
+    std::unique_ptr<Media::ResourceBuffer>* previousImage = nullptr;
     std::shared_ptr<PreInputBuffer> preInput;
     bool flatDraw = false;
     // The focus frame in the preview keeps a fixed size.

@@ -129,6 +129,7 @@ public:
         context_.view.target = &buffer;
         context_.anchors = anchors;
         context_.resourceCache = &cache;
+        context_.previousImage = &worker.previousImage;
         context_.cameraViewPending = true;
         context_.clippingViewPending = true;
         // One set of control results for the frame, shared by every task's copy.

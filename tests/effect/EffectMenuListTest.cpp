@@ -59,10 +59,12 @@ TEST_F(EffectMenuListTest, SelectorsListTheirEntriesInOrder)
         uint8_t media;
         std::vector<std::wstring> expected;
     };
-    // The built-in video filters come first, in registration order.
-    const std::vector<std::wstring> builtIns = {L"ぼかし",     L"レンズブラー",   L"放射ブラー", L"方向ブラー",
-                                                L"境界ぼかし", L"スクリプト制御", L"座標",       L"拡大率",
-                                                L"透明度",     L"回転",           L"領域拡張",   L"反転"};
+    // The built-in filters come first, in registration order.
+    const std::vector<std::wstring> builtIns = {L"ぼかし",     L"レンズブラー",     L"放射ブラー",
+                                                L"方向ブラー", L"境界ぼかし",       L"オフスクリーン描画",
+                                                L"画像ループ", L"オブジェクト分割", L"スクリプト制御",
+                                                L"座標",       L"拡大率",           L"透明度",
+                                                L"回転",       L"領域拡張",         L"反転"};
     const auto withBuiltIns = [&builtIns](std::vector<std::wstring> rest) {
         rest.insert(rest.begin(), builtIns.begin(), builtIns.end());
         return rest;
@@ -70,15 +72,22 @@ TEST_F(EffectMenuListTest, SelectorsListTheirEntriesInOrder)
     const Case cases[] = {
         // The object menus: inputs, controls (the built-in group controls among them), object
         // aliases and outputs that bring their input.
-        {200, 0, {L"制御", L"テキスト", L"グループ制御", L"グループ制御(音声)", L"入力", L"粒子出力", L"字幕"}},
+        {200,
+         0,
+         {L"制御", L"動画ファイル", L"画像ファイル", L"音声ファイル", L"テキスト", L"シーン", L"フレームバッファ",
+          L"オーディオバッファ", L"直前オブジェクト", L"グループ制御", L"グループ制御(音声)", L"入力", L"粒子出力",
+          L"字幕"}},
         // An object's effect menu: filters and effect aliases that fit its media. An alias whose
         // effect is not registered fits no media but 0.
         {201, 1, withBuiltIns({L"映像フィルタ", L"両用フィルタ", L"光"})},
-        {201, 2, {L"音声フィルタ", L"両用フィルタ"}},
-        {201, 3, withBuiltIns({L"映像フィルタ", L"音声フィルタ", L"両用フィルタ", L"光"})},
+        {201, 2, {L"音量フェード", L"モノラル化", L"音量調整", L"音声フィルタ", L"両用フィルタ"}},
+        {201, 3,
+         withBuiltIns(
+             {L"音量フェード", L"モノラル化", L"音量調整", L"映像フィルタ", L"音声フィルタ", L"両用フィルタ", L"光"})},
         {201, 4, {L"カメラフィルタ"}},
         {201, 0,
-         withBuiltIns({L"映像フィルタ", L"音声フィルタ", L"カメラフィルタ", L"両用フィルタ", L"光", L"消えた"})},
+         withBuiltIns({L"音量フェード", L"モノラル化", L"音量調整", L"映像フィルタ", L"音声フィルタ", L"カメラフィルタ",
+                       L"両用フィルタ", L"光", L"消えた"})},
         // Any other selector is a kind.
         {2, 0, {L"標準描画", L"音声再生", L"映像再生", L"基本出力", L"パーティクル出力", L"出力", L"粒子出力"}},
         {101, 0, {L"光", L"消えた"}},
@@ -88,7 +97,8 @@ TEST_F(EffectMenuListTest, SelectorsListTheirEntriesInOrder)
             << int(c.selector) << "/" << int(c.media);
     }
     // The target is tested like the media.
-    EXPECT_THAT(names(201, 0, 2), ElementsAre(L"音声フィルタ", L"両用フィルタ"));
+    EXPECT_THAT(names(201, 0, 2),
+                ElementsAre(L"音量フェード", L"モノラル化", L"音量調整", L"音声フィルタ", L"両用フィルタ"));
 }
 
 TEST_F(EffectMenuListTest, EntriesCarryTheirLabelsAndStoredSettings)
@@ -116,8 +126,8 @@ TEST_F(EffectMenuListTest, EntriesCarryTheirLabelsAndStoredSettings)
     for (const std::wstring* label : registry->getEffectLabelList()) {
         labels.push_back(*label);
     }
-    EXPECT_THAT(labels, ElementsAre(L"制御", L"オブジェクト制御", L"ぼかし", L"アニメーション効果", L"基本効果",
-                                    L"装飾", L"音声", L"効果\\光"));
+    EXPECT_THAT(labels, ElementsAre(L"制御", L"オブジェクト制御", L"ぼかし", L"配置", L"アニメーション効果",
+                                    L"基本効果", L"音声効果", L"装飾", L"音声", L"効果\\光"));
 }
 
 } // namespace

@@ -337,6 +337,20 @@ TEST_F(ScriptEffectRenderTest, GetValueReadsItemsTimesAndOtherLayersPlacements)
                 ::testing::ElementsAre("animation|false", ::testing::HasSubstr("invalid get value target")));
 }
 
+TEST_F(ScriptEffectRenderTest, AnObjectScriptMakesItsPictureAndMovesIt)
+{
+    auto prototype = std::make_shared<Effect::ScriptInput>(L"test");
+    prototype->createCommonResource();
+    prototype->setScriptSource({L"object", "obj.setoption('drawtarget', 'tmp', 4, 4) "
+                                           "obj.clearbuffer('tempbuffer', 0xff0000) obj.copybuffer('obj', 'tmp') "
+                                           "obj.ox = obj.ox - 7 obj.oy = obj.oy + 2"},
+                               {}, nullptr, nullptr);
+    auto input = std::static_pointer_cast<Effect::ScriptInput>(prototype->createInstance());
+    input->shareResource(*prototype);
+    object_->effects[0] = input;
+    expectSquare(render(0), -7, 2, 1, 1.0f, "object script");
+}
+
 TEST_F(ScriptEffectRenderTest, AnEmptyScriptControlLeavesTheObjectAsItWas)
 {
     object_->effects.push_back(std::make_shared<Effect::ScriptEdit>());

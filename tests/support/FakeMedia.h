@@ -136,6 +136,24 @@ private:
     FakeMedia& media_;
 };
 
+// The fake reader whose pictures come as YUY2 (107) for a path holding "yuy2" and as YC48 (13)
+// for one holding "yc48".
+class FakeFormatReader : public FakeInputReader {
+public:
+    using FakeInputReader::FakeInputReader;
+    std::shared_ptr<Plugin::InputFile> open(const std::wstring& path, int track) override
+    {
+        auto file = FakeInputReader::open(path, track);
+        if (file && path.find(L"yuy2") != std::wstring::npos) {
+            file->format = 107;
+        }
+        if (file && path.find(L"yc48") != std::wstring::npos) {
+            file->format = 13;
+        }
+        return file;
+    }
+};
+
 // The input service with the fake reader registered.
 inline std::unique_ptr<Plugin::InputService> makeFakeInputService(FakeMedia& media)
 {

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace Edit {
+class Object;
+}
+
+namespace Effect {
+
+class EffectItem;
+
+// One item's control in the object setting window, as the effects adjust it while their panel is
+// built. Implemented by the setting window's item controls. UI thread.
+class ItemControl {
+public:
+    // (value, whether it is a difference rather than a position) -> converted value.
+    using Conversion = std::function<double(double value, bool difference)>;
+
+    virtual ~ItemControl() = default;
+
+    // Installs the hover hook that sends item event 100 (the information tooltip at the pointer)
+    // to the effect that owns the item; false when the control takes no hook.
+    virtual bool setItemEventHook() = 0;
+    // Number controls: the shown value from the stored one and back, on both sliders.
+    virtual void setValueConversion(Conversion toDisplay, Conversion fromDisplay, double factor) = 0;
+    // File controls: one more button with the caption and the control's own icon.
+    virtual void addExtraButton(const std::wstring& caption, std::function<void()> click) = 0;
+};
+
+// The effect panel of the object setting window, as an effect's openFileItemControl sees it.
+class SettingPanel {
+public:
+    virtual ~SettingPanel() = default;
+
+    // The control that shows the item, or null.
+    virtual ItemControl* findItemControl(const EffectItem& item) = 0;
+    // The setting window's option "再生位置をフレーム番号で表示".
+    virtual bool showsPlayPositionAsFrame() const = 0;
+    // The focused object the window is built for.
+    virtual std::shared_ptr<Edit::Object> getObject() const = 0;
+};
+
+} // namespace Effect

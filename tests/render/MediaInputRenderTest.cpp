@@ -1,0 +1,553 @@
+// Media objects rendered through the real readers, caches and render worker: frames read back
+// and compared with the pictures the test wrote.
+#include "cache/CacheService.h"
+#include "edit/EditService.h"
+#include "effect/BasicEffects.h"
+#include "effect/ImageLoad.h"
+#include "effect/MovieLoad.h"
+#include "effect/OutputEffects.h"
+#include "effect/PlacementFilters.h"
+#include "effect/SceneInputs.h"
+#include "event/EventService.h"
+#include "gpu/ContextLock.h"
+#include "media/ImageService.h"
+#include "media/RenderBuffer.h"
+#include "plugin/InputService.h"
+#include "render/RenderTestEffects.h"
+#include "render/RenderVideoWorker.h"
+#include "render/ResourceCache.h"
+#include "support/AviFileWriter.h"
+#include "support/Direct3DFixture.h"
+#include "support/FakeMedia.h"
+#include "support/PixelTable.h"
+#include "support/PngWriter.h"
+#include "support/TempInstall.h"
+#include "system/Singleton.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <future>
+
+using Render::RenderTaskType;
+using Render::RenderVideoWorker;
+using TestMedia::Bytes;
+
+namespace {
+
+constexpr int width = 8;
+constexpr int height = 6;
+constexpr int movieWidth = 4;
+constexpr int movieFrames = 10;
+
+// B, G, R of the test pictures.
+struct Bgr {
+    uint8_t b, g, r;
+};
+
+Bgr movieColor(int frame)
+{
+    return {static_cast<uint8_t>(10 + 20 * frame), 50, static_cast<uint8_t>(250 - 20 * frame)};
+}
+constexpr Bgr imageColor{200, 30, 60};
+
+Bytes solidDib(int w, int h, Bgr color)
+{
+    Bytes dib;
+    for (int i = 0; i < w * h; ++i) {
+        dib.insert(dib.end(), {color.b, color.g, color.r});
+    }
+    return dib;
+}
+
+// 30 fps like the scene, 4 x 6, frame f in movieColor(f).
+Bytes makeMovie()
+{
+    std::vector<TestMedia::AviChunk> chunks;
+    for (int f = 0; f < movieFrames; ++f) {
+        chunks.push_back({0, "db", solidDib(movieWidth, height, movieColor(f)), true});
+    }
+    const std::vector<TestMedia::AviStream> streams = {
+        {"vids", std::string(4, '\0'), 1, 30, movieFrames, 0,
+         TestMedia::makeBitmapInfo(movieWidth, height, 24, std::string(4, '\0'))}};
+    return TestMedia::makeAvi(streams, chunks, TestMedia::AviIndex::relative);
+}
+
+std::string toText(const std::vector<uint8_t>& bytes)
+{
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// An opaque RGBA PNG of the frame size in one colour.
+std::string solidPng(Bgr color)
+{
+    std::vector<uint8_t> rows;
+    for (int i = 0; i < width * height; ++i) {
+        rows.insert(rows.end(), {color.r, color.g, color.b, 255});
+    }
+    return toText(TestPng::write({width, height, 8, 6, {}, {}}, rows));
+}
+
+Pixel opaque(Bgr color)
+{
+    return {color.r / 255.0f, color.g / 255.0f, color.b / 255.0f, 1.0f};
+}
+
+bool closeTo(const Pixel& got, const Pixel& expected)
+{
+    for (int k = 0; k < 4; ++k) {
+        if (std::abs(got[k] - expected[k]) > halfTolerance(expected[k]) + 0.5f / 255.0f) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string describe(const Pixel& p)
+{
+    return std::to_string(p[0]) + "," + std::to_string(p[1]) + "," + std::to_string(p[2]) + "," + std::to_string(p[3]);
+}
+
+// Three tracks, each frame's bytes telling its track (see FakeMedia).
+class ThreeTrackReader : public FakeInputReader {
+public:
+    using FakeInputReader::FakeInputReader;
+    std::shared_ptr<Plugin::InputFile> open(const std::wstring& path, int track) override
+    {
+        auto file = FakeInputReader::open(path, track);
+        if (file) {
+            file->flags |= Plugin::InputFile::flagMultiTrack;
+            file->videoTrackNum = 3;
+            file->audioTrackNum = 3;
+        }
+        return file;
+    }
+};
+
+template <typename T> T& itemNamed(Effect::EffectBase& effect, const wchar_t* name)
+{
+    for (Effect::EffectItem* item : effect.items) {
+        if (item->name == name) {
+            return item->to<T>();
+        }
+    }
+    throw std::runtime_error("no such item");
+}
+
+class MediaInputRenderTest : public Direct3DTest {
+protected:
+    void SetUp() override
+    {
+        Edit::EffectLookup::install(&lookup);
+        scene().videoWidth = width;
+        scene().videoHeight = height;
+        System::Singleton<Plugin::InputService>::instance->registerPlugin(std::make_shared<ThreeTrackReader>(media));
+        System::Singleton<Plugin::InputService>::instance->updateExtTypeList();
+        TempInstall::write(path(L"movie.avi"), TestMedia::toString(makeMovie()));
+        TempInstall::write(path(L"still.bmp"), TestMedia::toString(TestMedia::makeBmp(
+                                                   {width, height, 24, solidDib(width, height, imageColor)})));
+        RenderVideoWorker::Options options;
+        options.temporaryImageCacheSize = width * height * 4;
+        worker = std::make_unique<RenderVideoWorker>(edit, options);
+    }
+
+    void TearDown() override
+    {
+        worker.reset();
+        Edit::EffectLookup::install(nullptr);
+    }
+
+    std::wstring path(const wchar_t* name) const { return (install.install() / name).wstring(); }
+    Edit::Scene& scene() { return *edit.getCurrentScene(); }
+
+    template <typename Input> std::shared_ptr<Input> placeInput(int layer, int start, int end, const std::wstring& file)
+    {
+        auto effect = std::make_shared<Input>();
+        if (!file.empty()) {
+            itemNamed<Effect::EffectItemFile>(*effect, L"ファイル").path = file;
+        }
+        place(layer, start, end, effect);
+        return effect;
+    }
+
+    std::shared_ptr<Edit::Object> place(int layer, int start, int end, std::shared_ptr<Effect::EffectBase> effect,
+                                        std::shared_ptr<Effect::EffectBase> output = nullptr)
+    {
+        auto object = scene().addObject(layer, start, end);
+        object->effects.push_back(std::move(effect));
+        object->effects.push_back(output ? std::move(output) : std::make_shared<Effect::SimpleOutput>());
+        scene().updateLayerObjects();
+        return object;
+    }
+
+    // The frame read back; empty, with a failure, when it does not come (a dropped frame would
+    // otherwise hang the test).
+    std::vector<Pixel> render(int frame)
+    {
+        auto done = std::make_shared<std::promise<std::vector<Pixel>>>();
+        worker->requestRenderingFrame(RenderTaskType::OneShot, frame,
+                                      [this, done](int, Media::RenderBuffer& buffer, Anchor::AnchorList&) {
+                                          const Gpu::ContextLock lock(*service().context);
+                                          done->set_value(readHalfPixels(service(), buffer.createShaderResourceView()));
+                                      });
+        auto future = done->get_future();
+        if (future.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            ADD_FAILURE() << "frame " << frame << " was not delivered";
+            return {};
+        }
+        return future.get();
+    }
+
+    // Every pixel of the frame: the middle columns from one picture, the sides from another.
+    void expectColumns(const std::vector<Pixel>& pixels, const Pixel& middle, const Pixel& sides,
+                       const std::string& what)
+    {
+        ASSERT_EQ(pixels.size(), size_t(width * height)) << what;
+        const int left = (width - movieWidth) / 2;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const Pixel& expected = x >= left && x < left + movieWidth ? middle : sides;
+                const Pixel& got = pixels[y * width + x];
+                EXPECT_TRUE(closeTo(got, expected))
+                    << what << " at " << x << "," << y << ": " << describe(got) << " expected " << describe(expected);
+            }
+        }
+    }
+
+    TempInstall install;
+    FakeMedia media;
+    RenderTest::NoEffectLookup lookup;
+    System::SingletonHolder<Media::ImageService> images;
+    System::SingletonHolder<Event::EventService> events;
+    System::SingletonHolder<Plugin::InputService> input;
+    System::SingletonHolder<Cache::CacheService> caches;
+    Edit::EditService edit{*System::Singleton<Event::EventService>::instance};
+    std::unique_ptr<RenderVideoWorker> worker;
+};
+
+} // namespace
+
+TEST_F(MediaInputRenderTest, AnImageAndAMovieObjectShowTheirPicturesFrameByFrame)
+{
+    placeInput<Effect::ImageLoad>(0, 0, 99, path(L"still.bmp"));
+    placeInput<Effect::MovieLoad>(1, 0, movieFrames - 1, path(L"movie.avi"));
+    for (const int frame : {0, 1, 4, 9}) {
+        expectColumns(render(frame), opaque(movieColor(frame)), opaque(imageColor), "frame " + std::to_string(frame));
+    }
+    // Past the movie object only the image is left.
+    expectColumns(render(12), opaque(imageColor), opaque(imageColor), "frame 12");
+}
+
+TEST_F(MediaInputRenderTest, ANegativeSpeedPlaysThePicturesBackwards)
+{
+    auto movie = placeInput<Effect::MovieLoad>(0, 0, movieFrames - 1, path(L"movie.avi"));
+    itemNamed<Effect::EffectItemNumber>(*movie, L"再生速度").setValue(-100, 0);
+    const Pixel clear{0, 0, 0, 0};
+    // The play range ends at the source's end, where the last picture stands.
+    for (const auto& [frame, source] : std::vector<std::pair<int, int>>{{0, 9}, {3, 7}, {9, 1}}) {
+        expectColumns(render(frame), opaque(movieColor(source)), clear, "frame " + std::to_string(frame));
+    }
+}
+
+TEST_F(MediaInputRenderTest, ATrackPastTheFilesLastPlaysTheLastTrack)
+{
+    auto movie = placeInput<Effect::MovieLoad>(0, 0, 99, L"C:\\three.fake");
+    itemNamed<Effect::EffectItemInteger>(*movie, L"トラック").value = 7;
+    ASSERT_TRUE(movie->updateMediaInfo());
+    movie->updateItemState();
+    const auto& track = itemNamed<Effect::EffectItemInteger>(*movie, L"トラック");
+    EXPECT_TRUE(track.visible);
+    EXPECT_EQ(track.maximum, 2);
+    EXPECT_EQ(movie->getTrackIndex(), 2);
+    // Frame 6 of the 30 fps scene is 0.2 s: picture 2 of the 10 fps file, whose bytes are 2 + 10 x track.
+    Render::RenderContext context;
+    context.scene = &scene();
+    context.object = scene().findObjectAtFrame(0, 6, 1);
+    context.frame = 6;
+    context.time = 6;
+    Render::ObjectSection::set(context.section, *context.object, 6, 6);
+    const Gpu::ContextLock lock(*service().context);
+    const auto picture = movie->inputVideo(context);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(halfChannels(*picture), convertedChannels(22, 4, 2));
+}
+
+TEST_F(MediaInputRenderTest, ASequenceShowsTheNearestLowerNumberPerFrame)
+{
+    const Bgr colors[] = {{10, 20, 30}, {40, 50, 60}, {70, 80, 90}, {100, 110, 120}, {130, 140, 150}};
+    const wchar_t* names[] = {L"img0003.png", L"img0004.png", L"img0007.png",
+                              // Too large for an int: left out alone. Another prefix: not of the sequence.
+                              L"img99999999999.png", L"imgX0005.png"};
+    for (int i = 0; i < 5; ++i) {
+        TempInstall::write(path(names[i]), solidPng(colors[i]));
+    }
+    auto image = placeInput<Effect::ImageLoad>(0, 0, 99, path(L"img0003.png"));
+    itemNamed<Effect::EffectItemCheck>(*image, L"連番ファイル").value = true;
+    for (const auto& [frame, shown] : std::vector<std::pair<int, int>>{{0, 0}, {1, 1}, {2, 1}, {4, 2}, {10, 2}}) {
+        expectColumns(render(frame), opaque(colors[shown]), opaque(colors[shown]), "frame " + std::to_string(frame));
+    }
+    // "表示番号" away from 0 names the picture itself.
+    itemNamed<Effect::EffectItemNumber>(*image, L"表示番号").setValue(5, 0);
+    image->procItemEvent({Effect::ItemEvent::ItemChanged, nullptr, nullptr, image, std::monostate{}});
+    expectColumns(render(0), opaque(colors[1]), opaque(colors[1]), "number 5");
+
+    // Without digits before the extension the file is a single picture.
+    TempInstall::write(path(L"plain.png"), solidPng(colors[3]));
+    itemNamed<Effect::EffectItemFile>(*image, L"ファイル").path = path(L"plain.png");
+    image->procItemEvent({Effect::ItemEvent::ItemChanged, nullptr, nullptr, image, std::monostate{}});
+    expectColumns(render(3), opaque(colors[3]), opaque(colors[3]), "plain");
+}
+
+TEST_F(MediaInputRenderTest, TheFrameBufferCopiesTheFrameWithOrWithoutAlphaAndClearsIt)
+{
+    placeInput<Effect::MovieLoad>(0, 0, 99, path(L"movie.avi"));
+    auto frame = std::make_shared<Effect::FrameLoad>();
+    auto output = std::make_shared<Effect::SimpleOutput>();
+    place(1, 0, 99, frame, output);
+    auto& keepAlpha = itemNamed<Effect::EffectItemCheck>(*frame, L"アルファチャンネルを維持");
+    auto& clear = itemNamed<Effect::EffectItemCheck>(*frame, L"フレームバッファをクリア");
+    auto& transparency = itemNamed<Effect::EffectItemNumber>(*output, L"透明度");
+    const Pixel movie = opaque(movieColor(2));
+    const Pixel half{movie[0] / 2, movie[1] / 2, movie[2] / 2, 0.5f};
+    struct Case {
+        bool keepAlpha, clear;
+        double transparency;
+        Pixel middle, sides;
+    };
+    const Case cases[] = {
+        // Without alpha the empty sides become opaque black.
+        {false, true, 0, movie, {0, 0, 0, 1}},
+        {true, true, 0, movie, {0, 0, 0, 0}},
+        // Half transparent: cleared, only the copy's half is left; else it lies over the original.
+        {true, true, 50, half, {0, 0, 0, 0}},
+        {true, false, 50, movie, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        keepAlpha.value = c.keepAlpha;
+        clear.value = c.clear;
+        transparency.setValue(c.transparency, 0);
+        expectColumns(render(2), c.middle, c.sides,
+                      "keep " + std::to_string(c.keepAlpha) + " clear " + std::to_string(c.clear) + " transparency " +
+                          std::to_string(c.transparency));
+    }
+}
+
+TEST_F(MediaInputRenderTest, ASceneObjectWithoutASceneIsInvisible)
+{
+    placeInput<Effect::ImageLoad>(0, 0, 99, path(L"still.bmp"));
+    auto sceneInput = std::make_shared<Effect::SceneLoad>();
+    place(1, 0, 99, sceneInput);
+    expectColumns(render(3), opaque(imageColor), opaque(imageColor), "scene 0");
+    EXPECT_FALSE(sceneInput->updateMediaInfo());
+}
+
+TEST_F(MediaInputRenderTest, TwoPreviousObjectInputsInARowTheSecondGetsNothing)
+{
+    Effect::BeforeObjectLoad first;
+    Effect::BeforeObjectLoad second;
+    Render::ResourceCache cache(64);
+    std::unique_ptr<Media::ResourceBuffer> kept = std::make_unique<Media::ResourceBuffer>(3, 2);
+    Media::ResourceBuffer* image = kept.get();
+    Render::RenderContext context;
+    context.previousImage = &kept;
+    // Outside a frame render (no resource cache) the kept image stays where it is.
+    EXPECT_EQ(first.inputVideo(context), nullptr);
+    EXPECT_NE(kept, nullptr);
+    context.resourceCache = &cache;
+    const auto taken = first.inputVideo(context);
+    EXPECT_EQ(taken.get(), image);
+    EXPECT_EQ(kept, nullptr);
+    EXPECT_EQ(second.inputVideo(context), nullptr);
+}
+
+TEST_F(MediaInputRenderTest, ASceneObjectShowsAnotherSceneAndItsOwnSceneEmpty)
+{
+    Cache::setSceneLookup([this](int number) -> std::optional<Cache::SceneSource> {
+        const std::shared_ptr<Edit::Scene> found = edit.getProject().findScene(number);
+        if (!found) {
+            return std::nullopt;
+        }
+        return Cache::SceneSource{found.get(), found->videoRate, found->videoScale, found->audioRate};
+    });
+    System::Singleton<Cache::CacheService>::instance->getImageCache().setSceneFrameRenderer(
+        [this](const Cache::SceneSource& source, int frame, Cache::ImageCache::Completion completion) {
+            worker->renderSceneFrame(*source.scene, frame, std::move(completion));
+        });
+    // Scene 2 plays the movie; the current scene shows scene 2 over the still, then itself.
+    Edit::Scene& inner = *edit.getProject().getScene(2);
+    inner.videoWidth = width;
+    inner.videoHeight = height;
+    auto movie = std::make_shared<Effect::MovieLoad>();
+    movie->items[2]->setFilePath(path(L"movie.avi").c_str());
+    inner.addObject(0, 0, movieFrames - 1)->effects = {movie, std::make_shared<Effect::SimpleOutput>()};
+    inner.updateLayerObjects();
+
+    edit.getProject().getScene(1);
+    edit.setCurrentScene(1);
+    ASSERT_EQ(scene().getId(), 1);
+    scene().videoWidth = width;
+    scene().videoHeight = height;
+    placeInput<Effect::ImageLoad>(0, 0, 99, path(L"still.bmp"));
+    auto sceneInput = std::make_shared<Effect::SceneLoad>();
+    auto& sceneNumber = itemNamed<Effect::EffectItemInteger>(*sceneInput, L"シーン");
+    sceneNumber.value = 2;
+    place(1, 0, 99, sceneInput);
+    expectColumns(render(4), opaque(movieColor(4)), opaque(imageColor), "scene 2");
+
+    sceneNumber.value = 1;
+    expectColumns(render(4), opaque(imageColor), opaque(imageColor), "its own scene");
+
+    System::Singleton<Cache::CacheService>::instance->getImageCache().setSceneFrameRenderer({});
+    Cache::setSceneLookup({});
+}
+
+namespace {
+
+// Records each picture the object hands to its output: width, placement and object index.
+class RecordingOutput : public Effect::EffectBase {
+public:
+    RecordingOutput() : EffectBase(L"test-recording-output", KindOutput, MediaVideo) {}
+    std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<RecordingOutput>(); }
+    void outputVideo(Render::RenderContext& context, ::Media::RenderBuffer*, ImagePtr image) override
+    {
+        pieces.push_back({image->width, image->height, context.view.x, context.view.y, context.index, context.num});
+    }
+
+    struct Piece {
+        uint32_t width, height;
+        float x, y;
+        int index, num;
+        bool operator==(const Piece&) const = default;
+    };
+    std::vector<Piece> pieces;
+};
+
+constexpr Bgr leftColor{0, 0, 255};
+constexpr Bgr rightColor{255, 0, 0};
+
+// The left half in one colour, the right half in another.
+Bytes halvesDib(int w, int h)
+{
+    Bytes dib;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const Bgr c = x < w / 2 ? leftColor : rightColor;
+            dib.insert(dib.end(), {c.b, c.g, c.r});
+        }
+    }
+    return dib;
+}
+
+} // namespace
+
+TEST_F(MediaInputRenderTest, AnImageLoopRepeatsAndWrapsThePicture)
+{
+    TempInstall::write(path(L"halves.bmp"),
+                       TestMedia::toString(TestMedia::makeBmp({width, height, 24, halvesDib(width, height)})));
+    struct Case {
+        int columns;
+        double offsetX;
+        bool individual;
+        // Whether the frame's left half shows the picture's left colour.
+        bool leftFirst;
+    };
+    const Case cases[] = {
+        {1, 0.0, false, true},
+        // Half a picture to the side wraps the halves around.
+        {1, 0.5, false, false},
+        {1, -1.5, false, false},
+        // Two pictures side by side, centred: the frame shows the middle, where they meet.
+        {2, 0.0, false, false},
+        {2, 0.0, true, false},
+        {2, 0.5, true, true},
+    };
+    for (const Case& c : cases) {
+        scene().clearAllLayers();
+        auto image = std::make_shared<Effect::ImageLoad>();
+        itemNamed<Effect::EffectItemFile>(*image, L"ファイル").path = path(L"halves.bmp");
+        auto object = place(0, 0, 99, image);
+        auto loop = std::make_shared<Effect::ImageLoop>();
+        loop->createCommonResource();
+        itemNamed<Effect::EffectItemNumber>(*loop, L"横回数").setValue(c.columns, 0);
+        itemNamed<Effect::EffectItemNumber>(*loop, L"オフセットX").setValue(c.offsetX, 0);
+        itemNamed<Effect::EffectItemCheck>(*loop, L"個別オブジェクト").value = c.individual;
+        object->effects.push_back(loop);
+        const std::vector<Pixel> pixels = render(1);
+        const std::string what =
+            std::to_string(c.columns) + " x offset " + std::to_string(c.offsetX) + (c.individual ? " individual" : "");
+        ASSERT_EQ(pixels.size(), size_t(width * height)) << what;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const bool left = (x < width / 2) == c.leftFirst;
+                const Pixel expected = opaque(left ? leftColor : rightColor);
+                EXPECT_TRUE(closeTo(pixels[y * width + x], expected))
+                    << what << " at " << x << "," << y << ": " << describe(pixels[y * width + x]);
+            }
+        }
+    }
+}
+
+TEST_F(MediaInputRenderTest, AnObjectDivisionDrawsEachPieceAsAnObject)
+{
+    constexpr int wide = 10;
+    TempInstall::write(path(L"wide.bmp"),
+                       TestMedia::toString(TestMedia::makeBmp({wide, height, 24, halvesDib(wide, height)})));
+    auto image = std::make_shared<Effect::ImageLoad>();
+    itemNamed<Effect::EffectItemFile>(*image, L"ファイル").path = path(L"wide.bmp");
+    auto output = std::make_shared<RecordingOutput>();
+    auto object = place(0, 0, 99, image, output);
+    auto divide = std::make_shared<Effect::ObjectDivide>();
+    itemNamed<Effect::EffectItemNumber>(*divide, L"横分割数").setValue(3, 0);
+    itemNamed<Effect::EffectItemNumber>(*divide, L"縦分割数").setValue(2, 0);
+    object->effects.push_back(divide);
+    render(0);
+    // Columns of 3, 3 and 4 pixels, rows of 3; each piece stands where it lay in the picture.
+    using Piece = RecordingOutput::Piece;
+    const std::vector<Piece> expected = {
+        {3, 3, -3.5f, -1.5f, 0, 6}, {3, 3, -0.5f, -1.5f, 1, 6}, {4, 3, 3.0f, -1.5f, 2, 6},
+        {3, 3, -3.5f, 1.5f, 3, 6},  {3, 3, -0.5f, 1.5f, 4, 6},  {4, 3, 3.0f, 1.5f, 5, 6},
+    };
+    EXPECT_EQ(output->pieces, expected);
+
+    // Drawn by the plain output, the pieces put the picture back together.
+    scene().clearAllLayers();
+    placeInput<Effect::ImageLoad>(0, 0, 99, path(L"halves.bmp"));
+    TempInstall::write(path(L"halves.bmp"),
+                       TestMedia::toString(TestMedia::makeBmp({width, height, 24, halvesDib(width, height)})));
+    auto whole = scene().findObjectAtFrame(0, 0, 1);
+    whole->effects.push_back(std::make_shared<Effect::ObjectDivide>());
+    const std::vector<Pixel> pixels = render(0);
+    for (int x = 0; x < width; ++x) {
+        EXPECT_TRUE(closeTo(pixels[2 * width + x], opaque(x < width / 2 ? leftColor : rightColor))) << x;
+    }
+}
+
+TEST_F(MediaInputRenderTest, OffscreenDrawingBakesThePlacementIntoAFramePicture)
+{
+    const Pixel clear{0, 0, 0, 0};
+    for (const int drawers : {0, 1, 2}) {
+        scene().clearAllLayers();
+        auto object = place(0, 0, 99, [this] {
+            auto movie = std::make_shared<Effect::MovieLoad>();
+            movie->items[2]->setFilePath(path(L"movie.avi").c_str());
+            return movie;
+        }());
+        auto move = std::make_shared<Effect::BasicMove>();
+        itemNamed<Effect::EffectItemNumber>(*move, L"X").setValue(2, 0);
+        object->effects.push_back(move);
+        for (int i = 0; i < drawers; ++i) {
+            object->effects.push_back(std::make_shared<Effect::TempDraw>());
+        }
+        // Moved by 2 once, however many off-screen draws: the picture stands at columns 4 to 7.
+        const std::vector<Pixel> pixels = render(0);
+        ASSERT_EQ(pixels.size(), size_t(width * height));
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const Pixel expected = x >= 4 ? opaque(movieColor(0)) : clear;
+                EXPECT_TRUE(closeTo(pixels[y * width + x], expected))
+                    << drawers << " draws at " << x << "," << y << ": " << describe(pixels[y * width + x]);
+            }
+        }
+    }
+}
