@@ -2,8 +2,10 @@
 
 #include "edit/Object.h"
 #include "edit/Scene.h"
+#include "edit/UpdateSection.h"
+#include "effect/MediaEditHooks.h"
+#include "effect/MovementBase.h"
 #include "effect/TextPattern.h"
-#include "event/EventCommand.h"
 #include "media/ResourceBuffer.h"
 #include "media/TextDraw.h"
 #include "render/RenderContext.h"
@@ -260,17 +262,30 @@ bool TextInput::procItemEvent(const ItemEvent& event)
         const auto* const* changed = std::get_if<EffectItem*>(&event.argument);
         if (changed != nullptr && *changed == &individual) {
             updateItemState();
+            if (event.scope) {
+                event.scope->settingPanelsRebuild = true;
+                event.scope->timeWindowRefresh = true;
+                event.scope->colorWindowRefresh = true;
+                event.scope->textWindowRefresh = true;
+            }
             return true;
         }
-        const std::lock_guard lock(nameMutex_);
-        displayName_.clear();
-        return false;
+        {
+            const std::lock_guard lock(nameMutex_);
+            displayName_.clear();
+        }
+        return fitObjectLength(event);
     }
+    case ItemEvent::TimelineDragA:
+    case ItemEvent::TimelineDragB:
+        return fitObjectLength(event);
     case ItemEvent::FileGiven: {
         const auto* path = std::get_if<std::wstring>(&event.argument);
         std::wstring loaded;
         if (path == nullptr || !System::File::readTextFile(*path, loaded)) {
-            Event::postErrorText(L"ファイルの読み込みに失敗しました");
+            if (getMediaEditHooks().postError) {
+                getMediaEditHooks().postError(L"ファイルの読み込みに失敗しました");
+            }
             return false;
         }
         text.text = std::move(loaded);
@@ -281,6 +296,37 @@ bool TextInput::procItemEvent(const ItemEvent& event)
     default:
         return false;
     }
+}
+
+bool TextInput::fitObjectLength(const ItemEvent& event)
+{
+    const bool constantSpeed =
+        displaySpeed.movement != nullptr && displaySpeed.movement->name == std::wstring_view(L"移動無し");
+    if (!autoLength.value || !constantSpeed || !event.object || !event.scope || !event.object->points.empty()) {
+        return false;
+    }
+    std::wstring laid;
+    const std::unique_ptr<::Media::TextDraw> draw = buildTextDraw(nullptr, laid);
+    draw->layoutText(nullptr);
+    const double seconds = draw->lastGlyphTime;
+    const Edit::Scene& scene = event.scope->getScene();
+    if (!(seconds > 0) || scene.videoScale <= 0) {
+        return false;
+    }
+    const double frames = std::round(seconds * scene.videoRate / scene.videoScale);
+    const int length =
+        static_cast<int>(std::clamp(frames, 1.0, static_cast<double>(Edit::LayerObjectManager::maxFrame)));
+    Edit::Object& object = *event.object;
+    const bool dragged = event.type == ItemEvent::TimelineDragA || event.type == ItemEvent::TimelineDragB;
+    if (!dragged && getMediaEditHooks().pushObjectUpdate) {
+        getMediaEditHooks().pushObjectUpdate(object.shared_from_this());
+    }
+    event.scope->timelineChanged = true;
+    event.scope->settingSectionCountReset = true;
+    event.scope->contentChanged = true;
+    event.scope->target = object.shared_from_this();
+    event.scope->getScene().setObjectLength(object, length, event.type == ItemEvent::TimelineDragA);
+    return true;
 }
 
 bool TextInput::isDropFileSupported(const std::wstring& path) const

@@ -80,6 +80,9 @@ public:
     std::unique_ptr<::Media::TextDraw> buildTextDraw(Render::RenderContext* context, std::wstring& laidText);
     // One block's code to text; a failure is logged and gives nothing.
     std::wstring expandScript(Render::RenderContext* context, std::wstring_view code);
+    // With automatic length on, a constant reveal speed and a single section: sets the object's
+    // length to the time its last character needs to appear. True when the length was set.
+    bool fitObjectLength(const ItemEvent& event);
 
     EffectItemNumber size{items, L"サイズ", 40, 1, 1000, 0.01};
     EffectItemNumber letterSpacing{items, L"字間", 0, -500, 500, 0.01};
