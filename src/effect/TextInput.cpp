@@ -24,27 +24,25 @@ namespace {
 
 constexpr const char* expandPlace = "Effect::TextInput::expandScript";
 
+// The choice list of a table's names, in row order.
+template <class Row, size_t N> EffectItemSelect::SharedList makeChoiceList(const std::array<Row, N>& rows)
+{
+    EffectItemSelect::SharedList list;
+    for (size_t i = 0; i < N; ++i) {
+        list.append(static_cast<int>(i), rows[i].name);
+    }
+    return list;
+}
+
 const EffectItemSelect::SharedList& decorationList()
 {
-    static const EffectItemSelect::SharedList list = [] {
-        EffectItemSelect::SharedList made;
-        for (size_t i = 0; i < TextInput::decorations.size(); ++i) {
-            made.append(static_cast<int>(i), TextInput::decorations[i].name);
-        }
-        return made;
-    }();
+    static const EffectItemSelect::SharedList list = makeChoiceList(TextInput::decorations);
     return list;
 }
 
 const EffectItemSelect::SharedList& alignmentList()
 {
-    static const EffectItemSelect::SharedList list = [] {
-        EffectItemSelect::SharedList made;
-        for (size_t i = 0; i < TextInput::alignments.size(); ++i) {
-            made.append(static_cast<int>(i), TextInput::alignments[i].name);
-        }
-        return made;
-    }();
+    static const EffectItemSelect::SharedList list = makeChoiceList(TextInput::alignments);
     return list;
 }
 
@@ -263,10 +261,7 @@ bool TextInput::procItemEvent(const ItemEvent& event)
         if (changed != nullptr && *changed == &individual) {
             updateItemState();
             if (event.scope) {
-                event.scope->settingPanelsRebuild = true;
-                event.scope->timeWindowRefresh = true;
-                event.scope->colorWindowRefresh = true;
-                event.scope->textWindowRefresh = true;
+                event.scope->refreshItemWindows();
             }
             return true;
         }

@@ -4,6 +4,7 @@
 
 #include "app/Application.h"
 
+#include "ProgramTestSupport.h"
 #include "edit/EditCommand.h"
 #include "edit/EditService.h"
 #include "edit/Object.h"
@@ -25,25 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path exeFolder()
-{
-    wchar_t path[MAX_PATH];
-    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return fs::path(path).parent_path();
-}
-
-void waitForExportEnd(Plugin::OutputService& output)
-{
-    const ULONGLONG deadline = ::GetTickCount64() + 60000;
-    while (output.isOutputting() && ::GetTickCount64() < deadline) {
-        MSG message;
-        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&message);
-            ::DispatchMessageW(&message);
-        }
-        ::Sleep(10);
-    }
-}
+using ProgramTest::exeFolder;
 
 // Pixels of the exported frame brighter than mid grey, inside the box.
 int whitePixels(const Media::ImageBuffer& frame, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1)
@@ -93,7 +76,7 @@ TEST(ProgramTextObject, ATextObjectFromTheMenuDrawsItsExpandedText)
             return true;
         };
         output.outputFile(1);
-        waitForExportEnd(output);
+        ProgramTest::pumpUntil([&output] { return !output.isOutputting(); }, 60000);
         ui.showError = showError;
         ::PostMessageW(System::Singleton<Window::WindowService>::instance->getMainWindow(), WM_CLOSE, 0, 0);
     };
