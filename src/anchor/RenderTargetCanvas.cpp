@@ -21,7 +21,7 @@ ID2D1Brush* RenderTargetCanvas::getBrush(const AnchorPaint& paint)
     }
     const D2D1_COLOR_F color{paint.color[0], paint.color[1], paint.color[2], paint.color[3]};
     if (!ownBrush_) {
-        const HRESULT hr = render_.target->CreateSolidColorBrush(color, ownBrush_.GetAddressOf());
+        const HRESULT hr = render_.owner->target->CreateSolidColorBrush(color, ownBrush_.GetAddressOf());
         if (FAILED(hr)) {
             throw System::Exception::fromHResult("CreateSolidColorBrush", "Anchor::RenderTargetCanvas::getBrush", hr);
         }
@@ -64,18 +64,18 @@ Microsoft::WRL::ComPtr<ID2D1PathGeometry> RenderTargetCanvas::polygon(const std:
 
 void RenderTargetCanvas::drawLine(Float2 from, Float2 to, const AnchorPaint& paint, float width)
 {
-    render_.target->DrawLine(at(from), at(to), getBrush(paint), width, nullptr);
+    render_.owner->target->DrawLine(at(from), at(to), getBrush(paint), width, nullptr);
 }
 
 void RenderTargetCanvas::drawCircle(Float2 centre, float radius, const AnchorPaint& paint, float width, bool section)
 {
-    render_.target->DrawEllipse(D2D1_ELLIPSE{at(centre), radius, radius}, getBrush(paint), width,
-                                section ? resources_.sectionStyle : nullptr);
+    render_.owner->target->DrawEllipse(D2D1_ELLIPSE{at(centre), radius, radius}, getBrush(paint), width,
+                                       section ? resources_.sectionStyle : nullptr);
 }
 
 void RenderTargetCanvas::fillCircle(Float2 centre, float radius, const AnchorPaint& paint)
 {
-    render_.target->FillEllipse(D2D1_ELLIPSE{at(centre), radius, radius}, getBrush(paint));
+    render_.owner->target->FillEllipse(D2D1_ELLIPSE{at(centre), radius, radius}, getBrush(paint));
 }
 
 void RenderTargetCanvas::drawPolygon(const std::vector<Float2>& points, const AnchorPaint& paint, float width,
@@ -84,8 +84,8 @@ void RenderTargetCanvas::drawPolygon(const std::vector<Float2>& points, const An
     if (points.size() < 2) {
         return;
     }
-    render_.target->DrawGeometry(polygon(points, true).Get(), getBrush(paint), width,
-                                 section ? resources_.sectionStyle : nullptr);
+    render_.owner->target->DrawGeometry(polygon(points, true).Get(), getBrush(paint), width,
+                                        section ? resources_.sectionStyle : nullptr);
 }
 
 void RenderTargetCanvas::fillPolygon(const std::vector<Float2>& points, const AnchorPaint& paint)
@@ -93,7 +93,7 @@ void RenderTargetCanvas::fillPolygon(const std::vector<Float2>& points, const An
     if (points.size() < 3) {
         return;
     }
-    render_.target->FillGeometry(polygon(points, true).Get(), getBrush(paint), nullptr);
+    render_.owner->target->FillGeometry(polygon(points, true).Get(), getBrush(paint), nullptr);
 }
 
 void RenderTargetCanvas::drawBitmap(int index, Float2 topLeft, Float2 bottomRight)
@@ -104,8 +104,8 @@ void RenderTargetCanvas::drawBitmap(int index, Float2 topLeft, Float2 bottomRigh
     }
     const D2D1_POINT_2F a = at(topLeft);
     const D2D1_POINT_2F b = at(bottomRight);
-    render_.target->DrawBitmap(bitmap, D2D1_RECT_F{a.x, a.y, b.x, b.y}, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR,
-                               nullptr);
+    render_.owner->target->DrawBitmap(bitmap, D2D1_RECT_F{a.x, a.y, b.x, b.y}, 1.0f,
+                                      D2D1_BITMAP_INTERPOLATION_MODE_LINEAR, nullptr);
 }
 
 } // namespace Anchor

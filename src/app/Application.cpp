@@ -3,6 +3,13 @@
 #include "app/MediaInputHooks.h"
 #include "app/PanelPlaceholders.h"
 #include "cache/CacheService.h"
+#include "cache/ModelCache.h"
+#include "component/EditComponent.h"
+#include "component/EditLayerObjectControl.h"
+#include "component/EffectItemChoiceControls.h"
+#include "component/PreviewEditComponent.h"
+#include "component/SettingComponent.h"
+#include "component/StatusComponent.h"
 #include "dialog/ConfirmTrustModule.h"
 #include "dialog/EditDialogHooks.h"
 #include "dialog/ErrorDialog.h"
@@ -12,6 +19,7 @@
 #include "edit/RegistryLookup.h"
 #include "edit/Scene.h"
 #include "effect/EffectService.h"
+#include "effect/ModelFileLoad.h"
 #include "effect/ScriptEffect.h"
 #include "effect/ScriptMovement.h"
 #include "effect/TextInput.h"
@@ -19,6 +27,7 @@
 #include "media/Direct2DService.h"
 #include "media/Direct3DService.h"
 #include "media/ImageService.h"
+#include "media/ModelBuffer.h"
 #include "media/XAudio2Service.h"
 #include "menu/MenuBar.h"
 #include "plugin/FilterPluginService.h"
@@ -128,6 +137,24 @@ void cancelPreload()
     if (auto* caches = System::Singleton<Cache::CacheService>::instance) {
         caches->cancelPreload();
     }
+}
+
+// Click selections wait for the Ctrl release in the mouse service.
+void installClickSelectionHooks(Edit::EditHooks& hooks)
+{
+    auto* mouse = System::Singleton<Window::WindowMouseService>::instance;
+    hooks.getKeyHold = [mouse] { return mouse->getKeyHold(); };
+    hooks.setKeyHold = [mouse](Window::WindowMouse* control, int key) { mouse->setKeyHold(control, key); };
+    hooks.hasKeyboardFocus = [mouse] { return mouse->getFocus() != nullptr; };
+}
+
+// Paste lands at the pointer when it is over the timeline's rows.
+void installTimelineHooks(Edit::EditHooks& hooks)
+{
+    hooks.getPointerPosition = []() -> std::optional<std::pair<int, int>> {
+        auto* timeline = System::Singleton<Component::EditComponent>::instance;
+        return timeline ? timeline->objectArea->getPointerPosition() : std::nullopt;
+    };
 }
 
 } // namespace
@@ -250,6 +277,12 @@ void startServices(ServiceList& services)
     // The caches, with the readers' and writers' shared buffers.
     services.hold<Cache::CacheService>();
     Cache::setSceneLookup(findSceneSource);
+    System::Singleton<Cache::CacheService>::instance->getModelCache().setModelLoader(
+        [](const std::wstring& path, bool adjust) {
+            std::shared_ptr<Media::ModelBuffer> model = Effect::loadModelFile(path, adjust);
+            const int64_t size = model ? model->getCacheSize() : 0;
+            return Cache::ModelCache::Loaded{std::move(model), size};
+        });
     services.hold<Effect::EffectService>();
     // The project model finds effects through the registry from here on.
     services.hold<Edit::RegistryLookup>();
@@ -260,6 +293,7 @@ void startServices(ServiceList& services)
     System::Singleton<Edit::EditService>::instance->getHooks().getMediaInfo = readMediaInfo;
     System::Singleton<Edit::EditService>::instance->getHooks().repaintWindows = repaintMainWindow;
     System::Singleton<Edit::EditService>::instance->getHooks().cancelPreload = cancelPreload;
+    installClickSelectionHooks(System::Singleton<Edit::EditService>::instance->getHooks());
     System::Singleton<Edit::EditService>::instance->getHooks().acceptProjectCode = &Plugin::ProjectTrust::accept;
     System::Singleton<Edit::EditService>::instance->getHooks().projectSaved = &Plugin::ProjectTrust::remember;
     System::Singleton<Effect::EffectService>::instance->getPaletteManager().setUpdateScope(runPaletteUpdate);
@@ -270,7 +304,14 @@ void startServices(ServiceList& services)
     services.hold<Render::RenderService>();
     installSceneRenderers();
     startPlayback(services);
+    // The timeline first among the panels, then the footer and caption.
+    services.hold<Component::EditComponent>();
+    installTimelineHooks(System::Singleton<Edit::EditService>::instance->getHooks());
+    services.hold<Component::StatusComponent>();
     services.hold<PanelPlaceholders>();
+    services.hold<Component::PreviewEditComponent>();
+    Component::installItemControlMakers();
+    services.hold<Component::SettingComponent>();
     startOutputService(services);
     // The menus, once every window that adds one exists; the File menu lists the output plug-ins.
     services.hold<Menu::MenuBar>();

@@ -67,18 +67,4 @@ void removeMediaInputHooks()
     Effect::getMediaEditHooks() = {};
 }
 
-void clearMediaCaches()
-{
-    if (auto* caches = System::Singleton<Cache::CacheService>::instance) {
-        caches->getVramCache().clear();
-        caches->getImageCache().clear();
-        caches->getWaveformCache().clear();
-        caches->getAudioCache().clear();
-    }
-    if (auto* input = System::Singleton<Plugin::InputService>::instance) {
-        input->clearFileCache();
-    }
-    Effect::InputMovieEffect::incrementMediaChangeCount();
-}
-
 } // namespace App

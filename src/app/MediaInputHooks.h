@@ -11,8 +11,4 @@ namespace App {
 void installMediaInputHooks(Edit::EditService& edit);
 void removeMediaInputHooks();
 
-// The edit menu's cache reset: every media cache and open file dropped, and the media-change
-// count raised so that every media input reads its file's information again.
-void clearMediaCaches();
-
 } // namespace App

@@ -17,9 +17,6 @@ struct PanelDefault {
 
 // In the order the panels are built.
 constexpr PanelDefault panelDefaults[] = {
-    {L"レイヤー編集", "Window.edit", 1, {0.2f, 0.7f, 0.5f, 1.0f, 3, true}},
-    {L"オブジェクト設定", "Window.setting", 1, {0.8f, 0.3f, 1.0f, 0.7f, 1, true}},
-    {L"プレビュー編集", "Window.preview", 1, {0.2f, 0.0f, 0.8f, 0.7f, 2, true}},
     {L"色設定", "Window.setting.color", 2, {0.8f, 0.7f, 1.0f, 1.0f, 1, false}},
     {L"時間制御編集", "Window.setting.time", 2, {0.5f, 0.7f, 0.8f, 1.0f, 3, false}},
     {L"テキスト編集", "Window.setting.text", 2, {0.5f, 0.7f, 0.8f, 1.0f, 3, false}},

@@ -15,6 +15,12 @@ TrackBarControl::TrackBarControl(Window::WindowControlContainer& container, int3
     updateLayout();
 }
 
+TrackBarControl::TrackBarControl(Window::WindowControl& parent, int32_t x, int32_t y, int32_t width, int32_t height)
+    : WindowControlRenderTarget(parent, x, y, width, height)
+{
+    updateLayout();
+}
+
 float TrackBarControl::ratio(int position) const
 {
     return float(position - minimum) / (float(maximum) - float(minimum) + 1.0f);

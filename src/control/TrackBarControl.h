@@ -13,6 +13,7 @@ namespace Control {
 class TrackBarControl : public Window::WindowControlRenderTarget {
 public:
     TrackBarControl(Window::WindowControlContainer& container, int32_t x, int32_t y, int32_t width, int32_t height);
+    TrackBarControl(Window::WindowControl& parent, int32_t x, int32_t y, int32_t width, int32_t height);
 
     void procLeftButtonDown(int x, int y) override;
     void procPaint() override;

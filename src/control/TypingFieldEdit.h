@@ -2,6 +2,7 @@
 
 #include "control/EditControl.h"
 #include "window/WindowControlContainer.h"
+#include "window/WindowMouseService.h"
 
 namespace Control {
 

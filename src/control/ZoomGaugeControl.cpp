@@ -15,6 +15,14 @@ ZoomGaugeControl::ZoomGaugeControl(Window::WindowControlContainer& container, in
     procMove();
 }
 
+ZoomGaugeControl::ZoomGaugeControl(Window::WindowControl& parent, int32_t x, int32_t y, int32_t width, int32_t height,
+                                   Edit::FrameZoom& zoom, StepZoom stepZoom)
+    : WindowControlRenderTarget(parent, x, y, width, height), zoom(&zoom), stepZoom_(std::move(stepZoom))
+{
+    acceptsWheel = true;
+    procMove();
+}
+
 void ZoomGaugeControl::procMove()
 {
     segmentCount = static_cast<int>(zoomLevels.size()) - 1;

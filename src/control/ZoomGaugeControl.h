@@ -23,6 +23,8 @@ public:
 
     ZoomGaugeControl(Window::WindowControlContainer& container, int32_t x, int32_t y, int32_t width, int32_t height,
                      Edit::FrameZoom& zoom, StepZoom stepZoom);
+    ZoomGaugeControl(Window::WindowControl& parent, int32_t x, int32_t y, int32_t width, int32_t height,
+                     Edit::FrameZoom& zoom, StepZoom stepZoom);
 
     void procMouseMove(int x, int y) override;
     void procLeftButtonDown(int x, int y) override;

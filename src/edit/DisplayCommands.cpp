@@ -53,4 +53,16 @@ void setVisibleClippingObjectView(bool enable)
                       "Edit::EditCommand::setVisibleClippingObjectView", L"set visible clipping object enable=%d");
 }
 
+void setTempoGrid(int& setting, bool enable)
+{
+    System::Log::info("Edit::EditCommand::setTempoGrid", "set tempo grid enable=%d", enable ? 1 : 0);
+    setting = enable ? 1 : 0;
+}
+
+void setWaveform(int& setting, bool enable)
+{
+    System::Log::info("Edit::EditCommand::setWaveform", "set waveform enable=%d", enable ? 1 : 0);
+    setting = enable ? 1 : 0;
+}
+
 } // namespace Edit::EditCommand

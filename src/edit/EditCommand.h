@@ -61,6 +61,8 @@ void removeObjectLeftGap();
 void insertNullFrame(int frame);
 void changeObjectLength();
 void changeSectionLength(const std::shared_ptr<Object>& object, int section);
+// Middle point k of n goes to k * length / (n + 1) frames from the start.
+void changeSectionSpaceEvenly(const std::shared_ptr<Object>& object);
 
 // Groups and effect states.
 void setGroup();
@@ -70,6 +72,17 @@ void setLockObject(const std::vector<std::shared_ptr<Object>>& objects, bool loc
 // With Ctrl held on a target object, all targets follow; else the object alone.
 void setEnableClickedObject(const std::shared_ptr<Object>& object, bool enable);
 void setLockClickedObject(const std::shared_ptr<Object>& object, bool lock);
+
+// The flags of one effect and the object flags, as the setting window's panel buttons set them.
+void setEnableEffect(const std::shared_ptr<Object>& object, const std::shared_ptr<Effect::EffectBase>& effect,
+                     bool enable);
+// An input effect's output effect is locked with it.
+void setLockEffect(const std::shared_ptr<Object>& object, const std::shared_ptr<Effect::EffectBase>& effect, bool lock);
+// The chain rules decide whether the effect may go (a first effect only as a filter before another).
+void removeEffect(const std::shared_ptr<Object>& object, const std::shared_ptr<Effect::EffectBase>& effect);
+// Clipping and camera control exclude each other: turning one on turns the other off.
+void setEnableClippingObject(const std::shared_ptr<Object>& object, bool enable);
+void setEnableCameraObject(const std::shared_ptr<Object>& object, bool enable);
 
 // Movement settings of a number item of the object; a linked group shares them.
 void setMovementSettings(const std::shared_ptr<Object>& object, Effect::EffectItemNumber& item,
@@ -87,6 +100,10 @@ void setGridXY(bool enable);
 void setCameraGrid(bool enable);
 void setCameraFreeView(bool enable);
 void setVisibleClippingObjectView(bool enable);
+// The timeline's tempo grid and waveform switches (its own settings; the Display menu shares
+// them): logged and stored, the caller repaints.
+void setTempoGrid(int& setting, bool enable);
+void setWaveform(int& setting, bool enable);
 
 // The cursor.
 void jumpToTime();

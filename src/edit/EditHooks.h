@@ -10,6 +10,9 @@
 namespace Effect {
 class EffectBase;
 }
+namespace Window {
+class WindowMouse;
+}
 
 namespace Edit {
 
@@ -69,6 +72,14 @@ struct EditHooks {
         showAliasDialog;
     // The layer and frame under the pointer when it lies over the timeline's object area.
     std::function<std::optional<std::pair<int, int>>()> getPointerPosition;
+    // The mouse service's pending key release: the code a control waits for (0 when none), the
+    // registration of a control, and whether a control holds the keyboard focus. Without them a
+    // click selection ends with the gesture.
+    std::function<int()> getKeyHold;
+    std::function<void(Window::WindowMouse* control, int key)> setKeyHold;
+    std::function<bool()> hasKeyboardFocus;
+    // Whether a key is down now; GetKeyState when missing.
+    std::function<bool(int key)> isKeyDown;
     // Opens a media file through the input plug-ins; nothing when none can read it.
     std::function<std::optional<MediaInfo>(const std::wstring& path)> getMediaInfo;
     // Whether the code the loaded project carries may use the full script libraries; missing:

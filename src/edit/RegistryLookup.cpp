@@ -62,4 +62,10 @@ const Effect::EffectBase* RegistryLookup::getInputEffect(const Effect::EffectBas
     return input ? input->getRegisteredPrototype().get() : nullptr;
 }
 
+std::wstring RegistryLookup::getInputEffectName(const std::wstring& path) const
+{
+    const wchar_t* name = Effect::EffectService::getInputEffectName(path);
+    return name ? name : L"";
+}
+
 } // namespace Edit

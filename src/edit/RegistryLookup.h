@@ -22,6 +22,7 @@ public:
     const Effect::EffectBase* findEffect(std::wstring_view name) const override;
     const Effect::EffectBase* getOutputEffect(const Effect::EffectBase& input) const override;
     const Effect::EffectBase* getInputEffect(const Effect::EffectBase& output) const override;
+    std::wstring getInputEffectName(const std::wstring& path) const override;
 
 private:
     Effect::EffectService& registry_;

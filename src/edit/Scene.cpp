@@ -1,8 +1,10 @@
 #include "edit/Scene.h"
 
+#include "edit/EditService.h"
 #include "edit/EditText.h"
 #include "edit/FrameRate.h"
 #include "edit/Group.h"
+#include "edit/MenuBuilder.h"
 #include "edit/Object.h"
 #include "effect/EffectBase.h"
 #include "setting/SettingService.h"
@@ -154,6 +156,17 @@ SceneEditState::getSelectedSameEffectList(const Object& object, const Effect::Ef
         list.push_back(std::move(candidate));
     }
     return list;
+}
+
+void Scene::appendSceneMenu(MenuBuilder& menu, EditService& edit) const
+{
+    const int id = id_;
+    menu.addItem(L"シーンを新規作成", true, [&edit] { edit.createNewScene(); });
+    menu.addItem(L"シーンを削除", id != 0, [&edit, id] { edit.deleteScene(id); });
+    menu.addItem(L"シーンを複製", id != 0, [&edit, id] { edit.duplicateScene(id); });
+    menu.addSeparator();
+    menu.addItem(L"シーン名を変更", true, [&edit, id] { edit.renameScene(id); });
+    menu.addItem(L"シーンの設定", true, [&edit, id] { edit.settingScene(id); });
 }
 
 } // namespace Edit

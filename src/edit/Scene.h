@@ -20,6 +20,9 @@ class UndoHistory;
 
 namespace Edit {
 
+class EditService;
+class MenuBuilder;
+
 // The timeline zoom: an int that the timeline's check keeps at one of its zoom levels.
 using FrameZoom = System::CheckedValue;
 
@@ -79,6 +82,9 @@ public:
     void copyFrom(const Scene& source);
     // Name, total time, video and audio format as the scene information shows them.
     std::wstring getInfoText() const;
+    // The scene commands on this scene, as the scene list and the timeline's scene button show
+    // them: new, delete and duplicate (both greyed for the root scene), rename and settings.
+    void appendSceneMenu(MenuBuilder& menu, EditService& edit) const;
 
     int getId() const { return id_; }
 

@@ -38,6 +38,8 @@ void Selection::addObject(const std::shared_ptr<Object>& object, const Scene& sc
 bool Selection::addObjectWithGroup(const std::shared_ptr<Object>& object, const Scene& scene)
 {
     if (object->selected) {
+        // A click without movement on it takes it out again.
+        alreadySelected = object.get();
         return false;
     }
     if (!object->group) {

@@ -15,7 +15,8 @@ public:
     void clear();
     // Skips an object that is already selected (remembered as such) or on a locked layer.
     void addObject(const std::shared_ptr<Object>& object, const Scene& scene);
-    // The object's whole group as seen in this scene; false when the object is already selected.
+    // The object's whole group as seen in this scene; false when the object is already selected
+    // (then remembered as such).
     bool addObjectWithGroup(const std::shared_ptr<Object>& object, const Scene& scene);
 
     std::vector<std::shared_ptr<Object>> objects;

@@ -8,9 +8,11 @@
 #include "effect/BokehFilter.h"
 #include "effect/BorderBlurFilter.h"
 #include "effect/BuiltinMovements.h"
+#include "effect/FigureLoad.h"
 #include "effect/GroupAudioControl.h"
 #include "effect/GroupControl.h"
 #include "effect/ImageLoad.h"
+#include "effect/ModelLoad.h"
 #include "effect/MovieLoad.h"
 #include "effect/OutputEffects.h"
 #include "effect/ParticleOutput.h"
@@ -45,9 +47,9 @@ constexpr BuiltinEffect builtinEffects[] = {
     {MovieLoad::effectName, &add<MovieLoad>},
     {ImageLoad::effectName, &add<ImageLoad>},
     {AudioLoad::effectName, &add<AudioLoad>},
-    {L"モデルファイル", nullptr}, // ModelLoad
+    {ModelLoad::effectName, &add<ModelLoad>},
     {TextInput::effectName, &add<TextInput>},
-    {L"図形", nullptr}, // FigureLoad
+    {FigureLoad::effectName, &add<FigureLoad>},
     {SceneLoad::effectName, &add<SceneLoad>},
     {FrameLoad::effectName, &add<FrameLoad>},
     {AudioBufferLoad::effectName, &add<AudioBufferLoad>},

@@ -47,6 +47,11 @@ OutputView EffectBase::getOutputView(const Render::RenderContext&) const
     throw System::Exception::fromMessage("Effect::EffectBase::getOutputView", "not implement.");
 }
 
+double EffectBase::getWaveformPosition(const Render::ObjectSection&) const
+{
+    throw System::Exception::fromMessage("Effect::EffectBase::getWaveformPosition", "not implement.");
+}
+
 int EffectBase::getTrackNum(int) const
 {
     return 0;

@@ -3,11 +3,21 @@
 #include "system/Exception.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+namespace Component {
+class EffectItemBaseControl;
+}
+namespace Window {
+class WindowControlContainer;
+}
+
 namespace Effect {
+
+class EffectBase;
 
 // One parameter of an effect. Items are members of their effect and append themselves to its
 // item list, so the declaration order is the order of the keys in effect sections. Read by the
@@ -63,6 +73,15 @@ public:
     // A value of a legacy object file or legacy script parameter.
     virtual void fromLroParameter(const std::string& value, const std::wstring& key, const std::wstring& effectName,
                                   bool isNumber);
+
+    // The item's control in the object setting window: made by the maker the setting window
+    // installed for the item's type code; empty when the item shows no control.
+    using ControlPtr = std::shared_ptr<Component::EffectItemBaseControl>;
+    using ControlMaker = std::function<ControlPtr(EffectItem& item, Window::WindowControlContainer& parent,
+                                                  std::shared_ptr<EffectBase>* effect)>;
+    virtual ControlPtr createControl(Window::WindowControlContainer& parent, std::shared_ptr<EffectBase>* effect);
+    // The setting window sits above the effects, so it hands its control makers down at start-up.
+    static void setControlMaker(uint8_t type, ControlMaker maker);
 
     virtual const wchar_t* getFilePath() const { return nullptr; }
     virtual void setFilePath(const wchar_t* path);

@@ -44,4 +44,16 @@ EffectItemCheckButton::EffectItemCheckButton(ItemList& owner, std::wstring name,
 {
 }
 
+EffectItem::ControlPtr EffectItemCheck::createControl(Window::WindowControlContainer& parent,
+                                                      std::shared_ptr<EffectBase>* effect)
+{
+    return visible ? EffectItem::createControl(parent, effect) : nullptr;
+}
+
+EffectItem::ControlPtr EffectItemCheckButton::createControl(Window::WindowControlContainer& parent,
+                                                            std::shared_ptr<EffectBase>* effect)
+{
+    return EffectItem::createControl(parent, effect);
+}
+
 } // namespace Effect

@@ -19,6 +19,8 @@ public:
     std::string toString() const override;
     // Set when the leading integer is not zero.
     void fromString(const std::string& text) override;
+    // Only while visible.
+    ControlPtr createControl(Window::WindowControlContainer& parent, std::shared_ptr<EffectBase>* effect) override;
 
     bool value;
     bool visible = true;
@@ -32,6 +34,9 @@ protected:
 class EffectItemCheckButton : public EffectItemCheck {
 public:
     EffectItemCheckButton(ItemList& owner, std::wstring name, bool value, float left, float right);
+
+    // Always, whatever the visible flag says.
+    ControlPtr createControl(Window::WindowControlContainer& parent, std::shared_ptr<EffectBase>* effect) override;
 
     // Fractions of the row width.
     float left;

@@ -45,4 +45,10 @@ void EffectItemInteger::fromString(const std::string& text)
     value = parseInt(text);
 }
 
+EffectItem::ControlPtr EffectItemInteger::createControl(Window::WindowControlContainer& parent,
+                                                        std::shared_ptr<EffectBase>* effect)
+{
+    return visible ? EffectItem::createControl(parent, effect) : nullptr;
+}
+
 } // namespace Effect

@@ -11,6 +11,8 @@ public:
     EffectItemInteger(ItemList& owner, std::wstring name, int value, int minimum, int maximum,
                       uint8_t type = TypeInteger);
 
+    // Only while visible.
+    ControlPtr createControl(Window::WindowControlContainer& parent, std::shared_ptr<EffectBase>* effect) override;
     void copyFrom(const EffectItem& other) override;
     bool equals(const EffectItem& other) const override;
     std::unique_ptr<EffectItem> clone() const override;

@@ -5,6 +5,8 @@
 #include "media/ResourceBuffer.h"
 #include "render/RenderContext.h"
 #include "render/ResourceCache.h"
+#include "resource/FigureList.h"
+#include "resource/ResourceService.h"
 #include "system/Singleton.h"
 
 // Where a mask selection's picture comes from at render time: the caches for files and scenes,
@@ -23,11 +25,14 @@ bool isBufferName(const std::wstring& path)
 } // namespace
 
 std::shared_ptr<Media::ResourceBuffer> EffectItemMaskSelect::getMaskImage(const Render::RenderContext& context,
-                                                                          uint32_t /*width*/, uint32_t /*height*/) const
+                                                                          uint32_t width, uint32_t height) const
 {
     auto* caches = System::Singleton<Cache::CacheService>::instance;
     if (figure >= 0) {
-        return {};
+        // A line that wide always fills the shape.
+        constexpr float filledLine = 65536.0f;
+        return Resource::ResourceService::Get().figures.createFigure(figure, context.scene, width, height,
+                                                                     D2D1::ColorF(1, 1, 1, 1), filledLine, false);
     }
     if (scene >= 0) {
         if (scene == 0 || caches == nullptr) {

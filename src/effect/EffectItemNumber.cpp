@@ -184,6 +184,12 @@ double EffectItemNumber::getKeyValue(int index) const
     return static_cast<double>(values[clampValueIndex(index)]) / scale;
 }
 
+EffectItem::ControlPtr EffectItemNumber::createControl(Window::WindowControlContainer& parent,
+                                                       std::shared_ptr<EffectBase>* effect)
+{
+    return visible ? EffectItem::createControl(parent, effect) : nullptr;
+}
+
 void EffectItemNumber::setValue(double value, int index)
 {
     if (index < 0 || index >= getValueCount()) {

@@ -48,6 +48,8 @@ public:
     std::unique_ptr<EffectItem> clone() const override;
     std::string toString() const override;
     void fromString(const std::string& text) override;
+    // Only while visible.
+    ControlPtr createControl(Window::WindowControlContainer& parent, std::shared_ptr<EffectBase>* effect) override;
     void fromLroParameter(const std::string& value, const std::wstring& key, const std::wstring& effectName,
                           bool isNumber) override;
 

@@ -78,6 +78,10 @@ public:
     MovementDefine& findMovement(const std::wstring& name);
     // The registered prototype, or null; for lookups where a missing name is no error.
     const EffectBase* findPrototype(const std::wstring& name) const;
+    // Dropped files: whether the extension is one an input takes (text, figure, model, media
+    // readers), and the input effect for the file itself, empty when none reads it.
+    static bool isInputFile(const std::wstring& path);
+    static const wchar_t* getInputEffectName(const std::wstring& path);
     // A new instance with the class defaults, or empty for an unregistered name.
     std::shared_ptr<EffectBase> createEffect(const std::wstring& name) const;
     // The entry of a name read from a legacy file, registered as it is or under the name that

@@ -1,5 +1,6 @@
 #include "menu/MenuBar.h"
 
+#include "menu/DisplayMenu.h"
 #include "menu/EditMenu.h"
 #include "menu/EtcMenu.h"
 #include "menu/FileMenu.h"
@@ -16,6 +17,7 @@ MenuBar::MenuBar(Window::WindowService& window) : window_(window)
 {
     menus_.push_back(std::make_unique<FileMenu>(window));
     menus_.push_back(std::make_unique<EditMenu>(window));
+    menus_.push_back(std::make_unique<DisplayMenu>(window));
     menus_.push_back(std::make_unique<SettingMenu>(window));
     menus_.push_back(std::make_unique<EtcMenu>(window));
     if (auto* translate = System::Singleton<Translate::TranslateService>::instance) {

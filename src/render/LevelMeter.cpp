@@ -7,8 +7,6 @@
 
 namespace Render {
 
-namespace {
-
 float toDecibels(double amplitude)
 {
     if (!(amplitude > 0.0)) {
@@ -17,7 +15,23 @@ float toDecibels(double amplitude)
     return static_cast<float>(std::clamp(20.0 * std::log10(amplitude), -60.0, 60.0));
 }
 
-} // namespace
+std::array<ChannelLevels, 2> measureLevels(const Media::AudioBuffer& audio)
+{
+    std::array<ChannelLevels, 2> levels{};
+    for (int k = 0; k < 2; ++k) {
+        const float* samples = audio.sampleCount > 0 ? audio.channel(k) : nullptr;
+        double sum = 0.0;
+        float peak = 0.0f;
+        for (uint32_t i = 0; samples && i < audio.sampleCount; ++i) {
+            peak = std::max(peak, std::abs(samples[i]));
+            sum += static_cast<double>(samples[i]) * samples[i];
+        }
+        levels[k].peak = peak;
+        levels[k].rms =
+            sum > 0.0 ? static_cast<float>(std::sqrt(sum / std::max<uint32_t>(audio.sampleCount, 1))) : 0.0f;
+    }
+    return levels;
+}
 
 LevelMeter::LevelMeter()
 {
@@ -56,19 +70,12 @@ void LevelMeter::resetValues()
 
 void LevelMeter::update(int frame, const Media::AudioBuffer& audio)
 {
+    const std::array<ChannelLevels, 2> measured = measureLevels(audio);
     std::array<double, 2> peaks{};
     std::array<double, 2> squares{};
     for (int k = 0; k < 2; ++k) {
-        const float* samples = audio.sampleCount > 0 ? audio.channel(k) : nullptr;
-        double sum = 0.0;
-        float peak = 0.0f;
-        for (uint32_t i = 0; samples && i < audio.sampleCount; ++i) {
-            peak = std::max(peak, std::abs(samples[i]));
-            sum += static_cast<double>(samples[i]) * samples[i];
-        }
-        peaks[k] = peak;
-        const double rms = sum > 0.0 ? std::sqrt(sum / std::max<uint32_t>(audio.sampleCount, 1)) : 0.0;
-        squares[k] = rms * rms;
+        peaks[k] = measured[k].peak;
+        squares[k] = static_cast<double>(measured[k].rms) * measured[k].rms;
     }
 
     LevelRecord record;

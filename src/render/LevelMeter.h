@@ -18,6 +18,16 @@ struct LevelRecord {
     std::array<float, 8> values{};
 };
 
+// The peak (largest magnitude) and RMS of each of the two channels of a block; a mono block
+// answers both, an empty one gives zeros. Shared by the player and the preview.
+struct ChannelLevels {
+    float peak = 0.0f;
+    float rms = 0.0f;
+};
+std::array<ChannelLevels, 2> measureLevels(const Media::AudioBuffer& audio);
+// 20 log10 of the amplitude clamped to [-60, 60]; -60 for zero, negatives and NaN.
+float toDecibels(double amplitude);
+
 // Peak, hold and RMS levels of the audio the player plays. The audio completions of the render
 // worker update it; the preview takes the records of the frames it shows. Guarded by its mutex.
 class LevelMeter {

@@ -45,7 +45,11 @@ float TextFormat::getHeight()
 {
     if (height == 0) {
         TextLayout layout(createResource(), L"");
-        height = layout.getMetrics().height;
+        DWRITE_TEXT_METRICS metrics{};
+        // Wine fails the metrics of a family it lacks where Windows falls back to another font:
+        // the font size stands in for the line height.
+        const bool measured = SUCCEEDED(layout.createResource()->GetMetrics(&metrics));
+        height = measured ? metrics.height : createResource()->GetFontSize();
     }
     return height;
 }

@@ -103,8 +103,10 @@ bool RootMenu::runCommand(int32_t commandId) const
     if (!action) {
         return false;
     }
-    if (*action) {
-        (*action)();
+    // A copy runs: the command may empty the menus (a language change fills them again), which
+    // would destroy the function while it runs.
+    if (const std::function<void()> run = *action) {
+        run();
     }
     return true;
 }

@@ -43,6 +43,8 @@ public:
         float& side(int index);
         float side(int index) const { return const_cast<LayoutConfig*>(this)->side(index); }
 
+        const std::string& getSectionName() const { return section_.getName(); }
+
         float left;
         float top;
         float right;

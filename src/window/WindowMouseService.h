@@ -89,6 +89,8 @@ public:
     // The object waits for the release of the key; keyHoldFocus waits for the focus to go.
     static constexpr int keyHoldFocus = 65536;
     void setKeyHold(WindowMouse* object, int key);
+    // The code a control waits for, 0 when none does.
+    int getKeyHold() const { return keyHoldObject_ ? keyHoldKey_ : 0; }
     // Keys may have been released while another loop (a menu, a box) had the input.
     void checkKeyRelease();
 

@@ -129,7 +129,8 @@ TEST_F(ApplicationShutdown, ClosingTheMainWindowRunsTheExitingListenersBeforeAny
     // The main settings file is written last, with the window's section in it.
     const std::string settings = TempInstall::read(install_.data() / L"sorvel2.ini");
     EXPECT_NE(settings.find("[Window]\r\nx=0\r\ny=0\r\nw=1280\r\nh=720\r\nzoom=0\r\n"), std::string::npos);
-    EXPECT_NE(settings.find("[Window.preview]\r\nleft=0.2"), std::string::npos);
+    // The preview's section holds its zoom and its placement.
+    EXPECT_NE(settings.find("[Window.preview]\r\nDisplayZoom=0\r\nleft=0.2"), std::string::npos);
 }
 
 TEST_F(ApplicationShutdown, AFailingWorkerTaskEndsTheLoopIntoTheExceptionBackupAndAnOrderlyShutdown)

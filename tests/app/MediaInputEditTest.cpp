@@ -7,6 +7,7 @@
 #include "effect/ImageLoad.h"
 #include "effect/MovieLoad.h"
 #include "effect/SceneInputs.h"
+#include "menu/EditMenu.h"
 #include "plugin/InputService.h"
 #include "support/FakeMedia.h"
 #include "system/Text.h"
@@ -195,7 +196,7 @@ TEST_F(MediaInputEditTest, ClearingTheCachesMakesInputsReadTheirFilesAgain)
     ASSERT_NE(images.getMovieFrame(L"C:\\clip.fake", 0, 0.0), nullptr);
     EXPECT_GT(images.preload().getTotal(), 0);
     const int count = Effect::InputMovieEffect::getMediaChangeCount();
-    App::clearMediaCaches();
+    Menu::EditMenu::discardCaches();
     EXPECT_EQ(Effect::InputMovieEffect::getMediaChangeCount(), count + 1);
     EXPECT_EQ(images.preload().getTotal(), 0);
     EXPECT_NE(movie->getMediaInfo().changeCount, Effect::InputMovieEffect::getMediaChangeCount());

@@ -15,7 +15,7 @@ class RealInputPanelPlaceholdersTest : public WindowTest::MenuFixture {
 protected:
     ~RealInputPanelPlaceholdersTest() override { placeholders_.reset(); }
 
-    Window::WindowClient& panel() { return *placeholders_->findPanel(L"オブジェクト設定"); }
+    Window::WindowClient& panel() { return *placeholders_->findPanel(L"シーンリスト"); }
 
     void chooseInWindowMenu(const wchar_t* text)
     {

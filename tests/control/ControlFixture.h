@@ -105,14 +105,7 @@ protected:
     WindowTest::ClientPicture picture() { return WindowTest::ClientPicture(mainWindow(), width, height); }
 
     // Kept after the test, in %TEMP%\sorvel-window-shots.
-    static void save(const WindowTest::ClientPicture& shot, const wchar_t* name)
-    {
-        wchar_t temp[MAX_PATH];
-        ::GetTempPathW(MAX_PATH, temp);
-        const std::filesystem::path folder = std::filesystem::path(temp) / L"sorvel-window-shots";
-        std::filesystem::create_directories(folder);
-        shot.savePng(folder / name);
-    }
+    static void save(const WindowTest::ClientPicture& shot, const wchar_t* name) { WindowTest::saveShot(shot, name); }
 
     System::SingletonHolder<Media::ImageService> images_;
     std::optional<System::SingletonHolder<Control::ControlFonts>> fonts_;

@@ -112,6 +112,26 @@ TEST_F(CommandConventionTest, EachCommandLogsAndRefreshesAsItsRowSays)
          [&] { Command::setLockObject({objects[0]}, true); },
          {"setLockObject|set lock effect num=1 lock=1"},
          states},
+        {"effect enable",
+         [&] { Command::setEnableEffect(objects[0], objects[0]->effects[0], false); },
+         {"setEnableEffect|set enable effect [" + System::wideToAnsi(videoInputName) + "] layer=0 frame=10 enable=0"},
+         states},
+        {"effect lock",
+         [&] { Command::setLockEffect(objects[0], objects[0]->effects[0], true); },
+         {"setLockEffect|set lock effect [" + System::wideToAnsi(videoInputName) + "] layer=0 frame=10 lock=1"},
+         states},
+        {"clipping",
+         [&] { Command::setEnableClippingObject(objects[0], true); },
+         {"setEnableClippingObject|set enable clipping layer=0 frame=10 enable=1"},
+         sections},
+        {"camera",
+         [&] { Command::setEnableCameraObject(objects[0], false); },
+         {"setEnableCameraObject|set enable camera layer=0 frame=10 enable=0"},
+         sections},
+        {"even middle points",
+         [&] { Command::changeSectionSpaceEvenly(objects[0]); },
+         {"changeSectionSpaceEvenly|change section space evenly"},
+         cut},
         {"copy", [] { Command::copyObject(); }, {"copyObject|copy object num=1"}, {}},
         {"paste",
          [] {
@@ -135,6 +155,28 @@ TEST_F(CommandConventionTest, EachCommandLogsAndRefreshesAsItsRowSays)
         row.run();
         EXPECT_EQ(log.of("INFO"), expected);
         EXPECT_EQ(refreshed, row.refreshes);
+    }
+}
+
+TEST_F(CommandConventionTest, EvenMiddlePointsSplitTheLengthWithOneUndoStep)
+{
+    struct Case {
+        int end;
+        std::vector<int> points;
+        std::vector<int> after;
+    };
+    const Case cases[] = {{29, {3, 25}, {10, 20}},
+                          {30, {3, 25}, {10, 20}},
+                          {99, {1, 2, 3}, {25, 50, 75}},
+                          {9, {}, {}},
+                          {3, {1, 2}, {1, 2}}};
+    for (const Case& c : cases) {
+        const auto objects = build({{0, 0, c.end}}, {});
+        objects[0]->points = c.points;
+        Command::changeSectionSpaceEvenly(objects[0]);
+        EXPECT_EQ(objects[0]->points, c.after) << c.end;
+        undo().undo();
+        EXPECT_EQ(objects[0]->points, c.points) << c.end;
     }
 }
 

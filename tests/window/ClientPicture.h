@@ -48,4 +48,14 @@ private:
     uint32_t* pixels_ = nullptr;
 };
 
+// Kept after the test, in %TEMP%\sorvel-window-shots.
+inline void saveShot(const ClientPicture& shot, const wchar_t* name)
+{
+    wchar_t temp[MAX_PATH];
+    ::GetTempPathW(MAX_PATH, temp);
+    const std::filesystem::path folder = std::filesystem::path(temp) / L"sorvel-window-shots";
+    std::filesystem::create_directories(folder);
+    shot.savePng(folder / name);
+}
+
 } // namespace WindowTest

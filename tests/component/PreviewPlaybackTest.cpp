@@ -1,0 +1,108 @@
+#include "PreviewProgram.h"
+
+#include "render/PlaybackService.h"
+#include "render/RenderVideoWorker.h"
+
+namespace ComponentTest {
+namespace {
+
+using WindowTest::RealInput;
+
+// Counts the frames the player presents to the preview.
+class PlaybackFrames : public Event::EventInstance {
+public:
+    PlaybackFrames() : EventInstance(*System::Singleton<Event::EventService>::instance)
+    {
+        addListener<Event::ListenerType::FrameRendered>([this](Render::RenderTaskType type, int frame) {
+            if (type == Render::RenderTaskType::Playback) {
+                frames.push_back(frame);
+            }
+        });
+    }
+    std::vector<int> frames;
+};
+
+class RealInputPreviewPlaybackTest : public PreviewProgram {
+protected:
+    static const Edit::SceneEditState& state() { return edit().getCurrentScene()->editState; }
+
+    // Pumps until the player presented frames past the given one (Wine's silent device keeps no
+    // real time: progress is what counts). The test's own loop stands in for the message loop, so
+    // it ticks the player as the loop's 12 ms timer would.
+    static bool waitPast(PlaybackFrames& presented, int frame)
+    {
+        const ULONGLONG end = ::GetTickCount64() + 20000;
+        while (::GetTickCount64() < end && (presented.frames.empty() || presented.frames.back() <= frame)) {
+            RealInput::pump(12);
+            if (state().playing) {
+                Render::PlaybackService::Get().getPlayer().tick();
+            }
+        }
+        return !presented.frames.empty() && presented.frames.back() > frame;
+    }
+};
+
+TEST_F(RealInputPreviewPlaybackTest, PlayPausesStopsReturnsAndSpaceToggles)
+{
+    run([&] {
+        RealInput::bringToFront(mainWindow());
+        FrameCounter rendered;
+        addFocusedObject({1.0f, 0.0f, 0.0f, 1.0f});
+        ASSERT_TRUE(waitForFrames(rendered, 1));
+        Component::PlayerNavigateControl& bar = preview().playerBar;
+        PlaybackFrames presented;
+
+        // Play: frames advance, the button turns to pause, the seek bar and the picture follow.
+        bar.playButton.clickCallback(bar.playButton);
+        ASSERT_TRUE(state().playing);
+        EXPECT_EQ(bar.playButton.toolTipText, L"プレビュー一時停止");
+        ASSERT_TRUE(waitPast(presented, 3));
+        EXPECT_EQ(bar.seekBar.value, presented.frames.back());
+        EXPECT_TRUE(preview().picture.video.anchors.empty());
+        save(picture(), L"preview-playing.png");
+
+        // Play again pauses on the frame reached.
+        bar.playButton.clickCallback(bar.playButton);
+        RealInput::pump(50);
+        EXPECT_FALSE(state().playing);
+        EXPECT_EQ(bar.playButton.toolTipText, L"プレビュー再生");
+        const int paused = state().cursorFrame;
+        EXPECT_GT(paused, 3);
+        // The meter falls to the floor when playback stops.
+        for (const float value : preview().levelMeter.levels.values) {
+            EXPECT_EQ(value, -60.0f);
+        }
+
+        // Stop returns the cursor to where playback started.
+        presented.frames.clear();
+        bar.playButton.clickCallback(bar.playButton);
+        ASSERT_TRUE(waitPast(presented, paused + 2));
+        bar.stopButton.clickCallback(bar.stopButton);
+        RealInput::pump(50);
+        EXPECT_FALSE(state().playing);
+        EXPECT_EQ(state().cursorFrame, paused);
+
+        // Space plays and pauses, through the Display menu's command.
+        presented.frames.clear();
+        RealInput::pressKeys({}, VK_SPACE);
+        ASSERT_TRUE(state().playing);
+        ASSERT_TRUE(waitPast(presented, paused + 2));
+        RealInput::pressKeys({}, VK_SPACE);
+        RealInput::pump(50);
+        EXPECT_FALSE(state().playing);
+        EXPECT_GT(state().cursorFrame, paused);
+
+        // An edit stops playback.
+        RealInput::pressKeys({}, VK_SPACE);
+        ASSERT_TRUE(state().playing);
+        {
+            Edit::UpdateSection scope = edit().createUpdateSection();
+            scope.contentChanged = true;
+        }
+        RealInput::pump(50);
+        EXPECT_FALSE(state().playing);
+    });
+}
+
+} // namespace
+} // namespace ComponentTest

@@ -1,0 +1,242 @@
+#include "PreviewProgram.h"
+
+#include "render/RenderService.h"
+#include "undo/UndoService.h"
+#include "worker/WorkerThread.h"
+
+#include <future>
+
+namespace ComponentTest {
+namespace {
+
+using WindowTest::RealInput;
+
+constexpr uint32_t red = 0xFF0000;
+constexpr uint32_t outside = 0x101010;
+
+bool similar(uint32_t colour, uint32_t expected)
+{
+    for (int shift : {0, 8, 16}) {
+        if (std::abs(int((colour >> shift) & 0xFF) - int((expected >> shift) & 0xFF)) > 8) {
+            return false;
+        }
+    }
+    return true;
+}
+
+class PreviewWindowTest : public PreviewProgram {};
+
+TEST_F(PreviewWindowTest, TheCursorFrameShowsTheFigureColourWhereTheFrameLies)
+{
+    run([&] {
+        FrameCounter counter;
+        addFocusedObject({1.0f, 0.0f, 0.0f, 1.0f});
+        ASSERT_TRUE(waitForFrames(counter, 1));
+        Component::PreviewControl& view = preview().picture;
+        ASSERT_EQ(view.getBitmapWidth(), 1920);
+        ASSERT_EQ(view.getBitmapHeight(), 1080);
+        const POINT centre = imageCentre();
+        const Component::PreviewControl::ImageRect image = view.updateImageRect();
+        const int left = view.video.rect.x + static_cast<int>(image.left);
+        const int top = view.video.rect.y + static_cast<int>(image.top);
+        const WindowTest::ClientPicture shot = picture();
+        save(shot, L"preview-fitted.png");
+        // The figure in the middle (its centre mark aside), the black frame around it, the outside
+        // colour beyond.
+        EXPECT_TRUE(similar(shot.at(centre.x + 25, centre.y + 20), red))
+            << std::hex << shot.at(centre.x + 25, centre.y + 20);
+        EXPECT_TRUE(similar(shot.at(left + 3, top + 3), 0x000000)) << std::hex << shot.at(left + 3, top + 3);
+        EXPECT_TRUE(similar(shot.at(view.video.rect.x + 1, view.video.rect.y + 1), outside) ||
+                    image.top < 1.0f && image.left < 1.0f);
+        // The anchors of the focused object came with the frame.
+        bool quad = false;
+        for (const Anchor::AnchorItem& anchor : view.video.anchors) {
+            quad =
+                quad || (anchor.kind == Anchor::AnchorItem::KindQuad && anchor.id == Anchor::AnchorItem::allSectionsId);
+        }
+        EXPECT_TRUE(quad);
+    });
+}
+
+// Holds a worker until the returned promise is set.
+std::promise<void> block(Worker::WorkerThread& worker)
+{
+    std::promise<void> gate;
+    auto opened = std::make_shared<std::shared_future<void>>(gate.get_future().share());
+    worker.addTask(99, [opened] { opened->wait(); });
+    return gate;
+}
+
+TEST_F(PreviewWindowTest, ABurstOfCursorMovesRendersOnlyTheLast)
+{
+    run([&] {
+        FrameCounter counter;
+        addFocusedObject({0.0f, 0.0f, 1.0f, 1.0f});
+        ASSERT_TRUE(waitForFrames(counter, 1));
+        counter.frames.clear();
+        std::promise<void> gate = block(Render::RenderService::Get().getVideoWorker().getFrameWorker());
+        for (int frame = 1; frame <= 10; ++frame) {
+            edit().setCursorFrame(frame);
+        }
+        gate.set_value();
+        ASSERT_TRUE(waitForFrames(counter, 1, 600));
+        EXPECT_EQ(counter.frames, std::vector<int>{10});
+    });
+}
+
+TEST_F(PreviewWindowTest, RebuildingThePreviewWhileARenderRunsIsSafe)
+{
+    run([&] {
+        FrameCounter counter;
+        addFocusedObject({0.0f, 1.0f, 0.0f, 1.0f});
+        ASSERT_TRUE(waitForFrames(counter, 1));
+        counter.frames.clear();
+        // The frame task walks and then waits for its object tasks behind the gate.
+        auto& video = Render::RenderService::Get().getVideoWorker();
+        std::promise<void> gate = block(video.getObjectWorker());
+        edit().setCursorFrame(3);
+        const ULONGLONG end = ::GetTickCount64() + 5000;
+        while (video.getFrameWorker().getQueuedCount() > 0 && ::GetTickCount64() < end) {
+            ::Sleep(5);
+        }
+        System::Singleton<Component::PreviewEditComponent>::recreateInstance();
+        gate.set_value();
+        ASSERT_TRUE(waitForFrames(counter, 2));
+        // The new preview shows its own frame.
+        EXPECT_EQ(preview().picture.getBitmapWidth(), 1920);
+        const POINT centre = imageCentre();
+        EXPECT_TRUE(similar(picture().at(centre.x + 25, centre.y + 20), 0x00FF00));
+    });
+}
+
+TEST_F(PreviewWindowTest, ZoomingShowsScrollBarsAndKeepsTheRelativeCentre)
+{
+    run([&] {
+        FrameCounter counter;
+        addFocusedObject({1.0f, 0.0f, 0.0f, 1.0f});
+        ASSERT_TRUE(waitForFrames(counter, 1));
+        Component::PreviewEditComponent& window = preview();
+        Component::PreviewControl& view = window.picture;
+        EXPECT_FALSE(view.areScrollBarsShown());
+        const int fit = window.getFitZoom();
+        EXPECT_EQ(fit, std::min(view.rect.height * 100 / 1080, view.rect.width * 100 / 1920));
+
+        window.displayZoom = 200;
+        window.procPaint();
+        ASSERT_TRUE(view.areScrollBarsShown());
+        EXPECT_EQ(view.horizontalBar.maximum, 3840);
+        EXPECT_EQ(view.verticalBar.maximum, 2160);
+        // Centred at first: the image centre lies in the middle of the surface.
+        const POINT centre = imageCentre();
+        EXPECT_NEAR(centre.x, view.video.rect.x + view.video.rect.width / 2, 2);
+        EXPECT_NEAR(centre.y, view.video.rect.y + view.video.rect.height / 2, 2);
+        const WindowTest::ClientPicture shot = picture();
+        save(shot, L"preview-200.png");
+        EXPECT_TRUE(similar(shot.at(centre.x + 60, centre.y + 40), red));
+
+        // Scrolled to the left edge, then zoomed to 400: still at the left edge's relative place.
+        view.scrollTo(0, view.verticalBar.start);
+        const float before = (view.horizontalBar.start + view.horizontalBar.end + 1) / 2.0f / 3841.0f;
+        window.displayZoom = 400;
+        window.procPaint();
+        EXPECT_EQ(view.horizontalBar.maximum, 7680);
+        const float after = (view.horizontalBar.start + view.horizontalBar.end + 1) / 2.0f / 7681.0f;
+        EXPECT_NEAR(after, before, 0.01f);
+
+        window.displayZoom = 0;
+        window.procPaint();
+        EXPECT_FALSE(view.areScrollBarsShown());
+    });
+}
+
+class RealInputPreviewWindowTest : public PreviewProgram {
+protected:
+    static POINT screen(POINT client)
+    {
+        ::ClientToScreen(mainWindow(), &client);
+        return client;
+    }
+
+    // Presses at the point, moves by (dx, dy) in steps and keeps the button down.
+    static void pressAndMove(POINT from, int dx, int dy)
+    {
+        RealInput::moveTo(from);
+        RealInput::moveTo({from.x + 1, from.y});
+        RealInput::moveTo(from);
+        RealInput::button(MOUSEEVENTF_LEFTDOWN);
+        for (int step = 1; step <= 4; ++step) {
+            RealInput::moveTo({from.x + dx * step / 4, from.y + dy * step / 4});
+        }
+    }
+};
+
+TEST_F(RealInputPreviewWindowTest, DraggingThePositionAnchorMovesTheObjectAsOneUndoStep)
+{
+    run([&] {
+        RealInput::bringToFront(mainWindow());
+        FrameCounter counter;
+        const auto object = addFocusedObject({1.0f, 0.0f, 0.0f, 1.0f});
+        ASSERT_TRUE(waitForFrames(counter, 1));
+        Component::PreviewControl& view = preview().picture;
+        const Component::PreviewControl::ImageRect image = view.updateImageRect();
+        const double scale = 1920.0 / (image.right - image.left);
+        const POINT centre = screen(imageCentre());
+        Effect::EffectItemNumber& x = item(*object, L"X");
+        Effect::EffectItemNumber& y = item(*object, L"Y");
+        ASSERT_EQ(x.values, std::vector<int>{0});
+
+        // 40 pixels right: the X value follows live, scaled to frame pixels (hundredths).
+        pressAndMove(centre, 40, 0);
+        const int expected = static_cast<int>(std::lround(40 * scale * 100));
+        ASSERT_EQ(x.values.size(), 1u);
+        EXPECT_NEAR(x.values[0], expected, scale * 100 + 1);
+        const int dragged = x.values[0];
+        // Arrow keys move the running drag one screen pixel each.
+        RealInput::pressKeys({}, VK_RIGHT);
+        RealInput::pressKeys({}, VK_RIGHT);
+        EXPECT_NEAR(x.values[0] - dragged, 2 * scale * 100, 2);
+        RealInput::button(MOUSEEVENTF_LEFTUP);
+        RealInput::pump(100);
+        EXPECT_EQ(y.values, std::vector<int>{0});
+        EXPECT_FALSE(System::Singleton<Undo::UndoService>::instance->isGroupOpen());
+
+        // One undo step takes the whole drag back.
+        System::Singleton<Undo::UndoService>::instance->undo();
+        EXPECT_EQ(item(*object, L"X").values, std::vector<int>{0});
+        waitForFrames(counter, counter.frames.size() + 1);
+
+        // Shift keeps the axis of the larger movement: the vertical 12 pixels go. Wine's X11 driver
+        // drops injected modifiers at the next pointer motion, so the Shift drag is one move, whose
+        // message still carries Shift.
+        RealInput::moveTo(centre);
+        RealInput::key(VK_SHIFT, false);
+        RealInput::button(MOUSEEVENTF_LEFTDOWN);
+        RealInput::moveTo({centre.x + 40, centre.y + 12});
+        RealInput::button(MOUSEEVENTF_LEFTUP);
+        RealInput::key(VK_SHIFT, true);
+        RealInput::pump(100);
+        EXPECT_NEAR(item(*object, L"X").values[0], expected, scale * 100 + 1);
+        EXPECT_EQ(item(*object, L"Y").values, std::vector<int>{0});
+    });
+}
+
+TEST_F(RealInputPreviewWindowTest, TheWheelStepsTheCursorOneFrame)
+{
+    run([&] {
+        RealInput::bringToFront(mainWindow());
+        FrameCounter counter;
+        addFocusedObject({1.0f, 0.0f, 0.0f, 1.0f});
+        ASSERT_TRUE(waitForFrames(counter, 1));
+        RealInput::moveTo(screen(imageCentre()));
+        RealInput::wheel(-WHEEL_DELTA);
+        RealInput::wheel(-WHEEL_DELTA);
+        EXPECT_EQ(edit().getCurrentScene()->editState.cursorFrame, 2);
+        RealInput::wheel(WHEEL_DELTA);
+        RealInput::wheel(WHEEL_DELTA);
+        RealInput::wheel(WHEEL_DELTA);
+        EXPECT_EQ(edit().getCurrentScene()->editState.cursorFrame, 0);
+    });
+}
+
+} // namespace
+} // namespace ComponentTest
