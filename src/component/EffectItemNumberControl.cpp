@@ -22,6 +22,7 @@
 #include "window/WindowMouseService.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace Component {
 
@@ -205,6 +206,16 @@ void EffectItemNumberControl::endEdit()
     undoService().commitUndo();
 }
 
+std::optional<size_t> EffectItemNumberControl::itemIndex() const
+{
+    const auto& items = (*effect)->items;
+    const auto found = std::find(items.begin(), items.end(), item);
+    if (found == items.end()) {
+        return std::nullopt;
+    }
+    return static_cast<size_t>(found - items.begin());
+}
+
 void EffectItemNumberControl::applyNumber(int k, double shown)
 {
     const auto focus = setting ? setting->getObject() : nullptr;
@@ -214,15 +225,11 @@ void EffectItemNumberControl::applyNumber(int k, double shown)
     section.target = focus;
     item->setValue(shown, k);
     notifyItemChanged(**effect, section, focus, *effect, *item);
-    if (!focus || !section.scene || section.scene->editState.selection.objects.empty()) {
+    const std::optional<size_t> found = itemIndex();
+    if (!focus || !section.scene || section.scene->editState.selection.objects.empty() || !found) {
         return;
     }
-    const auto& items = (*effect)->items;
-    const auto found = std::find(items.begin(), items.end(), item);
-    if (found == items.end()) {
-        return;
-    }
-    const auto index = static_cast<size_t>(found - items.begin());
+    const size_t index = *found;
     for (const auto& other : section.scene->editState.getSelectedSameEffectList(*focus, **effect)) {
         if (other->items.size() <= index) {
             continue;
@@ -241,15 +248,11 @@ void EffectItemNumberControl::applyEach(Edit::UpdateSection& section, const Each
 {
     const auto focus = setting ? setting->getObject() : nullptr;
     operation(focus, *item);
-    if (!focus || !section.scene || section.scene->editState.selection.objects.empty()) {
+    const std::optional<size_t> found = itemIndex();
+    if (!focus || !section.scene || section.scene->editState.selection.objects.empty() || !found) {
         return;
     }
-    const auto& items = (*effect)->items;
-    const auto found = std::find(items.begin(), items.end(), item);
-    if (found == items.end()) {
-        return;
-    }
-    const auto index = static_cast<size_t>(found - items.begin());
+    const size_t index = *found;
     for (const auto& [object, other] : section.scene->editState.getSelectedObjectEffectList(*focus, **effect)) {
         if (other->items.size() <= index) {
             continue;

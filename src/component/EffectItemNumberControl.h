@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace Edit {
 class Object;
@@ -62,6 +63,8 @@ private:
     void endEdit();
     // Key value k of the edited item and of the matching items (same movement and value count).
     void applyNumber(int k, double shown);
+    // The item's place in its effect's item list, which the selected objects' effects share.
+    std::optional<size_t> itemIndex() const;
     void initSlider(Control::SliderInputControl& slider, int offset);
 
     bool editing_ = false;

@@ -30,6 +30,18 @@ bool rangeSet(const SceneEditState& state)
     return state.rangeStart >= 0 && state.rangeEnd >= 0;
 }
 
+// The focus object when it lies on a layer, else none.
+std::shared_ptr<Object> focusOnLayer()
+{
+    const auto& focus = CommandScope::getEditService().getCurrentScene()->editState.focusObject;
+    return focus && focus->layer >= 0 ? focus : nullptr;
+}
+
+const LayerObjectList& focusLayer(const Object& focus)
+{
+    return CommandScope::getEditService().getCurrentScene()->getLayer(focus.layer);
+}
+
 void focusAndMoveTo(const std::shared_ptr<Object>& object)
 {
     EditService& edit = CommandScope::getEditService();
@@ -118,13 +130,11 @@ void focusObjectAtCursor()
 
 void focusNextObject()
 {
-    EditService& edit = CommandScope::getEditService();
-    const Scene& scene = *edit.getCurrentScene();
-    const auto focus = scene.editState.focusObject;
-    if (!focus || focus->layer < 0) {
+    const auto focus = focusOnLayer();
+    if (!focus) {
         return;
     }
-    const LayerObjectList& layer = scene.getLayer(focus->layer);
+    const LayerObjectList& layer = focusLayer(*focus);
     const size_t position = layer.lowerBoundEndFrame(focus->end + 1);
     if (position < layer.objects.size()) {
         focusAndMoveTo(layer.objects[position]);
@@ -133,13 +143,11 @@ void focusNextObject()
 
 void focusPreviousObject()
 {
-    EditService& edit = CommandScope::getEditService();
-    const Scene& scene = *edit.getCurrentScene();
-    const auto focus = scene.editState.focusObject;
-    if (!focus || focus->layer < 0) {
+    const auto focus = focusOnLayer();
+    if (!focus) {
         return;
     }
-    const LayerObjectList& layer = scene.getLayer(focus->layer);
+    const LayerObjectList& layer = focusLayer(*focus);
     const size_t position = layer.upperBoundStartFrame(focus->start - 1);
     if (position == 0 || position > layer.objects.size()) {
         return;
