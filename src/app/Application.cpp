@@ -22,6 +22,7 @@
 #include "effect/ModelFileLoad.h"
 #include "effect/ScriptEffect.h"
 #include "effect/ScriptMovement.h"
+#include "effect/TextInput.h"
 #include "event/EventService.h"
 #include "media/Direct2DService.h"
 #include "media/Direct3DService.h"
@@ -270,6 +271,7 @@ void startServices(ServiceList& services)
     services.hold<Plugin::ScriptService>();
     Effect::ScriptMovement::setRunner(&Plugin::runMovementScript);
     Effect::ScriptEffect::setRunner(&Plugin::runEffectScript);
+    Effect::TextInput::setRunner(&Plugin::runTextScript);
     services.hold<Plugin::FilterPluginService>();
     System::Singleton<Plugin::FilterPluginService>::instance->loadPluginFolder();
     // The caches, with the readers' and writers' shared buffers.

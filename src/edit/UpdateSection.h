@@ -24,6 +24,15 @@ public:
     // Opens the undo group of this scope.
     void beginUndo();
     Scene& getScene() const { return *scene; }
+    // Items were shown or hidden: the setting window is rebuilt, the time-curve, colour and text
+    // windows refreshed.
+    void refreshItemWindows()
+    {
+        settingPanelsRebuild = true;
+        timeWindowRefresh = true;
+        colorWindowRefresh = true;
+        textWindowRefresh = true;
+    }
 
     std::shared_ptr<Scene> scene;
     bool layersChanged = false;

@@ -19,6 +19,7 @@
 #include "effect/PlacementFilters.h"
 #include "effect/SceneInputs.h"
 #include "effect/ScriptEdit.h"
+#include "effect/TextInput.h"
 
 #include <cassert>
 
@@ -47,7 +48,7 @@ constexpr BuiltinEffect builtinEffects[] = {
     {ImageLoad::effectName, &add<ImageLoad>},
     {AudioLoad::effectName, &add<AudioLoad>},
     {ModelLoad::effectName, &add<ModelLoad>},
-    {L"テキスト", nullptr}, // TextInput
+    {TextInput::effectName, &add<TextInput>},
     {FigureLoad::effectName, &add<FigureLoad>},
     {SceneLoad::effectName, &add<SceneLoad>},
     {FrameLoad::effectName, &add<FrameLoad>},

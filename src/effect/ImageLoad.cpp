@@ -114,10 +114,7 @@ bool ImageLoad::procItemEvent(const ItemEvent& event)
     EffectItem* const* changed = std::get_if<EffectItem*>(&event.argument);
     if (changed && *changed == &sequenceCheck) {
         if (event.scope) {
-            event.scope->settingPanelsRebuild = true;
-            event.scope->timeWindowRefresh = true;
-            event.scope->colorWindowRefresh = true;
-            event.scope->textWindowRefresh = true;
+            event.scope->refreshItemWindows();
         }
         return true;
     }

@@ -64,7 +64,7 @@ public:
     const std::shared_ptr<CommonResource>& getCommonResource() const { return resource_; }
     // Whether an item holds Lua code (an expression or a table) other than the script's own
     // default: code that came with the project or from the user.
-    bool carriesCode() const;
+    virtual bool carriesCode() const;
     // Item key (UTF-8) to item, as the script receives them.
     const ItemMap& getItemMap() const { return itemMap_; }
 

@@ -125,6 +125,7 @@ void TextDraw::beginLayout()
         extentX = extentY = 0;
         marginLeft = marginRight = marginTop = marginBottom = 0;
         clearedCount = 0;
+        lastGlyphTime = 0;
     }
     if (vertical) {
         penX = measured ? extentX : 0.0f;
@@ -257,6 +258,7 @@ bool TextDraw::layoutLine()
             extentX = std::max(extentX, penX);
             extentY = std::max(extentY, penY + lineHeight);
         }
+        lastGlyphTime = elapsed;
         elapsed += timePerGlyph;
         ++glyphsInLine;
         ++glyphIndex;

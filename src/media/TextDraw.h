@@ -61,6 +61,8 @@ public:
     float marginLeft = 0, marginRight = 0, marginTop = 0, marginBottom = 0;
     int32_t glyphIndex = 0;
     int32_t clearedCount = 0;
+    // Seconds after which the last glyph laid out appears.
+    double lastGlyphTime = 0;
     std::vector<LineInfo> lines;
     std::vector<CharInfo> characters;
     // Per-character mode: glyphs go to atlas cells.

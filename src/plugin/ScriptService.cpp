@@ -178,20 +178,38 @@ double runMovementScript(const Effect::ScriptMovement& movement, const Effect::E
     return instance->executeMovement(movement.getSource());
 }
 
+namespace {
+
+// A run of the effect's script on the engine its resource names, through the process's service.
+std::unique_ptr<ScriptPluginInstance> createEffectRun(Effect::ScriptEffect& effect, Render::RenderContext& context,
+                                                      const char* place)
+{
+    const auto* service = System::Singleton<ScriptService>::instance;
+    if (service == nullptr) {
+        throw System::Exception::fromMessage(place, "script service not created.");
+    }
+    const std::string& engine = effect.getCommonResource()->engine;
+    const auto plugin = service->findScriptPlugin(engine.empty() ? nullptr : engine.c_str());
+    return plugin->createEffectInstance(effect, context);
+}
+
+} // namespace
+
 std::unique_ptr<Media::ResourceBuffer> runEffectScript(Effect::ScriptEffect& effect, Render::RenderContext& context,
                                                        std::unique_ptr<Media::ResourceBuffer> image,
                                                        const std::string& text)
 {
-    const auto* service = System::Singleton<ScriptService>::instance;
-    if (service == nullptr) {
-        throw System::Exception::fromMessage("Plugin::runEffectScript", "script service not created.");
-    }
-    const std::string& engine = effect.getCommonResource()->engine;
-    const auto plugin = service->findScriptPlugin(engine.empty() ? nullptr : engine.c_str());
-    const auto instance = plugin->createEffectInstance(effect, context);
+    const auto instance = createEffectRun(effect, context, "Plugin::runEffectScript");
     instance->setObjectBuffer(std::move(image));
     instance->executeEffect(text);
     return instance->takeObjectBuffer();
+}
+
+std::wstring runTextScript(Effect::ScriptEffect& effect, Render::RenderContext& context, const std::string& code)
+{
+    const auto instance = createEffectRun(effect, context, "Plugin::runTextScript");
+    instance->executeEffect(code);
+    return instance->messageText;
 }
 
 } // namespace Plugin

@@ -136,4 +136,8 @@ std::unique_ptr<Media::ResourceBuffer> runEffectScript(Effect::ScriptEffect& eff
                                                        std::unique_ptr<Media::ResourceBuffer> image,
                                                        const std::string& text);
 
+// Runs the code of a text object's script block through the process's script service and gives
+// what it wrote with mes; installed at start-up as the text objects' runner.
+std::wstring runTextScript(Effect::ScriptEffect& effect, Render::RenderContext& context, const std::string& code);
+
 } // namespace Plugin

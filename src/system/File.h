@@ -71,6 +71,12 @@ public:
     // By name, comparing UTF-16 code units.
     static std::vector<const FileInfo*> sortFileList(const std::vector<FileInfo>& list);
 
+    // A whole text file: UTF-8 when its bytes are valid UTF-8, else the system ANSI code page; a
+    // byte-order mark stays in the text. False when the file cannot be opened or read, or is
+    // larger than maxTextFile.
+    static bool readTextFile(const std::wstring& path, std::wstring& text);
+    static constexpr uint64_t maxTextFile = 64ull << 20;
+
     // The system's text for a Win32 error code, without the trailing line end.
     static std::wstring getErrorText(DWORD code);
 

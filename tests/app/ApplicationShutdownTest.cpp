@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include "../support/TempInstall.h"
+#include "ProgramTestSupport.h"
 #include "edit/Object.h"
 #include "edit/Scene.h"
 #include "effect/EffectItemNumber.h"
@@ -36,12 +37,7 @@ public:
     ~Recorder() { events.push_back("destroy " + std::to_string(Id)); }
 };
 
-std::filesystem::path exeFolder()
-{
-    wchar_t path[MAX_PATH];
-    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return std::filesystem::path(path).parent_path();
-}
+using ProgramTest::exeFolder;
 
 class ApplicationShutdown : public ::testing::Test {
 protected:

@@ -4,6 +4,7 @@
 #include "app/Application.h"
 
 #include "../support/TempInstall.h"
+#include "ProgramTestSupport.h"
 #include "dialog/RealKeys.h"
 #include "edit/EditService.h"
 #include "edit/Object.h"
@@ -63,27 +64,9 @@ public:
     }
 };
 
-fs::path exeFolder()
-{
-    wchar_t path[MAX_PATH];
-    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return fs::path(path).parent_path();
-}
+using ProgramTest::exeFolder;
 
-// Runs the UI thread's messages until the condition holds (or 30 s pass).
-template <typename Condition> bool pumpUntil(Condition condition)
-{
-    const ULONGLONG deadline = ::GetTickCount64() + 30000;
-    while (!condition() && ::GetTickCount64() < deadline) {
-        MSG message;
-        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&message);
-            ::DispatchMessageW(&message);
-        }
-        ::Sleep(10);
-    }
-    return condition();
-}
+using ProgramTest::pumpUntil;
 
 void pumpFor(int milliseconds)
 {

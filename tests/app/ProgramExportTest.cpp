@@ -4,6 +4,7 @@
 
 #include "app/Application.h"
 
+#include "ProgramTestSupport.h"
 #include "edit/EditService.h"
 #include "media/ImageService.h"
 #include "plugin/OutputService.h"
@@ -23,12 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path exeFolder()
-{
-    wchar_t path[MAX_PATH];
-    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return fs::path(path).parent_path();
-}
+using ProgramTest::exeFolder;
 
 std::string projectText(const fs::path& image, const fs::path& sound)
 {
@@ -43,20 +39,6 @@ std::string projectText(const fs::path& image, const fs::path& sound)
            "[1]\r\nlayer=1\r\nframe=0,9\r\n"
            "[1.0]\r\neffect.name=音声ファイル\r\nfile=" +
            sound.string() + "\r\n[1.1]\r\neffect.name=音声再生\r\n";
-}
-
-// Runs the messages of the UI thread until the export has ended (event command 8 included).
-void waitForExportEnd(Plugin::OutputService& output)
-{
-    const ULONGLONG deadline = ::GetTickCount64() + 60000;
-    while (output.isOutputting() && ::GetTickCount64() < deadline) {
-        MSG message;
-        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&message);
-            ::DispatchMessageW(&message);
-        }
-        ::Sleep(10);
-    }
 }
 
 TEST(ProgramExport, TheRunningProgramExportsAProjectAsPngAndAvi)
@@ -112,7 +94,7 @@ TEST(ProgramExport, TheRunningProgramExportsAProjectAsPngAndAvi)
             };
             output.outputFile(index);
             EXPECT_TRUE(output.isOutputting());
-            waitForExportEnd(output);
+            ProgramTest::pumpUntil([&output] { return !output.isOutputting(); }, 60000);
             EXPECT_FALSE(output.isOutputting());
         }
         ui.showError = showError;

@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "ProgramTestSupport.h"
 #include "cache/CacheService.h"
 #include "edit/EditService.h"
 #include "media/Direct2DService.h"
@@ -25,12 +26,7 @@
 
 namespace {
 
-std::filesystem::path exeFolder()
-{
-    wchar_t path[MAX_PATH];
-    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return std::filesystem::path(path).parent_path();
-}
+using ProgramTest::exeFolder;
 
 // The text of one section of an ini file, up to the next section.
 std::string sectionText(const std::string& file, const std::string& name)

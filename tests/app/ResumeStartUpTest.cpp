@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "ProgramTestSupport.h"
 #include "edit/EditService.h"
 #include "edit/EffectLookup.h"
 #include "edit/Scene.h"
@@ -23,12 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path exeFolder()
-{
-    wchar_t path[MAX_PATH];
-    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return fs::path(path).parent_path();
-}
+using ProgramTest::exeFolder;
 
 Edit::EditService& edit()
 {

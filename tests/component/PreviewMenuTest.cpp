@@ -1,9 +1,12 @@
 #include "PreviewProgram.h"
 
+#include "effect/TextInput.h"
 #include "render/DisplaySettings.h"
 #include "system/FileName.h"
 #include "window/BaseMenu.h"
 #include "window/DropTarget.h"
+
+#include <fstream>
 
 namespace ComponentTest {
 namespace {
@@ -287,12 +290,34 @@ TEST_F(PreviewMenuTest, DroppedProjectsOpenAndFilesFindTheFirstFreeLayer)
         EXPECT_FALSE(preview().procDragOver(0, 0, refused));
         refused.files = {L"C:\\a.xyz"};
         EXPECT_FALSE(preview().procDragOver(0, 0, refused));
+        // A text file becomes a text object.
+        Window::DropInfo textFile;
+        textFile.files = {L"C:\\a.txt"};
+        EXPECT_TRUE(preview().procDragOver(0, 0, textFile));
         Window::DropInfo project;
         project.files = {L"C:\\none\\PROJECT.SVP2", L"C:\\a.txt"};
         EXPECT_TRUE(preview().procDragOver(0, 0, project));
         Window::DropInfo alias;
         alias.files = {L"C:\\a.Object"};
         EXPECT_TRUE(preview().procDragOver(0, 0, alias));
+
+        // A dropped text file becomes a text object holding the file's text.
+        const std::wstring note = std::wstring(temp) + L"preview-drop.txt";
+        std::ofstream(std::filesystem::path(note), std::ios::binary) << "\xe3\x81\x82\x62\x63";
+        Window::DropInfo textDrop;
+        textDrop.files = {note};
+        EXPECT_TRUE(preview().procDrop(0, 0, textDrop));
+        ::DeleteFileW(note.c_str());
+        int texts = 0;
+        for (int layer = 0; layer <= scene.getLastLayer(); ++layer) {
+            for (const auto& placed : scene.getLayer(layer).objects) {
+                if (const auto* text = dynamic_cast<const Effect::TextInput*>(placed->effects.front().get())) {
+                    EXPECT_EQ(text->text.text, std::wstring(L"\x3042") + L"bc");
+                    ++texts;
+                }
+            }
+        }
+        EXPECT_EQ(texts, 1);
     });
 }
 

@@ -74,9 +74,9 @@ TEST_F(EffectMenuListTest, SelectorsListTheirEntriesInOrder)
         // aliases and outputs that bring their input.
         {200,
          0,
-         {L"制御", L"動画ファイル", L"画像ファイル", L"音声ファイル", L"モデルファイル", L"図形", L"シーン",
-          L"フレームバッファ", L"オーディオバッファ", L"直前オブジェクト", L"グループ制御", L"グループ制御(音声)",
-          L"入力", L"粒子出力", L"字幕"}},
+         {L"制御", L"動画ファイル", L"画像ファイル", L"音声ファイル", L"モデルファイル", L"テキスト", L"図形",
+          L"シーン", L"フレームバッファ", L"オーディオバッファ", L"直前オブジェクト", L"グループ制御",
+          L"グループ制御(音声)", L"入力", L"粒子出力", L"字幕"}},
         // An object's effect menu: filters and effect aliases that fit its media. An alias whose
         // effect is not registered fits no media but 0.
         {201, 1, withBuiltIns({L"映像フィルタ", L"両用フィルタ", L"光"})},
