@@ -96,19 +96,7 @@ void ButtonInputControl::setEditFocus(bool gain)
             endCallback(*this);
         }
     }
-    if (gain) {
-        button.visible = false;
-        edit.visible = true;
-        edit.beginTyping(text);
-    } else {
-        button.visible = true;
-        edit.visible = false;
-        if (edit.focused) {
-            mouseService->releaseFocus(nullptr);
-        }
-    }
-    edit.procPaint();
-    button.procPaint();
+    edit.swapWithButton(gain, text);
 }
 
 ButtonInputControl::Button::Button(ButtonInputControl& owner, Window::WindowControlContainer& container)

@@ -247,19 +247,7 @@ void SliderInputControl::procPaint()
 void SliderInputControl::setEditFocus(bool gain)
 {
     end();
-    if (gain) {
-        button.visible = false;
-        edit.visible = true;
-        edit.beginTyping(text);
-    } else {
-        button.visible = true;
-        edit.visible = false;
-        if (edit.focused) {
-            mouseService->releaseFocus(nullptr);
-        }
-    }
-    edit.procPaint();
-    button.procPaint();
+    edit.swapWithButton(gain, text);
 }
 
 SliderInputControl::SliderButton::SliderButton(SliderInputControl& owner, Window::WindowControlContainer& container)

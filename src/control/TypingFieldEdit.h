@@ -2,7 +2,9 @@
 
 #include "control/EditControl.h"
 #include "window/WindowControlContainer.h"
+
 #include "window/WindowMouseService.h"
+#include <string>
 
 namespace Control {
 
@@ -31,6 +33,20 @@ public:
     }
 
     bool isFocusable() override { return owner_.visible && owner_.acceptsMouse; }
+
+    // Takes the owner's button's place and starts typing the text, or gives the place back.
+    void swapWithButton(bool typing, const std::wstring& text)
+    {
+        owner_.button.visible = !typing;
+        visible = typing;
+        if (typing) {
+            beginTyping(text);
+        } else if (focused) {
+            mouseService->releaseFocus(nullptr);
+        }
+        procPaint();
+        owner_.button.procPaint();
+    }
 
 protected:
     Owner& owner_;
