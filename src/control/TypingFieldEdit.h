@@ -2,8 +2,8 @@
 
 #include "control/EditControl.h"
 #include "window/WindowControlContainer.h"
-
 #include "window/WindowMouseService.h"
+
 #include <string>
 
 namespace Control {

@@ -224,6 +224,21 @@ WAVEFORMATEX makePlainOutputFormat(int tag, int channels, int sampleRate, int bi
     return output;
 }
 
+std::optional<WAVEFORMATEX> openOutputFormat(int tag, int channels, int sampleRate, int bits,
+                                             const std::vector<uint8_t>& format,
+                                             std::unique_ptr<AudioDecompressor>& decompressor)
+{
+    if (tag == WAVE_FORMAT_PCM || tag == WAVE_FORMAT_IEEE_FLOAT) {
+        return makePlainOutputFormat(tag, channels, sampleRate, bits);
+    }
+    decompressor = std::make_unique<AudioDecompressor>();
+    if (!decompressor->open(format)) {
+        decompressor.reset();
+        return std::nullopt;
+    }
+    return decompressor->getOutputFormat();
+}
+
 bool isDeliverableOutputFormat(const WAVEFORMATEX& output)
 {
     if (output.wFormatTag == WAVE_FORMAT_IEEE_FLOAT) {

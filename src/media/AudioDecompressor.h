@@ -6,6 +6,8 @@
 #include <msacm.h>
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace Media {
@@ -58,5 +60,11 @@ private:
 WAVEFORMATEX makePlainOutputFormat(int tag, int channels, int sampleRate, int bits);
 // What the audio blocks convert: 16- and 24-bit PCM, 32-bit float.
 bool isDeliverableOutputFormat(const WAVEFORMATEX& output);
+// The format a source's samples are read in: plain PCM and float as stored, anything else as a
+// codec decodes it (the codec is made and kept in `decompressor`). None when no codec takes the
+// format.
+std::optional<WAVEFORMATEX> openOutputFormat(int tag, int channels, int sampleRate, int bits,
+                                             const std::vector<uint8_t>& format,
+                                             std::unique_ptr<AudioDecompressor>& decompressor);
 
 } // namespace Media

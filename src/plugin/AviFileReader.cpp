@@ -107,18 +107,13 @@ bool AviFileInput::openVideo(const Media::AviFileInfo& info)
 
 bool AviFileInput::openAudio(const Media::AviFileInfo& info, const std::wstring& path)
 {
-    WAVEFORMATEX output{};
-    if (info.formatTag == WAVE_FORMAT_PCM || info.formatTag == WAVE_FORMAT_IEEE_FLOAT) {
-        output = Media::makePlainOutputFormat(info.formatTag, info.channels, info.sampleRate, info.bitsPerSample);
-    } else {
-        audioDecompressor_ = std::make_unique<Media::AudioDecompressor>();
-        if (!audioDecompressor_->open(info.audioFormat)) {
-            System::Log::infoW(parsePlace, L"no audio codec for format %d [%s]", info.formatTag, path.c_str());
-            audioDecompressor_.reset();
-            return false;
-        }
-        output = audioDecompressor_->getOutputFormat();
+    const std::optional<WAVEFORMATEX> opened = Media::openOutputFormat(
+        info.formatTag, info.channels, info.sampleRate, info.bitsPerSample, info.audioFormat, audioDecompressor_);
+    if (!opened) {
+        System::Log::infoW(parsePlace, L"no audio codec for format %d [%s]", info.formatTag, path.c_str());
+        return false;
     }
+    const WAVEFORMATEX& output = *opened;
     if (!Media::isDeliverableOutputFormat(output)) {
         audioDecompressor_.reset();
         return false;

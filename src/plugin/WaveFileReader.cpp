@@ -44,21 +44,17 @@ bool WaveFileReader::WavFileInput::open(const std::wstring& path)
     if (!info.hasAudio || info.sampleCount == 0) {
         return false;
     }
-    WAVEFORMATEX output{};
-    if (info.formatTag == WAVE_FORMAT_PCM || info.formatTag == WAVE_FORMAT_IEEE_FLOAT) {
-        output = Media::makePlainOutputFormat(info.formatTag, info.channels, info.sampleRate, info.bitsPerSample);
-    } else {
-        decompressor_ = std::make_unique<Media::AudioDecompressor>();
-        if (!decompressor_->open(info.format)) {
-            System::Log::infoW(parsePlace, L"no audio codec for format %d [%s]", info.formatTag, path.c_str());
-            return false;
-        }
-        // A second of source that cannot fit the codec's buffer could never be read.
-        if (info.bytesPerSecond > decompressor_->getSourceBufferSize()) {
-            throw System::Exception::fromMessageFormat(parsePlace, "invalid bytes per second.", L"%s", path.c_str());
-        }
-        output = decompressor_->getOutputFormat();
+    const std::optional<WAVEFORMATEX> opened = Media::openOutputFormat(info.formatTag, info.channels, info.sampleRate,
+                                                                       info.bitsPerSample, info.format, decompressor_);
+    if (!opened) {
+        System::Log::infoW(parsePlace, L"no audio codec for format %d [%s]", info.formatTag, path.c_str());
+        return false;
     }
+    // A second of source that cannot fit the codec's buffer could never be read.
+    if (decompressor_ && info.bytesPerSecond > decompressor_->getSourceBufferSize()) {
+        throw System::Exception::fromMessageFormat(parsePlace, "invalid bytes per second.", L"%s", path.c_str());
+    }
+    const WAVEFORMATEX& output = *opened;
     if (!Media::isDeliverableOutputFormat(output)) {
         return false;
     }
