@@ -14,6 +14,7 @@
 #include "support/Direct3DFixture.h"
 #include "support/LogCapture.h"
 #include "support/LuaLibraries.h"
+#include "support/ObjectContext.h"
 #include "support/PixelTable.h"
 #include "support/TempInstall.h"
 #include "system/IniFile.h"
@@ -77,12 +78,7 @@ protected:
     // Runs the object's input, filters and output at the frame as the object worker does.
     std::vector<Pixel> render(int frame)
     {
-        Render::RenderContext context;
-        context.scene = &scene_;
-        context.object = object_;
-        context.frame = frame;
-        context.time = frame;
-        Render::ObjectSection::set(context.section, *object_, frame, frame);
+        Render::RenderContext context = Support::objectContextAt(scene_, object_, frame);
         context.view.target = &target_;
         context.resourceCache = &cache_;
         context.createObjectChain(EffectBase::MediaVideo);

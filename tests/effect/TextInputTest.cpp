@@ -13,6 +13,7 @@
 #include "support/Direct2DFixture.h"
 #include "support/LogCapture.h"
 #include "support/LuaLibraries.h"
+#include "support/ObjectContext.h"
 #include "support/PixelTable.h"
 #include "support/TempInstall.h"
 #include "system/File.h"
@@ -251,12 +252,7 @@ protected:
 
     Render::RenderContext contextAt(int frame)
     {
-        Render::RenderContext context;
-        context.scene = &scene_;
-        context.object = object_;
-        context.frame = frame;
-        context.time = frame;
-        Render::ObjectSection::set(context.section, *object_, frame, frame);
+        Render::RenderContext context = Support::objectContextAt(scene_, object_, frame);
         context.view.target = &target_;
         context.resourceCache = &cache_;
         context.createObjectChain(EffectBase::MediaVideo);

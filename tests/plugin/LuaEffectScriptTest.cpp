@@ -12,6 +12,7 @@
 #include "render/RenderContext.h"
 #include "support/LogCapture.h"
 #include "support/LuaLibraries.h"
+#include "support/ObjectContext.h"
 #include "support/TempInstall.h"
 #include "system/Singleton.h"
 #include "system/Text.h"
@@ -47,13 +48,8 @@ protected:
 
     Render::RenderContext contextAt(int frame)
     {
-        Render::RenderContext context;
-        context.scene = &scene_;
-        context.object = object_;
+        Render::RenderContext context = Support::objectContextAt(scene_, object_, frame);
         context.layer = 2;
-        context.frame = frame;
-        context.time = frame;
-        Render::ObjectSection::set(context.section, *object_, frame, frame);
         return context;
     }
 

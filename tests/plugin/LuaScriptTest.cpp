@@ -8,6 +8,7 @@
 #include "render/RenderContext.h"
 #include "support/LogCapture.h"
 #include "support/LuaLibraries.h"
+#include "support/ObjectContext.h"
 #include "support/TempInstall.h"
 #include "system/Exception.h"
 #include "system/Singleton.h"
@@ -46,16 +47,7 @@ protected:
     }
     ~LuaScriptTest() override { Effect::ScriptMovement::setRunner(nullptr); }
 
-    Render::RenderContext contextAt(int frame)
-    {
-        Render::RenderContext context;
-        context.scene = &scene_;
-        context.object = object_;
-        context.frame = frame;
-        context.time = frame;
-        Render::ObjectSection::set(context.section, *object_, frame, frame);
-        return context;
-    }
+    Render::RenderContext contextAt(int frame) { return Support::objectContextAt(scene_, object_, frame); }
 
     // The value of a number item moved by the script, at a frame.
     double run(const std::string& source, const wchar_t* engine, int frame = 15, std::vector<int> values = {10, 20},
