@@ -37,6 +37,9 @@ struct AnchorPass {
     // Style colours "Anchor" and "CenterGroup".
     std::array<float, 4> anchorColor{1.0f, 1.0f, 1.0f, 1.0f};
     std::array<float, 4> centerGroupColor{1.0f, 1.0f, 1.0f, 1.0f};
+    // Style colours "AnchorIn" and "AnchorOut".
+    std::array<float, 4> anchorInColor{0.25f, 0.625f, 1.0f, 1.0f};
+    std::array<float, 4> anchorOutColor{1.0f, 0.5f, 0.25f, 1.0f};
 };
 
 // The base of effects whose parameters include a position: they publish anchors for it while a

@@ -11,6 +11,8 @@
 
 namespace Effect {
 
+class EffectItemNumber;
+
 // The base of every effect whose behaviour is a script. The prototype the registry holds reads
 // the script's header into its items once; instances share the prototype's script source and
 // get fresh items with the declared defaults. Built and edited on the UI thread; the script
@@ -67,6 +69,19 @@ public:
     virtual bool carriesCode() const;
     // Item key (UTF-8) to item, as the script receives them.
     const ItemMap& getItemMap() const { return itemMap_; }
+
+    // Script handles (ScriptEffectAnchor.cpp). The number item "track0" .. "track2" (i 0..2), or
+    // none when it is missing or no number item.
+    EffectItemNumber* findTrackItem(int i) const;
+    // The numbers of the list item (type 101) of that name or "@local " + name, up to the first
+    // piece that is no number; empty without such an item.
+    std::vector<float> getVariableValues(const std::string& name) const;
+    // Writes the numbers as "%1.2f" joined by ','; nothing without a list item.
+    void setVariableValues(const std::string& name, const std::vector<float>& values);
+    // count points of `dimensions` values from the key values of track0 .. track(dimensions - 1).
+    std::vector<float> getTrackAnchorValues(const Render::RenderContext& context, int count, int dimensions) const;
+    // Drags of the handles obj.setanchor published.
+    bool anchorEvent(Anchor::AnchorEvent& event) override;
 
 protected:
     ScriptEffect(const wchar_t* name, uint8_t kind, uint8_t media);

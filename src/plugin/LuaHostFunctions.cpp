@@ -4,6 +4,8 @@
 #include "edit/Scene.h"
 #include "effect/EffectItemNumber.h"
 #include "effect/EffectItemNumberGroup.h"
+#include "plugin/LuaAnchorFunctions.h"
+#include "plugin/LuaAudioFunctions.h"
 #include "plugin/LuaBasicFunctions.h"
 #include "plugin/LuaBufferFunctions.h"
 #include "plugin/LuaDrawFunctions.h"
@@ -12,6 +14,7 @@
 #include "plugin/LuaOptionFunctions.h"
 #include "plugin/LuaPackage.h"
 #include "plugin/LuaPixelFunctions.h"
+#include "plugin/LuaRandomFunctions.h"
 #include "plugin/LuaValueFunctions.h"
 #include "render/ObjectSection.h"
 #include "render/RenderContext.h"
@@ -187,6 +190,7 @@ void registerHostFunctions(const LuaFunctions& lua, lua_State* state)
     lua.lua_setfield(state, luaRegistryIndex, rawSetKey);
     lua.luaL_register(state, "_G", globalFunctions);
     lua.luaL_register(state, "_G", basicGlobalFunctions);
+    lua.luaL_register(state, "_G", randomFunctions);
     lua.luaL_register(state, "obj", objFunctions);
     lua.luaL_register(state, "obj", basicObjectFunctions);
     lua.luaL_register(state, "obj", pixelObjectFunctions);
@@ -195,6 +199,9 @@ void registerHostFunctions(const LuaFunctions& lua, lua_State* state)
     lua.luaL_register(state, "obj", drawObjectFunctions);
     lua.luaL_register(state, "obj", effectObjectFunctions);
     lua.luaL_register(state, "obj", valueObjectFunctions);
+    lua.luaL_register(state, "obj", randomFunctions);
+    lua.luaL_register(state, "obj", audioObjectFunctions);
+    lua.luaL_register(state, "obj", anchorObjectFunctions);
     lua.lua_settop(state, 0);
 }
 

@@ -34,6 +34,8 @@ RenderVideoWorker::Options readOptions()
     };
     readColor("Anchor", options.anchorColor);
     readColor("CenterGroup", options.centerGroupColor);
+    readColor("AnchorIn", options.anchorInColor);
+    readColor("AnchorOut", options.anchorOutColor);
     return options;
 }
 

@@ -85,6 +85,8 @@ std::shared_ptr<Effect::AnchorPass> RenderVideoWorker::takeAnchorPass()
     pass->clippingViewShown = showsClippingArea();
     pass->anchorColor = options_.anchorColor;
     pass->centerGroupColor = options_.centerGroupColor;
+    pass->anchorInColor = options_.anchorInColor;
+    pass->anchorOutColor = options_.anchorOutColor;
     if (anchorSnapshot_) {
         anchorSnapshot_(*pass);
     }

@@ -55,6 +55,9 @@ public:
         // Style colours "Anchor" and "CenterGroup" of the preview's anchors.
         std::array<float, 4> anchorColor{1.0f, 1.0f, 1.0f, 1.0f};
         std::array<float, 4> centerGroupColor{1.0f, 1.0f, 1.0f, 1.0f};
+        // "AnchorIn" and "AnchorOut": the two groups of a script's guide lines.
+        std::array<float, 4> anchorInColor{0.25f, 0.625f, 1.0f, 1.0f};
+        std::array<float, 4> anchorOutColor{1.0f, 0.5f, 0.25f, 1.0f};
     };
     // Adds what the windows know to a preview's anchor pass (the object the setting window shows,
     // its section, centre anchors); called on the requesting thread.

@@ -1,0 +1,384 @@
+#include "anchor/AnchorEvent.h"
+#include "anchor/AnchorTestSupport.h"
+#include "cache/CacheService.h"
+#include "edit/Object.h"
+#include "edit/Scene.h"
+#include "effect/AnchorEffectBase.h"
+#include "effect/EffectItemNumber.h"
+#include "effect/EffectItemText.h"
+#include "effect/ScriptEffectDropFile.h"
+#include "effect/ScriptMovement.h"
+#include "event/EventService.h"
+#include "media/ResourceBuffer.h"
+#include "plugin/InputService.h"
+#include "plugin/LuaInstance.h"
+#include "plugin/ScriptService.h"
+#include "support/LogCapture.h"
+#include "support/LuaLibraries.h"
+#include "support/MediaFileWriter.h"
+#include "support/ObjectContext.h"
+#include "support/TempInstall.h"
+#include "system/Singleton.h"
+#include "system/Text.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace Plugin;
+using Anchor::AnchorItem;
+
+namespace {
+
+// The script functions for random numbers, sound and handles, on the real Lua libraries, over a
+// 30 fps scene with one object from frame 10 to 69 on layer 3.
+class LuaHostApiTest : public ::testing::TestWithParam<const char*> {
+protected:
+    LuaHostApiTest()
+    {
+        Support::copyLuaLibraries(install_.install());
+        Effect::ScriptEffect::setRunner(&runEffectScript);
+        object_->start = 10;
+        object_->end = 69;
+        object_->layer = 2;
+        scene_.videoRate = 30;
+        scene_.videoScale = 1;
+        scene_.videoWidth = 640;
+        scene_.videoHeight = 480;
+        scene_.audioRate = 48000;
+    }
+    ~LuaHostApiTest() override { Effect::ScriptEffect::setRunner(nullptr); }
+
+    std::shared_ptr<Effect::ScriptFilter> filter(const std::string& text)
+    {
+        auto prototype = std::make_shared<Effect::ScriptFilter>(L"test");
+        prototype->createCommonResource();
+        prototype->setScriptSource({L"api", "--script:" + std::string(GetParam()) + "\n" + text}, {}, nullptr, nullptr);
+        auto instance = std::static_pointer_cast<Effect::ScriptFilter>(prototype->createInstance());
+        instance->shareResource(*prototype);
+        prototypes_.push_back(prototype);
+        return instance;
+    }
+
+    // What the script printed last with debug_print, run at the frame on the layer.
+    std::string runOn(Effect::ScriptFilter& effect, int frame = 25, int layer = 2, Effect::AnchorPass* pass = nullptr)
+    {
+        Support::LogCapture log;
+        Render::RenderContext context = Support::objectContextAt(scene_, object_, frame);
+        context.layer = layer;
+        context.anchors = pass;
+        context.view.groupControl = frameGroup_;
+        effect.filterVideo(context, nullptr);
+        const auto lines = log.of("SCRIPT");
+        return lines.empty() ? "(nothing)" : lines.back().substr(lines.back().find('|') + 1);
+    }
+
+    std::string printOne(const std::string& expression, int frame = 25, int layer = 2)
+    {
+        return runOn(*filter("debug_print(tostring(" + expression + "))"), frame, layer);
+    }
+
+    TempInstall install_;
+    System::SingletonHolder<ScriptService> service_;
+    std::shared_ptr<Edit::Object> object_ = std::make_shared<Edit::Object>();
+    Edit::Scene scene_{1, 0};
+    std::vector<std::shared_ptr<Effect::ScriptFilter>> prototypes_;
+    // A flat group around the object projects the handles without a frame buffer.
+    std::shared_ptr<Edit::Object> frameGroup_ = [] {
+        auto group = std::make_shared<Edit::Object>();
+        group->effects = {std::make_shared<AnchorTest::FlatGroup>()};
+        return group;
+    }();
+};
+
+TEST_P(LuaHostApiTest, RandIsFixedPerObjectSeedAndFrame)
+{
+    const std::string roll = "rand(1, 1000000)";
+    EXPECT_EQ(printOne(roll), printOne(roll));
+    EXPECT_EQ(printOne("obj.rand(1, 1000000)"), printOne(roll));
+    std::set<std::string> frames;
+    for (int frame = 20; frame < 26; ++frame) {
+        frames.insert(printOne(roll, frame));
+    }
+    EXPECT_GT(frames.size(), 4u) << "successive frames give unrelated numbers";
+    EXPECT_NE(printOne(roll, 25, 2), printOne(roll, 25, 5));
+    // A negative seed stands alone; a positive one adds to the object's.
+    EXPECT_EQ(printOne("rand(1, 1000000, -7)", 25, 2), printOne("rand(1, 1000000, -7)", 25, 5));
+    EXPECT_NE(printOne("rand(1, 1000000, 7)", 25, 2), printOne("rand(1, 1000000, 7)", 25, 5));
+    // The fourth argument replaces the frame.
+    EXPECT_EQ(printOne("rand(1, 1000000, 3, 40)", 25), printOne("rand(1, 1000000, 3, 40)", 60));
+    EXPECT_EQ(printOne("rand(6, 1)"), printOne("rand(1, 6)"));
+}
+
+TEST_P(LuaHostApiTest, RandStaysInRangeForEveryArgument)
+{
+    struct Case {
+        const char* call;
+        long long lo;
+        long long hi;
+    };
+    const Case cases[] = {
+        {"rand(1, 6)", 1, 6},
+        {"rand(5, 5)", 5, 5},
+        {"rand(-3, 3, 99)", -3, 3},
+        {"rand(-2147483648, 2147483647)", INT32_MIN, INT32_MAX},
+        {"rand(-2147483648, 2147483647, -1, 12)", INT32_MIN, INT32_MAX},
+        {"rand(0, 2147483647, -2147483648)", 0, INT32_MAX},
+        {"rand(-1, 2147483647)", -1, INT32_MAX},
+        // Only the low 32 bits of an integer count: 2^32 + 3 is 3.
+        {"rand(4294967299, 3)", 3, 3},
+        {"rand(0, 9, 1e300, -1e300)", 0, 9},
+    };
+    for (const Case& c : cases) {
+        for (int frame = 10; frame < 16; ++frame) {
+            const std::string text = printOne(c.call, frame);
+            char* end = nullptr;
+            const long long value = std::strtoll(text.c_str(), &end, 10);
+            ASSERT_EQ(*end, '\0') << c.call << " gave " << text;
+            EXPECT_GE(value, c.lo) << c.call;
+            EXPECT_LE(value, c.hi) << c.call;
+        }
+    }
+    // Not a number anywhere: a number still comes, in the 32-bit range.
+    EXPECT_THAT(printOne("rand(0/0, 1/0, -1/0, 0/0)"), ::testing::MatchesRegex("-?\\d+"));
+    EXPECT_THAT(printOne("select(2, pcall(rand, 'a', 1))"), ::testing::HasSubstr("number expected"));
+}
+
+// A stereo 16-bit file of two seconds at 48 kHz: the left channel 0.25 in the first second and
+// 0.5 in the second, the right channel 0.125 throughout.
+std::filesystem::path writeSteps(const std::filesystem::path& folder)
+{
+    TestMedia::Bytes data;
+    for (int i = 0; i < 96000; ++i) {
+        TestMedia::putLe16(data, i < 48000 ? 8192 : 16384);
+        TestMedia::putLe16(data, 4096);
+    }
+    const std::filesystem::path path = folder / L"steps.wav";
+    TempInstall::write(path, TestMedia::toString(TestMedia::makeWave({}, data)));
+    return path;
+}
+
+TEST_P(LuaHostApiTest, GetAudioReadsTheFileAtTheObjectsTimeInEveryForm)
+{
+    const System::SingletonHolder<Event::EventService> events;
+    const System::SingletonHolder<InputService> input;
+    const System::SingletonHolder<Cache::CacheService> caches;
+    const std::string file = System::wideToUtf8(writeSteps(install_.data()).wstring());
+    const auto call = [&](const std::string& buffer, const std::string& type, const std::string& size = "") {
+        return "obj.getaudio(" + buffer + ", [[" + file + "]], '" + type + "'" + (size.empty() ? "" : ", " + size) +
+               ")";
+    };
+    struct Case {
+        std::string expression;
+        int frame;
+        const char* value;
+    };
+    // Frame 25 lies half a second into the object, frame 55 one and a half.
+    const Case cases[] = {
+        {"table.concat({" + call("nil", "pcm", "3") + "}, ',', 1, 2)", 25, "3,48000"},
+        {"select(3, " + call("nil", "pcm", "3") + ")[3]", 25, "12288"},
+        {"select(3, " + call("nil", "pcm") + ")[1600]", 55, "20480"},
+        {"select(3, " + call("nil", "pcm.l") + ")[1]", 25, "8192"},
+        {"select(3, " + call("nil", "pcm.r") + ")[1]", 55, "4096"},
+        {"select(3, " + call("nil", "pcm") + ")[1601]", 25, "nil"},
+        {call("nil", "pcm", "2^40"), 25, "1600"},
+        {"select('#', " + call("nil", "pcm", "0") + ")", 25, "0"},
+        {"select('#', " + call("nil", "pcm", "0/0") + ")", 25, "0"},
+        {"select('#', " + call("nil", "pcm", "-2^31") + ")", 25, "0"},
+        {call("nil", "spectrum", "8"), 25, "8"},
+        {call("nil", "fourier"), 25, "1024"},
+        {"select('#', obj.getaudio(nil, 'missing.wav', 'pcm'))", 25, "0"},
+        // No render service: the scene's sound cannot be mixed.
+        {"select('#', obj.getaudio(nil, 'audiobuffer', 'pcm', 10))", 25, "0"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(printOne(c.expression, c.frame), c.value) << c.expression;
+    }
+    // Into a table the script gives: count and rate only.
+    EXPECT_EQ(runOn(*filter("local t = {} local n, r, x = " + call("t", "pcm", "4") +
+                            " debug_print(n .. ' ' .. r .. ' ' .. tostring(x) .. ' ' .. #t .. ' ' .. t[4])")),
+              "4 48000 nil 4 12288");
+}
+
+// Handles of a script whose object is the preview's focus object.
+class LuaAnchorTest : public LuaHostApiTest {
+protected:
+    std::shared_ptr<Effect::ScriptFilter> attached(const std::string& text)
+    {
+        auto effect = filter(text);
+        object_->effects.push_back(effect);
+        pass_.list = &list_;
+        pass_.focusObject = object_;
+        return effect;
+    }
+
+    std::vector<const AnchorItem*> handles() const
+    {
+        std::vector<const AnchorItem*> found;
+        for (const AnchorItem& item : list_) {
+            if (item.kind == AnchorItem::KindFilterPoint) {
+                found.push_back(&item);
+            }
+        }
+        return found;
+    }
+
+    std::vector<const AnchorItem*> paths() const
+    {
+        std::vector<const AnchorItem*> found;
+        for (const AnchorItem& item : list_) {
+            if (item.kind == AnchorItem::KindColorPath) {
+                found.push_back(&item);
+            }
+        }
+        return found;
+    }
+
+    // Drags the handle by (dx, dy) in object space: the drag goes through an identity transform.
+    static void drag(Effect::EffectBase& effect, const AnchorItem& item, float dx, float dy)
+    {
+        Anchor::AnchorEvent event = Anchor::AnchorEvent::fromItem(nullptr, item, Anchor::AnchorEvent::TypeDrag);
+        event.dragMatrix = Anchor::Matrix4::identity();
+        event.startPoint.w = 1.0f;
+        event.currentPoint = event.startPoint;
+        // Without a preview one pixel is two clip units.
+        event.delta[0] = static_cast<int>(dx / 2);
+        event.delta[1] = static_cast<int>(-dy / 2);
+        EXPECT_TRUE(effect.anchorEvent(event));
+    }
+
+    static std::wstring text(Effect::ScriptFilter& effect, const std::string& key)
+    {
+        return effect.getItemMap().at(key)->to<Effect::EffectItemString>().text;
+    }
+
+    Anchor::AnchorList list_;
+    Effect::AnchorPass pass_;
+};
+
+TEST_P(LuaAnchorTest, AListItemGetsHandlesJoinedByALineAndADragWritesItBack)
+{
+    auto effect = attached("--value@pos:Points,{0,0,100,0}\n"
+                           "debug_print(obj.setanchor('pos', 2, 'line'))");
+    EXPECT_EQ(runOn(*effect, 25, 2, &pass_), "2");
+    const auto points = handles();
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[1]->id, 1);
+    EXPECT_EQ(points[1]->label, "pos");
+    EXPECT_EQ(points[1]->userValue, 4);
+    EXPECT_EQ(points[1]->flags & (AnchorItem::FlagScript2 | AnchorItem::FlagScript3), AnchorItem::FlagScript2);
+    EXPECT_FLOAT_EQ(points[1]->dragPoint[0].x, 100.0f);
+    EXPECT_EQ(paths().size(), 1u);
+    drag(*effect, *points[1], 10, 0);
+    EXPECT_EQ(text(*effect, "@local pos"), L"0.00,0.00,110.00,0.00");
+    drag(*effect, *points[0], -4, 6);
+    EXPECT_EQ(text(*effect, "@local pos"), L"-4.00,6.00,110.00,0.00");
+}
+
+TEST_P(LuaAnchorTest, MissingValuesArePaddedIntoTheScriptsTable)
+{
+    auto effect = attached("--value@pos:Points,{1,2,3,x,5}\n"
+                           "rawset(_G, 'pos', {})\n"
+                           "local n = obj.setanchor('pos', 3, 'loop')\n"
+                           "debug_print(n .. ':' .. table.concat(_G.pos, ','))");
+    EXPECT_EQ(runOn(*effect, 25, 2, &pass_), "3:1,2,3,0,0,0");
+    EXPECT_EQ(handles().size(), 3u);
+    EXPECT_EQ(paths().size(), 3u);
+    // The list shrank since the render: a drag fills it up to the handles' length again.
+    const AnchorItem last = *handles()[2];
+    effect->getItemMap().at("@local pos")->to<Effect::EffectItemString>().text = L"1,2";
+    drag(*effect, last, 10, 10);
+    EXPECT_EQ(text(*effect, "@local pos"), L"1.00,2.00,0.00,0.00,10.00,10.00");
+}
+
+TEST_P(LuaAnchorTest, TrackItemsGiveOneHandlePerKeyValue)
+{
+    auto effect = attached("--track0:X,-500,500,0\n--track1:Y,-500,500,0\n"
+                           "debug_print(obj.setanchor('track', 0, 'xyz', 'star'))");
+    object_->points = {20, 40};
+    auto& x = effect->findTrackItem(0)->values;
+    auto& y = effect->findTrackItem(1)->values;
+    x = {100, 200, 300};
+    y = {-100, -200, -300, -400};
+    const float scale = static_cast<float>(effect->findTrackItem(0)->scale);
+    EXPECT_EQ(runOn(*effect, 25, 2, &pass_), "4");
+    const auto points = handles();
+    ASSERT_EQ(points.size(), 4u);
+    EXPECT_FLOAT_EQ(points[3]->dragPoint[0].x, 300.0f / scale);
+    EXPECT_FLOAT_EQ(points[3]->dragPoint[0].y, -400.0f / scale);
+    EXPECT_FLOAT_EQ(points[0]->dragPoint[0].y, -100.0f / scale);
+    EXPECT_EQ(paths().size(), 4u);
+    EXPECT_EQ(effect->findTrackItem(2), nullptr);
+}
+
+TEST_P(LuaAnchorTest, NoHandlesOutsideTheFocusOrWhenLocked)
+{
+    auto effect = attached("--value@pos:Points,{0,0,100,0}\n"
+                           "debug_print(obj.setanchor('pos', 2, 'line'))");
+    pass_.focusObject = nullptr;
+    EXPECT_EQ(runOn(*effect, 25, 2, &pass_), "2");
+    pass_.focusObject = object_;
+    effect->locked = true;
+    EXPECT_EQ(runOn(*effect, 25, 2, &pass_), "2");
+    effect->locked = false;
+    EXPECT_EQ(runOn(*effect, 25, 2, nullptr), "2");
+    EXPECT_TRUE(list_.empty());
+    EXPECT_EQ(runOn(*effect, 25, 2, &pass_), "2");
+    EXPECT_EQ(handles().size(), 2u);
+}
+
+TEST_P(LuaAnchorTest, InOutGroupsTakeTheStyleColoursAndTablesDrawLinesOnly)
+{
+    auto effect = attached("--value@pos:Points,{0,0,10,0,20,0,30,0}\n"
+                           "obj.setanchor('pos', 4, 'inout', 'line', 'color', 0xff0000)\n"
+                           "debug_print(obj.setanchor({0, 0, 5, 5}, 2, 'color', 0x00ff00, 'line'))");
+    pass_.anchorInColor = {0.1f, 0.2f, 0.3f, 1.0f};
+    pass_.anchorOutColor = {0.4f, 0.5f, 0.6f, 1.0f};
+    EXPECT_EQ(runOn(*effect, 25, 2, &pass_), "2");
+    const auto points = handles();
+    ASSERT_EQ(points.size(), 4u);
+    EXPECT_EQ(points[1]->flags & 3u, 1u);
+    EXPECT_EQ(points[2]->flags & 3u, 2u);
+    const auto lines = paths();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0]->color, pass_.anchorInColor);
+    EXPECT_EQ(lines[1]->color, pass_.anchorOutColor);
+    EXPECT_EQ(lines[2]->color, (std::array<float, 4>{0, 1, 0, 1}));
+}
+
+TEST_P(LuaAnchorTest, HostileCountsAndArgumentsNeverAbort)
+{
+    auto effect = attached("--value@pos:Points,{0,0}\n"
+                           "local results = {}\n"
+                           "for _, n in ipairs({2^40, -5, 0/0, 1/0, -2^63}) do\n"
+                           "  results[#results + 1] = tostring(pcall(obj.setanchor, 'pos', n, 'line'))\n"
+                           "end\n"
+                           "results[#results + 1] = select(2, pcall(obj.setanchor, 'pos', 1, 'color'))\n"
+                           "results[#results + 1] = select(2, pcall(obj.setanchor, {1, 'x'}, 1))\n"
+                           "debug_print(table.concat(results, ';'))");
+    const std::string printed = runOn(*effect, 25, 2, &pass_);
+    EXPECT_THAT(printed, ::testing::StartsWith("true;true;true;true;true;"));
+    EXPECT_THAT(printed, ::testing::HasSubstr("number expected"));
+    EXPECT_THAT(printed, ::testing::HasSubstr("numbers expected"));
+    EXPECT_LE(handles().size(), 3u * 4096u);
+}
+
+TEST_P(LuaAnchorTest, MovementScriptsHaveNoHandles)
+{
+    Effect::ScriptMovement::setRunner(&runMovementScript);
+    Support::LogCapture log;
+    Effect::ScriptMovement movement(L"handles", "return obj.setanchor('pos', 1)", System::utf8ToWide(GetParam()));
+    Effect::EffectItem::ItemList items;
+    Effect::EffectItemNumber item(items, L"X", 0, -1000, 1000, 1);
+    item.movement = &movement;
+    item.values = {1, 2};
+    EXPECT_EQ(item.getValue(Support::objectContextAt(scene_, object_, 20)), 0.0);
+    EXPECT_THAT(log.of("WARN"), ::testing::ElementsAre(::testing::HasSubstr("not effect script.")));
+    Effect::ScriptMovement::setRunner(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, LuaHostApiTest, ::testing::Values("lua", "luaJIT"));
+INSTANTIATE_TEST_SUITE_P(Engines, LuaAnchorTest, ::testing::Values("lua", "luaJIT"));
+
+} // namespace
