@@ -34,6 +34,7 @@
 #include "plugin/InputService.h"
 #include "plugin/OutputService.h"
 #include "plugin/ProjectTrust.h"
+#include "plugin/ScriptModuleService.h"
 #include "plugin/ScriptService.h"
 #include "plugin/TrustModuleService.h"
 #include "render/DisplaySettings.h"
@@ -274,6 +275,7 @@ void startServices(ServiceList& services)
     Effect::TextInput::setRunner(&Plugin::runTextScript);
     services.hold<Plugin::FilterPluginService>();
     System::Singleton<Plugin::FilterPluginService>::instance->loadPluginFolder();
+    services.hold<Plugin::ScriptModuleService>();
     // The caches, with the readers' and writers' shared buffers.
     services.hold<Cache::CacheService>();
     Cache::setSceneLookup(findSceneSource);

@@ -16,6 +16,7 @@
 #include "plugin/LuaPixelFunctions.h"
 #include "plugin/LuaRandomFunctions.h"
 #include "plugin/LuaValueFunctions.h"
+#include "plugin/ScriptModuleCall.h"
 #include "render/ObjectSection.h"
 #include "render/RenderContext.h"
 #include "system/Exception.h"
@@ -202,6 +203,7 @@ void registerHostFunctions(const LuaFunctions& lua, lua_State* state)
     lua.luaL_register(state, "obj", randomFunctions);
     lua.luaL_register(state, "obj", audioObjectFunctions);
     lua.luaL_register(state, "obj", anchorObjectFunctions);
+    lua.luaL_register(state, "obj", moduleObjectFunctions);
     lua.lua_settop(state, 0);
 }
 

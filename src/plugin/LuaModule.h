@@ -25,6 +25,8 @@ struct luaL_Reg {
 
 inline constexpr int luaRegistryIndex = -10000;
 inline constexpr int luaGlobalsIndex = -10002;
+// The first upvalue of the running C closure.
+inline constexpr int luaFirstUpvalueIndex = luaGlobalsIndex - 1;
 inline constexpr int luaTypeNil = 0;
 inline constexpr int luaTypeNumber = 3;
 inline constexpr int luaTypeString = 4;
@@ -79,6 +81,7 @@ struct LuaFunctions {
     int (*luaopen_table)(lua_State*);
     void (*lua_pushcclosure)(lua_State*, lua_CFunction, int);
     void (*lua_call)(lua_State*, int, int);
+    int (*lua_checkstack)(lua_State*, int);
 };
 
 // Resolved when the library has them; the host works without them (no memory cap).

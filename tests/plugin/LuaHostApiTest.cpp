@@ -11,6 +11,7 @@
 #include "event/EventService.h"
 #include "media/ResourceBuffer.h"
 #include "plugin/InputService.h"
+#include "plugin/LuaHostFixture.h"
 #include "plugin/LuaInstance.h"
 #include "plugin/ScriptService.h"
 #include "support/LogCapture.h"
@@ -31,66 +32,8 @@ using Anchor::AnchorItem;
 
 namespace {
 
-// The script functions for random numbers, sound and handles, on the real Lua libraries, over a
-// 30 fps scene with one object from frame 10 to 69 on layer 3.
-class LuaHostApiTest : public ::testing::TestWithParam<const char*> {
-protected:
-    LuaHostApiTest()
-    {
-        Support::copyLuaLibraries(install_.install());
-        Effect::ScriptEffect::setRunner(&runEffectScript);
-        object_->start = 10;
-        object_->end = 69;
-        object_->layer = 2;
-        scene_.videoRate = 30;
-        scene_.videoScale = 1;
-        scene_.videoWidth = 640;
-        scene_.videoHeight = 480;
-        scene_.audioRate = 48000;
-    }
-    ~LuaHostApiTest() override { Effect::ScriptEffect::setRunner(nullptr); }
-
-    std::shared_ptr<Effect::ScriptFilter> filter(const std::string& text)
-    {
-        auto prototype = std::make_shared<Effect::ScriptFilter>(L"test");
-        prototype->createCommonResource();
-        prototype->setScriptSource({L"api", "--script:" + std::string(GetParam()) + "\n" + text}, {}, nullptr, nullptr);
-        auto instance = std::static_pointer_cast<Effect::ScriptFilter>(prototype->createInstance());
-        instance->shareResource(*prototype);
-        prototypes_.push_back(prototype);
-        return instance;
-    }
-
-    // What the script printed last with debug_print, run at the frame on the layer.
-    std::string runOn(Effect::ScriptFilter& effect, int frame = 25, int layer = 2, Effect::AnchorPass* pass = nullptr)
-    {
-        Support::LogCapture log;
-        Render::RenderContext context = Support::objectContextAt(scene_, object_, frame);
-        context.layer = layer;
-        context.anchors = pass;
-        context.view.groupControl = frameGroup_;
-        effect.filterVideo(context, nullptr);
-        const auto lines = log.of("SCRIPT");
-        return lines.empty() ? "(nothing)" : lines.back().substr(lines.back().find('|') + 1);
-    }
-
-    std::string printOne(const std::string& expression, int frame = 25, int layer = 2)
-    {
-        return runOn(*filter("debug_print(tostring(" + expression + "))"), frame, layer);
-    }
-
-    TempInstall install_;
-    System::SingletonHolder<ScriptService> service_;
-    std::shared_ptr<Edit::Object> object_ = std::make_shared<Edit::Object>();
-    Edit::Scene scene_{1, 0};
-    std::vector<std::shared_ptr<Effect::ScriptFilter>> prototypes_;
-    // A flat group around the object projects the handles without a frame buffer.
-    std::shared_ptr<Edit::Object> frameGroup_ = [] {
-        auto group = std::make_shared<Edit::Object>();
-        group->effects = {std::make_shared<AnchorTest::FlatGroup>()};
-        return group;
-    }();
-};
+// The script functions for random numbers, sound and handles.
+class LuaHostApiTest : public PluginTest::LuaHostFixture {};
 
 TEST_P(LuaHostApiTest, RandIsFixedPerObjectSeedAndFrame)
 {
