@@ -1,6 +1,7 @@
 #include "anchor/AnchorEvent.h"
 #include "anchor/AnchorTestSupport.h"
 #include "cache/CacheService.h"
+#include "edit/EditService.h"
 #include "edit/Object.h"
 #include "edit/Scene.h"
 #include "effect/AnchorEffectBase.h"
@@ -9,11 +10,15 @@
 #include "effect/ScriptEffectDropFile.h"
 #include "effect/ScriptMovement.h"
 #include "event/EventService.h"
+#include "media/AudioBuffer.h"
 #include "media/ResourceBuffer.h"
 #include "plugin/InputService.h"
 #include "plugin/LuaHostFixture.h"
 #include "plugin/LuaInstance.h"
 #include "plugin/ScriptService.h"
+#include "render/AudioRenderContext.h"
+#include "render/RenderService.h"
+#include "render/RenderTestEffects.h"
 #include "support/LogCapture.h"
 #include "support/LuaLibraries.h"
 #include "support/MediaFileWriter.h"
@@ -88,6 +93,16 @@ TEST_P(LuaHostApiTest, RandStaysInRangeForEveryArgument)
     EXPECT_THAT(printOne("select(2, pcall(rand, 'a', 1))"), ::testing::HasSubstr("number expected"));
 }
 
+TEST_P(LuaHostApiTest, ColourBlendsFollowTheObjectsLife)
+{
+    // Frame 25 lies a quarter into the object's 60 frames.
+    EXPECT_EQ(printOne("RGB(0, 0, 0, 200, 100, 40)", 25), std::to_string(0x32190a));
+    EXPECT_EQ(printOne("RGB(0, 0, 0, 200, 100, 40)", 10), "0");
+    EXPECT_EQ(printOne("RGB(0, 0, 0, 0/0, 1/0, -1/0)", 25), std::to_string(0x00ff00));
+    EXPECT_EQ(printOne("HSV(0, 100, 100, 240, 100, 100)", 25), std::to_string(0xffff00));
+    EXPECT_EQ(printOne("HSV(0, 100, 100, 240, 100, 100)", 10), std::to_string(0xff0000));
+}
+
 // A stereo 16-bit file of two seconds at 48 kHz: the left channel 0.25 in the first second and
 // 0.5 in the second, the right channel 0.125 throughout.
 std::filesystem::path writeSteps(const std::filesystem::path& folder)
@@ -132,6 +147,9 @@ TEST_P(LuaHostApiTest, GetAudioReadsTheFileAtTheObjectsTimeInEveryForm)
         {call("nil", "spectrum", "8"), 25, "8"},
         {call("nil", "fourier"), 25, "1024"},
         {"select('#', obj.getaudio(nil, 'missing.wav', 'pcm'))", 25, "0"},
+        {"select('#', obj.getaudio(nil, 'con', 'pcm'))", 25, "0"},
+        {"select('#', obj.getaudio(nil, 'C:\\\\nul', 'pcm'))", 25, "0"},
+        {"select('#', obj.getaudio(nil, '', ''))", 25, "0"},
         // No render service: the scene's sound cannot be mixed.
         {"select('#', obj.getaudio(nil, 'audiobuffer', 'pcm', 10))", 25, "0"},
     };
@@ -142,6 +160,63 @@ TEST_P(LuaHostApiTest, GetAudioReadsTheFileAtTheObjectsTimeInEveryForm)
     EXPECT_EQ(runOn(*filter("local t = {} local n, r, x = " + call("t", "pcm", "4") +
                             " debug_print(n .. ' ' .. r .. ' ' .. tostring(x) .. ' ' .. #t .. ' ' .. t[4])")),
               "4 48000 nil 4 12288");
+}
+
+// A sound of 0.25 on the left and 0.125 on the right, mixed into the frame as it is.
+class SteadySound : public Effect::EffectBase {
+public:
+    SteadySound() : EffectBase(L"test-steady", KindInput, MediaAudio) {}
+    std::shared_ptr<EffectBase> createInstance() const override { return nullptr; }
+    AudioPtr inputAudio(Render::AudioRenderContext& context) override
+    {
+        auto buffer = std::make_unique<::Media::AudioBuffer>();
+        buffer->allocate(static_cast<uint32_t>(context.sampleCount), 2);
+        std::fill_n(buffer->channel(0), context.sampleCount, 0.25f);
+        std::fill_n(buffer->channel(1), context.sampleCount, 0.125f);
+        return buffer;
+    }
+};
+
+class SoundMix : public Effect::EffectBase {
+public:
+    SoundMix() : EffectBase(L"test-mix", KindOutput, MediaAudio) {}
+    std::shared_ptr<EffectBase> createInstance() const override { return nullptr; }
+    void outputAudio(Render::AudioRenderContext&, ::Media::AudioBuffer* target, AudioPtr buffer) override
+    {
+        for (uint32_t i = 0; i < std::min(buffer->sampleCount, target->sampleCount); ++i) {
+            target->channel(0)[i] += buffer->channel(0)[i];
+            target->channel(1)[i] += buffer->channel(1)[i];
+        }
+    }
+};
+
+TEST_P(LuaHostApiTest, GetAudioMixesTheScenesSoundAtTheFrame)
+{
+    RenderTest::NoEffectLookup lookup;
+    Edit::EffectLookup::install(&lookup);
+    Event::EventService events;
+    Edit::EditService edit{events};
+    Edit::Scene& scene = *edit.getCurrentScene();
+    scene.audioRate = 48000;
+    scene.videoRate = 30;
+    scene.videoScale = 1;
+    auto sound = scene.addObject(0, 0, 99);
+    sound->effects = {std::make_shared<SteadySound>(), std::make_shared<SoundMix>()};
+    scene.updateLayerObjects();
+    {
+        Render::RenderService render(edit, {});
+        System::Singleton<Render::RenderService>::instance = &render;
+        auto effect =
+            filter("local n, rate, t = obj.getaudio(nil, 'audiobuffer', 'pcm', 10)\n"
+                   "local l = select(3, obj.getaudio(nil, 'audiobuffer', 'pcm.l'))\n"
+                   "debug_print(n .. ' ' .. rate .. ' ' .. t[1] .. ' ' .. t[10] .. ' ' .. #l .. ' ' .. l[1])");
+        Support::LogCapture log;
+        Render::RenderContext context = Support::objectContextAt(scene, object_, 25);
+        effect->filterVideo(context, nullptr);
+        System::Singleton<Render::RenderService>::instance = nullptr;
+        EXPECT_THAT(log.of("SCRIPT"), ::testing::ElementsAre(::testing::EndsWith("|10 48000 12288 12288 1600 8192")));
+    }
+    Edit::EffectLookup::install(nullptr);
 }
 
 // Handles of a script whose object is the preview's focus object.
