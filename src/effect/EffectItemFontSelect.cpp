@@ -113,4 +113,9 @@ EffectItemFontSelect::EffectItemFontSelect(ItemList& owner, std::wstring name, c
     value = list->contains(fontName) ? list->getValue(fontName) : defaultValue;
 }
 
+std::unique_ptr<EffectItem> EffectItemFontSelect::clone() const
+{
+    return std::unique_ptr<EffectItem>(new EffectItemFontSelect(this));
+}
+
 } // namespace Effect

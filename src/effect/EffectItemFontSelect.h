@@ -16,6 +16,9 @@ public:
     // Starts at the named font, else at the default font.
     EffectItemFontSelect(ItemList& owner, std::wstring name, const std::wstring& fontName);
 
+    // A font item again, so that script effects re-create their declared fonts.
+    std::unique_ptr<EffectItem> clone() const override;
+
     // The font names 0, 1, 2 ... Built on the first call, which the main thread makes before any
     // render reads a font item; never rebuilt.
     static const SharedList& getFontList();
@@ -27,6 +30,7 @@ public:
     static void setFontNameSource(FontNameSource source);
 
 private:
+    explicit EffectItemFontSelect(const EffectItemFontSelect* source) : EffectItemSelect(source) {}
     static FontNameSource& getSource();
 };
 

@@ -5,6 +5,7 @@
 #include "edit/Object.h"
 #include "edit/Scene.h"
 #include "effect/AnchorEffectBase.h"
+#include "effect/EffectItemComboFile.h"
 #include "effect/EffectItemNumber.h"
 #include "effect/EffectItemText.h"
 #include "effect/ScriptEffectDropFile.h"
@@ -91,6 +92,18 @@ TEST_P(LuaHostApiTest, RandStaysInRangeForEveryArgument)
     // Not a number anywhere: a number still comes, in the 32-bit range.
     EXPECT_THAT(printOne("rand(0/0, 1/0, -1/0, 0/0)"), ::testing::MatchesRegex("-?\\d+"));
     EXPECT_THAT(printOne("select(2, pcall(rand, 'a', 1))"), ::testing::HasSubstr("number expected"));
+}
+
+TEST_P(LuaHostApiTest, FontAndFigureNamesFromAProjectStayText)
+{
+    auto effect = filter("--figure@fig:Figure,円\n--font@face:Font,Arial\n"
+                         "debug_print(type(fig) .. '|' .. (fig == '円' and 'circle' or fig) .. '|' .. type(face))");
+    Effect::EffectItem* item = effect->getItemMap().at("@local fig");
+    auto& figure = item->to<Effect::EffectItemComboFile>();
+    EXPECT_EQ(runOn(*effect), "string|circle|string");
+    figure.index = -1;
+    figure.path = L"a\" .. os.exit() .. \"]]\r\n--";
+    EXPECT_EQ(runOn(*effect), "string|a\" .. os.exit() .. \"]]\n--|string");
 }
 
 TEST_P(LuaHostApiTest, ColourBlendsFollowTheObjectsLife)
