@@ -27,7 +27,8 @@ constexpr const char* place = "Plugin::getAudio";
 constexpr long long defaultSize = 65536;
 
 // The scene's sound at the frame, mixed on this thread. None when no audio worker could finish
-// it: a stopped worker would never signal the wait.
+// it: a stopped worker would never signal the wait, and a script on the worker's own thread (a
+// movement of a sound's item) would wait for itself.
 std::shared_ptr<const Media::AudioBuffer> sceneAudio(const Render::RenderContext& context)
 {
     auto* render = System::Singleton<Render::RenderService>::instance;
@@ -35,7 +36,7 @@ std::shared_ptr<const Media::AudioBuffer> sceneAudio(const Render::RenderContext
         return nullptr;
     }
     Render::RenderAudioWorker& worker = render->getAudioWorker();
-    if (!worker.getObjectWorker().isRunning()) {
+    if (!worker.getObjectWorker().isRunning() || worker.getObjectWorker().isWorkerThread()) {
         return nullptr;
     }
     auto buffer = worker.requestPreInputAudio(*context.scene, context.frame);

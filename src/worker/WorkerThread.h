@@ -46,6 +46,8 @@ public:
     size_t getQueuedCount();
     // False once the worker was stopped or ended after a failure.
     bool isRunning() const { return running_; }
+    // Whether the caller runs on this worker's thread, where waiting for its tasks never ends.
+    bool isWorkerThread() const { return std::this_thread::get_id() == threadId_; }
 
 private:
     // Reserved for the marker task of waitIdle.

@@ -18,6 +18,7 @@
 #include "plugin/LuaInstance.h"
 #include "plugin/ScriptService.h"
 #include "render/AudioRenderContext.h"
+#include "render/RenderAudioWorker.h"
 #include "render/RenderService.h"
 #include "render/RenderTestEffects.h"
 #include "support/LogCapture.h"
@@ -31,6 +32,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <set>
 
 using namespace Plugin;
@@ -226,8 +229,19 @@ TEST_P(LuaHostApiTest, GetAudioMixesTheScenesSoundAtTheFrame)
         Support::LogCapture log;
         Render::RenderContext context = Support::objectContextAt(scene, object_, 25);
         effect->filterVideo(context, nullptr);
+        // On the worker that mixes the sound (a sound item's movement script) it would wait for
+        // itself: no result instead.
+        auto onWorker = filter("debug_print(select('#', obj.getaudio(nil, 'audiobuffer', 'pcm')))");
+        std::promise<void> ran;
+        render.getAudioWorker().queueObjectTask([&] {
+            Render::RenderContext workerContext = Support::objectContextAt(scene, object_, 25);
+            onWorker->filterVideo(workerContext, nullptr);
+            ran.set_value();
+        });
+        EXPECT_EQ(ran.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
         System::Singleton<Render::RenderService>::instance = nullptr;
-        EXPECT_THAT(log.of("SCRIPT"), ::testing::ElementsAre(::testing::EndsWith("|10 48000 12288 12288 1600 8192")));
+        EXPECT_THAT(log.of("SCRIPT"), ::testing::ElementsAre(::testing::EndsWith("|10 48000 12288 12288 1600 8192"),
+                                                             ::testing::EndsWith("|0")));
     }
     Edit::EffectLookup::install(nullptr);
 }
