@@ -119,6 +119,43 @@ TEST_P(LuaHostApiTest, ColourBlendsFollowTheObjectsLife)
     EXPECT_EQ(printOne("HSV(0, 100, 100, 240, 100, 100)", 10), std::to_string(0xff0000));
 }
 
+// Every number a script can pass, at every argument of the information, value, curve, colour and
+// random functions: each call returns or raises a Lua error, and the run goes on to its end.
+TEST_P(LuaHostApiTest, HostileNumbersNeverEndTheRun)
+{
+    const std::string script = R"lua(
+local hostile = {0/0, 1/0, -1/0, -2147483648, 2147483648, 2^53, -2^63, 1e308, -0.0}
+local calls = {
+    function(x) return obj.getvalue(x) end,
+    function(x) return obj.getvalue(0, x) end,
+    function(x) return obj.getvalue(0, 1, x) end,
+    function(x) return obj.getvalue('layer' .. tostring(x)) end,
+    function(x) return obj.getvalue('layer' .. tostring(x) .. '.x', x) end,
+    function(x) return obj.getvalue('x', x, x) end,
+    function(x) return obj.interpolation(x, x, x, x, x) end,
+    function(x) return obj.interpolation(x, 1, 2, x, 4, 5, 6, 7, x, 9, 10, 11, x) end,
+    function(x) return rotation(x, x, x, x, x, x, x, x, x, x) end,
+    function(x) return OR(x, x), AND(x, 1), XOR(1, x) end,
+    function(x) return SHIFT(x, x), SHIFT(1, x), SHIFT(x, 3) end,
+    function(x) return RGB(x), RGB(x, x, x), RGB(x, 1, 2, 3, 4, x) end,
+    function(x) return HSV(x), HSV(x, x, x), HSV(1, x, 2, x, 3, x) end,
+    function(x) return rand(x, x, x, x), rand(0, x), rand(x, 0, -1) end,
+    function(x) return obj.getaudio(nil, 'x.wav', 'pcm', x) end,
+    function(x) return obj.getinfo(x) end,
+    function(x) return obj.effect(x, 'a', x) end,
+}
+local calls_made = 0
+for _, call in ipairs(calls) do
+    for _, x in ipairs(hostile) do
+        pcall(call, x)
+        calls_made = calls_made + 1
+    end
+end
+debug_print('done ' .. calls_made)
+)lua";
+    EXPECT_EQ(runOn(*filter(script)), "done 153");
+}
+
 // A stereo 16-bit file of two seconds at 48 kHz: the left channel 0.25 in the first second and
 // 0.5 in the second, the right channel 0.125 throughout.
 std::filesystem::path writeSteps(const std::filesystem::path& folder)
