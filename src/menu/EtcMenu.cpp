@@ -9,6 +9,7 @@
 #include "plugin/InputService.h"
 #include "plugin/OutputPlugin.h"
 #include "plugin/OutputService.h"
+#include "plugin/ScriptModuleService.h"
 #include "system/FileName.h"
 #include "system/Product.h"
 #include "system/Singleton.h"
@@ -78,6 +79,9 @@ std::vector<EtcMenu::Row> EtcMenu::getPluginRows()
     }
     if (auto* filters = System::Singleton<Plugin::FilterPluginService>::instance) {
         addRows(rows, filters->getPluginList(), L"フィルタプラグイン");
+    }
+    if (auto* modules = System::Singleton<Plugin::ScriptModuleService>::instance) {
+        addRows(rows, modules->getModuleList(), L"スクリプトモジュール");
     }
     return rows;
 }

@@ -1,3 +1,4 @@
+#include "menu/EtcMenu.h"
 #include "plugin/LuaHostFixture.h"
 #include "plugin/PluginTestFiles.h"
 #include "plugin/ScriptModuleService.h"
@@ -126,6 +127,12 @@ TEST_P(ScriptModuleTest, StartUpAsksAboutEveryModuleAndTheFirstOfANameWins)
     EXPECT_EQ(service.findModule(L"Calc"), nullptr);
     EXPECT_THAT(boxTexts(),
                 ElementsAre(L"Failed to register script module. [calc]\n\nDuplicate effects with the same key exist."));
+}
+
+TEST_P(ScriptModuleTest, ThePluginListShowsTheModulesThatHaveAnInformationText)
+{
+    EXPECT_THAT(Menu::EtcMenu::getPluginRows(),
+                ::testing::Contains(std::vector<std::wstring>{L"test script module", L"スクリプトモジュール"}));
 }
 
 TEST_P(ScriptModuleTest, AFileThatIsNoModuleIsReportedAndSkipped)
