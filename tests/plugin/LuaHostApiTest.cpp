@@ -381,17 +381,20 @@ TEST_P(LuaAnchorTest, TrackItemsGiveOneHandlePerKeyValue)
     object_->points = {20, 40};
     auto& x = effect->findTrackItem(0)->values;
     auto& y = effect->findTrackItem(1)->values;
-    x = {100, 200, 300};
-    y = {-100, -200, -300, -400};
+    x = {100, 200, 300, 400};
+    y = {-100, -200, -300};
     const float scale = static_cast<float>(effect->findTrackItem(0)->scale);
     EXPECT_EQ(runOn(*effect, 25, 2, &pass_), "4");
     const auto points = handles();
     ASSERT_EQ(points.size(), 4u);
-    EXPECT_FLOAT_EQ(points[3]->dragPoint[0].x, 300.0f / scale);
-    EXPECT_FLOAT_EQ(points[3]->dragPoint[0].y, -400.0f / scale);
+    EXPECT_FLOAT_EQ(points[3]->dragPoint[0].x, 400.0f / scale);
+    EXPECT_FLOAT_EQ(points[3]->dragPoint[0].y, -300.0f / scale);
     EXPECT_FLOAT_EQ(points[0]->dragPoint[0].y, -100.0f / scale);
     EXPECT_EQ(paths().size(), 4u);
     EXPECT_EQ(effect->findTrackItem(2), nullptr);
+    // A drag moves the key values of its own point.
+    drag(*effect, *points[1], 10, -4);
+    EXPECT_EQ(x, (std::vector<int>{100, 200 + static_cast<int>(10 * scale), 300, 400}));
 }
 
 TEST_P(LuaAnchorTest, NoHandlesOutsideTheFocusOrWhenLocked)
