@@ -6,6 +6,7 @@
 #include "support/LogCapture.h"
 #include "support/LuaLibraries.h"
 #include "system/FileName.h"
+#include "undo/UndoService.h"
 
 namespace ComponentTest {
 namespace {
@@ -97,6 +98,10 @@ TEST_F(RealInputScriptAnchorTest, ScriptHandlesShowInThePreviewAndADragWritesThe
         EXPECT_FLOAT_EQ(values[1], 0.0f);
         EXPECT_NEAR(values[2], 300.0f + 40.0f * scale, 2.0f * scale);
         EXPECT_NEAR(values[3], 0.0f, 1.0f);
+
+        // The drag is one undo step.
+        System::Singleton<Undo::UndoService>::instance->undo();
+        EXPECT_EQ(script->getItemMap().at("@local pos")->to<Effect::EffectItemString>().text, L"-300,0,300,0");
     });
 }
 
