@@ -110,6 +110,7 @@ public:
         record("in", context);
         return makeHalfBuffer(1, 1, {{shade_, shade_, shade_, 1}});
     }
+    Effect::OutputView getOutputView(const Render::RenderContext& context) const override { return context.view; }
     ImagePtr filterVideo(Render::RenderContext& context, ImagePtr image) override
     {
         record("filter", context);
@@ -426,6 +427,25 @@ TEST_P(LuaLoadTest, LayersGiveTheirObjectsPictureWithItsFiltersOnRequest)
         EXPECT_EQ(outcome(std::string("obj.load('layer', ") + layer + ", true)"), "0x0") << layer;
     }
     EXPECT_THAT(log, ElementsAre());
+}
+
+TEST_P(LuaLoadTest, ALayerLoadingItselfStopsAtTheNestingLimit)
+{
+    std::vector<std::string> log;
+    auto object = scene_.addObject(1, 0, 9);
+    object->effects.push_back(
+        std::make_shared<Probe>(L"in", Effect::EffectBase::KindInput, Effect::EffectBase::MediaVideo, 0.5f, log));
+    object->effects.push_back(
+        std::make_shared<Probe>(L"out", Effect::EffectBase::KindOutput, Effect::EffectBase::MediaVideo, 0, log));
+    auto prototype = std::make_shared<Effect::ScriptFilter>(L"self");
+    prototype->createCommonResource();
+    prototype->setScriptSource({L"self", "obj.load('layer', 2, true)"}, folder_.wstring(), nullptr, GetParam());
+    object->effects.push_back(prototype);
+    scene_.updateLayerObjects();
+    std::vector<std::string> warnings;
+    run("obj.load('layer', 2, true)", nullptr, &warnings);
+    EXPECT_THAT(warnings, ::testing::Contains(HasSubstr("lua recursive call limit exceeded")));
+    EXPECT_LE(log.size(), 5u);
 }
 
 TEST_P(LuaLoadTest, HostileSizesAndPathsGiveAnErrorOrNothing)
