@@ -279,7 +279,7 @@ void LuaInstance::executeEffect(const std::string& text)
     constexpr const char* place = "Plugin::LuaInstance::executeEffect";
     const LuaFunctions& lua = engine_.functions();
     startRun();
-    resetScriptFont();
+    const ScriptFontRun font;
     std::string chunk = setScriptVariables();
     setObjectVariables();
     chunk += text;

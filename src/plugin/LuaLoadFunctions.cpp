@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace Plugin {
 
@@ -165,9 +166,11 @@ ScriptFont& scriptFont()
     return font;
 }
 
-void resetScriptFont()
+ScriptFontRun::ScriptFontRun() : saved_(std::exchange(font, ScriptFont{})) {}
+
+ScriptFontRun::~ScriptFontRun()
 {
-    font = ScriptFont{};
+    font = std::move(saved_);
 }
 
 bool hasParameter(lua_State* state, const LuaFunctions& lua, int index)

@@ -18,7 +18,19 @@ struct ScriptFont {
 };
 
 ScriptFont& scriptFont();
-void resetScriptFont();
+
+// Resets the font for one effect script run and gives the caller's font back afterwards, so that
+// a script run inside another (a layer it loads) leaves the outer script's font alone.
+class ScriptFontRun {
+public:
+    ScriptFontRun();
+    ~ScriptFontRun();
+    ScriptFontRun(const ScriptFontRun&) = delete;
+    ScriptFontRun& operator=(const ScriptFontRun&) = delete;
+
+private:
+    ScriptFont saved_;
+};
 
 // obj.load and obj.setfont. The list ends with an empty entry.
 extern const luaL_Reg loadObjectFunctions[];

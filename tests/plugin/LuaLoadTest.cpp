@@ -448,6 +448,31 @@ TEST_P(LuaLoadTest, ALayerLoadingItselfStopsAtTheNestingLimit)
     EXPECT_LE(log.size(), 5u);
 }
 
+TEST_P(LuaLoadTest, AScriptRunInsideAnotherLeavesItsFontAlone)
+{
+    std::vector<std::string> log;
+    auto object = scene_.addObject(1, 0, 9);
+    object->effects.push_back(
+        std::make_shared<Probe>(L"in", Effect::EffectBase::KindInput, Effect::EffectBase::MediaVideo, 0.5f, log));
+    object->effects.push_back(
+        std::make_shared<Probe>(L"out", Effect::EffectBase::KindOutput, Effect::EffectBase::MediaVideo, 0, log));
+    auto inner = std::make_shared<Effect::ScriptFilter>(L"inner");
+    inner->createCommonResource();
+    inner->setScriptSource({L"inner", "setfont('', 80) obj.load('text', 'x')"}, folder_.wstring(), nullptr, GetParam());
+    object->effects.push_back(inner);
+    scene_.updateLayerObjects();
+    std::vector<std::string> printed;
+    run("setfont('', 20) obj.load('text', 'Hg') local alone = obj.h "
+        "obj.load('layer', 2, true) local inner = obj.w obj.load('text', 'Hg') "
+        "debug_print(alone .. ' ' .. obj.h .. ' ' .. tostring(inner > 0))",
+        &printed);
+    ASSERT_EQ(printed.size(), 1u);
+    int alone = 0, after = 0;
+    ASSERT_EQ(std::sscanf(printed[0].c_str(), "%d %d", &alone, &after), 2);
+    EXPECT_EQ(after, alone);
+    EXPECT_THAT(printed[0], HasSubstr("true"));
+}
+
 TEST_P(LuaLoadTest, HostileSizesAndPathsGiveAnErrorOrNothing)
 {
     struct Case {
