@@ -150,6 +150,13 @@ void EditLayerHeaderControl::moveDraggedLayer(int to)
     }
 }
 
+// A shortcut that runs during the drag ends it without a capture loss: the step is kept then,
+// since an open group would swallow every later edit.
+void EditLayerHeaderControl::procDragCancel()
+{
+    procCaptureLost();
+}
+
 void EditLayerHeaderControl::procCaptureLost()
 {
     endLayerDrag();

@@ -28,6 +28,7 @@ public:
 
     void procMouseMove(int x, int y) override;
     void procMouseDrag(int x, int y) override;
+    void procDragCancel() override;
     void procKeyRelease() override;
     void procLeftButtonDown(int x, int y) override;
     void procLeftButtonUp(int x, int y) override;

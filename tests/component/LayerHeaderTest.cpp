@@ -95,6 +95,26 @@ TEST_F(RealInputLayerHeaderTest, ADragOverThreeRowsMovesTheLayerThreePlacesInOne
     EXPECT_EQ(undoSteps(), moved + 2);
 }
 
+TEST_F(RealInputLayerHeaderTest, AShortcutDuringADragKeepsTheMovesAsOneStep)
+{
+    const size_t before = undoSteps();
+    RealInput::moveTo(headerPoint(0));
+    RealInput::button(MOUSEEVENTF_LEFTDOWN);
+    RealInput::moveTo(headerPoint(1));
+    RealInput::moveTo(headerPoint(2));
+    ASSERT_TRUE(header().dragging);
+    // What the shortcut service does before it runs a command.
+    System::Singleton<Window::WindowMouseService>::instance->cancelDrag();
+    EXPECT_FALSE(header().dragging);
+    EXPECT_FALSE(undo().isGroupOpen());
+    EXPECT_EQ(undoSteps(), before + 1);
+    RealInput::button(MOUSEEVENTF_LEFTUP);
+    EXPECT_EQ(objectLayers(), (std::vector<int>{2, 0, 1, 3, 4}));
+    EXPECT_FALSE(layerOf(2).hidden);
+    undo().undo();
+    EXPECT_EQ(objectLayers(), (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
 TEST_F(RealInputLayerHeaderTest, InsertAndDeleteAtTheTopRowShiftEveryUsedLayer)
 {
     {
