@@ -6,6 +6,7 @@
 #include "edit/Scene.h"
 #include "menu/EffectMenus.h"
 #include "window/BaseMenu.h"
+#include "window/WindowMouseService.h"
 
 #include <algorithm>
 #include <climits>
@@ -132,7 +133,7 @@ void EditLayerObjectControl::buildObjectMenu(Window::BaseMenu& menu, const std::
     grey(menu.insertItem(L"エイリアスを作成", [] { Command::saveObjectAlias(); }), noTargets);
 }
 
-// The items leave the pending Ctrl release alone, so the selection lasts while Ctrl is held.
+// The selection lasts while Ctrl is held: its release ends it, as after Ctrl clicks.
 void EditLayerObjectControl::selectObjectsWhere(const std::function<bool(const Edit::Object&)>& take)
 {
     Edit::Scene& scene = owner_.scene();
@@ -147,6 +148,10 @@ void EditLayerObjectControl::selectObjectsWhere(const std::function<bool(const E
         }
     }
     if (any) {
+        // Ctrl alone made this menu, so no click registered its release yet.
+        if (mouseService->getKeyHold() == 0) {
+            mouseService->setKeyHold(this, VK_CONTROL);
+        }
         edit_.getEvents().callListeners<Event::ListenerType::SelectionChanged>();
     }
 }

@@ -160,6 +160,71 @@ TEST(RealInputProgramTimelineMenu, AFigureFromTheMenuLandsOnTheSnappedFrameAndOn
     });
 }
 
+// The menu's own items with their grey state, separators and the window menu left out.
+std::vector<std::wstring> topItems(HMENU menu, int count)
+{
+    std::vector<std::wstring> items;
+    for (int i = 0; i < ::GetMenuItemCount(menu) && static_cast<int>(items.size()) < count; ++i) {
+        const std::wstring text = WindowTest::itemText(menu, i);
+        if (!text.empty()) {
+            items.push_back(itemState(menu, text));
+        }
+    }
+    return items;
+}
+
+TEST(RealInputProgramTimelineMenu, WithCtrlTheSelectSubmenuSelectsUntilCtrlIsReleased)
+{
+    TempInstall install;
+    runProgram(install, [&] {
+        Timeline timeline;
+        Edit::EditCommand::createObject(L"図形", 0, 100);
+        Edit::EditCommand::createObject(L"図形", 1, 300);
+        Edit::EditCommand::createObject(L"図形", 2, 50);
+        const auto early = timeline.layer(0).front();
+        const auto late = timeline.layer(1).front();
+        const auto locked = timeline.layer(2).front();
+        timeline.window.scene().getLayer(2).layer->locked = true;
+        timeline.edit.setFocusObject(nullptr);
+        timeline.edit.setCursorFrame(early->end + 20);
+        const POINT empty = timeline.at(early->end + 40, 3);
+
+        std::vector<std::wstring> items;
+        rightClick(empty, [&](HMENU menu) {
+            items = topItems(menu, 5);
+            return 0;
+        });
+        EXPECT_EQ(items, (std::vector<std::wstring>{L"オブジェクトを追加", L"フィルタ効果を追加", L"貼り付け (grey)",
+                                                    L"空のフレームを挿入", L"オブジェクト選択 (grey)"}));
+
+        struct Case {
+            const wchar_t* item;
+            bool early;
+            bool late;
+        };
+        const Case cases[] = {
+            {L"現在のフレーム以降に開始するオブジェクトを選択", false, true},
+            {L"現在のフレーム以前に終了するオブジェクトを選択", true, false},
+            {L"全てのオブジェクトを選択", true, true},
+        };
+        for (const Case& run : cases) {
+            SCOPED_TRACE(testing::PrintToString(std::wstring(run.item)));
+            RealInput::moveTo(empty);
+            RealInput::key(VK_CONTROL, false);
+            rightClick(empty, [&](HMENU menu) {
+                items = topItems(menu, 5);
+                return WindowTest::findCommand(menu, run.item);
+            });
+            EXPECT_EQ(items.back(), L"オブジェクト選択") << "Ctrl held";
+            EXPECT_EQ(early->selected, run.early);
+            EXPECT_EQ(late->selected, run.late);
+            EXPECT_FALSE(locked->selected) << "a locked layer's object stays out";
+            RealInput::key(VK_CONTROL, true);
+            EXPECT_TRUE(timeline.window.view().selection.objects.empty()) << "the selection lasts while Ctrl is held";
+        }
+    });
+}
+
 TEST(RealInputProgramTimelineMenu, TrimIsGreyUntilARangeIsSetAndTheMenuEndsTheClickSelection)
 {
     TempInstall install;
