@@ -21,9 +21,6 @@ protected:
         RealInput::bringToFront(mainWindow());
     }
 
-    int rowY(int layer) { return (layer - view().displayLayer) * timeline().layerHeight + timeline().layerHeight / 2; }
-    POINT at(int frame, int layer) { return areaPoint(static_cast<int>(timeline().px(frame)), rowY(layer)); }
-
     // The items of the menu as "text" or "text (grey)", separators left out, submenus flattened.
     static void describe(HMENU menu, std::vector<std::wstring>& items)
     {
