@@ -49,7 +49,8 @@ bool isAliasFile(const std::wstring& path);
 bool canCreateObjectFromFile(const std::wstring& path);
 // The files in order on consecutive layers from `layer`, aliases loaded as aliases, each as one
 // undo step. The first file no input takes posts "このファイルには対応していません" and ends the
-// drop with false; the objects of the files before it stay.
+// drop with false; the objects of the files before it stay. Files past the last layer are left
+// out (false).
 bool createObjectsFromFiles(const std::vector<std::wstring>& files, int layer, int frame);
 
 // The items of the context menus, greyed when they would do nothing. Built with the menus, so

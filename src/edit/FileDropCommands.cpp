@@ -2,6 +2,7 @@
 
 #include "edit/CommandScope.h"
 #include "edit/EffectLookup.h"
+#include "edit/LayerObjectManager.h"
 #include "edit/Object.h"
 #include "edit/Scene.h"
 #include "effect/EffectBase.h"
@@ -45,6 +46,10 @@ bool canCreateObjectFromFile(const std::wstring& path)
 bool createObjectsFromFiles(const std::vector<std::wstring>& files, int layer, int frame)
 {
     for (const std::wstring& path : files) {
+        // Files past the last layer there can be are left out.
+        if (layer > LayerObjectManager::maxLayer) {
+            return false;
+        }
         if (isAliasFile(path)) {
             loadObjectAlias(path, layer++, frame);
             continue;

@@ -1,5 +1,6 @@
 #include "edit/AliasFile.h"
 #include "edit/EditCommand.h"
+#include "edit/LayerObjectManager.h"
 #include "edit/Object.h"
 #include "edit/Project.h"
 #include "edit/Scene.h"
@@ -167,6 +168,13 @@ TEST_F(FileDropCommandTest, DroppedFilesFillConsecutiveLayersUntilOneNoInputTake
     EXPECT_FALSE(objectAt(13, 500));
     EXPECT_FALSE(objectAt(14, 500));
     EXPECT_EQ(errors, std::vector<std::wstring>{L"このファイルには対応していません"});
+
+    // A drop on the last layers keeps what fits.
+    const int last = Edit::LayerObjectManager::maxLayer;
+    EXPECT_FALSE(Command::createObjectsFromFiles({LR"(C:\m\g.png)", LR"(C:\m\h.png)", LR"(C:\m\i.png)"}, last - 1, 0));
+    EXPECT_TRUE(objectAt(last - 1, 0));
+    EXPECT_TRUE(objectAt(last, 0));
+    EXPECT_EQ(scene().getLayerCount(), last + 1);
 }
 
 TEST_F(FileDropCommandTest, ObjectAndEffectAliasesLoadWhateverTheCaseOfTheirExtension)
