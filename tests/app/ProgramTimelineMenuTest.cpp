@@ -135,8 +135,10 @@ TEST(RealInputProgramTimelineMenu, AFigureFromTheMenuLandsOnTheSnappedFrameAndOn
         ASSERT_EQ(timeline.layer(0).size(), 1u);
         const int end = timeline.layer(0).front()->end;
         timeline.edit.setFocusObject(nullptr);
+        timeline.edit.settings.layerObjectMoveSnap = 0;
 
-        // Six frames past the object's end + 1 on the layer below: the add menu snaps to it.
+        // Six frames past the object's end + 1 on the layer below: the add menu snaps to it, with
+        // object snapping off too.
         std::wstring paste;
         int32_t figure = 0;
         rightClick(timeline.at(end + 7, 1), [&](HMENU menu) {
