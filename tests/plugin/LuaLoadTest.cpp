@@ -14,6 +14,7 @@
 #include "support/LuaLibraries.h"
 #include "support/MediaFileWriter.h"
 #include "support/PixelTable.h"
+#include "support/ScriptFilterRun.h"
 #include "support/TempInstall.h"
 #include "system/Singleton.h"
 #include "system/Text.h"
@@ -170,9 +171,6 @@ protected:
     std::unique_ptr<Media::ResourceBuffer> run(const std::string& text, std::vector<std::string>* printed = nullptr,
                                                std::vector<std::string>* warnings = nullptr, int frame = 3)
     {
-        auto prototype = std::make_shared<Effect::ScriptFilter>(L"test");
-        prototype->createCommonResource();
-        prototype->setScriptSource({L"load", text}, folder_.wstring(), nullptr, GetParam());
         Render::RenderContext context;
         context.scene = &scene_;
         context.object = object_;
@@ -184,16 +182,15 @@ protected:
         context.view.alpha = 0.5f;
         context.resourceCache = &cache_;
         context.previousImage = &previous_;
-        Support::LogCapture log;
-        auto result = prototype->filterVideo(context, makeHalfBuffer(3, 2, picture));
+        Support::ScriptRunLog log;
+        auto result =
+            Support::runScriptFilter(text, folder_.wstring(), GetParam(), context, makeHalfBuffer(3, 2, picture), log);
         lastContext_ = context;
-        for (const std::string& line : log.of("SCRIPT")) {
-            if (printed) {
-                printed->push_back(line.substr(line.find('|') + 1));
-            }
+        if (printed) {
+            printed->insert(printed->end(), log.printed.begin(), log.printed.end());
         }
         if (warnings) {
-            *warnings = log.of("WARN");
+            *warnings = log.warnings;
         }
         return result;
     }
@@ -212,6 +209,21 @@ protected:
     std::vector<Pixel> pixelsOf(const std::unique_ptr<Media::ResourceBuffer>& image)
     {
         return image ? readHalfPixels(service(), *image->getTexture()) : std::vector<Pixel>{};
+    }
+
+    // On layer 2 from frame 0 to 9: an input, an output and an animation script.
+    void placeScriptedObject(std::vector<std::string>& log, const std::string& script)
+    {
+        auto object = scene_.addObject(1, 0, 9);
+        object->effects.push_back(
+            std::make_shared<Probe>(L"in", Effect::EffectBase::KindInput, Effect::EffectBase::MediaVideo, 0.5f, log));
+        object->effects.push_back(
+            std::make_shared<Probe>(L"out", Effect::EffectBase::KindOutput, Effect::EffectBase::MediaVideo, 0, log));
+        auto filter = std::make_shared<Effect::ScriptFilter>(L"inner");
+        filter->createCommonResource();
+        filter->setScriptSource({L"inner", script}, folder_.wstring(), nullptr, GetParam());
+        object->effects.push_back(filter);
+        scene_.updateLayerObjects();
     }
 
     std::string path(const wchar_t* name) const { return System::wideToUtf8((folder_ / name).wstring()); }
@@ -432,16 +444,7 @@ TEST_P(LuaLoadTest, LayersGiveTheirObjectsPictureWithItsFiltersOnRequest)
 TEST_P(LuaLoadTest, ALayerLoadingItselfStopsAtTheNestingLimit)
 {
     std::vector<std::string> log;
-    auto object = scene_.addObject(1, 0, 9);
-    object->effects.push_back(
-        std::make_shared<Probe>(L"in", Effect::EffectBase::KindInput, Effect::EffectBase::MediaVideo, 0.5f, log));
-    object->effects.push_back(
-        std::make_shared<Probe>(L"out", Effect::EffectBase::KindOutput, Effect::EffectBase::MediaVideo, 0, log));
-    auto prototype = std::make_shared<Effect::ScriptFilter>(L"self");
-    prototype->createCommonResource();
-    prototype->setScriptSource({L"self", "obj.load('layer', 2, true)"}, folder_.wstring(), nullptr, GetParam());
-    object->effects.push_back(prototype);
-    scene_.updateLayerObjects();
+    placeScriptedObject(log, "obj.load('layer', 2, true)");
     std::vector<std::string> warnings;
     run("obj.load('layer', 2, true)", nullptr, &warnings);
     EXPECT_THAT(warnings, ::testing::Contains(HasSubstr("lua recursive call limit exceeded")));
@@ -451,16 +454,7 @@ TEST_P(LuaLoadTest, ALayerLoadingItselfStopsAtTheNestingLimit)
 TEST_P(LuaLoadTest, AScriptRunInsideAnotherLeavesItsFontAlone)
 {
     std::vector<std::string> log;
-    auto object = scene_.addObject(1, 0, 9);
-    object->effects.push_back(
-        std::make_shared<Probe>(L"in", Effect::EffectBase::KindInput, Effect::EffectBase::MediaVideo, 0.5f, log));
-    object->effects.push_back(
-        std::make_shared<Probe>(L"out", Effect::EffectBase::KindOutput, Effect::EffectBase::MediaVideo, 0, log));
-    auto inner = std::make_shared<Effect::ScriptFilter>(L"inner");
-    inner->createCommonResource();
-    inner->setScriptSource({L"inner", "setfont('', 80) obj.load('text', 'x')"}, folder_.wstring(), nullptr, GetParam());
-    object->effects.push_back(inner);
-    scene_.updateLayerObjects();
+    placeScriptedObject(log, "setfont('', 80) obj.load('text', 'x')");
     std::vector<std::string> printed;
     run("setfont('', 20) obj.load('text', 'Hg') local alone = obj.h "
         "obj.load('layer', 2, true) local inner = obj.w obj.load('text', 'Hg') "
