@@ -240,6 +240,18 @@ TEST_P(SceneChangeScriptTest, TheScriptReadsTheProgressThroughItsSpan)
     EXPECT_THAT(log.of("SCRIPT"), ElementsAre("test change|0.1250", "test change|0.5000", "test change|1.0000"));
 }
 
+TEST_P(SceneChangeScriptTest, TheBeforeFrameHoldsOnlyTheLayersAboveTheChange)
+{
+    // Drawn over the change: its own layers only, never part of the picture it replaces.
+    place(3, 0, 99, std::make_shared<PictureInput>([](int, int) { return Pixel{1, 1, 1, 1}; }));
+    placeSceneChange("debug_print(obj.w .. 'x' .. obj.h) "
+                     "for _, x in ipairs({0, 15}) do debug_print(table.concat({obj.getpixel(x, 0, 'rgb')}, ' ')) end");
+    Support::LogCapture log;
+    render(changeStart + 3);
+    EXPECT_THAT(log.of("SCRIPT"),
+                ElementsAre("test change|16x8", "test change|0 255 64 255", "test change|255 0 64 255"));
+}
+
 TEST_P(SceneChangeScriptTest, OutsideASceneChangeTheProgressIsZero)
 {
     auto prototype = std::make_shared<Effect::ScriptFilter>(L"test");
