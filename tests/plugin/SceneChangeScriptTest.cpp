@@ -252,6 +252,17 @@ TEST_P(SceneChangeScriptTest, TheBeforeFrameHoldsOnlyTheLayersAboveTheChange)
                 ElementsAre("test change|16x8", "test change|0 255 64 255", "test change|255 0 64 255"));
 }
 
+TEST_P(SceneChangeScriptTest, AChangeAtTheSceneStartReplacesAnEmptyFrame)
+{
+    place(1, 0, 7,
+          sceneChange("debug_print(obj.w .. 'x' .. obj.h .. ' ' .. table.concat({obj.getpixel(3, 3, 'rgb')}, ' ')) "
+                      "obj.draw()"));
+    Support::LogCapture log;
+    expectPicture(render(0), beforeAt, "first frame");
+    EXPECT_THAT(log.of("SCRIPT"), ElementsAre("test change|16x8 0 0 0 0"));
+    EXPECT_THAT(log.of("WARN"), ElementsAre());
+}
+
 TEST_P(SceneChangeScriptTest, OutsideASceneChangeTheProgressIsZero)
 {
     auto prototype = std::make_shared<Effect::ScriptFilter>(L"test");
