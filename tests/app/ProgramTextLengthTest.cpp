@@ -1,6 +1,7 @@
 // Typing into a text object's text in the running program's setting window fits the object's
 // length to the reveal of its last character, and the typing with its length is one undo step.
 
+#include "../window/ClientPicture.h"
 #include "../window/RealInput.h"
 #include "app/Application.h"
 
@@ -108,6 +109,11 @@ TEST(RealInputProgramTextLength, TypingTheTextFitsTheLengthInOneUndoStep)
         EXPECT_EQ(object->start, 0);
         EXPECT_EQ(object->end - object->start + 1, framesFor(1.5));
         // The typing ends as the editor loses the focus: one step for the text and the length.
+        RECT client{};
+        ::GetClientRect(mainWindow, &client);
+        RealInput::pump(100);
+        WindowTest::saveShot(WindowTest::ClientPicture(mainWindow, client.right, client.bottom),
+                             L"program-text-length.png");
         EXPECT_TRUE(undo.isGroupOpen());
         EXPECT_EQ(undo.getHistory()->steps.size(), steps);
         // The empty strip below the last panel.
