@@ -1,11 +1,14 @@
 #include "cache/CacheService.h"
 #include "edit/Object.h"
 #include "edit/Scene.h"
+#include "effect/OutputEffects.h"
 #include "effect/ScriptEffectDropFile.h"
+#include "effect/TextInput.h"
 #include "event/EventService.h"
 #include "media/RenderBuffer.h"
 #include "plugin/InputService.h"
 #include "plugin/ScriptService.h"
+#include "render/ObjectSection.h"
 #include "render/RenderContext.h"
 #include "render/ResourceCache.h"
 #include "support/AviFileWriter.h"
@@ -439,6 +442,30 @@ TEST_P(LuaLoadTest, LayersGiveTheirObjectsPictureWithItsFiltersOnRequest)
         EXPECT_EQ(outcome(std::string("obj.load('layer', ") + layer + ", true)"), "0x0") << layer;
     }
     EXPECT_THAT(log, ElementsAre());
+}
+
+TEST_P(LuaLoadTest, ATextObjectsLayerGivesTheTextsOwnPicture)
+{
+    auto object = scene_.addObject(2, 0, 9);
+    auto text = std::make_shared<Effect::TextInput>();
+    text->text.text = L"Ab";
+    text->size.values = {30 * text->size.scale};
+    object->effects.push_back(text);
+    object->effects.push_back(std::make_shared<Effect::VideoOutput>());
+    scene_.updateLayerObjects();
+    Render::RenderContext context;
+    context.scene = &scene_;
+    context.object = object;
+    context.layer = 2;
+    context.frame = context.time = 3;
+    Render::ObjectSection::set(context.section, *object, 3, 3);
+    const auto own = text->inputVideo(context);
+    ASSERT_NE(own, nullptr);
+    const auto loaded = run("obj.load('layer', 3)");
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->width, own->width);
+    EXPECT_EQ(loaded->height, own->height);
+    EXPECT_EQ(pixelsOf(loaded), pixelsOf(own));
 }
 
 TEST_P(LuaLoadTest, ALayerLoadingItselfStopsAtTheNestingLimit)
