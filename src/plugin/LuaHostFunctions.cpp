@@ -11,6 +11,7 @@
 #include "plugin/LuaDrawFunctions.h"
 #include "plugin/LuaEffectFunctions.h"
 #include "plugin/LuaHostCall.h"
+#include "plugin/LuaLoadFunctions.h"
 #include "plugin/LuaOptionFunctions.h"
 #include "plugin/LuaPackage.h"
 #include "plugin/LuaPixelFunctions.h"
@@ -192,6 +193,7 @@ void registerHostFunctions(const LuaFunctions& lua, lua_State* state)
     lua.luaL_register(state, "_G", globalFunctions);
     lua.luaL_register(state, "_G", basicGlobalFunctions);
     lua.luaL_register(state, "_G", randomFunctions);
+    lua.luaL_register(state, "_G", loadGlobalFunctions);
     lua.luaL_register(state, "obj", objFunctions);
     lua.luaL_register(state, "obj", basicObjectFunctions);
     lua.luaL_register(state, "obj", pixelObjectFunctions);
@@ -204,6 +206,7 @@ void registerHostFunctions(const LuaFunctions& lua, lua_State* state)
     lua.luaL_register(state, "obj", audioObjectFunctions);
     lua.luaL_register(state, "obj", anchorObjectFunctions);
     lua.luaL_register(state, "obj", moduleObjectFunctions);
+    lua.luaL_register(state, "obj", loadObjectFunctions);
     lua.lua_settop(state, 0);
 }
 
