@@ -295,27 +295,18 @@ protected:
         return effect;
     }
 
-    std::vector<const AnchorItem*> handles() const
+    std::vector<const AnchorItem*> itemsOf(int kind) const
     {
         std::vector<const AnchorItem*> found;
         for (const AnchorItem& item : list_) {
-            if (item.kind == AnchorItem::KindFilterPoint) {
+            if (item.kind == kind) {
                 found.push_back(&item);
             }
         }
         return found;
     }
-
-    std::vector<const AnchorItem*> paths() const
-    {
-        std::vector<const AnchorItem*> found;
-        for (const AnchorItem& item : list_) {
-            if (item.kind == AnchorItem::KindColorPath) {
-                found.push_back(&item);
-            }
-        }
-        return found;
-    }
+    std::vector<const AnchorItem*> handles() const { return itemsOf(AnchorItem::KindFilterPoint); }
+    std::vector<const AnchorItem*> paths() const { return itemsOf(AnchorItem::KindColorPath); }
 
     // Drags the handle by (dx, dy) in object space: the drag goes through an identity transform.
     static void drag(Effect::EffectBase& effect, const AnchorItem& item, float dx, float dy)
