@@ -4,6 +4,7 @@
 #include "media/RenderBuffer.h"
 #include "media/ResourceBuffer.h"
 #include "resource/ResourceService.h"
+#include "system/Exception.h"
 
 #include <cassert>
 #include <vector>
@@ -66,6 +67,14 @@ void PixelShader::drawOn(Gpu::Texture& target, const Gpu::Texture* source0, cons
         context.setShaderResource(Gpu::ShaderStage::Pixel, 1, nullptr);
     }
     context.setRenderTarget(nullptr);
+}
+
+void PixelShader::drawBound(const Gpu::BlendState* blend)
+{
+    if (shader == nullptr || shader->quadKind() == Gpu::QuadKind::None) {
+        throw System::Exception::fromMessage("Media::PixelShader::drawBound", "pixel shader has no draw function.");
+    }
+    drawFunction(this, blend, nullptr);
 }
 
 void PixelShader::draw(ResourceBuffer& target, const Gpu::Buffer* constants, const Gpu::BlendState* blend)

@@ -50,6 +50,9 @@ public:
     void draw(RenderBuffer& target, ResourceBuffer& source0, const Gpu::Texture& source1View,
               const Gpu::BlendState* blend);
     void draw(ResourceBuffer& target, RenderBuffer& source);
+    // The quad over the target and resources the caller bound, with no blend factor; throws when
+    // the input signature has no full-target quad.
+    void drawBound(const Gpu::BlendState* blend);
 
 private:
     void initializeDrawFunction();

@@ -12,6 +12,7 @@
 #include "plugin/LuaOptionFunctions.h"
 #include "plugin/LuaPackage.h"
 #include "plugin/LuaPixelFunctions.h"
+#include "plugin/LuaShaderFunctions.h"
 #include "plugin/LuaValueFunctions.h"
 #include "render/ObjectSection.h"
 #include "render/RenderContext.h"
@@ -195,6 +196,7 @@ void registerHostFunctions(const LuaFunctions& lua, lua_State* state)
     lua.luaL_register(state, "obj", drawObjectFunctions);
     lua.luaL_register(state, "obj", effectObjectFunctions);
     lua.luaL_register(state, "obj", valueObjectFunctions);
+    lua.luaL_register(state, "obj", shaderObjectFunctions);
     lua.lua_settop(state, 0);
 }
 

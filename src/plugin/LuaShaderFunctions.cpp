@@ -1,0 +1,345 @@
+#include "plugin/LuaShaderFunctions.h"
+
+#include "effect/ScriptEffect.h"
+#include "media/ComputeShader.h"
+#include "media/GpuBuffers.h"
+#include "media/PixelShader.h"
+#include "media/RenderBuffer.h"
+#include "media/ResourceBuffer.h"
+#include "plugin/LuaHostCall.h"
+#include "plugin/LuaScriptBuffers.h"
+#include "render/RenderContext.h"
+#include "resource/ResourceService.h"
+#include "system/Log.h"
+#include "system/ScopeExit.h"
+#include "system/Text.h"
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace Plugin {
+
+namespace {
+
+// A Direct3D 11 constant buffer holds at most 4096 rows of four floats.
+constexpr size_t maxConstants = 4096 * 4;
+// The linear clamping sampler, which a Direct3D 11 stage samples with when nothing is bound.
+constexpr size_t clampSampler = 1;
+
+struct ShaderBuffers {
+    std::vector<ScriptBuffer> buffers;
+    // Copies of resources that are also targets, alive until the call ends.
+    std::vector<std::unique_ptr<Media::ResourceBuffer>> copies;
+};
+
+bool setArgumentError(HostError& error, int index, const char* expected)
+{
+    const std::string text = "bad argument #" + std::to_string(index) + " (" + expected + ")";
+    error.set(text.c_str());
+    return false;
+}
+
+// Appends the named buffer; a name that does not resolve, or names a missing buffer, is logged
+// and left out.
+void appendBuffer(LuaInstance& instance, const std::string& name, std::vector<ScriptBuffer>& list)
+{
+    ScriptBuffer buffer;
+    if (!resolveScriptBuffer(instance, name, buffer)) {
+        return;
+    }
+    if (buffer.empty()) {
+        System::Log::scriptW(instance.scriptName, L"invalid buffer type. name=%s", System::utf8ToWide(name).c_str());
+        return;
+    }
+    list.push_back(buffer);
+}
+
+// One name, a table of names, or nil for none.
+bool readBufferList(lua_State* state, const LuaFunctions& lua, LuaInstance& instance, int index,
+                    std::vector<ScriptBuffer>& list, HostError& error)
+{
+    std::string name;
+    if (lua.lua_type(state, index) == luaTypeTable) {
+        lua.lua_pushnil(state);
+        while (lua.lua_next(state, index) != 0) {
+            const bool named = lua.lua_type(state, -1) == luaTypeString || lua.lua_type(state, -1) == luaTypeNumber;
+            if (named) {
+                size_t length = 0;
+                const char* text = lua.lua_tolstring(state, -1, &length);
+                name.assign(text, length);
+            }
+            lua.lua_settop(state, -2);
+            if (!named) {
+                lua.lua_settop(state, -2);
+                return setArgumentError(error, index, "string expected");
+            }
+            appendBuffer(instance, name, list);
+        }
+        return true;
+    }
+    if (lua.lua_type(state, index) == luaTypeNil) {
+        return true;
+    }
+    if (!readString(state, lua, index, name, error)) {
+        return false;
+    }
+    appendBuffer(instance, name, list);
+    return true;
+}
+
+// Argument 4, when given: nil or a table of numbers, in traversal order.
+bool readConstants(lua_State* state, const LuaFunctions& lua, std::vector<float>& values, HostError& error)
+{
+    constexpr int index = 4;
+    if (lua.lua_gettop(state) < index || lua.lua_type(state, index) == luaTypeNil) {
+        return true;
+    }
+    if (lua.lua_type(state, index) != luaTypeTable) {
+        return setArgumentError(error, index, "table expected");
+    }
+    lua.lua_pushnil(state);
+    while (lua.lua_next(state, index) != 0) {
+        const bool number = lua.lua_isnumber(state, -1) != 0;
+        if (number) {
+            values.push_back(static_cast<float>(lua.lua_tonumber(state, -1)));
+        }
+        lua.lua_settop(state, -2);
+        if (!number || values.size() > maxConstants) {
+            lua.lua_settop(state, -2);
+            return number ? setArgumentError(error, index, "too many constants")
+                          : setArgumentError(error, index, "number expected");
+        }
+    }
+    return true;
+}
+
+std::unique_ptr<Gpu::Buffer> makeConstantBuffer(const std::vector<float>& values)
+{
+    std::unique_ptr<Gpu::Buffer> buffer;
+    if (!values.empty()) {
+        const std::vector<float> padded = padShaderConstants(values);
+        Media::ConstantBufferCommon::create(buffer, padded.data(),
+                                            static_cast<uint32_t>(padded.size() * sizeof(float)));
+    }
+    return buffer;
+}
+
+// The view each resource is bound with: a copy's when it wraps one of the targets, so that the
+// shader reads the pixels from before the call.
+std::vector<const Gpu::Texture*> resourceViews(ShaderBuffers& resources, std::vector<ScriptBuffer>& targets)
+{
+    std::vector<const Gpu::Texture*> views;
+    for (ScriptBuffer& resource : resources.buffers) {
+        bool aliased = false;
+        for (const ScriptBuffer& target : targets) {
+            aliased = aliased || target.identity() == resource.identity();
+        }
+        if (!aliased) {
+            views.push_back(&resource.shaderView());
+            continue;
+        }
+        resources.copies.push_back(resource.image ? resource.image->clone()
+                                                  : resource.frame->createResourceBuffer(true));
+        views.push_back(&resources.copies.back()->createShaderResourceView());
+    }
+    return views;
+}
+
+const Gpu::SamplerState* scriptSampler(LuaInstance& instance)
+{
+    const Gpu::SamplerState* sampler = instance.getRenderVideoTarget().view.sampler;
+    return sampler != nullptr ? sampler : Resource::ResourceService::Get().samplerStates.get(clampSampler);
+}
+
+void dropPixelCacheFor(LuaInstance& instance, const std::vector<ScriptBuffer>& targets)
+{
+    for (const ScriptBuffer& target : targets) {
+        if (instance.pixelCopySource == target.identity()) {
+            instance.clearPixelCache();
+        }
+    }
+}
+
+const Gpu::BlendState* findBlend(const std::string& name)
+{
+    struct Row {
+        const char* name;
+        size_t state;
+    };
+    static constexpr Row rows[] = {{"draw", 0}, {"copy", 4}, {"mask", 8}, {"add", 12}};
+    for (const Row& row : rows) {
+        if (name == row.name) {
+            return Resource::ResourceService::Get().blendStates.get(row.state);
+        }
+    }
+    return nullptr;
+}
+
+int pixelShader(lua_State* state, const LuaFunctions& lua, HostError& error)
+{
+    LuaInstance& instance = currentLuaInstance();
+    std::string name;
+    if (!readString(state, lua, 1, name, error)) {
+        return -1;
+    }
+    const std::shared_ptr<Effect::ScriptEffect::CommonResource> resource = instance.getEffect().getCommonResource();
+    Media::PixelShader* shader = resource->findPixelShader(name.c_str());
+    const auto shaders = resource->shaders;
+    if (shader == nullptr) {
+        error.set("invalid shader name");
+        return -1;
+    }
+    std::vector<ScriptBuffer> targets;
+    if (!readBufferList(state, lua, instance, 2, targets, error)) {
+        return -1;
+    }
+    if (targets.size() != 1) {
+        error.set("invalid shader output parameter");
+        return -1;
+    }
+    dropPixelCacheFor(instance, targets);
+    ShaderBuffers resources;
+    std::vector<float> constants;
+    if (!readBufferList(state, lua, instance, 3, resources.buffers, error) ||
+        !readConstants(state, lua, constants, error)) {
+        return -1;
+    }
+    const Gpu::BlendState* blend = nullptr;
+    if (lua.lua_gettop(state) >= 5) {
+        std::string blendName;
+        if (!readString(state, lua, 5, blendName, error)) {
+            return -1;
+        }
+        blend = findBlend(blendName);
+        if (blend == nullptr) {
+            error.set("invalid shader blend mode");
+            return -1;
+        }
+    }
+
+    const GpuAccess gpu;
+    Gpu::Context& context = *gpu.service.context;
+    const std::unique_ptr<Gpu::Buffer> constantBuffer = makeConstantBuffer(constants);
+    const std::vector<const Gpu::Texture*> views = resourceViews(resources, targets);
+    const System::ScopeExit unbind([&] {
+        for (size_t i = 0; i < views.size(); ++i) {
+            context.setShaderResource(Gpu::ShaderStage::Pixel, static_cast<uint32_t>(i), nullptr);
+        }
+        context.setRenderTarget(nullptr);
+        if (constantBuffer) {
+            context.setConstantBuffer(Gpu::ShaderStage::Pixel, 0, nullptr);
+        }
+    });
+    if (constantBuffer) {
+        context.setConstantBuffer(Gpu::ShaderStage::Pixel, 0, constantBuffer.get());
+    }
+    gpu.service.setRenderTarget(targets.front().targetView());
+    for (size_t i = 0; i < views.size(); ++i) {
+        context.setShaderResource(Gpu::ShaderStage::Pixel, static_cast<uint32_t>(i), views[i]);
+    }
+    gpu.service.bindSampler0(scriptSampler(instance));
+    shader->drawBound(blend);
+    return 0;
+}
+
+// Arguments 5 to 7 when given: whole numbers within the device's dispatch limit.
+bool readGroupCounts(lua_State* state, const LuaFunctions& lua, unsigned counts[3], HostError& error)
+{
+    const uint32_t* limits = Media::Direct3DService::Get().device->capabilities().maxComputeWorkGroupCount;
+    for (int k = 0; k < 3; ++k) {
+        counts[k] = 1;
+        const int index = 5 + k;
+        if (lua.lua_gettop(state) < index) {
+            continue;
+        }
+        double value = 0;
+        if (!readNumber(state, lua, index, value, error)) {
+            return false;
+        }
+        value = std::trunc(value);
+        if (!(value >= 1 && value <= limits[k])) {
+            error.set("invalid thread group count");
+            return false;
+        }
+        counts[k] = static_cast<unsigned>(value);
+    }
+    return true;
+}
+
+int computeShader(lua_State* state, const LuaFunctions& lua, HostError& error)
+{
+    LuaInstance& instance = currentLuaInstance();
+    std::string name;
+    if (!readString(state, lua, 1, name, error)) {
+        return -1;
+    }
+    const std::shared_ptr<Effect::ScriptEffect::CommonResource> resource = instance.getEffect().getCommonResource();
+    Media::ComputeShader* shader = resource->findComputeShader(name.c_str());
+    const auto shaders = resource->shaders;
+    if (shader == nullptr) {
+        error.set("invalid shader name");
+        return -1;
+    }
+    std::vector<ScriptBuffer> targets;
+    if (!readBufferList(state, lua, instance, 2, targets, error)) {
+        return -1;
+    }
+    if (targets.empty()) {
+        error.set("invalid shader output parameter");
+        return -1;
+    }
+    dropPixelCacheFor(instance, targets);
+    ShaderBuffers resources;
+    std::vector<float> constants;
+    unsigned counts[3] = {1, 1, 1};
+    if (!readBufferList(state, lua, instance, 3, resources.buffers, error) ||
+        !readConstants(state, lua, constants, error) || !readGroupCounts(state, lua, counts, error)) {
+        return -1;
+    }
+
+    const GpuAccess gpu;
+    Gpu::Context& context = *gpu.service.context;
+    const std::unique_ptr<Gpu::Buffer> constantBuffer = makeConstantBuffer(constants);
+    const std::vector<const Gpu::Texture*> views = resourceViews(resources, targets);
+    const System::ScopeExit unbind([&] {
+        for (size_t i = 0; i < views.size(); ++i) {
+            context.setShaderResource(Gpu::ShaderStage::Compute, static_cast<uint32_t>(i), nullptr);
+        }
+        for (size_t j = 0; j < targets.size(); ++j) {
+            context.setComputeUnorderedAccessView(static_cast<uint32_t>(j), nullptr);
+        }
+        if (constantBuffer) {
+            context.setConstantBuffer(Gpu::ShaderStage::Compute, 0, nullptr);
+        }
+    });
+    if (constantBuffer) {
+        context.setConstantBuffer(Gpu::ShaderStage::Compute, 0, constantBuffer.get());
+    }
+    for (size_t j = 0; j < targets.size(); ++j) {
+        gpu.service.setComputeUnorderedAccessView(static_cast<unsigned>(j), targets[j].accessView());
+    }
+    for (size_t i = 0; i < views.size(); ++i) {
+        context.setShaderResource(Gpu::ShaderStage::Compute, static_cast<uint32_t>(i), views[i]);
+    }
+    context.setSampler(Gpu::ShaderStage::Compute, 0, scriptSampler(instance));
+    shader->dispatch(counts[0], counts[1], counts[2]);
+    return 0;
+}
+
+} // namespace
+
+std::vector<float> padShaderConstants(std::vector<float> values)
+{
+    values.resize((values.size() + 3) / 4 * 4, 0.0f);
+    return values;
+}
+
+const luaL_Reg shaderObjectFunctions[] = {
+    {"pixelshader", &hostFunction<pixelShader>},
+    {"computeshader", &hostFunction<computeShader>},
+    {nullptr, nullptr},
+};
+
+} // namespace Plugin
