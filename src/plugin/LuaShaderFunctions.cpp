@@ -11,7 +11,6 @@
 #include "render/RenderContext.h"
 #include "resource/ResourceService.h"
 #include "system/Log.h"
-#include "system/ScopeExit.h"
 #include "system/Text.h"
 
 #include <cmath>
@@ -177,33 +176,92 @@ const Gpu::BlendState* findBlend(const std::string& name)
     return nullptr;
 }
 
+// What both shader functions read before they bind: the shader, the targets (exactly one for a
+// pixel shader, at least one for a compute shader), the resources and the constants.
+struct ShaderCall {
+    Media::ShaderBase* shader = nullptr;
+    // Keeps the shader alive for the call.
+    std::shared_ptr<Effect::ScriptEffect::CommonResource::ShaderMap> shaders;
+    std::vector<ScriptBuffer> targets;
+    ShaderBuffers resources;
+    std::vector<float> constants;
+};
+
+bool readShaderCall(lua_State* state, const LuaFunctions& lua, LuaInstance& instance, bool compute, ShaderCall& call,
+                    HostError& error)
+{
+    std::string name;
+    if (!readString(state, lua, 1, name, error)) {
+        return false;
+    }
+    Effect::ScriptEffect::CommonResource& resource = *instance.getEffect().getCommonResource();
+    call.shader = compute ? static_cast<Media::ShaderBase*>(resource.findComputeShader(name.c_str()))
+                          : resource.findPixelShader(name.c_str());
+    call.shaders = resource.shaders;
+    if (call.shader == nullptr) {
+        error.set("invalid shader name");
+        return false;
+    }
+    if (!readBufferList(state, lua, instance, 2, call.targets, error)) {
+        return false;
+    }
+    if (compute ? call.targets.empty() : call.targets.size() != 1) {
+        error.set("invalid shader output parameter");
+        return false;
+    }
+    dropPixelCacheFor(instance, call.targets);
+    return readBufferList(state, lua, instance, 3, call.resources.buffers, error) &&
+           readConstants(state, lua, call.constants, error);
+}
+
+// Binds the constants and resources of a call to the stage and unbinds them (and the targets)
+// when it ends, also by an exception.
+class StageBinding {
+public:
+    StageBinding(Gpu::Context& context, Gpu::ShaderStage stage, ShaderCall& call)
+        : context_(context), stage_(stage), targetCount_(call.targets.size())
+    {
+        constants_ = makeConstantBuffer(call.constants);
+        views_ = resourceViews(call.resources, call.targets);
+        if (constants_) {
+            context_.setConstantBuffer(stage_, 0, constants_.get());
+        }
+        for (size_t i = 0; i < views_.size(); ++i) {
+            context_.setShaderResource(stage_, static_cast<uint32_t>(i), views_[i]);
+        }
+    }
+    ~StageBinding()
+    {
+        for (size_t i = 0; i < views_.size(); ++i) {
+            context_.setShaderResource(stage_, static_cast<uint32_t>(i), nullptr);
+        }
+        if (stage_ == Gpu::ShaderStage::Compute) {
+            for (size_t j = 0; j < targetCount_; ++j) {
+                context_.setComputeUnorderedAccessView(static_cast<uint32_t>(j), nullptr);
+            }
+        } else {
+            context_.setRenderTarget(nullptr);
+        }
+        if (constants_) {
+            context_.setConstantBuffer(stage_, 0, nullptr);
+        }
+    }
+    StageBinding(const StageBinding&) = delete;
+    StageBinding& operator=(const StageBinding&) = delete;
+
+private:
+    Gpu::Context& context_;
+    Gpu::ShaderStage stage_;
+    size_t targetCount_;
+    std::unique_ptr<Gpu::Buffer> constants_;
+    std::vector<const Gpu::Texture*> views_;
+};
+
 int pixelShader(lua_State* state, const LuaFunctions& lua, HostError& error)
 {
     LuaInstance& instance = currentLuaInstance();
-    std::string name;
-    if (!readString(state, lua, 1, name, error)) {
-        return -1;
-    }
-    const std::shared_ptr<Effect::ScriptEffect::CommonResource> resource = instance.getEffect().getCommonResource();
-    Media::PixelShader* shader = resource->findPixelShader(name.c_str());
-    const auto shaders = resource->shaders;
-    if (shader == nullptr) {
-        error.set("invalid shader name");
-        return -1;
-    }
-    std::vector<ScriptBuffer> targets;
-    if (!readBufferList(state, lua, instance, 2, targets, error)) {
-        return -1;
-    }
-    if (targets.size() != 1) {
-        error.set("invalid shader output parameter");
-        return -1;
-    }
-    dropPixelCacheFor(instance, targets);
-    ShaderBuffers resources;
-    std::vector<float> constants;
-    if (!readBufferList(state, lua, instance, 3, resources.buffers, error) ||
-        !readConstants(state, lua, constants, error)) {
+    ShaderCall call;
+    if (!readShaderCall(state, lua, instance, false, call, error)) {
         return -1;
     }
     const Gpu::BlendState* blend = nullptr;
@@ -218,29 +276,11 @@ int pixelShader(lua_State* state, const LuaFunctions& lua, HostError& error)
             return -1;
         }
     }
-
     const GpuAccess gpu;
-    Gpu::Context& context = *gpu.service.context;
-    const std::unique_ptr<Gpu::Buffer> constantBuffer = makeConstantBuffer(constants);
-    const std::vector<const Gpu::Texture*> views = resourceViews(resources, targets);
-    const System::ScopeExit unbind([&] {
-        for (size_t i = 0; i < views.size(); ++i) {
-            context.setShaderResource(Gpu::ShaderStage::Pixel, static_cast<uint32_t>(i), nullptr);
-        }
-        context.setRenderTarget(nullptr);
-        if (constantBuffer) {
-            context.setConstantBuffer(Gpu::ShaderStage::Pixel, 0, nullptr);
-        }
-    });
-    if (constantBuffer) {
-        context.setConstantBuffer(Gpu::ShaderStage::Pixel, 0, constantBuffer.get());
-    }
-    gpu.service.setRenderTarget(targets.front().targetView());
-    for (size_t i = 0; i < views.size(); ++i) {
-        context.setShaderResource(Gpu::ShaderStage::Pixel, static_cast<uint32_t>(i), views[i]);
-    }
+    const StageBinding binding(*gpu.service.context, Gpu::ShaderStage::Pixel, call);
     gpu.service.bindSampler0(scriptSampler(instance));
-    shader->drawBound(blend);
+    gpu.service.setRenderTarget(call.targets.front().targetView());
+    static_cast<Media::PixelShader*>(call.shader)->drawBound(blend);
     return 0;
 }
 
@@ -271,60 +311,18 @@ bool readGroupCounts(lua_State* state, const LuaFunctions& lua, unsigned counts[
 int computeShader(lua_State* state, const LuaFunctions& lua, HostError& error)
 {
     LuaInstance& instance = currentLuaInstance();
-    std::string name;
-    if (!readString(state, lua, 1, name, error)) {
-        return -1;
-    }
-    const std::shared_ptr<Effect::ScriptEffect::CommonResource> resource = instance.getEffect().getCommonResource();
-    Media::ComputeShader* shader = resource->findComputeShader(name.c_str());
-    const auto shaders = resource->shaders;
-    if (shader == nullptr) {
-        error.set("invalid shader name");
-        return -1;
-    }
-    std::vector<ScriptBuffer> targets;
-    if (!readBufferList(state, lua, instance, 2, targets, error)) {
-        return -1;
-    }
-    if (targets.empty()) {
-        error.set("invalid shader output parameter");
-        return -1;
-    }
-    dropPixelCacheFor(instance, targets);
-    ShaderBuffers resources;
-    std::vector<float> constants;
+    ShaderCall call;
     unsigned counts[3] = {1, 1, 1};
-    if (!readBufferList(state, lua, instance, 3, resources.buffers, error) ||
-        !readConstants(state, lua, constants, error) || !readGroupCounts(state, lua, counts, error)) {
+    if (!readShaderCall(state, lua, instance, true, call, error) || !readGroupCounts(state, lua, counts, error)) {
         return -1;
     }
-
     const GpuAccess gpu;
-    Gpu::Context& context = *gpu.service.context;
-    const std::unique_ptr<Gpu::Buffer> constantBuffer = makeConstantBuffer(constants);
-    const std::vector<const Gpu::Texture*> views = resourceViews(resources, targets);
-    const System::ScopeExit unbind([&] {
-        for (size_t i = 0; i < views.size(); ++i) {
-            context.setShaderResource(Gpu::ShaderStage::Compute, static_cast<uint32_t>(i), nullptr);
-        }
-        for (size_t j = 0; j < targets.size(); ++j) {
-            context.setComputeUnorderedAccessView(static_cast<uint32_t>(j), nullptr);
-        }
-        if (constantBuffer) {
-            context.setConstantBuffer(Gpu::ShaderStage::Compute, 0, nullptr);
-        }
-    });
-    if (constantBuffer) {
-        context.setConstantBuffer(Gpu::ShaderStage::Compute, 0, constantBuffer.get());
+    const StageBinding binding(*gpu.service.context, Gpu::ShaderStage::Compute, call);
+    gpu.service.context->setSampler(Gpu::ShaderStage::Compute, 0, scriptSampler(instance));
+    for (size_t j = 0; j < call.targets.size(); ++j) {
+        gpu.service.setComputeUnorderedAccessView(static_cast<unsigned>(j), call.targets[j].accessView());
     }
-    for (size_t j = 0; j < targets.size(); ++j) {
-        gpu.service.setComputeUnorderedAccessView(static_cast<unsigned>(j), targets[j].accessView());
-    }
-    for (size_t i = 0; i < views.size(); ++i) {
-        context.setShaderResource(Gpu::ShaderStage::Compute, static_cast<uint32_t>(i), views[i]);
-    }
-    context.setSampler(Gpu::ShaderStage::Compute, 0, scriptSampler(instance));
-    shader->dispatch(counts[0], counts[1], counts[2]);
+    static_cast<Media::ComputeShader*>(call.shader)->dispatch(counts[0], counts[1], counts[2]);
     return 0;
 }
 
