@@ -260,6 +260,27 @@ TEST_P(LuaShaderTest, ComputeShaderWritesEveryTarget)
                "partial");
 }
 
+TEST_P(LuaShaderTest, TheFrameIsATargetAndAResource)
+{
+    // Grey everywhere; shifted left through its own copy, its right column reads past the edge.
+    run("obj.pixelshader('fromRight', 'framebuffer', 'framebuffer')");
+    std::vector<Pixel> frame = readHalfPixels(service(), frame_.createShaderResourceView());
+    for (size_t i = 0; i < frame.size(); ++i) {
+        EXPECT_EQ(frame[i], i % 4 == 3 ? (Pixel{0, 0, 0, 0}) : (Pixel{0.5f, 0.5f, 0.5f, 1})) << i;
+    }
+    // The object's reds and swapped colours go into the frame's top left 3 x 2 and a cache entry.
+    run("obj.copybuffer('cache:s', 'obj') obj.computeshader('split', {'framebuffer', 'cache:s'}, 'object', nil, 3, 2)");
+    frame = readHalfPixels(service(), frame_.createShaderResourceView());
+    for (size_t i = 0; i < picture.size(); ++i) {
+        const Pixel& p = picture[i];
+        const Pixel red = {p[0], p[0], p[0], p[3]};
+        for (size_t k = 0; k < 4; ++k) {
+            EXPECT_NEAR(frame[i / 3 * 4 + i % 3][k], red[k], 2e-3) << i;
+        }
+    }
+    EXPECT_EQ(frame[3], (Pixel{0, 0, 0, 0}));
+}
+
 TEST_P(LuaShaderTest, UnresolvedResourcesAreLoggedAndSkipped)
 {
     auto image = run("obj.copybuffer('tmp', 'obj') "
