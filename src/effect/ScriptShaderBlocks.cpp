@@ -56,6 +56,14 @@ size_t readName(std::string_view text, size_t position, std::string& name)
     return end < text.size() && text[end] == ':' ? end + 1 : end;
 }
 
+std::string withoutSeparators(std::string name)
+{
+    for (char& c : name) {
+        c = c == '\\' || c == '/' ? '_' : c;
+    }
+    return name;
+}
+
 } // namespace
 
 std::vector<ScriptShaderBlock> scanShaderBlocks(std::string_view text)
@@ -96,13 +104,15 @@ std::vector<ScriptShaderBlock> scanShaderBlocks(std::string_view text)
 
 void ScriptEffect::CommonResource::createShaderList()
 {
-    // Includes resolve beside the source name; a script without a folder gets none.
-    const std::string prefix = System::wideToUtf8(directory.empty() ? name : directory + L"\\" + name);
+    // Includes resolve beside the source name, so the names in it must not move it to another
+    // folder; a script without a folder gets no includes.
+    const std::string entry = withoutSeparators(System::wideToUtf8(name));
+    const std::string prefix = directory.empty() ? entry : System::wideToUtf8(directory) + "\\" + entry;
     shaders = std::make_shared<ShaderMap>();
     ShaderMap& map = *shaders;
     try {
         for (const ScriptShaderBlock& block : scanShaderBlocks(text)) {
-            const std::string sourceName = prefix + "." + block.name;
+            const std::string sourceName = prefix + "." + withoutSeparators(block.name);
             std::unique_ptr<::Media::ShaderBase> shader;
             if (block.compute) {
                 auto compiled = std::make_unique<::Media::ComputeShader>();

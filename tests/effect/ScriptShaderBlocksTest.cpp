@@ -162,6 +162,33 @@ TEST_F(ScriptShaderMapTest, IncludesResolveBesideTheScriptOnly)
     EXPECT_EQ(drawn("main"), std::nullopt) << outside;
 }
 
+TEST_F(ScriptShaderMapTest, EntryAndBlockNamesDoNotMoveTheIncludeFolder)
+{
+    const std::filesystem::path scripts = install_.install() / L"a" / L"b";
+    TempInstall::write(install_.install() / L"outside.hlsli", "float4 shade() { return 1; }\n");
+    resource_.directory = scripts.wstring();
+    struct Case {
+        const wchar_t* entry;
+        const char* block;
+    };
+    const Case cases[] = {
+        {L"..\\..\\x", "main"},
+        {L"../../x", "main"},
+        {L"x", "..\\..\\..\\main"},
+    };
+    for (const Case& c : cases) {
+        resource_.name = c.entry;
+        resource_.shaders.reset();
+        resource_.text = std::string("--[[pixelshader@") + c.block +
+                         ":\n#include \"outside.hlsli\"\n"
+                         "float4 main(float4 pos : SV_Position) : SV_Target { return shade(); }\n]]\n";
+        Support::LogCapture log;
+        EXPECT_EQ(resource_.findPixelShader(c.block), nullptr) << c.block;
+        ASSERT_EQ(log.of("WARN").size(), 1u);
+        EXPECT_THAT(log.of("WARN")[0], HasSubstr("outside.hlsli")) << c.block;
+    }
+}
+
 TEST_F(ScriptShaderMapTest, ScriptWithoutAFolderIncludesNothing)
 {
     TempInstall::write(std::filesystem::current_path() / L"green.hlsli", "float4 shade() { return 1; }\n");
