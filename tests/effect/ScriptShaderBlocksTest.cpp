@@ -162,6 +162,17 @@ TEST_F(ScriptShaderMapTest, IncludesResolveBesideTheScriptOnly)
     EXPECT_EQ(drawn("main"), std::nullopt) << outside;
 }
 
+TEST_F(ScriptShaderMapTest, IncludesResolveInAFolderOfAnyName)
+{
+    const std::filesystem::path scripts = install_.install() / L"\u30b9\u30af\u30ea\u30d7\u30c8 \u00e9";
+    TempInstall::write(scripts / L"\u7dd1.hlsli", "float4 shade() { return float4(0, 1, 0, 1); }\n");
+    resource_.directory = scripts.wstring();
+    resource_.name = L"\u30d6\u30e9\u30fc";
+    resource_.text = "--[[pixelshader@main:\n#include \"\xe7\xb7\x91.hlsli\"\n"
+                     "float4 main(float4 pos : SV_Position) : SV_Target { return shade(); }\n]]\n";
+    EXPECT_EQ(drawn("main"), (Pixel{0, 1, 0, 1}));
+}
+
 TEST_F(ScriptShaderMapTest, EntryAndBlockNamesDoNotMoveTheIncludeFolder)
 {
     const std::filesystem::path scripts = install_.install() / L"a" / L"b";
