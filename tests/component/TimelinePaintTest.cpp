@@ -4,6 +4,7 @@
 #include "edit/Layer.h"
 #include "media/WaveformBuffer.h"
 #include "render/ObjectSection.h"
+#include "render/RenderContext.h"
 #include "render/RenderVideoWorker.h"
 
 #include <cstdlib>
@@ -160,7 +161,10 @@ public:
         }
     }
     std::shared_ptr<::Media::WaveformBuffer> getWaveform() const override { return wave_; }
-    double getWaveformPosition(const Render::ObjectSection& section) const override { return section.ratio * 99.0; }
+    float getWaveformPosition(const Render::RenderContext& context) const override
+    {
+        return static_cast<float>(context.section.ratio * 99.0);
+    }
 
 private:
     std::shared_ptr<::Media::WaveformBuffer> wave_;
