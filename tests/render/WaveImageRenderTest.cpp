@@ -18,6 +18,7 @@
 #include "render/RenderTestEffects.h"
 #include "support/Direct3DFixture.h"
 #include "support/MediaFileWriter.h"
+#include "support/ObjectContext.h"
 #include "support/PixelTable.h"
 #include "support/TempInstall.h"
 #include "system/Singleton.h"
@@ -239,13 +240,7 @@ protected:
             scene.updateLayerObjects();
         }
         object->effects.assign(1, effect);
-        Render::RenderContext context;
-        context.scene = &scene;
-        context.object = object;
-        context.frame = frame;
-        context.time = frame;
-        Render::ObjectSection::set(context.section, *object, frame, frame);
-        return context;
+        return Support::objectContextAt(scene, object, frame);
     }
 
     // Compares every sure pixel with the intensity times the colour.
