@@ -219,8 +219,9 @@ TEST_P(LuaPixelTest, HostileBlocksAndNamesAreRefused)
         "local data = obj.getpixeldata('object') obj.putpixeldata('framebuffer', data, 3, 2) "
         "obj.putpixeldata('object', data, 0, 2) obj.putpixeldata('object', data, 3, -1)",
         &printed);
+    // A cache name without its entry is logged as the other names are.
     EXPECT_THAT(printed, ElementsAre("invalid format type. name=argb", "0", "invalid buffer type. name=nonsense", "0",
-                                     "0", "different buffer size"));
+                                     "invalid buffer type. name=cache:x", "0", "different buffer size"));
     EXPECT_EQ(readHalfPixels(service(), *kept->getTexture()), stored());
 }
 

@@ -23,8 +23,8 @@ TEST_F(ResourceCacheTest, PutOfAPresentNameReplacesItAndCountsOnlyTheNewSize)
     ResourceCache cache(1000);
     const auto first = image(10, 10);
     const auto second = image(5, 5);
-    cache.put("a", first, 100);
-    cache.put("a", second, 25);
+    cache.putBuffer("a", first, 100);
+    cache.putBuffer("a", second, 25);
     EXPECT_EQ(cache.getTotal(), 25);
     EXPECT_EQ(cache.getCount(), 1u);
     EXPECT_EQ(cache.findBuffer("a"), second);
@@ -34,18 +34,18 @@ TEST_F(ResourceCacheTest, TheLeastRecentlyUsedGoFirstAndCallersKeepTheirImages)
 {
     ResourceCache cache(300);
     const auto a = image(10, 10);
-    cache.put("a", a, 100);
-    cache.put("b", image(10, 10), 100);
-    cache.put("c", image(10, 10), 100);
+    cache.putBuffer("a", a, 100);
+    cache.putBuffer("b", image(10, 10), 100);
+    cache.putBuffer("c", image(10, 10), 100);
     // A hit makes "a" the most recently used, so "b" goes when "d" comes.
     EXPECT_EQ(cache.findBuffer("a"), a);
-    cache.put("d", image(10, 10), 100);
+    cache.putBuffer("d", image(10, 10), 100);
     EXPECT_EQ(cache.findBuffer("b"), nullptr);
     EXPECT_NE(cache.findBuffer("c"), nullptr);
     EXPECT_EQ(cache.getTotal(), 300);
     // One entry larger than the limit empties the cache, itself included.
     const auto big = image(20, 20);
-    cache.put("big", big, 400);
+    cache.putBuffer("big", big, 400);
     EXPECT_EQ(cache.getCount(), 0u);
     EXPECT_EQ(cache.getTotal(), 0);
     EXPECT_TRUE(big->hasTexture());
@@ -54,20 +54,20 @@ TEST_F(ResourceCacheTest, TheLeastRecentlyUsedGoFirstAndCallersKeepTheirImages)
 TEST_F(ResourceCacheTest, WithLimitZeroEveryPutIsDroppedAtOnce)
 {
     ResourceCache cache(0);
-    const auto kept = cache.getBuffer("work", 8, 4);
+    const auto kept = cache.createBuffer("work", 8, 4);
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->width, 8u);
     EXPECT_EQ(cache.getCount(), 0u);
     EXPECT_EQ(cache.findBuffer("work"), nullptr);
     // An empty entry of size 0 stays: the total is not above the limit.
-    cache.put("empty", image(0, 0), 0);
+    cache.putBuffer("empty", image(0, 0), 0);
     EXPECT_EQ(cache.getCount(), 1u);
 }
 
 TEST_F(ResourceCacheTest, FindingAnAbsentNameChangesNothing)
 {
     ResourceCache cache(100);
-    cache.put("a", image(2, 2), 4);
+    cache.putBuffer("a", image(2, 2), 4);
     EXPECT_EQ(cache.findBuffer("missing"), nullptr);
     EXPECT_EQ(cache.findBuffer(""), nullptr);
     EXPECT_EQ(cache.getCount(), 1u);
@@ -77,24 +77,24 @@ TEST_F(ResourceCacheTest, FindingAnAbsentNameChangesNothing)
 TEST_F(ResourceCacheTest, GetBufferMakesANewImageOnlyForAnotherSize)
 {
     ResourceCache cache(1 << 20);
-    const auto first = cache.getBuffer("tempbuffer", 16, 8);
-    EXPECT_EQ(cache.getBuffer("tempbuffer", 16, 8), first);
-    const auto resized = cache.getBuffer("tempbuffer", 8, 16);
+    const auto first = cache.createBuffer("tempbuffer", 16, 8);
+    EXPECT_EQ(cache.createBuffer("tempbuffer", 16, 8), first);
+    const auto resized = cache.createBuffer("tempbuffer", 8, 16);
     EXPECT_NE(resized, first);
     EXPECT_EQ(resized->width, 8u);
     EXPECT_EQ(resized->height, 16u);
     EXPECT_EQ(cache.getTotal(), 128);
     // Sizes past the largest texture are clamped, and the clamped image is found again.
-    const auto huge = cache.getBuffer("huge", 20000, 1);
+    const auto huge = cache.createBuffer("huge", 20000, 1);
     EXPECT_EQ(huge->width, Media::ResourceBuffer::maxSize);
-    EXPECT_EQ(cache.getBuffer("huge", 20000, 1), huge);
+    EXPECT_EQ(cache.createBuffer("huge", 20000, 1), huge);
 }
 
 TEST_F(ResourceCacheTest, MaskNamesAreLookedUpAsUtf8AfterTheStar)
 {
     ResourceCache cache(1000);
     const auto mask = image(4, 4);
-    cache.put("マスク", mask, 16);
+    cache.putBuffer("マスク", mask, 16);
     EXPECT_EQ(cache.findMaskBuffer(L"*マスク"), mask);
     EXPECT_EQ(cache.findMaskBuffer(L"マスク"), nullptr);
     EXPECT_EQ(cache.findMaskBuffer(L"*"), nullptr);
