@@ -1,8 +1,5 @@
 #include "media/ShaderBufferInstance.h"
 
-#include "media/RenderBuffer.h"
-#include "media/ResourceBuffer.h"
-
 namespace Media {
 
 ShaderBufferInstance::ShaderBufferInstance(const void* buffer) : buffer_(buffer) {}
@@ -15,87 +12,28 @@ Gpu::Texture& ShaderBufferInstance::getCopyShaderResourceView()
     return temporaryCopy_->createShaderResourceView();
 }
 
-ShaderResourceBuffer::ShaderResourceBuffer(ResourceBuffer& buffer) : ShaderBufferInstance(&buffer), buffer_(buffer) {}
+ShaderResourceBuffer::ShaderResourceBuffer(ResourceBuffer& buffer) : ShaderBufferOver(buffer) {}
 
+// The parameter keeps the image alive until its share moves into the member.
 ShaderResourceBuffer::ShaderResourceBuffer(std::shared_ptr<ResourceBuffer> shared)
-    : ShaderBufferInstance(shared.get()), shared_(std::move(shared)), buffer_(*shared_)
+    : ShaderBufferOver(*shared), shared_(std::move(shared))
 {
 }
 
 ShaderResourceBuffer::~ShaderResourceBuffer() = default;
-
-void ShaderResourceBuffer::setRenderTarget()
-{
-    buffer_.Direct3D.setRenderTarget(buffer_.createRenderTargetView());
-}
-
-Gpu::Texture& ShaderResourceBuffer::getRenderTargetView()
-{
-    return buffer_.createRenderTargetView();
-}
-
-Gpu::Texture& ShaderResourceBuffer::getShaderResourceView()
-{
-    return buffer_.createShaderResourceView();
-}
-
-Gpu::Texture& ShaderResourceBuffer::getUnorderedAccessView()
-{
-    return buffer_.createUnorderedAccessView();
-}
 
 std::unique_ptr<ResourceBuffer> ShaderResourceBuffer::createCopy()
 {
     return buffer_.clone();
 }
 
-uint32_t ShaderResourceBuffer::getWidth() const
-{
-    return buffer_.width;
-}
-
-uint32_t ShaderResourceBuffer::getHeight() const
-{
-    return buffer_.height;
-}
-
-ShaderRenderBuffer::ShaderRenderBuffer(RenderBuffer& buffer) : ShaderBufferInstance(&buffer), buffer_(buffer) {}
+ShaderRenderBuffer::ShaderRenderBuffer(RenderBuffer& buffer) : ShaderBufferOver(buffer) {}
 
 ShaderRenderBuffer::~ShaderRenderBuffer() = default;
-
-void ShaderRenderBuffer::setRenderTarget()
-{
-    buffer_.Direct3D.setRenderTarget(buffer_.createRenderTargetView());
-}
-
-Gpu::Texture& ShaderRenderBuffer::getRenderTargetView()
-{
-    return buffer_.createRenderTargetView();
-}
-
-Gpu::Texture& ShaderRenderBuffer::getShaderResourceView()
-{
-    return buffer_.createShaderResourceView();
-}
-
-Gpu::Texture& ShaderRenderBuffer::getUnorderedAccessView()
-{
-    return buffer_.createUnorderedAccessView();
-}
 
 std::unique_ptr<ResourceBuffer> ShaderRenderBuffer::createCopy()
 {
     return buffer_.createResourceBuffer(true);
-}
-
-uint32_t ShaderRenderBuffer::getWidth() const
-{
-    return buffer_.width;
-}
-
-uint32_t ShaderRenderBuffer::getHeight() const
-{
-    return buffer_.height;
 }
 
 } // namespace Media

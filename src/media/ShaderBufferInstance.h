@@ -1,16 +1,12 @@
 #pragma once
 
+#include "media/RenderBuffer.h"
+#include "media/ResourceBuffer.h"
+
 #include <cstdint>
 #include <memory>
 
-namespace Gpu {
-class Texture;
-}
-
 namespace Media {
-
-class RenderBuffer;
-class ResourceBuffer;
 
 // One GPU image that a script function binds by name: the object image, a temporary cache entry
 // or the frame. It owns only the copy it makes for a shader that reads the image it also writes;
@@ -44,41 +40,41 @@ private:
     std::unique_ptr<ResourceBuffer> temporaryCopy_;
 };
 
-class ShaderResourceBuffer final : public ShaderBufferInstance {
+// The operations both kinds of image answer alike, through their views of the same names.
+template <class Buffer> class ShaderBufferOver : public ShaderBufferInstance {
+public:
+    explicit ShaderBufferOver(Buffer& buffer) : ShaderBufferInstance(&buffer), buffer_(buffer) {}
+
+    void setRenderTarget() override { buffer_.Direct3D.setRenderTarget(buffer_.createRenderTargetView()); }
+    Gpu::Texture& getRenderTargetView() override { return buffer_.createRenderTargetView(); }
+    Gpu::Texture& getShaderResourceView() override { return buffer_.createShaderResourceView(); }
+    Gpu::Texture& getUnorderedAccessView() override { return buffer_.createUnorderedAccessView(); }
+    uint32_t getWidth() const override { return buffer_.width; }
+    uint32_t getHeight() const override { return buffer_.height; }
+
+protected:
+    Buffer& buffer_;
+};
+
+class ShaderResourceBuffer final : public ShaderBufferOver<ResourceBuffer> {
 public:
     explicit ShaderResourceBuffer(ResourceBuffer& buffer);
     // A cache entry: the share keeps it alive when the cache drops it during the call.
     explicit ShaderResourceBuffer(std::shared_ptr<ResourceBuffer> shared);
     ~ShaderResourceBuffer() override;
 
-    void setRenderTarget() override;
-    Gpu::Texture& getRenderTargetView() override;
-    Gpu::Texture& getShaderResourceView() override;
-    Gpu::Texture& getUnorderedAccessView() override;
     std::unique_ptr<ResourceBuffer> createCopy() override;
-    uint32_t getWidth() const override;
-    uint32_t getHeight() const override;
 
 private:
     std::shared_ptr<ResourceBuffer> shared_;
-    ResourceBuffer& buffer_;
 };
 
-class ShaderRenderBuffer final : public ShaderBufferInstance {
+class ShaderRenderBuffer final : public ShaderBufferOver<RenderBuffer> {
 public:
     explicit ShaderRenderBuffer(RenderBuffer& buffer);
     ~ShaderRenderBuffer() override;
 
-    void setRenderTarget() override;
-    Gpu::Texture& getRenderTargetView() override;
-    Gpu::Texture& getShaderResourceView() override;
-    Gpu::Texture& getUnorderedAccessView() override;
     std::unique_ptr<ResourceBuffer> createCopy() override;
-    uint32_t getWidth() const override;
-    uint32_t getHeight() const override;
-
-private:
-    RenderBuffer& buffer_;
 };
 
 } // namespace Media
