@@ -20,6 +20,7 @@
 #include "edit/Scene.h"
 #include "effect/EffectService.h"
 #include "effect/ModelFileLoad.h"
+#include "effect/SceneChangeScript.h"
 #include "effect/ScriptEffect.h"
 #include "effect/ScriptMovement.h"
 #include "effect/TextInput.h"
@@ -271,6 +272,7 @@ void startServices(ServiceList& services)
     services.hold<Plugin::ScriptService>();
     Effect::ScriptMovement::setRunner(&Plugin::runMovementScript);
     Effect::ScriptEffect::setRunner(&Plugin::runEffectScript);
+    Effect::SceneChangeScript::setRunner(&Plugin::runSceneChangeScript);
     Effect::TextInput::setRunner(&Plugin::runTextScript);
     services.hold<Plugin::FilterPluginService>();
     System::Singleton<Plugin::FilterPluginService>::instance->loadPluginFolder();

@@ -29,6 +29,8 @@ EditLayerObjectControl::EditLayerObjectControl(Window::WindowControl& parent, Ed
 {
     acceptsRightButton = true;
     acceptsWheel = true;
+    acceptsContextMenu = true;
+    acceptsDrop = true;
     addListener<Event::ListenerType::FocusObject>([this](const auto& focus) { trackFocusObject(focus, true); });
     addListener<Event::ListenerType::SceneChanged>([this](int) {
         trackedFocus.reset();

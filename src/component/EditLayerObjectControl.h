@@ -8,6 +8,7 @@
 #include "window/WindowControlRenderTarget.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -17,6 +18,10 @@ namespace Edit {
 class EditService;
 class Object;
 } // namespace Edit
+namespace Window {
+class BaseMenu;
+struct DropInfo;
+} // namespace Window
 
 namespace Component {
 
@@ -45,6 +50,13 @@ public:
     void procCaptureLost() override;
     void procMouseWheel(int x, int y, int delta) override;
     void procPaint() override;
+    // The context menu, the hover tooltip and file drops (EditLayerObjectMenu.cpp,
+    // EditLayerObjectDrop.cpp).
+    void procContextMenu(int x, int y) override;
+    void procHover() override;
+    bool procDragOver(int x, int y, Window::DropInfo& drop) override;
+    bool procDrop(int x, int y, Window::DropInfo& drop) override;
+    void procDragLeave() override;
 
     // A press on the time gauge or the layer header, handed over in this area's coordinates.
     void forwardPress(Window::WindowControl& from, int x, int y, bool right);
@@ -57,6 +69,15 @@ public:
     void drawPlayerCursor();
     // Puts back what the player cursor covered; false when nothing was covered.
     bool restorePlayerCursor();
+    // The guide line at a frame's cell while a menu is open or files are dragged over; it shares
+    // the saved pixels with the player cursor.
+    void drawInsertMarker(int64_t frame);
+    // The frame under x, moved to an object edge, middle point, tempo line or the cursor within
+    // 80000 / zoom + 1 frames, whether object snapping is on or not.
+    int snappedFrameAt(int x) const;
+    // Selects the objects starting at or after the cursor frame, or ending at or before it.
+    void selectObjectsFromCursor();
+    void selectObjectsToCursor();
     // The layer and frame under the pointer when it lies over the area (paste lands there).
     std::optional<std::pair<int, int>> getPointerPosition() const;
 
@@ -93,6 +114,12 @@ private:
     // One frame step of the current mode (a drag step after snapping, or an arrow key).
     void applyFrameStep(int64_t delta);
     void dragEdge(int64_t& delta, bool start);
+
+    // The two context menus: without a selection (A) and for the selection (B).
+    void buildObjectlessMenu(Window::BaseMenu& menu, int layer, int frame, bool ctrl);
+    void buildObjectMenu(Window::BaseMenu& menu, const std::shared_ptr<Edit::Object>& clicked, int point, int layer,
+                         int frame, int sectionFrame);
+    void selectObjectsWhere(const std::function<bool(const Edit::Object&)>& take);
 
     // Painting helpers.
     void drawObjects(int layer, int64_t f0, int64_t f1, int height);

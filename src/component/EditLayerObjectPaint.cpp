@@ -348,6 +348,25 @@ bool EditLayerObjectControl::restorePlayerCursor()
     return savedPixels_.popImage();
 }
 
+void EditLayerObjectControl::drawInsertMarker(int64_t frame)
+{
+    savedPixels_.popImage();
+    const Edit::SceneEditState& view = owner_.view();
+    const int64_t f0 = view.displayFrame;
+    if (!canPaint() || frame < f0 || frame > f0 + int64_t(rect.width) * 10000 / view.zoom.value + 1) {
+        return;
+    }
+    // The middle of the frame's cell.
+    const int64_t l = owner_.px(frame);
+    const int64_t x = l + (owner_.px(frame + 1) - l) / 2;
+    if (rect.x + x < clippedRect.x || rect.x + x >= clippedRect.x + clippedRect.width) {
+        return;
+    }
+    savedPixels_.pushImage(*this, pixel(rect.x + x), clippedRect.y, 1, clippedRect.height);
+    const PaintScope scope(*this);
+    drawLine(pixel(x), 1, pixel(x), rect.height, solidBrush(Brush::GuideLine), 1, nullptr);
+}
+
 void EditLayerObjectControl::repaintStrip(int32_t x, int32_t y, int32_t width, int32_t height)
 {
     if (!canPaint()) {

@@ -5,10 +5,8 @@
 #include "dialog/PreviewDialogs.h"
 #include "edit/EditCommand.h"
 #include "edit/EditService.h"
-#include "edit/EffectLookup.h"
 #include "edit/Object.h"
 #include "edit/Scene.h"
-#include "effect/EffectBase.h"
 #include "menu/FrameImageCopy.h"
 #include "render/DisplaySettings.h"
 #include "system/ErrorReport.h"
@@ -79,8 +77,7 @@ DropKind classify(const Window::DropInfo& drop)
     if (first == L"svp2") {
         return DropKind::Project;
     }
-    if (first == L"object" || first == L"effect" ||
-        !Edit::EffectLookup::get().getInputEffectName(drop.files.front()).empty()) {
+    if (Edit::EditCommand::canCreateObjectFromFile(drop.files.front())) {
         return DropKind::Objects;
     }
     return DropKind::None;
@@ -286,29 +283,7 @@ bool PreviewEditComponent::procDrop(int, int, Window::DropInfo& drop)
         return false;
     }
     const int frame = scene->editState.cursorFrame;
-    int layer = findFreeLayer(*scene, frame);
-    for (const std::wstring& path : drop.files) {
-        const std::wstring extension = System::FileName::getExtension(path);
-        if (extension == L"object" || extension == L"effect") {
-            Edit::EditCommand::loadObjectAlias(path, layer++, frame);
-            continue;
-        }
-        const std::wstring effectName = Edit::EffectLookup::get().getInputEffectName(path);
-        if (effectName.empty()) {
-            edit.postError(L"このファイルには対応していません");
-            return false;
-        }
-        Edit::EditCommand::createObject(
-            effectName, layer++, frame,
-            [&path](const std::shared_ptr<Edit::Object>& object, Edit::UpdateSection& section) {
-                section.getScene().updateLayerObjects();
-                if (!object->effects.empty()) {
-                    const auto& effect = object->effects.front();
-                    effect->procItemEvent({Effect::ItemEvent::FileGiven, &section, object.get(), effect, path});
-                }
-            });
-    }
-    return true;
+    return Edit::EditCommand::createObjectsFromFiles(drop.files, findFreeLayer(*scene, frame), frame);
 }
 
 } // namespace Component

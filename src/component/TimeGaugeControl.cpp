@@ -16,11 +16,13 @@
 namespace Component {
 
 TimeGaugeControl::TimeGaugeControl(Window::WindowControl& parent, EditComponent& owner)
-    : WindowControlRenderTarget(parent, owner.layerHeaderWidth, 0, 0, 0), owner_(owner)
+    : EventInstance(owner.edit.getEvents()), WindowControlRenderTarget(parent, owner.layerHeaderWidth, 0, 0, 0),
+      owner_(owner)
 {
     acceptsRightButton = true;
     acceptsWheel = true;
     acceptsContextMenu = true;
+    addListener<Event::ListenerType::FrameRangeSelection>([this](int, int) { procPaint(); });
 }
 
 int64_t TimeGaugeControl::tickStep(int zoom, float dpiScale)
@@ -67,7 +69,6 @@ void TimeGaugeControl::procContextMenu(int, int)
             return;
         }
         state.rangeStart = state.rangeEnd = -1;
-        procPaint();
         owner_.edit.getEvents().callListeners<Event::ListenerType::FrameRangeSelection>(-1, -1);
     });
     if (!hasRange) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "event/EventInstance.h"
 #include "window/WindowControlRenderTarget.h"
 
 #include <cstdint>
@@ -10,8 +11,9 @@ namespace Component {
 class EditComponent;
 
 // The ruler above the timeline's rows: time labels, ticks, the frame-range selection and the
-// cursor. Presses, right presses and the wheel go on to the object area below. UI thread only.
-class TimeGaugeControl : public Window::WindowControlRenderTarget {
+// cursor. Presses, right presses and the wheel go on to the object area below; a range changed
+// anywhere (cursor moves, commands, menus) repaints it. UI thread only.
+class TimeGaugeControl : public Event::EventInstance, public Window::WindowControlRenderTarget {
 public:
     TimeGaugeControl(Window::WindowControl& parent, EditComponent& owner);
 

@@ -9,9 +9,9 @@
 
 namespace Dialog {
 
-bool InputStringDialog::show(std::wstring& text)
+bool InputStringDialog::show(std::wstring& text, bool required)
 {
-    DialogItemText* const item = addItemTextName(text, true);
+    DialogItemText* const item = addItemTextName(text, required);
     if (!create(0, nullptr)) {
         return false;
     }

@@ -9,12 +9,12 @@
 // label. Each is a local object of the command; the caller gives the title. UI thread only.
 namespace Dialog {
 
-// One required name field, captioned "名前".
+// One name field, captioned "名前"; required unless the caller allows an empty name.
 class InputStringDialog : public DialogTemplate {
 public:
     using DialogTemplate::DialogTemplate;
     // The text starts in the field and takes what was entered. True on OK.
-    bool show(std::wstring& text);
+    bool show(std::wstring& text, bool required = true);
 };
 
 // One number field, owned by the main window.

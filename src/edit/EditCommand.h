@@ -43,6 +43,15 @@ void createObject(const std::wstring& effectName, int layer, int frame, const Cr
 // A file dropped on the scene list: a new scene sized by the file, holding it at frame 0. False
 // when no input takes the file (an error box says so) or the scene dialog was cancelled.
 bool createSceneFromFile(const std::wstring& path);
+// Files dropped on the timeline or the preview. An alias file has the extension "object" or
+// "effect" in any case; a drag led by an alias or by a file an input takes can make objects.
+bool isAliasFile(const std::wstring& path);
+bool canCreateObjectFromFile(const std::wstring& path);
+// The files in order on consecutive layers from `layer`, aliases loaded as aliases, each as one
+// undo step. The first file no input takes posts "このファイルには対応していません" and ends the
+// drop with false; the objects of the files before it stay. Files past the last layer are left
+// out (false).
+bool createObjectsFromFiles(const std::vector<std::wstring>& files, int layer, int frame);
 
 // The items of the context menus, greyed when they would do nothing. Built with the menus, so
 // their definitions live with them.

@@ -26,6 +26,11 @@ std::wstring EffectLookup::getInputEffectName(const std::wstring&) const
     return {};
 }
 
+bool EffectLookup::isInputFile(const std::wstring& path) const
+{
+    return !getInputEffectName(path).empty();
+}
+
 int EffectLookup::getLayerRange(const Effect::EffectBase& effect) const
 {
     const Effect::EffectItemInteger* item = EffectManager::findLayerRangeItem(effect);

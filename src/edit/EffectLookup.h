@@ -24,6 +24,9 @@ public:
     virtual const Effect::EffectBase* getInputEffect(const Effect::EffectBase& output) const;
     // The input effect that takes a dropped file, or empty when none does.
     virtual std::wstring getInputEffectName(const std::wstring& path) const;
+    // A quick test while files are dragged over: whether some input may take the file. The
+    // default asks getInputEffectName.
+    virtual bool isInputFile(const std::wstring& path) const;
     // How many layers below its own the effect's layer-range item controls; 0 = all of them.
     virtual int getLayerRange(const Effect::EffectBase& effect) const;
 

@@ -2,20 +2,67 @@
 
 #include "edit/CommandScope.h"
 #include "edit/EffectLookup.h"
+#include "edit/LayerObjectManager.h"
 #include "edit/Object.h"
 #include "edit/Scene.h"
 #include "effect/EffectBase.h"
 #include "media/SvgDocument.h"
 #include "system/FileName.h"
 
-// A file dropped on the scene list becomes a scene of its size holding the file.
+// Dropped files: objects on the timeline and the preview, a scene of its size on the scene list.
 namespace Edit::EditCommand {
 
 namespace {
 
 constexpr wchar_t unsupportedFile[] = L"このファイルには対応していません";
 
+// The new object's input effect is handed the file inside the creating scope, so it loads it
+// and the object takes the file's length in the same undo step.
+void createObjectFromFile(const std::wstring& effectName, const std::wstring& path, int layer, int frame)
+{
+    createObject(effectName, layer, frame, [&path](const std::shared_ptr<Object>& object, UpdateSection& section) {
+        section.getScene().updateLayerObjects();
+        if (!object->effects.empty() && object->effects.front()->kind == Effect::EffectBase::KindInput) {
+            const auto& effect = object->effects.front();
+            effect->procItemEvent({Effect::ItemEvent::FileGiven, &section, object.get(), effect, path});
+        }
+    });
+}
+
 } // namespace
+
+bool isAliasFile(const std::wstring& path)
+{
+    // The extension comes lower-cased: "X.OBJECT" is an alias as much as "x.object".
+    const std::wstring extension = System::FileName::getExtension(path);
+    return extension == L"object" || extension == L"effect";
+}
+
+bool canCreateObjectFromFile(const std::wstring& path)
+{
+    return isAliasFile(path) || EffectLookup::get().isInputFile(path);
+}
+
+bool createObjectsFromFiles(const std::vector<std::wstring>& files, int layer, int frame)
+{
+    for (const std::wstring& path : files) {
+        // Files past the last layer there can be are left out.
+        if (layer > LayerObjectManager::maxLayer) {
+            return false;
+        }
+        if (isAliasFile(path)) {
+            loadObjectAlias(path, layer++, frame);
+            continue;
+        }
+        const std::wstring effectName = EffectLookup::get().getInputEffectName(path);
+        if (effectName.empty()) {
+            CommandScope::getEditService().postError(unsupportedFile);
+            return false;
+        }
+        createObjectFromFile(effectName, path, layer++, frame);
+    }
+    return true;
+}
 
 bool createSceneFromFile(const std::wstring& path)
 {
@@ -53,13 +100,7 @@ bool createSceneFromFile(const std::wstring& path)
     if (!edit.createScene(settings)) {
         return false;
     }
-    createObject(effectName, 0, 0, [&path](const std::shared_ptr<Object>& object, UpdateSection& section) {
-        section.getScene().updateLayerObjects();
-        if (!object->effects.empty() && object->effects.front()->kind == Effect::EffectBase::KindInput) {
-            const auto& effect = object->effects.front();
-            effect->procItemEvent({Effect::ItemEvent::FileGiven, &section, object.get(), effect, path});
-        }
-    });
+    createObjectFromFile(effectName, path, 0, 0);
     return true;
 }
 

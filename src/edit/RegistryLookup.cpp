@@ -68,4 +68,9 @@ std::wstring RegistryLookup::getInputEffectName(const std::wstring& path) const
     return name ? name : L"";
 }
 
+bool RegistryLookup::isInputFile(const std::wstring& path) const
+{
+    return Effect::EffectService::isInputFile(path);
+}
+
 } // namespace Edit

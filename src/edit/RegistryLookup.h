@@ -23,6 +23,7 @@ public:
     const Effect::EffectBase* getOutputEffect(const Effect::EffectBase& input) const override;
     const Effect::EffectBase* getInputEffect(const Effect::EffectBase& output) const override;
     std::wstring getInputEffectName(const std::wstring& path) const override;
+    bool isInputFile(const std::wstring& path) const override;
 
 private:
     Effect::EffectService& registry_;

@@ -1,5 +1,6 @@
 #include "effect/EffectService.h"
 
+#include "effect/SceneChangeScript.h"
 #include "effect/ScriptEffectDropFile.h"
 #include "effect/ScriptMovement.h"
 #include "system/File.h"

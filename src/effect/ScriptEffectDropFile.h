@@ -57,15 +57,4 @@ public:
     std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<CameraScript>(name); }
 };
 
-// A scene-change script ("*.scn2", "*.scn"); it takes no filters.
-class SceneChangeScript final : public ScriptEffectDropFile {
-public:
-    explicit SceneChangeScript(const wchar_t* name) : ScriptEffectDropFile(name, KindControl, MediaVideo)
-    {
-        target = TargetNone;
-        category = L"シーンチェンジ";
-    }
-    std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<SceneChangeScript>(name); }
-};
-
 } // namespace Effect

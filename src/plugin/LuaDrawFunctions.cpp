@@ -1,7 +1,6 @@
 #include "plugin/LuaDrawFunctions.h"
 
-#include "edit/Object.h"
-#include "effect/OutputEffects.h"
+#include "effect/OutputView.h"
 #include "media/ResourceBuffer.h"
 #include "media/VertexList.h"
 #include "plugin/LuaHostCall.h"
@@ -36,19 +35,14 @@ bool optionalNumber(lua_State* state, const LuaFunctions& lua, int index, double
     return readNumber(state, lua, index, value, error);
 }
 
-// A fresh placement into the draw target through the base object's standard drawing output (none:
-// nothing is drawn): position, zoom, alpha, rotation; blend and sampler from the context. The
-// target's own size is the screen.
+// A fresh placement into the draw target through the object's drawing output: position, zoom,
+// alpha, rotation; blend and sampler from the context. The target's own size is the screen.
 void drawIntoTarget(LuaInstance& instance, Media::ResourceBuffer* image,
                     const std::shared_ptr<Media::VertexList>& geometry, const double v[8])
 {
     const Render::RenderContext& context = instance.getRenderVideoTarget();
-    const auto& base =
-        context.chain && !context.chain->empty() && context.chain->front() ? context.chain->front() : context.object;
-    auto* output =
-        base && base->effects.size() >= 2 ? dynamic_cast<Effect::BasicOutput*>(base->effects[1].get()) : nullptr;
     Media::ResourceBuffer& target = *instance.drawTarget;
-    if (output == nullptr || !target.hasTexture()) {
+    if (!target.hasTexture()) {
         return;
     }
     Effect::OutputView view;
@@ -62,14 +56,12 @@ void drawIntoTarget(LuaInstance& instance, Media::ResourceBuffer* image,
     view.rz = static_cast<float>(v[7]);
     view.blend = context.view.blend;
     view.sampler = context.view.sampler;
-    const GpuAccess gpu;
-    output->drawImage(view, target, image, geometry.get());
+    instance.drawImage(target, view, image, geometry.get());
 }
 
 void output(LuaInstance& instance, Render::RenderContext& copy, Media::ResourceBuffer* image)
 {
-    const GpuAccess gpu;
-    copy.outputVideo(image != nullptr ? image->clone() : nullptr);
+    instance.drawObject(copy, image);
     instance.drawn = true;
 }
 

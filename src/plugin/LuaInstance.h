@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+namespace Effect {
+struct OutputView;
+}
 namespace Media {
 class ResourceBuffer;
-}
+class VertexList;
+} // namespace Media
 
 namespace Plugin {
 
@@ -46,6 +50,14 @@ public:
     void setObjectBuffer(ImagePtr image);
     ImagePtr takeObjectBuffer();
     Media::ResourceBuffer* getObjectBuffer() const { return objectImage_.get(); }
+    // Draws the image with an explicit placement into the target, whose size is the screen,
+    // through the drawing output of the run's object (none: nothing is drawn). Throws "not effect
+    // script.".
+    void drawImage(Media::ResourceBuffer& target, const Effect::OutputView& view, Media::ResourceBuffer* image,
+                   const Media::VertexList* geometry) const;
+    // Draws the image (or the copy's geometry) into the frame where the object's output puts it,
+    // with the copy's placement.
+    void drawObject(Render::RenderContext& copy, Media::ResourceBuffer* image) const;
 
     const Render::RenderContext& context;
     // The place of the script's log lines.

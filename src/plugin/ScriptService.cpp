@@ -1,6 +1,7 @@
 #include "plugin/ScriptService.h"
 
 #include "effect/CarriedCode.h"
+#include "effect/SceneChangeScript.h"
 #include "effect/ScriptEdit.h"
 #include "effect/ScriptMovement.h"
 #include "media/ResourceBuffer.h"
@@ -210,6 +211,15 @@ std::wstring runTextScript(Effect::ScriptEffect& effect, Render::RenderContext& 
     const auto instance = createEffectRun(effect, context, "Plugin::runTextScript");
     instance->executeEffect(code);
     return instance->messageText;
+}
+
+void runSceneChangeScript(Effect::SceneChangeScript& effect, Render::RenderContext& context,
+                          std::unique_ptr<Media::ResourceBuffer> before, float progress, const std::string& text)
+{
+    const auto instance = createEffectRun(effect, context, "Plugin::runSceneChangeScript");
+    instance->setObjectBuffer(std::move(before));
+    instance->sceneChangeProgress = progress;
+    instance->executeEffect(text);
 }
 
 } // namespace Plugin

@@ -10,6 +10,7 @@
 
 namespace Effect {
 class EffectItemNumber;
+class SceneChangeScript;
 class ScriptEffect;
 class ScriptMovement;
 } // namespace Effect
@@ -139,5 +140,11 @@ std::unique_ptr<Media::ResourceBuffer> runEffectScript(Effect::ScriptEffect& eff
 // Runs the code of a text object's script block through the process's script service and gives
 // what it wrote with mes; installed at start-up as the text objects' runner.
 std::wstring runTextScript(Effect::ScriptEffect& effect, Render::RenderContext& context, const std::string& code);
+
+// Runs a scene-change script with the before-frame as its object image and the progress it reads
+// as "scenechange"; whatever the script leaves in the image is dropped. Installed at start-up as
+// the scene-change scripts' runner.
+void runSceneChangeScript(Effect::SceneChangeScript& effect, Render::RenderContext& context,
+                          std::unique_ptr<Media::ResourceBuffer> before, float progress, const std::string& text);
 
 } // namespace Plugin

@@ -22,6 +22,7 @@ class VertexList;
 
 namespace Render {
 
+class RenderVideoWorker;
 class ResourceCache;
 struct PreInputBuffer;
 
@@ -108,6 +109,9 @@ struct RenderContext {
     // The video worker's image of the object drawn just before, which "直前オブジェクト" takes.
     // Borrowed; set by frame renders.
     std::unique_ptr<Media::ResourceBuffer>* previousImage = nullptr;
+    // The worker drawing the frame, for effects that ask it for other frames. Borrowed; set by
+    // frame renders.
+    RenderVideoWorker* videoWorker = nullptr;
     std::shared_ptr<PreInputBuffer> preInput;
     bool flatDraw = false;
     // The focus frame in the preview keeps a fixed size.

@@ -130,6 +130,7 @@ public:
         context_.anchors = anchors;
         context_.resourceCache = &cache;
         context_.previousImage = &worker.previousImage;
+        context_.videoWorker = &worker;
         context_.cameraViewPending = true;
         context_.clippingViewPending = true;
         // One set of control results for the frame, shared by every task's copy.

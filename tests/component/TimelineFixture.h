@@ -87,6 +87,9 @@ protected:
         ::ClientToScreen(mainWindow(), &point);
         return point;
     }
+    // The middle of a layer's row in area coordinates, and a frame's left edge on it on the screen.
+    int rowY(int layer) { return (layer - view().displayLayer) * timeline().layerHeight + timeline().layerHeight / 2; }
+    POINT at(int frame, int layer) { return areaPoint(static_cast<int>(timeline().px(frame)), rowY(layer)); }
     POINT clientPoint(int x, int y)
     {
         POINT point{x, y};

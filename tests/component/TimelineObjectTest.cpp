@@ -19,8 +19,6 @@ protected:
         RealInput::bringToFront(mainWindow());
     }
 
-    int rowY(int layer) { return (layer - view().displayLayer) * timeline().layerHeight + timeline().layerHeight / 2; }
-    POINT at(int frame, int layer) { return areaPoint(static_cast<int>(timeline().px(frame)), rowY(layer)); }
     const std::vector<std::shared_ptr<Edit::Object>>& selection() { return view().selection.objects; }
 
     // Under Wine a pointer motion takes the modifier state of the X server, which never saw the

@@ -1,8 +1,14 @@
+#include "edit/AliasFile.h"
 #include "edit/EditCommand.h"
+#include "edit/LayerObjectManager.h"
+#include "edit/Object.h"
 #include "edit/Project.h"
+#include "edit/Scene.h"
 #include "undo/UndoTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <optional>
 #include <string>
@@ -116,6 +122,81 @@ TEST_F(FileDropCommandTest, UnreadableFilesAndACancelledDialogCreateNothing)
         EXPECT_EQ(errors, row.error ? std::vector<std::wstring>{L"このファイルには対応していません"}
                                     : std::vector<std::wstring>{});
     }
+}
+
+TEST_F(FileDropCommandTest, AliasFilesAreKnownByTheirExtensionInAnyCase)
+{
+    struct Row {
+        const wchar_t* path;
+        bool alias;
+        bool accepted;
+    };
+    const Row rows[] = {
+        {LR"(C:\a\x.object)", true, true},       {LR"(C:\a\X.OBJECT)", true, true},
+        {LR"(C:\a\x.Effect)", true, true},       {LR"(C:\a\x.objects)", false, false},
+        {LR"(C:\a.object\x)", false, false},     {LR"(C:\a\object)", false, false},
+        {LR"(C:\a\x.object.txt)", false, false}, {LR"(C:\a\x.WAV)", false, true},
+        {LR"(C:\a\x.xyz)", false, false},        {L"", false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(row.path)));
+        EXPECT_EQ(Command::isAliasFile(row.path), row.alias);
+        EXPECT_EQ(Command::canCreateObjectFromFile(row.path), row.accepted);
+    }
+}
+
+TEST_F(FileDropCommandTest, DroppedFilesFillConsecutiveLayersUntilOneNoInputTakes)
+{
+    ASSERT_TRUE(Command::createObjectsFromFiles({LR"(C:\m\a.png)", LR"(C:\m\b.WAV)", LR"(C:\m\c.avi)"}, 12, 40));
+    const wchar_t* effects[] = {EditTest::videoInputName, EditTest::audioInputName, EditTest::movieInputName};
+    const wchar_t* paths[] = {LR"(C:\m\a.png)", LR"(C:\m\b.WAV)", LR"(C:\m\c.avi)"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const auto object = objectAt(12 + i, 40);
+        ASSERT_TRUE(object);
+        EXPECT_EQ(object->start, 40);
+        EXPECT_STREQ(object->effects.front()->name, effects[i]);
+        EXPECT_EQ(object->effects.front()->items.back()->getFilePath(), std::wstring(paths[i])) << "the file was given";
+    }
+    EXPECT_EQ(history().steps.size(), 3u) << "one step per file";
+    errors.clear();
+    EXPECT_TRUE(errors.empty());
+
+    // The unsupported second file ends the drop after the first.
+    EXPECT_FALSE(Command::createObjectsFromFiles({LR"(C:\m\d.png)", LR"(C:\m\e.xyz)", LR"(C:\m\f.png)"}, 12, 500));
+    EXPECT_TRUE(objectAt(12, 500));
+    EXPECT_FALSE(objectAt(13, 500));
+    EXPECT_FALSE(objectAt(14, 500));
+    EXPECT_EQ(errors, std::vector<std::wstring>{L"このファイルには対応していません"});
+
+    // A drop on the last layers keeps what fits.
+    const int last = Edit::LayerObjectManager::maxLayer;
+    EXPECT_FALSE(Command::createObjectsFromFiles({LR"(C:\m\g.png)", LR"(C:\m\h.png)", LR"(C:\m\i.png)"}, last - 1, 0));
+    EXPECT_TRUE(objectAt(last - 1, 0));
+    EXPECT_TRUE(objectAt(last, 0));
+    EXPECT_EQ(scene().getLayerCount(), last + 1);
+}
+
+TEST_F(FileDropCommandTest, ObjectAndEffectAliasesLoadWhateverTheCaseOfTheirExtension)
+{
+    ASSERT_TRUE(Command::createObjectsFromFiles({LR"(C:\m\a.png)"}, 12, 0));
+    const auto source = objectAt(12, 0);
+    ASSERT_TRUE(source);
+    const std::wstring objectAlias = (install.data() / L"X.OBJECT").wstring();
+    const std::wstring effectAlias = (install.data() / L"Y.Effect").wstring();
+    Edit::AliasFile::saveObjectAlias(objectAlias, {source}, false);
+    Edit::AliasFile::saveEffectAlias(effectAlias, *source->effects.front());
+
+    ASSERT_TRUE(Command::createObjectsFromFiles({objectAlias, effectAlias}, 15, 300));
+    const auto fromObject = objectAt(15, 300);
+    const auto fromEffect = objectAt(16, 300);
+    ASSERT_TRUE(fromObject);
+    ASSERT_TRUE(fromEffect);
+    EXPECT_STREQ(fromObject->effects.front()->name, EditTest::videoInputName);
+    // The alias keeps the file; its writer may store the path in its own form.
+    EXPECT_TRUE(std::wstring(fromObject->effects.front()->items.back()->getFilePath()).ends_with(L"a.png"));
+    EXPECT_STREQ(fromEffect->effects.front()->name, EditTest::videoInputName);
+    EXPECT_TRUE(errors.empty());
 }
 
 } // namespace

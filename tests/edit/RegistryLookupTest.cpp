@@ -31,6 +31,11 @@ TEST(RegistryLookup, TheProjectModelFindsEffectsInTheRegistryWhileTheLookupLives
         ASSERT_NE(output, nullptr);
         EXPECT_EQ(std::wstring_view(output->name), EditTest::videoOutputName);
         EXPECT_EQ(lookup.getInputEffect(*output), nullptr);
+        // Dragged files: the quick test and the drop agree on what a text input takes.
+        EXPECT_TRUE(lookup.isInputFile(L"C:\\a\\note.TXT"));
+        EXPECT_EQ(lookup.getInputEffectName(L"C:\\a\\note.TXT"), L"テキスト");
+        EXPECT_FALSE(lookup.isInputFile(L"C:\\a\\note.xyz"));
+        EXPECT_EQ(lookup.getInputEffectName(L"C:\\a\\note.xyz"), L"");
 
         // A new media object gets its input and its output from the registry.
         Event::EventService events;
