@@ -13,6 +13,7 @@
 #include "support/LuaLibraries.h"
 #include "support/MediaFileWriter.h"
 #include "support/PixelTable.h"
+#include "support/ScriptFilterRun.h"
 #include "support/TempInstall.h"
 #include "system/Singleton.h"
 #include "system/Text.h"
@@ -52,24 +53,20 @@ protected:
                                                std::vector<std::string>* warnings = nullptr,
                                                const std::wstring& directory = {})
     {
-        auto prototype = std::make_shared<Effect::ScriptFilter>(L"test");
-        prototype->createCommonResource();
-        prototype->setScriptSource({L"pixels", text}, directory, nullptr, GetParam());
         Render::RenderContext context;
         context.scene = &scene_;
         context.object = object_;
         context.view.target = &frame_;
         context.resourceCache = &cache_;
-        Support::LogCapture log;
-        auto result = prototype->filterVideo(context, makeHalfBuffer(3, 2, picture));
+        Support::ScriptRunLog log;
+        auto result =
+            Support::runScriptFilter(text, directory, GetParam(), context, makeHalfBuffer(3, 2, picture), log);
         lastContext_ = context;
-        for (const std::string& line : log.of("SCRIPT")) {
-            if (printed) {
-                printed->push_back(line.substr(line.find('|') + 1));
-            }
+        if (printed) {
+            printed->insert(printed->end(), log.printed.begin(), log.printed.end());
         }
         if (warnings) {
-            *warnings = log.of("WARN");
+            *warnings = log.warnings;
         }
         return result;
     }
