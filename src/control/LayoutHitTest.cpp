@@ -1,20 +1,19 @@
 #include "control/LayoutHitTest.h"
 
-#include "system/Exception.h"
-
 #include <algorithm>
 
 namespace Control {
 
 LayoutHitTest::LayoutHitTest(IDWriteTextLayout* layout)
 {
-    constexpr const char* place = "Control::LayoutHitTest::LayoutHitTest";
     UINT32 lineCount = 0;
     layout->GetLineMetrics(nullptr, 0, &lineCount);
     std::vector<DWRITE_LINE_METRICS> lineMetrics(lineCount);
+    // Wine fails the metrics of a family it lacks: the text then has nothing to hit, as it has
+    // no size for the editor.
     HRESULT result = layout->GetLineMetrics(lineMetrics.data(), lineCount, &lineCount);
     if (FAILED(result)) {
-        throw System::Exception::fromHResult("layout->GetLineMetrics", place, result);
+        return;
     }
     uint32_t start = 0;
     float top = 0.0f;
@@ -28,7 +27,8 @@ LayoutHitTest::LayoutHitTest(IDWriteTextLayout* layout)
     std::vector<DWRITE_CLUSTER_METRICS> clusterMetrics(clusterCount);
     result = layout->GetClusterMetrics(clusterMetrics.data(), clusterCount, &clusterCount);
     if (FAILED(result)) {
-        throw System::Exception::fromHResult("layout->GetClusterMetrics", place, result);
+        lines_.clear();
+        return;
     }
     uint32_t position = 0;
     size_t line = 0;

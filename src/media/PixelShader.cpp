@@ -140,4 +140,9 @@ void PixelShader::draw(ResourceBuffer& target, RenderBuffer& source)
     drawOn(target.createRenderTargetView(), &source.createShaderResourceView(), nullptr, nullptr, nullptr, nullptr);
 }
 
+void PixelShader::draw(Gpu::Texture& targetView, const Gpu::Texture& sourceView)
+{
+    drawOn(targetView, &sourceView, nullptr, nullptr, nullptr, nullptr);
+}
+
 } // namespace Media

@@ -53,6 +53,8 @@ public:
     void draw(RenderBuffer& target, ResourceBuffer& source0, const Gpu::Texture& source1View,
               const Gpu::BlendState* blend);
     void draw(ResourceBuffer& target, RenderBuffer& source);
+    // Between views, blending off: for images of either kind.
+    void draw(Gpu::Texture& targetView, const Gpu::Texture& sourceView);
 
 private:
     void initializeDrawFunction();

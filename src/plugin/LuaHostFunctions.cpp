@@ -9,6 +9,7 @@
 #include "plugin/LuaDrawFunctions.h"
 #include "plugin/LuaEffectFunctions.h"
 #include "plugin/LuaHostCall.h"
+#include "plugin/LuaLoadFunctions.h"
 #include "plugin/LuaOptionFunctions.h"
 #include "plugin/LuaPackage.h"
 #include "plugin/LuaPixelFunctions.h"
@@ -188,6 +189,7 @@ void registerHostFunctions(const LuaFunctions& lua, lua_State* state)
     lua.lua_setfield(state, luaRegistryIndex, rawSetKey);
     lua.luaL_register(state, "_G", globalFunctions);
     lua.luaL_register(state, "_G", basicGlobalFunctions);
+    lua.luaL_register(state, "_G", loadGlobalFunctions);
     lua.luaL_register(state, "obj", objFunctions);
     lua.luaL_register(state, "obj", basicObjectFunctions);
     lua.luaL_register(state, "obj", pixelObjectFunctions);
@@ -197,6 +199,7 @@ void registerHostFunctions(const LuaFunctions& lua, lua_State* state)
     lua.luaL_register(state, "obj", effectObjectFunctions);
     lua.luaL_register(state, "obj", valueObjectFunctions);
     lua.luaL_register(state, "obj", shaderObjectFunctions);
+    lua.luaL_register(state, "obj", loadObjectFunctions);
     lua.lua_settop(state, 0);
 }
 

@@ -4,6 +4,7 @@
 #include "effect/ScriptEffect.h"
 #include "effect/ScriptMovement.h"
 #include "media/ResourceBuffer.h"
+#include "plugin/LuaLoadFunctions.h"
 #include "plugin/LuaMemoryCap.h"
 #include "plugin/PluginCall.h"
 #include "render/RenderContext.h"
@@ -278,6 +279,7 @@ void LuaInstance::executeEffect(const std::string& text)
     constexpr const char* place = "Plugin::LuaInstance::executeEffect";
     const LuaFunctions& lua = engine_.functions();
     startRun();
+    const ScriptFontRun font;
     std::string chunk = setScriptVariables();
     setObjectVariables();
     chunk += text;

@@ -4,14 +4,10 @@
 #include "media/ComputeShader.h"
 #include "media/GpuBuffers.h"
 #include "media/PixelShader.h"
-#include "media/RenderBuffer.h"
-#include "media/ResourceBuffer.h"
 #include "plugin/LuaHostCall.h"
 #include "plugin/LuaScriptBuffers.h"
 #include "render/RenderContext.h"
 #include "resource/ResourceService.h"
-#include "system/Log.h"
-#include "system/Text.h"
 
 #include <cmath>
 #include <cstring>
@@ -27,12 +23,6 @@ constexpr size_t maxConstants = 4096 * 4;
 // The linear clamping sampler, which a Direct3D 11 stage samples with when nothing is bound.
 constexpr size_t clampSampler = 1;
 
-struct ShaderBuffers {
-    std::vector<ScriptBuffer> buffers;
-    // Copies of resources that are also targets, alive until the call ends.
-    std::vector<std::unique_ptr<Media::ResourceBuffer>> copies;
-};
-
 bool setArgumentError(HostError& error, int index, const char* expected)
 {
     const std::string text = "bad argument #" + std::to_string(index) + " (" + expected + ")";
@@ -42,22 +32,16 @@ bool setArgumentError(HostError& error, int index, const char* expected)
 
 // Appends the named buffer; a name that does not resolve, or names a missing buffer, is logged
 // and left out.
-void appendBuffer(LuaInstance& instance, const std::string& name, std::vector<ScriptBuffer>& list)
+void appendBuffer(LuaInstance& instance, const std::string& name, std::vector<ShaderBufferPtr>& list)
 {
-    ScriptBuffer buffer;
-    if (!resolveScriptBuffer(instance, name, buffer)) {
-        return;
+    if (ShaderBufferPtr buffer = createShaderBuffer(instance, name.c_str())) {
+        list.push_back(std::move(buffer));
     }
-    if (buffer.empty()) {
-        System::Log::scriptW(instance.scriptName, L"invalid buffer type. name=%s", System::utf8ToWide(name).c_str());
-        return;
-    }
-    list.push_back(buffer);
 }
 
 // One name, a table of names, or nil for none.
 bool readBufferList(lua_State* state, const LuaFunctions& lua, LuaInstance& instance, int index,
-                    std::vector<ScriptBuffer>& list, HostError& error)
+                    std::vector<ShaderBufferPtr>& list, HostError& error)
 {
     std::string name;
     if (lua.lua_type(state, index) == luaTypeTable) {
@@ -127,21 +111,16 @@ std::unique_ptr<Gpu::Buffer> makeConstantBuffer(const std::vector<float>& values
 
 // The view each resource is bound with: a copy's when it wraps one of the targets, so that the
 // shader reads the pixels from before the call.
-std::vector<const Gpu::Texture*> resourceViews(ShaderBuffers& resources, std::vector<ScriptBuffer>& targets)
+std::vector<const Gpu::Texture*> resourceViews(std::vector<ShaderBufferPtr>& resources,
+                                               const std::vector<ShaderBufferPtr>& targets)
 {
     std::vector<const Gpu::Texture*> views;
-    for (ScriptBuffer& resource : resources.buffers) {
+    for (ShaderBufferPtr& resource : resources) {
         bool aliased = false;
-        for (const ScriptBuffer& target : targets) {
-            aliased = aliased || target.identity() == resource.identity();
+        for (const ShaderBufferPtr& target : targets) {
+            aliased = aliased || target->getBuffer() == resource->getBuffer();
         }
-        if (!aliased) {
-            views.push_back(&resource.shaderView());
-            continue;
-        }
-        resources.copies.push_back(resource.image ? resource.image->clone()
-                                                  : resource.frame->createResourceBuffer(true));
-        views.push_back(&resources.copies.back()->createShaderResourceView());
+        views.push_back(aliased ? &resource->getCopyShaderResourceView() : &resource->getShaderResourceView());
     }
     return views;
 }
@@ -152,10 +131,10 @@ const Gpu::SamplerState* scriptSampler(LuaInstance& instance)
     return sampler != nullptr ? sampler : Resource::ResourceService::Get().samplerStates.get(clampSampler);
 }
 
-void dropPixelCacheFor(LuaInstance& instance, const std::vector<ScriptBuffer>& targets)
+void dropPixelCacheFor(LuaInstance& instance, const std::vector<ShaderBufferPtr>& targets)
 {
-    for (const ScriptBuffer& target : targets) {
-        if (instance.pixelCopySource == target.identity()) {
+    for (const ShaderBufferPtr& target : targets) {
+        if (instance.pixelCopySource == target->getBuffer()) {
             instance.clearPixelCache();
         }
     }
@@ -182,8 +161,9 @@ struct ShaderCall {
     Media::ShaderBase* shader = nullptr;
     // Keeps the shader alive for the call.
     std::shared_ptr<Effect::ScriptEffect::CommonResource::ShaderMap> shaders;
-    std::vector<ScriptBuffer> targets;
-    ShaderBuffers resources;
+    std::vector<ShaderBufferPtr> targets;
+    // Each keeps the copy it binds when it is also a target until the call ends.
+    std::vector<ShaderBufferPtr> resources;
     std::vector<float> constants;
 };
 
@@ -210,7 +190,7 @@ bool readShaderCall(lua_State* state, const LuaFunctions& lua, LuaInstance& inst
         return false;
     }
     dropPixelCacheFor(instance, call.targets);
-    return readBufferList(state, lua, instance, 3, call.resources.buffers, error) &&
+    return readBufferList(state, lua, instance, 3, call.resources, error) &&
            readConstants(state, lua, call.constants, error);
 }
 
@@ -279,7 +259,7 @@ int pixelShader(lua_State* state, const LuaFunctions& lua, HostError& error)
     const GpuAccess gpu;
     const StageBinding binding(*gpu.service.context, Gpu::ShaderStage::Pixel, call);
     gpu.service.bindSampler0(scriptSampler(instance));
-    gpu.service.setRenderTarget(call.targets.front().targetView());
+    call.targets.front()->setRenderTarget();
     static_cast<Media::PixelShader*>(call.shader)->drawBound(blend);
     return 0;
 }
@@ -320,7 +300,7 @@ int computeShader(lua_State* state, const LuaFunctions& lua, HostError& error)
     const StageBinding binding(*gpu.service.context, Gpu::ShaderStage::Compute, call);
     gpu.service.context->setSampler(Gpu::ShaderStage::Compute, 0, scriptSampler(instance));
     for (size_t j = 0; j < call.targets.size(); ++j) {
-        gpu.service.setComputeUnorderedAccessView(static_cast<unsigned>(j), call.targets[j].accessView());
+        gpu.service.setComputeUnorderedAccessView(static_cast<unsigned>(j), call.targets[j]->getUnorderedAccessView());
     }
     static_cast<Media::ComputeShader*>(call.shader)->dispatch(counts[0], counts[1], counts[2]);
     return 0;

@@ -3,6 +3,7 @@
 
 #include "control/EditControl.h"
 #include "control/SmallControls.h"
+#include "resource/TextFormat.h"
 #include "system/Clipboard.h"
 #include "window/BaseMenu.h"
 
@@ -73,6 +74,19 @@ TEST_F(EditControlTest, WordsLinesSurrogatesAndFiltersFollowTheirRules)
 
 // The right-click menu lists what the selection allows, and each item edits as its control
 // character does.
+TEST_F(EditControlTest, AFamilyThePlatformLacksGivesAnEmptyLayoutAndTheTextStillEdits)
+{
+    Resource::TextFormat missing(
+        [](IDWriteTextFormat** format) { *format = Resource::TextFormat::create(L"No Such Family Anywhere", 12.0f); });
+    edit.textFormat = &missing;
+    setText(L"abc", 3);
+    edit.insertText(L"d");
+    EXPECT_EQ(edit.text, L"abcd");
+    EXPECT_EQ(edit.caret, 4);
+    edit.deleteBackward();
+    EXPECT_EQ(edit.text, L"abc");
+}
+
 TEST_F(EditControlTest, TheContextMenuOffersWhatTheSelectionAllowsAndEachItemEdits)
 {
     struct Row {

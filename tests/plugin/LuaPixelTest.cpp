@@ -13,6 +13,7 @@
 #include "support/LuaLibraries.h"
 #include "support/MediaFileWriter.h"
 #include "support/PixelTable.h"
+#include "support/ScriptFilterRun.h"
 #include "support/TempInstall.h"
 #include "system/Singleton.h"
 #include "system/Text.h"
@@ -52,24 +53,20 @@ protected:
                                                std::vector<std::string>* warnings = nullptr,
                                                const std::wstring& directory = {})
     {
-        auto prototype = std::make_shared<Effect::ScriptFilter>(L"test");
-        prototype->createCommonResource();
-        prototype->setScriptSource({L"pixels", text}, directory, nullptr, GetParam());
         Render::RenderContext context;
         context.scene = &scene_;
         context.object = object_;
         context.view.target = &frame_;
         context.resourceCache = &cache_;
-        Support::LogCapture log;
-        auto result = prototype->filterVideo(context, makeHalfBuffer(3, 2, picture));
+        Support::ScriptRunLog log;
+        auto result =
+            Support::runScriptFilter(text, directory, GetParam(), context, makeHalfBuffer(3, 2, picture), log);
         lastContext_ = context;
-        for (const std::string& line : log.of("SCRIPT")) {
-            if (printed) {
-                printed->push_back(line.substr(line.find('|') + 1));
-            }
+        if (printed) {
+            printed->insert(printed->end(), log.printed.begin(), log.printed.end());
         }
         if (warnings) {
-            *warnings = log.of("WARN");
+            *warnings = log.warnings;
         }
         return result;
     }
@@ -219,9 +216,28 @@ TEST_P(LuaPixelTest, HostileBlocksAndNamesAreRefused)
         "local data = obj.getpixeldata('object') obj.putpixeldata('framebuffer', data, 3, 2) "
         "obj.putpixeldata('object', data, 0, 2) obj.putpixeldata('object', data, 3, -1)",
         &printed);
+    // A cache name without its entry is logged as the other names are.
     EXPECT_THAT(printed, ElementsAre("invalid format type. name=argb", "0", "invalid buffer type. name=nonsense", "0",
-                                     "0", "different buffer size"));
+                                     "invalid buffer type. name=cache:x", "0", "different buffer size"));
     EXPECT_EQ(readHalfPixels(service(), *kept->getTexture()), stored());
+}
+
+TEST_P(LuaPixelTest, ABufferReplacedWhileItsBlockIsMadeGivesNoBlock)
+{
+    // With a pause of 0 and no step limit every allocation runs a whole collection, so the finalizer of the
+    // dropped proxy runs inside getpixeldata's allocation of the 3 x 2 block and replaces the
+    // entry by a 4 x 4 copy of the frame. Reading into the block would then overrun it.
+    std::vector<std::string> printed;
+    run("obj.copybuffer('cache:g', 'obj') "
+        "local p = newproxy(true) getmetatable(p).__gc = function() obj.copybuffer('cache:g', 'frm') end "
+        "collectgarbage('setstepmul', 0) collectgarbage('setpause', 0) collectgarbage() p = nil "
+        "local data, w, h = obj.getpixeldata('cache:g') "
+        "collectgarbage('setpause', 200) collectgarbage('setstepmul', 200) "
+        "debug_print(tostring(data) .. ' ' .. tostring(w))",
+        &printed);
+    EXPECT_THAT(printed, ElementsAre("nil nil"));
+    ASSERT_NE(cache_.findBuffer("cache:g"), nullptr);
+    EXPECT_EQ(cache_.findBuffer("cache:g")->width, 4u);
 }
 
 TEST_P(LuaPixelTest, CopyBufferMovesWholeImagesBetweenTheNames)
