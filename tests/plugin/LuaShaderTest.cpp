@@ -1,15 +1,14 @@
 #include "edit/Object.h"
 #include "edit/Scene.h"
-#include "effect/ScriptEffectDropFile.h"
 #include "media/RenderBuffer.h"
 #include "plugin/LuaShaderFunctions.h"
 #include "plugin/ScriptService.h"
 #include "render/RenderContext.h"
 #include "render/ResourceCache.h"
 #include "support/Direct3DFixture.h"
-#include "support/LogCapture.h"
 #include "support/LuaLibraries.h"
 #include "support/PixelTable.h"
+#include "support/ScriptFilterRun.h"
 #include "support/TempInstall.h"
 #include "system/Singleton.h"
 
@@ -102,22 +101,16 @@ protected:
     // Runs the code after the shader blocks over the picture; prints and warnings are collected.
     std::unique_ptr<Media::ResourceBuffer> run(const std::string& code)
     {
-        auto prototype = std::make_shared<Effect::ScriptFilter>(L"test");
-        prototype->createCommonResource();
-        prototype->setScriptSource({L"shaders", shaderBlocks + code}, install_.install().wstring(), nullptr,
-                                   GetParam());
         Render::RenderContext context;
         context.scene = &scene_;
         context.object = object_;
         context.view.target = &frame_;
         context.resourceCache = &cache_;
-        Support::LogCapture log;
-        auto result = prototype->filterVideo(context, makeHalfBuffer(3, 2, picture));
-        printed_.clear();
-        for (const std::string& line : log.of("SCRIPT")) {
-            printed_.push_back(line.substr(line.find('|') + 1));
-        }
-        warnings_ = log.of("WARN");
+        Support::ScriptRunLog log;
+        auto result = Support::runScriptFilter(shaderBlocks + code, install_.install().wstring(), GetParam(), context,
+                                               makeHalfBuffer(3, 2, picture), log);
+        printed_ = log.printed;
+        warnings_ = log.warnings;
         return result;
     }
 
