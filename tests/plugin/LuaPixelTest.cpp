@@ -14,6 +14,7 @@
 #include "support/MediaFileWriter.h"
 #include "support/PixelTable.h"
 #include "support/ScriptFilterRun.h"
+#include "support/ScriptImageFixture.h"
 #include "support/TempInstall.h"
 #include "system/Singleton.h"
 #include "system/Text.h"
@@ -34,30 +35,14 @@ const std::vector<Pixel> picture = {{1, 0, 0, 1},          {0, 0.5f, 0, 0.5f}, {
                                     {0.2f, 0.4f, 0.6f, 1}, {1, 1, 1, 1},       {0, 0, 0.25f, 0.25f}};
 
 // Pixel functions of scripts on a 3 x 2 object image and a 4 x 4 frame, read back from the GPU.
-class LuaPixelTest : public Direct3DTest, public ::testing::WithParamInterface<const char*> {
+class LuaPixelTest : public ScriptImageTest {
 protected:
-    LuaPixelTest()
-    {
-        Support::copyLuaLibraries(install_.install());
-        Effect::ScriptEffect::setRunner(&Plugin::runEffectScript);
-        object_->start = 0;
-        object_->end = 99;
-        frame_.createTexture2D(4, 4);
-        const float grey[4] = {0.5f, 0.5f, 0.5f, 1};
-        service().context->clearRenderTarget(frame_.createRenderTargetView(), grey);
-    }
-    ~LuaPixelTest() override { Effect::ScriptEffect::setRunner(nullptr); }
-
     // Runs the script over the picture; what it printed goes to `printed`.
     std::unique_ptr<Media::ResourceBuffer> run(const std::string& text, std::vector<std::string>* printed = nullptr,
                                                std::vector<std::string>* warnings = nullptr,
                                                const std::wstring& directory = {})
     {
-        Render::RenderContext context;
-        context.scene = &scene_;
-        context.object = object_;
-        context.view.target = &frame_;
-        context.resourceCache = &cache_;
+        Render::RenderContext context = scriptContext();
         Support::ScriptRunLog log;
         auto result =
             Support::runScriptFilter(text, directory, GetParam(), context, makeHalfBuffer(3, 2, picture), log);
@@ -81,12 +66,6 @@ protected:
         return printed.empty() ? "(nothing)" : printed.back();
     }
 
-    TempInstall install_;
-    System::SingletonHolder<Plugin::ScriptService> scripts_;
-    std::shared_ptr<Edit::Object> object_ = std::make_shared<Edit::Object>();
-    Edit::Scene scene_{1, 0};
-    Media::RenderBuffer frame_;
-    Render::ResourceCache cache_{1000};
     Render::RenderContext lastContext_;
 };
 

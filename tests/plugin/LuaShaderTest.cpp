@@ -9,6 +9,7 @@
 #include "support/LuaLibraries.h"
 #include "support/PixelTable.h"
 #include "support/ScriptFilterRun.h"
+#include "support/ScriptImageFixture.h"
 #include "support/TempInstall.h"
 #include "system/Singleton.h"
 
@@ -84,28 +85,12 @@ void smear(uint3 id : SV_DispatchThreadID)
 )";
 
 // Script shaders on a 3 x 2 object image, read back from the GPU against CPU references.
-class LuaShaderTest : public Direct3DTest, public ::testing::WithParamInterface<const char*> {
+class LuaShaderTest : public ScriptImageTest {
 protected:
-    LuaShaderTest()
-    {
-        Support::copyLuaLibraries(install_.install());
-        Effect::ScriptEffect::setRunner(&Plugin::runEffectScript);
-        object_->start = 0;
-        object_->end = 99;
-        frame_.createTexture2D(4, 4);
-        const float grey[4] = {0.5f, 0.5f, 0.5f, 1};
-        service().context->clearRenderTarget(frame_.createRenderTargetView(), grey);
-    }
-    ~LuaShaderTest() override { Effect::ScriptEffect::setRunner(nullptr); }
-
     // Runs the code after the shader blocks over the picture; prints and warnings are collected.
     std::unique_ptr<Media::ResourceBuffer> run(const std::string& code)
     {
-        Render::RenderContext context;
-        context.scene = &scene_;
-        context.object = object_;
-        context.view.target = &frame_;
-        context.resourceCache = &cache_;
+        Render::RenderContext context = scriptContext();
         Support::ScriptRunLog log;
         auto result = Support::runScriptFilter(shaderBlocks + code, install_.install().wstring(), GetParam(), context,
                                                makeHalfBuffer(3, 2, picture), log);
@@ -145,12 +130,6 @@ protected:
         }
     }
 
-    TempInstall install_;
-    System::SingletonHolder<Plugin::ScriptService> scripts_;
-    std::shared_ptr<Edit::Object> object_ = std::make_shared<Edit::Object>();
-    Edit::Scene scene_{1, 0};
-    Media::RenderBuffer frame_;
-    Render::ResourceCache cache_{1000};
     std::vector<std::string> printed_;
     std::vector<std::string> warnings_;
 };
