@@ -96,25 +96,6 @@ void runPaletteUpdate(const std::function<void()>& work)
     work();
 }
 
-// A scene made from a dropped file takes the file's size and rates.
-std::optional<Edit::MediaInfo> readMediaInfo(const std::wstring& path)
-{
-    auto* input = System::Singleton<Plugin::InputService>::instance;
-    const auto file = input != nullptr ? input->getMediaFile(path) : nullptr;
-    if (!file) {
-        return std::nullopt;
-    }
-    Edit::MediaInfo info;
-    info.hasVideo = file->hasVideo();
-    info.width = file->width;
-    info.height = file->height;
-    info.rate = file->rate;
-    info.scale = file->scale;
-    info.hasAudio = file->hasAudio();
-    info.audioRate = file->sampleRate;
-    return info;
-}
-
 void repaintMainWindow()
 {
     if (const HWND main = Window::WindowService::findMainWindow()) {
@@ -294,7 +275,6 @@ void startServices(ServiceList& services)
     services.hold<Edit::EditService>();
     System::Singleton<Undo::UndoService>::instance->connect(*System::Singleton<Edit::EditService>::instance);
     Dialog::installEditDialogs(*System::Singleton<Edit::EditService>::instance);
-    System::Singleton<Edit::EditService>::instance->getHooks().getMediaInfo = readMediaInfo;
     System::Singleton<Edit::EditService>::instance->getHooks().repaintWindows = repaintMainWindow;
     System::Singleton<Edit::EditService>::instance->getHooks().cancelPreload = cancelPreload;
     installClickSelectionHooks(System::Singleton<Edit::EditService>::instance->getHooks());

@@ -8,10 +8,12 @@
 #include "effect/EffectBase.h"
 #include "effect/InputMovieEffect.h"
 #include "effect/MediaEditHooks.h"
+#include "plugin/InputPlugin.h"
 #include "plugin/InputService.h"
 #include "system/Singleton.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace App {
 
@@ -31,10 +33,30 @@ findFocusedEffect(Edit::EditService& edit, const Effect::EffectBase& effect)
     return found == object->effects.end() ? std::pair{nullptr, nullptr} : std::pair{object, *found};
 }
 
+// A scene made from a dropped file takes the file's size and rates.
+std::optional<Edit::MediaInfo> readMediaInfo(const std::wstring& path)
+{
+    auto* input = System::Singleton<Plugin::InputService>::instance;
+    const auto file = input != nullptr ? input->getMediaFile(path) : nullptr;
+    if (!file) {
+        return std::nullopt;
+    }
+    Edit::MediaInfo info;
+    info.hasVideo = file->hasVideo();
+    info.width = file->width;
+    info.height = file->height;
+    info.rate = file->rate;
+    info.scale = file->scale;
+    info.hasAudio = file->hasAudio();
+    info.audioRate = file->sampleRate;
+    return info;
+}
+
 } // namespace
 
 void installMediaInputHooks(Edit::EditService& edit)
 {
+    edit.getHooks().getMediaInfo = readMediaInfo;
     Effect::MediaEditHooks& hooks = Effect::getMediaEditHooks();
     hooks.postError = [&edit](const std::wstring& text) { edit.postError(text.c_str()); };
     hooks.pushObjectUpdate = [&edit](const std::shared_ptr<Edit::Object>& object) {

@@ -125,7 +125,7 @@ private:
     void drawObjects(int layer, int64_t f0, int64_t f1, int height);
     void drawMiddlePointMark(int64_t x, int64_t left, int64_t right, Brush brush);
     // True when the waveform hides the name.
-    bool drawWaveform(const Edit::Object& object, int64_t f0, int64_t left, int64_t right, int height);
+    bool drawWaveform(const std::shared_ptr<Edit::Object>& shown, int64_t f0, int64_t left, int64_t right, int height);
     void drawRowCursor(int64_t f0, int64_t f1, int height);
     // The rows again under a strip of window pixels.
     void repaintStrip(int32_t x, int32_t y, int32_t width, int32_t height);

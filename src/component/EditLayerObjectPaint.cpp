@@ -8,6 +8,7 @@
 #include "effect/EffectBase.h"
 #include "media/WaveformBuffer.h"
 #include "render/ObjectSection.h"
+#include "render/RenderContext.h"
 
 #include <cmath>
 
@@ -190,7 +191,7 @@ void EditLayerObjectControl::drawObjects(int layer, int64_t f0, int64_t f1, int 
             continue;
         }
         const bool nameHidden = owner_.settings.displayWaveform && !hidden && showsWaveform(object) &&
-                                drawWaveform(object, f0, l, r, height);
+                                drawWaveform(list.objects[i], f0, l, r, height);
         if (!object.effects.empty() && !nameHidden) {
             int64_t x0 = l + 4;
             if (owner_.settings.displayObjectNameFromHead) {
@@ -251,9 +252,10 @@ void EditLayerObjectControl::drawObjects(int layer, int64_t f0, int64_t f1, int 
     }
 }
 
-bool EditLayerObjectControl::drawWaveform(const Edit::Object& object, int64_t f0, int64_t left, int64_t right,
-                                          int height)
+bool EditLayerObjectControl::drawWaveform(const std::shared_ptr<Edit::Object>& shown, int64_t f0, int64_t left,
+                                          int64_t right, int height)
 {
+    const Edit::Object& object = *shown;
     right = std::min<int64_t>(right, rect.width) - 1;
     left = std::max<int64_t>(left, 0);
     if (left >= right) {
@@ -272,11 +274,16 @@ bool EditLayerObjectControl::drawWaveform(const Edit::Object& object, int64_t f0
     const double shift = mode == Mode::Start && selected.size() == 1
                              ? static_cast<double>(object.start) - static_cast<double>(footprint_.minStart)
                              : 0.0;
+    // The play position of the media at a column, as the render of that frame would find it.
+    Render::RenderContext context;
+    context.scene = &owner_.scene();
+    context.object = shown;
     const auto position = [&](int64_t x) {
         const double frame = static_cast<double>(x) * 10000.0 / zoom + static_cast<double>(f0) + shift;
-        Render::ObjectSection section;
-        Render::ObjectSection::set(section, object, static_cast<int>(std::floor(frame)), frame);
-        return input.getWaveformPosition(section);
+        context.frame = static_cast<int>(std::floor(frame));
+        context.time = frame;
+        Render::ObjectSection::set(context.section, object, context.frame, frame);
+        return static_cast<double>(input.getWaveformPosition(context));
     };
     const int64_t n = wave->pointCount;
     const double last = static_cast<double>(n - 1);

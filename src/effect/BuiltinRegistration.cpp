@@ -20,6 +20,7 @@
 #include "effect/SceneInputs.h"
 #include "effect/ScriptEdit.h"
 #include "effect/TextInput.h"
+#include "effect/WaveImageInput.h"
 
 #include <cassert>
 
@@ -64,16 +65,16 @@ constexpr BuiltinEffect builtinEffects[] = {
     {L"グループ制御(音声)", add<GroupAudioControl>},
     {L"カメラ制御", nullptr},             // CameraControl
     {L"時間制御(オブジェクト)", nullptr}, // TimeControl
-    {L"音声波形表示", nullptr},           // WaveImageInput
-    {L"色調補正", nullptr},               // ColorFilter
-    {L"グラデーション", nullptr},         // GradationFilter
-    {L"単色化", nullptr},                 // MonochromeFilter
-    {L"特定色域変換", nullptr},           // ColorChangeFilter
-    {L"拡張色設定", nullptr},             // ExpandedColorFilter
-    {L"クリッピング", nullptr},           // ClipFilter
-    {L"斜めクリッピング", nullptr},       // LineClipFilter
-    {L"扇クリッピング", nullptr},         // AngleClipFilter
-    {L"マスク", nullptr},                 // MaskFilter
+    {WaveImageInput::effectName, &add<WaveImageInput>},
+    {L"色調補正", nullptr},         // ColorFilter
+    {L"グラデーション", nullptr},   // GradationFilter
+    {L"単色化", nullptr},           // MonochromeFilter
+    {L"特定色域変換", nullptr},     // ColorChangeFilter
+    {L"拡張色設定", nullptr},       // ExpandedColorFilter
+    {L"クリッピング", nullptr},     // ClipFilter
+    {L"斜めクリッピング", nullptr}, // LineClipFilter
+    {L"扇クリッピング", nullptr},   // AngleClipFilter
+    {L"マスク", nullptr},           // MaskFilter
     {BokashiFilter::effectName, &add<BokashiFilter>},
     {BokehFilter::effectName, &add<BokehFilter>},
     {BlurFilter::effectName, &add<BlurFilter>},

@@ -47,7 +47,7 @@ OutputView EffectBase::getOutputView(const Render::RenderContext&) const
     throw System::Exception::fromMessage("Effect::EffectBase::getOutputView", "not implement.");
 }
 
-double EffectBase::getWaveformPosition(const Render::ObjectSection&) const
+float EffectBase::getWaveformPosition(const Render::RenderContext&) const
 {
     throw System::Exception::fromMessage("Effect::EffectBase::getWaveformPosition", "not implement.");
 }

@@ -108,8 +108,9 @@ public:
     virtual int getTrackNum(int selector) const;
     // The waveform of the effect's media (128 points a second), none while it is not loaded.
     virtual std::shared_ptr<::Media::WaveformBuffer> getWaveform() const { return nullptr; }
-    // The waveform point under a place of the object; effects without a waveform throw.
-    virtual double getWaveformPosition(const Render::ObjectSection& section) const;
+    // Where the context's frame lies in the waveform, in points (128 a second); effects without a
+    // waveform throw.
+    virtual float getWaveformPosition(const Render::RenderContext& context) const;
     virtual bool procItemEvent(const ItemEvent& event);
     virtual bool isDropFileSupported(const std::wstring& path) const;
     // A press or drag step on one of the effect's anchors, on the UI thread inside an edit scope;
@@ -119,9 +120,6 @@ public:
     virtual void onRegistered() {}
     // Enables or disables items after one changed.
     virtual void updateItemState() {}
-    // Where the context's frame lies in the waveform, in points (128 a second); 0 for effects
-    // without a sound source.
-    virtual float getWaveformPosition(const Render::RenderContext&) const { return 0.0f; }
     // Adjusts the effect's item controls while the setting window builds its panel; true when it
     // installed something.
     virtual bool openFileItemControl(SettingPanel&) { return false; }

@@ -15,6 +15,7 @@ class AudioBuffer;
 }
 namespace Render {
 struct AudioRenderContext;
+struct AudioSampleRange;
 struct RenderContext;
 } // namespace Render
 
@@ -98,6 +99,12 @@ public:
     std::unique_ptr<::Media::AudioBuffer> readSourceAudio(Cache::CacheService* caches,
                                                           const Render::AudioRenderContext& context, int track);
     void requestSourceAudio(Cache::CacheService* caches, const Render::AudioRenderContext& context, int track);
+    // The same for the samples of a video frame (the waveform display draws them).
+    std::unique_ptr<::Media::AudioBuffer> readSourceAudio(Cache::CacheService* caches,
+                                                          const Render::RenderContext& context,
+                                                          const Render::AudioSampleRange& range, int track);
+    void requestSourceAudio(Cache::CacheService* caches, const Render::RenderContext& context,
+                            const Render::AudioSampleRange& range, int track);
 
     // The source's information for its tooltip; empty when there is nothing to show.
     std::wstring getMediaInfoText() const;
@@ -128,7 +135,7 @@ protected:
 private:
     bool updateSceneInfo();
     // Where the context's audio starts in the source, and its signed speed; false where silent.
-    bool getAudioRead(const Render::AudioRenderContext& context, double& start, double& rate);
+    bool getAudioRead(const Render::RenderContext& context, double& start, double& rate);
     // The length to give the object for the range at the first speed, or none under the
     // preconditions' failure (moving position or speed, loop, points, no source, speed near 0).
     bool canFitLength(const Edit::Object& object);

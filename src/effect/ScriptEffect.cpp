@@ -75,6 +75,7 @@ void ScriptEffect::setScriptSource(ScriptEntry entry, std::wstring directory, st
     resource_->name = std::move(entry.name);
     resource_->text = std::move(entry.text);
     resource_->directory = std::move(directory);
+    resource_->shaders.reset();
     name = resource_->name.c_str();
     makeScriptParams(label, engine);
 }
@@ -82,6 +83,7 @@ void ScriptEffect::setScriptSource(ScriptEntry entry, std::wstring directory, st
 void ScriptEffect::setScriptText(ScriptEntry entry)
 {
     resource_->text = std::move(entry.text);
+    resource_->shaders.reset();
 }
 
 void ScriptEffect::declareItem(const std::string& key)

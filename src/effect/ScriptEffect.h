@@ -2,12 +2,18 @@
 
 #include "effect/EffectBase.h"
 #include "effect/ScriptFileParser.h"
+#include "media/ShaderCompile.h"
 
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+namespace Media {
+class ComputeShader;
+class PixelShader;
+} // namespace Media
 
 namespace Effect {
 
@@ -33,6 +39,22 @@ public:
         std::string engine;
         // Free-standing copies of the declaring items with their keys, in declaration order.
         std::vector<std::pair<std::string, std::shared_ptr<const EffectItem>>> declaredItems;
+
+        // The compiled shader blocks of the text by name. Null until the first lookup builds it;
+        // a build that failed part-way is not tried again until the text changes. Lookups run
+        // under the engine's lock, which every instance of the entry shares.
+        using ShaderMap = std::unordered_map<std::string, std::unique_ptr<::Media::ShaderBase>>;
+        std::shared_ptr<ShaderMap> shaders;
+
+        // None for a missing name or a block of the other kind.
+        ::Media::PixelShader* findPixelShader(const char* shaderName);
+        ::Media::ComputeShader* findComputeShader(const char* shaderName);
+        // Compiles the blocks into a new map, installed first; a failing block is logged and
+        // ends the build.
+        void createShaderList();
+
+    private:
+        template <class Shader> Shader* findShader(const char* shaderName);
     };
 
     using ItemMap = std::unordered_map<std::string, EffectItem*>;
@@ -56,7 +78,8 @@ public:
     // stored one and reads the header. label: the menu label that "--label" writes, or none.
     // engine: the engine the file's kind names, or none for the default.
     void setScriptSource(ScriptEntry entry, std::wstring directory, std::wstring* label, const char* engine);
-    // A reload: only the text changes; the items and the engine stay.
+    // A reload: only the text changes and the compiled shader blocks go; the items and the
+    // engine stay.
     void setScriptText(ScriptEntry entry);
 
     // Reads the header directives of the script text into items. Never throws: the first

@@ -80,6 +80,10 @@ void Device::choosePhysicalDevice()
                 caps.deviceName = properties.deviceName;
                 caps.apiVersion = properties.apiVersion;
                 caps.maxImageDimension2D = properties.limits.maxImageDimension2D;
+                for (int k = 0; k < 3; ++k) {
+                    caps.maxComputeWorkGroupCount[k] = properties.limits.maxComputeWorkGroupCount[k];
+                }
+                caps.maxUniformBufferRange = properties.limits.maxUniformBufferRange;
                 caps.minUniformBufferOffsetAlignment =
                     std::max<VkDeviceSize>(16, properties.limits.minUniformBufferOffsetAlignment);
                 vk->vkGetPhysicalDeviceMemoryProperties(physical, &memory);

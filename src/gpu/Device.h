@@ -25,6 +25,9 @@ struct DeviceCapabilities {
     bool fragmentShaderInterlock = false;
     uint32_t maxImageDimension2D = 0;
     VkDeviceSize minUniformBufferOffsetAlignment = 16;
+    // Thread groups one dispatch may ask for per dimension.
+    uint32_t maxComputeWorkGroupCount[3] = {};
+    uint32_t maxUniformBufferRange = 0;
 };
 
 // Objects that a submitted command buffer may still use, destroyed once it has finished.

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <string_view>
 
 namespace Gpu {
 
@@ -117,13 +119,17 @@ PixelShader::PixelShader(Device& device, std::vector<uint32_t> spirv)
     const auto isFloat32 = [](const SpirvInput& input) {
         return input.scalar == ScalarKind::Float && input.scalarBits == 32;
     };
+    // The HLSL front end upper-cases semantics; compare without case all the same.
+    const auto named = [](const SpirvInput& input, std::string_view name) {
+        return std::equal(input.semanticName.begin(), input.semanticName.end(), name.begin(), name.end(),
+                          [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; });
+    };
     const auto isPosition = [&](const SpirvInput& input) {
-        return input.builtIn && input.semanticName == "SV_POSITION" && isFloat32(input);
+        return input.builtIn && named(input, "SV_POSITION") && isFloat32(input);
     };
     if (inputs.size() == 1 && isPosition(inputs[0])) {
         quad = QuadKind::Position;
-    } else if (inputs.size() == 2 && isPosition(inputs[0]) && inputs[1].semanticName == "TEXCOORD" &&
-               isFloat32(inputs[1])) {
+    } else if (inputs.size() == 2 && isPosition(inputs[0]) && named(inputs[1], "TEXCOORD") && isFloat32(inputs[1])) {
         quad = QuadKind::PositionTexcoord;
     }
     for (const SpirvBinding& binding : reflection().bindings) {

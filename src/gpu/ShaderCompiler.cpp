@@ -1,6 +1,7 @@
 #include "gpu/ShaderCompiler.h"
 
 #include "system/Exception.h"
+#include "system/File.h"
 #include "system/Text.h"
 
 #include <glslang/Public/ResourceLimits.h>
@@ -9,32 +10,71 @@
 
 #include <windows.h>
 
-#include <fstream>
+#include <exception>
+#include <memory>
 #include <mutex>
-#include <sstream>
 #include <string>
 
 namespace Gpu {
 
 namespace {
 
-// "#include" resolves like the standard file include handler: relative to the including file.
-class FileIncluder : public glslang::TShader::Includer {
-public:
-    IncludeResult* includeLocal(const char* headerName, const char* includerName, size_t) override
-    {
-        std::string directory = includerName != nullptr ? includerName : "";
-        const size_t slash = directory.find_last_of("\\/");
-        directory = slash == std::string::npos ? std::string() : directory.substr(0, slash + 1);
-        const std::string path = directory + headerName;
-        std::ifstream file(System::utf8ToWide(path).c_str(), std::ios::binary);
-        if (!file) {
+constexpr size_t maxIncludeDepth = 16;
+constexpr uint64_t maxIncludeSize = 16u << 20;
+
+bool isConfinedName(const std::string& name)
+{
+    if (name.empty() || name.front() == '\\' || name.front() == '/' || name.find(':') != std::string::npos) {
+        return false;
+    }
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find_first_of("\\/", start);
+        end = end == std::string::npos ? name.size() : end;
+        if (name.compare(start, end - start, "..") == 0) {
+            return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
+// Null when the path is no readable disk file of at most maxIncludeSize bytes.
+std::unique_ptr<std::string> readDiskFile(const std::string& path)
+{
+    try {
+        System::File file;
+        if (!file.openIfExists(System::utf8ToWide(path), System::File::Mode::read) ||
+            ::GetFileType(file.getHandle()) != FILE_TYPE_DISK || file.getSize() > maxIncludeSize) {
             return nullptr;
         }
-        std::ostringstream content;
-        content << file.rdbuf();
-        auto* text = new std::string(content.str());
-        return new IncludeResult(path, text->data(), text->size(), text);
+        return std::make_unique<std::string>(file.readAll());
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+// "#include" resolves relative to the including file and never leaves its folder: sources come
+// with scripts from anywhere, so a name must be relative and hold no ".." step, and only plain
+// disk files are read (no devices, pipes or huge files).
+class FileIncluder : public glslang::TShader::Includer {
+public:
+    IncludeResult* includeLocal(const char* headerName, const char* includerName, size_t depth) override
+    {
+        const std::string header = headerName != nullptr ? headerName : "";
+        std::string directory = includerName != nullptr ? includerName : "";
+        const size_t slash = directory.find_last_of("\\/");
+        if (depth > maxIncludeDepth || slash == std::string::npos || !isConfinedName(header)) {
+            return nullptr;
+        }
+        const std::string path = directory.substr(0, slash + 1) + header;
+        std::unique_ptr<std::string> text = readDiskFile(path);
+        if (!text) {
+            return nullptr;
+        }
+        auto result = std::make_unique<IncludeResult>(path, text->data(), text->size(), text.get());
+        text.release();
+        return result.release();
     }
 
     IncludeResult* includeSystem(const char* headerName, const char* includerName, size_t depth) override

@@ -4,6 +4,7 @@
 #include "media/RenderBuffer.h"
 #include "media/ResourceBuffer.h"
 #include "resource/ResourceService.h"
+#include "system/Exception.h"
 
 #include <cassert>
 #include <vector>
@@ -68,6 +69,14 @@ void PixelShader::drawOn(Gpu::Texture& target, const Gpu::Texture* source0, cons
     context.setRenderTarget(nullptr);
 }
 
+void PixelShader::drawBound(const Gpu::BlendState* blend)
+{
+    if (shader == nullptr || shader->quadKind() == Gpu::QuadKind::None) {
+        throw System::Exception::fromMessage("Media::PixelShader::drawBound", "pixel shader has no draw function.");
+    }
+    drawFunction(this, blend, nullptr);
+}
+
 void PixelShader::draw(ResourceBuffer& target, const Gpu::Buffer* constants, const Gpu::BlendState* blend)
 {
     drawOn(target.createRenderTargetView(), nullptr, nullptr, constants, blend, nullptr);
@@ -129,6 +138,11 @@ void PixelShader::draw(RenderBuffer& target, ResourceBuffer& source0, const Gpu:
 void PixelShader::draw(ResourceBuffer& target, RenderBuffer& source)
 {
     drawOn(target.createRenderTargetView(), &source.createShaderResourceView(), nullptr, nullptr, nullptr, nullptr);
+}
+
+void PixelShader::draw(Gpu::Texture& targetView, const Gpu::Texture& sourceView)
+{
+    drawOn(targetView, &sourceView, nullptr, nullptr, nullptr, nullptr);
 }
 
 } // namespace Media

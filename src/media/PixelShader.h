@@ -35,6 +35,9 @@ public:
     // Null until loaded.
     const Gpu::PixelShader* get() const { return shader.get(); }
 
+    // The quad over the target and resources the caller bound, with no blend factor; throws when
+    // the input signature has no full-target quad.
+    void drawBound(const Gpu::BlendState* blend);
     // Target, sources at t0/t1, constants at b0 and a blend state (null: blending off). The
     // constant buffer stays bound; sources and target are unbound afterwards.
     void draw(ResourceBuffer& target, const Gpu::Buffer* constants, const Gpu::BlendState* blend);
@@ -50,6 +53,8 @@ public:
     void draw(RenderBuffer& target, ResourceBuffer& source0, const Gpu::Texture& source1View,
               const Gpu::BlendState* blend);
     void draw(ResourceBuffer& target, RenderBuffer& source);
+    // Between views, blending off: for images of either kind.
+    void draw(Gpu::Texture& targetView, const Gpu::Texture& sourceView);
 
 private:
     void initializeDrawFunction();

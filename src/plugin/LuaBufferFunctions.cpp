@@ -1,7 +1,7 @@
 #include "plugin/LuaBufferFunctions.h"
 
 #include "cache/CacheService.h"
-#include "cache/VramCache.h"
+#include "cache/ImageCache.h"
 #include "media/ImageBuffer.h"
 #include "media/PixelShader.h"
 #include "media/RenderBuffer.h"
@@ -39,49 +39,38 @@ Render::ResourceCache& cacheOf(LuaInstance& instance)
     return *cache;
 }
 
-// Replaces the destination's pixels with the source's. Result: 1 copied, 0 no source, -1 the
-// error is set.
-int copyInto(LuaInstance& instance, const std::string& destination, ScriptBuffer& source, bool sourceIsFrame,
-             HostError& error)
+// Replaces the destination's pixels with the source's. Result: 1 copied, -1 the error is set.
+int copyInto(LuaInstance& instance, const std::string& destination, const std::string& sourceName,
+             Media::ShaderBufferInstance& source, HostError& error)
 {
     Media::PixelShader& copy = Resource::ResourceService::Get().shaders.general(Resource::ShaderList::PlainCopy);
+    const bool fromFrame = sourceName == "framebuffer";
     if (isCacheName(destination)) {
-        auto target = cacheOf(instance).getBuffer(destination, source.width, source.height);
-        if (target.get() == source.image) {
-            return 1;
-        }
-        if (sourceIsFrame) {
-            copy.draw(*target, *source.frame);
-        } else {
-            copy.draw(*target, *source.image, nullptr);
+        auto target = cacheOf(instance).createBuffer(destination, source.getWidth(), source.getHeight());
+        if (target.get() != source.getBuffer()) {
+            copy.draw(target->createRenderTargetView(), source.getShaderResourceView());
         }
         return 1;
     }
-    if (destination == "object") {
-        if (sourceIsFrame) {
-            instance.setObjectBuffer(source.frame->createResourceBuffer(true));
-        } else if (source.image == instance.getObjectBuffer()) {
-            error.set("invalid buffer type");
-            return -1;
-        } else {
-            instance.setObjectBuffer(source.image->clone());
-        }
+    if (destination == "object" && sourceName != "object") {
+        instance.setObjectBuffer(source.createCopy());
         return 1;
     }
-    if (destination == "framebuffer" && !sourceIsFrame) {
-        ScriptBuffer frame = scriptBuffer(instance, 1);
-        if (frame.width != source.width || frame.height != source.height) {
+    if (destination == "framebuffer" && !fromFrame) {
+        const ShaderBufferPtr frame = findShaderBuffer(instance, destination);
+        if (!frame || frame->getWidth() != source.getWidth() || frame->getHeight() != source.getHeight()) {
             error.set("different buffer size");
             return -1;
         }
-        copy.draw(*frame.frame, *source.image);
+        copy.draw(frame->getRenderTargetView(), source.getShaderResourceView());
         return 1;
     }
     error.set("invalid buffer type");
     return -1;
 }
 
-// An image file, through the image cache, into the object or a cache entry. Result as copyInto.
+// An image file, through the image cache, into the object or a cache entry. Result as copyInto,
+// and 0 when the image cannot be had.
 int copyImage(LuaInstance& instance, const std::string& destination, const std::string& path, HostError& error)
 {
     if (destination != "object" && !isCacheName(destination)) {
@@ -94,18 +83,16 @@ int copyImage(LuaInstance& instance, const std::string& destination, const std::
     if (!picture) {
         return 0;
     }
-    constexpr int defaultYuvSetting[2] = {0, 0};
     const GpuAccess gpu;
-    std::unique_ptr<Media::ResourceBuffer> image = Cache::makeResourceBuffer(picture, defaultYuvSetting);
-    if (!image || !image->hasTexture()) {
+    if (isCacheName(destination)) {
+        return cacheOf(instance).putImage(destination, *picture)->hasTexture() ? 1 : 0;
+    }
+    constexpr int defaultYuvSetting[2] = {0, 0};
+    auto image = std::make_unique<Media::ResourceBuffer>(*picture, defaultYuvSetting);
+    if (!image->hasTexture()) {
         return 0;
     }
-    if (destination == "object") {
-        instance.setObjectBuffer(std::move(image));
-    } else {
-        const int64_t size = int64_t(image->width) * image->height;
-        cacheOf(instance).put(destination, std::shared_ptr<Media::ResourceBuffer>(std::move(image)), size);
-    }
+    instance.setObjectBuffer(std::move(image));
     return 1;
 }
 
@@ -119,42 +106,31 @@ int copyBuffer(lua_State* state, const LuaFunctions& lua, HostError& error)
     }
     destination = expand(destination, false);
     source = expand(source, true);
+    int copied = 0;
     if (source.rfind("image:", 0) == 0) {
-        const int copied = copyImage(instance, destination, source.substr(6), error);
-        if (copied < 0) {
-            return -1;
+        copied = copyImage(instance, destination, source.substr(6), error);
+    } else if (source == "object" || source == "framebuffer" || isCacheName(source)) {
+        if (const ShaderBufferPtr from = findShaderBuffer(instance, source)) {
+            const GpuAccess gpu;
+            copied = copyInto(instance, destination, source, *from, error);
         }
-        if (copied > 0 && destination == "object") {
+    } else {
+        error.set("invalid buffer type");
+        copied = -1;
+    }
+    if (copied < 0) {
+        return -1;
+    }
+    if (copied > 0) {
+        // A draw target follows a replaced "tempbuffer".
+        if (destination == "tempbuffer" && instance.drawTarget) {
+            instance.drawTarget = cacheOf(instance).findBuffer("tempbuffer");
+        }
+        if (destination == "object") {
             instance.getObjectVariables();
             instance.clearPixelCache();
             instance.setObjectVariables();
         }
-        lua.lua_pushboolean(state, copied);
-        return 1;
-    }
-    if (source != "object" && source != "framebuffer" && !isCacheName(source)) {
-        error.set("invalid buffer type");
-        return -1;
-    }
-    ScriptBuffer from;
-    resolveScriptBuffer(instance, source, from);
-    if (from.empty()) {
-        lua.lua_pushboolean(state, 0);
-        return 1;
-    }
-    const GpuAccess gpu;
-    const int copied = copyInto(instance, destination, from, source == "framebuffer", error);
-    if (copied < 0) {
-        return -1;
-    }
-    // A draw target follows a replaced "tempbuffer".
-    if (destination == "tempbuffer" && instance.drawTarget) {
-        instance.drawTarget = cacheOf(instance).findBuffer("tempbuffer");
-    }
-    if (destination == "object") {
-        instance.getObjectVariables();
-        instance.clearPixelCache();
-        instance.setObjectVariables();
     }
     lua.lua_pushboolean(state, copied);
     return 1;
@@ -182,13 +158,12 @@ int clearBuffer(lua_State* state, const LuaFunctions& lua, HostError& error)
         error.set("invalid buffer type. target");
         return -1;
     }
-    ScriptBuffer buffer;
-    resolveScriptBuffer(instance, name, buffer);
-    if (buffer.empty()) {
+    const ShaderBufferPtr buffer = findShaderBuffer(instance, name);
+    if (!buffer) {
         return 0;
     }
     const GpuAccess gpu;
-    gpu.service.context->clearRenderTarget(buffer.targetView(), color);
+    gpu.service.context->clearRenderTarget(buffer->getRenderTargetView(), color);
     return 0;
 }
 

@@ -16,6 +16,7 @@
 #include "plugin/LuaPackage.h"
 #include "plugin/LuaPixelFunctions.h"
 #include "plugin/LuaRandomFunctions.h"
+#include "plugin/LuaShaderFunctions.h"
 #include "plugin/LuaValueFunctions.h"
 #include "plugin/ScriptModuleCall.h"
 #include "render/ObjectSection.h"
@@ -206,6 +207,7 @@ void registerHostFunctions(const LuaFunctions& lua, lua_State* state)
     lua.luaL_register(state, "obj", audioObjectFunctions);
     lua.luaL_register(state, "obj", anchorObjectFunctions);
     lua.luaL_register(state, "obj", moduleObjectFunctions);
+    lua.luaL_register(state, "obj", shaderObjectFunctions);
     lua.luaL_register(state, "obj", loadObjectFunctions);
     lua.lua_settop(state, 0);
 }

@@ -77,7 +77,7 @@ int setDrawTarget(LuaInstance& instance, lua_State* state, const LuaFunctions& l
         }
         const GpuAccess gpu;
         instance.drawTarget =
-            cache->getBuffer("tempbuffer", static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+            cache->createBuffer("tempbuffer", static_cast<uint32_t>(width), static_cast<uint32_t>(height));
         const float clear[4] = {0, 0, 0, 0};
         instance.drawTarget->clear(clear);
         return 0;

@@ -27,31 +27,33 @@ constexpr int formatRgba8 = 28;
 constexpr int formatBgra8 = 87;
 
 // The straight-alpha bytes of the buffer, rows top to bottom, in the format.
-void readStraight(ScriptBuffer& buffer, int format, void* destination)
+void readStraight(Media::ShaderBufferInstance& buffer, int format, void* destination)
 {
     const GpuAccess gpu;
     Media::RenderBuffer straight(format, Media::SampleDesc{});
-    straight.createTexture2D(buffer.width, buffer.height);
+    straight.createTexture2D(buffer.getWidth(), buffer.getHeight());
     Resource::ResourceService::Get()
         .shaders.general(Resource::ShaderList::Unpremultiply)
-        .draw(straight, buffer.shaderView(), nullptr);
+        .draw(straight, buffer.getShaderResourceView(), nullptr);
     straight.copyToRGBA(destination);
 }
 
 // The held copy of the get source, read back when it is not the one of this buffer and size.
-bool pixelCopyOf(LuaInstance& instance, ScriptBuffer& buffer)
+bool pixelCopyOf(LuaInstance& instance, Media::ShaderBufferInstance* buffer)
 {
-    if (buffer.empty()) {
+    if (buffer == nullptr) {
         return false;
     }
-    if (instance.pixelCopySource != buffer.identity() || instance.pixelCopyWidth != buffer.width ||
-        instance.pixelCopyHeight != buffer.height) {
+    const uint32_t width = buffer->getWidth();
+    const uint32_t height = buffer->getHeight();
+    if (instance.pixelCopySource != buffer->getBuffer() || instance.pixelCopyWidth != width ||
+        instance.pixelCopyHeight != height) {
         instance.clearPixelCache();
-        instance.pixelCopy.resize(size_t(buffer.width) * buffer.height * 4);
-        readStraight(buffer, formatRgba8, instance.pixelCopy.data());
-        instance.pixelCopySource = buffer.identity();
-        instance.pixelCopyWidth = buffer.width;
-        instance.pixelCopyHeight = buffer.height;
+        instance.pixelCopy.resize(size_t(width) * height * 4);
+        readStraight(*buffer, formatRgba8, instance.pixelCopy.data());
+        instance.pixelCopySource = buffer->getBuffer();
+        instance.pixelCopyWidth = width;
+        instance.pixelCopyHeight = height;
     }
     return true;
 }
@@ -93,17 +95,17 @@ int pixelOption(lua_State* state, const LuaFunctions& lua, HostError& error)
     return 0;
 }
 
-int pushSize(lua_State* state, const LuaFunctions& lua, const ScriptBuffer& buffer)
+int pushSize(lua_State* state, const LuaFunctions& lua, const ShaderBufferPtr& buffer)
 {
-    lua.lua_pushinteger(state, buffer.width);
-    lua.lua_pushinteger(state, buffer.height);
+    lua.lua_pushinteger(state, buffer ? buffer->getWidth() : 0);
+    lua.lua_pushinteger(state, buffer ? buffer->getHeight() : 0);
     return 2;
 }
 
 int getPixel(lua_State* state, const LuaFunctions& lua, HostError& error)
 {
     LuaInstance& instance = currentLuaInstance();
-    ScriptBuffer buffer = scriptBuffer(instance, instance.getSource);
+    ShaderBufferPtr buffer = pixelBuffer(instance, instance.getSource);
     if (lua.lua_gettop(state) == 0) {
         return pushSize(state, lua, buffer);
     }
@@ -116,12 +118,13 @@ int getPixel(lua_State* state, const LuaFunctions& lua, HostError& error)
     const int type = lua.lua_gettop(state) >= 3 && lua.lua_type(state, 3) == luaTypeString
                          ? colorType(lua.lua_tolstring(state, 3, nullptr))
                          : instance.pixelType;
-    if (!pixelCopyOf(instance, buffer)) {
+    if (!pixelCopyOf(instance, buffer.get())) {
         return 0;
     }
-    const size_t column = static_cast<size_t>(std::clamp<long long>(x, 0, buffer.width - 1));
-    const size_t row = static_cast<size_t>(std::clamp<long long>(y, 0, buffer.height - 1));
-    const uint8_t* p = instance.pixelCopy.data() + (row * buffer.width + column) * 4;
+    const uint32_t width = buffer->getWidth();
+    const size_t column = static_cast<size_t>(std::clamp<long long>(x, 0, width - 1));
+    const size_t row = static_cast<size_t>(std::clamp<long long>(y, 0, buffer->getHeight() - 1));
+    const uint8_t* p = instance.pixelCopy.data() + (row * width + column) * 4;
     if (type == 1) {
         for (int k = 0; k < 4; ++k) {
             lua.lua_pushinteger(state, p[k]);
@@ -187,14 +190,14 @@ int clampCoordinate(long long value)
 }
 
 void dispatchPixel(Media::Direct3DService& service, Resource::ShaderList::Compute shader, const void* constants,
-                   ScriptBuffer& target, ScriptBuffer* source)
+                   Media::ShaderBufferInstance& target, Media::ShaderBufferInstance* source)
 {
     std::unique_ptr<Gpu::Buffer> buffer;
     Media::ConstantBufferCommon::create(buffer, constants, 32);
     service.context->setConstantBuffer(Gpu::ShaderStage::Compute, 0, buffer.get());
-    service.setComputeUnorderedAccessView(0, target.accessView());
+    service.setComputeUnorderedAccessView(0, target.getUnorderedAccessView());
     if (source != nullptr) {
-        service.setComputeUnorderedAccessView(1, source->accessView());
+        service.setComputeUnorderedAccessView(1, source->getUnorderedAccessView());
     }
     Resource::ResourceService::Get().shaders.compute(shader).dispatch(1, 1, 1);
     if (source != nullptr) {
@@ -206,7 +209,7 @@ void dispatchPixel(Media::Direct3DService& service, Resource::ShaderList::Comput
 int putPixel(lua_State* state, const LuaFunctions& lua, HostError& error)
 {
     LuaInstance& instance = currentLuaInstance();
-    ScriptBuffer target = scriptBuffer(instance, instance.putTarget);
+    ShaderBufferPtr target = pixelBuffer(instance, instance.putTarget);
     if (lua.lua_gettop(state) == 0) {
         return pushSize(state, lua, target);
     }
@@ -217,7 +220,7 @@ int putPixel(lua_State* state, const LuaFunctions& lua, HostError& error)
         !readColor(state, lua, instance.pixelType, color, error)) {
         return -1;
     }
-    if (target.empty()) {
+    if (!target) {
         return 0;
     }
     struct {
@@ -230,7 +233,7 @@ int putPixel(lua_State* state, const LuaFunctions& lua, HostError& error)
                    instance.pixelBlend,
                    0};
     const GpuAccess gpu;
-    dispatchPixel(gpu.service, Resource::ShaderList::PutPixel, &constants, target, nullptr);
+    dispatchPixel(gpu.service, Resource::ShaderList::PutPixel, &constants, *target, nullptr);
     return 0;
 }
 
@@ -243,9 +246,9 @@ int copyPixel(lua_State* state, const LuaFunctions& lua, HostError& error)
             return -1;
         }
     }
-    ScriptBuffer target = scriptBuffer(instance, instance.putTarget);
-    ScriptBuffer source = scriptBuffer(instance, instance.getSource);
-    if (target.empty() || source.empty()) {
+    ShaderBufferPtr target = pixelBuffer(instance, instance.putTarget);
+    ShaderBufferPtr source = pixelBuffer(instance, instance.getSource);
+    if (!target || !source) {
         return 0;
     }
     struct {
@@ -260,7 +263,7 @@ int copyPixel(lua_State* state, const LuaFunctions& lua, HostError& error)
     const GpuAccess gpu;
     const bool same = instance.putTarget == instance.getSource;
     dispatchPixel(gpu.service, same ? Resource::ShaderList::CopyPixel : Resource::ShaderList::CopyPixelBetween,
-                  &constants, target, same ? nullptr : &source);
+                  &constants, *target, same ? nullptr : source.get());
     return 0;
 }
 
@@ -280,12 +283,9 @@ bool blockFormat(LuaInstance& instance, lua_State* state, const LuaFunctions& lu
     return false;
 }
 
-// What getpixeldata reads, decided before the block is made in the Lua state.
-// Plain data: it lives in a frame that a Lua error may leave. The cache keeps a named buffer
-// alive between the two parts, as nothing runs in between but the block's allocation.
+// What getpixeldata reads, decided before the block is made in the Lua state. Plain data: it
+// lives in a frame that a Lua error may leave.
 struct BlockRequest {
-    Media::ResourceBuffer* image;
-    Media::RenderBuffer* frame;
     uint32_t width;
     uint32_t height;
     int format;
@@ -299,22 +299,25 @@ int prepareBlock(lua_State* state, const LuaFunctions& lua, BlockRequest& reques
     if (!readString(state, lua, 1, name, error)) {
         return -1;
     }
-    ScriptBuffer buffer;
-    request.none = !resolveScriptBuffer(instance, name, buffer) || buffer.empty() ||
-                   !blockFormat(instance, state, lua, 2, request.format);
-    request.image = buffer.image;
-    request.frame = buffer.frame;
-    request.width = buffer.width;
-    request.height = buffer.height;
+    const ShaderBufferPtr buffer = createShaderBuffer(instance, name.c_str());
+    request.none = !buffer || !blockFormat(instance, state, lua, 2, request.format);
+    if (!request.none) {
+        request.width = buffer->getWidth();
+        request.height = buffer->getHeight();
+    }
     return 0;
 }
 
-// The buffer stays as prepareBlock found it: making the block runs no script code.
-int fillBlock(void* block, const BlockRequest& request)
+// Making the block may have run finalizers of the script, which may have dropped or replaced the
+// buffer: it is looked up again by its name, still at argument 1. Result 0 when it went.
+int fillBlock(lua_State* state, const LuaFunctions& lua, void* block, const BlockRequest& request)
 {
-    ScriptBuffer buffer{request.image, request.frame, request.width, request.height, nullptr};
-    readStraight(buffer, request.format, block);
-    return 0;
+    const ShaderBufferPtr buffer = findShaderBuffer(currentLuaInstance(), lua.lua_tolstring(state, 1, nullptr));
+    if (!buffer || buffer->getWidth() != request.width || buffer->getHeight() != request.height) {
+        return 0;
+    }
+    readStraight(*buffer, request.format, block);
+    return 1;
 }
 
 template <class Work> int runWork(Work work, HostError& error) noexcept
@@ -343,8 +346,12 @@ int getPixelData(lua_State* state)
         return 0;
     }
     void* block = lua.lua_newuserdata(state, size_t(request.width) * request.height * 4);
-    if (runWork([&] { return fillBlock(block, request); }, error) < 0) {
+    const int filled = runWork([&] { return fillBlock(state, lua, block, request); }, error);
+    if (filled < 0) {
         return lua.luaL_error(state, "%s", error.text);
+    }
+    if (filled == 0) {
+        return 0;
     }
     lua.lua_pushinteger(state, request.width);
     lua.lua_pushinteger(state, request.height);
@@ -388,36 +395,20 @@ int putPixelData(lua_State* state, const LuaFunctions& lua, HostError& error)
     const auto w = static_cast<uint32_t>(width);
     const auto h = static_cast<uint32_t>(height);
     const GpuAccess gpu;
+    const ShaderBufferPtr target = createPutBuffer(instance, name, w, h);
+    if (!target) {
+        return 0;
+    }
     auto source = std::make_unique<Media::ResourceBuffer>();
     source->copyFromRGBA(format, data, w, h);
-    Media::PixelShader& premultiply =
-        Resource::ResourceService::Get().shaders.general(Resource::ShaderList::Premultiply);
-    if (name == "framebuffer") {
-        ScriptBuffer frame = scriptBuffer(instance, 1);
-        if (frame.width != w || frame.height != h) {
-            System::Log::script(instance.scriptName, "different buffer size");
-            return 0;
-        }
-        premultiply.draw(*frame.frame, *source);
-        return 0;
+    Resource::ResourceService::Get()
+        .shaders.general(Resource::ShaderList::Premultiply)
+        .draw(target->getRenderTargetView(), source->createShaderResourceView());
+    if (name == "object") {
+        instance.getObjectVariables();
+        instance.clearPixelCache();
+        instance.setObjectVariables();
     }
-    if (isCacheName(name)) {
-        Render::ResourceCache* cache = instance.getRenderVideoTarget().resourceCache;
-        if (cache != nullptr) {
-            premultiply.draw(*cache->getBuffer(name, w, h), *source, nullptr);
-        }
-        return 0;
-    }
-    if (name != "object") {
-        System::Log::scriptW(instance.scriptName, L"invalid buffer type. name=%s", System::utf8ToWide(name).c_str());
-        return 0;
-    }
-    auto image = Media::ResourceBuffer::create(w, h, gpu.service.pixelFormat);
-    premultiply.draw(*image, *source, nullptr);
-    instance.getObjectVariables();
-    instance.setObjectBuffer(std::move(image));
-    instance.clearPixelCache();
-    instance.setObjectVariables();
     return 0;
 }
 

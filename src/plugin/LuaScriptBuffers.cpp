@@ -26,26 +26,6 @@ GpuAccess::GpuAccess() : service(Media::Direct3DService::Get())
     }
 }
 
-const void* ScriptBuffer::identity() const
-{
-    return image ? static_cast<const void*>(image) : frame;
-}
-
-Gpu::Texture& ScriptBuffer::shaderView()
-{
-    return image ? image->createShaderResourceView() : frame->createShaderResourceView();
-}
-
-Gpu::Texture& ScriptBuffer::accessView()
-{
-    return image ? image->createUnorderedAccessView() : frame->createUnorderedAccessView();
-}
-
-Gpu::Texture& ScriptBuffer::targetView()
-{
-    return image ? image->createRenderTargetView() : frame->createRenderTargetView();
-}
-
 std::wstring resolveScriptPath(const LuaInstance& instance, const std::string& path)
 {
     const std::wstring wide = System::utf8ToWide(path);
@@ -60,41 +40,86 @@ bool isCacheName(const std::string& name)
     return name == "tempbuffer" || name.rfind("cache:", 0) == 0;
 }
 
-ScriptBuffer scriptBuffer(LuaInstance& instance, int which)
+namespace {
+
+Render::ResourceCache* cacheOf(LuaInstance& instance)
 {
-    ScriptBuffer buffer;
-    if (which == 1) {
+    return instance.getRenderVideoTarget().resourceCache;
+}
+
+void logInvalidName(LuaInstance& instance, const char* name)
+{
+    System::Log::scriptW(instance.scriptName, L"invalid buffer type. name=%s",
+                         System::utf8ToWide(name != nullptr ? name : "unknown").c_str());
+}
+
+} // namespace
+
+ShaderBufferPtr findShaderBuffer(LuaInstance& instance, const std::string& name)
+{
+    if (name == "object") {
+        Media::ResourceBuffer* image = instance.getObjectBuffer();
+        if (image != nullptr && image->hasTexture()) {
+            return std::make_unique<Media::ShaderResourceBuffer>(*image);
+        }
+    } else if (name == "framebuffer") {
         Media::RenderBuffer* frame = instance.getRenderVideoTarget().view.target;
         if (frame != nullptr && frame->hasTexture()) {
-            buffer = {nullptr, frame, frame->width, frame->height, nullptr};
+            return std::make_unique<Media::ShaderRenderBuffer>(*frame);
         }
-    } else if (Media::ResourceBuffer* image = instance.getObjectBuffer(); image != nullptr && image->hasTexture()) {
-        buffer = {image, nullptr, image->width, image->height, nullptr};
+    } else if (isCacheName(name)) {
+        Render::ResourceCache* cache = cacheOf(instance);
+        auto entry = cache != nullptr ? cache->findBuffer(name) : nullptr;
+        if (entry && entry->hasTexture()) {
+            return std::make_unique<Media::ShaderResourceBuffer>(std::move(entry));
+        }
+    }
+    return nullptr;
+}
+
+ShaderBufferPtr createShaderBuffer(LuaInstance& instance, const char* name)
+{
+    ShaderBufferPtr buffer = name != nullptr ? findShaderBuffer(instance, name) : nullptr;
+    if (!buffer) {
+        logInvalidName(instance, name);
     }
     return buffer;
 }
 
-bool resolveScriptBuffer(LuaInstance& instance, const std::string& name, ScriptBuffer& buffer)
+ShaderBufferPtr pixelBuffer(LuaInstance& instance, int which)
 {
-    buffer = {};
-    if (name == "object") {
-        buffer = scriptBuffer(instance, 0);
-        return true;
-    }
+    return findShaderBuffer(instance, which == 1 ? "framebuffer" : "object");
+}
+
+ShaderBufferPtr createPutBuffer(LuaInstance& instance, const std::string& name, uint32_t width, uint32_t height)
+{
+    const auto sized = [&](const ShaderBufferPtr& buffer) {
+        return buffer && buffer->getWidth() == width && buffer->getHeight() == height;
+    };
     if (name == "framebuffer") {
-        buffer = scriptBuffer(instance, 1);
-        return true;
+        ShaderBufferPtr frame = findShaderBuffer(instance, name);
+        if (!sized(frame)) {
+            System::Log::script(instance.scriptName, "different buffer size");
+            return nullptr;
+        }
+        return frame;
+    }
+    if (name == "object") {
+        if (ShaderBufferPtr image = findShaderBuffer(instance, name); sized(image)) {
+            return image;
+        }
+        instance.setObjectBuffer(std::make_unique<Media::ResourceBuffer>(width, height));
+        return findShaderBuffer(instance, name);
     }
     if (isCacheName(name)) {
-        Render::ResourceCache* cache = instance.getRenderVideoTarget().resourceCache;
-        const auto entry = cache != nullptr ? cache->findBuffer(name) : nullptr;
-        if (entry && entry->hasTexture()) {
-            buffer = {entry.get(), nullptr, entry->width, entry->height, entry};
+        Render::ResourceCache* cache = cacheOf(instance);
+        if (cache == nullptr) {
+            return nullptr;
         }
-        return true;
+        return std::make_unique<Media::ShaderResourceBuffer>(cache->createBuffer(name, width, height));
     }
-    System::Log::scriptW(instance.scriptName, L"invalid buffer type. name=%s", System::utf8ToWide(name).c_str());
-    return false;
+    logInvalidName(instance, name.c_str());
+    return nullptr;
 }
 
 } // namespace Plugin

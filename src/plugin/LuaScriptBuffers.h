@@ -1,19 +1,12 @@
 #pragma once
 
 #include "media/Direct3DService.h"
+#include "media/ShaderBufferInstance.h"
 
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
-
-namespace Gpu {
-class Texture;
-}
-namespace Media {
-class RenderBuffer;
-class ResourceBuffer;
-} // namespace Media
 
 namespace Plugin {
 
@@ -32,33 +25,23 @@ private:
     std::unique_lock<Gpu::OwnedMutex> lock_;
 };
 
-// A GPU image a script names: the object image, a cache entry or the frame. Empty when the
-// buffer is missing or has no pixels. Cache entries stay alive in the render's cache for the
-// script call that resolved them, and longer through the holder.
-struct ScriptBuffer {
-    Media::ResourceBuffer* image = nullptr;
-    Media::RenderBuffer* frame = nullptr;
-    uint32_t width = 0;
-    uint32_t height = 0;
-    // Keeps a cache entry alive while the cache may drop it.
-    std::shared_ptr<Media::ResourceBuffer> holder;
-
-    const void* identity() const;
-    bool empty() const { return width == 0 || height == 0; }
-    Gpu::Texture& shaderView();
-    Gpu::Texture& accessView();
-    Gpu::Texture& targetView();
-};
-
 // A path a script names: UTF-8, and relative to the script's folder unless it holds ":\".
 std::wstring resolveScriptPath(const LuaInstance& instance, const std::string& path);
 
 // Names of the render's temporary image cache: "tempbuffer" and "cache:" + any text.
 bool isCacheName(const std::string& name);
-// 0 the object image, 1 the frame.
-ScriptBuffer scriptBuffer(LuaInstance& instance, int which);
-// "object", "framebuffer", or a cache name; false (with the log line "invalid buffer type.
-// name=%s") for any other name. A missing buffer resolves to an empty one.
-bool resolveScriptBuffer(LuaInstance& instance, const std::string& name, ScriptBuffer& buffer);
+
+using ShaderBufferPtr = std::unique_ptr<Media::ShaderBufferInstance>;
+
+// "object", "framebuffer" or a cache name, over its image; empty for any other name and for a
+// missing image or one without pixels. Nothing is logged.
+ShaderBufferPtr findShaderBuffer(LuaInstance& instance, const std::string& name);
+// The same, logging "invalid buffer type. name=%s" (with "unknown" for no name) when empty.
+ShaderBufferPtr createShaderBuffer(LuaInstance& instance, const char* name);
+// The pixel functions' source or target: 0 the object image, 1 the frame.
+ShaderBufferPtr pixelBuffer(LuaInstance& instance, int which);
+// The destination of a width x height pixel block: the object image and cache entries are made
+// that size when they are not; the frame must have it ("different buffer size" is logged).
+ShaderBufferPtr createPutBuffer(LuaInstance& instance, const std::string& name, uint32_t width, uint32_t height);
 
 } // namespace Plugin

@@ -12,6 +12,15 @@ namespace {
 
 constexpr const char* blockPlace = "Render::RenderAudioWorker::createSceneAudioBlock";
 
+// Sets the buffer's event when the last task holding it is run or destroyed.
+struct DoneSignal {
+    explicit DoneSignal(std::shared_ptr<RenderAudioWorker::RenderingBuffer> buffer) : buffer(std::move(buffer)) {}
+    ~DoneSignal() { buffer->done.set(); }
+    DoneSignal(const DoneSignal&) = delete;
+    DoneSignal& operator=(const DoneSignal&) = delete;
+    std::shared_ptr<RenderAudioWorker::RenderingBuffer> buffer;
+};
+
 } // namespace
 
 void RenderAudioWorker::RenderingBuffer::wait() const
@@ -74,8 +83,9 @@ std::shared_ptr<RenderAudioWorker::RenderingBuffer> RenderAudioWorker::requestPr
     } catch (const std::exception& error) {
         System::Log::error("Render::RenderAudioWorker::requestPreInputAudio", "%s", error.what());
     }
-    // Signalled on every way, so that no reader waits for ever.
-    objectWorker_.addTask(0, [buffer] { buffer->done.set(); });
+    // Signalled once the object tasks ran, and also when the worker drops the task unrun because
+    // it stopped: the reader never waits for ever.
+    objectWorker_.addTask(0, [signal = std::make_shared<DoneSignal>(buffer)] {});
     return buffer;
 }
 

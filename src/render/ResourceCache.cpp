@@ -35,18 +35,18 @@ ResourceCache::ImagePtr ResourceCache::findBuffer(const std::string& name)
     return found->second->image;
 }
 
-ResourceCache::ImagePtr ResourceCache::getBuffer(const std::string& name, uint32_t width, uint32_t height)
+ResourceCache::ImagePtr ResourceCache::createBuffer(const std::string& name, uint32_t width, uint32_t height)
 {
     ImagePtr image = findBuffer(name);
     if (!image || image->width != std::min(width, Media::ResourceBuffer::maxSize) ||
         image->height != std::min(height, Media::ResourceBuffer::maxSize)) {
         image = std::make_shared<Media::ResourceBuffer>(width, height);
     }
-    put(name, image, static_cast<int64_t>(width) * height);
+    putBuffer(name, image, static_cast<int64_t>(image->width) * image->height);
     return image;
 }
 
-void ResourceCache::put(const std::string& name, ImagePtr image, int64_t size)
+void ResourceCache::putBuffer(const std::string& name, ImagePtr image, int64_t size)
 {
     if (const auto found = index_.find(name); found != index_.end()) {
         remove(found->second);
@@ -55,6 +55,14 @@ void ResourceCache::put(const std::string& name, ImagePtr image, int64_t size)
     index_.emplace(name, entries_.begin());
     total_ += size;
     shrink();
+}
+
+ResourceCache::ImagePtr ResourceCache::putImage(const std::string& name, const Media::ImageBuffer& image)
+{
+    constexpr int defaultYuvSetting[2] = {0, 0};
+    auto buffer = std::make_shared<Media::ResourceBuffer>(image, defaultYuvSetting);
+    putBuffer(name, buffer, static_cast<int64_t>(buffer->width) * buffer->height);
+    return buffer;
 }
 
 ResourceCache::ImagePtr ResourceCache::findMaskBuffer(const std::wstring& starName)

@@ -7,8 +7,9 @@
 #include <unordered_map>
 
 namespace Media {
+class ImageBuffer;
 class ResourceBuffer;
-}
+} // namespace Media
 
 namespace Render {
 
@@ -26,10 +27,15 @@ public:
 
     // Empty when there is no such name; a hit becomes the most recently used.
     ImagePtr findBuffer(const std::string& name);
-    // The named image, made anew in the pixel format when absent or of another size.
-    ImagePtr getBuffer(const std::string& name, uint32_t width, uint32_t height);
+    // The named image, made anew in the pixel format when absent or of another size (sizes past
+    // the largest texture are clamped); a found image keeps its pixels. It becomes the most
+    // recently used, and is returned even when it is too large to be kept.
+    ImagePtr createBuffer(const std::string& name, uint32_t width, uint32_t height);
     // Replaces any entry of the name; size counts pixels.
-    void put(const std::string& name, ImagePtr image, int64_t size);
+    void putBuffer(const std::string& name, ImagePtr image, int64_t size);
+    // The picture uploaded in the pixel format (converted with the default YUV setting), entered
+    // by its pixel count and returned.
+    ImagePtr putImage(const std::string& name, const Media::ImageBuffer& image);
     // A mask item's "*name": the wide name after the star, looked up as UTF-8.
     ImagePtr findMaskBuffer(const std::wstring& starName);
 
@@ -47,6 +53,7 @@ private:
         size_t operator()(const std::string& name) const;
     };
 
+    // Drops the least recently used entries until the total is within the limit.
     void shrink();
     void remove(std::list<Entry>::iterator entry);
 

@@ -7,6 +7,7 @@
 #include "effect/ImageLoad.h"
 #include "effect/MovieLoad.h"
 #include "effect/SceneInputs.h"
+#include "effect/WaveImageInput.h"
 #include "menu/EditMenu.h"
 #include "plugin/InputService.h"
 #include "support/FakeMedia.h"
@@ -109,7 +110,6 @@ TEST_F(MediaInputEditTest, ASpeedChangeFitsTheLengthInOneUndoStep)
         if (c.changed && c.length != 30) {
             undo().undo();
             EXPECT_EQ(length(), 30);
-            history().steps.clear();
             history().undoneCount = 0;
         }
     }
@@ -176,6 +176,55 @@ TEST_F(MediaInputEditTest, TheYuvMenuSetsTheFocusedMoviesValueInOneUndoStep)
     scene().editState.focusObject.reset();
     EXPECT_FALSE(movie->setYuvColorSpace(1));
     EXPECT_EQ(movie->getYuvItem().space, 0);
+}
+
+TEST_F(MediaInputEditTest, AWaveformPresetSetsItsSixItemsInOneUndoStep)
+{
+    auto wave = std::make_shared<Effect::WaveImageInput>();
+    object = scene().addObject(6, 0, 29);
+    object->effects.push_back(wave);
+    scene().updateLayerObjects();
+    scene().editState.focusObject = object;
+    {
+        Window::PopupMenu menu;
+        wave->buildPresetMenu(menu);
+        ASSERT_EQ(::GetMenuItemCount(menu.getHandle()), 5);
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(WindowTest::itemText(menu.getHandle(), i), L"Type" + std::to_wstring(i + 1));
+        }
+    }
+    // Values no preset has, so that every item is seen to change and to come back.
+    const auto values = [&wave] {
+        return std::vector<int>{wave->resolutionX.value, wave->resolutionY.value, wave->spaceX.value,
+                                wave->spaceY.value,      wave->spectrum.value,    wave->mirror.value};
+    };
+    wave->resolutionX.value = 7;
+    wave->resolutionY.value = 9;
+    wave->spaceX.value = 3;
+    wave->spaceY.value = 4;
+    wave->spectrum.value = true;
+    wave->mirror.value = true;
+    const std::vector<int> before = values();
+    const std::vector<std::vector<int>> expected = {{0, 0, 0, 0, 0, 0},
+                                                    {200, 100, 50, 50, 0, 0},
+                                                    {32, 40, 25, 25, 1, 0},
+                                                    {0, 0, 0, 0, 1, 0},
+                                                    {40, 40, 80, 0, 1, 1}};
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        const std::wstring label = L"Type" + std::to_wstring(i + 1);
+        Window::PopupMenu::setChooser([&label](HMENU menu) { return WindowTest::findCommand(menu, label); });
+        wave->showPresetMenu();
+        Window::PopupMenu::setChooser({});
+        EXPECT_EQ(values(), expected[i]);
+        EXPECT_EQ(history().steps.size(), 1u);
+        undo().undo();
+        EXPECT_EQ(values(), before);
+    }
+    // Another object's waveform is left alone.
+    scene().editState.focusObject.reset();
+    EXPECT_FALSE(wave->applyPreset(Effect::BuiltinTables::waveformPresets[1]));
+    EXPECT_EQ(values(), before);
 }
 
 TEST_F(MediaInputEditTest, AYc48SourceGreysTheRangeMenu)

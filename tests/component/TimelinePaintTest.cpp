@@ -2,9 +2,14 @@
 
 #include "../control/ControlFixture.h"
 #include "edit/Layer.h"
+#include "effect/MovieLoad.h"
 #include "media/WaveformBuffer.h"
+#include "plugin/InputService.h"
 #include "render/ObjectSection.h"
+#include "render/RenderContext.h"
 #include "render/RenderVideoWorker.h"
+#include "support/FakeMedia.h"
+#include "system/Singleton.h"
 
 #include <cstdlib>
 
@@ -160,7 +165,10 @@ public:
         }
     }
     std::shared_ptr<::Media::WaveformBuffer> getWaveform() const override { return wave_; }
-    double getWaveformPosition(const Render::ObjectSection& section) const override { return section.ratio * 99.0; }
+    float getWaveformPosition(const Render::RenderContext& context) const override
+    {
+        return static_cast<float>(context.section.ratio * 99.0);
+    }
 
 private:
     std::shared_ptr<::Media::WaveformBuffer> wave_;
@@ -182,6 +190,65 @@ TEST_F(TimelinePaintTest, AnAudioObjectShowsItsWaveformInsteadOfItsName)
     EXPECT_TRUE(closeTo(pixel(shot, 620, top + 11), wave, 12)) << std::hex << pixel(shot, 620, top + 11);
     EXPECT_FALSE(closeTo(pixel(shot, 680, top + 11), wave, 12)) << std::hex << pixel(shot, 680, top + 11);
     EXPECT_TRUE(closeTo(pixel(shot, 680, top + h - (128 * (h - 6)) / 256), wave, 12));
+}
+
+// A sound file of the fake reader (2.5 s) whose waveform is loud for its first second and quiet
+// after: the real play position of "音声ファイル" picks the points.
+class PlayedWave : public Effect::AudioLoad {
+public:
+    PlayedWave() : wave_(std::make_shared<::Media::WaveformBuffer>(3))
+    {
+        auto* points = static_cast<uint8_t*>(wave_->data.data());
+        for (int i = 0; i < wave_->pointCount; ++i) {
+            const int swing = i < 128 ? 100 : 20;
+            points[i * 2] = static_cast<uint8_t>(128 - swing);
+            points[i * 2 + 1] = static_cast<uint8_t>(128 + swing);
+        }
+        items[2]->setFilePath(L"C:\\tone.fake");
+    }
+    std::shared_ptr<::Media::WaveformBuffer> getWaveform() const override { return wave_; }
+
+private:
+    std::shared_ptr<::Media::WaveformBuffer> wave_;
+};
+
+TEST_F(TimelinePaintTest, AMediaObjectsWaveformFollowsItsPlayPosition)
+{
+    FakeMedia media;
+    System::SingletonHolder<Plugin::InputService> input;
+    System::Singleton<Plugin::InputService>::instance->registerPlugin(std::make_shared<FakeInputReader>(media));
+    System::Singleton<Plugin::InputService>::instance->updateExtTypeList();
+    const auto sound = add(EditTest::audioInputName, 12, 600, 699);
+    auto played = std::make_shared<PlayedWave>();
+    ASSERT_TRUE(played->updateMediaInfo());
+    sound->effects.front() = played;
+    timeline().settings.hideObjectNameWaveform = 1;
+    const int top = rowTop(12);
+    const int h = timeline().layerHeight;
+    const uint32_t wave = styleColor("ObjectWaveform");
+    struct Case {
+        double start;
+        // Whether frame 615 (0.5 s into the object at 30 fps) shows the loud part, and whether the
+        // middle line is drawn at frame 650 (1.67 s) and 690 (3 s).
+        bool loudAt615;
+        bool drawnAt650;
+        bool drawnAt690;
+    };
+    // From 0 s the first second is loud; from 1 s the object starts in the quiet part. Past the
+    // file's end (2.5 s of media) nothing is drawn.
+    const Case cases[] = {{0.0, true, true, false}, {1.0, false, false, false}, {0.0, true, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        played->items[0]->to<Effect::EffectItemNumber>().setValue(c.start, 0);
+        timeline().refreshView(-1);
+        const auto shot = picture();
+        const int middle = top + h - (128 * (h - 6)) / 256;
+        EXPECT_EQ(closeTo(pixel(shot, 615, top + 11), wave, 12), c.loudAt615) << std::hex << pixel(shot, 615, top + 11);
+        EXPECT_TRUE(closeTo(pixel(shot, 615, middle), wave, 12));
+        EXPECT_EQ(closeTo(pixel(shot, 650, middle), wave, 12), c.drawnAt650);
+        EXPECT_FALSE(closeTo(pixel(shot, 650, top + 11), wave, 12));
+        EXPECT_EQ(closeTo(pixel(shot, 690, middle), wave, 12), c.drawnAt690);
+    }
 }
 
 } // namespace

@@ -109,8 +109,7 @@ TEST_F(MaskSourceTest, ANamedBufferOfTheRenderIsCopied)
     Render::ResourceCache buffers(1 << 20);
     auto picture = Media::ImageBuffer::create(DXGI_FORMAT_B8G8R8A8_UNORM, 4, 2);
     std::memset(picture->pixels.data(), 150, picture->pixels.size());
-    const int yuv[2] = {0, 0};
-    buffers.put("マスク", std::make_shared<Media::ResourceBuffer>(*picture, yuv), 8);
+    buffers.putImage("マスク", *picture);
     item.setFilePath(L"*マスク");
 
     EXPECT_EQ(item.getMaskImage(context, 100, 100), nullptr); // no render cache in this context

@@ -232,6 +232,54 @@ TEST_F(ScriptEffectRenderTest, DrawPolyDrawsCornersVertexTablesAndQuadTables)
     EXPECT_THAT(warnings[5], HasSubstr("number expected"));
 }
 
+TEST_F(ScriptEffectRenderTest, CornerUvsAreClampedToTheImageAndQuadUvsAreNot)
+{
+    // With the clipping sampler, texture coordinates past the 4 x 4 image read transparency. The
+    // corner form clamps 0..8 to the image, so the whole 12 x 12 polygon is red; the quad table
+    // keeps them, so only its top-left quarter is.
+    auto script = animation("obj.setoption('sampler', 'clip') "
+                            "obj.drawpoly(-6, -6, 0, 6, -6, 0, 6, 6, 0, -6, 6, 0, 0, 0, 8, 0, 8, 8, 0, 8)");
+    object_->effects.push_back(script);
+    expectSquare(render(0), 0, 0, 3, 1.0f, "corner UVs");
+    script->getCommonResource()->text =
+        "obj.setoption('sampler', 'clip') obj.drawpoly({{-6,-6,0, 6,-6,0, 6,6,0, -6,6,0, 0,0, 8,0, 8,8, 0,8}})";
+    expectSquare(render(0), -3, -3, 1.5, 1.0f, "quad UVs");
+}
+
+TEST_F(ScriptEffectRenderTest, ATwoHundredByHundredTemporaryBufferIsDrawnAndComesBackIntoTheFrame)
+{
+    // The square goes 5 right and 3 down of the buffer's centre; the buffer then becomes the
+    // object and is drawn at the frame's centre, so the square lands 5 right and 3 down of it.
+    auto script = animation("obj.setoption('drawtarget', 'tmp', 200, 100) obj.draw(5, 3) "
+                            "obj.copybuffer('obj', 'tmp') debug_print(obj.w .. 'x' .. obj.h) "
+                            "obj.setoption('drawtarget', 'frm') obj.draw()");
+    object_->effects.push_back(script);
+    Support::LogCapture log;
+    expectSquare(render(0), 5, 3, 1, 1.0f, "back in the frame");
+    EXPECT_THAT(log.of("SCRIPT"), ::testing::ElementsAre("animation|200x100"));
+    EXPECT_TRUE(log.of("WARN").empty());
+    const auto entry = cache_.findBuffer("tempbuffer");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->width, 200u);
+    EXPECT_EQ(entry->height, 100u);
+}
+
+TEST_F(ScriptEffectRenderTest, TheDrawTargetFollowsAReplacedTemporaryBuffer)
+{
+    // The copy of the frame replaces the 200 x 100 entry; the draw must go into the new one.
+    auto script = animation("obj.setoption('drawtarget', 'tmp', 200, 100) obj.copybuffer('tmp', 'frm') "
+                            "obj.draw(5, 3) obj.setoption('draw_state', true)");
+    object_->effects.push_back(script);
+    expectSquare(render(0), 0, 0, 1, 0.0f, "the frame is left alone");
+    const auto entry = cache_.findBuffer("tempbuffer");
+    ASSERT_NE(entry, nullptr);
+    ASSERT_EQ(entry->width, width);
+    expectSquare(readHalfPixels(service(), *entry->getTexture()), 5, 3, 1, 1.0f, "drawn into the new entry");
+    // Without a draw target the copy makes none: the draw goes into the frame.
+    script->getCommonResource()->text = "obj.copybuffer('tmp', 'frm') obj.draw(5, 3)";
+    expectSquare(render(0), 5, 3, 1, 1.0f, "no draw target");
+}
+
 TEST_F(ScriptEffectRenderTest, ObjEffectRunsTheFollowingFiltersOrANamedOne)
 {
     auto first = animation("obj.effect() debug_print(tostring(obj.alpha))");

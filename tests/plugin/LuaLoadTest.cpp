@@ -295,7 +295,7 @@ TEST_P(LuaLoadTest, TheTemporaryBufferOrARegionOfItBecomesTheObject)
 {
     EXPECT_THAT(outcome("obj.load('tempbuffer')"), HasSubstr("tempbuffer not exist"));
     const std::vector<Pixel> frame = framePixels();
-    cache_.put("tempbuffer", makeHalfBuffer(4, 4, frame), 16);
+    cache_.putBuffer("tempbuffer", makeHalfBuffer(4, 4, frame), 16);
     expectPixelsNear(pixelsOf(run("obj.load('tempbuffer')")), frame, 0.0f, "whole");
     // The object's own 3 x 2 image takes a region of its size, and a new one of another size.
     expectPixelsNear(pixelsOf(run("obj.load('tempbuffer', 1, 1, 3, 2)")), regionOf(frame, 4, 1, 1, 3, 2, false), 0.0f,

@@ -14,6 +14,7 @@
 #include "support/MediaFileWriter.h"
 #include "support/PixelTable.h"
 #include "support/ScriptFilterRun.h"
+#include "support/ScriptImageFixture.h"
 #include "support/TempInstall.h"
 #include "system/Singleton.h"
 #include "system/Text.h"
@@ -34,30 +35,14 @@ const std::vector<Pixel> picture = {{1, 0, 0, 1},          {0, 0.5f, 0, 0.5f}, {
                                     {0.2f, 0.4f, 0.6f, 1}, {1, 1, 1, 1},       {0, 0, 0.25f, 0.25f}};
 
 // Pixel functions of scripts on a 3 x 2 object image and a 4 x 4 frame, read back from the GPU.
-class LuaPixelTest : public Direct3DTest, public ::testing::WithParamInterface<const char*> {
+class LuaPixelTest : public ScriptImageTest {
 protected:
-    LuaPixelTest()
-    {
-        Support::copyLuaLibraries(install_.install());
-        Effect::ScriptEffect::setRunner(&Plugin::runEffectScript);
-        object_->start = 0;
-        object_->end = 99;
-        frame_.createTexture2D(4, 4);
-        const float grey[4] = {0.5f, 0.5f, 0.5f, 1};
-        service().context->clearRenderTarget(frame_.createRenderTargetView(), grey);
-    }
-    ~LuaPixelTest() override { Effect::ScriptEffect::setRunner(nullptr); }
-
     // Runs the script over the picture; what it printed goes to `printed`.
     std::unique_ptr<Media::ResourceBuffer> run(const std::string& text, std::vector<std::string>* printed = nullptr,
                                                std::vector<std::string>* warnings = nullptr,
                                                const std::wstring& directory = {})
     {
-        Render::RenderContext context;
-        context.scene = &scene_;
-        context.object = object_;
-        context.view.target = &frame_;
-        context.resourceCache = &cache_;
+        Render::RenderContext context = scriptContext();
         Support::ScriptRunLog log;
         auto result =
             Support::runScriptFilter(text, directory, GetParam(), context, makeHalfBuffer(3, 2, picture), log);
@@ -81,12 +66,6 @@ protected:
         return printed.empty() ? "(nothing)" : printed.back();
     }
 
-    TempInstall install_;
-    System::SingletonHolder<Plugin::ScriptService> scripts_;
-    std::shared_ptr<Edit::Object> object_ = std::make_shared<Edit::Object>();
-    Edit::Scene scene_{1, 0};
-    Media::RenderBuffer frame_;
-    Render::ResourceCache cache_{1000};
     Render::RenderContext lastContext_;
 };
 
@@ -216,9 +195,28 @@ TEST_P(LuaPixelTest, HostileBlocksAndNamesAreRefused)
         "local data = obj.getpixeldata('object') obj.putpixeldata('framebuffer', data, 3, 2) "
         "obj.putpixeldata('object', data, 0, 2) obj.putpixeldata('object', data, 3, -1)",
         &printed);
+    // A cache name without its entry is logged as the other names are.
     EXPECT_THAT(printed, ElementsAre("invalid format type. name=argb", "0", "invalid buffer type. name=nonsense", "0",
-                                     "0", "different buffer size"));
+                                     "invalid buffer type. name=cache:x", "0", "different buffer size"));
     EXPECT_EQ(readHalfPixels(service(), *kept->getTexture()), stored());
+}
+
+TEST_P(LuaPixelTest, ABufferReplacedWhileItsBlockIsMadeGivesNoBlock)
+{
+    // With a pause of 0 and no step limit every allocation runs a whole collection, so the finalizer of the
+    // dropped proxy runs inside getpixeldata's allocation of the 3 x 2 block and replaces the
+    // entry by a 4 x 4 copy of the frame. Reading into the block would then overrun it.
+    std::vector<std::string> printed;
+    run("obj.copybuffer('cache:g', 'obj') "
+        "local p = newproxy(true) getmetatable(p).__gc = function() obj.copybuffer('cache:g', 'frm') end "
+        "collectgarbage('setstepmul', 0) collectgarbage('setpause', 0) collectgarbage() p = nil "
+        "local data, w, h = obj.getpixeldata('cache:g') "
+        "collectgarbage('setpause', 200) collectgarbage('setstepmul', 200) "
+        "debug_print(tostring(data) .. ' ' .. tostring(w))",
+        &printed);
+    EXPECT_THAT(printed, ElementsAre("nil nil"));
+    ASSERT_NE(cache_.findBuffer("cache:g"), nullptr);
+    EXPECT_EQ(cache_.findBuffer("cache:g")->width, 4u);
 }
 
 TEST_P(LuaPixelTest, CopyBufferMovesWholeImagesBetweenTheNames)

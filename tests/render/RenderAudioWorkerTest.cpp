@@ -235,6 +235,21 @@ TEST_F(RenderAudioWorkerTest, PreInputAudioIsWalkedOnTheCallerAndSignalled)
     gate.set_value();
 }
 
+TEST_F(RenderAudioWorkerTest, APreInputRequestAfterTheWorkerStoppedIsStillSignalled)
+{
+    setRates(48000, 60, 1);
+    placeSound(0, 0, 99);
+    worker->stop();
+    const auto buffer = worker->requestPreInputAudio(scene(), 3);
+    // A wait that never ended would hang the suite: wait on a thread with a time limit.
+    auto waited = std::async(std::launch::async, [buffer] { buffer->wait(); });
+    const bool ended = waited.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    if (!ended) {
+        buffer->done.set();
+    }
+    EXPECT_TRUE(ended) << "the wait for a stopped worker's audio did not end";
+}
+
 TEST_F(RenderAudioWorkerTest, AFailingObjectDropsTheFrameWithALogLine)
 {
     setRates(48000, 30, 1);
