@@ -208,30 +208,6 @@ int setAnchor(lua_State* state, const LuaFunctions& lua, HostError& error)
 
 } // namespace
 
-bool readNumberTable(lua_State* state, const LuaFunctions& lua, int index, std::vector<float>& values, HostError& error)
-{
-    values.clear();
-    const int type = lua.lua_type(state, index);
-    if (type == luaTypeNil) {
-        return true;
-    }
-    if (type != luaTypeTable) {
-        error.set(("bad argument #" + std::to_string(index) + " (table expected)").c_str());
-        return false;
-    }
-    lua.lua_pushnil(state);
-    while (lua.lua_next(state, index) != 0) {
-        if (!lua.lua_isnumber(state, -1)) {
-            lua.lua_settop(state, -3);
-            error.set(("bad argument #" + std::to_string(index) + " (numbers expected)").c_str());
-            return false;
-        }
-        values.push_back(static_cast<float>(lua.lua_tonumber(state, -1)));
-        lua.lua_settop(state, -2);
-    }
-    return true;
-}
-
 const luaL_Reg anchorObjectFunctions[] = {
     {"setanchor", &hostFunction<setAnchor>},
     {nullptr, nullptr},

@@ -2,9 +2,11 @@
 
 #include "plugin/LuaInstance.h"
 
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
 // Every host function is split in two: the work, which may hold C++ objects and throw, runs
 // inside a try; the Lua error, a longjmp through the library, is raised only after it returned,
@@ -83,6 +85,37 @@ inline bool readString(lua_State* state, const LuaFunctions& lua, int index, std
     size_t length = 0;
     const char* text = lua.lua_tolstring(state, index, &length);
     value.assign(text, length);
+    return true;
+}
+
+// The numbers of the table at the stack index in lua_next order; nothing for nil. False, with the
+// argument error set, for another type, a value that is no number, or more than maxCount values.
+inline bool readNumberTable(lua_State* state, const LuaFunctions& lua, int index, std::vector<float>& values,
+                            HostError& error, size_t maxCount = SIZE_MAX, const char* tooMany = "too many values")
+{
+    const auto fail = [&](const char* what) {
+        error.set(("bad argument #" + std::to_string(index) + " (" + what + ")").c_str());
+        return false;
+    };
+    const int type = lua.lua_type(state, index);
+    if (type == luaTypeNil) {
+        return true;
+    }
+    if (type != luaTypeTable) {
+        return fail("table expected");
+    }
+    lua.lua_pushnil(state);
+    while (lua.lua_next(state, index) != 0) {
+        const bool number = lua.lua_isnumber(state, -1) != 0;
+        if (number) {
+            values.push_back(static_cast<float>(lua.lua_tonumber(state, -1)));
+        }
+        lua.lua_settop(state, -2);
+        if (!number || values.size() > maxCount) {
+            lua.lua_settop(state, -2);
+            return fail(number ? tooMany : "number expected");
+        }
+    }
     return true;
 }
 

@@ -79,23 +79,7 @@ bool readConstants(lua_State* state, const LuaFunctions& lua, std::vector<float>
     if (lua.lua_gettop(state) < index || lua.lua_type(state, index) == luaTypeNil) {
         return true;
     }
-    if (lua.lua_type(state, index) != luaTypeTable) {
-        return setArgumentError(error, index, "table expected");
-    }
-    lua.lua_pushnil(state);
-    while (lua.lua_next(state, index) != 0) {
-        const bool number = lua.lua_isnumber(state, -1) != 0;
-        if (number) {
-            values.push_back(static_cast<float>(lua.lua_tonumber(state, -1)));
-        }
-        lua.lua_settop(state, -2);
-        if (!number || values.size() > maxConstants) {
-            lua.lua_settop(state, -2);
-            return number ? setArgumentError(error, index, "too many constants")
-                          : setArgumentError(error, index, "number expected");
-        }
-    }
-    return true;
+    return readNumberTable(state, lua, index, values, error, maxConstants, "too many constants");
 }
 
 std::unique_ptr<Gpu::Buffer> makeConstantBuffer(const std::vector<float>& values)

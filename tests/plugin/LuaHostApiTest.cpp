@@ -436,7 +436,7 @@ TEST_P(LuaAnchorTest, HostileCountsAndArgumentsNeverAbort)
     const std::string printed = runOn(*effect, 25, 2, &pass_);
     EXPECT_THAT(printed, ::testing::StartsWith("true;true;true;true;true;"));
     EXPECT_THAT(printed, ::testing::HasSubstr("number expected"));
-    EXPECT_THAT(printed, ::testing::HasSubstr("numbers expected"));
+    EXPECT_THAT(printed, ::testing::HasSubstr("bad argument #1 (number expected)"));
     EXPECT_LE(handles().size(), 3u * 4096u);
 }
 
