@@ -1,16 +1,14 @@
 #include "plugin/LuaBufferFunctions.h"
 
-#include "cache/CacheService.h"
-#include "cache/ImageCache.h"
 #include "media/ImageBuffer.h"
 #include "media/PixelShader.h"
 #include "media/RenderBuffer.h"
 #include "plugin/LuaHostCall.h"
+#include "plugin/LuaLoaders.h"
 #include "plugin/LuaScriptBuffers.h"
 #include "render/RenderContext.h"
 #include "render/ResourceCache.h"
 #include "resource/ResourceService.h"
-#include "system/Singleton.h"
 
 namespace Plugin {
 
@@ -77,9 +75,7 @@ int copyImage(LuaInstance& instance, const std::string& destination, const std::
         error.set("invalid buffer type");
         return -1;
     }
-    auto* caches = System::Singleton<Cache::CacheService>::instance;
-    const std::shared_ptr<Media::ImageBuffer> picture =
-        caches != nullptr ? caches->getImageCache().getImage(resolveScriptPath(instance, path)) : nullptr;
+    const std::shared_ptr<Media::ImageBuffer> picture = readScriptImage(instance, path);
     if (!picture) {
         return 0;
     }

@@ -101,14 +101,19 @@ bool loadImage(lua_State* state, const LuaFunctions& lua, LoadCall& call, HostEr
     if (path.empty()) {
         return true;
     }
-    const std::wstring file = resolveScriptPath(call.instance, path);
+    setPicture(call, readScriptImage(call.instance, path));
+    return true;
+}
+
+std::shared_ptr<Media::ImageBuffer> readScriptImage(const LuaInstance& instance, const std::string& path)
+{
+    const std::wstring file = resolveScriptPath(instance, path);
     Cache::ImageCache* cache = imageCache();
     std::shared_ptr<Media::ImageBuffer> picture;
     if (isLoadableFile(file) && cache != nullptr) {
         Gpu::ContextLock::releasedDuring([&] { picture = cache->getImage(file); });
     }
-    setPicture(call, picture);
-    return true;
+    return picture;
 }
 
 bool loadText(lua_State* state, const LuaFunctions& lua, LoadCall& call, HostError& error)

@@ -2,8 +2,12 @@
 
 #include "plugin/LuaHostCall.h"
 
+#include <memory>
 #include <string>
 
+namespace Media {
+class ImageBuffer;
+}
 namespace Render {
 struct RenderContext;
 }
@@ -44,6 +48,9 @@ bool readWhole(lua_State* state, const LuaFunctions& lua, int index, long long& 
 bool checkSide(long long side, HostError& error);
 // A file a loader may open: no device, no folder, no stream.
 bool isLoadableFile(const std::wstring& path);
+// An image file a script names, through the image cache and without holding the GPU (it may
+// still be loading); none for a file a loader may not open or that holds no picture.
+std::shared_ptr<Media::ImageBuffer> readScriptImage(const LuaInstance& instance, const std::string& path);
 // The object's position in seconds, the default time of movies and texts.
 double currentSeconds(const Render::RenderContext& context);
 
