@@ -6,8 +6,8 @@
 # build-fuzz/crashers/<target>/; add it to the parsers' table in tests/media/MediaFileParseTest.cpp.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# Debian's clang with libFuzzer comes with tools/setup.sh.
-command -v clang++ >/dev/null || { echo "fuzz: clang++ missing; run tools/setup.sh" >&2; exit 2; }
+# Debian's clang with libFuzzer comes with tools/setup.sh --fuzz.
+command -v clang++ >/dev/null || { echo "fuzz: clang++ missing; run tools/setup.sh --fuzz" >&2; exit 2; }
 
 target=${1:-all}
 seconds=${2:-600}

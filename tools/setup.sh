@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build machine's packages and cross-builds the third-party libraries
-# from Debian's source packages. Fast when nothing changed: every built dependency
-# is cached under $SORVEL_DEPS, keyed by its package version and its recipe.
+# from Debian's source packages, side by side. Fast when nothing changed: every built
+# dependency is cached under $SORVEL_DEPS, keyed by its package version and its recipe.
+#   tools/setup.sh [--fuzz]   (--fuzz adds clang and libFuzzer for tools/fuzz.sh)
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,22 +14,41 @@ mkdir -p "$deps" "$prefix"
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 
+# What the build and the tests need (ffprobe reads the exported AVI files back), and
+# clang-format for tools/check-format.sh.
 packages=(
     wine wine64 fonts-wine g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev cmake ninja-build
-    xvfb xauth libgl1-mesa-dri libglx-mesa0 mesa-vulkan-drivers libvulkan1 libvulkan-dev
+    xvfb libgl1-mesa-dri libglx-mesa0 mesa-vulkan-drivers libvulkan1 libvulkan-dev
     glslang-tools spirv-tools googletest libboost-math-dev fonts-dejavu-core fonts-ipafont-gothic
-    dpkg-dev python3 procps imagemagick locales ccache clang-format
-    clang libclang-rt-dev
-    ffmpeg
+    dpkg-dev python3 locales ccache clang-format ffmpeg
 )
+if [ "${1:-}" = --fuzz ]; then
+    packages+=(clang libclang-rt-dev)
+fi
+
+# Source packages need a deb-src entry for this machine's suite.
+need_update=0
+if ! apt-cache showsrc lua5.1 2>/dev/null | grep -q '^Version:'; then
+    if ! grep -rqs '^Types:.*deb-src\|^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+        # shellcheck disable=SC1091
+        codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+        echo "setup: adding deb-src entries for $codename"
+        printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: %s %s-updates\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+            "$codename" "$codename" | "${sudo_cmd[@]}" tee /etc/apt/sources.list.d/sorvel-src.sources >/dev/null
+    fi
+    need_update=1
+fi
 
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
+# One index update and one install for everything.
+if [ ${#missing[@]} -gt 0 ] || [ "$need_update" -eq 1 ]; then
+    "${sudo_cmd[@]}" apt-get update -qq
+fi
 if [ ${#missing[@]} -gt 0 ]; then
     echo "setup: installing ${missing[*]}"
-    "${sudo_cmd[@]}" apt-get update -qq
     DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
@@ -40,19 +60,6 @@ if ! locale -a 2>/dev/null | grep -qi '^ja_JP.utf8$'; then
     grep -q '^ja_JP.UTF-8 UTF-8' /etc/locale.gen || echo 'ja_JP.UTF-8 UTF-8' | "${sudo_cmd[@]}" tee -a /etc/locale.gen >/dev/null
     "${sudo_cmd[@]}" locale-gen >/dev/null
 fi
-
-# Source packages need a deb-src entry for this machine's suite.
-ensure_deb_src() {
-    if apt-cache showsrc lua5.1 2>/dev/null | grep -q '^Version:'; then
-        return
-    fi
-    # shellcheck disable=SC1091
-    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
-    echo "setup: adding deb-src entries for $codename"
-    printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: %s %s-updates\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
-        "$codename" "$codename" | "${sudo_cmd[@]}" tee /etc/apt/sources.list.d/sorvel-src.sources >/dev/null
-    "${sudo_cmd[@]}" apt-get update -qq
-}
 
 src_version() {
     apt-cache showsrc --only-source "$1" 2>/dev/null | awk '/^Version:/ { print $2 }' | sort -V | tail -n 1
@@ -69,7 +76,8 @@ fetch_source() {
 
 toolchain=$repo/cmake/mingw-w64.cmake
 
-# Runs a recipe unless its stamp (version + recipe hash) is unchanged.
+# Runs a recipe unless its stamp (version + recipe hash) is unchanged; its output goes to
+# $deps/logs/<name>.log.
 build_dep() {
     local name=$1 version=$2 recipe=$3
     local key="$version $(declare -f "$recipe" | sha1sum | cut -c1-12) $(sha1sum "$toolchain" | cut -c1-12)"
@@ -79,7 +87,8 @@ build_dep() {
     fi
     echo "setup: building $name $version"
     local started=$SECONDS
-    "$recipe" "$version" || return 1
+    mkdir -p "$deps/logs"
+    "$recipe" "$version" >"$deps/logs/$name.log" 2>&1 || { echo "setup: $name failed, see $deps/logs/$name.log" >&2; return 1; }
     mkdir -p "$deps/stamps" && echo "$key" > "$stamp"
     echo "setup: $name done in $((SECONDS - started)) s"
 }
@@ -126,14 +135,21 @@ recipe_glslang() {
         -DENABLE_PCH=OFF -DSKIP_GLSLANG_INSTALL=OFF
 }
 
-ensure_deb_src
-build_dep googletest "$(dpkg-query -W -f='${Version}' googletest)" recipe_googletest
-build_dep benchmark "$(src_version benchmark)" recipe_benchmark
-build_dep lua5.1 "$(src_version lua5.1)" recipe_lua
-build_dep glslang "$(src_version glslang)" recipe_glslang
-if ! build_dep luajit "$(src_version luajit)" recipe_luajit; then
+# The libraries build side by side, each with every core: most of a recipe's time is spent
+# configuring or linking on one core.
+build_dep googletest "$(dpkg-query -W -f='${Version}' googletest)" recipe_googletest & googletest=$!
+build_dep benchmark "$(src_version benchmark)" recipe_benchmark & benchmark=$!
+build_dep lua5.1 "$(src_version lua5.1)" recipe_lua & lua=$!
+build_dep glslang "$(src_version glslang)" recipe_glslang & glslang=$!
+build_dep luajit "$(src_version luajit)" recipe_luajit & luajit=$!
+failed=0
+for job in "$googletest" "$benchmark" "$lua" "$glslang"; do
+    wait "$job" || failed=1
+done
+if ! wait "$luajit"; then
     echo "setup: luajit did not cross-build; the \"luaJIT\" engine will report that its library is missing" >&2
 fi
+[ "$failed" -eq 0 ]
 
 # System headers the mingw build may use, exposed one folder at a time: adding
 # /usr/include itself would let glibc's headers shadow mingw's.

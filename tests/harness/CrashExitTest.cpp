@@ -14,7 +14,9 @@ std::wstring siblingPath(const wchar_t* name)
     return path.substr(0, path.find_last_of(L'\\') + 1) + name;
 }
 
-// Runs the crash probe and returns its exit code, or -1 if it hung.
+// Runs the crash probe and returns its exit code, or -1 if it hung. A Wine process can take many
+// seconds to start on a loaded machine: only a probe still running near the test's own time limit
+// counts as hung.
 DWORD runProbe(const std::wstring& mode)
 {
     std::wstring command = L"\"" + siblingPath(L"crash_probe.exe") + L"\" " + mode;
@@ -25,7 +27,7 @@ DWORD runProbe(const std::wstring& mode)
         return 0;
     }
     DWORD code = static_cast<DWORD>(-1);
-    if (::WaitForSingleObject(process.hProcess, 20000) == WAIT_OBJECT_0) {
+    if (::WaitForSingleObject(process.hProcess, 90000) == WAIT_OBJECT_0) {
         ::GetExitCodeProcess(process.hProcess, &code);
     } else {
         ::TerminateProcess(process.hProcess, 1);

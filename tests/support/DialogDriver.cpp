@@ -6,11 +6,12 @@ namespace Support {
 
 namespace {
 
-DialogDriver* current = nullptr;
+// The newest driver of the thread drives; the one before it takes over again when it ends.
+thread_local DialogDriver* current = nullptr;
 
 } // namespace
 
-DialogDriver::DialogDriver(std::vector<Step> steps) : steps_(std::move(steps))
+DialogDriver::DialogDriver(std::vector<Step> steps) : steps_(std::move(steps)), previous_(current)
 {
     current = this;
     timer_ = ::SetTimer(nullptr, 0, 20, &DialogDriver::onTimer);
@@ -19,12 +20,14 @@ DialogDriver::DialogDriver(std::vector<Step> steps) : steps_(std::move(steps))
 DialogDriver::~DialogDriver()
 {
     ::KillTimer(nullptr, timer_);
-    current = nullptr;
+    current = previous_;
 }
 
-void CALLBACK DialogDriver::onTimer(HWND, UINT, UINT_PTR, DWORD)
+void CALLBACK DialogDriver::onTimer(HWND, UINT, UINT_PTR timer, DWORD)
 {
-    if (current != nullptr) {
+    // Only the current driver's own timer ticks it: drivers alive side by side would otherwise
+    // step it once per driver and shorten its wait for the dialog to close.
+    if (current != nullptr && timer == current->timer_) {
         current->tick();
     }
 }

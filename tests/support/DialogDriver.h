@@ -11,7 +11,8 @@ namespace Support {
 // Drives the modal dialogs of the calling (UI) thread without blocking: while it lives, a
 // thread timer runs inside the dialog's own modal loop, finds the open dialog and runs one step
 // on it per tick. A dialog still open after the last step is cancelled, and the test fails, so
-// a test never hangs on a dialog.
+// a test never hangs on a dialog. Drivers nest: a driver made while another lives drives until it
+// ends, then the other one drives again.
 class DialogDriver {
 public:
     using Step = std::function<void(HWND dialog)>;
@@ -40,6 +41,7 @@ private:
     void tick();
 
     std::vector<Step> steps_;
+    DialogDriver* previous_;
     size_t next_ = 0;
     int idleTicks_ = 0;
     UINT_PTR timer_ = 0;
