@@ -81,6 +81,7 @@ EffectBase::ImagePtr BorderFilter::createBorder(::Media::ResourceBuffer& image, 
 {
     ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
     assert(service.context->lockedByThisThread() && "filters draw under the GPU lock");
+    // First: waiting for the cache lets other tasks use the GPU and its bindings meanwhile.
     std::shared_ptr<::Media::ResourceBuffer> tile;
     if (!patternFile.empty() && cacheService) {
         tile = cacheService->getVramCache().getResource(patternFile);

@@ -70,6 +70,11 @@ EffectBase::ImagePtr FrameLineFilter::filterVideo(Render::RenderContext& context
     }
     Gpu::Context& gpu = *::Media::Direct3DService::Get().context;
     assert(gpu.lockedByThisThread() && "filters draw under the GPU lock");
+    // First: waiting for the cache lets other tasks use the GPU and its bindings meanwhile.
+    std::shared_ptr<::Media::ResourceBuffer> tile;
+    if (!pattern.path.empty() && cacheService) {
+        tile = cacheService->getVramCache().getResource(pattern.path);
+    }
     const int s = FilterPasses::nearest(size.getValue(context));
     const int gapX = FilterPasses::nearest(x.getValue(context));
     const int gapY = FilterPasses::nearest(y.getValue(context));
@@ -92,10 +97,6 @@ EffectBase::ImagePtr FrameLineFilter::filterVideo(Render::RenderContext& context
                                       static_cast<float>(s)};
     gpu.updateBuffer(*resource->constants, &constants);
     gpu.setConstantBuffer(Gpu::ShaderStage::Pixel, 0, resource->constants.get());
-    std::shared_ptr<::Media::ResourceBuffer> tile;
-    if (!pattern.path.empty() && cacheService) {
-        tile = cacheService->getVramCache().getResource(pattern.path);
-    }
     // A pattern that cannot be loaded draws the colour.
     if (tile && tile->hasTexture()) {
         resource->patternFrame.draw(*result, *image, *tile, nullptr);
