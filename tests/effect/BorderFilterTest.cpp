@@ -51,7 +51,7 @@ Image shrink(const Image& in, int m)
     return out;
 }
 
-// The outline of size a and blur b: direct up to 40, else through the picture shrunk by m.
+// The outline of size a and blur b: direct up to 40, else walked in steps of about m.
 Image outline(const Image& in, int a, int b, const Pixel& colour, const Image* pattern)
 {
     Image out{in.width + 2 * a, in.height + 2 * a, {}};
@@ -59,7 +59,8 @@ Image outline(const Image& in, int a, int b, const Pixel& colour, const Image* p
     const int m = a / 40 + 1;
     const int o = direct ? a : (a + m) / m;
     const float limit = std::pow(float(o * b) / 100 + 1, 2.0f);
-    const Image shrunk = direct ? in : shrink(in, m);
+    // With a pattern the reduced walk reads the picture itself.
+    const Image shrunk = direct || pattern ? in : shrink(in, m);
     const float w = float(in.width), h = float(in.height);
     const float reach = float(2 * (m - 1) + a);
     const float stepX = reach / (w * float(o)), stepY = reach / (h * float(o));
