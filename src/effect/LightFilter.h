@@ -4,6 +4,7 @@
 #include "effect/EffectItemCheck.h"
 #include "effect/EffectItemColor.h"
 #include "effect/EffectItemNumber.h"
+#include "media/Color.h"
 #include "media/PixelShader.h"
 
 #include <array>
@@ -17,10 +18,11 @@ namespace Effect {
 
 // "ライト": light in a colour on the opaque part (inner) and around it (outer, growing the picture
 // by the spread on every side); backlight takes the inner light from the transparent
-// surroundings instead.
+// surroundings instead. Windows from runningSumsFrom on are summed by running sums.
 class LightFilter : public EffectBase {
 public:
     static constexpr const wchar_t* effectName = L"ライト";
+    static constexpr int runningSumsFrom = 100;
 
     // Box sums of the window: outer horizontal, outer vertical, inner horizontal, inner
     // vertical, backlight vertical.
@@ -29,6 +31,8 @@ public:
         CommonResource();
         ~CommonResource();
         std::array<::Media::PixelShader, 5> passes;
+        // The colour times 1 - alpha: the backlight between running sums.
+        ::Media::PixelShader backlightTint;
         std::unique_ptr<Gpu::Buffer> constants;
     };
 
@@ -39,6 +43,8 @@ public:
     ImagePtr filterVideo(Render::RenderContext& context, ImagePtr image) override;
 
 private:
+    ImagePtr lightBySums(ImagePtr image, int size, float inner, float outer, const ::Media::RGBF& rgb) const;
+
     EffectItemNumber strength{items, L"強さ", 100, 0, 300, 0.1};
     EffectItemNumber spread{items, L"拡散", 25, 0, 500, 1};
     EffectItemNumber ratio{items, L"比率", 0, -100, 100, 0.1};

@@ -6,6 +6,7 @@
 // entry: innerHorizontal
 // entry: innerVertical
 // entry: backlightVertical
+// entry: backlightTint
 #include "TexelLoad.hlsli"
 
 cbuffer constant0 : register(b0)
@@ -63,4 +64,9 @@ float4 backlightVertical(float4 position : SV_Position) : SV_Target
         sum += 1 - loadTexel(p + int2(0, i)).a;
     }
     return color * divive * sum;
+}
+
+float4 backlightTint(float4 position : SV_Position) : SV_Target
+{
+    return color * (1 - texture0.Load(int3(position.xy, 0)).a);
 }
