@@ -3,15 +3,25 @@
 #include "effect/AudioFilters.h"
 #include "effect/AudioOutputs.h"
 #include "effect/BasicEffects.h"
+#include "effect/BevelFilter.h"
+#include "effect/BloomFilter.h"
 #include "effect/BlurFilter.h"
 #include "effect/BokashiFilter.h"
 #include "effect/BokehFilter.h"
 #include "effect/BorderBlurFilter.h"
+#include "effect/BorderFilter.h"
 #include "effect/BuiltinMovements.h"
+#include "effect/ColorShiftFilter.h"
+#include "effect/DiffusionFilter.h"
+#include "effect/DropShadowFilter.h"
 #include "effect/FigureLoad.h"
+#include "effect/FlashFilter.h"
+#include "effect/FrameLineFilter.h"
+#include "effect/GlowFilter.h"
 #include "effect/GroupAudioControl.h"
 #include "effect/GroupControl.h"
 #include "effect/ImageLoad.h"
+#include "effect/LightFilter.h"
 #include "effect/ModelLoad.h"
 #include "effect/MovieLoad.h"
 #include "effect/OutputEffects.h"
@@ -80,16 +90,16 @@ constexpr BuiltinEffect builtinEffects[] = {
     {BlurFilter::effectName, &add<BlurFilter>},
     {BlurDirectionFilter::effectName, &add<BlurDirectionFilter>},
     {BorderBlurFilter::effectName, &add<BorderBlurFilter>},
-    {L"グロー", nullptr},                     // GlowFilter
-    {L"発光", nullptr},                       // BloomFilter
-    {L"閃光", nullptr},                       // FlashFilter
-    {L"拡散光", nullptr},                     // DiffusionFilter
-    {L"ライト", nullptr},                     // LightFilter
-    {L"色ずれ", nullptr},                     // ColorShiftFilter
-    {L"縁取り", nullptr},                     // BorderFilter
-    {L"枠線", nullptr},                       // FrameLineFilter
-    {L"ドロップシャドウ", nullptr},           // DropShadowFilter
-    {L"凸エッジ", nullptr},                   // BevelFilter
+    {GlowFilter::effectName, &add<GlowFilter>},
+    {BloomFilter::effectName, &add<BloomFilter>},
+    {FlashFilter::effectName, &add<FlashFilter>},
+    {DiffusionFilter::effectName, &add<DiffusionFilter>},
+    {LightFilter::effectName, &add<LightFilter>},
+    {ColorShiftFilter::effectName, &add<ColorShiftFilter>},
+    {BorderFilter::effectName, &add<BorderFilter>},
+    {FrameLineFilter::effectName, &add<FrameLineFilter>},
+    {DropShadowFilter::effectName, &add<DropShadowFilter>},
+    {BevelFilter::effectName, &add<BevelFilter>},
     {L"クロマキー", nullptr},                 // ChromaKeyFilter
     {L"ルミナンスキー", nullptr},             // LuminanceKeyFilter
     {L"カラーキー", nullptr},                 // ColorKeyFilter

@@ -1,0 +1,86 @@
+// 縁取り: the alpha around each pixel summed with a radial weight and eased into the outline's
+// cover; the colour or a tiled pattern fills it.
+// entry: outline
+// entry: outlineScaled
+// entry: patternOutline
+// entry: patternOutlineScaled
+#include "TexelLoad.hlsli"
+Texture2D pattern : register(t1);
+SamplerState sampler0 : register(s0);
+
+cbuffer constant0 : register(b0)
+{
+    float4 color;
+    float2 offset;
+    float2 step;
+    float2 ratio;
+    int range;
+    float inverseRange;
+    float limit;
+};
+
+// Texel by texel over the square window; taps past the circle weigh nothing and are skipped.
+float directSum(float4 position)
+{
+    int2 q = int2(position.xy) + int2(offset);
+    float sum = 0;
+    for (int dy = -range; dy <= range; ++dy) {
+        for (int dx = -range; dx <= range; ++dx) {
+            float weight = 1 - min((sqrt(float(dx * dx + dy * dy)) - 1) * inverseRange, 1);
+            if (weight > 0) {
+                sum += loadTexel(q + int2(dx, dy)).a * weight;
+            }
+        }
+    }
+    return sum;
+}
+
+// The window walked in normalised steps through the bilinear sampler.
+float scaledSum(float4 position)
+{
+    float2 q = position.xy * ratio + offset;
+    float sum = 0;
+    for (int j = 0; j <= 2 * range; ++j) {
+        for (int i = 0; i <= 2 * range; ++i) {
+            float2 d = float2(i - range, j - range);
+            float weight = 1 - min((length(d) - 0.5) * inverseRange, 1);
+            if (weight > 0) {
+                sum += texture0.SampleLevel(sampler0, q + float2(i, j) * step, 0).a * weight;
+            }
+        }
+    }
+    return sum;
+}
+
+float cover(float sum)
+{
+    float t = saturate(sum / limit);
+    return t * t * (3 - 2 * t);
+}
+
+float4 tile(float4 position)
+{
+    uint w, h;
+    pattern.GetDimensions(w, h);
+    return pattern.Load(int3(uint2(position.xy) % uint2(w, h), 0));
+}
+
+float4 outline(float4 position : SV_Position) : SV_Target
+{
+    return color * cover(directSum(position));
+}
+
+float4 outlineScaled(float4 position : SV_Position) : SV_Target
+{
+    return color * cover(scaledSum(position));
+}
+
+float4 patternOutline(float4 position : SV_Position) : SV_Target
+{
+    return tile(position) * cover(directSum(position));
+}
+
+float4 patternOutlineScaled(float4 position : SV_Position) : SV_Target
+{
+    return tile(position) * cover(scaledSum(position));
+}
