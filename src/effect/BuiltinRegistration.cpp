@@ -8,6 +8,7 @@
 #include "effect/BokehFilter.h"
 #include "effect/BorderBlurFilter.h"
 #include "effect/BuiltinMovements.h"
+#include "effect/ClipFilters.h"
 #include "effect/FigureLoad.h"
 #include "effect/GroupAudioControl.h"
 #include "effect/GroupControl.h"
@@ -66,15 +67,15 @@ constexpr BuiltinEffect builtinEffects[] = {
     {L"カメラ制御", nullptr},             // CameraControl
     {L"時間制御(オブジェクト)", nullptr}, // TimeControl
     {WaveImageInput::effectName, &add<WaveImageInput>},
-    {L"色調補正", nullptr},         // ColorFilter
-    {L"グラデーション", nullptr},   // GradationFilter
-    {L"単色化", nullptr},           // MonochromeFilter
-    {L"特定色域変換", nullptr},     // ColorChangeFilter
-    {L"拡張色設定", nullptr},       // ExpandedColorFilter
-    {L"クリッピング", nullptr},     // ClipFilter
-    {L"斜めクリッピング", nullptr}, // LineClipFilter
-    {L"扇クリッピング", nullptr},   // AngleClipFilter
-    {L"マスク", nullptr},           // MaskFilter
+    {L"色調補正", nullptr},       // ColorFilter
+    {L"グラデーション", nullptr}, // GradationFilter
+    {L"単色化", nullptr},         // MonochromeFilter
+    {L"特定色域変換", nullptr},   // ColorChangeFilter
+    {L"拡張色設定", nullptr},     // ExpandedColorFilter
+    {ClipFilter::effectName, &add<ClipFilter>},
+    {LineClipFilter::effectName, &add<LineClipFilter>},
+    {AngleClipFilter::effectName, &add<AngleClipFilter>},
+    {MaskFilter::effectName, &add<MaskFilter>},
     {BokashiFilter::effectName, &add<BokashiFilter>},
     {BokehFilter::effectName, &add<BokehFilter>},
     {BlurFilter::effectName, &add<BlurFilter>},
