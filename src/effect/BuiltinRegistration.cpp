@@ -21,6 +21,7 @@
 #include "effect/SceneInputs.h"
 #include "effect/ScriptEdit.h"
 #include "effect/TextInput.h"
+#include "effect/TransitionFilters.h"
 #include "effect/WaveImageInput.h"
 
 #include <cassert>
@@ -108,8 +109,8 @@ constexpr BuiltinEffect builtinEffects[] = {
     {TempDraw::effectName, &add<TempDraw>},
     {ImageLoop::effectName, &add<ImageLoop>},
     {ObjectDivide::effectName, &add<ObjectDivide>},
-    {L"フェード", nullptr},       // FadeFilter
-    {L"ワイプ", nullptr},         // WipeFilter
+    {FadeFilter::effectName, &add<FadeFilter>},
+    {WipeFilter::effectName, &add<WipeFilter>},
     {L"シーンチェンジ", nullptr}, // SceneChange
     {L"振動", nullptr},           // QuakeFilter
     {ScriptEdit::effectName, &add<ScriptEdit>},
