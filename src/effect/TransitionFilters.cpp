@@ -7,6 +7,7 @@
 #include "media/ResourceBuffer.h"
 #include "render/RenderContext.h"
 #include "resource/ResourceService.h"
+#include "resource/TransitionMask.h"
 
 #include <algorithm>
 #include <cassert>
@@ -76,8 +77,8 @@ EffectBase::ImagePtr WipeFilter::filterVideo(Render::RenderContext& context, Ima
         return image;
     }
     assert(::Media::Direct3DService::Get().context->lockedByThisThread() && "filters draw under the GPU lock");
-    const auto mask = entry->createWipeMask(image->width, image->height, p,
-                                            static_cast<int>(std::lround(blur.getValue(context))), keepAspect.value);
+    const auto mask = Resource::createWipeMask(*entry, image->width, image->height, p,
+                                               static_cast<int>(std::lround(blur.getValue(context))), keepAspect.value);
     if (!mask) {
         return image;
     }

@@ -43,17 +43,6 @@ struct Transition {
     // The PNG image; empty for built-ins.
     std::wstring file;
     int kind = KindGrow;
-
-    // A new width x height texture in the pixel format whose alpha is the wipe at the progress
-    // (0 .. 1): 1 where the new picture shows. Null for a zero size, a shape Direct2D could not
-    // draw, or an image the cache cannot give. Render threads, under the GPU lock; the clock and
-    // straight wipes and the blur go through the installed TransitionEffects.
-    std::unique_ptr<Media::ResourceBuffer> createWipeMask(uint32_t width, uint32_t height, float progress, int blur,
-                                                          bool keepAspect) const;
-    // The same for an image entry: dark parts of the image reveal first, transparent at 0 and
-    // opaque at 1 with an edge that widens with the blur. keepAspect crops instead of stretching.
-    std::unique_ptr<Media::ResourceBuffer> createImageWipeMask(uint32_t width, uint32_t height, float progress,
-                                                               int blur, bool keepAspect) const;
 };
 
 // Index to name, as the selection items list them.

@@ -1,5 +1,5 @@
 // The wipe masks of the transition list: alpha 1 where the new picture shows.
-#include "resource/FigureList.h"
+#include "resource/TransitionMask.h"
 
 #include "cache/CacheService.h"
 #include "cache/ImageCache.h"
@@ -90,7 +90,7 @@ std::unique_ptr<Media::ResourceBuffer> growingShape(const Transition& entry, uin
         target->FillGeometry(geometry.Get(), brush.Get());
     } catch (const std::exception& error) {
         // A half-drawn shape would show as a wrong wipe: no mask instead.
-        System::Log::warn("Resource::Transition::createWipeMask", "wipe shape not drawn: %s", error.what());
+        System::Log::warn("Resource::createWipeMask", "wipe shape not drawn: %s", error.what());
         return nullptr;
     }
     return mask;
@@ -108,34 +108,34 @@ const TransitionEffects& TransitionEffects::get()
     return *installedEffects.load();
 }
 
-std::unique_ptr<Media::ResourceBuffer> Transition::createWipeMask(uint32_t width, uint32_t height, float progress,
-                                                                  int blur, bool keepAspect) const
+std::unique_ptr<Media::ResourceBuffer> createWipeMask(const Transition& entry, uint32_t width, uint32_t height,
+                                                      float progress, int blur, bool keepAspect)
 {
     if (width == 0 || height == 0) {
         return nullptr;
     }
-    if (!path) {
-        return createImageWipeMask(width, height, progress, blur, keepAspect);
+    if (!entry.path) {
+        return createImageWipeMask(entry, width, height, progress, blur, keepAspect);
     }
     const TransitionEffects& effects = TransitionEffects::get();
     const float w = static_cast<float>(width);
     const float h = static_cast<float>(height);
     std::unique_ptr<Media::ResourceBuffer> mask;
-    switch (kind) {
-    case KindClock:
+    switch (entry.kind) {
+    case Transition::KindClock:
         mask = clearedMask(width, height, 1);
         effects.clipAngle(*mask, 90, -(1 - progress) * 360, 0, 0, blur);
         return mask;
-    case KindHorizontal:
+    case Transition::KindHorizontal:
         mask = clearedMask(width, height, 1);
         effects.clipLine(*mask, -90, (progress - 0.5f) * w, 0, blur);
         return mask;
-    case KindVertical:
+    case Transition::KindVertical:
         mask = clearedMask(width, height, 1);
         effects.clipLine(*mask, 0, 0, (progress - 0.5f) * h, blur);
         return mask;
     default:
-        mask = growingShape(*this, width, height, progress, keepAspect);
+        mask = growingShape(entry, width, height, progress, keepAspect);
         if (mask && blur > 0) {
             return effects.blur(std::move(mask), blur);
         }
@@ -143,16 +143,16 @@ std::unique_ptr<Media::ResourceBuffer> Transition::createWipeMask(uint32_t width
     }
 }
 
-std::unique_ptr<Media::ResourceBuffer> Transition::createImageWipeMask(uint32_t width, uint32_t height, float progress,
-                                                                       int blur, bool keepAspect) const
+std::unique_ptr<Media::ResourceBuffer> createImageWipeMask(const Transition& entry, uint32_t width, uint32_t height,
+                                                           float progress, int blur, bool keepAspect)
 {
     auto* caches = System::Singleton<Cache::CacheService>::instance;
-    if (width == 0 || height == 0 || file.empty() || caches == nullptr) {
+    if (width == 0 || height == 0 || entry.file.empty() || caches == nullptr) {
         return nullptr;
     }
     std::shared_ptr<Media::ImageBuffer> picture;
     // The cache may need the GPU to finish its read.
-    Gpu::ContextLock::releasedDuring([&] { picture = caches->getImageCache().getImage(file); });
+    Gpu::ContextLock::releasedDuring([&] { picture = caches->getImageCache().getImage(entry.file); });
     auto image = Cache::makeResourceBuffer(picture, defaultYuvSetting);
     if (!image || !image->hasTexture() || image->width == 0 || image->height == 0) {
         return nullptr;

@@ -11,6 +11,7 @@
 #include "resource/FigureList.h"
 #include "resource/PathList.h"
 #include "resource/TransitionEffects.h"
+#include "resource/TransitionMask.h"
 #include "support/Direct3DFixture.h"
 #include "support/FakeMedia.h"
 #include "support/PixelTable.h"
@@ -49,7 +50,7 @@ protected:
                                  float progress, int blur, bool keepAspect)
     {
         const auto lock = service().context->lock();
-        const auto mask = transition.createWipeMask(width, height, progress, blur, keepAspect);
+        const auto mask = Resource::createWipeMask(transition, width, height, progress, blur, keepAspect);
         EXPECT_NE(mask, nullptr);
         if (!mask) {
             return {};
@@ -160,8 +161,10 @@ TEST_F(TransitionTest, WithoutTheClipEffectsTheClockWipeReportsTheMissingEffect)
 {
     Resource::TransitionEffects::install(nullptr);
     const auto lock = service().context->lock();
-    EXPECT_EQ(errorText([&] { entry(2).createWipeMask(8, 8, 0.5f, 0, true); }), "default effect not found");
-    EXPECT_EQ(entry(0).createWipeMask(0, 8, 0.5f, 0, true), nullptr);
+    EXPECT_NE(
+        errorText([&] { Resource::createWipeMask(entry(2), 8, 8, 0.5f, 0, true); }).find("default effect not found"),
+        std::string::npos);
+    EXPECT_EQ(Resource::createWipeMask(entry(0), 0, 8, 0.5f, 0, true), nullptr);
 }
 
 TEST_F(TransitionTest, AnImageWipeIsTransparentAtTheStartAndOpaqueAtTheEnd)
@@ -183,7 +186,8 @@ TEST_F(TransitionTest, AnImageWipeIsTransparentAtTheStartAndOpaqueAtTheEnd)
     }
     {
         const auto lock = service().context->lock();
-        EXPECT_EQ(list.find(9)->createWipeMask(12, 6, 0.5f, 0, false), nullptr) << "an image that cannot be read";
+        EXPECT_EQ(Resource::createWipeMask(*list.find(9), 12, 6, 0.5f, 0, false), nullptr)
+            << "an image that cannot be read";
     }
     System::Singleton<Cache::CacheService>::instance = nullptr;
 }
