@@ -44,8 +44,12 @@ struct MaskConstants {
 };
 static_assert(sizeof(MaskConstants) == 48);
 
+// Halves away from zero; NaN gives 0 and values beyond the items' ranges stop at a million.
 int nearest(double value)
 {
+    if (!(std::fabs(value) <= 1e6)) {
+        return std::isnan(value) ? 0 : (value > 0 ? 1000000 : -1000000);
+    }
     return static_cast<int>(std::lround(value));
 }
 
@@ -128,7 +132,7 @@ EffectBase::ImagePtr ClipFilter::filterVideo(Render::RenderContext& context, Ima
     if (!drawable(image)) {
         return image;
     }
-    // Values from a file may lie outside the items' range; a negative cut would read outside.
+    // Values from a file may lie outside the items' ranges; a negative cut would read outside.
     const auto cut = [&](const EffectItemNumber& item) { return std::max(nearest(item.getValue(context)), 0); };
     const int t = cut(top);
     const int b = cut(bottom);
@@ -368,11 +372,11 @@ EffectBase::ImagePtr MaskFilter::filterVideo(Render::RenderContext& context, Ima
     const int b = nearest(blur.getValue(context));
     if (b > 0) {
         const auto* registry = System::Singleton<EffectService>::instance;
-        if (registry) {
-            ImagePtr blurred =
-                registry->getDefaultEffect<BokashiFilter>(BokashiFilter::effectName).blur(mask->clone(), b, 0, Expand);
-            mask = std::move(blurred);
+        if (!registry) {
+            throw System::Exception::fromMessage("Effect::EffectService::getDefaultEffect", "default effect not found",
+                                                 "Effect::BokashiFilter");
         }
+        mask = registry->getDefaultEffect<BokashiFilter>(BokashiFilter::effectName).blur(mask->clone(), b, 0, Expand);
     }
     float maskWidth = static_cast<float>(image->width);
     float maskHeight = static_cast<float>(image->height);

@@ -28,6 +28,7 @@ namespace {
 // Linear filtering, clamped.
 constexpr size_t clampSampler = 1;
 constexpr int defaultYuvSetting[2] = {0, 0};
+constexpr int maxBlur = 10000;
 
 // What a registry without the clip and blur effects gives.
 class MissingEffects final : public TransitionEffects {
@@ -114,6 +115,8 @@ std::unique_ptr<Media::ResourceBuffer> createWipeMask(const Transition& entry, u
     if (width == 0 || height == 0) {
         return nullptr;
     }
+    // Callers pass their items' values; a negative or runaway blur would break the edge formulas.
+    blur = std::clamp(blur, 0, maxBlur);
     if (!entry.path) {
         return createImageWipeMask(entry, width, height, progress, blur, keepAspect);
     }
@@ -150,6 +153,7 @@ std::unique_ptr<Media::ResourceBuffer> createImageWipeMask(const Transition& ent
     if (width == 0 || height == 0 || entry.file.empty() || caches == nullptr) {
         return nullptr;
     }
+    blur = std::clamp(blur, 0, maxBlur);
     std::shared_ptr<Media::ImageBuffer> picture;
     // The cache may need the GPU to finish its read.
     Gpu::ContextLock::releasedDuring([&] { picture = caches->getImageCache().getImage(entry.file); });
