@@ -322,7 +322,7 @@ TEST_F(ClipTest, ClippingCutsTheSidesAndMovesTheCentreOffset)
         bool recentre;
     };
     const Case cases[] = {
-        {0, 0, 0, 0, false}, {1, 0, 0, 0, false}, {0, 2, 3, 0, false}, {1.5, 0.5, 2.5, 1.4, false},
+        {0, 0, 0, 0, false}, {1, 0, 0, 0, false}, {0, 2, 3, 0, false}, {1.6, 0.4, 2.7, 1.4, false},
         {2, 1, 4, 0, true},  {0, 8, 0, 0, false}, {0, 0, 5, 5, false}, {0, 0, 4000, 0, false},
     };
     for (const Case& test : cases) {

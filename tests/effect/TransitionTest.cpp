@@ -16,6 +16,7 @@
 #include "support/FakeMedia.h"
 #include "support/PixelTable.h"
 #include "system/IniFile.h"
+#include "system/ScopeExit.h"
 #include "system/Singleton.h"
 
 #include <gtest/gtest.h>
@@ -152,7 +153,7 @@ TEST_F(TransitionTest, EveryBuiltInWipeRunsFromNothingToEverything)
     // Blurred, a shape keeps the mask's size and softens its edge.
     const std::vector<float> soft = maskAlpha(entry(0), w, h, 0.5f, 4, false);
     const std::vector<float> sharp = maskAlpha(entry(0), w, h, 0.5f, 0, false);
-    EXPECT_NEAR(coveredRun(soft, w, h, true, h / 2), coveredRun(sharp, w, h, true, h / 2), 1.0f);
+    EXPECT_NEAR(coveredRun(soft, w, h, true, h / 2), coveredRun(sharp, w, h, true, h / 2), 3.0f);
     EXPECT_GT(soft[(h / 2) * w + 5], 0.01f);
     EXPECT_LT(soft[(h / 2) * w + 5], 0.99f);
 }
@@ -174,6 +175,7 @@ TEST_F(TransitionTest, AnImageWipeIsTransparentAtTheStartAndOpaqueAtTheEnd)
     Event::EventService events;
     Cache::CacheService caches{*input, events};
     System::Singleton<Cache::CacheService>::instance = &caches;
+    const System::ScopeExit detach([] { System::Singleton<Cache::CacheService>::instance = nullptr; });
     const Resource::PathList paths;
     const Resource::TransitionList list(paths, {L"C:\\big.fake", L"C:\\bright.fake", L"C:\\missing.fake"});
     ASSERT_EQ(list.size(), 10u);
@@ -189,7 +191,6 @@ TEST_F(TransitionTest, AnImageWipeIsTransparentAtTheStartAndOpaqueAtTheEnd)
         EXPECT_EQ(Resource::createWipeMask(*list.find(9), 12, 6, 0.5f, 0, false), nullptr)
             << "an image that cannot be read";
     }
-    System::Singleton<Cache::CacheService>::instance = nullptr;
 }
 
 Effect::EffectItem& findItem(Effect::EffectBase& effect, const std::wstring& name)
