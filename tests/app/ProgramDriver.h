@@ -160,8 +160,14 @@ inline void runDriven(TempInstall& install, const std::function<void()>& setup,
         ui = std::make_unique<UiCalls>();
         driver = std::thread([&drive, &ui, main] {
             drive(*ui);
-            if (::IsWindow(main)) {
+            // Whatever a failed step left open is cancelled; answers still queued may refuse a
+            // close or two, the recorder's own answer then allows it.
+            while (::IsWindow(main)) {
+                for (HWND dialog : openDialogs(main)) {
+                    ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+                }
                 ::PostMessageW(main, WM_CLOSE, 0, 0);
+                waitFor([main] { return !::IsWindow(main); }, 3000);
             }
         });
     };

@@ -279,4 +279,61 @@ TEST(RealInputProgramFirstHour, HidingTheLogPanelGivesTheOthersTheirPlacesBack)
     EXPECT_TRUE(sameRects(after, before)) << "every panel back in its place";
 }
 
+// Pixels of the footer's left half that differ from its most common colour, as the window paints it.
+int footerLeftInk()
+{
+    RECT client{};
+    ::GetClientRect(mainWindow(), &client);
+    const WindowTest::ClientPicture shot(mainWindow(), client.right, client.bottom);
+    const int top = client.bottom - 24;
+    std::map<uint32_t, int> counts;
+    for (int y = top; y < client.bottom; ++y) {
+        for (int x = 0; x < client.right / 2; ++x) {
+            ++counts[shot.at(x, y)];
+        }
+    }
+    int most = 0;
+    int total = 0;
+    for (const auto& [colour, count] : counts) {
+        most = std::max(most, count);
+        total += count;
+    }
+    return total - most;
+}
+
+TEST(RealInputProgramFirstHour, TheFooterKeepsTheSceneTextsAfterADeleteAndItsUndo)
+{
+    TempInstall install;
+    int before = 0;
+    int afterDelete = 0;
+    int afterUndo = 0;
+    size_t objects = 0;
+    ProgramTest::runDriven(
+        install,
+        [] {
+            Edit::EditCommand::createObject(L"図形", 0, 0);
+            edit().setFocusObject(edit().getCurrentScene()->getLayer(0).objects.front());
+        },
+        [&](const ProgramTest::UiCalls& ui) {
+            before = ui.get<int>(footerLeftInk);
+            keepShot(ui, L"first-hour-footer-before.png");
+            RealInput::bringToFront(mainWindow());
+            RealInput::pressKeys({}, VK_DELETE);
+            waitFor(
+                [&ui] { return ui.get<bool>([] { return edit().getCurrentScene()->getLayer(0).objects.empty(); }); });
+            afterDelete = ui.get<int>(footerLeftInk);
+            RealInput::pressKeys({VK_CONTROL}, 'Z');
+            waitFor(
+                [&ui] { return ui.get<bool>([] { return !edit().getCurrentScene()->getLayer(0).objects.empty(); }); });
+            objects = ui.get<size_t>([] { return edit().getCurrentScene()->getLayer(0).objects.size(); });
+            afterUndo = ui.get<int>(footerLeftInk);
+            keepShot(ui, L"first-hour-footer-after-undo.png");
+            ui.run([] { edit().getUndo().setModified(false); });
+        });
+    EXPECT_EQ(objects, 1u) << "deleted and back";
+    EXPECT_GT(before, 50) << "the project and scene texts show";
+    EXPECT_GT(afterDelete, before / 2);
+    EXPECT_GT(afterUndo, before / 2);
+}
+
 } // namespace
