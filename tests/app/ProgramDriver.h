@@ -7,6 +7,7 @@
 #include "../window/RealInput.h"
 #include "ProgramTestSupport.h"
 #include "app/Application.h"
+#include "dialog/DialogTemplate.h"
 #include "support/TempInstall.h"
 #include "system/Singleton.h"
 #include "window/WindowService.h"
@@ -130,11 +131,12 @@ inline HWND fileNameField(HWND dialog)
     return found;
 }
 
-// The dialog's OK button, as a click sends it.
+// The dialog's OK button, as a click sends it: IDOK in the system's dialogs, the templates' own
+// id in the program's.
 inline void pressOk(HWND dialog)
 {
-    ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                   reinterpret_cast<LPARAM>(::GetDlgItem(dialog, IDOK)));
+    const int id = ::GetDlgItem(dialog, IDOK) != nullptr ? IDOK : Dialog::DialogTemplate::okId;
+    ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
 }
 
 // Copies the shipped settings into the installation, starts the program, runs `setup` on the UI

@@ -66,7 +66,7 @@ fs::path writeMovie(const fs::path& folder, const Written& file)
 }
 
 // Channel distance within a few steps: the export's colour conversion rounds.
-bool near(const std::array<int, 3>& a, const std::array<int, 3>& b)
+bool closeTo(const std::array<int, 3>& a, const std::array<int, 3>& b)
 {
     for (int k = 0; k < 3; ++k) {
         if (std::abs(a[k] - b[k]) > 6) {
@@ -104,7 +104,7 @@ TEST(UprightAvi, TheReaderShowsFfmpegsRawPicturesUprightWhateverTheirRowOrder)
         for (const Spot& spot : spots) {
             const uint8_t* bgr = picture->row(uint32_t(spot.y)) + spot.x * 4;
             const std::array<int, 3> rgb{bgr[2], bgr[1], bgr[0]};
-            EXPECT_TRUE(near(rgb, spot.rgb)) << spot.x << "," << spot.y << ": " << text(rgb);
+            EXPECT_TRUE(closeTo(rgb, spot.rgb)) << spot.x << "," << spot.y << ": " << text(rgb);
         }
     }
 }
@@ -153,7 +153,7 @@ TEST(UprightAvi, TheExportOfAnFfmpegMovieIsUprightForFfmpeg)
         for (const Spot& spot : spots) {
             const uint8_t* rgb = frame.data() + (spot.y * width + spot.x) * 3;
             const std::array<int, 3> seen{rgb[0], rgb[1], rgb[2]};
-            EXPECT_TRUE(near(seen, spot.rgb)) << spot.x << "," << spot.y << ": " << text(seen);
+            EXPECT_TRUE(closeTo(seen, spot.rgb)) << spot.x << "," << spot.y << ": " << text(seen);
         }
     }
 }

@@ -174,7 +174,7 @@ std::array<int, 3> rgbOf(uint32_t pixel)
     return {int(pixel >> 16 & 0xFF), int(pixel >> 8 & 0xFF), int(pixel & 0xFF)};
 }
 
-bool near(const std::array<int, 3>& a, const std::array<int, 3>& b, int tolerance)
+bool closeTo(const std::array<int, 3>& a, const std::array<int, 3>& b, int tolerance)
 {
     for (int k = 0; k < 3; ++k) {
         if (std::abs(a[k] - b[k]) > tolerance) {
@@ -412,12 +412,12 @@ TEST(RealInputProgramWalkThrough, ANewUsersFirstSessionEndsWithEverythingBackAft
     for (const auto& [point, shown] : previewed) {
         const uint8_t* rgb = frame.data() + (size_t(point.y) * frameWidth + point.x) * 3;
         const std::array<int, 3> decoded{rgb[0], rgb[1], rgb[2]};
-        EXPECT_TRUE(near(decoded, shown, 24))
+        EXPECT_TRUE(closeTo(decoded, shown, 24))
             << point.x << "," << point.y << ": export " << text(decoded) << ", preview " << text(shown);
     }
     ASSERT_EQ(previewed.size(), 3u);
-    EXPECT_TRUE(near(previewed[0].second, {0, 0, 255}, 40)) << "blue at the movie's top left";
-    EXPECT_TRUE(near(previewed[1].second, {0, 128, 0}, 40)) << "green at its bottom right";
+    EXPECT_TRUE(closeTo(previewed[0].second, {0, 0, 255}, 40)) << "blue at the movie's top left";
+    EXPECT_TRUE(closeTo(previewed[1].second, {0, 128, 0}, 40)) << "green at its bottom right";
 
     // Opened again from the recent list: no error, everything back.
     Saved reopened;
