@@ -312,8 +312,8 @@ TEST(RealInputProgramWalkThrough, ANewUsersFirstSessionEndsWithEverythingBackAft
             frameHeight = scene.videoHeight;
             const Edit::Object& figure = *firstObject(0);
             const POINT points[] = {
-                {frameWidth / 2 - 32 + 8, frameHeight / 2 - 24 + 6},
-                {frameWidth / 2 + 32 - 8, frameHeight / 2 + 24 - 6},
+                {frameWidth / 2 - 32 + 12, frameHeight / 2 - 24 + 8},
+                {frameWidth / 2 + 32 - 12, frameHeight / 2 + 24 - 8},
                 {frameWidth / 2 + static_cast<LONG>(number(figure, L"X").getKeyValue(0)),
                  frameHeight / 2 + static_cast<LONG>(number(figure, L"Y").getKeyValue(0))},
             };
@@ -329,7 +329,14 @@ TEST(RealInputProgramWalkThrough, ANewUsersFirstSessionEndsWithEverythingBackAft
             }
         });
 
-        // Export to AVI from the File menu: the first writer's save dialog with a typed name.
+        // Export to AVI from the File menu, of the first three frames as a selected range: the
+        // first writer's save dialog with a typed name.
+        ui.run([] {
+            Edit::UpdateSection section = edit().createUpdateSection();
+            section.getScene().editState.rangeStart = 0;
+            section.getScene().editState.rangeEnd = 2;
+            section.timelineChanged = true;
+        });
         const HMENU file = window().fileMenu.getHandle();
         const int output = ProgramTest::itemPosition(file, L"ファイル出力");
         RealInput::clickAt(ProgramTest::barItemPoint(main, 0));
@@ -420,6 +427,7 @@ TEST(RealInputProgramWalkThrough, ANewUsersFirstSessionEndsWithEverythingBackAft
     EXPECT_TRUE(closeTo(previewed[1].second, {0, 128, 0}, 40)) << "green at its bottom right";
 
     // Opened again from the recent list: no error, everything back.
+    MessageBoxRecorder::instance().takeBoxes();
     Saved reopened;
     ProgramTest::runDriven(install, {}, [&](const UiCalls& ui) {
         const HWND main = mainWindow();
