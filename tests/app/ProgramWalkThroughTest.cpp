@@ -297,9 +297,10 @@ TEST(RealInputProgramWalkThrough, ANewUsersFirstSessionEndsWithEverythingBackAft
         drag(centre, 60, 20);
         shownFollows = ui.get<bool>([] {
             const Edit::Object& figure = *firstObject(0);
-            return shownNumber(L"X")->startSlider.getValue() == number(figure, L"X").getKeyValue(0) &&
-                   shownNumber(L"Y")->startSlider.getValue() == number(figure, L"Y").getKeyValue(0) &&
-                   number(figure, L"X").getKeyValue(0) != 0.0;
+            // The slider shows the value at its own step.
+            return std::abs(shownNumber(L"X")->startSlider.getValue() - number(figure, L"X").getKeyValue(0)) < 1.0 &&
+                   std::abs(shownNumber(L"Y")->startSlider.getValue() - number(figure, L"Y").getKeyValue(0)) < 1.0 &&
+                   std::abs(number(figure, L"X").getKeyValue(0)) >= 2.0;
         });
         ui.run([] { edit().setFocusObject(nullptr); });
         RealInput::moveTo({0, 0});
