@@ -40,6 +40,8 @@ inline bool hasTool(const char* name)
 }
 
 // Runs /usr/bin/<tool> with the arguments and waits; its exit code (-1 when it did not start).
+// Wine splits the arguments at blanks and passes quotes on as they are: no argument may hold a
+// blank or a quote.
 inline int run(const std::string& tool, const std::string& arguments)
 {
     std::string command = "/usr/bin/" + tool + " " + arguments;
@@ -58,18 +60,12 @@ inline int run(const std::string& tool, const std::string& arguments)
     return static_cast<int>(code);
 }
 
-// Quoted for the host's shell-less argument split.
-inline std::string quoted(const std::filesystem::path& path)
-{
-    return "\"" + hostPath(path) + "\"";
-}
-
 // The first frame of a movie as ffmpeg decodes it: RGB, three bytes a pixel, top row first.
 inline std::vector<uint8_t> firstFrameRgb(const std::filesystem::path& movie, const std::filesystem::path& scratch)
 {
     std::filesystem::remove(scratch);
-    const int code =
-        run("ffmpeg", "-v error -y -i " + quoted(movie) + " -frames:v 1 -f rawvideo -pix_fmt rgb24 " + quoted(scratch));
+    const int code = run("ffmpeg", "-v error -y -i " + hostPath(movie) + " -frames:v 1 -f rawvideo -pix_fmt rgb24 " +
+                                       hostPath(scratch));
     EXPECT_EQ(code, 0) << "ffmpeg decoding " << movie.string();
     std::ifstream in(scratch, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});

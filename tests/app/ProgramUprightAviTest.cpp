@@ -25,8 +25,8 @@ constexpr int width = 64;
 constexpr int height = 48;
 
 // The picture: red, a blue box at the top left and a green one at the bottom right.
-const std::string source = "-f lavfi -i \"color=c=red:s=64x48:r=10:d=0.3,"
-                           "drawbox=x=0:y=0:w=24:h=16:c=blue:t=fill,drawbox=x=40:y=32:w=24:h=16:c=green:t=fill\"";
+const std::string source = "-f lavfi -i color=c=red:s=64x48:r=10:d=0.3,"
+                           "drawbox=x=0:y=0:w=24:h=16:c=blue:t=fill,drawbox=x=40:y=32:w=24:h=16:c=green:t=fill";
 
 struct Spot {
     int x;
@@ -59,7 +59,7 @@ fs::path writeMovie(const fs::path& folder, const Written& file)
 {
     const fs::path path = folder / file.name;
     EXPECT_EQ(HostTools::run("ffmpeg", "-v error -y " + source + " -c:v rawvideo " + file.options + " " +
-                                           HostTools::quoted(path)),
+                                           HostTools::hostPath(path)),
               0)
         << file.name;
     return path;

@@ -230,11 +230,11 @@ TEST(RealInputProgramWalkThrough, ANewUsersFirstSessionEndsWithEverythingBackAft
     }
     TempInstall install;
     const fs::path movie = install.data() / L"clip.avi";
-    ASSERT_EQ(HostTools::run("ffmpeg", "-v error -y -f lavfi -i \"color=c=red:s=64x48:r=10:d=1,"
+    ASSERT_EQ(HostTools::run("ffmpeg", "-v error -y -f lavfi -i color=c=red:s=64x48:r=10:d=1,"
                                        "drawbox=x=0:y=0:w=24:h=16:c=blue:t=fill,"
-                                       "drawbox=x=40:y=32:w=24:h=16:c=green:t=fill\" -c:v rawvideo -pix_fmt bgr24 "
+                                       "drawbox=x=40:y=32:w=24:h=16:c=green:t=fill -c:v rawvideo -pix_fmt bgr24 "
                                        "-flipped_raw_rgb 1 " +
-                                           HostTools::quoted(movie)),
+                                           HostTools::hostPath(movie)),
               0);
     const fs::path exported = install.data() / L"walk.avi";
     const fs::path project = install.data() / L"walk.svp2";
