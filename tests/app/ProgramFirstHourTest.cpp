@@ -232,8 +232,9 @@ TEST(RealInputProgramFirstHour, TheMenuBarIsPaintedAgainWhenTheExportDialogClose
         WindowTest::ScreenPicture(screenRect).save(L"first-hour-menu-bar-after-dialog.png");
     });
     EXPECT_TRUE(dialogShown);
-    EXPECT_GT(before, 2u) << "the caption's text shows";
-    EXPECT_GT(after, 2u) << "and shows again after the dialog";
+    // Wine draws the caption in two colours; a blank one has one.
+    EXPECT_GT(before, 1u) << "the caption's text shows";
+    EXPECT_GT(after, 1u) << "and shows again after the dialog";
 }
 
 // The pixel rectangles of the shown docked panels, by section name.
