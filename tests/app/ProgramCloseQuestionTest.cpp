@@ -194,6 +194,8 @@ TEST(RealInputProgramCloseQuestion, NewOpenAndARecentEntryAskBeforeDiscardingAMo
             [&] {
                 // One figure saved (the file is the first recent entry), two more since.
                 Edit::EditCommand::createObject(L"図形", 0, 0);
+                // As Save As leaves it: the project's path, and the file first in the recent list.
+                edit().getProject().path = saved.wstring();
                 ASSERT_TRUE(edit().saveProject(saved.wstring(), false));
                 Edit::EditCommand::createObject(L"図形", 1, 0);
                 Edit::EditCommand::createObject(L"図形", 2, 0);
