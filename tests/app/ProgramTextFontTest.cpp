@@ -8,6 +8,7 @@
 #include "edit/EditService.h"
 #include "edit/Object.h"
 #include "edit/Scene.h"
+#include "edit/UpdateSection.h"
 #include "effect/EffectItemFontSelect.h"
 #include "effect/TextInput.h"
 #include "media/Direct2DService.h"
@@ -136,6 +137,9 @@ TEST(ProgramTextFont, JapaneseTextInTheDefaultFontOfAnotherSystemDrawsWithJapane
                 if (!fontList.contains(family)) {
                     continue;
                 }
+                // In an edit scope, so that no cached frame of the old font is exported.
+                Edit::UpdateSection section = edit.createUpdateSection();
+                section.contentChanged = true;
                 text.font.value = fontList.getValue(family);
             }
             const fs::path still = install.data() / (std::wstring(L"text-") + family + L".png");
