@@ -277,6 +277,11 @@ void startServices(ServiceList& services)
     services.hold<Undo::UndoService>();
     services.hold<Edit::EditService>();
     System::Singleton<Undo::UndoService>::instance->connect(*System::Singleton<Edit::EditService>::instance);
+    // Every way of closing the main window (the exit items, Alt+F4, its close button) asks first.
+    System::Singleton<Window::WindowService>::instance->setCloseQuery([] {
+        auto* edit = System::Singleton<Edit::EditService>::instance;
+        return edit == nullptr || edit->confirmDiscardProject();
+    });
     Dialog::installEditDialogs(*System::Singleton<Edit::EditService>::instance);
     System::Singleton<Edit::EditService>::instance->getHooks().repaintWindows = repaintMainWindow;
     System::Singleton<Edit::EditService>::instance->getHooks().cancelPreload = cancelPreload;

@@ -59,12 +59,18 @@ StatusComponent::StatusComponent(Edit::EditService& edit, Event::EventService& e
     : EventInstance(events), edit_(edit), window_(window), leftTemplate_(std::move(leftTemplate)),
       rightTemplate_(std::move(rightTemplate))
 {
-    addListener<Event::ListenerType::SceneChanged>([this](int) {
+    const auto showScene = [this] {
         getSceneInfoText();
         getTimeText();
         updateFooter();
         updateMainWindowTitle();
-    });
+    };
+    addListener<Event::ListenerType::SceneChanged>([showScene](int) { showScene(); });
+    // The scene made before this window existed is shown from the start: a later refresh of the
+    // time alone would otherwise leave the scene's half of the footer empty.
+    if (edit_.getCurrentScene()) {
+        showScene();
+    }
     addListener<Event::ListenerType::CursorFrame>([this](int frame) {
         const int last = edit_.getCurrentScene()->getLastFrame();
         if (frame != cachedCursor_ || last != cachedLastFrame_) {
@@ -133,10 +139,11 @@ std::pair<std::wstring, std::wstring> StatusComponent::expandFooter() const
 
 void StatusComponent::updateFooter()
 {
-    const auto [left, right] = expandFooter();
-    if (window_) {
-        window_->setFooterText(left.c_str(), right.c_str());
+    if (!window_) {
+        return;
     }
+    const auto [left, right] = expandFooter();
+    window_->setFooterText(left.c_str(), right.c_str());
 }
 
 std::wstring StatusComponent::captionFor(const std::wstring& projectPath)

@@ -51,9 +51,11 @@ bool runFileDialog(std::wstring& path, const std::wstring& filter, bool defaultE
     FileBuffer buffer;
     fillBuffer(buffer, path);
     const int filterIndex = System::FileName::findFilterIndex(filter.c_str(), path);
-    const std::wstring extension = defaultExtension && filterIndex > 0
-                                       ? System::FileName::getFilterExtension(filter.c_str(), filterIndex - 1)
-                                       : std::wstring();
+    // With no entry for the path (a file never saved has none) the dialog shows the first entry,
+    // and a name typed without an extension gets that entry's.
+    const std::wstring extension =
+        defaultExtension ? System::FileName::getFilterExtension(filter.c_str(), filterIndex > 0 ? filterIndex - 1 : 0)
+                         : std::wstring();
     const int chosen = runModal([&](HWND mainWindow) {
         OPENFILENAMEW record{};
         record.lStructSize = sizeof(record);

@@ -49,8 +49,8 @@ bool showOpenFileDialog(std::wstring& path, const std::wstring& filter, HWND own
 
 // The system's save dialog, otherwise as the open dialog. The title is translated; with a panel
 // the dialog carries the panel's template and sends it the panel's messages; defaultExtension
-// appends the extension of the preselected filter entry to a name typed without one; extraFlags
-// adds OFN_ flags (OFN_OVERWRITEPROMPT).
+// appends the extension of the preselected filter entry (the first when none lists the path's)
+// to a name typed without one; extraFlags adds OFN_ flags (OFN_OVERWRITEPROMPT).
 bool showSaveFileDialog(std::wstring& path, const std::wstring& filter, const wchar_t* title, FileDialogTemplate* panel,
                         bool defaultExtension, DWORD extraFlags);
 

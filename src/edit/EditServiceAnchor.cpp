@@ -12,6 +12,9 @@ void EditService::runAnchorStep(const std::shared_ptr<Object>& target, const std
 {
     UpdateSection scope = createUpdateSection();
     scope.contentChanged = true;
+    // The setting and time-curve windows show the values the drag changes.
+    scope.effectStatesChanged = true;
+    scope.timeWindowRefresh = true;
     scope.target = target;
     step();
 }

@@ -44,10 +44,16 @@ uint64_t dibStride(uint32_t bitCount, uint32_t width)
     return (uint64_t(bitCount / 8) * width + 3) & ~uint64_t(3);
 }
 
-// Bottom-up and top-down headers alike name the row count; the sign is not examined further.
+// Bottom-up and top-down headers alike name the row count.
 uint64_t dibHeight(const BITMAPINFOHEADER& header)
 {
     return uint64_t(std::llabs(int64_t(header.biHeight)));
+}
+
+// The stored row of picture row y: RGB rows are bottom-up unless the height is negative.
+size_t dibRow(const BITMAPINFOHEADER& header, uint32_t y, uint32_t height)
+{
+    return header.biHeight < 0 ? y : size_t(height - 1 - y);
 }
 
 [[noreturn]] void throwTooLarge(const char* place, uint32_t width, uint32_t height, uint32_t pitch)
@@ -157,7 +163,7 @@ void ImageBuffer::convertFrom(const BITMAPINFOHEADER& header, const void* bits)
         }
     } else if (sizeMatches && bitCount == 24 && format == DXGI_FORMAT_B8G8R8X8_UNORM) {
         for (uint32_t y = 0; y < height; ++y) {
-            const uint8_t* in = source + size_t(height - 1 - y) * stride;
+            const uint8_t* in = source + dibRow(header, y, height) * stride;
             uint8_t* out = row(y);
             for (uint32_t x = 0; x < width; ++x, in += 3, out += 4) {
                 out[0] = in[0];
@@ -168,7 +174,7 @@ void ImageBuffer::convertFrom(const BITMAPINFOHEADER& header, const void* bits)
         }
     } else if (sizeMatches && bitCount == 32 && format == DXGI_FORMAT_B8G8R8A8_UNORM) {
         for (uint32_t y = 0; y < height; ++y) {
-            std::memcpy(row(y), source + size_t(height - 1 - y) * stride, stride);
+            std::memcpy(row(y), source + dibRow(header, y, height) * stride, stride);
         }
     } else if (sizeMatches && bitCount == 48 && format == DXGI_FORMAT_R16G16B16A16_SNORM) {
         for (uint32_t y = 0; y < height; ++y) {
@@ -219,7 +225,7 @@ void ImageBuffer::convertTo(const BITMAPINFOHEADER& header, void* bits) const
         }
     } else if (bitCount == 24 && format == DXGI_FORMAT_B8G8R8X8_UNORM) {
         for (uint32_t y = 0; y < height; ++y) {
-            const uint8_t* in = row(height - 1 - y);
+            const uint8_t* in = row(uint32_t(dibRow(header, y, height)));
             uint8_t* out = dest + y * stride;
             for (uint32_t x = 0; x < width; ++x, in += 4, out += 3) {
                 out[0] = in[0];
@@ -229,7 +235,7 @@ void ImageBuffer::convertTo(const BITMAPINFOHEADER& header, void* bits) const
         }
     } else if (bitCount == 32 && format == DXGI_FORMAT_B8G8R8A8_UNORM) {
         for (uint32_t y = 0; y < height; ++y) {
-            std::memcpy(dest + y * stride, row(height - 1 - y), stride);
+            std::memcpy(dest + y * stride, row(uint32_t(dibRow(header, y, height))), stride);
         }
     } else if (bitCount == 48 && format == DXGI_FORMAT_R16G16B16A16_SNORM) {
         for (uint32_t y = 0; y < height; ++y) {

@@ -2,6 +2,7 @@
 
 #include "media/Color.h"
 #include "media/Direct2DService.h"
+#include "media/FontFallback.h"
 #include "media/RenderTargetDirect3D.h"
 #include "media/ResourceBuffer.h"
 #include "media/TextTag.h"
@@ -84,7 +85,8 @@ int TextDraw::atlasPixelHeight() const
 void TextDraw::setFont(const std::wstring& name, float size, float width, bool bold, bool italic, bool strike)
 {
     size = std::clamp(size, 1.0f, 1000.0f);
-    font.setFont(name, size, bold, italic, strike, vertical);
+    // A missing family draws with one that has the text's glyphs, never as empty boxes.
+    font.setFont(findDrawnFamily(Direct2DService::Get().fontManager, name, text), size, bold, italic, strike, vertical);
     this->bold = bold;
     this->italic = italic;
     this->strike = strike;

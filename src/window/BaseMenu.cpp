@@ -4,6 +4,7 @@
 #include "system/Log.h"
 #include "system/Singleton.h"
 #include "translate/TranslateService.h"
+#include "window/ToolTips.h"
 #include "window/WindowMouseService.h"
 #include "window/WindowService.h"
 
@@ -140,6 +141,8 @@ void PopupMenu::show(const std::function<void()>& closed)
     }
     int32_t chosen = 0;
     tracking = true;
+    // No tip stays over the menu.
+    ToolTips::hide();
     if (Window::chooser()) {
         chosen = Window::chooser()(menu_);
     } else {

@@ -48,6 +48,8 @@ ModalWindowSection::~ModalWindowSection()
         ::EnableWindow(window, TRUE);
         if (window == mainWindow) {
             ::SetForegroundWindow(window);
+            // The bar is not repainted by itself once the box or dialog over it has gone.
+            ::DrawMenuBar(window);
         }
     }
 }

@@ -69,7 +69,8 @@ void initialize()
     tip.owner = owner;
     tip.info = {};
     tip.info.cbSize = sizeof(TTTOOLINFOW);
-    tip.info.uFlags = TTF_IDISHWND | TTF_TRACK | TTF_ABSOLUTE;
+    // Transparent: a click on the tip goes to the window under it.
+    tip.info.uFlags = TTF_IDISHWND | TTF_TRACK | TTF_ABSOLUTE | TTF_TRANSPARENT;
     tip.info.hwnd = owner;
     tip.info.uId = reinterpret_cast<UINT_PTR>(owner);
     tip.info.lpszText = tip.text.data();

@@ -6,8 +6,81 @@
 #include "window/WindowService.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 namespace Window {
+
+namespace {
+
+// The docked panels' places around the last show of a docked panel: showing takes space from
+// the others, and hiding it again while they are still where the show put them gives every panel
+// its place from before. UI thread.
+class ShowMemory {
+public:
+    struct Place {
+        WindowClient* client;
+        float sides[4];
+    };
+
+    static std::vector<Place> places(const std::vector<WindowClient*>& clients)
+    {
+        std::vector<Place> result;
+        for (WindowClient* client : clients) {
+            const WindowClient::LayoutConfig& layout = client->layout;
+            result.push_back({client, {layout.left, layout.top, layout.right, layout.bottom}});
+        }
+        return result;
+    }
+
+    void begin(WindowClient* client, const std::vector<WindowClient*>& clients)
+    {
+        shown_ = client;
+        before_ = places(clients);
+        after_.clear();
+    }
+
+    void end(const std::vector<WindowClient*>& clients) { after_ = places(clients); }
+
+    // Whether the places were given back.
+    bool restore(WindowClient* client, const std::vector<WindowClient*>& clients)
+    {
+        const bool shownLast = client == shown_ && !after_.empty();
+        shown_ = nullptr;
+        // Panels that came, went or moved since the show keep the layout as it is now.
+        if (!shownLast || !samePlaces(places(clients), after_) || before_.size() != after_.size()) {
+            return false;
+        }
+        for (size_t i = 0; i < before_.size(); ++i) {
+            if (before_[i].client != after_[i].client) {
+                return false;
+            }
+        }
+        for (const Place& place : before_) {
+            for (int side = 0; side < 4; ++side) {
+                place.client->layout.side(side) = place.sides[side];
+            }
+        }
+        return true;
+    }
+
+private:
+    static bool samePlaces(const std::vector<Place>& a, const std::vector<Place>& b)
+    {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Place& x, const Place& y) {
+            return x.client == y.client && std::equal(std::begin(x.sides), std::end(x.sides), std::begin(y.sides),
+                                                      [](float p, float q) { return std::fabs(p - q) < 1e-4f; });
+        });
+    }
+
+    WindowClient* shown_ = nullptr;
+    std::vector<Place> before_;
+    std::vector<Place> after_;
+};
+
+ShowMemory showMemory;
+
+} // namespace
 
 bool WindowClient::setFloating(bool floating)
 {
@@ -89,12 +162,19 @@ void WindowClient::moveToLast()
 
 void WindowClient::toggleVisible()
 {
-    const bool hidden = isHidden();
-    if (hidden && !isFloating()) {
+    const bool show = isHidden();
+    const bool docked = !isFloating();
+    if (docked && show) {
+        showMemory.begin(this, windowService->getDockedClients());
         windowService->fitClientIntoArea(this);
+    } else if (docked) {
+        showMemory.restore(this, windowService->getDockedClients());
     }
-    setVisible(hidden);
+    setVisible(show);
     windowService->updateLayout();
+    if (docked && show) {
+        showMemory.end(windowService->getDockedClients());
+    }
 }
 
 void WindowClient::createWindowMenu(BaseMenu& menu)

@@ -408,6 +408,8 @@ void WindowMouseService::leaveHover()
         hovered_ = nullptr;
         TRACKMOUSEEVENT track{sizeof(track), TME_CANCEL | TME_LEAVE | TME_HOVER, left->hwnd, HOVER_DEFAULT};
         ::TrackMouseEvent(&track);
+        // A tip shown over the control goes with the pointer.
+        ToolTips::hide();
         left->procMouseLeave();
     }
     hovered_ = nullptr;

@@ -12,6 +12,7 @@
 #include "window/DropTarget.h"
 #include "window/ListBox.h"
 #include "window/ModalWindowSection.h"
+#include "window/ToolTips.h"
 #include "window/WindowClient.h"
 #include "window/WindowMouseService.h"
 
@@ -356,6 +357,10 @@ LRESULT WindowService::procMainWindow(HWND window, UINT message, WPARAM wParam, 
     case WM_WINDOWPOSCHANGED:
         keepPlacement(window, *reinterpret_cast<const WINDOWPOS*>(lParam), x_, y_, w_, h_, zoom_);
         return ::DefWindowProcW(window, message, wParam, lParam);
+    case WM_ENTERMENULOOP:
+        // No tip stays over an open menu of the bar.
+        ToolTips::hide();
+        return 0;
     case WM_INITMENUPOPUP:
         // The high word of lParam is set for the window (system) menu, which is not ours.
         if (HIWORD(lParam) == 0) {

@@ -42,7 +42,8 @@ void WindowService::setFooterText(const wchar_t* left, const wchar_t* right)
 void WindowService::setProgressText(const wchar_t* text, const wchar_t* detail, float progress)
 {
     std::wstring result = translateMessage(text);
-    if (detail) {
+    // No text and no detail is no progress: a lone space would hide the footer's own text.
+    if (detail && (*detail != L'\0' || !result.empty())) {
         result += L" ";
         result += detail;
     }

@@ -93,6 +93,8 @@ protected:
             start(services);
             body();
             objects_.clear();
+            // Closing asks nothing about the edits.
+            edit().getUndo().setModified(false);
             ::PostMessageW(mainWindow(), WM_CLOSE, 0, 0);
         };
         EXPECT_EQ(App::runApplication(lifecycle), 0);

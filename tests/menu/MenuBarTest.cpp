@@ -109,6 +109,8 @@ void runProgram(const std::function<void(HWND main)>& body)
         const HWND main = window().getMainWindow();
         RealInput::bringToFront(main);
         body(main);
+        // Closing asks nothing about the edits.
+        edit().getUndo().setModified(false);
         Support::MessageBoxRecorder::instance().queueAnswer(IDYES);
         ::PostMessageW(main, WM_CLOSE, 0, 0);
     };

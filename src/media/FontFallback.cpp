@@ -1,0 +1,129 @@
+#include "media/FontFallback.h"
+
+#include "media/FontManager.h"
+#include "system/Log.h"
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <set>
+#include <vector>
+
+namespace Media {
+
+namespace {
+
+constexpr size_t rememberedTexts = 256;
+
+// The code points a font has to draw: no control characters, each once.
+std::vector<UINT32> drawnCharacters(std::wstring_view text)
+{
+    std::vector<UINT32> characters;
+    for (size_t i = 0; i < text.size(); ++i) {
+        UINT32 code = text[i];
+        if (code >= 0xD800 && code < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+            code = 0x10000 + ((code - 0xD800) << 10) + (UINT32(text[i + 1]) - 0xDC00);
+            ++i;
+        }
+        if (code >= 0x20 && code != 0x7F) {
+            characters.push_back(code);
+        }
+    }
+    std::sort(characters.begin(), characters.end());
+    characters.erase(std::unique(characters.begin(), characters.end()), characters.end());
+    return characters;
+}
+
+size_t coveredCount(const FontDefine& font, const std::vector<UINT32>& characters)
+{
+    size_t count = 0;
+    for (const UINT32 code : characters) {
+        BOOL exists = FALSE;
+        if (SUCCEEDED(font.font->HasCharacter(code, &exists)) && exists) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+// What was chosen before: per missing name, the family drawn last, the choices for texts no
+// family covers whole, and the substitutions already logged.
+struct Choices {
+    std::mutex mutex;
+    std::map<std::wstring, std::wstring> last;
+    std::map<std::pair<std::wstring, std::vector<UINT32>>, std::wstring> partial;
+    std::set<std::pair<std::wstring, std::wstring>> logged;
+};
+
+Choices& choices()
+{
+    static Choices instance;
+    return instance;
+}
+
+} // namespace
+
+std::wstring findDrawnFamily(const FontManager& fonts, const std::wstring& name, std::wstring_view text)
+{
+    const std::vector<FontDefine*> registered = fonts.getFontListByOrder();
+    const auto byName = [&registered](const std::wstring& wanted) -> const FontDefine* {
+        const auto found = std::find_if(registered.begin(), registered.end(),
+                                        [&wanted](const FontDefine* font) { return font->name == wanted; });
+        return found != registered.end() ? *found : nullptr;
+    };
+    const std::vector<UINT32> characters = drawnCharacters(text);
+    const FontDefine* named = byName(name);
+    if (registered.empty() || (named != nullptr && coveredCount(*named, characters) == characters.size())) {
+        return name;
+    }
+    Choices& chosen = choices();
+    std::lock_guard lock(chosen.mutex);
+
+    const FontDefine* drawn = nullptr;
+    const auto last = chosen.last.find(name);
+    for (const FontDefine* candidate :
+         {last != chosen.last.end() ? byName(last->second) : nullptr, byName(fonts.defaultFamily)}) {
+        if (candidate != nullptr && coveredCount(*candidate, characters) == characters.size()) {
+            drawn = candidate;
+            break;
+        }
+    }
+    const auto partial = chosen.partial.find({name, characters});
+    if (drawn == nullptr && partial != chosen.partial.end()) {
+        drawn = byName(partial->second);
+    }
+    if (drawn == nullptr) {
+        // The named family itself when no other has more of the glyphs.
+        drawn = named;
+        size_t best = named != nullptr ? coveredCount(*named, characters) : 0;
+        for (const FontDefine* candidate : registered) {
+            const size_t covered = coveredCount(*candidate, characters);
+            if (drawn == nullptr || covered > best) {
+                drawn = candidate;
+                best = covered;
+            }
+            if (best == characters.size()) {
+                break;
+            }
+        }
+        if (best < characters.size()) {
+            if (chosen.partial.size() >= rememberedTexts) {
+                chosen.partial.clear();
+            }
+            chosen.partial[{name, characters}] = drawn->name;
+        }
+    }
+    if (drawn == named) {
+        return name;
+    }
+    chosen.last[name] = drawn->name;
+    if (chosen.logged.emplace(name, drawn->name).second) {
+        System::Log::infoW("Media::findDrawnFamily",
+                           named != nullptr ? L"font [%s] lacks glyphs of the text, drawing with [%s]"
+                                            : L"font [%s] not found, drawing with [%s]",
+                           name.c_str(), drawn->name.c_str());
+    }
+    return drawn->name;
+}
+
+} // namespace Media

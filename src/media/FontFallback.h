@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace Media {
+
+class FontManager;
+
+// The registered family a text is drawn with: the named family when it is registered and has
+// glyphs for every character of the text; otherwise (the stored name stays what it was) the
+// default family when that has them all, else the first registered family, in register order,
+// with the most of them. Each substitution is logged once. Any thread.
+std::wstring findDrawnFamily(const FontManager& fonts, const std::wstring& name, std::wstring_view text);
+
+} // namespace Media

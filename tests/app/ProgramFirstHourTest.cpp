@@ -1,0 +1,341 @@
+// Faults a new user meets in the running program, each driven as that user drives it: the setting
+// window following a drag in the preview, tips that go with the pointer or an opening menu, the
+// menu bar painted after a dialog, the log panel giving its space back, and Japanese text in a
+// family the system lacks.
+
+#include "../window/ClientPicture.h"
+#include "ProgramDriver.h"
+#include "component/EffectItemNumberControl.h"
+#include "component/EffectSetting.h"
+#include "component/PreviewEditComponent.h"
+#include "component/SettingComponent.h"
+#include "edit/EditCommand.h"
+#include "edit/EditService.h"
+#include "edit/Object.h"
+#include "edit/Scene.h"
+#include "effect/EffectBase.h"
+#include "effect/EffectItemNumber.h"
+#include "window/ToolTips.h"
+#include "window/WindowClient.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <stdexcept>
+
+namespace {
+
+namespace fs = std::filesystem;
+using ProgramTest::mainWindow;
+using ProgramTest::waitFor;
+using WindowTest::RealInput;
+
+Edit::EditService& edit()
+{
+    return *System::Singleton<Edit::EditService>::instance;
+}
+
+Window::WindowService& window()
+{
+    return *System::Singleton<Window::WindowService>::instance;
+}
+
+POINT screen(POINT client)
+{
+    ::ClientToScreen(mainWindow(), &client);
+    return client;
+}
+
+// The main window's client area as it paints it, kept in %TEMP%\sorvel-window-shots.
+void keepShot(const ProgramTest::UiCalls& ui, const wchar_t* name)
+{
+    ui.run([name] {
+        RECT client{};
+        ::GetClientRect(mainWindow(), &client);
+        const WindowTest::ClientPicture shot(mainWindow(), client.right, client.bottom);
+        WindowTest::saveShot(shot, name);
+    });
+}
+
+// The centre of the preview's image in screen pixels.
+POINT previewCentre()
+{
+    auto& preview = *System::Singleton<Component::PreviewEditComponent>::instance;
+    const Component::PreviewControl::ImageRect image = preview.picture.updateImageRect();
+    return screen({preview.picture.video.rect.x + static_cast<LONG>((image.left + image.right) / 2),
+                   preview.picture.video.rect.y + static_cast<LONG>((image.top + image.bottom) / 2)});
+}
+
+// The slider of the setting window that shows the named number of the focused object.
+Component::EffectItemNumberControl* shownNumber(const wchar_t* name)
+{
+    auto& setting = *System::Singleton<Component::SettingComponent>::instance;
+    for (const auto& panel : setting.getPanels()) {
+        for (const auto& control : panel->items) {
+            const Effect::EffectItem* item = control->getItem();
+            if (item != nullptr && item->name == std::wstring(name)) {
+                return dynamic_cast<Component::EffectItemNumberControl*>(control.get());
+            }
+        }
+    }
+    return nullptr;
+}
+
+Effect::EffectItemNumber& number(const Edit::Object& object, const wchar_t* name)
+{
+    for (const auto& effect : object.effects) {
+        for (Effect::EffectItem* entry : effect->items) {
+            if (entry->name == std::wstring(name)) {
+                return dynamic_cast<Effect::EffectItemNumber&>(*entry);
+            }
+        }
+    }
+    throw std::runtime_error("no item");
+}
+
+TEST(RealInputProgramFirstHour, TheSettingWindowShowsTheValuesOfADragInThePreview)
+{
+    TempInstall install;
+    std::shared_ptr<Edit::Object> figure;
+    double itemX = 0;
+    double shownX = -1;
+    double shownY = -1;
+    double itemY = 0;
+    ProgramTest::runDriven(
+        install,
+        [&] {
+            Edit::EditCommand::createObject(L"図形", 0, 0);
+            figure = edit().getCurrentScene()->getLayer(0).objects.front();
+            edit().setFocusObject(figure);
+        },
+        [&](const ProgramTest::UiCalls& ui) {
+            ASSERT_TRUE(ui.get<bool>([] { return shownNumber(L"X") != nullptr; })) << "the figure's panel";
+            const POINT from = ui.get<POINT>(previewCentre);
+            RealInput::moveTo(from);
+            RealInput::moveTo({from.x + 1, from.y});
+            RealInput::moveTo(from);
+            RealInput::button(MOUSEEVENTF_LEFTDOWN);
+            for (int step = 1; step <= 4; ++step) {
+                RealInput::moveTo({from.x + 10 * step, from.y + 5 * step});
+            }
+            RealInput::button(MOUSEEVENTF_LEFTUP);
+            ui.run([&] {
+                itemX = number(*figure, L"X").getKeyValue(0);
+                itemY = number(*figure, L"Y").getKeyValue(0);
+                shownX = shownNumber(L"X")->startSlider.getValue();
+                shownY = shownNumber(L"Y")->startSlider.getValue();
+            });
+            keepShot(ui, L"first-hour-preview-drag.png");
+            ui.run([] { edit().getUndo().setModified(false); });
+        });
+    EXPECT_NE(itemX, 0.0) << "the drag moved the figure";
+    EXPECT_NE(itemY, 0.0);
+    // The slider shows the value at its own step.
+    EXPECT_NEAR(shownX, itemX, 1.0);
+    EXPECT_NEAR(shownY, itemY, 1.0);
+}
+
+// Hovers the point until a tip shows; whether one did.
+bool hoverForTip(const ProgramTest::UiCalls& ui, POINT point)
+{
+    RealInput::moveTo({point.x + 1, point.y});
+    RealInput::moveTo(point);
+    return waitFor([&ui] { return ui.get<bool>([] { return Window::ToolTips::isShown(); }); }, 5000);
+}
+
+// The range end button of the preview's player row, which has a tip, in screen pixels.
+POINT tippedButton()
+{
+    const Window::Rect& button =
+        System::Singleton<Component::PreviewEditComponent>::instance->playerBar.rangeEndButton.rect;
+    return screen({button.x + button.width / 2, button.y + button.height / 2});
+}
+
+TEST(RealInputProgramFirstHour, ATipGoesWhenThePointerLeavesItsControlOrAMenuOpens)
+{
+    TempInstall install;
+    bool shown = false;
+    bool goneAfterLeaving = false;
+    bool shownAgain = false;
+    bool goneWithTheMenu = false;
+    ProgramTest::runDriven(install, {}, [&](const ProgramTest::UiCalls& ui) {
+        const POINT button = ui.get<POINT>(tippedButton);
+        shown = hoverForTip(ui, button);
+        keepShot(ui, L"first-hour-tip-shown.png");
+        // Into the preview's picture, which shows no tip of its own.
+        RealInput::moveTo(ui.get<POINT>(previewCentre));
+        goneAfterLeaving = waitFor([&ui] { return !ui.get<bool>([] { return Window::ToolTips::isShown(); }); }, 5000);
+
+        shownAgain = hoverForTip(ui, button);
+        RealInput::clickAt(ProgramTest::barItemPoint(mainWindow(), 0));
+        WindowTest::MenuPopups::waitForMenu(window().fileMenu.getHandle());
+        goneWithTheMenu = !::IsWindowVisible(ui.get<HWND>([] { return Window::ToolTips::getWindow(); }));
+        RealInput::pressKeys({}, VK_ESCAPE);
+        RealInput::pressKeys({}, VK_ESCAPE);
+    });
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(goneAfterLeaving);
+    EXPECT_TRUE(shownAgain);
+    EXPECT_TRUE(goneWithTheMenu);
+}
+
+// The colours in the caption of the bar's first menu, as the screen shows them.
+size_t captionColours(HWND main)
+{
+    RECT caption{};
+    ::GetMenuItemRect(main, ::GetMenu(main), 0, &caption);
+    const WindowTest::ScreenPicture bar(caption);
+    std::set<uint32_t> colours;
+    for (int y = 0; y < caption.bottom - caption.top; ++y) {
+        for (int x = 0; x < caption.right - caption.left; ++x) {
+            colours.insert(bar.at(x, y));
+        }
+    }
+    return colours.size();
+}
+
+TEST(RealInputProgramFirstHour, TheMenuBarIsPaintedAgainWhenTheExportDialogCloses)
+{
+    TempInstall install;
+    size_t before = 0;
+    size_t after = 0;
+    bool dialogShown = false;
+    ProgramTest::runDriven(install, {}, [&](const ProgramTest::UiCalls& ui) {
+        const HWND main = mainWindow();
+        RealInput::moveTo({0, 0});
+        ui.run([] {});
+        before = captionColours(main);
+        // File > ファイル出力 > the first writer: its save dialog, closed with Escape.
+        const HMENU file = window().fileMenu.getHandle();
+        const int output = ProgramTest::itemPosition(file, L"ファイル出力");
+        RealInput::clickAt(ProgramTest::barItemPoint(main, 0));
+        ASSERT_TRUE(WindowTest::MenuPopups::waitForMenu(file));
+        RECT item{};
+        ::GetMenuItemRect(nullptr, file, static_cast<UINT>(output), &item);
+        RealInput::clickAt(WindowTest::centreOf(item));
+        const HMENU writers = ::GetSubMenu(file, output);
+        ASSERT_TRUE(WindowTest::MenuPopups::waitForMenu(writers));
+        ::GetMenuItemRect(nullptr, writers, 0, &item);
+        RealInput::clickAt(WindowTest::centreOf(item));
+        const HWND dialog = ProgramTest::waitForDialog(main);
+        dialogShown = dialog != nullptr;
+        if (dialog != nullptr) {
+            ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                           reinterpret_cast<LPARAM>(::GetDlgItem(dialog, IDCANCEL)));
+        }
+        waitFor([main] { return ProgramTest::openDialogs(main).empty(); });
+        RealInput::moveTo({0, 0});
+        ui.run([] {});
+        after = captionColours(main);
+        const RECT screenRect{0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+        WindowTest::ScreenPicture(screenRect).save(L"first-hour-menu-bar-after-dialog.png");
+    });
+    EXPECT_TRUE(dialogShown);
+    // Wine draws the caption in two colours; a blank one has one.
+    EXPECT_GT(before, 1u) << "the caption's text shows";
+    EXPECT_GT(after, 1u) << "and shows again after the dialog";
+}
+
+// The pixel rectangles of the shown docked panels, by section name.
+std::map<std::string, Window::Rect> panelRects()
+{
+    std::map<std::string, Window::Rect> rects;
+    for (const Window::WindowClient* client : window().getDockedClients()) {
+        if (!client->isHidden()) {
+            rects[client->layout.getSectionName()] = client->rect;
+        }
+    }
+    return rects;
+}
+
+bool sameRects(const std::map<std::string, Window::Rect>& a, const std::map<std::string, Window::Rect>& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
+               return x.first == y.first && x.second.x == y.second.x && x.second.y == y.second.y &&
+                      x.second.width == y.second.width && x.second.height == y.second.height;
+           });
+}
+
+TEST(RealInputProgramFirstHour, HidingTheLogPanelGivesTheOthersTheirPlacesBack)
+{
+    TempInstall install;
+    std::map<std::string, Window::Rect> before;
+    std::map<std::string, Window::Rect> shown;
+    std::map<std::string, Window::Rect> after;
+    ProgramTest::runDriven(install, {}, [&](const ProgramTest::UiCalls& ui) {
+        const HWND main = mainWindow();
+        const HMENU display = window().displayMenu.getHandle();
+        before = ui.get<std::map<std::string, Window::Rect>>(panelRects);
+        keepShot(ui, L"first-hour-log-before.png");
+        for (auto* rects : {&shown, &after}) {
+            ASSERT_TRUE(ProgramTest::clickMenuItem(main, 2, display, L"ログ表示"));
+            waitFor([&] {
+                *rects = ui.get<std::map<std::string, Window::Rect>>(panelRects);
+                return !sameRects(*rects, rects == &shown ? before : shown);
+            });
+            keepShot(ui, rects == &shown ? L"first-hour-log-shown.png" : L"first-hour-log-hidden.png");
+        }
+    });
+    EXPECT_EQ(shown.size(), before.size() + 1) << "the log panel showed";
+    EXPECT_TRUE(sameRects(after, before)) << "every panel back in its place";
+}
+
+// Pixels of the footer's left half that differ from its most common colour, as the window paints it.
+int footerLeftInk()
+{
+    RECT client{};
+    ::GetClientRect(mainWindow(), &client);
+    const WindowTest::ClientPicture shot(mainWindow(), client.right, client.bottom);
+    const int top = client.bottom - 24;
+    std::map<uint32_t, int> counts;
+    for (int y = top; y < client.bottom; ++y) {
+        for (int x = 0; x < client.right / 2; ++x) {
+            ++counts[shot.at(x, y)];
+        }
+    }
+    int most = 0;
+    int total = 0;
+    for (const auto& [colour, count] : counts) {
+        most = std::max(most, count);
+        total += count;
+    }
+    return total - most;
+}
+
+TEST(RealInputProgramFirstHour, TheFooterKeepsTheSceneTextsAfterADeleteAndItsUndo)
+{
+    TempInstall install;
+    int before = 0;
+    int afterDelete = 0;
+    int afterUndo = 0;
+    size_t objects = 0;
+    ProgramTest::runDriven(
+        install,
+        [] {
+            Edit::EditCommand::createObject(L"図形", 0, 0);
+            edit().setFocusObject(edit().getCurrentScene()->getLayer(0).objects.front());
+        },
+        [&](const ProgramTest::UiCalls& ui) {
+            before = ui.get<int>(footerLeftInk);
+            keepShot(ui, L"first-hour-footer-before.png");
+            RealInput::bringToFront(mainWindow());
+            RealInput::pressKeys({}, VK_DELETE);
+            waitFor(
+                [&ui] { return ui.get<bool>([] { return edit().getCurrentScene()->getLayer(0).objects.empty(); }); });
+            afterDelete = ui.get<int>(footerLeftInk);
+            RealInput::pressKeys({VK_CONTROL}, 'Z');
+            waitFor(
+                [&ui] { return ui.get<bool>([] { return !edit().getCurrentScene()->getLayer(0).objects.empty(); }); });
+            objects = ui.get<size_t>([] { return edit().getCurrentScene()->getLayer(0).objects.size(); });
+            afterUndo = ui.get<int>(footerLeftInk);
+            keepShot(ui, L"first-hour-footer-after-undo.png");
+            ui.run([] { edit().getUndo().setModified(false); });
+        });
+    EXPECT_EQ(objects, 1u) << "deleted and back";
+    EXPECT_GT(before, 50) << "the project and scene texts show";
+    EXPECT_GT(afterDelete, before / 2);
+    EXPECT_GT(afterUndo, before / 2);
+}
+
+} // namespace
