@@ -75,8 +75,10 @@ PreviewEditComponent::PreviewEditComponent()
         }
     });
     addListener<Event::ListenerType::PlaybackState>([this](bool playing) {
-        // Whatever cursor the pointer had when playback changed state no longer applies.
-        mouseService->resetCursor();
+        // Whatever cursor the pointer had when playback changed state no longer applies; this
+        // comes outside any routed event, so it is applied now.
+        mouseService->setCursor(Window::WindowMouseService::Cursor::Arrow);
+        mouseService->updateWindowCursor();
         if (!playing) {
             levelMeter.resetLevels();
             levelMeter.procPaint();

@@ -457,12 +457,6 @@ void WindowMouseService::setCursor(Cursor cursor)
     cursor_ = tableEntry(cursor);
 }
 
-void WindowMouseService::resetCursor()
-{
-    cursor_ = defaultCursor_;
-    updateWindowCursor();
-}
-
 void WindowMouseService::hideCursorUntilMove()
 {
     if (dragging_) {

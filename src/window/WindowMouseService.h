@@ -121,9 +121,6 @@ public:
     void setDefaultCursor(Cursor cursor);
     // The wanted cursor; applied at the end of the routed event.
     void setCursor(Cursor cursor);
-    // The wanted cursor back to the default, applied now (playback starts and stops outside any
-    // routed event).
-    void resetCursor();
     // Hides the pointer now; the next move that changes its position brings back the cursor of
     // what it is over (typing hides it). A drag keeps its own cursor.
     void hideCursorUntilMove();
