@@ -108,8 +108,10 @@ TEST(RealInputProgramMovieSetting, ThePlayPositionInFramesMovesThePreviewAndTheY
                 return slider != nullptr && file != nullptr;
             },
             5000));
-        // Position 0 s is the file's first frame, shown as 1.
+        // Position 0 s is the file's first frame, shown as 1; the preview shows it.
         EXPECT_EQ(slider->startSlider.text, L"1");
+        EXPECT_TRUE(ProgramTest::pumpUntil([&] { return media.videoReadsOf(path + L"|0|0") > 0; }, 10000));
+        ASSERT_EQ(media.videoReadsOf(path + L"|0|8"), 0);
         RealInput::bringToFront(mainWindow);
         reveal(slider->startSlider);
         const POINT inside = screenCentre(mainWindow, slider->startSlider.button);
@@ -117,12 +119,12 @@ TEST(RealInputProgramMovieSetting, ThePlayPositionInFramesMovesThePreviewAndTheY
         RealInput::clickAt(inside);
         RealInput::pump(50);
         RealInput::pressKeys({VK_CONTROL}, 'A');
-        RealInput::pressKeys({}, '5');
+        RealInput::pressKeys({}, '9');
         RealInput::pressKeys({}, VK_RETURN);
         RealInput::pump(50);
-        // Frame 5 of a 10 fps file starts at 0.4 s; the preview at the cursor reads that picture.
-        EXPECT_EQ(position.getKeyValue(0), 0.4);
-        EXPECT_TRUE(ProgramTest::pumpUntil([&] { return media.videoReadsOf(path + L"|0|4") > 0; }, 10000));
+        // Frame 9 of a 10 fps file starts at 0.8 s; the preview at the cursor reads that picture.
+        EXPECT_EQ(position.getKeyValue(0), 0.8);
+        EXPECT_TRUE(ProgramTest::pumpUntil([&] { return media.videoReadsOf(path + L"|0|8") > 0; }, 10000));
 
         RECT client{};
         ::GetClientRect(mainWindow, &client);
