@@ -143,6 +143,11 @@ bool AviFileSaveFile::save()
         writer.writeFrame(dib.data(), header.biSizeImage, audio->data.data(), audio->sampleCount * audio->blockAlign,
                           audio->sampleCount);
     }
+    if (isAborted()) {
+        // A shorter file in the target's place would pass for the whole export: the temporary
+        // file goes and the target stays as it was.
+        return true;
+    }
     writer.finish();
     file.close();
     target.commit();
