@@ -78,9 +78,7 @@ Texture::Texture(Device& device, const TextureDesc& desc, const void* data, uint
     device.countTexture();
 
     if (data != nullptr) {
-        initialData.resize(size_t(desc.width) * desc.height * info->storedBytesPerPixel);
-        toStoredLayout(desc.format, desc.width, desc.height, data,
-                       rowPitch != 0 ? rowPitch : callerRowPitch(desc.format, desc.width), initialData.data());
+        setContents(data, rowPitch);
     }
 }
 
@@ -104,6 +102,15 @@ void Texture::resetContents()
 {
     initialized = false;
     initialData = {};
+}
+
+void Texture::setContents(const void* data, uint32_t rowPitch)
+{
+    initialized = false;
+    initialData.resize(size_t(description.width) * description.height * info->storedBytesPerPixel);
+    toStoredLayout(description.format, description.width, description.height, data,
+                   rowPitch != 0 ? rowPitch : callerRowPitch(description.format, description.width),
+                   initialData.data());
 }
 
 void toStoredLayout(Format format, uint32_t width, uint32_t height, const void* source, uint32_t sourcePitch,
@@ -132,9 +139,12 @@ void toStoredLayout(Format format, uint32_t width, uint32_t height, const void* 
             }
             break;
         case FormatEmulation::OpaqueAlpha:
+            // Whole pixels at a time: a movie's every frame comes this way.
             for (uint32_t x = 0; x < width; ++x) {
-                std::memcpy(out + x * 4, in + x * 4, 3);
-                out[x * 4 + 3] = 255;
+                uint32_t pixel;
+                std::memcpy(&pixel, in + x * 4, 4);
+                pixel |= 0xff000000u;
+                std::memcpy(out + x * 4, &pixel, 4);
             }
             break;
         case FormatEmulation::None:
