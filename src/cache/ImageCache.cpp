@@ -4,6 +4,7 @@
 #include "plugin/InputPlugin.h"
 #include "plugin/InputService.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -136,7 +137,19 @@ void ImageCache::loadFrame(const ImageCacheKey& key)
 void ImageCache::setCacheSize(int megabytes)
 {
     setting_.megabytes = megabytes;
-    cache_.setLimit(CacheSizeSetting::toBytes(megabytes));
+    applyLimit();
+}
+
+void ImageCache::setStreaming(bool streaming)
+{
+    streaming_ = streaming;
+    applyLimit();
+}
+
+void ImageCache::applyLimit()
+{
+    const int64_t bytes = CacheSizeSetting::toBytes(setting_.megabytes);
+    cache_.setLimit(streaming_ ? std::min(bytes, CacheSizeSetting::toBytes(streamingMegabytes)) : bytes);
 }
 
 } // namespace Cache
