@@ -80,7 +80,13 @@ std::shared_ptr<Media::ImageBuffer> ImageCache::getMovieFrame(const std::wstring
         return {};
     }
     key.index = file->timeToFrame(seconds);
-    return cache_.get(key, loader(key));
+    std::shared_ptr<Media::ImageBuffer> image = cache_.get(key, loader(key));
+    // An export goes forward: the next frame is read and decoded while this one is drawn.
+    if (streaming_ && key.index < file->frameNum - 1) {
+        const ImageCacheKey next{key.name, key.index + 1};
+        cache_.request(next, loader(next));
+    }
+    return image;
 }
 
 void ImageCache::requestMovieFrame(const std::wstring& name, int track, double seconds)

@@ -52,7 +52,8 @@ public:
     void setCacheSize(int megabytes);
     int getCacheSize() const { return setting_.megabytes; }
     // An export reads each movie frame once: while one runs the cache keeps a few frames' worth
-    // instead of its whole budget, so that memory stays flat in the export's length.
+    // instead of its whole budget, so that memory stays flat in the export's length, and a movie
+    // frame got is followed by a read of the next one.
     void setStreaming(bool streaming);
     void clear() { cache_.clear(); }
 
