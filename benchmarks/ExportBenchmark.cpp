@@ -33,10 +33,11 @@
 // and render service, and prints frames per second and the peak working set; then renders
 // variants of the scene with layers hidden to give a frame's time by stage.
 //   tools/wine-run --prefix build/wine-bench build/bin/export_benchmark.exe [project.svp2] [frames]
+//       [--keep=file.avi]
 // Without a project it exports export-composition.svp2 (copied beside the program from
 // benchmarks/scenes), whose media it makes in bench-media beside the program on its first run.
 // frames stretches every object to that many frames (the movie loops), to show memory flat in
-// the length.
+// the length; --keep keeps the AVI for an independent reader.
 namespace {
 
 namespace fs = std::filesystem;
@@ -178,11 +179,12 @@ int sceneFrames(const Edit::Scene& scene)
     return scene.getLastFrame() + 1;
 }
 
-void exportScene(int frames)
+// The AVI goes to keep when given (for an independent reader), else to a temporary file.
+void exportScene(int frames, const std::wstring& keep)
 {
     wchar_t temp[MAX_PATH];
     ::GetTempPathW(MAX_PATH, temp);
-    const std::wstring path = std::wstring(temp) + L"sorvel-export-benchmark.avi";
+    const std::wstring path = keep.empty() ? std::wstring(temp) + L"sorvel-export-benchmark.avi" : keep;
     auto& output = *System::Singleton<Plugin::OutputService>::instance;
     output.getUi().showSaveFileDialog = [&path](std::wstring& chosen, const std::wstring&, const std::wstring&,
                                                 Plugin::OutputPlugin*, bool, DWORD) {
@@ -210,7 +212,9 @@ void exportScene(int frames)
     std::printf("peak working set: %.1f MB before the export, %.1f MB after (file %.1f MB)\n", megabytes(before),
                 megabytes(peakWorkingSet()), megabytes(bytes));
     std::fflush(stdout);
-    fs::remove(path, error);
+    if (keep.empty()) {
+        fs::remove(path, error);
+    }
 }
 
 struct StageTime {
@@ -295,7 +299,7 @@ void timeStages(Edit::Scene& scene)
     std::fflush(stdout);
 }
 
-void runBenchmark(const std::wstring& project, int frames)
+void runBenchmark(const std::wstring& project, int frames, const std::wstring& keep)
 {
     auto& edit = *System::Singleton<Edit::EditService>::instance;
     if (!edit.loadProject(project, false, true)) {
@@ -308,7 +312,7 @@ void runBenchmark(const std::wstring& project, int frames)
     }
     std::printf("scene %dx%d at %d/%d, %d frames\n", scene.videoWidth, scene.videoHeight, scene.videoRate,
                 scene.videoScale, sceneFrames(scene));
-    exportScene(sceneFrames(scene));
+    exportScene(sceneFrames(scene), keep);
     timeStages(scene);
 }
 
@@ -322,8 +326,11 @@ int main(int argc, char** argv)
     std::wstring project = (folder / L"export-composition.svp2").wstring();
     bool ownProject = true;
     int frames = 0;
+    std::wstring keep;
     for (int i = 1; i < argc; ++i) {
-        if (std::strspn(argv[i], "0123456789") == std::strlen(argv[i])) {
+        if (std::strncmp(argv[i], "--keep=", 7) == 0) {
+            keep = fs::path(argv[i] + 7).wstring();
+        } else if (std::strspn(argv[i], "0123456789") == std::strlen(argv[i])) {
             frames = std::atoi(argv[i]);
         } else {
             project = fs::path(argv[i]).wstring();
@@ -336,7 +343,7 @@ int main(int argc, char** argv)
         if (ownProject) {
             ensureMedia(folder / L"bench-media");
         }
-        runBenchmark(project, frames);
+        runBenchmark(project, frames, keep);
     };
     lifecycle.stop = App::stopServices;
     return App::runApplication(lifecycle);
