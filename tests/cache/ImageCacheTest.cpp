@@ -196,8 +196,7 @@ TEST_F(ImageCacheTest, WhileAnExportStreamsTheNextFrameIsReadAheadAndFewAreKept)
     cache.setCacheSize(768);
     cache.getMovieFrame(L"C:\\big.fake", 0, 0.0);
     cache.preload().worker().waitIdle();
-    EXPECT_LE(cache.preload().getTotal(),
-              Cache::CacheSizeSetting::toBytes(Cache::ImageCache::streamingMegabytes));
+    EXPECT_LE(cache.preload().getTotal(), Cache::CacheSizeSetting::toBytes(Cache::ImageCache::streamingMegabytes));
 
     // After the export the frames read are kept up to the setting again, with no read-ahead.
     cache.setStreaming(false);
