@@ -269,7 +269,7 @@ void Context::beginPass()
     dirty |= DirtyDynamicState;
 }
 
-void Context::prepare(const Texture& texture, bool overwritten)
+void Context::prepare(const Texture& texture)
 {
     if (!texture.needsInitialization()) {
         return;
@@ -287,9 +287,7 @@ void Context::prepare(const Texture& texture, bool overwritten)
     vk.vkCmdPipelineBarrier(frame.commands, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0,
                             0, nullptr, 0, nullptr, 1, &toGeneral);
     const std::vector<uint8_t>& bytes = texture.initialBytes();
-    if (overwritten) {
-        // The caller writes every texel next: neither zeros nor older data need to land first.
-    } else if (!bytes.empty()) {
+    if (!bytes.empty()) {
         const UploadSlice slice = ring.allocate(bytes.size(), 16);
         std::memcpy(slice.data, bytes.data(), bytes.size());
         VkBufferImageCopy region{};

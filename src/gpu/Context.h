@@ -188,8 +188,7 @@ private:
     void barrier();
     bool needsBarrier(const void* resource, bool write) const;
     void access(const void* resource, bool write);
-    // overwritten: the next command writes the whole texture, so a fresh one needs no fill.
-    void prepare(const Texture& texture, bool overwritten = false);
+    void prepare(const Texture& texture);
     void drawPrimitives(uint32_t vertexCount, uint32_t firstVertex, bool flipFrontFace);
     bool commitGraphics(bool flipFrontFace);
     void pushDescriptors(VkPipelineBindPoint bindPoint, VkPipelineLayout layout,

@@ -270,7 +270,6 @@ void Context::dispatch(uint32_t x, uint32_t y, uint32_t z)
 void Context::updateTexture(Texture& texture, const void* data, uint32_t rowPitch)
 {
     endPass();
-    prepare(texture, true);
     orderAccesses({writing(texture)});
     const FormatInfo& info = texture.formatInfo();
     const VkDeviceSize size = VkDeviceSize(texture.width()) * texture.height() * info.storedBytesPerPixel;

@@ -78,7 +78,9 @@ Texture::Texture(Device& device, const TextureDesc& desc, const void* data, uint
     device.countTexture();
 
     if (data != nullptr) {
-        setContents(data, rowPitch);
+        initialData.resize(size_t(desc.width) * desc.height * info->storedBytesPerPixel);
+        toStoredLayout(desc.format, desc.width, desc.height, data,
+                       rowPitch != 0 ? rowPitch : callerRowPitch(desc.format, desc.width), initialData.data());
     }
 }
 
@@ -102,15 +104,6 @@ void Texture::resetContents()
 {
     initialized = false;
     initialData = {};
-}
-
-void Texture::setContents(const void* data, uint32_t rowPitch)
-{
-    initialized = false;
-    initialData.resize(size_t(description.width) * description.height * info->storedBytesPerPixel);
-    toStoredLayout(description.format, description.width, description.height, data,
-                   rowPitch != 0 ? rowPitch : callerRowPitch(description.format, description.width),
-                   initialData.data());
 }
 
 void toStoredLayout(Format format, uint32_t width, uint32_t height, const void* source, uint32_t sourcePitch,

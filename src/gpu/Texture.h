@@ -53,8 +53,6 @@ public:
     void markInitialized() const;
     // Read as zero again at the next use: the texture is handed to a new user.
     void resetContents();
-    // Holds the data at the next use instead (rowPitch 0: tight), as if made with it.
-    void setContents(const void* data, uint32_t rowPitch);
 
 private:
     Device& device;

@@ -61,29 +61,18 @@ TexturePool::~TexturePool()
 
 PooledTexture TexturePool::acquire(const TextureDesc& desc)
 {
-    if (auto kept = takeKept(desc)) {
-        return kept;
+    {
+        const std::lock_guard lock(mutex);
+        if (auto kept = takeMatching(textures, bytes, [&](const Texture& t) { return sameDesc(t.desc(), desc); })) {
+            return PooledTexture(kept.release(), TextureReturn{this});
+        }
     }
-    return PooledTexture(new Texture(device, desc), TextureReturn{this});
+    return create(desc, nullptr, 0);
 }
 
 PooledTexture TexturePool::create(const TextureDesc& desc, const void* initialData, uint32_t rowPitch)
 {
-    // A picture uploaded every frame (a movie's) reuses the texture of the frame before.
-    if (auto kept = takeKept(desc)) {
-        if (initialData != nullptr) {
-            kept->setContents(initialData, rowPitch);
-        }
-        return kept;
-    }
     return PooledTexture(new Texture(device, desc, initialData, rowPitch), TextureReturn{this});
-}
-
-PooledTexture TexturePool::takeKept(const TextureDesc& desc)
-{
-    const std::lock_guard lock(mutex);
-    auto kept = takeMatching(textures, bytes, [&](const Texture& t) { return sameDesc(t.desc(), desc); });
-    return PooledTexture(kept.release(), TextureReturn{this});
 }
 
 PooledStaging TexturePool::acquireStaging(uint32_t width, uint32_t height, Format format)

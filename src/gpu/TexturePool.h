@@ -30,8 +30,7 @@ using PooledStaging = std::unique_ptr<StagingTexture, StagingReturn>;
 // in bytes; the longest unused goes first. Free-threaded.
 class TexturePool {
 public:
-    // About one 1080p frame's working set of half-float textures.
-    static constexpr uint64_t defaultKeptBytes = 96ull << 20;
+    static constexpr uint64_t defaultKeptBytes = 192ull << 20;
 
     explicit TexturePool(Device& device, uint64_t keptBytes = defaultKeptBytes);
     ~TexturePool();
@@ -40,8 +39,7 @@ public:
 
     // A kept texture of that description, or a new one; either reads as zero at its first use.
     PooledTexture acquire(const TextureDesc& desc);
-    // A texture holding the data (rowPitch 0: tight): a kept one of that description, or a new
-    // one; it joins the pool once released.
+    // A new texture holding the data (rowPitch 0: tight); it joins the pool once released.
     PooledTexture create(const TextureDesc& desc, const void* initialData, uint32_t rowPitch);
     PooledStaging acquireStaging(uint32_t width, uint32_t height, Format format);
 
@@ -59,8 +57,6 @@ private:
     };
     template <typename Item> void keep(std::deque<Kept<Item>>& list, std::unique_ptr<Item> owned);
     void shrinkLocked();
-    // A kept texture of the description, or none.
-    PooledTexture takeKept(const TextureDesc& desc);
 
     Device& device;
     const uint64_t limit;

@@ -34,37 +34,6 @@ TEST_F(TexturePoolTest, AReturnedTextureServesTheSameDescriptionAndReadsAsZeroAg
     EXPECT_EQ(pool.keptBytes(), 0u);
 }
 
-TEST_F(TexturePoolTest, PicturesUploadedEveryFrameReuseTheKeptTextureWithTheirOwnBytes)
-{
-    Gpu::TexturePool pool(device());
-    const Gpu::TextureDesc desc{3, 2, Gpu::Format::B8G8R8X8_UNORM, Gpu::BindShaderResource};
-    // Rows of 16 bytes (padded): BGRX, the X byte ignored and read back as 255.
-    std::vector<uint8_t> rows(16 * 2, 7);
-    Gpu::Texture* first = nullptr;
-    {
-        const Gpu::PooledTexture texture = pool.create(desc, rows.data(), 16);
-        first = texture.get();
-        EXPECT_EQ(readBytes(*texture)[0], 7);
-    }
-    const uint64_t made = context().statistics().texturesCreated;
-    for (uint8_t value : {40, 41}) {
-        for (size_t i = 0; i < rows.size(); ++i) {
-            rows[i] = uint8_t(value + i % 16);
-        }
-        const Gpu::PooledTexture texture = pool.create(desc, rows.data(), 16);
-        EXPECT_EQ(texture.get(), first);
-        std::vector<uint8_t> expected;
-        for (size_t y = 0; y < 2; ++y) {
-            for (size_t x = 0; x < 3; ++x) {
-                const uint8_t* p = rows.data() + y * 16 + x * 4;
-                expected.insert(expected.end(), {p[0], p[1], p[2], 255});
-            }
-        }
-        EXPECT_EQ(readBytes(*texture), expected) << int(value);
-    }
-    EXPECT_EQ(context().statistics().texturesCreated, made);
-}
-
 TEST_F(TexturePoolTest, WhatIsKeptStaysWithinTheBoundOldestFirst)
 {
     // Room for two 16 x 16 RGBA8 textures (1 KiB each).
