@@ -101,6 +101,8 @@ TextInput::TextInput()
     TextInput::createCommonResource();
 }
 
+TextInput::~TextInput() = default;
+
 void TextInput::createCommonResource()
 {
     ScriptEffect::createCommonResource();

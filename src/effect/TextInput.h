@@ -56,6 +56,8 @@ public:
     static void setRunner(Runner runner) { runner_ = runner; }
 
     TextInput();
+    // Out of line: the kept picture's type is only declared here.
+    ~TextInput() override;
     std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<TextInput>(); }
     // The script-effect resource, run by the default engine.
     void createCommonResource() override;
