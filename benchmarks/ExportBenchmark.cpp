@@ -167,7 +167,7 @@ void ensureMedia(const fs::path& folder)
 void stretchScene(Edit::Scene& scene, int frames)
 {
     for (int layer = 0; layer < scene.getLayerCount(); ++layer) {
-        for (const std::shared_ptr<Edit::Object>& object : scene.getLayerList(layer).objects) {
+        for (const std::shared_ptr<Edit::Object>& object : scene.getLayer(layer).objects) {
             object->end = frames - 1;
         }
     }
@@ -260,11 +260,11 @@ void timeStages(Edit::Scene& scene)
     const int layers = std::min(scene.getLayerCount(), 3);
     const auto show = [&scene, layers](int only) {
         for (int layer = 0; layer < layers; ++layer) {
-            scene.getLayerList(layer).layer->hidden = only != -2 && layer != only;
+            scene.getLayer(layer).layer->hidden = only != -2 && layer != only;
         }
     };
     const auto setFilters = [&scene](bool enabled) {
-        for (const auto& object : scene.getLayerList(0).objects) {
+        for (const auto& object : scene.getLayer(0).objects) {
             for (const auto& effect : object->effects) {
                 if (effect->kind == Effect::EffectBase::KindFilter) {
                     effect->disabled = !enabled;
