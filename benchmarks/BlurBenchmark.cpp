@@ -6,6 +6,7 @@
 #include "gpu/Context.h"
 #include "media/ResourceBuffer.h"
 #include "render/RenderContext.h"
+#include "resource/ShaderList.h"
 
 #include <benchmark/benchmark.h>
 
@@ -46,9 +47,8 @@ void bokashi(benchmark::State& state)
                 const uint32_t w = image->width + (vertical ? 0 : 2 * range);
                 const uint32_t h = image->height + (vertical ? 2 * range : 0);
                 if (compute) {
-                    const unsigned groups = ((vertical ? w : h) + 63) / 64;
                     image = filter.blurComputeShader(std::move(image), passes.computePasses[vertical ? 1 : 0], w, h,
-                                                     range, vertical ? groups : 1, vertical ? 1 : groups);
+                                                     range, vertical);
                 } else {
                     image = filter.blurPixelShader(std::move(image), passes.pixelPasses[vertical ? 1 : 0], w, h, range);
                 }
@@ -58,6 +58,29 @@ void bokashi(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations());
     state.SetLabel("frames");
+}
+
+// One 1080p pass into a new frame: a plain copy (argument 0), or a box pass of range 19 (the
+// running sum, of the size it keeps) along x (1) or y (2).
+void onePass(benchmark::State& state)
+{
+    BenchmarkServices& s = BenchmarkServices::get();
+    Effect::BokashiFilter filter;
+    filter.createCommonResource();
+    const int kind = static_cast<int>(state.range(0));
+    const auto lock = s.direct3D->context->lock();
+    auto image = makeFrame();
+    for (auto _ : state) {
+        if (kind == 0) {
+            Media::ResourceBuffer copy(width, height);
+            s.resources->shaders.general(Resource::ShaderList::PlainCopy).draw(copy, *image, nullptr, nullptr);
+        } else {
+            image = filter.boxPass(std::move(image), Effect::FixedClamp, kind == 2, width, height, 19);
+        }
+        s.direct3D->context->finish();
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel(kind == 0 ? "copies" : "passes");
 }
 
 void radial(benchmark::State& state)
@@ -111,12 +134,15 @@ void bokeh(benchmark::State& state)
 }
 
 BENCHMARK(bokashi)
+    ->Args({19, 0})
+    ->Args({19, 1})
     ->Args({8, 0})
     ->Args({8, 1})
     ->Args({64, 0})
     ->Args({64, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(onePass)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(bokeh)->Arg(39)->Arg(40)->Arg(500)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(radial)->Arg(80)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(direction)->Arg(1000)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();

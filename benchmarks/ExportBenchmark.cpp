@@ -3,103 +3,188 @@
 #include "edit/Object.h"
 #include "edit/Scene.h"
 #include "effect/EffectBase.h"
-#include "gpu/Context.h"
-#include "media/AudioBuffer.h"
+#include "gpu/ContextLock.h"
+#include "media/Direct3DService.h"
+#include "media/ImageBuffer.h"
+#include "media/ImageService.h"
 #include "media/RenderBuffer.h"
-#include "media/ResourceBuffer.h"
+#include "plugin/AviFileWriter.h"
 #include "plugin/OutputService.h"
-#include "render/AudioRenderContext.h"
-#include "render/RenderContext.h"
-#include "system/Singleton.h"
+#include "render/RenderAudioWorker.h"
+#include "render/RenderService.h"
+#include "render/RenderVideoWorker.h"
+#include "system/File.h"
 
 #include <windows.h>
 
+#include <psapi.h>
+#include <wincodec.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
-// Exports 300 frames of a generated 1080p scene with sound to an uncompressed AVI through the
-// running program's output service and render service, and prints frames per second.
-//   tools/wine-run --prefix build/wine-bench build/bin/export_benchmark.exe
+// Exports a project's scene to an uncompressed AVI through the running program's output service
+// and render service, and prints frames per second and the peak working set; then renders
+// variants of the scene with layers hidden to give a frame's time by stage.
+//   tools/wine-run --prefix build/wine-bench build/bin/export_benchmark.exe [project.svp2] [frames]
+//       [--keep=file.avi]
+// Without a project it exports export-composition.svp2 (copied beside the program from
+// benchmarks/scenes), whose media it makes in bench-media beside the program on its first run.
+// frames stretches every object to that many frames (the movie loops), to show memory flat in
+// the length; --keep keeps the AVI for an independent reader.
 namespace {
 
-constexpr int frameCount = 300;
+namespace fs = std::filesystem;
 
-// A full-frame colour that changes with the frame.
-class FrameFill : public Effect::EffectBase {
-public:
-    FrameFill() : EffectBase(L"bench-fill", KindInput, MediaVideo) {}
-    std::shared_ptr<EffectBase> createInstance() const override { return nullptr; }
-    ImagePtr inputVideo(Render::RenderContext& context) override
-    {
-        auto image = std::make_unique<::Media::ResourceBuffer>(1920u, 1080u, context.view.target->getFormat());
-        const float shade = float(context.frame % 60) / 60.0f;
-        const float color[4] = {shade, 0.5f, 1.0f - shade, 1.0f};
-        image->clear(color);
-        return image;
-    }
-};
+constexpr int mediaFrames = 300;
+constexpr int width = 1920;
+constexpr int height = 1080;
+constexpr int audioRate = 48000;
+constexpr int stageFrames = 60;
 
-class CopyOutput : public Effect::EffectBase {
-public:
-    CopyOutput() : EffectBase(L"bench-output", KindOutput, MediaVideo) {}
-    std::shared_ptr<EffectBase> createInstance() const override { return nullptr; }
-    void outputVideo(Render::RenderContext&, ::Media::RenderBuffer* target, ImagePtr image) override
-    {
-        const Gpu::Box box{0, 0, std::min(image->width, target->width), std::min(image->height, target->height)};
-        target->Direct3D.context->copyRegion(target->createRenderTargetView(), 0, 0, *image->getTexture(), box);
-    }
-};
-
-class ToneInput : public Effect::EffectBase {
-public:
-    ToneInput() : EffectBase(L"bench-tone", KindInput, MediaAudio) {}
-    std::shared_ptr<EffectBase> createInstance() const override { return nullptr; }
-    AudioPtr inputAudio(Render::AudioRenderContext& context) override
-    {
-        auto buffer = std::make_unique<::Media::AudioBuffer>();
-        buffer->allocate(uint32_t(context.sampleCount), 2);
-        for (int i = 0; i < context.sampleCount; ++i) {
-            const float value = 0.25f * std::sin(float(context.frameStartSample + i) * 0.0576f);
-            buffer->channel(0)[i] = value;
-            buffer->channel(1)[i] = -value;
-        }
-        return buffer;
-    }
-};
-
-class MixOutput : public Effect::EffectBase {
-public:
-    MixOutput() : EffectBase(L"bench-mix", KindOutput, MediaAudio) {}
-    std::shared_ptr<EffectBase> createInstance() const override { return nullptr; }
-    void outputAudio(Render::AudioRenderContext&, ::Media::AudioBuffer* target, AudioPtr buffer) override
-    {
-        for (uint32_t i = 0; i < std::min(buffer->sampleCount, target->sampleCount); ++i) {
-            target->channel(0)[i] += buffer->channel(0)[i];
-            target->channel(1)[i] += buffer->channel(1)[i];
-        }
-    }
-};
-
-void runBenchmark()
+size_t peakWorkingSet()
 {
-    auto& edit = *System::Singleton<Edit::EditService>::instance;
-    Edit::Scene& scene = *edit.getCurrentScene();
-    scene.videoWidth = 1920;
-    scene.videoHeight = 1080;
-    scene.videoRate = 30;
-    scene.videoScale = 1;
-    scene.audioRate = 48000;
-    auto picture = scene.addObject(0, 0, frameCount - 1);
-    picture->effects = {std::make_shared<FrameFill>(), std::make_shared<CopyOutput>()};
-    auto sound = scene.addObject(1, 0, frameCount - 1);
-    sound->effects = {std::make_shared<ToneInput>(), std::make_shared<MixOutput>()};
-    scene.updateLayerObjects();
+    PROCESS_MEMORY_COUNTERS counters{};
+    ::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof(counters));
+    return counters.PeakWorkingSetSize;
+}
 
+double megabytes(uint64_t bytes)
+{
+    return double(bytes) / (1024.0 * 1024.0);
+}
+
+// 1080p30 BGR24 with a silent track: bars that move with the frame over a gradient.
+void writeMovie(const fs::path& path)
+{
+    Plugin::AviFileWriter::Format format;
+    format.width = width;
+    format.height = height;
+    Media::ImageBuffer::getBitmapInfoHeader(format.video, DXGI_FORMAT_B8G8R8X8_UNORM, width, height);
+    System::File file;
+    file.open(path.wstring(), System::File::Mode::writeNew);
+    Plugin::AviFileWriter writer(file, format, {});
+    const uint32_t pitch = uint32_t((width * 3 + 3) & ~3);
+    std::vector<uint8_t> pixels(size_t(pitch) * height);
+    const std::vector<int16_t> silence(size_t(audioRate / 30) * 2);
+    for (int frame = 0; frame < mediaFrames; ++frame) {
+        for (int y = 0; y < height; ++y) {
+            uint8_t* row = pixels.data() + size_t(y) * pitch;
+            for (int x = 0; x < width; ++x) {
+                const bool bar = ((x + frame * 8) / 120) % 2 == 0;
+                row[x * 3] = uint8_t(x * 255 / width);
+                row[x * 3 + 1] = uint8_t(y * 255 / height);
+                row[x * 3 + 2] = bar ? 230 : uint8_t(frame * 255 / mediaFrames);
+            }
+        }
+        writer.writeFrame(pixels.data(), uint32_t(pixels.size()), silence.data(),
+                          uint32_t(silence.size() * sizeof(int16_t)), uint32_t(silence.size() / 2));
+    }
+    writer.finish();
+    file.close();
+}
+
+// 800x600 with alpha: a disc that fades out to its rim.
+void writePicture(const fs::path& path)
+{
+    constexpr uint32_t w = 800;
+    constexpr uint32_t h = 600;
+    std::vector<uint8_t> pixels(size_t(w) * h * 4);
+    for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < w; ++x) {
+            const double d = std::hypot(double(x) - w / 2.0, double(y) - h / 2.0) / (h / 2.0);
+            const double a = std::clamp(1.2 - d, 0.0, 1.0);
+            uint8_t* p = pixels.data() + (size_t(y) * w + x) * 4;
+            p[0] = uint8_t(std::lround(40 * a));
+            p[1] = uint8_t(std::lround(160 * a));
+            p[2] = uint8_t(std::lround(250 * a));
+            p[3] = uint8_t(std::lround(255 * a));
+        }
+    }
+    Media::ImageService::get().saveToFile(path.wstring(), pixels.data(), w, h, w * 4, GUID_WICPixelFormat32bppPBGRA,
+                                          GUID_ContainerFormatPng, nullptr, nullptr);
+}
+
+// Ten seconds of a 1 kHz stereo tone, 16-bit.
+void writeTone(const fs::path& path)
+{
+    constexpr uint32_t samples = audioRate * 10;
+    std::vector<int16_t> data(size_t(samples) * 2);
+    for (uint32_t n = 0; n < samples; ++n) {
+        const auto value = int16_t(std::lround(12000.0 * std::sin(double(n) * 2.0 * 3.14159265358979 / 48.0)));
+        data[size_t(n) * 2] = value;
+        data[size_t(n) * 2 + 1] = value;
+    }
+    const uint32_t bytes = uint32_t(data.size() * sizeof(int16_t));
+    struct {
+        char riff[4] = {'R', 'I', 'F', 'F'};
+        uint32_t riffSize = 0;
+        char wave[8] = {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
+        uint32_t formatSize = 16;
+        uint16_t tag = 1;
+        uint16_t channels = 2;
+        uint32_t rate = audioRate;
+        uint32_t bytesPerSecond = audioRate * 4;
+        uint16_t blockAlign = 4;
+        uint16_t bits = 16;
+        char data[4] = {'d', 'a', 't', 'a'};
+        uint32_t dataSize = 0;
+    } header;
+    static_assert(sizeof(header) == 44);
+    header.riffSize = 36 + bytes;
+    header.dataSize = bytes;
+    System::File file;
+    file.open(path.wstring(), System::File::Mode::writeNew);
+    file.write(&header, sizeof(header));
+    file.write(data.data(), bytes);
+    file.close();
+}
+
+// The media the composition reads, made once beside the program.
+void ensureMedia(const fs::path& folder)
+{
+    fs::create_directories(folder);
+    const auto make = [&folder](const wchar_t* name, void (*write)(const fs::path&)) {
+        const fs::path path = folder / name;
+        if (!fs::exists(path)) {
+            std::printf("making %ls\n", path.c_str());
+            std::fflush(stdout);
+            write(path);
+        }
+    };
+    make(L"composition.avi", writeMovie);
+    make(L"picture.png", writePicture);
+    make(L"tone.wav", writeTone);
+}
+
+// Every object ends at frames - 1.
+void stretchScene(Edit::Scene& scene, int frames)
+{
+    for (int layer = 0; layer < scene.getLayerCount(); ++layer) {
+        for (const std::shared_ptr<Edit::Object>& object : scene.getLayer(layer).objects) {
+            object->end = frames - 1;
+        }
+    }
+    scene.updateLayerObjects();
+}
+
+int sceneFrames(const Edit::Scene& scene)
+{
+    return scene.getLastFrame() + 1;
+}
+
+// The AVI goes to keep when given (for an independent reader), else to a temporary file.
+void exportScene(int frames, const std::wstring& keep)
+{
     wchar_t temp[MAX_PATH];
     ::GetTempPathW(MAX_PATH, temp);
-    const std::wstring path = std::wstring(temp) + L"sorvel-export-benchmark.avi";
+    const std::wstring path = keep.empty() ? std::wstring(temp) + L"sorvel-export-benchmark.avi" : keep;
     auto& output = *System::Singleton<Plugin::OutputService>::instance;
     output.getUi().showSaveFileDialog = [&path](std::wstring& chosen, const std::wstring&, const std::wstring&,
                                                 Plugin::OutputPlugin*, bool, DWORD) {
@@ -108,6 +193,7 @@ void runBenchmark()
     };
     bool failed = false;
     output.getUi().showError = [&failed](const std::wstring&) { failed = true; };
+    const size_t before = peakWorkingSet();
     const auto start = std::chrono::steady_clock::now();
     output.outputFile(0);
     while (output.isOutputting()) {
@@ -116,25 +202,149 @@ void runBenchmark()
             ::TranslateMessage(&message);
             ::DispatchMessageW(&message);
         }
-        ::Sleep(1);
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::error_code error;
-    const auto bytes = std::filesystem::file_size(path, error);
-    std::printf("%s: %d frames of 1920x1080 RGB24 with 48 kHz PCM16 in %.2f s: %.1f frames/s, %.1f MB\n",
-                failed ? "failed" : "written", frameCount, seconds, double(frameCount) / seconds,
-                double(bytes) / (1024.0 * 1024.0));
+    const auto bytes = fs::file_size(path, error);
+    std::printf("export %s: %d frames in %.2f s: %.1f frames/s\n", failed ? "failed" : "written", frames, seconds,
+                double(frames) / seconds);
+    std::printf("peak working set: %.1f MB before the export, %.1f MB after (file %.1f MB)\n", megabytes(before),
+                megabytes(peakWorkingSet()), megabytes(bytes));
     std::fflush(stdout);
-    std::filesystem::remove(path, error);
+    if (keep.empty()) {
+        fs::remove(path, error);
+    }
+}
+
+struct StageTime {
+    double frame = 0.0;
+    double readBack = 0.0;
+};
+
+// Milliseconds a frame of the scene as it stands, one frame at a time, and of its read-back.
+StageTime timeFrames(int frames)
+{
+    auto& video = Render::RenderService::Get().getVideoWorker();
+    double readBack = 0.0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int frame = 0; frame < frames; ++frame) {
+        video.requestRenderingFrame(
+            Render::RenderTaskType::OneShot, frame, [&readBack](int, Media::RenderBuffer& buffer, Anchor::AnchorList&) {
+                const auto begin = std::chrono::steady_clock::now();
+                const Gpu::ContextLock lock(*Media::Direct3DService::Get().context);
+                buffer.createImageBuffer(int(DXGI_FORMAT_B8G8R8X8_UNORM), true);
+                readBack += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+            });
+        video.getFrameWorker().waitIdle();
+    }
+    const double total = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return {total / frames, readBack / frames};
+}
+
+double timeAudio(int frames)
+{
+    auto& audio = Render::RenderService::Get().getAudioWorker();
+    const auto start = std::chrono::steady_clock::now();
+    for (int frame = 0; frame < frames; ++frame) {
+        audio.requestRenderingAudio(Render::RenderTaskType::OneShot, frame, [](int, Media::AudioBuffer&) {});
+        audio.getFrameWorker().waitIdle();
+    }
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / frames;
+}
+
+// A frame's time by stage, from renders of the scene with layers hidden and the first layer's
+// filters off: each stage is the difference it makes to an empty frame (or to the plain movie).
+void timeStages(Edit::Scene& scene)
+{
+    const int layers = std::min(scene.getLayerCount(), 3);
+    const auto show = [&scene, layers](int only) {
+        for (int layer = 0; layer < layers; ++layer) {
+            scene.getLayer(layer).layer->hidden = only != -2 && layer != only;
+        }
+    };
+    const auto setFilters = [&scene](bool enabled) {
+        for (const auto& object : scene.getLayer(0).objects) {
+            for (const auto& effect : object->effects) {
+                if (effect->kind == Effect::EffectBase::KindFilter) {
+                    effect->disabled = !enabled;
+                }
+            }
+        }
+    };
+    const int frames = std::min(stageFrames, sceneFrames(scene));
+    timeFrames(2);
+    show(-1);
+    const StageTime empty = timeFrames(frames);
+    show(0);
+    setFilters(false);
+    const StageTime movie = timeFrames(frames);
+    setFilters(true);
+    const StageTime filtered = timeFrames(frames);
+    show(1);
+    const StageTime picture = timeFrames(frames);
+    show(2);
+    const StageTime text = timeFrames(frames);
+    show(-2);
+    const StageTime whole = timeFrames(frames);
+    const double audio = timeAudio(frames);
+    std::printf("a frame by stage, ms (%d frames each, one at a time):\n", frames);
+    std::printf("  empty frame with read-back %7.1f  (read-back %.1f)\n", empty.frame, empty.readBack);
+    std::printf("  movie input (layer 0)      %7.1f\n", movie.frame - empty.frame);
+    std::printf("  its filters (layer 0)      %7.1f\n", filtered.frame - movie.frame);
+    std::printf("  picture (layer 1)          %7.1f\n", picture.frame - empty.frame);
+    std::printf("  text (layer 2)             %7.1f\n", text.frame - empty.frame);
+    std::printf("  whole frame                %7.1f  (read-back %.1f)\n", whole.frame, whole.readBack);
+    std::printf("  audio of a frame           %7.1f\n", audio);
+    std::fflush(stdout);
+}
+
+void runBenchmark(const std::wstring& project, int frames, const std::wstring& keep)
+{
+    auto& edit = *System::Singleton<Edit::EditService>::instance;
+    if (!edit.loadProject(project, false, true)) {
+        std::printf("could not load the project\n");
+        return;
+    }
+    Edit::Scene& scene = *edit.getCurrentScene();
+    if (frames > 0) {
+        stretchScene(scene, frames);
+    }
+    std::printf("scene %dx%d at %d/%d, %d frames\n", scene.videoWidth, scene.videoHeight, scene.videoRate,
+                scene.videoScale, sceneFrames(scene));
+    exportScene(sceneFrames(scene), keep);
+    timeStages(scene);
 }
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    wchar_t self[MAX_PATH];
+    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    const fs::path folder = fs::path(self).parent_path();
+    std::wstring project = (folder / L"export-composition.svp2").wstring();
+    bool ownProject = true;
+    int frames = 0;
+    std::wstring keep;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--keep=", 7) == 0) {
+            keep = fs::path(argv[i] + 7).wstring();
+        } else if (std::strspn(argv[i], "0123456789") == std::strlen(argv[i])) {
+            frames = std::atoi(argv[i]);
+        } else {
+            project = fs::path(argv[i]).wstring();
+            ownProject = false;
+        }
+    }
     App::Lifecycle lifecycle;
     lifecycle.start = App::startServices;
-    lifecycle.run = runBenchmark;
+    lifecycle.run = [&] {
+        if (ownProject) {
+            ensureMedia(folder / L"bench-media");
+        }
+        runBenchmark(project, frames, keep);
+    };
     lifecycle.stop = App::stopServices;
     return App::runApplication(lifecycle);
 }

@@ -151,8 +151,9 @@ SourcePosition computeSourcePosition(int64_t firstSample, int32_t outputRate, in
         a = 0;
     }
     if (offset != 0.0) {
-        const double shift = double(int64_t(sourceRate) * outputRate) * offset;
-        const int64_t h = std::abs(shift) < 9.0e18 ? std::llround(shift) : 0;
+        // Whole source samples: a start a hair before a sample must not read the one before it.
+        const double samples = double(sourceRate) * offset;
+        const int64_t h = std::abs(samples) < 9.0e18 / double(outputRate) ? std::llround(samples) * outputRate : 0;
         int64_t sum = 0;
         if (__builtin_add_overflow(a, h, &sum)) {
             position.effectiveRate = 0;

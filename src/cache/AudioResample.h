@@ -21,7 +21,8 @@ struct SourcePosition {
     bool reverse = false;
 };
 
-// firstSample counts at outputRate; offset in seconds, speed signed (negative reads backwards).
+// firstSample counts at outputRate; offset in seconds, rounded to whole source samples; speed
+// signed (negative reads backwards).
 SourcePosition computeSourcePosition(int64_t firstSample, int32_t outputRate, int32_t sourceRate, double offset,
                                      double speed);
 

@@ -4,6 +4,7 @@
 #include "plugin/InputPlugin.h"
 #include "plugin/InputService.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -79,7 +80,13 @@ std::shared_ptr<Media::ImageBuffer> ImageCache::getMovieFrame(const std::wstring
         return {};
     }
     key.index = file->timeToFrame(seconds);
-    return cache_.get(key, loader(key));
+    std::shared_ptr<Media::ImageBuffer> image = cache_.get(key, loader(key));
+    // An export goes forward: the next frame is read and decoded while this one is drawn.
+    if (streaming_ && key.index < file->frameNum - 1) {
+        const ImageCacheKey next{key.name, key.index + 1};
+        cache_.request(next, loader(next));
+    }
+    return image;
 }
 
 void ImageCache::requestMovieFrame(const std::wstring& name, int track, double seconds)
@@ -136,7 +143,19 @@ void ImageCache::loadFrame(const ImageCacheKey& key)
 void ImageCache::setCacheSize(int megabytes)
 {
     setting_.megabytes = megabytes;
-    cache_.setLimit(CacheSizeSetting::toBytes(megabytes));
+    applyLimit();
+}
+
+void ImageCache::setStreaming(bool streaming)
+{
+    streaming_ = streaming;
+    applyLimit();
+}
+
+void ImageCache::applyLimit()
+{
+    const int64_t bytes = CacheSizeSetting::toBytes(setting_.megabytes);
+    cache_.setLimit(streaming_ ? std::min(bytes, CacheSizeSetting::toBytes(streamingMegabytes)) : bytes);
 }
 
 } // namespace Cache

@@ -5,6 +5,7 @@
 #include "event/EventInstance.h"
 #include "system/PreLoadCache.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,6 +33,7 @@ public:
 
     static constexpr int32_t loadBound = 16;
     static constexpr int defaultMegabytes = 768;
+    static constexpr int streamingMegabytes = 64;
 
     ImageCache(Plugin::InputService& input, Event::EventService& events);
 
@@ -49,16 +51,22 @@ public:
     // Also updates the setting; evicts at once.
     void setCacheSize(int megabytes);
     int getCacheSize() const { return setting_.megabytes; }
+    // An export reads each movie frame once: while one runs the cache keeps a few frames' worth
+    // instead of its whole budget, so that memory stays flat in the export's length, and a movie
+    // frame got is followed by a read of the next one.
+    void setStreaming(bool streaming);
     void clear() { cache_.clear(); }
 
     Preload& preload() { return cache_; }
 
 private:
     Preload::Loader loader(const ImageCacheKey& key);
+    void applyLimit();
 
     Plugin::InputService& input_;
     CacheSizeSetting setting_{"ImageCacheSize", defaultMegabytes};
     Preload cache_;
+    std::atomic<bool> streaming_{false};
     std::mutex rendererMutex_;
     SceneFrameRenderer renderer_;
 };

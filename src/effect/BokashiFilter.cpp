@@ -19,6 +19,7 @@
 #include "shaders/BoxBlur_transparentVertical_ps.h"
 #include "system/Singleton.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 
@@ -34,8 +35,17 @@ struct PassConstants {
     int32_t height;
     int32_t range;
     float divide;
+    int32_t segmentLength;
+    int32_t unused[3];
 };
-static_assert(sizeof(PassConstants) == 16);
+static_assert(sizeof(PassConstants) == 32);
+
+// Output texels one compute thread slides along: long enough that reading in the window before
+// the first one stays a small part of the segment's work.
+int segmentLengthFor(int range)
+{
+    return std::max(64, 2 * range);
+}
 
 size_t passIndex(int mode, bool vertical)
 {
@@ -104,8 +114,12 @@ void BokashiFilter::shareResource(const EffectBase& prototype)
 
 void BokashiFilter::setPassConstants(uint32_t width, uint32_t height, int range) const
 {
-    const PassConstants constants = {static_cast<int32_t>(width), static_cast<int32_t>(height), range,
-                                     1.0f / static_cast<float>(2 * range + 1)};
+    const PassConstants constants = {static_cast<int32_t>(width),
+                                     static_cast<int32_t>(height),
+                                     range,
+                                     1.0f / static_cast<float>(2 * range + 1),
+                                     segmentLengthFor(range),
+                                     {}};
     ::Media::Direct3DService::Get().context->updateBuffer(*resource->constants, &constants);
 }
 
@@ -123,12 +137,16 @@ EffectBase::ImagePtr BokashiFilter::blurPixelShader(ImagePtr image, ::Media::Pix
 }
 
 EffectBase::ImagePtr BokashiFilter::blurComputeShader(ImagePtr image, ::Media::ComputeShader& shader, uint32_t width,
-                                                      uint32_t height, int range, unsigned groupsX,
-                                                      unsigned groupsY) const
+                                                      uint32_t height, int range, bool vertical) const
 {
     if (range == 0) {
         return image;
     }
+    const unsigned length = vertical ? height : width;
+    const unsigned segments = (length + unsigned(segmentLengthFor(range)) - 1) / unsigned(segmentLengthFor(range));
+    const unsigned lineGroups = ((vertical ? width : height) + linesPerGroup - 1) / linesPerGroup;
+    const unsigned groupsX = vertical ? lineGroups : segments;
+    const unsigned groupsY = vertical ? segments : lineGroups;
     ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
     auto result = std::make_unique<::Media::ResourceBuffer>(width, height);
     setPassConstants(width, height, range);
@@ -155,21 +173,11 @@ EffectBase::ImagePtr BokashiFilter::blur(ImagePtr image, int size, float aspect,
         horizontal = std::max(0, static_cast<int>((1.0f + aspect) * static_cast<float>(size)));
     }
     const bool expand = mode != FixedTransparent && mode != FixedClamp;
-    const bool compute = horizontal + vertical >= computeFrom;
-    ::Media::Direct3DService::Get().context->setConstantBuffer(
-        compute ? Gpu::ShaderStage::Compute : Gpu::ShaderStage::Pixel, 0, resource->constants.get());
     const auto pass = [&](ImagePtr input, bool isVertical, int range) {
         const uint32_t growth = expand ? static_cast<uint32_t>(2 * range) : 0;
         const uint32_t width = input->width + (isVertical ? 0 : growth);
         const uint32_t height = input->height + (isVertical ? growth : 0);
-        const size_t index = passIndex(mode, isVertical);
-        if (compute) {
-            const unsigned lines = isVertical ? width : height;
-            const unsigned groups = (lines + linesPerGroup - 1) / linesPerGroup;
-            return blurComputeShader(std::move(input), resource->computePasses[index], width, height, range,
-                                     isVertical ? groups : 1, isVertical ? 1 : groups);
-        }
-        return blurPixelShader(std::move(input), resource->pixelPasses[index], width, height, range);
+        return boxPass(std::move(input), mode, isVertical, width, height, range);
     };
     image = pass(std::move(image), true, vertical - vertical / 2);
     image = pass(std::move(image), false, horizontal - horizontal / 2);
@@ -184,20 +192,22 @@ EffectBase::ImagePtr BokashiFilter::boxBlur(ImagePtr image, unsigned radius) con
     }
     assertLocked();
     const int range = static_cast<int>(radius);
-    const bool compute = radius >= computeFrom;
-    ::Media::Direct3DService::Get().context->setConstantBuffer(
-        compute ? Gpu::ShaderStage::Compute : Gpu::ShaderStage::Pixel, 0, resource->constants.get());
     const uint32_t inputWidth = image->width;
     const uint32_t width = inputWidth + 2 * radius;
     const uint32_t height = image->height + 2 * radius;
-    if (compute) {
-        const unsigned columns = (inputWidth + linesPerGroup - 1) / linesPerGroup;
-        const unsigned rows = (height + linesPerGroup - 1) / linesPerGroup;
-        image = blurComputeShader(std::move(image), resource->computePasses[1], inputWidth, height, range, columns, 1);
-        return blurComputeShader(std::move(image), resource->computePasses[0], width, height, range, 1, rows);
+    image = boxPass(std::move(image), Expand, true, inputWidth, height, range);
+    return boxPass(std::move(image), Expand, false, width, height, range);
+}
+
+EffectBase::ImagePtr BokashiFilter::boxPass(ImagePtr image, int mode, bool vertical, uint32_t width, uint32_t height,
+                                            int range) const
+{
+    if (range == 0 || !image || !image->hasTexture() || !resource) {
+        return image;
     }
-    image = blurPixelShader(std::move(image), resource->pixelPasses[1], inputWidth, height, range);
-    return blurPixelShader(std::move(image), resource->pixelPasses[0], width, height, range);
+    assertLocked();
+    return blurComputeShader(std::move(image), resource->computePasses[passIndex(mode, vertical)], width, height, range,
+                             vertical);
 }
 
 EffectBase::ImagePtr BokashiFilter::lightExpand(::Media::ResourceBuffer& image, float base)

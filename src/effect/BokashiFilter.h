@@ -24,8 +24,6 @@ enum BlurMode : int { Expand = 0, FixedTransparent = 1, FixedClamp = 2 };
 class BokashiFilter : public EffectBase {
 public:
     static constexpr const wchar_t* effectName = L"ぼかし";
-    // H + V from which blur takes the compute passes, whose cost does not grow with the range.
-    static constexpr int computeFrom = 200;
 
     // Pixel and compute passes for each mode, horizontal then vertical, and the pass constants.
     struct CommonResource {
@@ -48,14 +46,18 @@ public:
     ImagePtr blur(ImagePtr image, int size, float aspect, int mode) const;
     // One vertical and one horizontal expanding pass of the radius: a plain box blur.
     ImagePtr boxBlur(ImagePtr image, unsigned radius) const;
+    // One box pass of the mode (BlurMode) along one axis into a width x height image: the window of
+    // 2·range + 1 texels as a running sum, at about a copy's cost for any range. Takes the image;
+    // returns it when range is 0. Under the GPU lock.
+    ImagePtr boxPass(ImagePtr image, int mode, bool vertical, uint32_t width, uint32_t height, int range) const;
     // Null without a GPU.
     CommonResource* getCommonResource() const { return resource.get(); }
-    // One pass into a width x height image; the input itself when range is 0. Compute passes
-    // run lines in groups of 64.
+    // One pass into a width x height image; the input itself when range is 0. The pixel passes
+    // sum each window anew (the reference the running sums are held to); the compute passes slide.
     ImagePtr blurPixelShader(ImagePtr image, ::Media::PixelShader& shader, uint32_t width, uint32_t height,
                              int range) const;
     ImagePtr blurComputeShader(ImagePtr image, ::Media::ComputeShader& shader, uint32_t width, uint32_t height,
-                               int range, unsigned groupsX, unsigned groupsY) const;
+                               int range, bool vertical) const;
 
     // The light transform around a blur: rgb' = e^(clamp(rgb) · base + 1), and back with
     // (ln(rgb) - 1) · baseInverse; alpha unchanged. Each makes a new image of the input's size.

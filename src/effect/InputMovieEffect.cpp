@@ -261,9 +261,9 @@ double InputMovieEffect::getRawTime(const Render::RenderContext& context, double
     if (isDefaultPosition()) {
         const int rate = context.scene ? context.scene->videoRate : 0;
         const int scale = context.scene ? context.scene->videoScale : 1;
-        return static_cast<float>(calcPlayTime(rate, scale, *context.object, x));
+        return calcPlayTime(rate, scale, *context.object, x);
     }
-    return static_cast<float>(positionItem->getValue(context));
+    return positionItem->getValue(context);
 }
 
 double InputMovieEffect::getVideoPlayTime(const Render::RenderContext& context) const

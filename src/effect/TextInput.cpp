@@ -101,6 +101,8 @@ TextInput::TextInput()
     TextInput::createCommonResource();
 }
 
+TextInput::~TextInput() = default;
+
 void TextInput::createCommonResource()
 {
     ScriptEffect::createCommonResource();
@@ -157,9 +159,10 @@ std::wstring TextInput::expandScript(Render::RenderContext* context, std::wstrin
     return {};
 }
 
-std::unique_ptr<::Media::TextDraw> TextInput::buildTextDraw(Render::RenderContext* context, std::wstring& laidText)
+TextInput::TextLook TextInput::describeText(Render::RenderContext* context)
 {
-    laidText = expandBlocks(text.text, [&](std::wstring_view code) { return expandScript(context, code); });
+    TextLook look;
+    look.text = expandBlocks(text.text, [&](std::wstring_view code) { return expandScript(context, code); });
     const Decoration& row =
         decorations[static_cast<size_t>(std::clamp(decoration.value, 0, static_cast<int>(decorations.size()) - 1))];
     const Alignment& align = alignmentRow();
@@ -169,19 +172,45 @@ std::unique_ptr<::Media::TextDraw> TextInput::buildTextDraw(Render::RenderContex
     const auto valueOf = [context](const EffectItemNumber& item) {
         return context ? item.getValue(*context) : item.getKeyValue(0);
     };
-    double elapsed = 0.0;
     if (context && context->scene && context->object && context->scene->videoRate > 0) {
-        elapsed = (context->time - context->object->start) * context->scene->videoScale / context->scene->videoRate;
+        look.elapsed =
+            (context->time - context->object->start) * context->scene->videoScale / context->scene->videoRate;
     }
     const auto& fonts = EffectItemFontSelect::getFontList();
     if (!fonts.hasValue(font.value)) {
         throw System::Exception::fromMessage("Effect::TextInput::buildTextDraw", "font not found.");
     }
-    return std::make_unique<::Media::TextDraw>(
-        laidText.c_str(), fonts.getName(font.value), static_cast<float>(valueOf(size)), row.border, row.shadow,
-        row.roundJoins, bold.value, italic.value, align.vertical, align.line,
-        static_cast<float>(valueOf(letterSpacing)), static_cast<float>(valueOf(lineSpacing)), elapsed,
-        valueOf(displaySpeed), fill, edge);
+    look.font = fonts.getName(font.value);
+    look.size = static_cast<float>(valueOf(size));
+    look.border = row.border;
+    look.shadow = row.shadow;
+    look.roundJoins = row.roundJoins;
+    look.bold = bold.value;
+    look.italic = italic.value;
+    look.vertical = align.vertical;
+    look.line = align.line;
+    look.letterSpacing = static_cast<float>(valueOf(letterSpacing));
+    look.lineSpacing = static_cast<float>(valueOf(lineSpacing));
+    look.displaySpeed = valueOf(displaySpeed);
+    look.fill = {fill.r, fill.g, fill.b, fill.a};
+    look.edge = {edge.r, edge.g, edge.b, edge.a};
+    return look;
+}
+
+std::unique_ptr<::Media::TextDraw> TextInput::makeTextDraw(const TextLook& look, const std::wstring& text)
+{
+    const auto color = [](const std::array<float, 4>& c) { return D2D1::ColorF(c[0], c[1], c[2], c[3]); };
+    return std::make_unique<::Media::TextDraw>(text.c_str(), look.font, look.size, look.border, look.shadow,
+                                               look.roundJoins, look.bold, look.italic, look.vertical, look.line,
+                                               look.letterSpacing, look.lineSpacing, look.elapsed, look.displaySpeed,
+                                               color(look.fill), color(look.edge));
+}
+
+std::unique_ptr<::Media::TextDraw> TextInput::buildTextDraw(Render::RenderContext* context, std::wstring& laidText)
+{
+    const TextLook look = describeText(context);
+    laidText = look.text;
+    return makeTextDraw(look, laidText);
 }
 
 EffectBase::ImagePtr TextInput::inputVideo(Render::RenderContext& context)
@@ -189,8 +218,8 @@ EffectBase::ImagePtr TextInput::inputVideo(Render::RenderContext& context)
     if (text.text.empty()) {
         return nullptr;
     }
-    std::wstring laid;
-    const std::unique_ptr<::Media::TextDraw> draw = buildTextDraw(&context, laid);
+    TextLook look = describeText(&context);
+    const std::unique_ptr<::Media::TextDraw> draw = makeTextDraw(look, look.text);
     draw->layoutText(nullptr);
     if (individual.value) {
         drawCharacters(context, *draw);
@@ -202,14 +231,24 @@ EffectBase::ImagePtr TextInput::inputVideo(Render::RenderContext& context)
     if (width == 0 || height == 0) {
         return nullptr;
     }
-    auto image = std::make_unique<::Media::ResourceBuffer>(width, height);
-    const float transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    image->clear(transparent);
     const Alignment& align = alignmentRow();
     context.view.cx = static_cast<float>(width) * align.anchorX;
     context.view.cy = static_cast<float>(height) * align.anchorY;
-    draw->drawToBuffer(*image);
-    return image;
+    // Without timing in the text every moment from the object's start draws the same picture.
+    if (!draw->timed && look.elapsed >= 0) {
+        look.elapsed = 0;
+    }
+    const std::lock_guard lock(drawnMutex_);
+    if (!drawn_ || !(drawnLook_ == look) || drawn_->width != width || drawn_->height != height) {
+        drawn_.reset();
+        auto image = std::make_unique<::Media::ResourceBuffer>(width, height);
+        const float transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        image->clear(transparent);
+        draw->drawToBuffer(*image);
+        drawn_ = std::move(image);
+        drawnLook_ = look;
+    }
+    return drawn_->clone();
 }
 
 std::wstring TextInput::makeDisplayText(std::wstring_view text)

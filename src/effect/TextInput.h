@@ -16,8 +16,9 @@
 #include <string_view>
 
 namespace Media {
+class ResourceBuffer;
 class TextDraw;
-}
+} // namespace Media
 
 namespace Effect {
 
@@ -55,6 +56,8 @@ public:
     static void setRunner(Runner runner) { runner_ = runner; }
 
     TextInput();
+    // Out of line: the kept picture's type is only declared here.
+    ~TextInput() override;
     std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<TextInput>(); }
     // The script-effect resource, run by the default engine.
     void createCommonResource() override;
@@ -75,8 +78,32 @@ public:
     // other control characters as spaces and "..." after them.
     static std::wstring makeDisplayText(std::wstring_view text);
 
-    // The text drawer for the current text, at the context or, without one, at the object's
-    // start with the first key values. The text it draws is kept in `laidText`.
+    // The values a text's picture is drawn from: the same values draw the same picture.
+    struct TextLook {
+        std::wstring text;
+        std::wstring font;
+        float size = 0;
+        float border = 0;
+        float shadow = 0;
+        bool roundJoins = false;
+        bool bold = false;
+        bool italic = false;
+        bool vertical = false;
+        float line = 0;
+        float letterSpacing = 0;
+        float lineSpacing = 0;
+        double elapsed = 0;
+        double displaySpeed = 0;
+        std::array<float, 4> fill{};
+        std::array<float, 4> edge{};
+        bool operator==(const TextLook&) const = default;
+    };
+    // The text with its blocks run and the items, at the context or, without one, at the
+    // object's start with the first key values.
+    TextLook describeText(Render::RenderContext* context);
+    // The drawer of the look, reading the text from `text`, which must outlive it.
+    static std::unique_ptr<::Media::TextDraw> makeTextDraw(const TextLook& look, const std::wstring& text);
+    // The text drawer for the current text (describeText); the text it draws is kept in `laidText`.
     std::unique_ptr<::Media::TextDraw> buildTextDraw(Render::RenderContext* context, std::wstring& laidText);
     // One block's code to text; a failure is logged and gives nothing.
     std::wstring expandScript(Render::RenderContext* context, std::wstring_view code);
@@ -105,6 +132,11 @@ private:
     void drawCharacters(Render::RenderContext& context, ::Media::TextDraw& draw);
 
     static inline Runner runner_ = nullptr;
+    // The last picture drawn and what it was drawn from: a frame whose look is the same takes a
+    // copy instead of laying out and drawing the text again.
+    std::mutex drawnMutex_;
+    TextLook drawnLook_;
+    std::unique_ptr<::Media::ResourceBuffer> drawn_;
     // The display name of a long or multi-line text; empty until asked for.
     mutable std::mutex nameMutex_;
     mutable std::wstring displayName_;

@@ -13,6 +13,8 @@ namespace Gpu {
 namespace {
 
 constexpr const char* place = "Gpu::Device::Device";
+// What the device's pool keeps: about one 1080p frame's working set of half-float textures.
+constexpr uint64_t keptTextureBytes = 96ull << 20;
 
 bool hasExtension(const std::vector<VkExtensionProperties>& extensions, const char* name)
 {
@@ -28,7 +30,7 @@ Device::Device() : vk(std::make_unique<VulkanApi>())
     choosePhysicalDevice();
     createDevice();
     context = std::make_unique<Context>(*this);
-    pool = std::make_unique<TexturePool>(*this);
+    pool = std::make_unique<TexturePool>(*this, keptTextureBytes);
 }
 
 Device::~Device()

@@ -132,9 +132,12 @@ void toStoredLayout(Format format, uint32_t width, uint32_t height, const void* 
             }
             break;
         case FormatEmulation::OpaqueAlpha:
+            // Whole pixels at a time: a movie's every frame comes this way.
             for (uint32_t x = 0; x < width; ++x) {
-                std::memcpy(out + x * 4, in + x * 4, 3);
-                out[x * 4 + 3] = 255;
+                uint32_t pixel;
+                std::memcpy(&pixel, in + x * 4, 4);
+                pixel |= 0xff000000u;
+                std::memcpy(out + x * 4, &pixel, 4);
             }
             break;
         case FormatEmulation::None:
@@ -168,9 +171,12 @@ void fromStoredLayout(Format format, uint32_t width, uint32_t height, const uint
             }
             break;
         case FormatEmulation::OpaqueAlpha:
+            // Whole pixels at a time: every exported frame comes this way.
             for (uint32_t x = 0; x < width; ++x) {
-                std::memcpy(out + x * 4, in + x * 4, 3);
-                out[x * 4 + 3] = 255;
+                uint32_t pixel;
+                std::memcpy(&pixel, in + x * 4, 4);
+                pixel |= 0xff000000u;
+                std::memcpy(out + x * 4, &pixel, 4);
             }
             break;
         case FormatEmulation::None:

@@ -1,5 +1,6 @@
 #include "media/ResourceBuffer.h"
 
+#include "gpu/Context.h"
 #include "gpu/Device.h"
 #include "media/ImageBuffer.h"
 #include "media/RenderTargetDirect3D.h"
@@ -107,7 +108,15 @@ void ResourceBuffer::createFromImageBuffer(const ImageBuffer& image)
     format = imageFormat;
     width = image.width;
     height = image.height;
-    createTexture2D(image.pixels.data(), image.pitch);
+    Gpu::Context& context = *Direct3D.context;
+    if (context.lockedByThisThread()) {
+        // Under the GPU lock (a movie's frame on the object worker) the rows go straight into
+        // upload memory and from there into a kept texture.
+        createTexture2D();
+        context.updateTexture(*texture, image.pixels.data(), image.pitch);
+    } else {
+        createTexture2D(image.pixels.data(), image.pitch);
+    }
 }
 
 void ResourceBuffer::createTexture2D(const void* initialData, uint32_t rowPitch)

@@ -128,6 +128,7 @@ void TextDraw::beginLayout()
         marginLeft = marginRight = marginTop = marginBottom = 0;
         clearedCount = 0;
         lastGlyphTime = 0;
+        timed = false;
     }
     if (vertical) {
         penX = measured ? extentX : 0.0f;
@@ -262,6 +263,7 @@ bool TextDraw::layoutLine()
         }
         lastGlyphTime = elapsed;
         elapsed += timePerGlyph;
+        timed = timed || timePerGlyph != 0;
         ++glyphsInLine;
         ++glyphIndex;
         ++glyphsSinceWait;
@@ -410,6 +412,7 @@ bool TextDraw::parseTag()
         case L's': {
             float size = baseSize;
             if (g[0]) {
+                timed = true;
                 const std::wstring& v = *g[0];
                 if (v[0] == L'*') {
                     size = std::stof(v.substr(1)) * fontSize;
@@ -452,6 +455,7 @@ bool TextDraw::parseTag()
         case L'w':
         case L'c': {
             if (g[0]) {
+                timed = true;
                 const std::wstring& v = *g[0];
                 if (v[0] == L'*') {
                     elapsed += glyphsSinceWait * std::stod(v.substr(1));

@@ -63,6 +63,9 @@ public:
     int32_t clearedCount = 0;
     // Seconds after which the last glyph laid out appears.
     double lastGlyphTime = 0;
+    // Whether glyphs appear or pages clear over time (a display speed, "<r>", "<w>" or "<c>"
+    // with a time): without, the picture is the same at every moment from 0 on.
+    bool timed = false;
     std::vector<LineInfo> lines;
     std::vector<CharInfo> characters;
     // Per-character mode: glyphs go to atlas cells.

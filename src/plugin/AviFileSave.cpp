@@ -15,6 +15,8 @@ namespace Plugin {
 namespace {
 
 constexpr wchar_t aviFilter[] = L"AVI File (*.avi)\0*.avi\0\0";
+// The pre-read of both export caches: the current frame and two ahead.
+constexpr int framesInFlight = 4;
 
 std::mutex limitsMutex;
 AviFileWriter::Limits currentLimits;
@@ -120,6 +122,9 @@ bool AviFileSaveFile::save()
     file.open(target.getPath(), System::File::Mode::writeNew);
     AviFileWriter writer(file, format, getLimits());
     System::AlignedBuffer dib;
+    // The caches render up to two frames ahead while this one is converted and written.
+    setVideoPreRead(framesInFlight);
+    setAudioPreRead(framesInFlight);
     const int count = getRange().frameCount;
     for (int i = 0; i < count && !isAborted(); ++i) {
         progress.done = uint32_t(i);
@@ -142,6 +147,11 @@ bool AviFileSaveFile::save()
         }
         writer.writeFrame(dib.data(), header.biSizeImage, audio->data.data(), audio->sampleCount * audio->blockAlign,
                           audio->sampleCount);
+    }
+    if (isAborted()) {
+        // A shorter file in the target's place would pass for the whole export: the temporary
+        // file goes and the target stays as it was.
+        return true;
     }
     writer.finish();
     file.close();

@@ -1,5 +1,6 @@
 #include "plugin/OutputService.h"
 
+#include "cache/CacheService.h"
 #include "edit/EditService.h"
 #include "edit/Scene.h"
 #include "event/EventCommand.h"
@@ -56,6 +57,14 @@ std::wstring translateMessage(const wchar_t* text)
         return Translate::TranslateService::findText(translate->message, text);
     }
     return text;
+}
+
+// The export reads each movie frame once; the image cache keeps few of them meanwhile.
+void setImageStreaming(bool streaming)
+{
+    if (auto* caches = System::Singleton<Cache::CacheService>::instance) {
+        caches->getImageCache().setStreaming(streaming);
+    }
 }
 
 void playCompletionSound()
@@ -158,6 +167,7 @@ void OutputService::outputFile(int index)
     });
     current_ = file;
     saving_ = true;
+    setImageStreaming(true);
     file->progress.startTime = int64_t(::GetTickCount64());
     enableUserInterface(false, [this](HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         return filterLockedInput(window, message, wParam, lParam);
@@ -180,6 +190,7 @@ void OutputService::outputFileEnd()
     audioCache_.clear();
     videoCache_.setLimit(0);
     audioCache_.setLimit(0);
+    setImageStreaming(false);
     progressTimer_.reset();
     if (ui_.setProgressText) {
         ui_.setProgressText(L"", L"", 0.0f);

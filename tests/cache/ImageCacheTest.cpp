@@ -172,3 +172,37 @@ TEST_F(ImageCacheTest, SizeSettingEvictsAtOnceAndClearEmpties)
     EXPECT_EQ(media.videoReadsOf(L"C:\\b.fake|0|0"), 2);
     EXPECT_EQ(cache.preload().getEntryCount(), 0u);
 }
+
+TEST_F(ImageCacheTest, WhileAnExportStreamsTheNextFrameIsReadAheadAndFewAreKept)
+{
+    const double frameSeconds = 1.0 / FakeMedia::videoRate;
+    // Not streaming: only the frame asked for is read.
+    cache.getMovieFrame(L"C:\\big.fake", 0, 2 * frameSeconds);
+    cache.preload().worker().waitIdle();
+    EXPECT_EQ(media.videoReadsOf(L"C:\\big.fake|0|3"), 0);
+
+    cache.setStreaming(true);
+    EXPECT_EQ(cache.getCacheSize(), 768);
+    cache.getMovieFrame(L"C:\\big.fake", 0, 4 * frameSeconds);
+    cache.preload().worker().waitIdle();
+    EXPECT_EQ(media.videoReadsOf(L"C:\\big.fake|0|5"), 1);
+    // The last frame has none after it.
+    cache.getMovieFrame(L"C:\\big.fake", 0, (FakeMedia::frames - 1) * frameSeconds);
+    cache.preload().worker().waitIdle();
+    EXPECT_EQ(cache.preload().getPendingCount(), 0u);
+    // A smaller setting still counts; the streaming bound holds over a larger one.
+    cache.setCacheSize(0);
+    EXPECT_EQ(cache.preload().getEntryCount(), 0u);
+    cache.setCacheSize(768);
+    cache.getMovieFrame(L"C:\\big.fake", 0, 0.0);
+    cache.preload().worker().waitIdle();
+    EXPECT_LE(cache.preload().getTotal(), Cache::CacheSizeSetting::toBytes(Cache::ImageCache::streamingMegabytes));
+
+    // After the export the frames read are kept up to the setting again, with no read-ahead.
+    cache.setStreaming(false);
+    const int64_t before = cache.preload().getTotal();
+    cache.getMovieFrame(L"C:\\big.fake", 0, 7 * frameSeconds);
+    cache.preload().worker().waitIdle();
+    EXPECT_GT(cache.preload().getTotal(), before);
+    EXPECT_EQ(media.videoReadsOf(L"C:\\big.fake|0|8"), 0);
+}

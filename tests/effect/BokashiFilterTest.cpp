@@ -45,8 +45,32 @@ TEST_F(BlurTest, BoxPassesOfEveryModeMatchTheReferenceOnPixelAndComputeShaders)
                 auto pixel = filter.blurPixelShader(upload(picture), passes.pixelPasses[index], w, h, range);
                 expectImage(BlurReference::read(service(), *pixel), expected, 0.002f, what + " pixel");
                 auto compute =
-                    filter.blurComputeShader(upload(picture), passes.computePasses[index], w, h, range, 1, 1);
+                    filter.blurComputeShader(upload(picture), passes.computePasses[index], w, h, range, vertical);
                 expectImage(BlurReference::read(service(), *compute), expected, 0.002f, what + " compute");
+            }
+        }
+    }
+}
+
+TEST_F(BlurTest, RunningSumPassesGiveThePixelPassesSumsAcrossSegments)
+{
+    // Lines longer than a segment, ranges below, at and beyond half a segment, each mode and axis.
+    const Image picture = BlurReference::testPicture(203, 141);
+    auto& passes = *filter.getCommonResource();
+    const auto lock = service().context->lock();
+    for (int mode = 0; mode <= 2; ++mode) {
+        for (const bool vertical : {false, true}) {
+            for (const int range : {1, 19, 31, 32, 33, 100, 250}) {
+                const int growth = mode == 0 ? 2 * range : 0;
+                const uint32_t w = uint32_t(picture.width + (vertical ? 0 : growth));
+                const uint32_t h = uint32_t(picture.height + (vertical ? growth : 0));
+                const size_t index = size_t(mode * 2 + (vertical ? 1 : 0));
+                const std::string what = "mode " + std::to_string(mode) + (vertical ? " vertical" : " horizontal") +
+                                         " range " + std::to_string(range);
+                const Image expected = BlurReference::read(
+                    service(), *filter.blurPixelShader(upload(picture), passes.pixelPasses[index], w, h, range));
+                auto sliding = filter.boxPass(upload(picture), mode, vertical, w, h, range);
+                expectImage(BlurReference::read(service(), *sliding), expected, 0.001f, what);
             }
         }
     }
@@ -79,7 +103,7 @@ TEST_F(BlurTest, TheTwoStageBlurFollowsSizeAspectAndMode)
 
 TEST_F(BlurTest, LargeBlursTakeTheComputePassesWithTheSameResult)
 {
-    // H + V = 199 (pixel passes) and 200 (compute passes), in each mode.
+    // Ranges wider than the picture, in each mode.
     const Image picture = BlurReference::testPicture(40, 30);
     const auto lock = service().context->lock();
     for (int mode = 0; mode <= 2; ++mode) {
@@ -90,7 +114,7 @@ TEST_F(BlurTest, LargeBlursTakeTheComputePassesWithTheSameResult)
                         0.0005f, what);
         }
     }
-    // The plain box blur: pixel passes below 200, compute from 200.
+    // The plain box blur, narrow and wider than the picture.
     const Image small = BlurReference::testPicture(5, 4);
     for (const unsigned radius : {3u, 200u}) {
         const Image expected =

@@ -29,6 +29,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -334,6 +335,48 @@ TEST_F(TextInputRenderTest, AScriptBlockDrawsWhatItWrote)
     EXPECT_EQ(render(), ab);
     ASSERT_EQ(log.of("WARN").size(), 1u);
     EXPECT_THAT(log.of("WARN")[0], testing::HasSubstr("script exception"));
+}
+
+TEST_F(TextInputRenderTest, ThePictureIsKeptWhileItsLookStaysAndDrawnAgainWhenItChanges)
+{
+    const auto fontValue = text_->font.value;
+    const auto start = [fontValue](TextInput& text) {
+        text.font.value = fontValue;
+        text.text.text = L"Ab";
+    };
+    const std::function<void(TextInput&)> changes[] = {
+        [](TextInput& text) { numberItem(text, L"サイズ").setValue(60, 0); },
+        [](TextInput& text) { text.color.r = 255, text.color.g = 40, text.color.b = 0; },
+        [](TextInput& text) { text.bold.value = true; },
+        [](TextInput& text) { text.text.text = L"Ac"; },
+        [](TextInput& text) { text.decoration.value = 3; },
+    };
+    const std::shared_ptr<TextInput> kept = text_;
+    start(*kept);
+    const auto first = render(0);
+    ASSERT_FALSE(inkBox(first).empty());
+    EXPECT_EQ(render(45), first);
+    for (size_t i = 0; i < std::size(changes); ++i) {
+        SCOPED_TRACE("change " + std::to_string(i));
+        changes[i](*kept);
+        const auto got = render(10);
+        // A new text with the same items draws the expected picture.
+        auto fresh = std::make_shared<TextInput>();
+        start(*fresh);
+        for (size_t k = 0; k <= i; ++k) {
+            changes[k](*fresh);
+        }
+        object_->effects[0] = text_ = fresh;
+        const auto expected = render(10);
+        object_->effects[0] = text_ = kept;
+        EXPECT_EQ(got, expected);
+    }
+    // A text that appears over time is drawn at each moment.
+    numberItem(*kept, L"表示速度").setValue(1, 0);
+    const auto early = render(3);
+    const auto late = render(60);
+    EXPECT_NE(early, late);
+    EXPECT_EQ(render(3), early);
 }
 
 TEST_F(TextInputRenderTest, BlocksOfAProjectNotAcceptedRunWithoutTheSystemLibraries)

@@ -95,6 +95,30 @@ protected:
     }
 };
 
+TEST_F(ResourceBufferTest, UploadsUnderTheGpuLockRoundTripIntoKeptTexturesOfEveryFormat)
+{
+    // As a movie's frames arrive on the object worker: each frame reuses the texture the one
+    // before gave back, and must read back as its own bytes, never the old ones or zeros.
+    constexpr uint32_t width = 6;
+    constexpr uint32_t height = 3;
+    const auto lock = service().context->lock();
+    for (const FormatCase& c : formatCases) {
+        SCOPED_TRACE(c.bufferFormat);
+        for (uint8_t frame = 0; frame < 3; ++frame) {
+            std::vector<uint8_t> bytes = pattern(c, width, height);
+            for (size_t i = 0; i < bytes.size(); ++i) {
+                if (!(c.bufferFormat == 88 && i % 4 == 3)) {
+                    bytes[i] = uint8_t(bytes[i] + frame * 50);
+                }
+            }
+            auto image = makeImage(c.imageFormat, width, height, width * c.pixelBytes, bytes);
+            Media::ResourceBuffer buffer;
+            buffer.createFromImageBuffer(*image);
+            EXPECT_EQ(read(buffer, c), bytes) << int(frame);
+        }
+    }
+}
+
 TEST_F(ResourceBufferTest, EveryFormatRoundTripsExactly)
 {
     constexpr uint32_t width = 6;

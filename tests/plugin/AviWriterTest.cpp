@@ -247,7 +247,8 @@ TEST_F(AviWriterTest, FailuresKeepThePreviousFileAndAnAbortGivesACompleteShorter
         }
     }
 
-    // An abort after frame 4 gives the complete file of frames 0 to 4.
+    // An abort after frame 4 leaves the old file as it was: no shorter file passes for the export.
+    TempInstall::write(path, old);
     ServiceHarness harness(ExportTest::smallScene(6, 4, 9));
     harness.renderer->onRender = [&harness](int frame) {
         if (frame == 4) {
@@ -258,11 +259,23 @@ TEST_F(AviWriterTest, FailuresKeepThePreviousFileAndAnAbortGivesACompleteShorter
     harness.exportWith(aviPlugin);
     EXPECT_TRUE(harness.errors.empty());
     EXPECT_EQ(harness.balloons, 0);
-    Plugin::AviFileReader reader;
-    const auto input = std::dynamic_pointer_cast<Plugin::AviFileInput>(reader.open(path.wstring(), 0));
-    ASSERT_NE(input, nullptr);
-    EXPECT_EQ(input->frameNum, 5);
-    EXPECT_EQ(input->sampleNum, 5 * 1470);
+    EXPECT_EQ(TempInstall::read(path), old);
+    for (const auto& entry : std::filesystem::directory_iterator(install.data())) {
+        EXPECT_FALSE(entry.path().wstring().ends_with(L".tmp")) << entry.path();
+    }
+
+    // An abort of a new file leaves none.
+    const std::filesystem::path fresh = install.data() / L"aborted.avi";
+    ServiceHarness second(ExportTest::smallScene(6, 4, 9));
+    second.renderer->onRender = [&second](int frame) {
+        if (frame == 4) {
+            second.service.getCurrentOutput()->abort = true;
+        }
+    };
+    second.names = {fresh.wstring()};
+    second.exportWith(aviPlugin);
+    EXPECT_TRUE(second.errors.empty());
+    EXPECT_FALSE(std::filesystem::exists(fresh));
 }
 
 // Writes AVI files for the independent reader (ffprobe, on the Linux side) into the folder the

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -169,5 +170,42 @@ TEST_F(MediaInputAudioTest, TheAudioBufferCopiesTheMixAndSilencesItWhenAsked)
         EXPECT_EQ(left(copy), values);
         const std::vector<float> rest(mix.channel(1), mix.channel(1) + 4);
         EXPECT_EQ(rest, clear ? std::vector<float>(4, 0.0f) : values);
+    }
+}
+
+TEST_F(MediaInputAudioTest, AToneLandsOnTheExactSampleThroughThreeHundredFrames)
+{
+    // 48 kHz at 30 fps: 1600 samples a frame, whose start times are not whole in binary.
+    constexpr int rate = 48000;
+    constexpr int frames = 300;
+    constexpr int perFrame = rate / 30;
+    scene.videoRate = 30;
+    scene.audioRate = rate;
+    std::vector<int16_t> tone(size_t(frames * perFrame));
+    TestMedia::Bytes data;
+    for (size_t n = 0; n < tone.size(); ++n) {
+        tone[n] = static_cast<int16_t>(std::lround(12000.0 * std::sin(double(n) * 2.0 * 3.14159265358979 / 48.0)));
+        TestMedia::putLe16(data, static_cast<uint16_t>(tone[n]));
+    }
+    const std::wstring path = (install.install() / L"tone.wav").wstring();
+    TempInstall::write(path, TestMedia::toString(TestMedia::makeWave({1, 1, rate, 0, 0, 16, {}}, data)));
+    auto input = std::make_shared<Effect::AudioLoad>();
+    input->items[2]->setFilePath(path.c_str());
+    auto target = object(input);
+    target->end = frames - 1;
+    for (int frame = 0; frame < frames; ++frame) {
+        Render::AudioRenderContext context = at(target, frame);
+        input->preInputAudio(context);
+        const auto buffer = input->inputAudio(context);
+        ASSERT_NE(buffer, nullptr) << "frame " << frame;
+        ASSERT_EQ(buffer->sampleCount, uint32_t(perFrame)) << "frame " << frame;
+        for (int i = 0; i < perFrame; ++i) {
+            const float expected = static_cast<float>(tone[size_t(frame * perFrame + i)]) / 32768.0f;
+            if (buffer->channel(0)[i] != expected || buffer->channel(1)[i] != expected) {
+                ADD_FAILURE() << "frame " << frame << " sample " << i << ": " << buffer->channel(0)[i] << " for "
+                              << expected;
+                break;
+            }
+        }
     }
 }

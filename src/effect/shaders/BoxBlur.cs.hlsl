@@ -1,5 +1,7 @@
-// The compute passes of the shared box blur: one thread per line slides a running sum along it,
-// so the cost per pixel does not grow with the range. Lines are grouped 64 to a thread group.
+// The compute passes of the shared box blur: each thread slides a running sum along one segment
+// of a line, so a pixel costs about two reads whatever the range, and the segments of every line
+// run side by side. The sums are the pixel passes' windows. Lines are grouped 64 to a thread group;
+// the dispatch's other axis counts the segments of a line.
 // entry: expandHorizontal
 // entry: expandVertical
 // entry: transparentHorizontal
@@ -17,21 +19,23 @@ float4 readAt(int2 p, bool clamped)
     return clamped ? texture0.Load(int3(clampTexel(p), 0)) : loadTexel(p);
 }
 
-// origin: the line's first output texel; step: along the line; length: output texels.
-void slide(int2 origin, int2 step, int length, bool expand, bool clamped)
+// origin: the line's first output texel; step: along the line; length: output texels of the
+// line, of which this thread writes the segment-th run of segmentLength.
+void slide(int2 origin, int2 step, int length, uint segment, bool expand, bool clamped)
 {
+    // Output p sums the inputs p - low .. p + high.
+    int low = expand ? 2 * range : range;
+    int high = expand ? 0 : range;
+    int first = int(segment) * segmentLength;
+    int last = min(first + segmentLength, length);
     float4 sum = 0;
-    int entering = expand ? 0 : range;
-    int leaving = expand ? 2 * range : range;
-    if (!expand) {
-        for (int i = -range; i < range; ++i) {
-            sum += readAt(origin + step * i, clamped);
-        }
+    for (int i = first - low; i < first + high; ++i) {
+        sum += readAt(origin + step * i, clamped);
     }
-    for (int p = 0; p < length; ++p) {
-        sum += readAt(origin + step * (p + entering), clamped);
+    for (int p = first; p < last; ++p) {
+        sum += readAt(origin + step * (p + high), clamped);
         destination[origin + step * p] = sum * divide;
-        sum -= readAt(origin + step * (p - leaving), clamped);
+        sum -= readAt(origin + step * (p - low), clamped);
     }
 }
 
@@ -39,7 +43,7 @@ void slide(int2 origin, int2 step, int length, bool expand, bool clamped)
 void expandHorizontal(uint3 id : SV_DispatchThreadID)
 {
     if (int(id.y) < height) {
-        slide(int2(0, id.y), int2(1, 0), width, true, false);
+        slide(int2(0, id.y), int2(1, 0), width, id.x, true, false);
     }
 }
 
@@ -47,7 +51,7 @@ void expandHorizontal(uint3 id : SV_DispatchThreadID)
 void expandVertical(uint3 id : SV_DispatchThreadID)
 {
     if (int(id.x) < width) {
-        slide(int2(id.x, 0), int2(0, 1), height, true, false);
+        slide(int2(id.x, 0), int2(0, 1), height, id.y, true, false);
     }
 }
 
@@ -55,7 +59,7 @@ void expandVertical(uint3 id : SV_DispatchThreadID)
 void transparentHorizontal(uint3 id : SV_DispatchThreadID)
 {
     if (int(id.y) < height) {
-        slide(int2(0, id.y), int2(1, 0), width, false, false);
+        slide(int2(0, id.y), int2(1, 0), width, id.x, false, false);
     }
 }
 
@@ -63,7 +67,7 @@ void transparentHorizontal(uint3 id : SV_DispatchThreadID)
 void transparentVertical(uint3 id : SV_DispatchThreadID)
 {
     if (int(id.x) < width) {
-        slide(int2(id.x, 0), int2(0, 1), height, false, false);
+        slide(int2(id.x, 0), int2(0, 1), height, id.y, false, false);
     }
 }
 
@@ -71,7 +75,7 @@ void transparentVertical(uint3 id : SV_DispatchThreadID)
 void clampHorizontal(uint3 id : SV_DispatchThreadID)
 {
     if (int(id.y) < height) {
-        slide(int2(0, id.y), int2(1, 0), width, false, true);
+        slide(int2(0, id.y), int2(1, 0), width, id.x, false, true);
     }
 }
 
@@ -79,6 +83,6 @@ void clampHorizontal(uint3 id : SV_DispatchThreadID)
 void clampVertical(uint3 id : SV_DispatchThreadID)
 {
     if (int(id.x) < width) {
-        slide(int2(id.x, 0), int2(0, 1), height, false, true);
+        slide(int2(id.x, 0), int2(0, 1), height, id.y, false, true);
     }
 }

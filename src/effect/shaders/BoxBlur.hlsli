@@ -7,6 +7,8 @@ cbuffer Constant : register(b0)
     int height;
     int range;
     float divide;
+    // Compute passes: output texels of a line one thread slides along.
+    int segmentLength;
 };
 
 #include "TexelLoad.hlsli"
