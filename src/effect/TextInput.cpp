@@ -192,6 +192,10 @@ EffectBase::ImagePtr TextInput::inputVideo(Render::RenderContext& context)
     std::wstring laid;
     const std::unique_ptr<::Media::TextDraw> draw = buildTextDraw(&context, laid);
     draw->layoutText(nullptr);
+    if (draw->clipped) {
+        System::Log::warn("Effect::TextInput::inputVideo", "text past the texture limit: drawn up to %u pixels",
+                          ::Media::ResourceBuffer::maxSize);
+    }
     if (individual.value) {
         drawCharacters(context, *draw);
         return nullptr;
