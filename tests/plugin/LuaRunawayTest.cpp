@@ -1,7 +1,7 @@
 #include "LuaHostFixture.h"
 
 #include "effect/CarriedCode.h"
-#include "effect/EffectItemString.h"
+#include "effect/EffectItemText.h"
 
 #include <gmock/gmock.h>
 
