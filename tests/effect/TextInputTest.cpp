@@ -7,6 +7,7 @@
 #include "effect/OutputEffects.h"
 #include "media/RenderBuffer.h"
 #include "media/ResourceBuffer.h"
+#include "plugin/LuaInstance.h"
 #include "plugin/ScriptService.h"
 #include "render/RenderContext.h"
 #include "render/ResourceCache.h"
@@ -335,6 +336,30 @@ TEST_F(TextInputRenderTest, AScriptBlockDrawsWhatItWrote)
     EXPECT_EQ(render(), ab);
     ASSERT_EQ(log.of("WARN").size(), 1u);
     EXPECT_THAT(log.of("WARN")[0], testing::HasSubstr("script exception"));
+}
+
+TEST_F(TextInputRenderTest, ARunawayBlockIsStoppedAndTheRestDraws)
+{
+    const unsigned long long saved = Plugin::LuaInstance::timeLimit;
+    Plugin::LuaInstance::timeLimit = 500;
+    text_->text.text = L"ab";
+    const auto ab = render();
+    const wchar_t* blocks[] = {
+        L"a<?xpcall(error, function() while true do end end)?>b",
+        L"a<?local function h(e) error(e) end while true do xpcall(function() while true do end end, h) end?>b",
+        L"a<?string.find(string.rep('a', 40), string.rep('a*', 40) .. 'b')?>b",
+    };
+    for (const bool accepted : {true, false}) {
+        Effect::CarriedCode::setAccepted(accepted);
+        for (const wchar_t* block : blocks) {
+            Support::LogCapture log;
+            text_->text.text = block;
+            EXPECT_EQ(render(), ab);
+            EXPECT_THAT(log.of("WARN"), testing::ElementsAre(testing::HasSubstr("script stopped")));
+        }
+    }
+    Effect::CarriedCode::setAccepted(true);
+    Plugin::LuaInstance::timeLimit = saved;
 }
 
 TEST_F(TextInputRenderTest, BlocksOfAProjectNotAcceptedRunWithoutTheSystemLibraries)
