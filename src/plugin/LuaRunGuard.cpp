@@ -134,6 +134,38 @@ _G.xpcall = function(f, handler, ...)
     end, ...)
 end
 
+-- Coroutines nest on the native stack, and LuaJIT grows the error message of a nested wrap at
+-- every level: the depth is held to Lua 5.1's limit of C calls.
+local pcall, error, create, resume = pcall, error, coroutine.create, coroutine.resume
+local depth = 0
+local function left(ok, ...)
+    depth = depth - 1
+    if not ok then
+        error((...), 0)
+    end
+    return ...
+end
+local function guardedResume(...)
+    if depth >= 200 then
+        error("C stack overflow", 0)
+    end
+    depth = depth + 1
+    return left(pcall(resume, ...))
+end
+coroutine.resume = guardedResume
+local function unwrap(ok, ...)
+    if not ok then
+        error((...), 2)
+    end
+    return ...
+end
+coroutine.wrap = function(f)
+    local co = create(f)
+    return function(...)
+        return unwrap(guardedResume(co, ...))
+    end
+end
+
 local queue, first, last = {}, 1, 0
 local function defer(finaliser)
     return function(object)
@@ -142,6 +174,8 @@ local function defer(finaliser)
     end
 end
 local function finalise()
+    -- The host calls this between runs, when no coroutine runs.
+    depth = 0
     while first < last do
         local finaliser, object = queue[first], queue[first + 1]
         queue[first], queue[first + 1] = nil, nil

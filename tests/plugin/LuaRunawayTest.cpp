@@ -41,12 +41,12 @@ protected:
         return effect;
     }
 
-    static size_t privateBytes()
+    // Wine leaves the private byte count at 0: the resident set is what it reports.
+    static size_t residentBytes()
     {
-        PROCESS_MEMORY_COUNTERS_EX counters{};
-        ::GetProcessMemoryInfo(::GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
-                               sizeof(counters));
-        return counters.PrivateUsage;
+        PROCESS_MEMORY_COUNTERS counters{};
+        ::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof(counters));
+        return counters.WorkingSetSize;
     }
 
     void expectEveryFormStopped(bool accepted);
@@ -96,7 +96,7 @@ void LuaRunawayTest::expectEveryFormStopped(bool accepted)
     };
     Effect::CarriedCode::setAccepted(accepted);
     for (const Case& c : cases) {
-        const size_t before = privateBytes();
+        const size_t before = residentBytes();
         std::vector<std::string> warnings;
         // The last line the script wrote is the report of its error.
         EXPECT_NE(runOn(*carrying(c.code), 25, 2, nullptr, &warnings), "ran to the end") << c.form;
@@ -106,7 +106,7 @@ void LuaRunawayTest::expectEveryFormStopped(bool accepted)
             << c.form;
         EXPECT_EQ(runOn(*carrying("return 1")), "ran to the end") << c.form;
         EXPECT_EQ(printOne("obj.frame"), "15") << c.form;
-        const size_t after = privateBytes();
+        const size_t after = residentBytes();
         EXPECT_LT(after, before + (8u << 20)) << c.form << ": " << (after - before) / 1024 << " KB kept";
     }
 }
