@@ -154,6 +154,11 @@ TEST_P(LuaRunawayTest, GuardedFunctionsKeepTheirResults)
          "return p.hey end)()",
          "hey!"},
         {"select('#', collectgarbage('count'))", "1"},
+        {"(function() local co = coroutine.wrap(function(a) local b = coroutine.yield(a + 1) return b * 2 end) "
+         "return co(1) .. ',' .. co(5) end)()",
+         "2,10"},
+        {"select(2, coroutine.resume(coroutine.create(function(x) return x * 3 end), 7))", "21"},
+        {"select(2, pcall(coroutine.wrap(function() error('boom', 0) end)))", "boom"},
         {"select(2, xpcall(function() error('inner', 0) end, function(e) return 'handled ' .. e end))",
          "handled inner"},
     };
