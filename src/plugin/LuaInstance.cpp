@@ -31,12 +31,15 @@ bool runStopped = false;
 // deepest call.
 bool nativeStackLow()
 {
-    ULONG_PTR low = 0;
-    ULONG_PTR high = 0;
-    ::GetCurrentThreadStackLimits(&low, &high);
-    const ULONG_PTR reserve = std::min<ULONG_PTR>((high - low) / 4, 256 << 10);
-    const auto here = reinterpret_cast<ULONG_PTR>(&low);
-    return here - low < reserve;
+    // Asked at every call a script makes: the thread's floor is looked up once.
+    thread_local const ULONG_PTR floor = [] {
+        ULONG_PTR low = 0;
+        ULONG_PTR high = 0;
+        ::GetCurrentThreadStackLimits(&low, &high);
+        return low + std::min<ULONG_PTR>((high - low) / 4, 256 << 10);
+    }();
+    const char here = 0;
+    return reinterpret_cast<ULONG_PTR>(&here) < floor;
 }
 
 // Skips "[string ...]" and reads ":<line>: <text>"; false when the message names no line.
