@@ -18,7 +18,8 @@
 
 // How the program copes with large projects, through the running program's services:
 // - load time of generated projects of 1, 2, 4 and 8 MB of objects (text objects with their
-//   drawing sections): the time per MB must stay flat as the file grows;
+//   drawing sections), and of one object with that many effects: the time per MB must stay flat
+//   as the file grows;
 // - a project whose one text object holds 100 MB of text: its load and its first frame;
 // - 1,000, 5,000 and 10,000 figure objects all on the first frame: the time of that frame per
 //   object must stay flat.
@@ -107,6 +108,33 @@ void loadSizes()
     }
 }
 
+// One object of figure, drawing and then "ぼかし" effects up to the size: the structure of one object.
+std::filesystem::path writeEffectProject(size_t bytes)
+{
+    const auto path = tempFile(std::to_string(bytes >> 20) + "MB-effects");
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    writeHeader(out);
+    writeObject(out, 0, 0, 29, "図形", "");
+    for (int j = 2; static_cast<size_t>(out.tellp()) < bytes; ++j) {
+        out << "[0." << j << "]\r\neffect.name=ぼかし\r\n範囲=" << j % 50 << "\r\n";
+    }
+    return path;
+}
+
+void loadEffectSizes()
+{
+    for (const size_t megabytes : {1, 2, 4, 8}) {
+        const auto path = writeEffectProject(megabytes << 20);
+        const auto start = Clock::now();
+        const bool loaded = load(path);
+        const double seconds = secondsSince(start);
+        std::printf("%zu MB of one object's effects: %s in %.3f s (%.3f s per MB)\n", megabytes,
+                    loaded ? "loaded" : "NOT loaded", seconds, seconds / static_cast<double>(megabytes));
+        std::fflush(stdout);
+        std::filesystem::remove(path);
+    }
+}
+
 void loadHugeText()
 {
     const auto path = tempFile("100MB-text");
@@ -176,6 +204,7 @@ int main()
     lifecycle.start = App::startServices;
     lifecycle.run = [] {
         loadSizes();
+        loadEffectSizes();
         loadHugeText();
         drawManyObjects();
         std::printf("peak working set: %.1f MB\n", static_cast<double>(peakWorkingSet()) / (1024.0 * 1024.0));
