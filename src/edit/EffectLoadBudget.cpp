@@ -24,15 +24,26 @@ size_t sectionBytes(const System::IniFile::SectionRef& section)
 
 } // namespace
 
+namespace {
+
+size_t countEffectKeyValues(const Effect::EffectBase& effect)
+{
+    size_t values = 0;
+    for (const Effect::EffectItem* item : effect.items) {
+        if (const auto* number = dynamic_cast<const Effect::EffectItemNumber*>(item)) {
+            values += number->values.size();
+        }
+    }
+    return values;
+}
+
+} // namespace
+
 size_t EffectLoadBudget::countKeyValues(const Object& object)
 {
     size_t values = 0;
     for (const auto& effect : object.effects) {
-        for (const Effect::EffectItem* item : effect->items) {
-            if (const auto* number = dynamic_cast<const Effect::EffectItemNumber*>(item)) {
-                values += number->values.size();
-            }
-        }
+        values += countEffectKeyValues(*effect);
     }
     return values;
 }
@@ -52,9 +63,15 @@ void EffectLoadBudget::addSection(const System::IniFile::SectionRef& effectSecti
     budget_ += valuesPerByte * sectionBytes(effectSection);
 }
 
-bool EffectLoadBudget::holds(const Object& object) const
+bool EffectLoadBudget::holds(const Object& object)
 {
-    return countKeyValues(object) <= budget_;
+    if (countedEffects_ > 0 && object.effects.size() == countedEffects_ + 1) {
+        used_ += countEffectKeyValues(*object.effects.back());
+    } else {
+        used_ = countKeyValues(object);
+    }
+    countedEffects_ = object.effects.size();
+    return used_ <= budget_;
 }
 
 int EffectLoadBudget::reportDropped(const System::IniFile& file, const std::string& objectSection, int first)

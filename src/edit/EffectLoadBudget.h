@@ -24,14 +24,18 @@ public:
     void addSection(const System::IniFile::SectionRef& effectSection);
     // The key values of every number item of the object's effects.
     static size_t countKeyValues(const Object& object);
-    // Whether the object's key values, with the effect just read, still fit.
-    bool holds(const Object& object) const;
+    // Whether the object's key values, with the effect just read, still fit. An effect appended
+    // to the ones already counted is counted alone, so that an object of many effects loads in
+    // linear time; any other change is counted whole.
+    bool holds(const Object& object);
     // The effect sections "<objectSection>.<first>" on are dropped: logs them once (how many,
     // from which section on) and returns how many.
     static int reportDropped(const System::IniFile& file, const std::string& objectSection, int first);
 
 private:
     size_t budget_;
+    size_t used_ = 0;
+    size_t countedEffects_ = 0;
 };
 
 } // namespace Edit

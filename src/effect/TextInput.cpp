@@ -221,6 +221,10 @@ EffectBase::ImagePtr TextInput::inputVideo(Render::RenderContext& context)
     TextLook look = describeText(&context);
     const std::unique_ptr<::Media::TextDraw> draw = makeTextDraw(look, look.text);
     draw->layoutText(nullptr);
+    if (draw->clipped) {
+        System::Log::warn("Effect::TextInput::inputVideo", "text past the texture limit: drawn up to %u pixels",
+                          ::Media::ResourceBuffer::maxSize);
+    }
     if (individual.value) {
         drawCharacters(context, *draw);
         return nullptr;

@@ -166,6 +166,11 @@ void TextDraw::layoutText(RenderTargetDirect3D* renderTarget)
             break;
         }
         flushStrike();
+        if (std::abs(vertical ? penX : penY) > float(ResourceBuffer::maxSize)) {
+            // No texture reaches the next line.
+            clipped = clipped || more;
+            break;
+        }
     }
     measured = true;
 }
@@ -267,6 +272,13 @@ bool TextDraw::layoutLine()
         ++glyphsInLine;
         ++glyphIndex;
         ++glyphsSinceWait;
+        if (std::abs(penAlong()) > float(ResourceBuffer::maxSize)) {
+            // No texture reaches the rest of the line.
+            while (*cursor != 0 && *cursor != L'\n') {
+                ++cursor;
+            }
+            clipped = true;
+        }
     }
 }
 

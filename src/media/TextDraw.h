@@ -70,6 +70,9 @@ public:
     std::vector<CharInfo> characters;
     // Per-character mode: glyphs go to atlas cells.
     bool split = false;
+    // The text reaches past the texture limit: the layout stopped there, so that a huge text
+    // costs no more than what a texture can show.
+    bool clipped = false;
 
 private:
     void beginLayout();

@@ -16,6 +16,7 @@
 #include "plugin/LuaPackage.h"
 #include "plugin/LuaPixelFunctions.h"
 #include "plugin/LuaRandomFunctions.h"
+#include "plugin/LuaRunGuard.h"
 #include "plugin/LuaShaderFunctions.h"
 #include "plugin/LuaValueFunctions.h"
 #include "plugin/ScriptModuleCall.h"
@@ -275,6 +276,7 @@ void openHostLibraries(const LuaFunctions& lua, lua_State* state)
     // engine on its interpreter.
     runOwnCode(lua, state, "if jit then jit.off() jit.flush() jit.on = jit.off end");
     runOwnCode(lua, state, baseLibraryGuard);
+    LuaRunGuard::open(lua, state);
 }
 
 void openRestrictedLibraries(const LuaFunctions& lua, lua_State* state)
@@ -295,6 +297,7 @@ void openRestrictedLibraries(const LuaFunctions& lua, lua_State* state)
     }
     registerHostFunctions(lua, state);
     runOwnCode(lua, state, baseLibraryGuard);
+    LuaRunGuard::open(lua, state);
 }
 
 } // namespace Plugin

@@ -6,12 +6,14 @@
 #include "media/ResourceBuffer.h"
 #include "plugin/LuaLoadFunctions.h"
 #include "plugin/LuaMemoryCap.h"
+#include "plugin/LuaRunGuard.h"
 #include "plugin/PluginCall.h"
 #include "render/RenderContext.h"
 #include "system/Exception.h"
 #include "system/Log.h"
 #include "system/Text.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace Plugin {
@@ -21,6 +23,24 @@ namespace {
 const LuaFunctions* currentFunctions = nullptr;
 // Lua instructions of the running script so far, counted by the hook in steps.
 long long instructionsRun = 0;
+// GetTickCount64 when the running script's time is up; 0: no script runs.
+unsigned long long runDeadline = 0;
+bool runStopped = false;
+
+// What a script leaves of the thread's native stack for the host and the library below its
+// deepest call.
+bool nativeStackLow()
+{
+    // Asked at every call a script makes: the thread's floor is looked up once.
+    thread_local const ULONG_PTR floor = [] {
+        ULONG_PTR low = 0;
+        ULONG_PTR high = 0;
+        ::GetCurrentThreadStackLimits(&low, &high);
+        return low + std::min<ULONG_PTR>((high - low) / 4, 256 << 10);
+    }();
+    const char here = 0;
+    return reinterpret_cast<ULONG_PTR>(&here) < floor;
+}
 
 // Skips "[string ...]" and reads ":<line>: <text>"; false when the message names no line.
 bool splitErrorMessage(const std::string& message, long long& line, std::string& text)
@@ -193,6 +213,8 @@ LuaInstance::LuaInstance(LuaBase& engine, const Render::RenderContext& context, 
     savedLibrary_ = std::exchange(currentFunctions, &engine_.functions());
     savedInstance_ = std::exchange(current, this);
     savedInstructions_ = instructionsRun;
+    savedDeadline_ = runDeadline;
+    savedStopped_ = runStopped;
 }
 
 LuaInstance::~LuaInstance()
@@ -200,11 +222,13 @@ LuaInstance::~LuaInstance()
     if (ownState_) {
         engine_.closeOwnState(state_, broken_);
     } else {
-        engine_.releaseLuaState(broken_, spoiled_);
+        engine_.releaseLuaState(broken_, spoiled_ || runStopped);
     }
     currentFunctions = savedLibrary_;
     current = savedInstance_;
     instructionsRun = savedInstructions_;
+    runDeadline = savedDeadline_;
+    runStopped = savedStopped_;
 }
 
 const LuaFunctions& LuaInstance::currentLibrary()
@@ -212,15 +236,35 @@ const LuaFunctions& LuaInstance::currentLibrary()
     return *currentFunctions;
 }
 
-void LuaInstance::countHook(lua_State* state, lua_Debug*)
+bool LuaInstance::runExpired()
 {
-    // No C++ object lives here: the error below longjmps out of this frame.
-    instructionsRun += hookStep;
-    if (instructionsRun > instructionLimit) {
-        // From now on every instruction fails, so a pcall or coroutine in the script cannot
-        // catch the error and loop on.
-        currentFunctions->lua_sethook(state, &countHook, luaMaskCount, 1);
-        currentFunctions->luaL_error(state, "script stopped: it ran too long");
+    return runStopped || instructionsRun > instructionLimit || (runDeadline != 0 && ::GetTickCount64() >= runDeadline);
+}
+
+void LuaInstance::stopRun(lua_State* state)
+{
+    runStopped = true;
+    currentFunctions->lua_sethook(state, &guardHook, hookMask, 1);
+}
+
+bool LuaInstance::isStopped()
+{
+    return runStopped;
+}
+
+void LuaInstance::guardHook(lua_State* state, lua_Debug* debug)
+{
+    // No C++ object lives here: the errors below longjmp out of this frame. Every hook record
+    // starts with its event.
+    if (*reinterpret_cast<const int*>(debug) == luaHookCount) {
+        instructionsRun += hookStep;
+    }
+    if (runExpired()) {
+        stopRun(state);
+        currentFunctions->luaL_error(state, "%s", timeStopMessage);
+    }
+    if (nativeStackLow()) {
+        currentFunctions->luaL_error(state, "C stack overflow");
     }
 }
 
@@ -235,7 +279,7 @@ void LuaInstance::throwScriptError(const std::string& chunk, const char* place)
     const char* raw = lua.lua_type(state_, -1) == luaTypeString ? lua.lua_tolstring(state_, -1, nullptr) : nullptr;
     std::string message = raw != nullptr ? raw : "(error object is not a string)";
     if (LuaMemoryCap::wasHit(engine_, state_) && message == "not enough memory") {
-        message = "script stopped: it asked for too much memory";
+        message = memoryStopMessage;
     }
     reportScriptError(message, chunk);
     lua.lua_settop(state_, 0);
@@ -271,7 +315,23 @@ void LuaInstance::startRun()
     const LuaFunctions& lua = engine_.functions();
     lua.lua_settop(state_, 0);
     instructionsRun = 0;
-    lua.lua_sethook(state_, &countHook, luaMaskCount, hookStep);
+    const unsigned long long deadline = ::GetTickCount64() + timeLimit;
+    runDeadline = savedDeadline_ != 0 ? std::min(savedDeadline_, deadline) : deadline;
+    lua.lua_sethook(state_, &guardHook, hookMask, hookStep);
+}
+
+void LuaInstance::runFinalisers(const std::string& chunk, const char* place)
+{
+    const LuaFunctions& lua = engine_.functions();
+    lua.lua_settop(state_, 0);
+    LuaRunGuard::pushFinaliser(lua, state_);
+    if (lua.lua_type(state_, -1) == luaTypeNil) {
+        lua.lua_settop(state_, 0);
+        return;
+    }
+    if (protectedCall(0, 0, place) != 0) {
+        throwScriptError(chunk, place);
+    }
 }
 
 void LuaInstance::executeEffect(const std::string& text)
@@ -292,6 +352,7 @@ void LuaInstance::executeEffect(const std::string& text)
     if (protectedCall(0, 0, place) != 0) {
         throwScriptError(chunk, place);
     }
+    runFinalisers(chunk, place);
     getObjectVariables();
     if (drawn && getObjectBuffer() != nullptr) {
         const Media::ResourceBuffer& image = *getObjectBuffer();
@@ -313,6 +374,7 @@ double LuaInstance::executeMovement(const std::string& text)
         throwScriptError(text, place);
     }
     const double value = lua.lua_tonumber(state_, 1);
+    runFinalisers(text, place);
     lua.lua_settop(state_, 0);
     return value;
 }

@@ -103,8 +103,12 @@ private:
 
 class LuaInstance : public ScriptPluginInstance {
 public:
-    // A script running longer than this many Lua instructions is stopped with a Lua error.
+    // A script running longer than this many Lua instructions, or milliseconds, is stopped with
+    // a Lua error; so is one nested in it, within what is left of the outer run's time.
     static constexpr long long instructionLimit = 200'000'000;
+    static inline unsigned long long timeLimit = 4000;
+    static constexpr const char* timeStopMessage = "script stopped: it ran too long";
+    static constexpr const char* memoryStopMessage = "script stopped: it asked for too much memory";
 
     // Takes the engine lock and a state (a state of its own when restricted); throws, holding
     // nothing, when no state can be had.
@@ -127,9 +131,18 @@ public:
     // The effect's item values: the prelude put in front of the script, and the obj fields.
     std::string setScriptVariables();
 
-    // Set on every state: stops a run-away script, also one that loops inside pcall.
-    static void countHook(lua_State* state, lua_Debug* debug);
+    // Set on every state, on instruction counts and calls: stops a run-away script, also one
+    // that loops inside pcall, and turns recursion that would exhaust the native stack into a
+    // Lua error.
+    static void guardHook(lua_State* state, lua_Debug* debug);
+    static constexpr int hookMask = luaMaskCall | luaMaskCount;
     static constexpr int hookStep = 1000;
+    // Whether the running script is out of time; asked by the host's own long loops.
+    static bool runExpired();
+    // From now on every instruction of the run fails, so that no pcall, error handler or
+    // coroutine of the script goes on; its state is closed after the run.
+    static void stopRun(lua_State* state);
+    static bool isStopped();
 
     // The functions of the running instance's engine.
     static const LuaFunctions& currentLibrary();
@@ -143,6 +156,8 @@ private:
     void protectedHostCall(lua_CFunction function, void* data, const char* place);
     // Reports the error on top of the stack and throws it.
     [[noreturn]] void throwScriptError(const std::string& chunk, const char* place);
+    // Runs the finalisers the collector left during the run.
+    void runFinalisers(const std::string& chunk, const char* place);
 
     LuaBase& engine_;
     std::unique_lock<std::recursive_mutex> lock_;
@@ -150,6 +165,8 @@ private:
     const LuaFunctions* savedLibrary_ = nullptr;
     ScriptPluginInstance* savedInstance_ = nullptr;
     long long savedInstructions_ = 0;
+    unsigned long long savedDeadline_ = 0;
+    bool savedStopped_ = false;
     bool ownState_ = false;
     bool broken_ = false;
     // The host could not reach obj: the next run gets a new state.

@@ -58,6 +58,11 @@ void attach(const LuaModule& module, lua_State* state, long long limit)
 void close(const LuaModule& module, lua_State* state)
 {
     Counter* counter = counterOf(module, state);
+    if (counter != nullptr) {
+        // LuaJIT gives its whole arena back only when it closes with its own allocator; with
+        // ours in place it would keep every page the script ever used.
+        module.optionalFunctions().lua_setallocf(state, counter->original, counter->originalData);
+    }
     module.functions().lua_close(state);
     delete counter;
 }

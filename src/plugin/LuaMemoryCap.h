@@ -7,7 +7,7 @@ namespace Plugin::LuaMemoryCap {
 // Routes a new state's allocations through a counter; a library without the allocator
 // functions runs without a cap.
 void attach(const LuaModule& module, lua_State* state, long long limit);
-// Closes the state, then frees its counter.
+// Closes the state with the library's own allocator back in place, then frees its counter.
 void close(const LuaModule& module, lua_State* state);
 // Whether a request of the state was refused since it was made.
 bool wasHit(const LuaModule& module, lua_State* state);

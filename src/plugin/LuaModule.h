@@ -27,12 +27,15 @@ inline constexpr int luaRegistryIndex = -10000;
 inline constexpr int luaGlobalsIndex = -10002;
 // The first upvalue of the running C closure.
 inline constexpr int luaFirstUpvalueIndex = luaGlobalsIndex - 1;
+inline constexpr int luaMultipleResults = -1;
 inline constexpr int luaTypeNil = 0;
 inline constexpr int luaTypeNumber = 3;
 inline constexpr int luaTypeString = 4;
 inline constexpr int luaTypeTable = 5;
 inline constexpr int luaTypeUserdata = 7;
+inline constexpr int luaMaskCall = 1 << 0;
 inline constexpr int luaMaskCount = 1 << 3;
+inline constexpr int luaHookCount = 3;
 
 // One pointer per function, in the order they are resolved.
 struct LuaFunctions {
@@ -82,6 +85,8 @@ struct LuaFunctions {
     void (*lua_pushcclosure)(lua_State*, lua_CFunction, int);
     void (*lua_call)(lua_State*, int, int);
     int (*lua_checkstack)(lua_State*, int);
+    void (*lua_pushvalue)(lua_State*, int);
+    void (*lua_insert)(lua_State*, int);
 };
 
 // Resolved when the library has them; the host works without them (no memory cap).

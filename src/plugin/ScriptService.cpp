@@ -61,7 +61,7 @@ lua_State* LuaBase::createLuaState()
     }
     lua_State* state = newState(place);
     openHostLibraries(functions(), state);
-    functions().lua_sethook(state, &LuaInstance::countHook, luaMaskCount, LuaInstance::hookStep);
+    functions().lua_sethook(state, &LuaInstance::guardHook, LuaInstance::hookMask, LuaInstance::hookStep);
     if (static_cast<size_t>(depth_) < pool_.size()) {
         pool_[depth_] = state;
     } else {
@@ -74,7 +74,7 @@ lua_State* LuaBase::createLuaStateRestricted()
 {
     lua_State* state = newState("Plugin::LuaBase::createLuaStateRestricted");
     openRestrictedLibraries(functions(), state);
-    functions().lua_sethook(state, &LuaInstance::countHook, luaMaskCount, LuaInstance::hookStep);
+    functions().lua_sethook(state, &LuaInstance::guardHook, LuaInstance::hookMask, LuaInstance::hookStep);
     return state;
 }
 

@@ -7,6 +7,7 @@
 #include "effect/OutputEffects.h"
 #include "media/RenderBuffer.h"
 #include "media/ResourceBuffer.h"
+#include "plugin/LuaInstance.h"
 #include "plugin/ScriptService.h"
 #include "render/RenderContext.h"
 #include "render/ResourceCache.h"
@@ -24,6 +25,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -379,6 +381,30 @@ TEST_F(TextInputRenderTest, ThePictureIsKeptWhileItsLookStaysAndDrawnAgainWhenIt
     EXPECT_EQ(render(3), early);
 }
 
+TEST_F(TextInputRenderTest, ARunawayBlockIsStoppedAndTheRestDraws)
+{
+    const unsigned long long saved = Plugin::LuaInstance::timeLimit;
+    Plugin::LuaInstance::timeLimit = 500;
+    text_->text.text = L"ab";
+    const auto ab = render();
+    const wchar_t* blocks[] = {
+        L"a<?xpcall(error, function() while true do end end)?>b",
+        L"a<?local function h(e) error(e) end while true do xpcall(function() while true do end end, h) end?>b",
+        L"a<?string.find(string.rep('a', 40), string.rep('a*', 40) .. 'b')?>b",
+    };
+    for (const bool accepted : {true, false}) {
+        Effect::CarriedCode::setAccepted(accepted);
+        for (const wchar_t* block : blocks) {
+            Support::LogCapture log;
+            text_->text.text = block;
+            EXPECT_EQ(render(), ab);
+            EXPECT_THAT(log.of("WARN"), testing::ElementsAre(testing::HasSubstr("script stopped")));
+        }
+    }
+    Effect::CarriedCode::setAccepted(true);
+    Plugin::LuaInstance::timeLimit = saved;
+}
+
 TEST_F(TextInputRenderTest, BlocksOfAProjectNotAcceptedRunWithoutTheSystemLibraries)
 {
     text_->text.text = L"<?mes(type(io))?>";
@@ -547,6 +573,44 @@ TEST_F(TextInputRenderTest, HostileTextsAndItemValuesDrawWithinLimits)
             EXPECT_LE(image->width, Media::ResourceBuffer::maxSize);
             EXPECT_LE(image->height, Media::ResourceBuffer::maxSize);
         }
+    }
+}
+
+TEST_F(TextInputRenderTest, ATextPastTheTextureLimitIsLaidOutOnlyUpToItAndSaysSo)
+{
+    const auto repeat = [](const std::wstring& part, int count) {
+        std::wstring text;
+        for (int i = 0; i < count; ++i) {
+            text += part;
+        }
+        return text;
+    };
+    struct Case {
+        const char* shape;
+        std::wstring text;
+        bool clipped;
+    };
+    const Case cases[] = {
+        {"one line wider than a texture", std::wstring(1000, L'W'), true},
+        {"more lines than a texture holds", repeat(L"W\n", 1000), true},
+        // Ten million characters: only what a texture can show is laid out and drawn.
+        {"a huge text", repeat(std::wstring(2000, L'W') + L"\n", 5000), true},
+        {"a text that fits", L"W\nW", false},
+    };
+    for (const Case& c : cases) {
+        Support::LogCapture log;
+        text_->text.text = c.text;
+        text_->size.values = {100};
+        auto context = contextAt(0);
+        const auto image = input(context);
+        ASSERT_TRUE(image) << c.shape;
+        EXPECT_LE(image->width, Media::ResourceBuffer::maxSize) << c.shape;
+        EXPECT_LE(image->height, Media::ResourceBuffer::maxSize) << c.shape;
+        const auto warnings = log.of("WARN");
+        const bool said = std::any_of(warnings.begin(), warnings.end(), [](const std::string& line) {
+            return line.find("texture limit") != std::string::npos;
+        });
+        EXPECT_EQ(said, c.clipped) << c.shape;
     }
 }
 

@@ -201,20 +201,22 @@ TEST_P(LuaPixelTest, HostileBlocksAndNamesAreRefused)
     EXPECT_EQ(readHalfPixels(service(), *kept->getTexture()), stored());
 }
 
-TEST_P(LuaPixelTest, ABufferReplacedWhileItsBlockIsMadeGivesNoBlock)
+TEST_P(LuaPixelTest, AFinalizerNeverRunsWhileABlockIsMade)
 {
-    // With a pause of 0 and no step limit every allocation runs a whole collection, so the finalizer of the
-    // dropped proxy runs inside getpixeldata's allocation of the 3 x 2 block and replaces the
-    // entry by a 4 x 4 copy of the frame. Reading into the block would then overrun it.
+    // With a pause of 0 and no step limit every allocation runs a whole collection, so the dropped
+    // proxy is collected inside getpixeldata's allocation of the 3 x 2 block. Its finalizer, which
+    // replaces the entry by a 4 x 4 copy of the frame, must not run there (reading into the block
+    // would overrun it): it runs as an ordinary call after the next collectgarbage.
     std::vector<std::string> printed;
     run("obj.copybuffer('cache:g', 'obj') "
         "local p = newproxy(true) getmetatable(p).__gc = function() obj.copybuffer('cache:g', 'frm') end "
         "collectgarbage('setstepmul', 0) collectgarbage('setpause', 0) collectgarbage() p = nil "
         "local data, w, h = obj.getpixeldata('cache:g') "
+        "debug_print(type(data) .. ' ' .. tostring(w) .. 'x' .. tostring(h)) "
         "collectgarbage('setpause', 200) collectgarbage('setstepmul', 200) "
-        "debug_print(tostring(data) .. ' ' .. tostring(w))",
+        "debug_print(tostring(select(2, obj.getpixeldata('cache:g'))))",
         &printed);
-    EXPECT_THAT(printed, ElementsAre("nil nil"));
+    EXPECT_THAT(printed, ElementsAre("userdata 3x2", "4"));
     ASSERT_NE(cache_.findBuffer("cache:g"), nullptr);
     EXPECT_EQ(cache_.findBuffer("cache:g")->width, 4u);
 }

@@ -1,0 +1,172 @@
+#include "LuaHostFixture.h"
+
+#include "effect/CarriedCode.h"
+#include "effect/EffectItemText.h"
+
+#include <gmock/gmock.h>
+
+#include <psapi.h>
+
+using namespace Plugin;
+using ::testing::AnyOf;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+namespace {
+
+// Scripts that would run for ever, recurse past the native stack or take all memory, carried by a
+// project as an item value: refused at the trust question (a restricted state of its own) and
+// accepted (the pooled state with every library). Each is stopped, reported once, and the next
+// frame runs.
+class LuaRunawayTest : public PluginTest::LuaHostFixture {
+protected:
+    LuaRunawayTest()
+    {
+        LuaInstance::timeLimit = 500;
+        LuaBase::memoryLimit = 256ll << 20;
+    }
+    ~LuaRunawayTest() override
+    {
+        LuaInstance::timeLimit = savedTime_;
+        LuaBase::memoryLimit = savedMemory_;
+        Effect::CarriedCode::setAccepted(true);
+    }
+
+    // A script whose item carries the code as its value, as a project from elsewhere does.
+    std::shared_ptr<Effect::ScriptFilter> carrying(const std::string& code)
+    {
+        auto effect = filter("--value@probe:Probe,0\ndebug_print('ran to the end')");
+        effect->getItemMap().at("@local probe")->to<Effect::EffectItemString>().text =
+            L"(function() " + std::wstring(code.begin(), code.end()) + L" end)()";
+        return effect;
+    }
+
+    // Wine leaves the private byte count at 0: the resident set is what it reports.
+    static size_t residentBytes()
+    {
+        PROCESS_MEMORY_COUNTERS counters{};
+        ::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof(counters));
+        return counters.WorkingSetSize;
+    }
+
+    void expectEveryFormStopped(bool accepted);
+
+    const unsigned long long savedTime_ = LuaInstance::timeLimit;
+    const long long savedMemory_ = LuaBase::memoryLimit;
+};
+
+void LuaRunawayTest::expectEveryFormStopped(bool accepted)
+{
+    struct Case {
+        const char* form;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"backtracking find", "string.find(string.rep('a', 40), string.rep('a*', 40) .. 'b')"},
+        {"backtracking method gsub", "local s = string.rep('a', 40) s:gsub(string.rep('a*', 40) .. 'b', '')"},
+        {"backtracking gmatch", "for x in string.gmatch(string.rep('a', 40), string.rep('a*', 40) .. 'b') do end"},
+        {"backtracking match in a loop", "while true do pcall(string.match, string.rep('a', 22), "
+                                         "string.rep('a*', 22) .. 'b') end"},
+        {"pattern deeper than the stack", "string.find(string.rep('a', 200000), string.rep('a?', 200000))"},
+        {"plain search of a long needle", "local s = string.rep('a', 2^22) "
+                                          "while true do s:find(string.rep('a', 2^21) .. 'b', 1, true) end"},
+        {"xpcall handler that loops", "xpcall(function() while true do end end, function() while true do end end)"},
+        {"xpcall handler that fails again and again",
+         "local function h(e) error(e) end while true do xpcall(function() while true do end end, h) end"},
+        {"xpcall of error with a looping handler", "xpcall(error, function() while true do end end)"},
+        {"pcall in a loop", "while true do pcall(function() while true do end end) end"},
+        {"finaliser that loops", "local p = newproxy(true) getmetatable(p).__gc = function() while true do end end "
+                                 "p = nil collectgarbage()"},
+        {"finaliser left to the end of the run",
+         "for i = 1, 10 do getmetatable(newproxy(true)).__gc = function() while true do end end end "
+         "for i = 1, 1e5 do local garbage = {} end"},
+        {"recursive __index", "local t = setmetatable({}, {__index = function(t, k) return t[k] end}) return t.x"},
+        {"recursive __tostring",
+         "local t = setmetatable({}, {__tostring = function(s) return tostring(s) end}) return tostring(t)"},
+        {"recursive __concat", "local m = {} m.__concat = function(a, b) return setmetatable({}, m) .. b end "
+                               "return setmetatable({}, m) .. 'x'"},
+        {"plain recursion", "local function f() return 1 + f() end return f()"},
+        {"recursion through gsub", "local function f(s) return (s:gsub('.', f)) end return f('ab')"},
+        {"recursion through coroutines", "local function f() coroutine.wrap(f)() end f()"},
+        {"recursion through sort", "local function f(a, b) table.sort({1, 2, 3}, f) return a < b end "
+                                   "table.sort({3, 2, 1}, f)"},
+        {"table of distinct strings", "local t = {} while true do t[#t + 1] = string.rep('y', 4096) .. #t end"},
+        {"table of one string", "local t = {} while true do t[#t + 1] = string.rep('y', 4096) end"},
+        {"one huge string", "local s = string.rep('y', 2^40)"},
+    };
+    Effect::CarriedCode::setAccepted(accepted);
+    for (const Case& c : cases) {
+        const size_t before = residentBytes();
+        std::vector<std::string> warnings;
+        // The last line the script wrote is the report of its error.
+        EXPECT_NE(runOn(*carrying(c.code), 25, 2, nullptr, &warnings), "ran to the end") << c.form;
+        EXPECT_THAT(warnings, ElementsAre(HasSubstr("script exception: "))) << c.form;
+        EXPECT_THAT(warnings, ElementsAre(AnyOf(HasSubstr("script stopped"), HasSubstr("stack overflow"),
+                                                HasSubstr("pattern too complex"), HasSubstr("error in error"))))
+            << c.form;
+        EXPECT_EQ(runOn(*carrying("return 1")), "ran to the end") << c.form;
+        EXPECT_EQ(printOne("obj.frame"), "15") << c.form;
+        const size_t after = residentBytes();
+        EXPECT_LT(after, before + (8u << 20)) << c.form << ": " << (after - before) / 1024 << " KB kept";
+    }
+}
+
+TEST_P(LuaRunawayTest, EveryFormIsStoppedInAProjectRefusedAtTheTrustQuestion)
+{
+    expectEveryFormStopped(false);
+}
+
+TEST_P(LuaRunawayTest, EveryFormIsStoppedInATrustedProject)
+{
+    expectEveryFormStopped(true);
+}
+
+TEST_P(LuaRunawayTest, GuardedFunctionsKeepTheirResults)
+{
+    struct Case {
+        const char* expression;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"table.concat({string.find('hello world', 'o w')}, ',')", "5,7"},
+        {"table.concat({string.find('a.b', '.', 1, true)}, ',')", "2,2"},
+        {"table.concat({('key = value'):find('(%w+) = (%w+)')}, ',')", "1,11,key,value"},
+        {"string.find('abc', 'b', -1)", "nil"},
+        {"string.match('  trim  ', '^%s*(.-)%s*$')", "trim"},
+        {"select(2, ('a,b,,c'):gsub(',', ';'))", "3"},
+        {"(('hello'):gsub('l+', function(s) return #s end))", "he2o"},
+        {"(('abc'):gsub('%w', '%0%0', 2))", "aabbc"},
+        {"(('x = 1'):gsub('^x', 'y'))", "y = 1"},
+        {"(function() local n = 0 for w in ('one two three'):gmatch('%a+') do n = n + #w end return n end)()", "11"},
+        {"(function() local t = {} for k, v in ('a=1, b=2'):gmatch('(%w+)=(%w+)') do t[#t + 1] = k .. v end "
+         "return table.concat(t, ' ') end)()",
+         "a1 b2"},
+        {"('%bxy'):len() .. tostring(('(a(b)c)'):match('%b()'))", "4(a(b)c)"},
+        {"('THE (quick) fox'):find('%f[%a]%a+', 5)", "6"},
+        {"string.rep('ab', 3)", "ababab"},
+        {"'[' .. string.rep('', 2^52) .. ']'", "[]"},
+        {"select(2, pcall(string.rep))", "bad argument #1"},
+        {"select(2, pcall(string.find, 'x', '[a'))", "malformed pattern (missing ']')"},
+        {"(function() local p = newproxy(true) local seen getmetatable(p).__gc = function() seen = 'finalised' end "
+         "p = nil collectgarbage() collectgarbage() return seen end)()",
+         "finalised"},
+        {"(function() local p = newproxy(true) getmetatable(p).__index = function(_, k) return k .. '!' end "
+         "return p.hey end)()",
+         "hey!"},
+        {"select('#', collectgarbage('count'))", "1"},
+        {"(function() local co = coroutine.wrap(function(a) local b = coroutine.yield(a + 1) return b * 2 end) "
+         "return co(1) .. ',' .. co(5) end)()",
+         "2,10"},
+        {"select(2, coroutine.resume(coroutine.create(function(x) return x * 3 end), 7))", "21"},
+        {"select(2, pcall(coroutine.wrap(function() error('boom', 0) end)))", "boom"},
+        {"select(2, xpcall(function() error('inner', 0) end, function(e) return 'handled ' .. e end))",
+         "handled inner"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_THAT(printOne(c.expression), AnyOf(c.value, HasSubstr(c.value))) << c.expression;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, LuaRunawayTest, ::testing::Values("lua", "luaJIT"));
+
+} // namespace
