@@ -86,7 +86,8 @@ void EffectColorPaletteControl::procMouseLeave()
 
 void EffectColorPaletteControl::procLeftButtonDown(int x, int y)
 {
-    if (!palette) {
+    // A grid too small to show its swatches offers none.
+    if (!palette || rect.width < 16 || rect.height < 16) {
         return;
     }
     // The press itself may be the first event over the grid.

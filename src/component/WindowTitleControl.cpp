@@ -78,7 +78,6 @@ Control::IconButtonControl& WindowTitleControl::addIconButton(const Media::Vecto
 Control::IconButtonControl& WindowTitleControl::addCloseButton()
 {
     Control::IconButtonControl& button = addIconButton(&Media::Icons::cross);
-    button.toolTipText = L"ウィンドウを非表示";
     Window::WindowClient* owner = &owner_;
     button.clickCallback = [owner](Control::ButtonControl&) {
         if (owner->isHidden()) {
