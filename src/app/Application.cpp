@@ -6,6 +6,7 @@
 #include "cache/ModelCache.h"
 #include "component/EditComponent.h"
 #include "component/EditLayerObjectControl.h"
+#include "component/EffectColorSettingComponent.h"
 #include "component/EffectItemChoiceControls.h"
 #include "component/PreviewEditComponent.h"
 #include "component/SettingComponent.h"
@@ -307,6 +308,7 @@ void startServices(ServiceList& services)
     services.hold<Component::PreviewEditComponent>();
     Component::installItemControlMakers();
     services.hold<Component::SettingComponent>();
+    services.hold<Component::EffectColorSettingComponent>();
     // The menus, once every window that adds one exists; the File menu lists the output plug-ins.
     services.hold<Menu::MenuBar>();
     System::Singleton<Menu::MenuBar>::instance->createMenus();

@@ -1,5 +1,6 @@
 #include "component/EffectItemChoiceControls.h"
 
+#include "component/EffectItemColorControl.h"
 #include "component/EffectItemFileControl.h"
 #include "component/EffectItemNumberControl.h"
 #include "component/EffectItemTypedControls.h"
@@ -229,6 +230,8 @@ void installItemControlMakers()
     EffectItem::setControlMaker(EffectItem::TypeText, makeControl<EffectItemTextControl>);
     EffectItem::setControlMaker(EffectItem::TypeInteger, makeControl<EffectItemIntegerControl>);
     EffectItem::setControlMaker(EffectItem::TypeLayerRange, makeControl<EffectItemLayerRangeControl>);
+    EffectItem::setControlMaker(EffectItem::TypeColor, makeControl<EffectItemColorControl>);
+    EffectItem::setControlMaker(EffectItem::TypeColorOrNone, makeControl<EffectItemColorControl>);
 }
 
 } // namespace Component
