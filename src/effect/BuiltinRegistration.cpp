@@ -13,10 +13,12 @@
 #include "effect/GroupControl.h"
 #include "effect/ImageLoad.h"
 #include "effect/ModelLoad.h"
+#include "effect/MosaicFilter.h"
 #include "effect/MovieLoad.h"
 #include "effect/OutputEffects.h"
 #include "effect/ParticleOutput.h"
 #include "effect/PlacementFilters.h"
+#include "effect/ProcessingFilters.h"
 #include "effect/SceneInputs.h"
 #include "effect/ScriptEdit.h"
 #include "effect/TextInput.h"
@@ -99,11 +101,11 @@ constexpr BuiltinEffect builtinEffects[] = {
     {L"極座標変換", nullptr},                 // PolarFilter
     {L"ディスプレイスメントマップ", nullptr}, // DisplacementFilter
     {L"リサイズ", nullptr},                   // ResizeFilter
-    {L"シャープ", nullptr},                   // ShapeFilter
-    {L"ノイズ除去", nullptr},                 // NoiseReductionFilter
-    {L"インターレース解除", nullptr},         // DeinterlaceFilter
+    {ShapeFilter::effectName, &add<ShapeFilter>},
+    {NoiseReductionFilter::effectName, &add<NoiseReductionFilter>},
+    {DeinterlaceFilter::effectName, &add<DeinterlaceFilter>},
     {L"ノイズ", nullptr},                     // NoiseFilter
-    {L"モザイク", nullptr},                   // MosaicFilter
+    {MosaicFilter::effectName, &add<MosaicFilter>},
     {TempDraw::effectName, &add<TempDraw>},
     {ImageLoop::effectName, &add<ImageLoop>},
     {ObjectDivide::effectName, &add<ObjectDivide>},
