@@ -15,6 +15,7 @@
 #include "effect/ModelLoad.h"
 #include "effect/MosaicFilter.h"
 #include "effect/MovieLoad.h"
+#include "effect/NoiseFilter.h"
 #include "effect/OutputEffects.h"
 #include "effect/ParticleOutput.h"
 #include "effect/PlacementFilters.h"
@@ -104,7 +105,7 @@ constexpr BuiltinEffect builtinEffects[] = {
     {ShapeFilter::effectName, &add<ShapeFilter>},
     {NoiseReductionFilter::effectName, &add<NoiseReductionFilter>},
     {DeinterlaceFilter::effectName, &add<DeinterlaceFilter>},
-    {L"ノイズ", nullptr},                     // NoiseFilter
+    {NoiseFilter::effectName, &add<NoiseFilter>},
     {MosaicFilter::effectName, &add<MosaicFilter>},
     {TempDraw::effectName, &add<TempDraw>},
     {ImageLoop::effectName, &add<ImageLoop>},
