@@ -24,10 +24,13 @@
 #include "effect/ImageLoad.h"
 #include "effect/LightFilter.h"
 #include "effect/ModelLoad.h"
+#include "effect/MosaicFilter.h"
 #include "effect/MovieLoad.h"
+#include "effect/NoiseFilter.h"
 #include "effect/OutputEffects.h"
 #include "effect/ParticleOutput.h"
 #include "effect/PlacementFilters.h"
+#include "effect/ProcessingFilters.h"
 #include "effect/SceneInputs.h"
 #include "effect/ScriptEdit.h"
 #include "effect/TextInput.h"
@@ -111,11 +114,11 @@ constexpr BuiltinEffect builtinEffects[] = {
     {L"極座標変換", nullptr},                 // PolarFilter
     {L"ディスプレイスメントマップ", nullptr}, // DisplacementFilter
     {L"リサイズ", nullptr},                   // ResizeFilter
-    {L"シャープ", nullptr},                   // ShapeFilter
-    {L"ノイズ除去", nullptr},                 // NoiseReductionFilter
-    {L"インターレース解除", nullptr},         // DeinterlaceFilter
-    {L"ノイズ", nullptr},                     // NoiseFilter
-    {L"モザイク", nullptr},                   // MosaicFilter
+    {ShapeFilter::effectName, &add<ShapeFilter>},
+    {NoiseReductionFilter::effectName, &add<NoiseReductionFilter>},
+    {DeinterlaceFilter::effectName, &add<DeinterlaceFilter>},
+    {NoiseFilter::effectName, &add<NoiseFilter>},
+    {MosaicFilter::effectName, &add<MosaicFilter>},
     {TempDraw::effectName, &add<TempDraw>},
     {ImageLoop::effectName, &add<ImageLoop>},
     {ObjectDivide::effectName, &add<ObjectDivide>},
