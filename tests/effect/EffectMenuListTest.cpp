@@ -60,11 +60,26 @@ TEST_F(EffectMenuListTest, SelectorsListTheirEntriesInOrder)
         std::vector<std::wstring> expected;
     };
     // The built-in filters come first, in registration order.
-    const std::vector<std::wstring> builtIns = {L"ぼかし",     L"レンズブラー",     L"放射ブラー",
-                                                L"方向ブラー", L"境界ぼかし",       L"オフスクリーン描画",
-                                                L"画像ループ", L"オブジェクト分割", L"スクリプト制御",
-                                                L"座標",       L"拡大率",           L"透明度",
-                                                L"回転",       L"領域拡張",         L"反転"};
+    const std::vector<std::wstring> builtIns = {L"ぼかし",
+                                                L"レンズブラー",
+                                                L"放射ブラー",
+                                                L"方向ブラー",
+                                                L"境界ぼかし",
+                                                L"シャープ",
+                                                L"ノイズ除去",
+                                                L"インターレース解除",
+                                                L"ノイズ",
+                                                L"モザイク",
+                                                L"オフスクリーン描画",
+                                                L"画像ループ",
+                                                L"オブジェクト分割",
+                                                L"スクリプト制御",
+                                                L"座標",
+                                                L"拡大率",
+                                                L"透明度",
+                                                L"回転",
+                                                L"領域拡張",
+                                                L"反転"};
     const auto withBuiltIns = [&builtIns](std::vector<std::wstring> rest) {
         rest.insert(rest.begin(), builtIns.begin(), builtIns.end());
         return rest;
@@ -126,7 +141,7 @@ TEST_F(EffectMenuListTest, EntriesCarryTheirLabelsAndStoredSettings)
     for (const std::wstring* label : registry->getEffectLabelList()) {
         labels.push_back(*label);
     }
-    EXPECT_THAT(labels, ElementsAre(L"制御", L"オブジェクト制御", L"カスタムオブジェクト", L"ぼかし", L"配置",
+    EXPECT_THAT(labels, ElementsAre(L"制御", L"オブジェクト制御", L"カスタムオブジェクト", L"ぼかし", L"加工", L"配置",
                                     L"アニメーション効果", L"基本効果", L"音声効果", L"装飾", L"音声", L"効果\\光"));
 }
 
