@@ -153,9 +153,10 @@ local function guardedResume(...)
     return left(pcall(resume, ...))
 end
 coroutine.resume = guardedResume
+-- The message goes up unchanged: a position added at every level would grow it with the depth.
 local function unwrap(ok, ...)
     if not ok then
-        error((...), 2)
+        error((...), 0)
     end
     return ...
 end
