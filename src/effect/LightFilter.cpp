@@ -120,12 +120,11 @@ EffectBase::ImagePtr LightFilter::lightBySums(ImagePtr image, int size, float in
 {
     const BokashiFilter& box = sharedBoxBlur();
     auto& passes = box.getCommonResource()->computePasses;
-    const auto groups = [](uint32_t lines) { return (lines + 63) / 64; };
     const uint32_t w = image->width;
     const uint32_t h = image->height;
     const auto range = static_cast<uint32_t>(size);
     if (inner > 0.0f) {
-        ImagePtr columns = box.blurComputeShader(image->clone(), passes[3], w, h, size, groups(w), 1);
+        ImagePtr columns = box.blurComputeShader(image->clone(), passes[3], w, h, size, true);
         const float scale = backlight.value ? inner : inner / 2.0f;
         const float tint[4] = {rgb.r * scale, rgb.g * scale, rgb.b * scale, scale};
         ImagePtr light;
@@ -138,16 +137,15 @@ EffectBase::ImagePtr LightFilter::lightBySums(ImagePtr image, int size, float in
             light = silhouette(*columns, tint);
         }
         columns.reset();
-        ImagePtr rows = box.blurComputeShader(std::move(light), passes[2], w, h, size, 1, groups(h));
+        ImagePtr rows = box.blurComputeShader(std::move(light), passes[2], w, h, size, false);
         offsetCopy(*image, *rows, 0, 0, BlendAddOnOpaque);
     }
     if (outer > 0.0f) {
-        ImagePtr columns = box.blurComputeShader(image->clone(), passes[1], w, h + 2 * range, size, groups(w), 1);
+        ImagePtr columns = box.blurComputeShader(image->clone(), passes[1], w, h + 2 * range, size, true);
         const float tint[4] = {rgb.r * outer, rgb.g * outer, rgb.b * outer, outer};
         ImagePtr light = silhouette(*columns, tint);
         columns.reset();
-        ImagePtr glow = box.blurComputeShader(std::move(light), passes[0], w + 2 * range, h + 2 * range, size, 1,
-                                              groups(h + 2 * range));
+        ImagePtr glow = box.blurComputeShader(std::move(light), passes[0], w + 2 * range, h + 2 * range, size, false);
         offsetCopy(*glow, *image, -size, -size, BlendOver);
         image = std::move(glow);
     }
