@@ -84,7 +84,14 @@ TEST(RealInputProgramCloseQuestion, EveryWayOfClosingAModifiedProjectAsksAndCanc
         {"the exit item",
          [](HWND main) { EXPECT_TRUE(ProgramTest::clickMenuItem(main, 0, window().fileMenu.getHandle(), L"終了")); }},
         {"Alt+F4", [](HWND) { RealInput::pressKeys({VK_MENU}, VK_F4); }},
-        {"the close button", [](HWND main) { RealInput::clickAt(closeButton(main)); }},
+        {"the close button",
+         [](HWND main) {
+             // From inside the window, so that each click arrives as a fresh press on the button.
+             RECT frame{};
+             ::GetWindowRect(main, &frame);
+             RealInput::moveTo({(frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2});
+             RealInput::clickAt(closeButton(main));
+         }},
     };
     for (const CloseCase& way : cases) {
         SCOPED_TRACE(way.name);

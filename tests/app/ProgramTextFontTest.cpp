@@ -56,7 +56,14 @@ protected:
 
 TEST_F(FontFallbackTest, AFamilyWithoutTheGlyphsOfTheTextGivesWayToOneWithThem)
 {
-    ASSERT_TRUE(covers(L"IPAGothic", japanese)) << "the test prefix registers IPAGothic";
+    // The test prefix registers IPAGothic, under whatever name the register gives it.
+    std::wstring japaneseFamily;
+    for (const Media::FontDefine* font : fonts().getFontListByOrder()) {
+        if (japaneseFamily.empty() && covers(font->name, japanese)) {
+            japaneseFamily = font->name;
+        }
+    }
+    ASSERT_FALSE(japaneseFamily.empty()) << "a family with Japanese glyphs";
     ASSERT_FALSE(covers(L"DejaVu Sans", japanese));
     struct Case {
         const char* name;
@@ -66,7 +73,7 @@ TEST_F(FontFallbackTest, AFamilyWithoutTheGlyphsOfTheTextGivesWayToOneWithThem)
         std::wstring drawn;
     };
     const Case cases[] = {
-        {"an installed family with the glyphs", L"IPAGothic", japanese, L"IPAGothic"},
+        {"an installed family with the glyphs", japaneseFamily, japanese, japaneseFamily},
         {"a missing family", L"Yu Gothic UI", japanese, L""},
         {"an installed family without them", L"DejaVu Sans", japanese, L""},
         {"Latin text in an installed family", L"DejaVu Sans", L"Sorvel 2", L"DejaVu Sans"},
