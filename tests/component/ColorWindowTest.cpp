@@ -216,7 +216,7 @@ TEST_F(RealInputColorWindowTest, AScreenPickSetsThePixelUnderThePointer)
 {
     bind(0);
     const size_t steps = undoSteps();
-    const POINT corner = screenPoint(20, 300);
+    const POINT corner = screenPoint(width + 40, 100);
     const WindowTest::ColourPatch patch({corner.x, corner.y, corner.x + 60, corner.y + 60}, RGB(0x12, 0xA4, 0x5C));
     RealInput::pump(50);
     // The title's second button starts the pick.
