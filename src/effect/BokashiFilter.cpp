@@ -27,6 +27,9 @@ namespace Effect {
 
 namespace {
 
+// The range from which a box pass slides a running sum (the compute passes).
+constexpr int slidingFrom = 50;
+
 // Lines per compute thread group, as the passes declare it.
 constexpr unsigned linesPerGroup = 64;
 
@@ -206,6 +209,11 @@ EffectBase::ImagePtr BokashiFilter::boxPass(ImagePtr image, int mode, bool verti
         return image;
     }
     assertLocked();
+    // Measured on the software device: below this range summing each window anew is faster.
+    if (range < slidingFrom) {
+        return blurPixelShader(std::move(image), resource->pixelPasses[passIndex(mode, vertical)], width, height,
+                               range);
+    }
     return blurComputeShader(std::move(image), resource->computePasses[passIndex(mode, vertical)], width, height, range,
                              vertical);
 }
