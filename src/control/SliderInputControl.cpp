@@ -86,34 +86,19 @@ void SliderInputControl::end()
     }
 }
 
-void SliderInputControl::setConversion(Conversion toShown, Conversion fromShown, double shownStep)
-{
-    toShown_ = std::move(toShown);
-    fromShown_ = std::move(fromShown);
-    shownStep_ = shownStep;
-}
-
 void SliderInputControl::setRange(double initial, double minimumValue, double maximumValue, double step)
 {
-    const double stored = initial;
-    if (toShown_) {
-        initial = toShown_(initial, false);
-        minimumValue = toShown_(minimumValue, false);
-        maximumValue = toShown_(maximumValue, false);
-        step = shownStep_;
-    }
     initialValue = roundToInt(initial / step);
     minimum = roundToInt(minimumValue / step);
     maximum = roundToInt(maximumValue / step);
     scale = std::max(roundToInt(1.0 / step), 1);
     decimals = static_cast<int>(std::log10(double(scale)));
-    setValue(stored);
+    setValue(initial);
     updateDragRatio();
 }
 
-void SliderInputControl::setValue(double stored)
+void SliderInputControl::setValue(double shown)
 {
-    const double shown = toShown_ ? toShown_(stored, false) : stored;
     const int newValue = std::clamp(roundToInt(double(scale) * shown), minimum, maximum);
     if (newValue != value) {
         changeTo(newValue, false);
@@ -122,8 +107,7 @@ void SliderInputControl::setValue(double stored)
 
 double SliderInputControl::getValue() const
 {
-    const double shown = double(value) / double(scale);
-    return fromShown_ ? fromShown_(shown, false) : shown;
+    return double(value) / double(scale);
 }
 
 void SliderInputControl::updateText()

@@ -27,18 +27,16 @@ struct FakeControl : Effect::ItemControl {
         ++hooks;
         return true;
     }
-    bool setValueConversion(Conversion shown, Conversion stored, double scale) override
+    void setValueConversion(Conversion shown, Conversion stored, double scale) override
     {
         toDisplay = std::move(shown);
         fromDisplay = std::move(stored);
         factor = scale;
-        return true;
     }
-    bool addExtraButton(const std::wstring& caption, std::function<void()> click) override
+    void addExtraButton(const std::wstring& caption, std::function<void()> click) override
     {
         buttons.push_back(caption);
         clicks.push_back(std::move(click));
-        return true;
     }
 
     int hooks = 0;
