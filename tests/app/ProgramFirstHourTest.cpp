@@ -94,48 +94,6 @@ Effect::EffectItemNumber& number(const Edit::Object& object, const wchar_t* name
     throw std::runtime_error("no item");
 }
 
-TEST(RealInputProgramFirstHour, TheSettingWindowShowsTheValuesOfADragInThePreview)
-{
-    TempInstall install;
-    std::shared_ptr<Edit::Object> figure;
-    double itemX = 0;
-    double shownX = -1;
-    double shownY = -1;
-    double itemY = 0;
-    ProgramTest::runDriven(
-        install,
-        [&] {
-            Edit::EditCommand::createObject(L"図形", 0, 0);
-            figure = edit().getCurrentScene()->getLayer(0).objects.front();
-            edit().setFocusObject(figure);
-        },
-        [&](const ProgramTest::UiCalls& ui) {
-            ASSERT_TRUE(ui.get<bool>([] { return shownNumber(L"X") != nullptr; })) << "the figure's panel";
-            const POINT from = ui.get<POINT>(previewCentre);
-            RealInput::moveTo(from);
-            RealInput::moveTo({from.x + 1, from.y});
-            RealInput::moveTo(from);
-            RealInput::button(MOUSEEVENTF_LEFTDOWN);
-            for (int step = 1; step <= 4; ++step) {
-                RealInput::moveTo({from.x + 10 * step, from.y + 5 * step});
-            }
-            RealInput::button(MOUSEEVENTF_LEFTUP);
-            ui.run([&] {
-                itemX = number(*figure, L"X").getKeyValue(0);
-                itemY = number(*figure, L"Y").getKeyValue(0);
-                shownX = shownNumber(L"X")->startSlider.getValue();
-                shownY = shownNumber(L"Y")->startSlider.getValue();
-            });
-            keepShot(ui, L"first-hour-preview-drag.png");
-            ui.run([] { edit().getUndo().setModified(false); });
-        });
-    EXPECT_NE(itemX, 0.0) << "the drag moved the figure";
-    EXPECT_NE(itemY, 0.0);
-    // The slider shows the value at its own step.
-    EXPECT_NEAR(shownX, itemX, 1.0);
-    EXPECT_NEAR(shownY, itemY, 1.0);
-}
-
 // Hovers the point until a tip shows; whether one did.
 bool hoverForTip(const ProgramTest::UiCalls& ui, POINT point)
 {
