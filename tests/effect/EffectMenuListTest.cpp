@@ -65,6 +65,16 @@ TEST_F(EffectMenuListTest, SelectorsListTheirEntriesInOrder)
                                                 L"放射ブラー",
                                                 L"方向ブラー",
                                                 L"境界ぼかし",
+                                                L"グロー",
+                                                L"発光",
+                                                L"閃光",
+                                                L"拡散光",
+                                                L"ライト",
+                                                L"色ずれ",
+                                                L"縁取り",
+                                                L"枠線",
+                                                L"ドロップシャドウ",
+                                                L"凸エッジ",
                                                 L"シャープ",
                                                 L"ノイズ除去",
                                                 L"インターレース解除",
@@ -141,8 +151,9 @@ TEST_F(EffectMenuListTest, EntriesCarryTheirLabelsAndStoredSettings)
     for (const std::wstring* label : registry->getEffectLabelList()) {
         labels.push_back(*label);
     }
-    EXPECT_THAT(labels, ElementsAre(L"制御", L"オブジェクト制御", L"カスタムオブジェクト", L"ぼかし", L"加工", L"配置",
-                                    L"アニメーション効果", L"基本効果", L"音声効果", L"装飾", L"音声", L"効果\\光"));
+    EXPECT_THAT(labels,
+                ElementsAre(L"制御", L"オブジェクト制御", L"カスタムオブジェクト", L"ぼかし", L"光効果", L"装飾",
+                            L"加工", L"配置", L"アニメーション効果", L"基本効果", L"音声効果", L"音声", L"効果\\光"));
 }
 
 } // namespace
