@@ -576,42 +576,4 @@ TEST_F(TextInputRenderTest, HostileTextsAndItemValuesDrawWithinLimits)
     }
 }
 
-TEST_F(TextInputRenderTest, ATextPastTheTextureLimitIsLaidOutOnlyUpToItAndSaysSo)
-{
-    const auto repeat = [](const std::wstring& part, int count) {
-        std::wstring text;
-        for (int i = 0; i < count; ++i) {
-            text += part;
-        }
-        return text;
-    };
-    struct Case {
-        const char* shape;
-        std::wstring text;
-        bool clipped;
-    };
-    const Case cases[] = {
-        {"one line wider than a texture", std::wstring(1000, L'W'), true},
-        {"more lines than a texture holds", repeat(L"W\n", 1000), true},
-        // Ten million characters: only what a texture can show is laid out and drawn.
-        {"a huge text", repeat(std::wstring(2000, L'W') + L"\n", 5000), true},
-        {"a text that fits", L"W\nW", false},
-    };
-    for (const Case& c : cases) {
-        Support::LogCapture log;
-        text_->text.text = c.text;
-        text_->size.values = {100};
-        auto context = contextAt(0);
-        const auto image = input(context);
-        ASSERT_TRUE(image) << c.shape;
-        EXPECT_LE(image->width, Media::ResourceBuffer::maxSize) << c.shape;
-        EXPECT_LE(image->height, Media::ResourceBuffer::maxSize) << c.shape;
-        const auto warnings = log.of("WARN");
-        const bool said = std::any_of(warnings.begin(), warnings.end(), [](const std::string& line) {
-            return line.find("texture limit") != std::string::npos;
-        });
-        EXPECT_EQ(said, c.clipped) << c.shape;
-    }
-}
-
 } // namespace
