@@ -3,6 +3,7 @@
 #include "media/Direct2DService.h"
 #include "media/Direct3DService.h"
 #include "media/ImageService.h"
+#include "media/ResourceBuffer.h"
 #include "resource/ResourceService.h"
 #include "system/IniFile.h"
 #include "system/Singleton.h"
@@ -48,3 +49,12 @@ struct BenchmarkServices {
     std::unique_ptr<Resource::ResourceService> resources;
     std::unique_ptr<Media::ImageService> images;
 };
+
+// A 1080p frame of one translucent colour: the input of the filter benchmarks.
+inline std::unique_ptr<Media::ResourceBuffer> makeFlatFrame()
+{
+    auto frame = std::make_unique<Media::ResourceBuffer>(1920, 1080);
+    const float colour[4] = {0.4f, 0.3f, 0.2f, 0.6f};
+    frame->clear(colour);
+    return frame;
+}

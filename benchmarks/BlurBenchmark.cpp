@@ -21,14 +21,6 @@ namespace {
 constexpr uint32_t width = 1920;
 constexpr uint32_t height = 1080;
 
-std::unique_ptr<Media::ResourceBuffer> makeFrame()
-{
-    auto frame = std::make_unique<Media::ResourceBuffer>(width, height);
-    const float colour[4] = {0.4f, 0.3f, 0.2f, 0.6f};
-    frame->clear(colour);
-    return frame;
-}
-
 // ぼかし of the size with the pixel (argument 0) or the compute passes (1), whichever the size
 // would take, growing the canvas: the four passes of the two-stage blur.
 void bokashi(benchmark::State& state)
@@ -41,7 +33,7 @@ void bokashi(benchmark::State& state)
     const bool compute = state.range(1) != 0;
     const auto lock = s.direct3D->context->lock();
     for (auto _ : state) {
-        auto image = makeFrame();
+        auto image = makeFlatFrame();
         for (const int range : {size - size / 2, size / 2}) {
             for (const bool vertical : {true, false}) {
                 const uint32_t w = image->width + (vertical ? 0 : 2 * range);
@@ -69,7 +61,7 @@ void onePass(benchmark::State& state)
     filter.createCommonResource();
     const int kind = static_cast<int>(state.range(0));
     const auto lock = s.direct3D->context->lock();
-    auto image = makeFrame();
+    auto image = makeFlatFrame();
     for (auto _ : state) {
         if (kind == 0) {
             Media::ResourceBuffer copy(width, height);
@@ -88,7 +80,7 @@ void radial(benchmark::State& state)
     BenchmarkServices& s = BenchmarkServices::get();
     Effect::BlurFilter filter;
     filter.createCommonResource();
-    const auto frame = makeFrame();
+    const auto frame = makeFlatFrame();
     const auto lock = s.direct3D->context->lock();
     for (auto _ : state) {
         float x = 0, y = 0;
@@ -104,7 +96,7 @@ void direction(benchmark::State& state)
     BenchmarkServices& s = BenchmarkServices::get();
     Effect::BlurDirectionFilter filter;
     filter.createCommonResource();
-    const auto frame = makeFrame();
+    const auto frame = makeFlatFrame();
     const auto lock = s.direct3D->context->lock();
     for (auto _ : state) {
         auto result = filter.blur(*frame, static_cast<float>(state.range(0)), 50, 1, true);
@@ -126,7 +118,7 @@ void bokeh(benchmark::State& state)
     context.scene = &scene;
     const auto lock = s.direct3D->context->lock();
     for (auto _ : state) {
-        auto result = filter.bokehBlur(makeFrame(), context, 1, static_cast<int>(state.range(0)), false);
+        auto result = filter.bokehBlur(makeFlatFrame(), context, 1, static_cast<int>(state.range(0)), false);
         s.direct3D->context->finish();
     }
     state.SetItemsProcessed(state.iterations());

@@ -18,17 +18,6 @@
 //   tools/wine-run --prefix build/wine-bench build/bin/processing_benchmark.exe
 namespace {
 
-constexpr uint32_t width = 1920;
-constexpr uint32_t height = 1080;
-
-std::unique_ptr<Media::ResourceBuffer> makeFrame()
-{
-    auto frame = std::make_unique<Media::ResourceBuffer>(width, height);
-    const float colour[4] = {0.4f, 0.3f, 0.2f, 0.6f};
-    frame->clear(colour);
-    return frame;
-}
-
 void setNumber(Effect::EffectBase& effect, size_t item, double value)
 {
     auto& number = *static_cast<Effect::EffectItemNumber*>(effect.items[item]);
@@ -52,7 +41,7 @@ template <class Filter> void run(benchmark::State& state, Filter& filter, Render
     BenchmarkServices& s = BenchmarkServices::get();
     const auto lock = s.direct3D->context->lock();
     for (auto _ : state) {
-        auto result = filter.filterVideo(context, makeFrame());
+        auto result = filter.filterVideo(context, makeFlatFrame());
         s.direct3D->context->finish();
     }
     state.SetItemsProcessed(state.iterations());
