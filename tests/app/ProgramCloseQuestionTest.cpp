@@ -78,6 +78,52 @@ private:
     size_t asked_ = 0;
 };
 
+TEST(RealInputProgramCloseQuestion, EveryWayOfClosingAModifiedProjectAsksAndCancelKeepsTheWindow)
+{
+    const CloseCase cases[] = {
+        {"the exit item",
+         [](HWND main) { EXPECT_TRUE(ProgramTest::clickMenuItem(main, 0, window().fileMenu.getHandle(), L"終了")); }},
+        {"Alt+F4", [](HWND) { RealInput::pressKeys({VK_MENU}, VK_F4); }},
+        {"the close button",
+         [](HWND main) {
+             // From inside the window, so that each click arrives as a fresh press on the button.
+             RECT frame{};
+             ::GetWindowRect(main, &frame);
+             RealInput::moveTo({(frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2});
+             RealInput::clickAt(closeButton(main));
+         }},
+    };
+    for (const CloseCase& way : cases) {
+        SCOPED_TRACE(way.name);
+        TempInstall install;
+        MessageBoxRecorder::instance().takeBoxes();
+        Questions questions;
+        bool keptOpen = false;
+        bool closed = false;
+        ProgramTest::runDriven(
+            install, [] { Edit::EditCommand::createObject(L"図形", 0, 0); },
+            [&](const ProgramTest::UiCalls& ui) {
+                const HWND main = mainWindow();
+                MessageBoxRecorder::instance().queueAnswer(IDCANCEL);
+                way.close(main);
+                if (!questions.waitForQuestion()) {
+                    return;
+                }
+                // After the window's own messages have run it is still there.
+                ui.run([] {});
+                keptOpen = ::IsWindow(main) && ::IsWindowVisible(main);
+                RealInput::bringToFront(main);
+                MessageBoxRecorder::instance().queueAnswer(IDOK);
+                way.close(main);
+                closed = waitFor([main] { return !::IsWindow(main); });
+            });
+        EXPECT_EQ(questions.asked(), 1u) << "one question for the Cancel";
+        EXPECT_TRUE(keptOpen);
+        EXPECT_TRUE(closed) << "OK closes the program";
+        EXPECT_EQ(questionsAsked(MessageBoxRecorder::instance().takeBoxes()), 1u) << "one for the OK";
+    }
+}
+
 // The figures of the first three layers, counted on the UI thread.
 size_t figures(const ProgramTest::UiCalls& ui)
 {

@@ -109,4 +109,89 @@ TEST_F(FontFallbackTest, EachSubstitutionIsLoggedOnce)
 // The running program with the shipped settings, whose default family Wine does not have: a
 // Japanese text object exported as PNG with its font item as a new object gets it, then with
 // each IPA family chosen; the stored font stays as it was.
+TEST(ProgramTextFont, JapaneseTextInTheDefaultFontOfAnotherSystemDrawsWithJapaneseGlyphs)
+{
+    TempInstall install;
+    for (const wchar_t* name : {L"system.conf", L"style.conf", L"effect.conf"}) {
+        fs::copy_file(ProgramTest::exeFolder() / name, install.install() / name);
+    }
+    Support::copyLuaLibraries(install.install());
+    std::vector<std::wstring> failures;
+    std::vector<fs::path> stills;
+    int storedBefore = -1;
+    int storedAfter = -2;
+
+    App::Lifecycle lifecycle = App::programLifecycle();
+    lifecycle.start = [&](App::ServiceList& services) {
+        App::startServices(services);
+        auto& edit = *System::Singleton<Edit::EditService>::instance;
+        Edit::EditCommand::createObject(Effect::TextInput::effectName, 0, 0,
+                                        [](const std::shared_ptr<Edit::Object>& object, Edit::UpdateSection&) {
+                                            auto& text = dynamic_cast<Effect::TextInput&>(*object->effects.front());
+                                            text.text.text = japanese;
+                                            text.size.values = {20000};
+                                        });
+        auto& text =
+            dynamic_cast<Effect::TextInput&>(*edit.getCurrentScene()->getLayer(0).objects.front()->effects.front());
+        storedBefore = text.font.value;
+        auto& output = *System::Singleton<Plugin::OutputService>::instance;
+        auto& ui = output.getUi();
+        const auto showError = ui.showError;
+        ui.showError = [&](const std::wstring& error) { failures.push_back(error); };
+        const auto& fontList = Effect::EffectItemFontSelect::getFontList();
+        // As created, then each listed family with Japanese glyphs (the IPA families of the
+        // test prefix, under whatever names the register gives them).
+        std::vector<std::wstring> families{L""};
+        for (const Media::FontDefine* font : Media::Direct2DService::Get().fontManager.getFontListByOrder()) {
+            if (covers(font->name, japanese) && fontList.contains(font->name)) {
+                families.push_back(font->name);
+            }
+        }
+        for (const std::wstring& family : families) {
+            if (!family.empty()) {
+                // In an edit scope, so that no cached frame of the old font is exported.
+                Edit::UpdateSection section = edit.createUpdateSection();
+                section.contentChanged = true;
+                text.font.value = fontList.getValue(family);
+            }
+            const fs::path still = install.data() / (L"text-" + std::to_wstring(stills.size()) + L".png");
+            stills.push_back(still);
+            ui.showSaveFileDialog = [still](std::wstring& chosen, const std::wstring&, const std::wstring&,
+                                            Plugin::OutputPlugin*, bool, DWORD) {
+                chosen = still.wstring();
+                return true;
+            };
+            output.outputFile(1);
+            ProgramTest::pumpUntil([&output] { return !output.isOutputting(); }, 60000);
+            if (family.empty()) {
+                storedAfter = text.font.value;
+            }
+        }
+        ui.showError = showError;
+        edit.getUndo().setModified(false);
+        ::PostMessageW(System::Singleton<Window::WindowService>::instance->getMainWindow(), WM_CLOSE, 0, 0);
+    };
+    EXPECT_EQ(App::runApplication(lifecycle), 0);
+    Support::MessageBoxRecorder::instance().takeBoxes();
+    ASSERT_TRUE(failures.empty());
+    EXPECT_EQ(storedAfter, storedBefore) << "drawing leaves the stored font alone";
+    ASSERT_GE(stills.size(), 2u);
+
+    System::SingletonHolder<Media::ImageService> images;
+    const auto read = [](const fs::path& path) {
+        const auto frame = Media::ImageService::get().loadFromFile(path.wstring());
+        std::vector<uint8_t> pixels;
+        for (uint32_t y = 0; y < frame->height; ++y) {
+            pixels.insert(pixels.end(), frame->row(y), frame->row(y) + frame->width * 4);
+        }
+        return pixels;
+    };
+    const std::vector<uint8_t> asCreated = read(stills.front());
+    bool matchesAJapaneseFamily = false;
+    for (size_t i = 1; i < stills.size(); ++i) {
+        matchesAJapaneseFamily = matchesAJapaneseFamily || read(stills[i]) == asCreated;
+    }
+    EXPECT_TRUE(matchesAJapaneseFamily) << "drawn as one of the IPA families draws it";
+}
+
 } // namespace
