@@ -253,17 +253,25 @@ TEST(PreLoadCache, AFailingLoaderReleasesItsWaitersAndIsRunAgainLater)
         TestCache cache(16, 1 << 20);
         std::atomic<int> runs = 0;
         std::shared_ptr<Item> waited = item(-1);
+        // The second getter starts while the first load runs, which fails only once it started:
+        // it joins the pending load or, when that already failed, runs its own. Never a wait for
+        // a pending count that a quick failure may already have taken back.
+        std::atomic<bool> loading = false;
+        std::atomic<bool> joining = false;
         std::thread second([&] {
-            while (cache.getPendingCount() == 0) {
+            while (!loading) {
                 std::this_thread::yield();
             }
+            joining = true;
             waited = cache.get(1, [&] { ++runs; });
         });
         EXPECT_EQ(cache.get(1,
                             [&] {
                                 ++runs;
-                                // Give the second getter time to join the pending load.
-                                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                                loading = true;
+                                while (!joining) {
+                                    std::this_thread::yield();
+                                }
                                 c.failure();
                             }),
                   nullptr)
