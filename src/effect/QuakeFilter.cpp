@@ -33,6 +33,10 @@ std::array<double, 3> QuakeFilter::shake(const Render::RenderContext& context) c
     // The item's range keeps the period within 1 .. 100 frames.
     int frames = static_cast<int>(std::clamp(std::round(period.getValue(context)), 1.0, 100.0));
     const double elapsed = context.time - object.start;
+    // Frame times stay far inside the range of the wave numbers; anything else does not shake.
+    if (!(std::fabs(elapsed) < 1e9)) {
+        return sum;
+    }
     double weight = 1;
     for (int octave = 0; frames > 0; ++octave) {
         const double p = elapsed / frames;

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 
@@ -234,6 +235,21 @@ TEST_F(DeformationFiltersTest, EqualObjectsShakeAlike)
     }
     // Another end frame seeds other strengths.
     EXPECT_GT(differing, 0);
+}
+
+TEST_F(DeformationFiltersTest, QuakeKeepsStillAtUnusableTimes)
+{
+    auto effect = create(L"振動");
+    setCheck(*effect, L"複雑に振動", true);
+    setNumber(*effect, L"周期", 100);
+    auto object = EffectTest::makeObject(0, 50);
+    for (const double time : {std::nan(""), 1e300, -1e300, std::numeric_limits<double>::infinity()}) {
+        Render::RenderContext context = EffectTest::makeContext(object, 0);
+        context.time = time;
+        effect->filterVideo(context, nullptr);
+        EXPECT_EQ(context.view.x, 0) << time;
+        EXPECT_EQ(context.view.y, 0) << time;
+    }
 }
 
 struct Ripple {
