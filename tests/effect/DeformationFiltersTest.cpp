@@ -216,6 +216,8 @@ TEST_F(DeformationFiltersTest, EqualObjectsShakeAlike)
 {
     auto first = create(L"振動");
     auto second = create(L"振動");
+    // A new shake varies its strength at random.
+    EXPECT_TRUE(item<Effect::EffectItemCheck>(*first, L"ランダムに強さを変える").value);
     setNumber(*first, L"周期", 3);
     setNumber(*second, L"周期", 3);
     auto one = EffectTest::makeObject(10, 50);
@@ -729,6 +731,10 @@ TEST_F(DisplacementTest, WithoutAMapOrSizeTheInputPasses)
 TEST_F(DisplacementTest, TheWayShowsItsOwnAmounts)
 {
     auto effect = create(L"ディスプレイスメントマップ");
+    // A new map is the circle, and its scene fit is the instance's own check.
+    const auto& map = item<Effect::EffectItemMaskSelect>(*effect, L"マップの種類");
+    EXPECT_EQ(map.figure, 1);
+    EXPECT_EQ(map.fitCheck, &item<Effect::EffectItemCheck>(*effect, L"シーンの長さを合わせる"));
     const std::vector<std::wstring> amounts = {L"変形X", L"変形Y", L"拡大変形", L"拡大縦横", L"回転変形"};
     const std::vector<std::vector<bool>> shown = {
         {true, true, false, false, false}, {false, false, true, true, false}, {false, false, false, false, true}};
