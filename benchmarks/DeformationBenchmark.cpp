@@ -59,6 +59,9 @@ void run(benchmark::State& state, const wchar_t* name, const std::vector<std::pa
     context.object = object;
     Render::ObjectSection::set(context.section, *object, 0, 0);
     const auto lock = s.direct3D->context->lock();
+    // The first frame makes the shared tables and pipelines: it is not timed.
+    effect->filterVideo(context, makeFlatFrame());
+    s.direct3D->context->finish();
     for (auto _ : state) {
         auto result = effect->filterVideo(context, makeFlatFrame());
         s.direct3D->context->finish();
