@@ -13,6 +13,7 @@
 #include "effect/BuiltinMovements.h"
 #include "effect/ColorShiftFilter.h"
 #include "effect/DiffusionFilter.h"
+#include "effect/DisplacementFilter.h"
 #include "effect/DropShadowFilter.h"
 #include "effect/FigureLoad.h"
 #include "effect/FlashFilter.h"
@@ -29,7 +30,12 @@
 #include "effect/OutputEffects.h"
 #include "effect/ParticleOutput.h"
 #include "effect/PlacementFilters.h"
+#include "effect/PolarFilter.h"
 #include "effect/ProcessingFilters.h"
+#include "effect/QuakeFilter.h"
+#include "effect/RasterFilter.h"
+#include "effect/ResizeFilter.h"
+#include "effect/RippleFilter.h"
 #include "effect/SceneInputs.h"
 #include "effect/ScriptEdit.h"
 #include "effect/TextInput.h"
@@ -103,15 +109,15 @@ constexpr BuiltinEffect builtinEffects[] = {
     {FrameLineFilter::effectName, &add<FrameLineFilter>},
     {DropShadowFilter::effectName, &add<DropShadowFilter>},
     {BevelFilter::effectName, &add<BevelFilter>},
-    {L"クロマキー", nullptr},                 // ChromaKeyFilter
-    {L"ルミナンスキー", nullptr},             // LuminanceKeyFilter
-    {L"カラーキー", nullptr},                 // ColorKeyFilter
-    {L"エッジ抽出", nullptr},                 // EdgeFilter
-    {L"波紋", nullptr},                       // RippleFilter
-    {L"ラスター", nullptr},                   // RasterFilter
-    {L"極座標変換", nullptr},                 // PolarFilter
-    {L"ディスプレイスメントマップ", nullptr}, // DisplacementFilter
-    {L"リサイズ", nullptr},                   // ResizeFilter
+    {L"クロマキー", nullptr},     // ChromaKeyFilter
+    {L"ルミナンスキー", nullptr}, // LuminanceKeyFilter
+    {L"カラーキー", nullptr},     // ColorKeyFilter
+    {L"エッジ抽出", nullptr},     // EdgeFilter
+    {RippleFilter::effectName, &add<RippleFilter>},
+    {RasterFilter::effectName, &add<RasterFilter>},
+    {PolarFilter::effectName, &add<PolarFilter>},
+    {DisplacementFilter::effectName, &add<DisplacementFilter>},
+    {ResizeFilter::effectName, &add<ResizeFilter>},
     {ShapeFilter::effectName, &add<ShapeFilter>},
     {NoiseReductionFilter::effectName, &add<NoiseReductionFilter>},
     {DeinterlaceFilter::effectName, &add<DeinterlaceFilter>},
@@ -123,7 +129,7 @@ constexpr BuiltinEffect builtinEffects[] = {
     {L"フェード", nullptr},       // FadeFilter
     {L"ワイプ", nullptr},         // WipeFilter
     {L"シーンチェンジ", nullptr}, // SceneChange
-    {L"振動", nullptr},           // QuakeFilter
+    {QuakeFilter::effectName, &add<QuakeFilter>},
     {ScriptEdit::effectName, &add<ScriptEdit>},
     {L"並行光源(カメラ制御)", nullptr},       // CameraLight
     {L"環境光(カメラ制御)", nullptr},         // CameraLightAmbient

@@ -75,6 +75,11 @@ TEST_F(EffectMenuListTest, SelectorsListTheirEntriesInOrder)
                                                 L"枠線",
                                                 L"ドロップシャドウ",
                                                 L"凸エッジ",
+                                                L"波紋",
+                                                L"ラスター",
+                                                L"極座標変換",
+                                                L"ディスプレイスメントマップ",
+                                                L"リサイズ",
                                                 L"シャープ",
                                                 L"ノイズ除去",
                                                 L"インターレース解除",
@@ -83,6 +88,7 @@ TEST_F(EffectMenuListTest, SelectorsListTheirEntriesInOrder)
                                                 L"オフスクリーン描画",
                                                 L"画像ループ",
                                                 L"オブジェクト分割",
+                                                L"振動",
                                                 L"スクリプト制御",
                                                 L"座標",
                                                 L"拡大率",
@@ -151,9 +157,9 @@ TEST_F(EffectMenuListTest, EntriesCarryTheirLabelsAndStoredSettings)
     for (const std::wstring* label : registry->getEffectLabelList()) {
         labels.push_back(*label);
     }
-    EXPECT_THAT(labels,
-                ElementsAre(L"制御", L"オブジェクト制御", L"カスタムオブジェクト", L"ぼかし", L"光効果", L"装飾",
-                            L"加工", L"配置", L"アニメーション効果", L"基本効果", L"音声効果", L"音声", L"効果\\光"));
+    EXPECT_THAT(labels, ElementsAre(L"制御", L"オブジェクト制御", L"カスタムオブジェクト", L"ぼかし", L"光効果",
+                                    L"装飾", L"変形", L"加工", L"配置", L"アニメーション効果", L"基本効果", L"音声効果",
+                                    L"音声", L"効果\\光"));
 }
 
 } // namespace

@@ -1,0 +1,104 @@
+#include "BenchmarkServices.h"
+#include "edit/Object.h"
+#include "effect/EffectItemNumber.h"
+#include "effect/EffectItemSelect.h"
+#include "effect/EffectService.h"
+#include "effect/MovementCatalog.h"
+#include "gpu/Context.h"
+#include "media/ResourceBuffer.h"
+#include "render/RenderContext.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+// 1080p frames per second of the deformation filters (wall time: the work runs in the software
+// driver's threads): ラスター by its reach (up to 2 x 横幅 + 1 texels a pixel), ディスプレイスメント
+// マップ scaling by 拡大変形 (footprints of up to 16 x 16 reads), 波紋 and 極座標変換.
+//   tools/wine-run --prefix build/wine-bench build/bin/deformation_benchmark.exe
+namespace {
+
+// The built-in effects, so that the displacement map reaches the shared blur.
+struct Registry {
+    Registry() : effects(mainStore, effectConf) { System::Singleton<Effect::EffectService>::instance = &effects; }
+    System::IniFile mainStore;
+    System::IniFile effectConf;
+    Effect::EffectService effects;
+};
+
+Registry& registry()
+{
+    BenchmarkServices::get();
+    static Registry instance;
+    return instance;
+}
+
+void run(benchmark::State& state, const wchar_t* name, const std::vector<std::pair<const wchar_t*, double>>& values)
+{
+    BenchmarkServices& s = BenchmarkServices::get();
+    auto effect = registry().effects.createEffect(name);
+    for (const auto& [item, value] : values) {
+        for (Effect::EffectItem* candidate : effect->items) {
+            if (candidate->name != item) {
+                continue;
+            }
+            if (auto* number = dynamic_cast<Effect::EffectItemNumber*>(candidate)) {
+                number->movement = &Effect::findMovement(L"移動無し");
+                number->values.assign(1, 0);
+                number->setValue(value, 0);
+            } else if (auto* choice = dynamic_cast<Effect::EffectItemSelect*>(candidate)) {
+                choice->value = static_cast<int>(value);
+            }
+        }
+    }
+    auto object = std::make_shared<Edit::Object>();
+    object->end = 100;
+    Render::RenderContext context;
+    context.object = object;
+    Render::ObjectSection::set(context.section, *object, 0, 0);
+    const auto lock = s.direct3D->context->lock();
+    // The first frame makes the shared tables and pipelines: it is not timed.
+    effect->filterVideo(context, makeFlatFrame());
+    s.direct3D->context->finish();
+    for (auto _ : state) {
+        auto result = effect->filterVideo(context, makeFlatFrame());
+        s.direct3D->context->finish();
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel("frames");
+}
+
+// ラスター at the reach (argument 0) over a wave of 100 lines.
+void raster(benchmark::State& state)
+{
+    run(state, L"ラスター", {{L"横幅", static_cast<double>(state.range(0))}});
+}
+
+// ディスプレイスメントマップ scaling by 拡大変形 (argument 0) over a widely blurred circle, so
+// that the map's slopes cover the frame.
+void displacement(benchmark::State& state)
+{
+    run(state, L"ディスプレイスメントマップ",
+        {{L"変形方法", 1}, {L"サイズ", 1080}, {L"ぼかし", 200}, {L"拡大変形", static_cast<double>(state.range(0))}});
+}
+
+void ripple(benchmark::State& state)
+{
+    run(state, L"波紋", {});
+}
+
+void polar(benchmark::State& state)
+{
+    run(state, L"極座標変換", {});
+}
+
+BENCHMARK(raster)->Arg(100)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(displacement)->Arg(100)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ripple)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(polar)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,41 @@
+// 極座標変換: the picture wrapped around the centre of a square canvas; its width runs round
+// the circle and its height outward. Near the centre a pixel covers much of the picture's
+// width, so two rows of samples across that footprint are averaged.
+Texture2D texture0 : register(t0);
+SamplerState sampler0 : register(s0);
+
+cbuffer constant0 : register(b0)
+{
+    float rsize;
+    float offset;
+    float pix;
+    float pia;
+    float pio;
+    float kx;
+    float ky;
+};
+
+float4 main(float4 position : SV_Position) : SV_Target
+{
+    uint w, h;
+    texture0.GetDimensions(w, h);
+    float2 size = float2(w, h);
+    float2 d = position.xy - rsize;
+    float r = length(d);
+    float angle = atan2(d.y, d.x);
+    float u = (pix + pia * (rsize - r) - angle) * kx;
+    u -= floor(u / size.x) * size.x;
+    float v = r * ky - offset;
+    float footprint = kx / max(r, 1.0) * 1.41421354 + pio;
+    if (footprint < 1.05) {
+        return texture0.SampleLevel(sampler0, float2(u, v) / size, 0);
+    }
+    int n = int(min(footprint * 0.5 + 1.5, 16.0));
+    float4 sum = 0;
+    for (int i = 0; i < n; ++i) {
+        float x = u + ((i + 0.5) / n - 0.5) * footprint;
+        sum += texture0.SampleLevel(sampler0, float2(x, v - 0.25) / size, 0);
+        sum += texture0.SampleLevel(sampler0, float2(x, v + 0.25) / size, 0);
+    }
+    return sum / (2 * n);
+}
