@@ -67,7 +67,7 @@ TEST_F(ClipDrawTest, ARotatedZoomedObjectClippedOnOneSideKeepsItsOtherPixels)
                 EffectTest::setTrack(*side, L"移動無し", {item->name == test.side ? double(test.cut) : 0.0});
             }
         }
-        object->effects.insert(object->effects.begin() + 1, clip);
+        object->effects.push_back(clip);
         const std::vector<Pixel> clipped = renderFiltered();
 
         // Frame pixel centre -> picture coordinates.

@@ -5,7 +5,7 @@
 #include "effect/EffectService.h"
 #include "effect/EffectTestSupport.h"
 #include "render/ResourceCache.h"
-#include "support/Direct3DFixture.h"
+#include "support/Direct2DFixture.h"
 #include "support/PixelTable.h"
 #include "system/IniFile.h"
 #include "system/Singleton.h"
@@ -77,7 +77,7 @@ void setCheck(Effect::EffectBase& effect, const std::wstring& name, bool value)
 }
 
 // The registry's prototypes carry the shaders; the mask's blur reaches "ぼかし" through it.
-class ClipTest : public Direct3DTest {
+class ClipTest : public Direct2DTest {
 protected:
     ClipTest() { System::Singleton<Effect::EffectService>::instance = &registry; }
     ~ClipTest() override { System::Singleton<Effect::EffectService>::instance = nullptr; }

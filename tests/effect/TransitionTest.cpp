@@ -12,7 +12,7 @@
 #include "resource/PathList.h"
 #include "resource/TransitionEffects.h"
 #include "resource/TransitionMask.h"
-#include "support/Direct3DFixture.h"
+#include "support/Direct2DFixture.h"
 #include "support/FakeMedia.h"
 #include "support/PixelTable.h"
 #include "system/IniFile.h"
@@ -31,7 +31,7 @@ using BlurReference::Image;
 namespace {
 
 // The wipes draw with the registry's clip and blur prototypes, installed as start-up does.
-class TransitionTest : public Direct3DTest {
+class TransitionTest : public Direct2DTest {
 protected:
     TransitionTest()
     {
