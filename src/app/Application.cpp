@@ -25,6 +25,7 @@
 #include "effect/ScriptEffect.h"
 #include "effect/ScriptMovement.h"
 #include "effect/TextInput.h"
+#include "effect/TransitionClips.h"
 #include "event/EventService.h"
 #include "media/Direct2DService.h"
 #include "media/Direct3DService.h"
@@ -270,6 +271,8 @@ void startServices(ServiceList& services)
             return Cache::ModelCache::Loaded{std::move(model), size};
         });
     services.hold<Effect::EffectService>();
+    // The built-in wipes draw with the registry's clip and blur prototypes.
+    Resource::TransitionEffects::install(&Effect::registryTransitionEffects());
     // The project model finds effects through the registry from here on.
     services.hold<Edit::RegistryLookup>();
     services.hold<Undo::UndoService>();

@@ -11,6 +11,7 @@
 #include "effect/BorderBlurFilter.h"
 #include "effect/BorderFilter.h"
 #include "effect/BuiltinMovements.h"
+#include "effect/ClipFilters.h"
 #include "effect/ColorShiftFilter.h"
 #include "effect/DiffusionFilter.h"
 #include "effect/DisplacementFilter.h"
@@ -39,6 +40,7 @@
 #include "effect/SceneInputs.h"
 #include "effect/ScriptEdit.h"
 #include "effect/TextInput.h"
+#include "effect/TransitionFilters.h"
 #include "effect/WaveImageInput.h"
 
 #include <cassert>
@@ -85,15 +87,15 @@ constexpr BuiltinEffect builtinEffects[] = {
     {L"カメラ制御", nullptr},             // CameraControl
     {L"時間制御(オブジェクト)", nullptr}, // TimeControl
     {WaveImageInput::effectName, &add<WaveImageInput>},
-    {L"色調補正", nullptr},         // ColorFilter
-    {L"グラデーション", nullptr},   // GradationFilter
-    {L"単色化", nullptr},           // MonochromeFilter
-    {L"特定色域変換", nullptr},     // ColorChangeFilter
-    {L"拡張色設定", nullptr},       // ExpandedColorFilter
-    {L"クリッピング", nullptr},     // ClipFilter
-    {L"斜めクリッピング", nullptr}, // LineClipFilter
-    {L"扇クリッピング", nullptr},   // AngleClipFilter
-    {L"マスク", nullptr},           // MaskFilter
+    {L"色調補正", nullptr},       // ColorFilter
+    {L"グラデーション", nullptr}, // GradationFilter
+    {L"単色化", nullptr},         // MonochromeFilter
+    {L"特定色域変換", nullptr},   // ColorChangeFilter
+    {L"拡張色設定", nullptr},     // ExpandedColorFilter
+    {ClipFilter::effectName, &add<ClipFilter>},
+    {LineClipFilter::effectName, &add<LineClipFilter>},
+    {AngleClipFilter::effectName, &add<AngleClipFilter>},
+    {MaskFilter::effectName, &add<MaskFilter>},
     {BokashiFilter::effectName, &add<BokashiFilter>},
     {BokehFilter::effectName, &add<BokehFilter>},
     {BlurFilter::effectName, &add<BlurFilter>},
@@ -126,8 +128,8 @@ constexpr BuiltinEffect builtinEffects[] = {
     {TempDraw::effectName, &add<TempDraw>},
     {ImageLoop::effectName, &add<ImageLoop>},
     {ObjectDivide::effectName, &add<ObjectDivide>},
-    {L"フェード", nullptr},       // FadeFilter
-    {L"ワイプ", nullptr},         // WipeFilter
+    {FadeFilter::effectName, &add<FadeFilter>},
+    {WipeFilter::effectName, &add<WipeFilter>},
     {L"シーンチェンジ", nullptr}, // SceneChange
     {QuakeFilter::effectName, &add<QuakeFilter>},
     {ScriptEdit::effectName, &add<ScriptEdit>},

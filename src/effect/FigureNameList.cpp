@@ -26,4 +26,16 @@ const EffectItemSelect::SharedList& getFigureNameList()
     return list;
 }
 
+const EffectItemSelect::SharedList& getTransitionNameList()
+{
+    static const EffectItemSelect::SharedList list = [] {
+        if (const Resource::ResourceService* service = Resource::ResourceService::find()) {
+            return makeFigureNameList(service->transitions.getChoices());
+        }
+        const Resource::PathList paths;
+        return makeFigureNameList(Resource::TransitionList(paths).getChoices());
+    }();
+    return list;
+}
+
 } // namespace Effect

@@ -11,7 +11,12 @@ namespace Effect {
 // first call, which the main thread makes before any render reads a figure item; never rebuilt.
 const EffectItemSelect::SharedList& getFigureNameList();
 
-// The choice list of a figure list's names.
+// The names of the drawing-resource service's transition list, which "ワイプの種類" chooses from:
+// the seven built-in wipes (values 0 to 6), then the PNG images by name. Built like the figure
+// names, on the first call.
+const EffectItemSelect::SharedList& getTransitionNameList();
+
+// The choice list of a figure or transition list's names.
 EffectItemSelect::SharedList makeFigureNameList(const Resource::ChoiceTable& figures);
 
 } // namespace Effect

@@ -60,7 +60,11 @@ TEST_F(EffectMenuListTest, SelectorsListTheirEntriesInOrder)
         std::vector<std::wstring> expected;
     };
     // The built-in filters come first, in registration order.
-    const std::vector<std::wstring> builtIns = {L"ぼかし",
+    const std::vector<std::wstring> builtIns = {L"クリッピング",
+                                                L"斜めクリッピング",
+                                                L"扇クリッピング",
+                                                L"マスク",
+                                                L"ぼかし",
                                                 L"レンズブラー",
                                                 L"放射ブラー",
                                                 L"方向ブラー",
@@ -88,6 +92,8 @@ TEST_F(EffectMenuListTest, SelectorsListTheirEntriesInOrder)
                                                 L"オフスクリーン描画",
                                                 L"画像ループ",
                                                 L"オブジェクト分割",
+                                                L"フェード",
+                                                L"ワイプ",
                                                 L"振動",
                                                 L"スクリプト制御",
                                                 L"座標",
@@ -157,9 +163,9 @@ TEST_F(EffectMenuListTest, EntriesCarryTheirLabelsAndStoredSettings)
     for (const std::wstring* label : registry->getEffectLabelList()) {
         labels.push_back(*label);
     }
-    EXPECT_THAT(labels, ElementsAre(L"制御", L"オブジェクト制御", L"カスタムオブジェクト", L"ぼかし", L"光効果",
-                                    L"装飾", L"変形", L"加工", L"配置", L"アニメーション効果", L"基本効果", L"音声効果",
-                                    L"音声", L"効果\\光"));
+    EXPECT_THAT(labels, ElementsAre(L"制御", L"オブジェクト制御", L"カスタムオブジェクト", L"クリッピング", L"ぼかし",
+                                    L"光効果", L"装飾", L"変形", L"加工", L"配置", L"切り替え効果",
+                                    L"アニメーション効果", L"基本効果", L"音声効果", L"音声", L"効果\\光"));
 }
 
 } // namespace
