@@ -11,6 +11,7 @@
 #include "effect/BorderBlurFilter.h"
 #include "effect/BorderFilter.h"
 #include "effect/BuiltinMovements.h"
+#include "effect/ColorFilter.h"
 #include "effect/ColorShiftFilter.h"
 #include "effect/DiffusionFilter.h"
 #include "effect/DropShadowFilter.h"
@@ -79,7 +80,7 @@ constexpr BuiltinEffect builtinEffects[] = {
     {L"カメラ制御", nullptr},             // CameraControl
     {L"時間制御(オブジェクト)", nullptr}, // TimeControl
     {WaveImageInput::effectName, &add<WaveImageInput>},
-    {L"色調補正", nullptr},         // ColorFilter
+    {ColorFilter::effectName, &add<ColorFilter>},
     {L"グラデーション", nullptr},   // GradationFilter
     {L"単色化", nullptr},           // MonochromeFilter
     {L"特定色域変換", nullptr},     // ColorChangeFilter

@@ -60,7 +60,8 @@ TEST_F(EffectMenuListTest, SelectorsListTheirEntriesInOrder)
         std::vector<std::wstring> expected;
     };
     // The built-in filters come first, in registration order.
-    const std::vector<std::wstring> builtIns = {L"ぼかし",
+    const std::vector<std::wstring> builtIns = {L"色調補正",
+                                                L"ぼかし",
                                                 L"レンズブラー",
                                                 L"放射ブラー",
                                                 L"方向ブラー",
@@ -151,9 +152,9 @@ TEST_F(EffectMenuListTest, EntriesCarryTheirLabelsAndStoredSettings)
     for (const std::wstring* label : registry->getEffectLabelList()) {
         labels.push_back(*label);
     }
-    EXPECT_THAT(labels,
-                ElementsAre(L"制御", L"オブジェクト制御", L"カスタムオブジェクト", L"ぼかし", L"光効果", L"装飾",
-                            L"加工", L"配置", L"アニメーション効果", L"基本効果", L"音声効果", L"音声", L"効果\\光"));
+    EXPECT_THAT(labels, ElementsAre(L"制御", L"オブジェクト制御", L"カスタムオブジェクト", L"色調整", L"ぼかし",
+                                    L"光効果", L"装飾", L"加工", L"配置", L"アニメーション効果", L"基本効果",
+                                    L"音声効果", L"音声", L"効果\\光"));
 }
 
 } // namespace
