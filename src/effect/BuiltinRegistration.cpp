@@ -24,6 +24,7 @@
 #include "effect/ImageLoad.h"
 #include "effect/LightFilter.h"
 #include "effect/ModelLoad.h"
+#include "effect/MonochromeFilter.h"
 #include "effect/MosaicFilter.h"
 #include "effect/MovieLoad.h"
 #include "effect/NoiseFilter.h"
@@ -81,8 +82,8 @@ constexpr BuiltinEffect builtinEffects[] = {
     {L"時間制御(オブジェクト)", nullptr}, // TimeControl
     {WaveImageInput::effectName, &add<WaveImageInput>},
     {ColorFilter::effectName, &add<ColorFilter>},
-    {L"グラデーション", nullptr},   // GradationFilter
-    {L"単色化", nullptr},           // MonochromeFilter
+    {L"グラデーション", nullptr}, // GradationFilter
+    {MonochromeFilter::effectName, &add<MonochromeFilter>},
     {L"特定色域変換", nullptr},     // ColorChangeFilter
     {L"拡張色設定", nullptr},       // ExpandedColorFilter
     {L"クリッピング", nullptr},     // ClipFilter

@@ -75,6 +75,20 @@ Pixel adjust(const Pixel& p, const AdjustCase& c)
     return out;
 }
 
+Image monochrome(const Image& in, double strength, const Pixel& colour, bool keepLuminance)
+{
+    const float d = float(strength / 100);
+    const Vec3 level{keepLuminance ? 0 : d, d, d}, key = yuvOf(colour);
+    return eachPixel(in, [&](const Pixel& p, int, int) {
+        Vec3 yuv = yuvOf(p);
+        for (size_t i = 0; i < 3; ++i) {
+            yuv[i] += level[i] * (key[i] * p[3] - yuv[i]);
+        }
+        const Vec3 rgb = rgbOf(yuv);
+        return Pixel{rgb[0], rgb[1], rgb[2], p[3]};
+    });
+}
+
 class ColorFiltersTest : public RegisteredFilterTest {
 protected:
     Effect::EffectBase::ImagePtr run(Effect::EffectBase& effect, const Image& picture)
@@ -139,6 +153,39 @@ TEST_F(ColorFiltersTest, ColourAdjustmentTurnsHueAndScalesLumaChromaContrastAndB
         const Image expected = c.known ? eachPixel(picture, [&](const Pixel& p, int, int) { return c.known(p); })
                                        : eachPixel(picture, [&](const Pixel& p, int, int) { return adjust(p, c); });
         expectImage(read(*run(*effect, picture)), expected, 0.004f, what);
+    }
+}
+
+TEST_F(ColorFiltersTest, MonochromeMovesColoursTowardsOneKeepingLumaWhenAsked)
+{
+    struct Case {
+        double strength;
+        Pixel colour;
+        bool keepLuminance;
+    };
+    const Case cases[] = {{100, bytes(255, 255, 255), true},
+                          {100, bytes(255, 255, 255), false},
+                          {100, bytes(200, 120, 40), true},
+                          {100, bytes(200, 120, 40), false},
+                          {40, green, true},
+                          {40, green, false},
+                          {0, red, false}};
+    const auto lock = service().context->lock();
+    const Image picture = held(colourPicture(8, 6));
+    for (const Case& c : cases) {
+        const std::string what = "strength " + std::to_string(c.strength) + " colour " + std::to_string(c.colour[0]) +
+                                 (c.keepLuminance ? " keeping luma" : "");
+        auto effect = create(L"単色化");
+        setNumber(*effect, L"強さ", c.strength);
+        setColour(*effect, L"色", c.colour);
+        setCheck(*effect, L"輝度を保持する", c.keepLuminance);
+        const Image got = read(*run(*effect, picture));
+        expectImage(got, monochrome(picture, c.strength, c.colour, c.keepLuminance), 0.004f, what);
+        if (c.keepLuminance) {
+            for (size_t i = 0; i < got.pixels.size(); ++i) {
+                EXPECT_NEAR(yuvOf(got.pixels[i])[0], yuvOf(picture.pixels[i])[0], 0.004f) << what << " pixel " << i;
+            }
+        }
     }
 }
 
