@@ -19,6 +19,7 @@
 #include "effect/FlashFilter.h"
 #include "effect/FrameLineFilter.h"
 #include "effect/GlowFilter.h"
+#include "effect/GradationFilter.h"
 #include "effect/GroupAudioControl.h"
 #include "effect/GroupControl.h"
 #include "effect/ImageLoad.h"
@@ -82,7 +83,7 @@ constexpr BuiltinEffect builtinEffects[] = {
     {L"時間制御(オブジェクト)", nullptr}, // TimeControl
     {WaveImageInput::effectName, &add<WaveImageInput>},
     {ColorFilter::effectName, &add<ColorFilter>},
-    {L"グラデーション", nullptr}, // GradationFilter
+    {GradationFilter::effectName, &add<GradationFilter>},
     {MonochromeFilter::effectName, &add<MonochromeFilter>},
     {L"特定色域変換", nullptr},     // ColorChangeFilter
     {L"拡張色設定", nullptr},       // ExpandedColorFilter

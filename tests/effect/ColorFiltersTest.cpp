@@ -75,6 +75,116 @@ Pixel adjust(const Pixel& p, const AdjustCase& c)
     return out;
 }
 
+// The blend-mode formulas of the compositing shader for the modes of "合成モード" 1..12: c over d.
+Pixel composite(const Pixel& c, const Pixel& d, int mode, float opacity)
+{
+    Pixel k{};
+    for (size_t i = 0; i < 3; ++i) {
+        const float s = c[i], e = d[i] * c[3];
+        switch (mode) {
+        case 1:
+            k[i] = e + s;
+            break;
+        case 2:
+            k[i] = e - s;
+            break;
+        case 3:
+            k[i] = d[i] * s;
+            break;
+        case 4:
+            k[i] = d[i] * (c[3] - s) + s;
+            break;
+        case 5:
+            k[i] = d[i] < 0.5f ? 2 * d[i] * s : 2 * (d[i] * (c[3] - s) + s) - c[3];
+            break;
+        case 6:
+            k[i] = std::max(s, e);
+            break;
+        case 7:
+            k[i] = std::min(s, e);
+            break;
+        case 10:
+            k[i] = std::min(c[3], std::max(0.0f, e + s - c[3]));
+            break;
+        case 11:
+            k[i] = std::min(c[3], std::max(0.0f, e + 2 * s - c[3]));
+            break;
+        case 12:
+            k[i] = std::fabs(e - s);
+            break;
+        default:
+            k[i] = s;
+        }
+    }
+    if (mode == 8 || mode == 9) {
+        const Vec3 own = yuvOf(c), under = yuvOf(d[0] * c[3], d[1] * c[3], d[2] * c[3]);
+        const Vec3 rgb = rgbOf(mode == 8 ? Vec3{own[0], under[1], under[2]} : Vec3{under[0], own[1], own[2]});
+        k = {rgb[0], rgb[1], rgb[2], 0};
+    }
+    k[3] = c[3];
+    for (float& channel : k) {
+        channel *= opacity;
+    }
+    return k;
+}
+
+struct GradientCase {
+    double strength = 100, centreX = 0, centreY = 0, angle = 0, width = 4;
+    int mode = 0, shape = 0;
+    Colour start = Pixel{1, 1, 1, 1};
+    Colour end;
+};
+
+Image gradation(const Image& in, const GradientCase& c)
+{
+    const Pixel col0 = c.start.value_or(Pixel{0, 0, 0, 0}), col1 = c.end.value_or(Pixel{0, 0, 0, 0});
+    const float range = float(c.width) + (c.shape == 0 ? 1 : 0);
+    const float a = float(c.angle * pi / 180);
+    const float dx = std::sin(a), dy = -std::cos(a);
+    const auto ramp = [range](float distance) {
+        return range > 0 ? std::clamp(distance / range, 0.0f, 1.0f) : (distance > 0 ? 1.0f : 0.0f);
+    };
+    const auto smooth = [](float s) { return s * s * (3 - 2 * s); };
+    const float level = float(c.strength / 100);
+    return eachPixel(in, [&](const Pixel& d, int x, int y) {
+        const float qx = float(x) + 0.5f - (float(in.width) / 2 + float(c.centreX));
+        const float qy = float(y) + 0.5f - (float(in.height) / 2 + float(c.centreY));
+        const float along = qx * dx + qy * dy, across = -qx * dy + qy * dx;
+        float t = 0;
+        switch (c.shape) {
+        case 0:
+            t = 1 - smooth(ramp(along + range / 2));
+            break;
+        case 1:
+            t = smooth(ramp(std::hypot(qx, qy)));
+            break;
+        case 2:
+            t = 1 - smooth(ramp(range - (std::fabs(along) + std::fabs(across))));
+            break;
+        case 3:
+            t = 1 - smooth(ramp(range - std::fabs(along)));
+            break;
+        }
+        Pixel g{};
+        for (size_t i = 0; i < 4; ++i) {
+            g[i] = col0[i] + t * (col1[i] - col0[i]);
+        }
+        Pixel src = g;
+        if (c.mode == 0) {
+            for (float& channel : src) {
+                channel *= level;
+            }
+        } else if (g[3] < 0.001f) {
+            return d;
+        } else {
+            src = composite(g, d, c.mode, level);
+        }
+        // Atop: the target's alpha stays.
+        return Pixel{src[0] * d[3] + d[0] * (1 - src[3]), src[1] * d[3] + d[1] * (1 - src[3]),
+                     src[2] * d[3] + d[2] * (1 - src[3]), d[3]};
+    });
+}
+
 Image monochrome(const Image& in, double strength, const Pixel& colour, bool keepLuminance)
 {
     const float d = float(strength / 100);
@@ -153,6 +263,52 @@ TEST_F(ColorFiltersTest, ColourAdjustmentTurnsHueAndScalesLumaChromaContrastAndB
         const Image expected = c.known ? eachPixel(picture, [&](const Pixel& p, int, int) { return c.known(p); })
                                        : eachPixel(picture, [&](const Pixel& p, int, int) { return adjust(p, c); });
         expectImage(read(*run(*effect, picture)), expected, 0.004f, what);
+    }
+}
+
+TEST_F(ColorFiltersTest, GradientsOfEveryShapeBlendAtopThePicture)
+{
+    const Pixel orange{1, 0.5f, 0, 1};
+    const GradientCase cases[] = {
+        {},
+        {.strength = 60, .angle = 30, .mode = 0, .shape = 0, .end = orange},
+        {.centreX = 1.5, .centreY = -1, .width = 3, .mode = 0, .shape = 1, .start = blue, .end = orange},
+        {.strength = 80, .angle = 20, .width = 2, .mode = 1, .shape = 2, .end = green},
+        {.centreX = -2, .angle = 90, .width = 2, .mode = 3, .shape = 3, .start = orange, .end = blue},
+        {.strength = 50, .width = 5, .mode = 5, .shape = 1, .start = green, .end = orange},
+        {.angle = -45, .mode = 12, .shape = 0, .start = orange, .end = std::nullopt},
+        {.strength = 70, .mode = 8, .shape = 2, .start = blue, .end = orange},
+        {.mode = 9, .shape = 3, .start = red, .end = green},
+        {.width = 0, .mode = 0, .shape = 1, .start = orange, .end = blue},
+        {.angle = 10, .width = 0, .mode = 2, .shape = 2, .start = green, .end = orange},
+        {.width = 0, .mode = 4, .shape = 3, .start = blue, .end = std::nullopt},
+        {.mode = 0, .shape = 1, .start = std::nullopt, .end = std::nullopt},
+        {.mode = 6, .shape = 0, .start = std::nullopt, .end = std::nullopt},
+        {.strength = 0, .mode = 7, .shape = 0, .start = orange, .end = blue},
+    };
+    const auto lock = service().context->lock();
+    const Image picture = held(colourPicture(9, 7));
+    for (const GradientCase& c : cases) {
+        const std::string what = "shape " + std::to_string(c.shape) + " mode " + std::to_string(c.mode) + " strength " +
+                                 std::to_string(c.strength) + " width " + std::to_string(c.width) + " angle " +
+                                 std::to_string(c.angle) + (c.start ? "" : " no start") + (c.end ? "" : " no end");
+        auto effect = create(L"グラデーション");
+        setNumber(*effect, L"強さ", c.strength);
+        setNumber(*effect, L"中心X", c.centreX);
+        setNumber(*effect, L"中心Y", c.centreY);
+        setNumber(*effect, L"角度", c.angle);
+        setNumber(*effect, L"幅", c.width);
+        setSelect(*effect, L"合成モード", c.mode);
+        setSelect(*effect, L"形状", c.shape);
+        setColour(*effect, L"開始色", c.start);
+        setColour(*effect, L"終了色", c.end);
+        const Image got = read(*run(*effect, picture));
+        for (const Pixel& p : got.pixels) {
+            for (float channel : p) {
+                ASSERT_TRUE(std::isfinite(channel)) << what;
+            }
+        }
+        expectImage(got, gradation(picture, c), 0.006f, what);
     }
 }
 

@@ -61,6 +61,7 @@ TEST_F(EffectMenuListTest, SelectorsListTheirEntriesInOrder)
     };
     // The built-in filters come first, in registration order.
     const std::vector<std::wstring> builtIns = {L"色調補正",
+                                                L"グラデーション",
                                                 L"単色化",
                                                 L"ぼかし",
                                                 L"レンズブラー",
