@@ -15,6 +15,7 @@
 #include "effect/ColorShiftFilter.h"
 #include "effect/DiffusionFilter.h"
 #include "effect/DropShadowFilter.h"
+#include "effect/ExpandedColorFilter.h"
 #include "effect/FigureLoad.h"
 #include "effect/FlashFilter.h"
 #include "effect/FrameLineFilter.h"
@@ -85,8 +86,8 @@ constexpr BuiltinEffect builtinEffects[] = {
     {ColorFilter::effectName, &add<ColorFilter>},
     {GradationFilter::effectName, &add<GradationFilter>},
     {MonochromeFilter::effectName, &add<MonochromeFilter>},
-    {L"特定色域変換", nullptr},     // ColorChangeFilter
-    {L"拡張色設定", nullptr},       // ExpandedColorFilter
+    {L"特定色域変換", nullptr}, // ColorChangeFilter
+    {ExpandedColorFilter::effectName, &add<ExpandedColorFilter>},
     {L"クリッピング", nullptr},     // ClipFilter
     {L"斜めクリッピング", nullptr}, // LineClipFilter
     {L"扇クリッピング", nullptr},   // AngleClipFilter

@@ -199,6 +199,20 @@ Image monochrome(const Image& in, double strength, const Pixel& colour, bool kee
     });
 }
 
+// A movement that hands back one value whatever the key values say.
+class FixedValue : public Effect::MovementBase {
+public:
+    explicit FixedValue(double value) : MovementBase(L"固定値", {}), value(value) {}
+    double getValue(const Effect::EffectItemNumber&, const Render::ObjectSection&,
+                    const Render::RenderContext&) const override
+    {
+        return value;
+    }
+
+private:
+    double value;
+};
+
 class ColorFiltersTest : public RegisteredFilterTest {
 protected:
     Effect::EffectBase::ImagePtr run(Effect::EffectBase& effect, const Image& picture)
@@ -343,6 +357,114 @@ TEST_F(ColorFiltersTest, MonochromeMovesColoursTowardsOneKeepingLumaWhenAsked)
             }
         }
     }
+}
+
+// 拡張色設定 entries get these colours in the order they stand in the chain.
+constexpr std::array<std::array<uint8_t, 3>, 3> settingColours{{{10, 20, 30}, {40, 50, 60}, {70, 80, 90}}};
+constexpr std::array<uint8_t, 3> ownColour{1, 2, 3};
+
+TEST_F(ColorFiltersTest, ColourItemsTakeTheExtendedColourBehindTheirEffect)
+{
+    struct Case {
+        const char* what;
+        std::vector<const wchar_t*> chain;
+        size_t effect;
+        const wchar_t* item;
+        std::array<uint8_t, 3> expected;
+        bool extended = true;
+    };
+    const wchar_t* figure = L"図形";
+    const wchar_t* output = L"標準描画";
+    const wchar_t* setting = L"拡張色設定";
+    const wchar_t* gradient = L"グラデーション";
+    const wchar_t* mono = L"単色化";
+    const Case cases[] = {
+        {"first of two items", {figure, output, gradient, setting}, 2, L"開始色", settingColours[0]},
+        {"second of two items, one setting", {figure, output, gradient, setting}, 2, L"終了色", ownColour},
+        {"second of two items, two settings",
+         {figure, output, gradient, setting, setting},
+         2,
+         L"終了色",
+         settingColours[1]},
+        {"behind a filter", {figure, output, gradient, mono, setting}, 3, L"色", settingColours[0]},
+        {"another filter ends the run", {figure, output, gradient, mono, setting}, 2, L"開始色", ownColour},
+        {"behind an input, after its output", {figure, output, setting}, 0, L"色", settingColours[0]},
+        {"an input skips the place of its output", {figure, setting, setting}, 0, L"色", settingColours[1]},
+        {"nothing behind", {figure, output, mono}, 2, L"色", ownColour},
+        {"the last effect", {figure, output, setting, mono}, 3, L"色", ownColour},
+        {"no extended colour in the chain", {figure, output, mono, setting}, 2, L"色", ownColour, false},
+    };
+    for (const Case& c : cases) {
+        auto chainObject = EffectTest::makeObject(0, 10);
+        size_t settings = 0;
+        for (const wchar_t* name : c.chain) {
+            auto effect = create(name);
+            if (std::wstring_view(name) == setting) {
+                const auto& colour = settingColours[settings++];
+                setNumber(*effect, L"R", colour[0]);
+                setNumber(*effect, L"G", colour[1]);
+                setNumber(*effect, L"B", colour[2]);
+            }
+            for (Effect::EffectItem* candidate : effect->items) {
+                if (auto* colour = dynamic_cast<Effect::EffectItemColor*>(candidate)) {
+                    setColor(*effect, colour->name, ownColour[0], ownColour[1], ownColour[2]);
+                }
+            }
+            chainObject->effects.push_back(effect);
+        }
+        Render::RenderContext context = EffectTest::makeContext(chainObject, 3);
+        context.extendedColor = c.extended;
+        const Media::RGBF got =
+            item<Effect::EffectItemColor>(*chainObject->effects[c.effect], c.item).getColor(context);
+        EXPECT_EQ(got.toRGB8().r, c.expected[0]) << c.what;
+        EXPECT_EQ(got.toRGB8().g, c.expected[1]) << c.what;
+        EXPECT_EQ(got.toRGB8().b, c.expected[2]) << c.what;
+    }
+}
+
+TEST_F(ColorFiltersTest, ExtendedColoursMovingOutOfRangeAreClamped)
+{
+    struct Case {
+        double value;
+        uint8_t expected;
+    };
+    const Case cases[] = {{300, 255},   {-20, 0}, {127.5, 128},
+                          {127.4, 127}, {0.5, 1}, {std::numeric_limits<double>::quiet_NaN(), 0},
+                          {1e300, 255}};
+    for (const Case& c : cases) {
+        auto chainObject = EffectTest::makeObject(0, 10);
+        auto mono = create(L"単色化");
+        auto setting = create(L"拡張色設定");
+        const FixedValue movement(c.value);
+        for (const wchar_t* channel : {L"R", L"G", L"B"}) {
+            setNumber(*setting, channel, 0);
+        }
+        item<Effect::EffectItemNumber>(*setting, L"G").movement = &movement;
+        chainObject->effects = {create(L"図形"), create(L"標準描画"), mono, setting};
+        Render::RenderContext context = EffectTest::makeContext(chainObject, 0);
+        context.extendedColor = true;
+        const Media::RGB8 got = item<Effect::EffectItemColor>(*mono, L"色").getColor(context).toRGB8();
+        EXPECT_EQ(got.g, c.expected) << c.value;
+        EXPECT_EQ(got.r, 0) << c.value;
+    }
+}
+
+TEST_F(ColorFiltersTest, AFilterDrawsWithTheExtendedColourBehindIt)
+{
+    auto chainObject = EffectTest::makeObject(0, 10);
+    auto mono = create(L"単色化");
+    setCheck(*mono, L"輝度を保持する", false);
+    auto setting = create(L"拡張色設定");
+    setNumber(*setting, L"R", 200);
+    setNumber(*setting, L"G", 120);
+    setNumber(*setting, L"B", 40);
+    chainObject->effects = {create(L"図形"), create(L"標準描画"), mono, setting};
+    Render::RenderContext context = EffectTest::makeContext(chainObject, 0);
+    context.extendedColor = true;
+    const auto lock = service().context->lock();
+    const Image picture = held(colourPicture(6, 5));
+    const Image got = read(*mono->filterVideo(context, upload(picture)));
+    expectImage(got, monochrome(picture, 100, bytes(200, 120, 40), false), 0.004f, "through the chain");
 }
 
 } // namespace

@@ -63,6 +63,7 @@ TEST_F(EffectMenuListTest, SelectorsListTheirEntriesInOrder)
     const std::vector<std::wstring> builtIns = {L"色調補正",
                                                 L"グラデーション",
                                                 L"単色化",
+                                                L"拡張色設定",
                                                 L"ぼかし",
                                                 L"レンズブラー",
                                                 L"放射ブラー",
