@@ -11,6 +11,8 @@
 #include "effect/BorderBlurFilter.h"
 #include "effect/BorderFilter.h"
 #include "effect/BuiltinMovements.h"
+#include "effect/ChromaKeyFilter.h"
+#include "effect/ColorChangeFilter.h"
 #include "effect/ColorFilter.h"
 #include "effect/ColorShiftFilter.h"
 #include "effect/DiffusionFilter.h"
@@ -86,7 +88,7 @@ constexpr BuiltinEffect builtinEffects[] = {
     {ColorFilter::effectName, &add<ColorFilter>},
     {GradationFilter::effectName, &add<GradationFilter>},
     {MonochromeFilter::effectName, &add<MonochromeFilter>},
-    {L"特定色域変換", nullptr}, // ColorChangeFilter
+    {ColorChangeFilter::effectName, &add<ColorChangeFilter>},
     {ExpandedColorFilter::effectName, &add<ExpandedColorFilter>},
     {L"クリッピング", nullptr},     // ClipFilter
     {L"斜めクリッピング", nullptr}, // LineClipFilter
@@ -107,7 +109,7 @@ constexpr BuiltinEffect builtinEffects[] = {
     {FrameLineFilter::effectName, &add<FrameLineFilter>},
     {DropShadowFilter::effectName, &add<DropShadowFilter>},
     {BevelFilter::effectName, &add<BevelFilter>},
-    {L"クロマキー", nullptr},                 // ChromaKeyFilter
+    {ChromaKeyFilter::effectName, &add<ChromaKeyFilter>},
     {L"ルミナンスキー", nullptr},             // LuminanceKeyFilter
     {L"カラーキー", nullptr},                 // ColorKeyFilter
     {L"エッジ抽出", nullptr},                 // EdgeFilter

@@ -199,6 +199,39 @@ Image monochrome(const Image& in, double strength, const Pixel& colour, bool kee
     });
 }
 
+struct ChangeCase {
+    Colour before, after;
+    double hueRange = 16, saturationRange = 96, boundary = 1;
+    bool correction = false;
+};
+
+// map: the key map of the picture for c.before.
+Image colorChange(const Image& in, const Image& map, const ChangeCase& c)
+{
+    if (!c.before || !c.after) {
+        return in;
+    }
+    const int r = int(std::lround(c.boundary));
+    const Vec3 to = yuvOf(*c.after), from = yuvOf(*c.before);
+    return eachPixel(in, [&](const Pixel& p, int x, int y) {
+        if (p[3] < 0.001f) {
+            return Pixel{0, 0, 0, 0};
+        }
+        const Pixel m = map.at(x, y);
+        const float luma = yuvOf(straight(p))[0];
+        const float k = m[0] * (c.correction ? 1.0f : 0.0f);
+        float u = m[1], v = m[2];
+        if (k > 0 && k < 1) {
+            u = std::clamp((m[1] - from[1]) / k + from[1], -0.5f, 0.5f);
+            v = std::clamp((m[2] - from[2]) / k + from[2], -0.5f, 0.5f);
+        }
+        const float w = r < 1 ? m[3] : eroded(map, x, y, r);
+        const float y1 = luma * to[0] / std::max(luma, std::max(from[0], 0.001f));
+        const Vec3 rgb = rgbOf({y1 + w * (luma - y1), to[1] + w * (u - to[1]), to[2] + w * (v - to[2])});
+        return Pixel{rgb[0] * p[3], rgb[1] * p[3], rgb[2] * p[3], p[3]};
+    });
+}
+
 // A movement that hands back one value whatever the key values say.
 class FixedValue : public Effect::MovementBase {
 public:
@@ -356,6 +389,40 @@ TEST_F(ColorFiltersTest, MonochromeMovesColoursTowardsOneKeepingLumaWhenAsked)
                 EXPECT_NEAR(yuvOf(got.pixels[i])[0], yuvOf(picture.pixels[i])[0], 0.004f) << what << " pixel " << i;
             }
         }
+    }
+}
+
+TEST_F(ColorFiltersTest, ColourChangeGivesPixelsNearOneColourAnother)
+{
+    const Pixel grey = bytes(128, 128, 128);
+    const ChangeCase cases[] = {
+        {green, blue},
+        {green, blue, 16, 96, 0},
+        {green, blue, 16, 96, 2},
+        {green, red, 40, 128, 0, true},
+        {green, red, 40, 128, 2, true},
+        {grey, bytes(230, 120, 20)},
+        {green, bytes(250, 250, 250), 256, 256, 1},
+        {green, blue, 0, 0, 0},
+        {std::nullopt, blue},
+        {green, std::nullopt},
+    };
+    const auto lock = service().context->lock();
+    const Image picture = held(keyPicture(9, 8, green));
+    for (const ChangeCase& c : cases) {
+        const std::string what = std::string(c.before ? "" : "no before ") + (c.after ? "" : "no after ") + "hue " +
+                                 std::to_string(c.hueRange) + " saturation " + std::to_string(c.saturationRange) +
+                                 " boundary " + std::to_string(c.boundary) + (c.correction ? " corrected" : "");
+        auto effect = create(L"特定色域変換");
+        setNumber(*effect, L"色相範囲", c.hueRange);
+        setNumber(*effect, L"彩度範囲", c.saturationRange);
+        setNumber(*effect, L"境界補正", c.boundary);
+        setColour(*effect, L"変換前の色", c.before);
+        setColour(*effect, L"変換後の色", c.after);
+        setCheck(*effect, L"色彩補正", c.correction);
+        const Image map =
+            c.before ? halfRounded(keyMap(picture, *c.before, float(c.hueRange), float(c.saturationRange))) : picture;
+        expectImage(read(*run(*effect, picture)), colorChange(picture, map, c), 0.01f, what);
     }
 }
 

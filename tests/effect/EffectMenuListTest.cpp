@@ -63,6 +63,7 @@ TEST_F(EffectMenuListTest, SelectorsListTheirEntriesInOrder)
     const std::vector<std::wstring> builtIns = {L"色調補正",
                                                 L"グラデーション",
                                                 L"単色化",
+                                                L"特定色域変換",
                                                 L"拡張色設定",
                                                 L"ぼかし",
                                                 L"レンズブラー",
@@ -79,6 +80,7 @@ TEST_F(EffectMenuListTest, SelectorsListTheirEntriesInOrder)
                                                 L"枠線",
                                                 L"ドロップシャドウ",
                                                 L"凸エッジ",
+                                                L"クロマキー",
                                                 L"シャープ",
                                                 L"ノイズ除去",
                                                 L"インターレース解除",
@@ -156,7 +158,7 @@ TEST_F(EffectMenuListTest, EntriesCarryTheirLabelsAndStoredSettings)
         labels.push_back(*label);
     }
     EXPECT_THAT(labels, ElementsAre(L"制御", L"オブジェクト制御", L"カスタムオブジェクト", L"色調整", L"ぼかし",
-                                    L"光効果", L"装飾", L"加工", L"配置", L"アニメーション効果", L"基本効果",
+                                    L"光効果", L"装飾", L"抽出", L"加工", L"配置", L"アニメーション効果", L"基本効果",
                                     L"音声効果", L"音声", L"効果\\光"));
 }
 

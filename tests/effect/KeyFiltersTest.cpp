@@ -1,0 +1,164 @@
+#include "effect/ColorReference.h"
+#include "effect/FilterTestSupport.h"
+#include "render/RenderContext.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+using BlurReference::expectImage;
+using namespace ColorReference;
+
+namespace {
+
+using Colour = std::optional<Pixel>;
+
+template <typename F> Image eachPixel(const Image& in, F f)
+{
+    Image out = in;
+    for (int y = 0; y < in.height; ++y) {
+        for (int x = 0; x < in.width; ++x) {
+            out.pixels[size_t(y * in.width + x)] = f(in.at(x, y), x, y);
+        }
+    }
+    return out;
+}
+
+Pixel scaled(const Pixel& p, float k)
+{
+    return {p[0] * k, p[1] * k, p[2] * k, p[3] * k};
+}
+
+struct ChromaCase {
+    Colour key;
+    double hueRange = 16, saturationRange = 96, boundary = 1;
+    bool colorCorrection = false, transparencyCorrection = false;
+};
+
+// map: the key map of the picture for c.key.
+Image chromaKey(const Image& in, const Image& map, const ChromaCase& c)
+{
+    if (!c.key) {
+        return in;
+    }
+    const int r = int(std::lround(c.boundary));
+    const Vec3 key = yuvOf(*c.key);
+    return eachPixel(in, [&](const Pixel& p, int x, int y) {
+        const Pixel m = map.at(x, y);
+        if (m[3] < 0.001f) {
+            return Pixel{0, 0, 0, 0};
+        }
+        const float w = r < 1 ? m[3] : eroded(map, x, y, r);
+        const float a = w * std::min(std::max(m[0], c.transparencyCorrection ? 0.0f : 1.0f), 1.0f);
+        const float k = c.colorCorrection ? m[0] : 0;
+        if (k < 0.001f || k >= 1) {
+            return scaled(p, a);
+        }
+        const float u = std::clamp((m[1] - key[1]) / k + key[1], -0.5f, 0.5f);
+        const float v = std::clamp((m[2] - key[2]) / k + key[2], -0.5f, 0.5f);
+        const Vec3 rgb = rgbOf({yuvOf(straight(p))[0], u, v});
+        return scaled(Pixel{rgb[0] * p[3], rgb[1] * p[3], rgb[2] * p[3], p[3]}, a);
+    });
+}
+
+// Colours of one luma and saturation whose hue lies just above and just below ±π, so that the
+// two ends of the hue circle meet among them.
+Image hueWrapPicture(int width, int height)
+{
+    Image picture{width, height, {}};
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const float v = float(x - width / 2) * 0.01f + float(y) * 0.003f;
+            const Vec3 rgb = rgbOf({0.5f, -0.25f, v});
+            picture.pixels.push_back({rgb[0], rgb[1], rgb[2], 1});
+        }
+    }
+    return picture;
+}
+
+class KeyFiltersTest : public RegisteredFilterTest {
+protected:
+    Effect::EffectBase::ImagePtr run(Effect::EffectBase& effect, const Image& picture)
+    {
+        Render::RenderContext context = EffectTest::makeContext(object, 0);
+        return effect.filterVideo(context, upload(picture));
+    }
+    Image held(const Image& picture) { return read(*upload(picture)); }
+
+    static void setColour(Effect::EffectBase& effect, const std::wstring& name, const Colour& colour)
+    {
+        if (colour) {
+            setColor(effect, name, uint8_t(std::lround((*colour)[0] * 255)), uint8_t(std::lround((*colour)[1] * 255)),
+                     uint8_t(std::lround((*colour)[2] * 255)));
+        } else {
+            item<Effect::EffectItemColor>(effect, name).none = true;
+        }
+    }
+
+    std::shared_ptr<Edit::Object> object = EffectTest::makeObject(0, 10);
+};
+
+const Pixel green = bytes(40, 180, 60);
+const Pixel grey = bytes(128, 128, 128);
+
+TEST_F(KeyFiltersTest, ChromaKeyClearsHuesAndSaturationsNearTheKey)
+{
+    struct Case {
+        const char* picture;
+        ChromaCase c;
+    };
+    // The key of the hue-wrap picture: hue just below +π.
+    const Vec3 wrapRgb = rgbOf({0.5f, -0.25f, 0.004f});
+    const Pixel wrapKey = bytes(uint8_t(std::lround(wrapRgb[0] * 255)), uint8_t(std::lround(wrapRgb[1] * 255)),
+                                uint8_t(std::lround(wrapRgb[2] * 255)));
+    const Case cases[] = {
+        {"key", {green}},
+        {"key", {green, 16, 96, 0}},
+        {"key", {green, 16, 96, 8}},
+        {"key", {green, 256, 96, 1}},
+        {"key", {green, 30, 0, 0}},
+        {"key", {green, 16, 96, 0, true}},
+        {"key", {green, 24, 120, 1, true, true}},
+        {"key", {green, 16, 96, 0, false, true}},
+        // A grey key has no hue, nor has a grey pixel: every hue is taken so that only the
+        // saturation (against 0.001) decides.
+        {"key", {grey, 256, 96, 0}},
+        {"key", {grey, 256, 200, 1, true}},
+        {"key", {std::nullopt}},
+        {"wrap", {wrapKey, 8, 128, 0}},
+        {"wrap", {wrapKey, 8, 128, 1, true}},
+    };
+    const auto lock = service().context->lock();
+    const Image keyed = held(keyPicture(9, 8, green));
+    const Image wrap = held(hueWrapPicture(8, 5));
+    for (const Case& entry : cases) {
+        const ChromaCase& c = entry.c;
+        const Image& picture = std::string(entry.picture) == "wrap" ? wrap : keyed;
+        const std::string what = std::string(entry.picture) + (c.key ? "" : " no key") + " hue " +
+                                 std::to_string(c.hueRange) + " saturation " + std::to_string(c.saturationRange) +
+                                 " boundary " + std::to_string(c.boundary) + (c.colorCorrection ? " colour" : "") +
+                                 (c.transparencyCorrection ? " transparency" : "");
+        auto effect = create(L"クロマキー");
+        setNumber(*effect, L"色相範囲", c.hueRange);
+        setNumber(*effect, L"彩度範囲", c.saturationRange);
+        setNumber(*effect, L"境界補正", c.boundary);
+        setColour(*effect, L"基準色", c.key);
+        setCheck(*effect, L"色彩補正", c.colorCorrection);
+        setCheck(*effect, L"透過補正", c.transparencyCorrection);
+        const Image map =
+            c.key ? halfRounded(keyMap(picture, *c.key, float(c.hueRange), float(c.saturationRange))) : picture;
+        const Image got = read(*run(*effect, picture));
+        expectImage(got, chromaKey(picture, map, c), 0.01f, what);
+        if (&picture == &wrap && c.boundary == 0) {
+            // Hues on both sides of ±π next to the key are keyed out.
+            for (int x : {3, 4}) {
+                EXPECT_LT(got.at(x, 0)[3], 0.01f) << what << " x " << x;
+            }
+        }
+    }
+}
+
+} // namespace
