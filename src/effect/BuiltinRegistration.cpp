@@ -14,6 +14,7 @@
 #include "effect/ChromaKeyFilter.h"
 #include "effect/ColorChangeFilter.h"
 #include "effect/ColorFilter.h"
+#include "effect/ColorKeyFilter.h"
 #include "effect/ColorShiftFilter.h"
 #include "effect/DiffusionFilter.h"
 #include "effect/DropShadowFilter.h"
@@ -110,8 +111,8 @@ constexpr BuiltinEffect builtinEffects[] = {
     {DropShadowFilter::effectName, &add<DropShadowFilter>},
     {BevelFilter::effectName, &add<BevelFilter>},
     {ChromaKeyFilter::effectName, &add<ChromaKeyFilter>},
-    {L"ルミナンスキー", nullptr},             // LuminanceKeyFilter
-    {L"カラーキー", nullptr},                 // ColorKeyFilter
+    {L"ルミナンスキー", nullptr}, // LuminanceKeyFilter
+    {ColorKeyFilter::effectName, &add<ColorKeyFilter>},
     {L"エッジ抽出", nullptr},                 // EdgeFilter
     {L"波紋", nullptr},                       // RippleFilter
     {L"ラスター", nullptr},                   // RasterFilter

@@ -81,6 +81,7 @@ TEST_F(EffectMenuListTest, SelectorsListTheirEntriesInOrder)
                                                 L"ドロップシャドウ",
                                                 L"凸エッジ",
                                                 L"クロマキー",
+                                                L"カラーキー",
                                                 L"シャープ",
                                                 L"ノイズ除去",
                                                 L"インターレース解除",

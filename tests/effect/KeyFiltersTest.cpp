@@ -79,6 +79,74 @@ Image hueWrapPicture(int width, int height)
     return picture;
 }
 
+struct ColorKeyCase {
+    Colour key;
+    double luminanceRange = 400, chromaRange = 400, boundary = 1;
+};
+
+// The window sums come from a summed-area table: the same sum as adding each texel.
+Image colorKey(const Image& in, const ColorKeyCase& c)
+{
+    if (!c.key) {
+        return in;
+    }
+    const Vec3 key = yuvOf(*c.key);
+    const Vec3 len{float(c.luminanceRange / 4096), float(c.chromaRange / 4096), float(c.chromaRange / 4096)};
+    const int w = in.width, h = in.height;
+    std::vector<float> mask(size_t(w * h), 0);
+    std::vector<double> table(size_t((w + 1) * (h + 1)), 0);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const Pixel p = in.at(x, y);
+            float m = 0;
+            if (p[3] >= 0.001f) {
+                const Vec3 yuv = yuvOf(straight(p));
+                for (size_t i = 0; i < 3; ++i) {
+                    m = std::fabs(yuv[i] - key[i]) >= len[i] ? 1.0f : m;
+                }
+            }
+            mask[size_t(y * w + x)] = m;
+            table[size_t((y + 1) * (w + 1) + x + 1)] = m + table[size_t(y * (w + 1) + x + 1)] +
+                                                       table[size_t((y + 1) * (w + 1) + x)] -
+                                                       table[size_t(y * (w + 1) + x)];
+        }
+    }
+    const int r = int(std::lround(c.boundary));
+    const auto sum = [&](int x, int y) {
+        const int x0 = std::max(x - r, 0), y0 = std::max(y - r, 0);
+        const int x1 = std::min(x + r + 1, w), y1 = std::min(y + r + 1, h);
+        return table[size_t(y1 * (w + 1) + x1)] - table[size_t(y0 * (w + 1) + x1)] - table[size_t(y1 * (w + 1) + x0)] +
+               table[size_t(y0 * (w + 1) + x0)];
+    };
+    return eachPixel(in, [&](const Pixel& p, int x, int y) {
+        const float m = mask[size_t(y * w + x)];
+        if (r < 1 || m < 0.001f) {
+            return scaled(p, m);
+        }
+        const double n = double((2 * r + 1) * (2 * r + 1));
+        return scaled(p, float(std::max(0.0, 1 + r * (m * sum(x, y) / n - 1))));
+    });
+}
+
+// Opaque colours far from the key with keyed texels scattered at about one in a hundred, a
+// transparent corner: the eroded mask varies across the middle even at a window of 161.
+Image scatteredKeyPicture(int width, int height, const Pixel& key)
+{
+    Image picture{width, height, {}};
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (x < 3 && y < 3) {
+                picture.pixels.push_back({0, 0, 0, 0});
+            } else if ((x * 7 + y * 13) % 97 == 0 || (x > 90 && x < 96 && y > 85 && y < 89)) {
+                picture.pixels.push_back(key);
+            } else {
+                picture.pixels.push_back({0.8f, 0.3f + float(x % 5) * 0.1f, 0.2f, 1});
+            }
+        }
+    }
+    return picture;
+}
+
 class KeyFiltersTest : public RegisteredFilterTest {
 protected:
     Effect::EffectBase::ImagePtr run(Effect::EffectBase& effect, const Image& picture)
@@ -157,6 +225,50 @@ TEST_F(KeyFiltersTest, ChromaKeyClearsHuesAndSaturationsNearTheKey)
             for (int x : {3, 4}) {
                 EXPECT_LT(got.at(x, 0)[3], 0.01f) << what << " x " << x;
             }
+        }
+    }
+}
+
+TEST_F(KeyFiltersTest, ColourKeyClearsNearTheKeyAndErodesTheEdgeByTheWindowSum)
+{
+    struct Case {
+        const char* picture;
+        ColorKeyCase c;
+    };
+    const Case cases[] = {
+        {"small", {green, 400, 400, 0}},  {"small", {green, 400, 400, 1}},  {"small", {green, 900, 600, 2}},
+        {"small", {green, 0, 400, 1}},    {"small", {green, 2000, 100, 0}}, {"small", {std::nullopt}},
+        {"small", {green, 0, 400, 0}},    {"large", {green, 400, 400, 80}}, {"large", {green, 400, 400, 8}},
+        {"large", {green, 400, 400, 49}}, {"large", {green, 400, 400, 50}},
+    };
+    const auto lock = service().context->lock();
+    const Image small = held(keyPicture(10, 9, green));
+    const Image large = held(scatteredKeyPicture(200, 180, green));
+    for (const Case& entry : cases) {
+        const ColorKeyCase& c = entry.c;
+        const Image& picture = std::string(entry.picture) == "large" ? large : small;
+        const std::string what = std::string(entry.picture) + (c.key ? "" : " no key") + " luma " +
+                                 std::to_string(c.luminanceRange) + " chroma " + std::to_string(c.chromaRange) +
+                                 " boundary " + std::to_string(c.boundary);
+        auto effect = create(L"カラーキー");
+        setNumber(*effect, L"輝度範囲", c.luminanceRange);
+        setNumber(*effect, L"色差範囲", c.chromaRange);
+        setNumber(*effect, L"境界補正", c.boundary);
+        setColour(*effect, L"基準色", c.key);
+        const Image got = read(*run(*effect, picture));
+        const Image expected = colorKey(picture, c);
+        expectImage(got, expected, 0.005f, what);
+        if (c.luminanceRange == 0 && c.boundary < 1) {
+            expectImage(got, picture, 0.001f, what + ": nothing keyed");
+        }
+        if (c.boundary >= 8) {
+            // The middle of the large picture varies: the sums are not all one side of the cut.
+            float low = 1, high = 0;
+            for (int x = 85; x < 115; ++x) {
+                low = std::min(low, expected.at(x, 90)[3]);
+                high = std::max(high, expected.at(x, 90)[3]);
+            }
+            EXPECT_LT(low + 0.05f, high) << what;
         }
     }
 }
