@@ -28,6 +28,7 @@
 #include "effect/GroupControl.h"
 #include "effect/ImageLoad.h"
 #include "effect/LightFilter.h"
+#include "effect/LuminanceKeyFilter.h"
 #include "effect/ModelLoad.h"
 #include "effect/MonochromeFilter.h"
 #include "effect/MosaicFilter.h"
@@ -111,7 +112,7 @@ constexpr BuiltinEffect builtinEffects[] = {
     {DropShadowFilter::effectName, &add<DropShadowFilter>},
     {BevelFilter::effectName, &add<BevelFilter>},
     {ChromaKeyFilter::effectName, &add<ChromaKeyFilter>},
-    {L"ルミナンスキー", nullptr}, // LuminanceKeyFilter
+    {LuminanceKeyFilter::effectName, &add<LuminanceKeyFilter>},
     {ColorKeyFilter::effectName, &add<ColorKeyFilter>},
     {L"エッジ抽出", nullptr},                 // EdgeFilter
     {L"波紋", nullptr},                       // RippleFilter

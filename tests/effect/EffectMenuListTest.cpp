@@ -81,6 +81,7 @@ TEST_F(EffectMenuListTest, SelectorsListTheirEntriesInOrder)
                                                 L"ドロップシャドウ",
                                                 L"凸エッジ",
                                                 L"クロマキー",
+                                                L"ルミナンスキー",
                                                 L"カラーキー",
                                                 L"シャープ",
                                                 L"ノイズ除去",

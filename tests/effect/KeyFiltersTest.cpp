@@ -79,6 +79,43 @@ Image hueWrapPicture(int width, int height)
     return picture;
 }
 
+// k = clamp(t, 0, 1) by mode; a range of 0 gives the hard edge the ramp tends to.
+Image luminanceKey(const Image& in, double reference, double range, int mode)
+{
+    const float offset = float(reference / 4096), len = float(range / 4096);
+    const auto ratio = [len](float distance) {
+        return len > 0 ? distance / len : (distance == 0 ? 0.0f : std::copysign(1e30f, distance));
+    };
+    return eachPixel(in, [&](const Pixel& p, int, int) {
+        if (p[3] < 0.001f) {
+            return p;
+        }
+        const float y = yuvOf(straight(p))[0];
+        float k = 0;
+        switch (mode) {
+        case 0:
+            k = ratio(y - offset) + 1;
+            break;
+        case 1:
+            k = ratio(offset - y) + 1;
+            break;
+        case 2:
+            k = 1 - ratio(std::fabs(y - offset));
+            break;
+        case 3:
+            k = 1 - ratio(std::fabs(y - offset)) >= 0 ? 1.0f : 0.0f;
+            break;
+        case 4:
+            k = ratio(std::fabs(y - offset));
+            break;
+        case 5:
+            k = ratio(std::fabs(y - offset)) >= 1 ? 1.0f : 0.0f;
+            break;
+        }
+        return scaled(p, std::clamp(k, 0.0f, 1.0f));
+    });
+}
+
 struct ColorKeyCase {
     Colour key;
     double luminanceRange = 400, chromaRange = 400, boundary = 1;
@@ -224,6 +261,43 @@ TEST_F(KeyFiltersTest, ChromaKeyClearsHuesAndSaturationsNearTheKey)
             // Hues on both sides of ±π next to the key are keyed out.
             for (int x : {3, 4}) {
                 EXPECT_LT(got.at(x, 0)[3], 0.01f) << what << " x " << x;
+            }
+        }
+    }
+}
+
+TEST_F(KeyFiltersTest, LuminanceKeyClearsByLumaInSixModes)
+{
+    struct Case {
+        double reference, range;
+        int mode;
+    };
+    std::vector<Case> cases;
+    for (int mode = 0; mode <= 6; ++mode) {
+        cases.push_back({2048, 700, mode});
+        cases.push_back({1500, 0, mode});
+    }
+    cases.push_back({-1000, 4096, 2});
+    cases.push_back({8192, 300, 1});
+    const auto lock = service().context->lock();
+    Image picture = BlurReference::testPicture(9, 7);
+    picture.pixels[4] = {0, 0, 0, 0};
+    picture.pixels[11] = {0.0002f, 0.0002f, 0.0002f, 0.0004f};
+    picture = held(picture);
+    for (const Case& c : cases) {
+        const std::string what = "mode " + std::to_string(c.mode) + " reference " + std::to_string(c.reference) +
+                                 " range " + std::to_string(c.range);
+        auto effect = create(L"ルミナンスキー");
+        setNumber(*effect, L"基準輝度", c.reference);
+        setNumber(*effect, L"輝度範囲", c.range);
+        setSelect(*effect, L"モード", c.mode);
+        const Image got = read(*run(*effect, picture));
+        expectImage(got, luminanceKey(picture, c.reference, c.range, c.mode), 0.004f, what);
+        if (c.mode == 3 || c.mode == 5 || c.range == 0) {
+            // Hard cuts: every visible pixel is kept whole or cleared.
+            for (size_t i = 0; i < got.pixels.size(); ++i) {
+                const float a = got.pixels[i][3], before = picture.pixels[i][3];
+                EXPECT_TRUE(std::fabs(a) < 0.002f || std::fabs(a - before) < 0.002f) << what << " pixel " << i;
             }
         }
     }
