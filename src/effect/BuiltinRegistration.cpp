@@ -18,6 +18,7 @@
 #include "effect/ColorShiftFilter.h"
 #include "effect/DiffusionFilter.h"
 #include "effect/DropShadowFilter.h"
+#include "effect/EdgeFilter.h"
 #include "effect/ExpandedColorFilter.h"
 #include "effect/FigureLoad.h"
 #include "effect/FlashFilter.h"
@@ -114,7 +115,7 @@ constexpr BuiltinEffect builtinEffects[] = {
     {ChromaKeyFilter::effectName, &add<ChromaKeyFilter>},
     {LuminanceKeyFilter::effectName, &add<LuminanceKeyFilter>},
     {ColorKeyFilter::effectName, &add<ColorKeyFilter>},
-    {L"エッジ抽出", nullptr},                 // EdgeFilter
+    {EdgeFilter::effectName, &add<EdgeFilter>},
     {L"波紋", nullptr},                       // RippleFilter
     {L"ラスター", nullptr},                   // RasterFilter
     {L"極座標変換", nullptr},                 // PolarFilter

@@ -83,6 +83,7 @@ TEST_F(EffectMenuListTest, SelectorsListTheirEntriesInOrder)
                                                 L"クロマキー",
                                                 L"ルミナンスキー",
                                                 L"カラーキー",
+                                                L"エッジ抽出",
                                                 L"シャープ",
                                                 L"ノイズ除去",
                                                 L"インターレース解除",

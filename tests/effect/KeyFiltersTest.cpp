@@ -184,6 +184,29 @@ Image scatteredKeyPicture(int width, int height, const Pixel& key)
     return picture;
 }
 
+Image edges(const Image& in, double strength, double threshold, const Pixel& colour, int mode)
+{
+    return eachPixel(in, [&](const Pixel& centre, int x, int y) {
+        Vec3 gx{}, gy{};
+        for (int j = -1; j <= 1; ++j) {
+            for (int i = -1; i <= 1; ++i) {
+                const Pixel t = in.clamped(x + i, y + j);
+                const Vec3 v = mode == 0 ? yuvOf(t) : Vec3{mode == 1 ? yuvOf(t)[0] : t[3], 0, 0};
+                for (size_t k = 0; k < 3; ++k) {
+                    gx[k] += float(i) * v[k];
+                    gy[k] += float(j) * v[k];
+                }
+            }
+        }
+        float magnitude = 0;
+        for (size_t k = 0; k < 3; ++k) {
+            magnitude += std::hypot(gx[k], gy[k]);
+        }
+        const float e = std::clamp((magnitude - float(threshold / 100)) * float(strength / 100), 0.0f, 1.0f);
+        return scaled(colour, e * centre[3]);
+    });
+}
+
 class KeyFiltersTest : public RegisteredFilterTest {
 protected:
     Effect::EffectBase::ImagePtr run(Effect::EffectBase& effect, const Image& picture)
@@ -345,6 +368,78 @@ TEST_F(KeyFiltersTest, ColourKeyClearsNearTheKeyAndErodesTheEdgeByTheWindowSum)
             EXPECT_LT(low + 0.05f, high) << what;
         }
     }
+}
+
+TEST_F(KeyFiltersTest, EdgesOfColourLumaOrAlphaPaintTheColour)
+{
+    struct Case {
+        bool luminance, alpha;
+        double strength, threshold;
+        Pixel colour;
+        // 0 colour, 1 luma, 2 alpha.
+        int mode;
+    };
+    const Case cases[] = {
+        {false, false, 100, 0, {1, 1, 1, 1}, 0},       {true, false, 100, 0, {1, 1, 1, 1}, 1},
+        {false, true, 100, 0, {1, 1, 1, 1}, 2},        {true, true, 100, 0, {1, 1, 1, 1}, 1},
+        {true, false, 400, 20, bytes(255, 128, 0), 1}, {false, false, 250, -10, bytes(0, 200, 255), 0},
+        {false, true, 60, 50, bytes(255, 0, 0), 2},    {true, false, 0, 0, {1, 1, 1, 1}, 1},
+    };
+    const auto lock = service().context->lock();
+    Image picture = BlurReference::testPicture(9, 8);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 3; ++x) {
+            picture.pixels[size_t(y * 9 + x)] = {0, 0, 0, 0};
+        }
+    }
+    picture = held(picture);
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.luminance ? "luma " : "") + (c.alpha ? "alpha " : "") + "strength " +
+                                 std::to_string(c.strength) + " threshold " + std::to_string(c.threshold);
+        auto effect = create(L"エッジ抽出");
+        setNumber(*effect, L"強さ", c.strength);
+        setNumber(*effect, L"しきい値", c.threshold);
+        setColor(*effect, L"色", uint8_t(std::lround(c.colour[0] * 255)), uint8_t(std::lround(c.colour[1] * 255)),
+                 uint8_t(std::lround(c.colour[2] * 255)));
+        setCheck(*effect, L"輝度エッジを抽出", c.luminance);
+        setCheck(*effect, L"透明度エッジを抽出", c.alpha);
+        const Image got = read(*run(*effect, picture));
+        expectImage(got, edges(picture, c.strength, c.threshold, c.colour, c.mode), 0.005f, what);
+        for (int y = 0; y < 8; ++y) {
+            EXPECT_EQ(got.at(1, y)[3], 0.0f) << what << ": the transparent area stays transparent";
+        }
+    }
+}
+
+TEST_F(KeyFiltersTest, TheLumaAndAlphaEdgeChecksExcludeEachOther)
+{
+    struct Case {
+        const char* what;
+        bool luminance, alpha;
+        const wchar_t* changed;
+        int type;
+        bool luminanceAfter, alphaAfter, handled;
+    };
+    const Case cases[] = {
+        {"alpha turned on", true, true, L"透明度エッジを抽出", Effect::ItemEvent::ItemChanged, false, true, true},
+        {"luma turned on", true, true, L"輝度エッジを抽出", Effect::ItemEvent::ItemChanged, true, false, true},
+        {"luma turned on alone", true, false, L"輝度エッジを抽出", Effect::ItemEvent::ItemChanged, true, false, true},
+        {"alpha turned off", false, false, L"透明度エッジを抽出", Effect::ItemEvent::ItemChanged, false, false, true},
+        {"another item", true, true, L"強さ", Effect::ItemEvent::ItemChanged, true, true, true},
+        {"not an item change", true, true, L"透明度エッジを抽出", Effect::ItemEvent::FileGiven, true, true, false},
+    };
+    for (const Case& c : cases) {
+        auto effect = create(L"エッジ抽出");
+        setCheck(*effect, L"輝度エッジを抽出", c.luminance);
+        setCheck(*effect, L"透明度エッジを抽出", c.alpha);
+        Effect::EffectItem* changed = &item<Effect::EffectItem>(*effect, c.changed);
+        const Effect::ItemEvent event{c.type, nullptr, object.get(), effect, changed};
+        EXPECT_EQ(effect->procItemEvent(event), c.handled) << c.what;
+        EXPECT_EQ(item<Effect::EffectItemCheck>(*effect, L"輝度エッジを抽出").value, c.luminanceAfter) << c.what;
+        EXPECT_EQ(item<Effect::EffectItemCheck>(*effect, L"透明度エッジを抽出").value, c.alphaAfter) << c.what;
+    }
+    EXPECT_TRUE(item<Effect::EffectItemCheck>(*create(L"エッジ抽出"), L"輝度エッジを抽出").notifyChange);
+    EXPECT_TRUE(item<Effect::EffectItemCheck>(*create(L"エッジ抽出"), L"透明度エッジを抽出").notifyChange);
 }
 
 } // namespace
