@@ -11,20 +11,29 @@
 #include "effect/BorderBlurFilter.h"
 #include "effect/BorderFilter.h"
 #include "effect/BuiltinMovements.h"
+#include "effect/ChromaKeyFilter.h"
 #include "effect/ClipFilters.h"
+#include "effect/ColorChangeFilter.h"
+#include "effect/ColorFilter.h"
+#include "effect/ColorKeyFilter.h"
 #include "effect/ColorShiftFilter.h"
 #include "effect/DiffusionFilter.h"
 #include "effect/DisplacementFilter.h"
 #include "effect/DropShadowFilter.h"
+#include "effect/EdgeFilter.h"
+#include "effect/ExpandedColorFilter.h"
 #include "effect/FigureLoad.h"
 #include "effect/FlashFilter.h"
 #include "effect/FrameLineFilter.h"
 #include "effect/GlowFilter.h"
+#include "effect/GradationFilter.h"
 #include "effect/GroupAudioControl.h"
 #include "effect/GroupControl.h"
 #include "effect/ImageLoad.h"
 #include "effect/LightFilter.h"
+#include "effect/LuminanceKeyFilter.h"
 #include "effect/ModelLoad.h"
+#include "effect/MonochromeFilter.h"
 #include "effect/MosaicFilter.h"
 #include "effect/MovieLoad.h"
 #include "effect/NoiseFilter.h"
@@ -87,11 +96,11 @@ constexpr BuiltinEffect builtinEffects[] = {
     {L"カメラ制御", nullptr},             // CameraControl
     {L"時間制御(オブジェクト)", nullptr}, // TimeControl
     {WaveImageInput::effectName, &add<WaveImageInput>},
-    {L"色調補正", nullptr},       // ColorFilter
-    {L"グラデーション", nullptr}, // GradationFilter
-    {L"単色化", nullptr},         // MonochromeFilter
-    {L"特定色域変換", nullptr},   // ColorChangeFilter
-    {L"拡張色設定", nullptr},     // ExpandedColorFilter
+    {ColorFilter::effectName, &add<ColorFilter>},
+    {GradationFilter::effectName, &add<GradationFilter>},
+    {MonochromeFilter::effectName, &add<MonochromeFilter>},
+    {ColorChangeFilter::effectName, &add<ColorChangeFilter>},
+    {ExpandedColorFilter::effectName, &add<ExpandedColorFilter>},
     {ClipFilter::effectName, &add<ClipFilter>},
     {LineClipFilter::effectName, &add<LineClipFilter>},
     {AngleClipFilter::effectName, &add<AngleClipFilter>},
@@ -111,10 +120,10 @@ constexpr BuiltinEffect builtinEffects[] = {
     {FrameLineFilter::effectName, &add<FrameLineFilter>},
     {DropShadowFilter::effectName, &add<DropShadowFilter>},
     {BevelFilter::effectName, &add<BevelFilter>},
-    {L"クロマキー", nullptr},     // ChromaKeyFilter
-    {L"ルミナンスキー", nullptr}, // LuminanceKeyFilter
-    {L"カラーキー", nullptr},     // ColorKeyFilter
-    {L"エッジ抽出", nullptr},     // EdgeFilter
+    {ChromaKeyFilter::effectName, &add<ChromaKeyFilter>},
+    {LuminanceKeyFilter::effectName, &add<LuminanceKeyFilter>},
+    {ColorKeyFilter::effectName, &add<ColorKeyFilter>},
+    {EdgeFilter::effectName, &add<EdgeFilter>},
     {RippleFilter::effectName, &add<RippleFilter>},
     {RasterFilter::effectName, &add<RasterFilter>},
     {PolarFilter::effectName, &add<PolarFilter>},

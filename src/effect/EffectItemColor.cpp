@@ -1,6 +1,8 @@
 #include "effect/EffectItemColor.h"
 
+#include "effect/ExpandedColorFilter.h"
 #include "effect/NumberText.h"
+#include "render/RenderContext.h"
 
 #include <algorithm>
 #include <cmath>
@@ -166,8 +168,11 @@ void EffectItemColor::setYCbCr(const std::string& text)
     none = false;
 }
 
-Media::RGBF EffectItemColor::getColor(const Render::RenderContext&) const
+Media::RGBF EffectItemColor::getColor(const Render::RenderContext& context) const
 {
+    if (context.extendedColor) {
+        return ExpandedColorFilter::getExpandedColor(*this, context);
+    }
     return {r / 255.0f, g / 255.0f, b / 255.0f, 1.0f};
 }
 

@@ -26,8 +26,8 @@ public:
     void fromLroParameter(const std::string& value, const std::wstring& key, const std::wstring& effectName,
                           bool isNumber) override;
 
-    // The colour as floats with alpha 1. Contexts carry no extended colour setting yet, so the
-    // colour is never passed through one.
+    // The colour as floats with alpha 1; while the context's chain holds an enabled "拡張色設定",
+    // the one behind this item's effect may supply it.
     Media::RGBF getColor(const Render::RenderContext& context) const;
 
     uint8_t r;

@@ -60,7 +60,12 @@ TEST_F(EffectMenuListTest, SelectorsListTheirEntriesInOrder)
         std::vector<std::wstring> expected;
     };
     // The built-in filters come first, in registration order.
-    const std::vector<std::wstring> builtIns = {L"クリッピング",
+    const std::vector<std::wstring> builtIns = {L"色調補正",
+                                                L"グラデーション",
+                                                L"単色化",
+                                                L"特定色域変換",
+                                                L"拡張色設定",
+                                                L"クリッピング",
                                                 L"斜めクリッピング",
                                                 L"扇クリッピング",
                                                 L"マスク",
@@ -79,6 +84,10 @@ TEST_F(EffectMenuListTest, SelectorsListTheirEntriesInOrder)
                                                 L"枠線",
                                                 L"ドロップシャドウ",
                                                 L"凸エッジ",
+                                                L"クロマキー",
+                                                L"ルミナンスキー",
+                                                L"カラーキー",
+                                                L"エッジ抽出",
                                                 L"波紋",
                                                 L"ラスター",
                                                 L"極座標変換",
@@ -163,8 +172,8 @@ TEST_F(EffectMenuListTest, EntriesCarryTheirLabelsAndStoredSettings)
     for (const std::wstring* label : registry->getEffectLabelList()) {
         labels.push_back(*label);
     }
-    EXPECT_THAT(labels, ElementsAre(L"制御", L"オブジェクト制御", L"カスタムオブジェクト", L"クリッピング", L"ぼかし",
-                                    L"光効果", L"装飾", L"変形", L"加工", L"配置", L"切り替え効果",
+    EXPECT_THAT(labels, ElementsAre(L"制御", L"オブジェクト制御", L"カスタムオブジェクト", L"色調整", L"クリッピング",
+                                    L"ぼかし", L"光効果", L"装飾", L"抽出", L"変形", L"加工", L"配置", L"切り替え効果",
                                     L"アニメーション効果", L"基本効果", L"音声効果", L"音声", L"効果\\光"));
 }
 

@@ -1,0 +1,87 @@
+#include "BenchmarkServices.h"
+#include "edit/Object.h"
+#include "effect/EffectItemColor.h"
+#include "effect/EffectItemNumber.h"
+#include "effect/EffectService.h"
+#include "effect/MovementCatalog.h"
+#include "gpu/Context.h"
+#include "media/ResourceBuffer.h"
+#include "render/RenderContext.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+// 1080p frames per second of the key filters by their boundary correction (wall time: the work
+// runs in the software driver's threads): カラーキー at 0, 8 and 80 (its window sums come from
+// running-sum passes), クロマキー at 0 and 8 (its window, at most 17², is summed texel by texel).
+//   tools/wine-run --prefix build/wine-bench build/bin/key_filter_benchmark.exe
+namespace {
+
+// The built-in effects, so that カラーキー reaches the shared box passes.
+struct Registry {
+    Registry() : effects(mainStore, effectConf) { System::Singleton<Effect::EffectService>::instance = &effects; }
+    System::IniFile mainStore;
+    System::IniFile effectConf;
+    Effect::EffectService effects;
+};
+
+Registry& registry()
+{
+    BenchmarkServices::get();
+    static Registry instance;
+    return instance;
+}
+
+// The filter with its boundary correction (argument 0) and a key colour far from the frame's, so
+// that every pixel stays and goes through the boundary correction.
+void run(benchmark::State& state, const wchar_t* name)
+{
+    BenchmarkServices& s = BenchmarkServices::get();
+    auto effect = registry().effects.createEffect(name);
+    for (Effect::EffectItem* item : effect->items) {
+        if (auto* number = dynamic_cast<Effect::EffectItemNumber*>(item); number && number->name == L"境界補正") {
+            number->movement = &Effect::findMovement(L"移動無し");
+            number->values.assign(1, 0);
+            number->setValue(static_cast<double>(state.range(0)), 0);
+        } else if (auto* colour = dynamic_cast<Effect::EffectItemColor*>(item)) {
+            colour->r = 40;
+            colour->g = 180;
+            colour->b = 60;
+            colour->none = false;
+        }
+    }
+    auto object = std::make_shared<Edit::Object>();
+    object->end = 10;
+    Render::RenderContext context;
+    context.object = object;
+    Render::ObjectSection::set(context.section, *object, 0, 0);
+    const auto lock = s.direct3D->context->lock();
+    // The first frame builds the pipelines.
+    effect->filterVideo(context, makeFlatFrame());
+    s.direct3D->context->finish();
+    for (auto _ : state) {
+        auto result = effect->filterVideo(context, makeFlatFrame());
+        s.direct3D->context->finish();
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel("frames");
+}
+
+void colorKey(benchmark::State& state)
+{
+    run(state, L"カラーキー");
+}
+
+void chromaKey(benchmark::State& state)
+{
+    run(state, L"クロマキー");
+}
+
+BENCHMARK(colorKey)->Arg(0)->Arg(8)->Arg(80)->MinTime(2.0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(chromaKey)->Arg(0)->Arg(8)->MinTime(2.0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
