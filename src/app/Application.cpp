@@ -8,6 +8,7 @@
 #include "component/EditLayerObjectControl.h"
 #include "component/EffectColorSettingComponent.h"
 #include "component/EffectItemChoiceControls.h"
+#include "component/EffectTextSettingComponent.h"
 #include "component/PreviewEditComponent.h"
 #include "component/SettingComponent.h"
 #include "component/StatusComponent.h"
@@ -303,6 +304,7 @@ void startServices(ServiceList& services)
     Component::installItemControlMakers();
     services.hold<Component::SettingComponent>();
     services.hold<Component::EffectColorSettingComponent>();
+    services.hold<Component::EffectTextSettingComponent>();
     startOutputService(services);
     // The menus, once every window that adds one exists; the File menu lists the output plug-ins.
     services.hold<Menu::MenuBar>();
