@@ -1,5 +1,7 @@
 #include "SettingFixture.h"
 
+#include "../window/MenuItems.h"
+
 #include "component/EffectTextSettingComponent.h"
 #include "edit/EditCommand.h"
 #include "effect/EffectBase.h"
@@ -139,9 +141,17 @@ TEST_F(TextWindowFixture, TheWindowFollowsTheFocusedTextObject)
 
 TEST_F(TextWindowFixture, AHiddenWindowShowsItselfForATextObjectWhenAsked)
 {
+    EXPECT_EQ(textWindow().showWindowFocusTextObject, 0) << "off by default";
+    // The window menu's option turns it on.
+    Window::PopupMenu::setChooser([](HMENU menu) {
+        return WindowTest::findCommand(menu, L"テキストオブジェクトのフォーカス時にウィンドウを表示");
+    });
+    textWindow().procContextMenu(0, 0);
+    EXPECT_EQ(textWindow().showWindowFocusTextObject, 1);
+    textWindow().showWindowFocusTextObject = 0;
     textWindow().setVisible(false);
     focus(0);
-    EXPECT_TRUE(textWindow().isHidden()) << "off by default";
+    EXPECT_TRUE(textWindow().isHidden());
     textWindow().showWindowFocusTextObject = 1;
     focus(1);
     EXPECT_TRUE(textWindow().isHidden()) << "not a text object";
