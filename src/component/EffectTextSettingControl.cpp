@@ -118,6 +118,10 @@ bool EffectTextSettingControl::clearTarget()
         return false;
     }
     session.end();
+    // Keys typed into an unbound editor would go nowhere.
+    if (mouseService && mouseService->getFocus() == this) {
+        mouseService->releaseFocus(nullptr);
+    }
     object.reset();
     effect.reset();
     item = nullptr;
