@@ -8,7 +8,10 @@
 #include "component/EditLayerObjectControl.h"
 #include "component/EffectColorSettingComponent.h"
 #include "component/EffectItemChoiceControls.h"
+#include "component/EffectTextSettingComponent.h"
+#include "component/ObjectListComponent.h"
 #include "component/PreviewEditComponent.h"
+#include "component/SceneListComponent.h"
 #include "component/SettingComponent.h"
 #include "component/StatusComponent.h"
 #include "dialog/ConfirmTrustModule.h"
@@ -306,6 +309,9 @@ void startServices(ServiceList& services)
     Component::installItemControlMakers();
     services.hold<Component::SettingComponent>();
     services.hold<Component::EffectColorSettingComponent>();
+    services.hold<Component::EffectTextSettingComponent>();
+    services.hold<Component::SceneListComponent>();
+    services.hold<Component::ObjectListComponent>();
     startOutputService(services);
     // The menus, once every window that adds one exists; the File menu lists the output plug-ins.
     services.hold<Menu::MenuBar>();

@@ -15,7 +15,7 @@ class RealInputPanelPlaceholdersTest : public WindowTest::MenuFixture {
 protected:
     ~RealInputPanelPlaceholdersTest() override { placeholders_.reset(); }
 
-    Window::WindowClient& panel() { return *placeholders_->findPanel(L"シーンリスト"); }
+    Window::WindowClient& panel() { return *placeholders_->findPanel(L"ログ表示"); }
 
     void chooseInWindowMenu(const wchar_t* text)
     {
@@ -32,6 +32,8 @@ TEST_F(RealInputPanelPlaceholdersTest, APanelFloatsAndDocksBackThroughItsWindowM
 {
     resizeClient(1000, 700);
     placeholders_ = std::make_unique<App::PanelPlaceholders>();
+    // The log panel is hidden by default.
+    panel().setVisible(true);
     service().updateLayout();
     const Window::Rect docked = panel().rect;
     ASSERT_GT(docked.width, 0);
