@@ -199,6 +199,39 @@ void CameraControl::writeFreeView(Edit::Scene& scene, const Anchor::Float4& eye,
     scene.editState.cameraView.values = {eye.x, eye.y, eye.z, target.x, target.y, target.z};
 }
 
+std::optional<CameraRecord> CameraControl::getCameraRecord(const Render::RenderContext& context)
+{
+    const auto* state = dynamic_cast<const CameraState*>(context.view.getCameraView());
+    if (!state) {
+        return std::nullopt;
+    }
+    const CameraSetup& view = state->used;
+    return CameraRecord{view.eye.x,    view.eye.y, view.eye.z, view.focal, view.target.x, view.target.y,
+                        view.target.z, view.roll,  -view.up.x, -view.up.y, -view.up.z};
+}
+
+bool CameraControl::setCameraRecord(Render::RenderContext& context, const CameraRecord& record)
+{
+    const auto* state = dynamic_cast<const CameraState*>(context.view.getCameraView());
+    if (!state || !context.view.controlStates) {
+        return false;
+    }
+    float width = 0.0f;
+    float height = 0.0f;
+    frameSize(context, width, height);
+    CameraSetup used;
+    used.eye = {record.x, record.y, record.z, 1.0f};
+    used.target = {record.tx, record.ty, record.tz, 1.0f};
+    used.up = {-record.ux, -record.uy, -record.uz, 0.0f};
+    used.roll = record.rz;
+    used.focal = record.d;
+    used = separated(used);
+    context.view.controlStates->setView(
+        context.view.cameraControl.get(),
+        std::make_shared<CameraState>(state->own, used, getViewProjectionMatrix(used, width, height), state->freeView));
+    return true;
+}
+
 void CameraControl::preInputVideo(Render::RenderContext& context)
 {
     if (context.view.cameraControl || !context.object) {
@@ -253,6 +286,9 @@ void CameraControl::secondTurn(Render::RenderContext& context)
     if (!frame->lights.empty()) {
         applyLights(context, *frame,
                     getFrustumRays(state->used, static_cast<float>(frame->width), static_cast<float>(frame->height)));
+    }
+    if (context.anchors) {
+        drawGuides(context, *frame, *state);
     }
     resolveTransparency(*frame);
     context.createObjectChain(cameraMedia);

@@ -7,6 +7,8 @@
 #include "effect/MoveEffect.h"
 #include "effect/OutputShaderEffect.h"
 #include "effect/ViewControl.h"
+#include "media/PixelShader.h"
+#include "media/VertexList.h"
 
 #include <array>
 #include <optional>
@@ -14,6 +16,9 @@
 
 namespace Edit {
 class Scene;
+}
+namespace Gpu {
+class Buffer;
 }
 
 namespace Effect {
@@ -27,6 +32,12 @@ struct CameraSetup {
     // Degrees about the line of sight.
     float roll = 0.0f;
     float focal = 1024.0f;
+};
+
+// The camera as scripts read and write it (obj.getoption / obj.setoption "camera_param"): d is the
+// focal distance and the up vector is kept negated, as scripts have always seen them.
+struct CameraRecord {
+    float x, y, z, d, tx, ty, tz, rz, ux, uy, uz;
 };
 
 // What a camera control computed for its frame: the view its range is seen through. Written once
@@ -60,9 +71,19 @@ public:
     static constexpr const wchar_t* effectName = L"カメラ制御";
     static constexpr int cameraMedia = 4;
 
+    // The guide-line pixel shader and its colour.
+    struct CommonResource {
+        CommonResource();
+        ~CommonResource();
+        ::Media::PixelShader guideLine;
+        std::unique_ptr<Gpu::Buffer> colour;
+    };
+
     CameraControl();
 
     std::shared_ptr<EffectBase> createInstance() const override;
+    void createCommonResource() override;
+    void shareResource(const EffectBase& prototype) override;
     // On the walk, before the range is queued: the first turn's view goes into the control states
     // so that the depth sort and every object of the range see it.
     void preInputVideo(Render::RenderContext& context) override;
@@ -93,6 +114,13 @@ public:
     static std::optional<std::pair<Anchor::Float4, Anchor::Float4>> clipToNearPlane(Anchor::Float4 q0,
                                                                                     Anchor::Float4 q1);
 
+    // The quad of a guide line from p0 to p1 (world) reaching width pixels to each side, cut at
+    // the near plane; none when it lies wholly behind it. Corners in ring order, u along the
+    // line, v across it.
+    static std::optional<std::array<::Media::XYZ_UV, 4>> guideQuad(const Anchor::Float4& p0, const Anchor::Float4& p1,
+                                                                   const Anchor::Matrix4& m, float halfWidth,
+                                                                   float halfHeight, float width);
+
     // The payload of the camera anchor: the drag matrix, (目標X, 目標Y, 目標Z, 1), the target and
     // (pitch, yaw, distance, relative) of eye - target.
     static Anchor::Float4 orbitOf(const Anchor::Float4& eye, const Anchor::Float4& target, bool relative);
@@ -104,6 +132,11 @@ public:
     // Whether the drag's key point may change: every section needs single key values, a middle
     // point needs the groups to move by section.
     bool isCameraEditable(const Anchor::AnchorEvent& event) const;
+
+    // The camera the context's objects are seen through, as scripts see it; none without one.
+    static std::optional<CameraRecord> getCameraRecord(const Render::RenderContext& context);
+    // Replaces that camera for the objects drawn after the call; false without one.
+    static bool setCameraRecord(Render::RenderContext& context, const CameraRecord& record);
 
     // The scene's free preview camera: written by the preview's drags on the UI thread, read by
     // the render worker; both go through here.
@@ -127,8 +160,13 @@ public:
 private:
     void createCameraAnchor(Render::RenderContext& context, AnchorPass& pass, const CameraState& state);
     void dragCamera(Anchor::AnchorEvent& event);
+    // The preview's guides: ground grid, the focused camera's target axes, in free view its own
+    // frustum. Only for renders that collect anchors.
+    void drawGuides(Render::RenderContext& context, ::Media::RenderBuffer& frame, const CameraState& state);
     void firstTurn(Render::RenderContext& context);
     void secondTurn(Render::RenderContext& context);
+
+    std::shared_ptr<CommonResource> resource;
 };
 
 } // namespace Effect

@@ -3,10 +3,13 @@
 #include "FilterTestSupport.h"
 #include "effect/OutputDrawSupport.h"
 
+#include "effect/AnchorEffectBase.h"
 #include "effect/CameraControl.h"
 #include "effect/CameraEffects.h"
 #include "effect/ControlStates.h"
+#include "render/DisplaySettings.h"
 #include "support/LightingReference.h"
+#include "system/Singleton.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +58,8 @@ protected:
     }
 
     // The camera's first turn, the objects in order, the second turn; the frame read back.
-    std::vector<Pixel> renderFrame(const std::vector<std::shared_ptr<Edit::Object>>& objects)
+    std::vector<Pixel> renderFrame(const std::vector<std::shared_ptr<Edit::Object>>& objects,
+                                   Effect::AnchorPass* anchors = nullptr)
     {
         frame.release();
         frame.createTexture2D(width, height);
@@ -64,6 +68,7 @@ protected:
         walk.scene = &scene;
         walk.view.target = &frame;
         walk.object = cameraObject;
+        walk.anchors = anchors;
         Render::ObjectSection::set(walk.section, *cameraObject, 0, 0);
         camera->preInputVideo(walk);
         {
@@ -125,6 +130,46 @@ TEST_F(CameraSceneTest, PixelSizeAtZeroAndTheTranslucentLayerInFrontOnly)
         EXPECT_TRUE(closeTo(at(pixels, 20, 16), c.centre, 0.004f)) << c.name << ": " << describe(at(pixels, 20, 16));
         EXPECT_TRUE(closeTo(at(pixels, 0, 0), backdrop, 0.002f)) << c.name;
     }
+}
+
+TEST_F(CameraSceneTest, TheGroundGridOnlyInThePreview)
+{
+    // Looking down at the origin from above: the grid's line x = 0 runs down the middle column.
+    setNumber(*camera, L"Y", -700);
+    setNumber(*camera, L"Z", -700);
+    Render::DisplaySettings settings;
+    settings.cameraGrid = 1;
+    System::Singleton<Render::DisplaySettings>::instance = &settings;
+    scene.editState.gridStep = 200;
+    scene.editState.gridRange = 1000;
+    Anchor::AnchorList list;
+    Effect::AnchorPass pass;
+    pass.list = &list;
+    const auto exported = renderFrame({});
+    const auto preview = renderFrame({}, &pass);
+    settings.cameraGrid = 0;
+    const auto withoutGrid = renderFrame({}, &pass);
+    System::Singleton<Render::DisplaySettings>::instance = nullptr;
+    for (const auto& pixels : {exported, withoutGrid}) {
+        for (const Pixel& p : pixels) {
+            ASSERT_TRUE(closeTo(p, backdrop, 0.002f)) << describe(p);
+        }
+    }
+    // On the line: k x (0.4, 0.4, 0.4, 0.8) over the backdrop for one edge strength k, the same in
+    // every channel.
+    for (const int y : {18, 24, 30}) {
+        for (const int x : {19, 20}) {
+            const Pixel p = at(preview, x, y);
+            const float k = (p[0] - backdrop[0]) / (0.4f - 0.8f * backdrop[0]);
+            EXPECT_GT(k, 0.3f) << x << "," << y << ": " << describe(p);
+            EXPECT_LE(k, 1.001f) << x << "," << y << ": " << describe(p);
+            for (size_t c = 1; c < 3; ++c) {
+                EXPECT_NEAR(p[c], 0.4f * k + backdrop[c] * (1 - 0.8f * k), 0.006f) << x << "," << y;
+            }
+        }
+    }
+    // Away from the lines x = 0 and z = 0 the frame is untouched.
+    EXPECT_TRUE(closeTo(at(preview, 3, 0), backdrop, 0.002f)) << describe(at(preview, 3, 0));
 }
 
 // The ray of the light pass at a pixel: the corner rays interpolated across the frame.
