@@ -9,7 +9,7 @@
 #include "render/RenderContext.h"
 #include "resource/ObjectConstants.h"
 #include "resource/ResourceService.h"
-#include "shaders/CameraGuide_main_ps.h"
+#include "shaders/CameraGuide_ps.h"
 #include "system/Singleton.h"
 
 #include <algorithm>
@@ -38,7 +38,7 @@ struct GuideGroup {
 
 CameraControl::CommonResource::CommonResource()
 {
-    guideLine.loadFromMemory(CameraGuide_main_ps);
+    guideLine.loadFromMemory(CameraGuide_ps);
     ::Media::ConstantBufferCommon::create(colour, nullptr, sizeof(Colour));
 }
 

@@ -6,7 +6,6 @@
 #include "effect/CameraEffects.h"
 #include "effect/ControlStates.h"
 #include "media/LightRecord.h"
-#include "media/RenderBuffer.h"
 #include "render/DisplaySettings.h"
 #include "system/Singleton.h"
 
@@ -319,16 +318,6 @@ TEST(CameraLightTest, DirectionsColoursAndAmbientFactors)
         EXPECT_EQ(record.residual, 0) << brightness;
         EXPECT_EQ(record.direction[2], 0) << brightness;
     }
-
-    // Each light appends its record and an empty shadow slot to the frame.
-    Media::RenderBuffer frame;
-    Render::RenderContext appending = context;
-    appending.view.target = &frame;
-    light.preInputVideo(appending);
-    ambient.preInputVideo(appending);
-    ASSERT_EQ(frame.lights.size(), 2u);
-    EXPECT_EQ(frame.shadowBuffers.size(), 2u);
-    EXPECT_EQ(frame.lights[1].type, 0);
 }
 
 TEST(CameraOptionTest, MaterialAndOptionSetTheDrawingOfTheObject)

@@ -217,6 +217,11 @@ TEST_F(CameraSceneTest, ParallelAndAmbientLightMatchTheReference)
         const auto first = renderFrame({square});
         const auto second = renderFrame({square});
         ASSERT_EQ(first, second) << "shadows " << shadows;
+        // Each light appended its record and an empty shadow slot in the first turn.
+        ASSERT_EQ(frame.lights.size(), 2u);
+        EXPECT_EQ(frame.shadowBuffers.size(), 2u);
+        EXPECT_EQ(frame.lights[0].type, shadows ? 2 : 1);
+        EXPECT_EQ(frame.lights[1].type, 0);
         const auto normals = readHalfPixels(service(), *frame.getNormalBuffer().getTexture());
         for (const auto& [x, y] : {std::pair{20, 16}, std::pair{13, 9}, std::pair{26, 22}}) {
             const Pixel stored = at(normals, x, y);
