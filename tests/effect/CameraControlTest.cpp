@@ -6,6 +6,7 @@
 #include "effect/CameraEffects.h"
 #include "effect/ControlStates.h"
 #include "media/LightRecord.h"
+#include "media/ResourceBuffer.h"
 #include "render/DisplaySettings.h"
 #include "system/Singleton.h"
 
