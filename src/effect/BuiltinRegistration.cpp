@@ -11,6 +11,8 @@
 #include "effect/BorderBlurFilter.h"
 #include "effect/BorderFilter.h"
 #include "effect/BuiltinMovements.h"
+#include "effect/CameraControl.h"
+#include "effect/CameraEffects.h"
 #include "effect/ChromaKeyFilter.h"
 #include "effect/ClipFilters.h"
 #include "effect/ColorChangeFilter.h"
@@ -93,7 +95,7 @@ constexpr BuiltinEffect builtinEffects[] = {
     {L"部分フィルタ", nullptr}, // PartEffect
     {L"グループ制御", add<GroupControl>},
     {L"グループ制御(音声)", add<GroupAudioControl>},
-    {L"カメラ制御", nullptr},             // CameraControl
+    {L"カメラ制御", add<CameraControl>},
     {L"時間制御(オブジェクト)", nullptr}, // TimeControl
     {WaveImageInput::effectName, &add<WaveImageInput>},
     {ColorFilter::effectName, &add<ColorFilter>},
@@ -142,11 +144,11 @@ constexpr BuiltinEffect builtinEffects[] = {
     {L"シーンチェンジ", nullptr}, // SceneChange
     {QuakeFilter::effectName, &add<QuakeFilter>},
     {ScriptEdit::effectName, &add<ScriptEdit>},
-    {L"並行光源(カメラ制御)", nullptr},       // CameraLight
-    {L"環境光(カメラ制御)", nullptr},         // CameraLightAmbient
-    {L"ライトブルーム(カメラ制御)", nullptr}, // CameraLightBloom
-    {L"材質設定(カメラ制御)", nullptr},       // MaterialSetting
-    {L"カメラ制御オプション", nullptr},       // CameraOption
+    {L"並行光源(カメラ制御)", add<CameraLight>},
+    {L"環境光(カメラ制御)", add<CameraLightAmbient>},
+    {L"ライトブルーム(カメラ制御)", add<CameraLightBloom>},
+    {L"材質設定(カメラ制御)", add<MaterialSetting>},
+    {L"カメラ制御オプション", add<CameraOption>},
     {BasicMove::effectName, &add<BasicMove>},
     {BasicScale::effectName, &add<BasicScale>},
     {BasicAlpha::effectName, &add<BasicAlpha>},

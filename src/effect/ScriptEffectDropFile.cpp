@@ -42,4 +42,11 @@ EffectBase::ImagePtr ScriptFilter::filterVideo(Render::RenderContext& context, I
     return runScript("Effect::ScriptFilter::filterVideo", context, std::move(image), getCommonResource()->text);
 }
 
+void CameraScript::preInputVideo(Render::RenderContext& context)
+{
+    if (const auto& resource = getCommonResource()) {
+        runScript("Effect::CameraScript::preInputVideo", context, nullptr, resource->text);
+    }
+}
+
 } // namespace Effect

@@ -55,6 +55,9 @@ public:
         category = L"カメラ効果";
     }
     std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<CameraScript>(name); }
+    // Runs the script in the camera's first turn (a failure is logged and the frame goes on);
+    // obj.setoption "camera_param" there sets the camera of the frame.
+    void preInputVideo(Render::RenderContext& context) override;
 };
 
 } // namespace Effect

@@ -1,6 +1,7 @@
 #include "plugin/LuaOptionFunctions.h"
 
 #include "edit/Object.h"
+#include "effect/CameraControl.h"
 #include "effect/EffectItemNumber.h"
 #include "effect/MovementBase.h"
 #include "effect/ScriptEffect.h"
@@ -28,6 +29,9 @@ constexpr int maxBlend = 23;
 constexpr size_t clipSampler = 0;
 constexpr size_t clampSampler = 1;
 constexpr size_t loopSampler = 2;
+
+// The fields of the camera record, in the order getoption sets them.
+constexpr const char* cameraFields[] = {"x", "y", "z", "d", "tx", "ty", "tz", "rz", "ux", "uy", "uz"};
 
 const std::map<std::string, int>& blendNames()
 {
@@ -132,9 +136,20 @@ int setOption(lua_State* state, const LuaFunctions& lua, HostError& error)
     } else if (name == "draw_state") {
         instance.drawn = lua.lua_toboolean(state, 2) != 0;
     } else if (name == "camera_param") {
-        // The camera control that would take the record is not built yet.
-        error.set("no camera control");
-        return -1;
+        Effect::CameraRecord record{};
+        float* const fields[] = {&record.x,  &record.y,  &record.z,  &record.d,  &record.tx, &record.ty,
+                                 &record.tz, &record.rz, &record.ux, &record.uy, &record.uz};
+        // Anything but a table gives every field 0, as a table without them would.
+        const bool table = lua.lua_type(state, 2) == luaTypeTable;
+        for (size_t i = 0; table && i < std::size(cameraFields); ++i) {
+            lua.lua_getfield(state, 2, cameraFields[i]);
+            *fields[i] = static_cast<float>(lua.lua_tonumber(state, -1));
+            lua.lua_settop(state, -2);
+        }
+        if (!Effect::CameraControl::setCameraRecord(context, record)) {
+            error.set("no camera control");
+            return -1;
+        }
     } else if (name != "antialias" && name != "shadow") {
         System::Log::scriptW(instance.scriptName, L"invalid set option name=%s", System::utf8ToWide(name).c_str());
     }
@@ -201,8 +216,18 @@ int getOption(lua_State* state, const LuaFunctions& lua, HostError& error)
     } else if (name == "camera_mode") {
         lua.lua_pushboolean(state, context.view.cameraControl != nullptr);
     } else if (name == "camera_param") {
-        error.set("no camera control");
-        return -1;
+        const std::optional<Effect::CameraRecord> record = Effect::CameraControl::getCameraRecord(context);
+        if (!record) {
+            error.set("no camera control");
+            return -1;
+        }
+        const float fields[] = {record->x,  record->y,  record->z,  record->d,  record->tx, record->ty,
+                                record->tz, record->rz, record->ux, record->uy, record->uz};
+        lua.lua_createtable(state, 0, static_cast<int>(std::size(cameraFields)));
+        for (size_t i = 0; i < std::size(cameraFields); ++i) {
+            lua.lua_pushnumber(state, fields[i]);
+            lua.lua_setfield(state, -2, cameraFields[i]);
+        }
     } else if (name == "gui") {
         lua.lua_pushboolean(state, context.anchors != nullptr);
     } else if (name == "script_name") {

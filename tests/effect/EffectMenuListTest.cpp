@@ -1,6 +1,8 @@
 #include "RegistryTestSupport.h"
 
 #include <gmock/gmock.h>
+
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace Effect;
@@ -105,6 +107,8 @@ TEST_F(EffectMenuListTest, SelectorsListTheirEntriesInOrder)
                                                 L"ワイプ",
                                                 L"振動",
                                                 L"スクリプト制御",
+                                                L"材質設定(カメラ制御)",
+                                                L"カメラ制御オプション",
                                                 L"座標",
                                                 L"拡大率",
                                                 L"透明度",
@@ -115,6 +119,15 @@ TEST_F(EffectMenuListTest, SelectorsListTheirEntriesInOrder)
         rest.insert(rest.begin(), builtIns.begin(), builtIns.end());
         return rest;
     };
+    // Every media: the camera effects too, in their registration place.
+    const std::vector<std::wstring> cameraEffects = {L"並行光源(カメラ制御)", L"環境光(カメラ制御)",
+                                                     L"ライトブルーム(カメラ制御)"};
+    const auto withAllBuiltIns = [&](std::vector<std::wstring> rest) {
+        std::vector<std::wstring> all = withBuiltIns(std::move(rest));
+        const auto material = std::find(all.begin(), all.end(), L"材質設定(カメラ制御)");
+        all.insert(material, cameraEffects.begin(), cameraEffects.end());
+        return all;
+    };
     const Case cases[] = {
         // The object menus: inputs, controls (the built-in group controls among them), object
         // aliases and outputs that bring their input.
@@ -122,7 +135,7 @@ TEST_F(EffectMenuListTest, SelectorsListTheirEntriesInOrder)
          0,
          {L"制御", L"動画ファイル", L"画像ファイル", L"音声ファイル", L"モデルファイル", L"テキスト", L"図形",
           L"シーン", L"フレームバッファ", L"オーディオバッファ", L"直前オブジェクト", L"グループ制御",
-          L"グループ制御(音声)", L"音声波形表示", L"入力", L"粒子出力", L"字幕"}},
+          L"グループ制御(音声)", L"カメラ制御", L"音声波形表示", L"入力", L"粒子出力", L"字幕"}},
         // An object's effect menu: filters and effect aliases that fit its media. An alias whose
         // effect is not registered fits no media but 0.
         {201, 1, withBuiltIns({L"映像フィルタ", L"両用フィルタ", L"光"})},
@@ -130,10 +143,10 @@ TEST_F(EffectMenuListTest, SelectorsListTheirEntriesInOrder)
         {201, 3,
          withBuiltIns(
              {L"音量フェード", L"モノラル化", L"音量調整", L"映像フィルタ", L"音声フィルタ", L"両用フィルタ", L"光"})},
-        {201, 4, {L"カメラフィルタ"}},
+        {201, 4, {L"並行光源(カメラ制御)", L"環境光(カメラ制御)", L"ライトブルーム(カメラ制御)", L"カメラフィルタ"}},
         {201, 0,
-         withBuiltIns({L"音量フェード", L"モノラル化", L"音量調整", L"映像フィルタ", L"音声フィルタ", L"カメラフィルタ",
-                       L"両用フィルタ", L"光", L"消えた"})},
+         withAllBuiltIns({L"音量フェード", L"モノラル化", L"音量調整", L"映像フィルタ", L"音声フィルタ",
+                          L"カメラフィルタ", L"両用フィルタ", L"光", L"消えた"})},
         // Any other selector is a kind.
         {2, 0, {L"標準描画", L"音声再生", L"映像再生", L"基本出力", L"パーティクル出力", L"出力", L"粒子出力"}},
         {101, 0, {L"光", L"消えた"}},
@@ -172,9 +185,10 @@ TEST_F(EffectMenuListTest, EntriesCarryTheirLabelsAndStoredSettings)
     for (const std::wstring* label : registry->getEffectLabelList()) {
         labels.push_back(*label);
     }
-    EXPECT_THAT(labels, ElementsAre(L"制御", L"オブジェクト制御", L"カスタムオブジェクト", L"色調整", L"クリッピング",
-                                    L"ぼかし", L"光効果", L"装飾", L"抽出", L"変形", L"加工", L"配置", L"切り替え効果",
-                                    L"アニメーション効果", L"基本効果", L"音声効果", L"音声", L"効果\\光"));
+    EXPECT_THAT(labels,
+                ElementsAre(L"制御", L"オブジェクト制御", L"カスタムオブジェクト", L"色調整", L"クリッピング",
+                            L"ぼかし", L"光効果", L"装飾", L"抽出", L"変形", L"加工", L"配置", L"切り替え効果",
+                            L"アニメーション効果", L"カメラ制御", L"基本効果", L"音声効果", L"音声", L"効果\\光"));
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "cache/CacheService.h"
 #include "edit/Object.h"
 #include "edit/Scene.h"
+#include "effect/CameraControl.h"
+#include "effect/ControlStates.h"
 #include "effect/ScriptEffectDropFile.h"
 #include "event/EventService.h"
 #include "media/RenderBuffer.h"
@@ -330,6 +332,38 @@ TEST_P(LuaPixelTest, SetOptionChangesTheLiveContextAndGetOptionReadsIt)
         run(failure[0], nullptr, &warnings);
         EXPECT_THAT(warnings, ElementsAre(HasSubstr(failure[1]))) << failure[0];
     }
+}
+
+TEST_P(LuaPixelTest, CameraParamReadsAndWritesTheCameraOfTheObject)
+{
+    auto cameraObject = std::make_shared<Edit::Object>();
+    cameraObject->effects = {std::make_shared<Effect::CameraControl>()};
+    Render::RenderContext context = scriptContext();
+    context.view.cameraControl = cameraObject;
+    context.view.controlStates = std::make_shared<Effect::ControlStates>();
+    Effect::CameraSetup view;
+    view.eye = {10, 20, -500, 1};
+    view.target = {1, 2, 3, 1};
+    view.roll = 15;
+    view.focal = 800;
+    context.view.controlStates->setView(
+        cameraObject.get(), std::make_shared<Effect::CameraState>(
+                                view, view, Effect::CameraControl::getViewProjectionMatrix(view, 1920, 1080), false));
+    Support::ScriptRunLog log;
+    // Read, changed and written back; a table read and written back unchanged keeps the camera.
+    Support::runScriptFilter("local c = obj.getoption('camera_param') "
+                             "debug_print(c.x .. ' ' .. c.y .. ' ' .. c.z .. ' ' .. c.d .. ' ' .. c.tx .. ' ' .. "
+                             "c.rz .. ' ' .. c.uy) "
+                             "c.x = c.x + 5 c.uy = 2 obj.setoption('camera_param', c) "
+                             "obj.setoption('camera_param', obj.getoption('camera_param')) "
+                             "local d = obj.getoption('camera_param') debug_print(d.x .. ' ' .. d.uy .. ' ' .. d.d)",
+                             L"", GetParam(), context, makeHalfBuffer(3, 2, picture), log);
+    EXPECT_THAT(log.printed, ElementsAre("10 20 -500 800 1 15 -1", "15 2 800"));
+    const auto* state = dynamic_cast<const Effect::CameraState*>(context.view.getCameraView());
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->used.eye.x, 15);
+    EXPECT_EQ(state->used.up.y, -2);
+    EXPECT_EQ(state->used.focal, 800);
 }
 
 TEST_P(LuaPixelTest, TheDrawTargetIsTheTemporaryBufferAndFollowsItsReplacement)
