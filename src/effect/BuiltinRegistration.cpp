@@ -34,6 +34,7 @@
 #include "effect/SceneInputs.h"
 #include "effect/ScriptEdit.h"
 #include "effect/TextInput.h"
+#include "effect/TimeControl.h"
 #include "effect/TransitionFilters.h"
 #include "effect/WaveImageInput.h"
 
@@ -78,8 +79,8 @@ constexpr BuiltinEffect builtinEffects[] = {
     {L"部分フィルタ", nullptr}, // PartEffect
     {L"グループ制御", add<GroupControl>},
     {L"グループ制御(音声)", add<GroupAudioControl>},
-    {L"カメラ制御", nullptr},             // CameraControl
-    {L"時間制御(オブジェクト)", nullptr}, // TimeControl
+    {L"カメラ制御", nullptr}, // CameraControl
+    {TimeControl::effectName, &add<TimeControl>},
     {WaveImageInput::effectName, &add<WaveImageInput>},
     {L"色調補正", nullptr},       // ColorFilter
     {L"グラデーション", nullptr}, // GradationFilter
