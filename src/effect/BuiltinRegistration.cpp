@@ -31,6 +31,7 @@
 #include "effect/ParticleOutput.h"
 #include "effect/PlacementFilters.h"
 #include "effect/ProcessingFilters.h"
+#include "effect/SceneChange.h"
 #include "effect/SceneInputs.h"
 #include "effect/ScriptEdit.h"
 #include "effect/TextInput.h"
@@ -125,8 +126,8 @@ constexpr BuiltinEffect builtinEffects[] = {
     {ObjectDivide::effectName, &add<ObjectDivide>},
     {FadeFilter::effectName, &add<FadeFilter>},
     {WipeFilter::effectName, &add<WipeFilter>},
-    {L"シーンチェンジ", nullptr}, // SceneChange
-    {L"振動", nullptr},           // QuakeFilter
+    {SceneChange::effectName, &add<SceneChange>},
+    {L"振動", nullptr}, // QuakeFilter
     {ScriptEdit::effectName, &add<ScriptEdit>},
     {L"並行光源(カメラ制御)", nullptr},       // CameraLight
     {L"環境光(カメラ制御)", nullptr},         // CameraLightAmbient
