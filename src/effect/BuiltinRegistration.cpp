@@ -28,6 +28,7 @@
 #include "effect/MovieLoad.h"
 #include "effect/NoiseFilter.h"
 #include "effect/OutputEffects.h"
+#include "effect/PartEffect.h"
 #include "effect/ParticleOutput.h"
 #include "effect/PlacementFilters.h"
 #include "effect/ProcessingFilters.h"
@@ -77,7 +78,7 @@ constexpr BuiltinEffect builtinEffects[] = {
     {MovieOutput::effectName, &add<MovieOutput>},
     {SimpleOutput::effectName, &add<SimpleOutput>},
     {ParticleOutput::effectName, &add<ParticleOutput>},
-    {L"部分フィルタ", nullptr}, // PartEffect
+    {PartEffect::effectName, &add<PartEffect>},
     {L"グループ制御", add<GroupControl>},
     {L"グループ制御(音声)", add<GroupAudioControl>},
     {L"カメラ制御", nullptr}, // CameraControl
