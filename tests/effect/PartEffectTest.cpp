@@ -248,15 +248,32 @@ TEST_F(PartEffectTest, TheFilteredFrameShowsThroughThePlacedMask)
             },
             describe(m));
         // The mask covers some pixels and leaves others.
-        int inside = 0;
+        int touched = 0;
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
-                inside += maskAt(mask, m, k, x, y) > 0.9f;
+                touched += maskAt(mask, m, k, x, y) > 0.01f;
             }
         }
-        EXPECT_GT(inside, 0) << describe(m);
-        EXPECT_LT(inside, width * height) << describe(m);
+        EXPECT_GT(touched, 0) << describe(m);
+        EXPECT_LT(touched, width * height) << describe(m);
     }
+}
+
+TEST_F(PartEffectTest, TheBlurGrowsTheDrawnMask)
+{
+    const auto changed = [this](const Mask& m) {
+        const Image got = run(m);
+        int count = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                count += std::abs(got.at(x, y)[0] - frameAt(x, y)[0]) > 0.01f;
+            }
+        }
+        return count;
+    };
+    const int sharp = changed({.size = 4});
+    EXPECT_GT(sharp, 0);
+    EXPECT_GT(changed({.size = 4, .blur = 2}), sharp);
 }
 
 TEST_F(PartEffectTest, TheMaskIsPlacedInFrameSpace)
