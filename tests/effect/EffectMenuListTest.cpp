@@ -60,7 +60,11 @@ TEST_F(EffectMenuListTest, SelectorsListTheirEntriesInOrder)
         std::vector<std::wstring> expected;
     };
     // The built-in filters come first, in registration order.
-    const std::vector<std::wstring> builtIns = {L"ぼかし",
+    const std::vector<std::wstring> builtIns = {L"クリッピング",
+                                                L"斜めクリッピング",
+                                                L"扇クリッピング",
+                                                L"マスク",
+                                                L"ぼかし",
                                                 L"レンズブラー",
                                                 L"放射ブラー",
                                                 L"方向ブラー",
@@ -83,6 +87,8 @@ TEST_F(EffectMenuListTest, SelectorsListTheirEntriesInOrder)
                                                 L"オフスクリーン描画",
                                                 L"画像ループ",
                                                 L"オブジェクト分割",
+                                                L"フェード",
+                                                L"ワイプ",
                                                 L"スクリプト制御",
                                                 L"座標",
                                                 L"拡大率",
@@ -99,9 +105,26 @@ TEST_F(EffectMenuListTest, SelectorsListTheirEntriesInOrder)
         // aliases and outputs that bring their input.
         {200,
          0,
-         {L"制御", L"動画ファイル", L"画像ファイル", L"音声ファイル", L"モデルファイル", L"テキスト", L"図形",
-          L"シーン", L"フレームバッファ", L"オーディオバッファ", L"直前オブジェクト", L"グループ制御",
-          L"グループ制御(音声)", L"音声波形表示", L"入力", L"粒子出力", L"字幕"}},
+         {L"制御",
+          L"動画ファイル",
+          L"画像ファイル",
+          L"音声ファイル",
+          L"モデルファイル",
+          L"テキスト",
+          L"図形",
+          L"シーン",
+          L"フレームバッファ",
+          L"オーディオバッファ",
+          L"直前オブジェクト",
+          L"部分フィルタ",
+          L"グループ制御",
+          L"グループ制御(音声)",
+          L"時間制御(オブジェクト)",
+          L"音声波形表示",
+          L"シーンチェンジ",
+          L"入力",
+          L"粒子出力",
+          L"字幕"}},
         // An object's effect menu: filters and effect aliases that fit its media. An alias whose
         // effect is not registered fits no media but 0.
         {201, 1, withBuiltIns({L"映像フィルタ", L"両用フィルタ", L"光"})},
@@ -151,9 +174,9 @@ TEST_F(EffectMenuListTest, EntriesCarryTheirLabelsAndStoredSettings)
     for (const std::wstring* label : registry->getEffectLabelList()) {
         labels.push_back(*label);
     }
-    EXPECT_THAT(labels,
-                ElementsAre(L"制御", L"オブジェクト制御", L"カスタムオブジェクト", L"ぼかし", L"光効果", L"装飾",
-                            L"加工", L"配置", L"アニメーション効果", L"基本効果", L"音声効果", L"音声", L"効果\\光"));
+    EXPECT_THAT(labels, ElementsAre(L"制御", L"オブジェクト制御", L"カスタムオブジェクト", L"クリッピング", L"ぼかし",
+                                    L"光効果", L"装飾", L"加工", L"配置", L"切り替え効果", L"シーンチェンジ",
+                                    L"アニメーション効果", L"基本効果", L"音声効果", L"音声", L"効果\\光"));
 }
 
 } // namespace
