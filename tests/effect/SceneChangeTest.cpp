@@ -6,10 +6,15 @@
 #include "system/Singleton.h"
 
 #include "cache/CacheService.h"
+#include "edit/EditService.h"
+#include "edit/EffectLookup.h"
+#include "edit/Scene.h"
 #include "effect/BuiltinTables.h"
+#include "effect/OutputEffects.h"
 #include "effect/SceneChange.h"
 #include "effect/TransitionClips.h"
 #include "event/EventService.h"
+#include "gpu/ContextLock.h"
 #include "media/RenderBuffer.h"
 #include "render/RenderVideoWorker.h"
 #include "resource/NoiseTexture.h"
@@ -24,8 +29,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <functional>
+#include <future>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -359,6 +366,26 @@ Reference expected(const Setting& s, float t)
     return nullptr;
 }
 
+// A whole-frame picture as the object's image.
+class PictureInput : public Effect::EffectBase {
+public:
+    explicit PictureInput(const Image& image) : EffectBase(L"test-picture", KindInput, MediaVideo), image_(image) {}
+    std::shared_ptr<EffectBase> createInstance() const override { return nullptr; }
+    ImagePtr inputVideo(Render::RenderContext&) override
+    {
+        return makeHalfBuffer(uint32_t(image_.width), uint32_t(image_.height), image_.pixels);
+    }
+
+private:
+    const Image& image_;
+};
+
+class NoLookup : public Edit::EffectLookup {
+public:
+    const Effect::EffectBase* findEffect(std::wstring_view) const override { return nullptr; }
+    const Effect::EffectBase* getOutputEffect(const Effect::EffectBase&) const override { return nullptr; }
+};
+
 // A stand-in pre-input that is not a rendered frame.
 struct OtherPreInput : Render::PreInputBuffer {};
 
@@ -515,6 +542,60 @@ TEST_F(SceneChangeTest, TheEndsShowTheBeforeFrameAndTheCurrentFrame)
             expectFrame(
                 run(*effect, changeEnd), [](int x, int y) { return afterAt(x, y); }, describe(setting, 1));
         }
+    }
+}
+
+TEST_F(SceneChangeTest, TheFirstFrameOfTheSpanIsOneStepIn)
+{
+    // Eight frames: the crossfade is 1/8 of the way on the first, never at 0.
+    const auto effect = make({0});
+    expectFrame(
+        run(*effect, changeStart), [](int x, int y) { return mix(beforeAt(x, y), afterAt(x, y), 0.125f); },
+        "first frame");
+    expectFrame(
+        run(*effect, changeEnd - 1), [](int x, int y) { return mix(beforeAt(x, y), afterAt(x, y), 0.875f); },
+        "last frame but one");
+}
+
+TEST_F(SceneChangeTest, TheWalkAsksForTheFrameBeforeTheSpan)
+{
+    NoLookup lookup;
+    Edit::EffectLookup::install(&lookup);
+    const System::ScopeExit uninstall([] { Edit::EffectLookup::install(nullptr); });
+    Event::EventService events;
+    Edit::EditService edit{events};
+    Edit::Scene& scene = *edit.getCurrentScene();
+    scene.videoWidth = width;
+    scene.videoHeight = height;
+    const auto place = [&scene](int layer, int start, int end, std::shared_ptr<Effect::EffectBase> first) {
+        auto object = scene.addObject(layer, start, end);
+        const bool input = first->kind == Effect::EffectBase::KindInput;
+        object->effects.push_back(std::move(first));
+        if (input) {
+            object->effects.push_back(std::make_shared<Effect::VideoOutput>());
+        }
+        scene.updateLayerObjects();
+    };
+    place(0, 0, changeStart - 1, std::make_shared<PictureInput>(beforeImage));
+    place(0, changeStart, 99, std::make_shared<PictureInput>(afterImage));
+    place(1, changeStart, changeEnd, make({0}));
+    Render::RenderVideoWorker::Options options;
+    options.temporaryImageCacheSize = width * height * 16;
+    Render::RenderVideoWorker worker(edit, options);
+    for (const int frame : {changeStart, 4, changeEnd}) {
+        std::promise<Image> done;
+        worker.requestRenderingFrame(
+            Render::RenderTaskType::OneShot, frame,
+            [this, &done](int, Media::RenderBuffer& buffer, Anchor::AnchorList&) {
+                const Gpu::ContextLock lock(*service().context);
+                done.set_value({width, height, readHalfPixels(service(), buffer.createShaderResourceView())});
+            });
+        auto future = done.get_future();
+        ASSERT_EQ(future.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+        const float t = progressOf(frame);
+        expectFrame(
+            future.get(), [t](int x, int y) { return mix(beforeAt(x, y), afterAt(x, y), t); },
+            "rendered frame " + std::to_string(frame));
     }
 }
 
