@@ -40,6 +40,7 @@
 #include "effect/MovieLoad.h"
 #include "effect/NoiseFilter.h"
 #include "effect/OutputEffects.h"
+#include "effect/PartEffect.h"
 #include "effect/ParticleOutput.h"
 #include "effect/PlacementFilters.h"
 #include "effect/PolarFilter.h"
@@ -48,9 +49,11 @@
 #include "effect/RasterFilter.h"
 #include "effect/ResizeFilter.h"
 #include "effect/RippleFilter.h"
+#include "effect/SceneChange.h"
 #include "effect/SceneInputs.h"
 #include "effect/ScriptEdit.h"
 #include "effect/TextInput.h"
+#include "effect/TimeControl.h"
 #include "effect/TransitionFilters.h"
 #include "effect/WaveImageInput.h"
 
@@ -92,11 +95,11 @@ constexpr BuiltinEffect builtinEffects[] = {
     {MovieOutput::effectName, &add<MovieOutput>},
     {SimpleOutput::effectName, &add<SimpleOutput>},
     {ParticleOutput::effectName, &add<ParticleOutput>},
-    {L"部分フィルタ", nullptr}, // PartEffect
+    {PartEffect::effectName, &add<PartEffect>},
     {L"グループ制御", add<GroupControl>},
     {L"グループ制御(音声)", add<GroupAudioControl>},
     {L"カメラ制御", add<CameraControl>},
-    {L"時間制御(オブジェクト)", nullptr}, // TimeControl
+    {TimeControl::effectName, &add<TimeControl>},
     {WaveImageInput::effectName, &add<WaveImageInput>},
     {ColorFilter::effectName, &add<ColorFilter>},
     {GradationFilter::effectName, &add<GradationFilter>},
@@ -141,7 +144,7 @@ constexpr BuiltinEffect builtinEffects[] = {
     {ObjectDivide::effectName, &add<ObjectDivide>},
     {FadeFilter::effectName, &add<FadeFilter>},
     {WipeFilter::effectName, &add<WipeFilter>},
-    {L"シーンチェンジ", nullptr}, // SceneChange
+    {SceneChange::effectName, &add<SceneChange>},
     {QuakeFilter::effectName, &add<QuakeFilter>},
     {ScriptEdit::effectName, &add<ScriptEdit>},
     {L"並行光源(カメラ制御)", add<CameraLight>},

@@ -29,7 +29,7 @@ float SceneChangeScript::getProgress(const Edit::Object& object, int frame)
     return static_cast<float>(std::clamp(progress, 0.0, 1.0));
 }
 
-void SceneChangeScript::preInputVideo(Render::RenderContext& context)
+void SceneChangeScript::requestBeforeFrame(Render::RenderContext& context)
 {
     if (context.videoWorker == nullptr || context.scene == nullptr || !context.object) {
         return;
@@ -37,6 +37,28 @@ void SceneChangeScript::preInputVideo(Render::RenderContext& context)
     const int before = context.object->start - 1;
     context.preInput =
         context.videoWorker->renderNestedSceneFrame(*context.scene, before, context.frame - before, context.layer - 1);
+}
+
+std::shared_ptr<::Media::RenderBuffer> SceneChangeScript::takeBeforeFrame(Render::RenderContext& context,
+                                                                          const char* place)
+{
+    // The before-frame is read once: the context's share goes with this frame's change.
+    const std::shared_ptr<Render::PreInputBuffer> preInput = std::move(context.preInput);
+    if (!preInput) {
+        System::Log::warn(place, "no before frame buffer");
+        return nullptr;
+    }
+    auto before = std::dynamic_pointer_cast<Render::RenderVideoWorker::RenderingBuffer>(preInput);
+    if (!before) {
+        System::Log::warn(place, "invalid before frame buffer");
+        return nullptr;
+    }
+    return before;
+}
+
+void SceneChangeScript::preInputVideo(Render::RenderContext& context)
+{
+    requestBeforeFrame(context);
 }
 
 OutputView SceneChangeScript::getOutputView(const Render::RenderContext& context) const
@@ -47,15 +69,8 @@ OutputView SceneChangeScript::getOutputView(const Render::RenderContext& context
 void SceneChangeScript::controlVideo(Render::RenderContext& context)
 {
     constexpr const char* place = "Effect::SceneChangeScript::controlVideo";
-    // The before-frame is read once: the context's share goes with this frame's change.
-    const std::shared_ptr<Render::PreInputBuffer> preInput = std::move(context.preInput);
-    if (!preInput) {
-        System::Log::warn(place, "no before frame buffer");
-        return;
-    }
-    auto* before = dynamic_cast<Render::RenderVideoWorker::RenderingBuffer*>(preInput.get());
-    if (before == nullptr) {
-        System::Log::warn(place, "invalid before frame buffer");
+    const std::shared_ptr<::Media::RenderBuffer> before = takeBeforeFrame(context, place);
+    if (!before) {
         return;
     }
     try {

@@ -8,6 +8,9 @@
 namespace Edit {
 class Object;
 }
+namespace Media {
+class RenderBuffer;
+}
 
 namespace Effect {
 
@@ -39,6 +42,12 @@ public:
     // How far the change has got at the frame: 1 / n on the object's first of n frames, 1 on its
     // last, kept within 0..1.
     static float getProgress(const Edit::Object& object, int frame);
+    // The before-frame request of every scene change: the frame before the object's start, of
+    // the layers above it, as the context's pre-input buffer.
+    static void requestBeforeFrame(Render::RenderContext& context);
+    // Takes the context's before-frame; none, or one that is not a rendered frame, is logged at
+    // the place and gives null.
+    static std::shared_ptr<::Media::RenderBuffer> takeBeforeFrame(Render::RenderContext& context, const char* place);
 
 private:
     static inline Runner runner_ = nullptr;

@@ -133,9 +133,27 @@ TEST_F(EffectMenuListTest, SelectorsListTheirEntriesInOrder)
         // aliases and outputs that bring their input.
         {200,
          0,
-         {L"制御", L"動画ファイル", L"画像ファイル", L"音声ファイル", L"モデルファイル", L"テキスト", L"図形",
-          L"シーン", L"フレームバッファ", L"オーディオバッファ", L"直前オブジェクト", L"グループ制御",
-          L"グループ制御(音声)", L"カメラ制御", L"音声波形表示", L"入力", L"粒子出力", L"字幕"}},
+         {L"制御",
+          L"動画ファイル",
+          L"画像ファイル",
+          L"音声ファイル",
+          L"モデルファイル",
+          L"テキスト",
+          L"図形",
+          L"シーン",
+          L"フレームバッファ",
+          L"オーディオバッファ",
+          L"直前オブジェクト",
+          L"部分フィルタ",
+          L"グループ制御",
+          L"グループ制御(音声)",
+          L"カメラ制御",
+          L"時間制御(オブジェクト)",
+          L"音声波形表示",
+          L"シーンチェンジ",
+          L"入力",
+          L"粒子出力",
+          L"字幕"}},
         // An object's effect menu: filters and effect aliases that fit its media. An alias whose
         // effect is not registered fits no media but 0.
         {201, 1, withBuiltIns({L"映像フィルタ", L"両用フィルタ", L"光"})},
@@ -185,10 +203,10 @@ TEST_F(EffectMenuListTest, EntriesCarryTheirLabelsAndStoredSettings)
     for (const std::wstring* label : registry->getEffectLabelList()) {
         labels.push_back(*label);
     }
-    EXPECT_THAT(labels,
-                ElementsAre(L"制御", L"オブジェクト制御", L"カスタムオブジェクト", L"色調整", L"クリッピング",
-                            L"ぼかし", L"光効果", L"装飾", L"抽出", L"変形", L"加工", L"配置", L"切り替え効果",
-                            L"アニメーション効果", L"カメラ制御", L"基本効果", L"音声効果", L"音声", L"効果\\光"));
+    EXPECT_THAT(labels, ElementsAre(L"制御", L"オブジェクト制御", L"カスタムオブジェクト", L"色調整", L"クリッピング",
+                                    L"ぼかし", L"光効果", L"装飾", L"抽出", L"変形", L"加工", L"配置", L"切り替え効果",
+                                    L"シーンチェンジ", L"アニメーション効果", L"カメラ制御", L"基本効果", L"音声効果",
+                                    L"音声", L"効果\\光"));
 }
 
 } // namespace
