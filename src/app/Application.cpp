@@ -196,7 +196,8 @@ void removeSceneRenderers()
     }
 }
 
-// The exports render through the render service; the end of each comes back as event command 8.
+// The exports render through the render service once it exists; the end of each comes back as
+// event command 8.
 void startOutputService(ServiceList& services)
 {
     services.hold<Plugin::OutputService>();
@@ -251,6 +252,8 @@ void startServices(ServiceList& services)
     services.hold<Window::WindowService>();
     Window::ToolTips::attachDialogs();
     services.hold<Plugin::InputService>();
+    // The exports' writers stand beside the readers; they render only once an export runs.
+    startOutputService(services);
     // Filter plug-ins are loaded before the registry, which makes one effect of each.
     services.hold<Plugin::ScriptService>();
     Effect::ScriptMovement::setRunner(&Plugin::runMovementScript);
@@ -303,7 +306,6 @@ void startServices(ServiceList& services)
     Component::installItemControlMakers();
     services.hold<Component::SettingComponent>();
     services.hold<Component::EffectColorSettingComponent>();
-    startOutputService(services);
     // The menus, once every window that adds one exists; the File menu lists the output plug-ins.
     services.hold<Menu::MenuBar>();
     System::Singleton<Menu::MenuBar>::instance->createMenus();

@@ -1,6 +1,7 @@
 #include "component/EffectItemChoiceControls.h"
 
 #include "component/EffectItemColorControl.h"
+#include "component/EffectItemFileControl.h"
 #include "component/EffectItemNumberControl.h"
 #include "component/EffectItemTypedControls.h"
 #include "edit/EditService.h"
@@ -221,7 +222,11 @@ void installItemControlMakers()
     EffectItem::setControlMaker(EffectItem::TypeSelectButton, makeControl<EffectItemSelectButtonControl>);
     EffectItem::setControlMaker(EffectItem::TypeButton, makeControl<EffectItemButtonControl>);
     EffectItem::setControlMaker(EffectItem::TypeNumber, makeControl<EffectItemNumberControl>);
+    EffectItem::setControlMaker(EffectItem::TypePlayPosition, makeControl<EffectItemNumberControl>);
+    EffectItem::setControlMaker(EffectItem::TypeFile, makeControl<EffectItemFileControl>);
     EffectItem::setControlMaker(EffectItem::TypeString, makeControl<EffectItemStringControl>);
+    EffectItem::setControlMaker(EffectItem::TypeScriptString, makeControl<EffectItemStringControl>);
+    EffectItem::setControlMaker(EffectItem::TypeScriptText, makeControl<EffectItemStringControl>);
     EffectItem::setControlMaker(EffectItem::TypeText, makeControl<EffectItemTextControl>);
     EffectItem::setControlMaker(EffectItem::TypeInteger, makeControl<EffectItemIntegerControl>);
     EffectItem::setControlMaker(EffectItem::TypeLayerRange, makeControl<EffectItemLayerRangeControl>);

@@ -70,19 +70,16 @@ EffectItemNumberControl::EffectItemNumberControl(Window::WindowControlContainer&
         captionButton.iconBitmap = Bitmap::Gear;
     }
 
-    const auto* settings = setting ? &setting->settings : nullptr;
-    const double scale = this->item->scale;
     for (Control::SliderInputControl* slider : {&startSlider, &endSlider}) {
-        if (settings != nullptr) {
-            slider->hideCursor = settings->sliderCursorHidden != 0;
-            slider->hideButtons = settings->sliderButtonHidden != 0;
-        }
-        slider->setRange(this->item->defaultValue / scale, this->item->minimum / scale, this->item->maximum / scale,
-                         1.0 / scale);
+        applySliderOptions(*slider, setting);
+    }
+    setRanges();
+    for (Control::SliderInputControl* slider : {&startSlider, &endSlider}) {
         if (this->item->zeroText != nullptr) {
             slider->zeroText = this->item->zeroText;
             slider->updateText();
         }
+        joinFocusGroup(slider->edit);
     }
     valueCount = this->item->getValueCount();
     shownIndex = getShownSection();
@@ -99,6 +96,24 @@ EffectItemNumberControl::~EffectItemNumberControl()
             System::Log::error("Component::EffectItemNumberControl", "commit failed: %s", e.what());
         }
     }
+}
+
+void EffectItemNumberControl::setRanges()
+{
+    const double scale = item->scale;
+    for (Control::SliderInputControl* slider : {&startSlider, &endSlider}) {
+        slider->setRange(item->defaultValue / scale, item->minimum / scale, item->maximum / scale, 1.0 / scale);
+    }
+}
+
+bool EffectItemNumberControl::setValueConversion(Conversion toDisplay, Conversion fromDisplay, double factor)
+{
+    for (Control::SliderInputControl* slider : {&startSlider, &endSlider}) {
+        slider->setConversion(toDisplay, fromDisplay, factor);
+    }
+    setRanges();
+    updateValue();
+    return true;
 }
 
 void EffectItemNumberControl::initSlider(Control::SliderInputControl& slider, int offset)
