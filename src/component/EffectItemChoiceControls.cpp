@@ -2,6 +2,7 @@
 
 #include "component/EffectItemColorControl.h"
 #include "component/EffectItemFileControl.h"
+#include "component/EffectItemMediaControls.h"
 #include "component/EffectItemNumberControl.h"
 #include "component/EffectItemTypedControls.h"
 #include "edit/EditService.h"
@@ -232,6 +233,11 @@ void installItemControlMakers()
     EffectItem::setControlMaker(EffectItem::TypeLayerRange, makeControl<EffectItemLayerRangeControl>);
     EffectItem::setControlMaker(EffectItem::TypeColor, makeControl<EffectItemColorControl>);
     EffectItem::setControlMaker(EffectItem::TypeColorOrNone, makeControl<EffectItemColorControl>);
+    EffectItem::setControlMaker(EffectItem::TypeScene, makeControl<EffectItemSceneControl>);
+    EffectItem::setControlMaker(EffectItem::TypeFigureSelect, makeControl<EffectItemComboFileControl>);
+    EffectItem::setControlMaker(EffectItem::TypeScriptFigureSelect, makeControl<EffectItemComboFileControl>);
+    EffectItem::setControlMaker(EffectItem::TypeMaskSelect, makeControl<EffectItemMaskSelectControl>);
+    EffectItem::setControlMaker(EffectItem::TypeFontSelect, makeControl<EffectItemFontSelectControl>);
 }
 
 } // namespace Component
