@@ -8,6 +8,7 @@
 #include "component/EditLayerObjectControl.h"
 #include "component/EffectColorSettingComponent.h"
 #include "component/EffectItemChoiceControls.h"
+#include "component/EffectTimeSettingComponent.h"
 #include "component/PreviewEditComponent.h"
 #include "component/SettingComponent.h"
 #include "component/StatusComponent.h"
@@ -306,6 +307,7 @@ void startServices(ServiceList& services)
     Component::installItemControlMakers();
     services.hold<Component::SettingComponent>();
     services.hold<Component::EffectColorSettingComponent>();
+    services.hold<Component::EffectTimeSettingComponent>();
     // The menus, once every window that adds one exists; the File menu lists the output plug-ins.
     services.hold<Menu::MenuBar>();
     System::Singleton<Menu::MenuBar>::instance->createMenus();

@@ -17,7 +17,6 @@ struct PanelDefault {
 
 // In the order the panels are built.
 constexpr PanelDefault panelDefaults[] = {
-    {L"時間制御編集", "Window.setting.time", 2, {0.5f, 0.7f, 0.8f, 1.0f, 3, false}},
     {L"テキスト編集", "Window.setting.text", 2, {0.5f, 0.7f, 0.8f, 1.0f, 3, false}},
     {L"シーンリスト", "Window.scene.list", 1, {0.0f, 0.7f, 0.2f, 1.0f, 0, true}},
     {L"オブジェクトリスト", "Window.object.list", 1, {0.8f, 0.0f, 1.0f, 0.3f, 1, true}},

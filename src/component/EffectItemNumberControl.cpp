@@ -1,5 +1,7 @@
 #include "component/EffectItemNumberControl.h"
 
+#include "component/EffectTimeSettingComponent.h"
+
 #include "component/EffectItemChoiceControls.h"
 #include "component/SettingComponent.h"
 #include "edit/EditCommand.h"
@@ -337,22 +339,30 @@ void EffectItemNumberControl::updateMovement(const std::shared_ptr<Edit::Object>
 {
     System::Log::infoW("Component::EffectItemNumberControl::updateMovement", L"set move type [%s] layer=%d frame=%d",
                        movement.name.c_str(), object->layer, object->start);
-    Edit::UpdateSection section = editService().createUpdateSection();
-    requestPanelRebuild(section, object);
-    applyEach(section, [&movement](const std::shared_ptr<Edit::Object>& owner, Effect::EffectItemNumber& target) {
-        if (!owner || target.movement == &movement) {
-            return;
-        }
-        undoService().pushObjectSection(owner);
-        const auto targets = movementTargets(target);
-        for (Effect::EffectItemNumber* member : targets) {
-            member->setMovement(movement);
-            member->resizeValueList(keyPointCount(*owner));
-        }
-        for (Effect::EffectItemNumber* member : targets) {
-            member->updateMovement(*owner);
-        }
-    });
+    Effect::EffectItemNumber* edited = item;
+    {
+        Edit::UpdateSection section = editService().createUpdateSection();
+        requestPanelRebuild(section, object);
+        applyEach(section, [&movement](const std::shared_ptr<Edit::Object>& owner, Effect::EffectItemNumber& target) {
+            if (!owner || target.movement == &movement) {
+                return;
+            }
+            undoService().pushObjectSection(owner);
+            const auto targets = movementTargets(target);
+            for (Effect::EffectItemNumber* member : targets) {
+                member->setMovement(movement);
+                member->resizeValueList(keyPointCount(*owner));
+            }
+            for (Effect::EffectItemNumber* member : targets) {
+                member->updateMovement(*owner);
+            }
+        });
+    }
+    // After the scope: its close rebuilds the panels, this control among them.
+    auto* window = System::Singleton<EffectTimeSettingComponent>::instance;
+    if (movement.timeControl && window != nullptr && window->showWindowTargetMovement != 0) {
+        window->selectTarget(object, edited);
+    }
 }
 
 void EffectItemNumberControl::updateMovementFlag(const std::shared_ptr<Edit::Object>& object,
@@ -381,7 +391,13 @@ void EffectItemNumberControl::updateMovementFlag(const std::shared_ptr<Edit::Obj
 void EffectItemNumberControl::editMovementSettings()
 {
     const auto object = setting ? setting->getObject() : nullptr;
-    if (!object || item->movement->timeControl || item->movement->defaultParams.empty()) {
+    if (object && item->movement->timeControl) {
+        if (auto* window = System::Singleton<EffectTimeSettingComponent>::instance) {
+            window->selectTarget(object, item);
+        }
+        return;
+    }
+    if (!object || item->movement->defaultParams.empty()) {
         return;
     }
     Edit::EditCommand::showMovementSettingDialog(object, *item);
