@@ -211,6 +211,15 @@ void EffectTimeSettingControl::procMouseMove(int x, int y)
     }
 }
 
+void EffectTimeSettingControl::procMouseLeave()
+{
+    if (dragPart != TimeCurve::Part::None || hover.part == TimeCurve::Part::None) {
+        return;
+    }
+    hover = {};
+    procPaint();
+}
+
 void EffectTimeSettingControl::procLeftButtonDown(int x, int y)
 {
     if (hover.part != TimeCurve::Part::None && dragPart == TimeCurve::Part::None &&

@@ -51,6 +51,8 @@ public:
 
     void procMouseMove(int x, int y) override;
     void procMouseDrag(int dx, int dy) override;
+    // Clears the hover, so that a highlight never outlives the pointer.
+    void procMouseLeave() override;
     void procKeyRelease() override;
     void procLeftButtonDown(int x, int y) override;
     void procCaptureLost() override;

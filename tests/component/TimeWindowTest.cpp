@@ -134,6 +134,11 @@ TEST_F(RealInputTimeWindowTest, DraggingTheMiddlePointIsOneUndoStepAndChangesThe
     // The effect framework applies the new curve: the middle point's height at its time.
     EXPECT_NEAR(filter->strength.applyEasing(0.5), y, 1e-6);
     EXPECT_EQ(undoSteps(), steps + 1);
+    // Leaving the curve clears the highlight.
+    EXPECT_NE(curve().hover.part, Component::TimeCurve::Part::None);
+    RealInput::moveTo(screenPoint(60, 200));
+    RealInput::pump(50);
+    EXPECT_EQ(curve().hover.part, Component::TimeCurve::Part::None);
     undo().undo();
     EXPECT_EQ(filter->strength.curve[5], 0.5);
     // The closing edit brings the undone curve back into the window.
@@ -203,6 +208,28 @@ TEST_F(RealInputTimeWindowTest, ASavedPresetChosenAgainRestoresTheCurve)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(install_.data() / L"Default"),
                             std::filesystem::directory_iterator()),
               static_cast<std::ptrdiff_t>(files));
+}
+
+TEST_F(RealInputTimeWindowTest, ATimeControlledMovementChosenInARowBindsTheWindowWhileTheOptionIsOn)
+{
+    const auto choose = [this](const wchar_t* movement) {
+        Window::PopupMenu::setChooser([movement](HMENU menu) { return WindowTest::findCommand(menu, movement); });
+        auto& row = dynamic_cast<Component::EffectItemNumberControl&>(
+            *window().getPanels().back()->findItemControl(&filter->plain));
+        row.showMovementMenu();
+        Window::PopupMenu::setChooser({});
+    };
+    timeWindow().showWindowTargetMovement = 0;
+    choose(L"直線移動(時間制御)");
+    EXPECT_TRUE(filter->plain.movement->timeControl);
+    EXPECT_EQ(curve().target.item, &filter->strength);
+    undo().undo();
+    ASSERT_FALSE(filter->plain.movement->timeControl);
+
+    timeWindow().showWindowTargetMovement = 1;
+    choose(L"直線移動(時間制御)");
+    EXPECT_EQ(curve().target.item, &filter->plain);
+    EXPECT_EQ(timeWindow().title.titleText.text, L"曲線 [幅] 直線移動(時間制御)");
 }
 
 TEST_F(RealInputTimeWindowTest, DeletingTheObjectUnbindsAndTheScreenShowsTheCurve)
