@@ -9,6 +9,7 @@
 #include "component/EffectColorSettingComponent.h"
 #include "component/EffectItemChoiceControls.h"
 #include "component/EffectTextSettingComponent.h"
+#include "component/EffectTimeSettingComponent.h"
 #include "component/ObjectListComponent.h"
 #include "component/PreviewEditComponent.h"
 #include "component/SceneListComponent.h"
@@ -200,7 +201,8 @@ void removeSceneRenderers()
     }
 }
 
-// The exports render through the render service; the end of each comes back as event command 8.
+// The exports render through the render service once it exists; the end of each comes back as
+// event command 8.
 void startOutputService(ServiceList& services)
 {
     services.hold<Plugin::OutputService>();
@@ -255,6 +257,8 @@ void startServices(ServiceList& services)
     services.hold<Window::WindowService>();
     Window::ToolTips::attachDialogs();
     services.hold<Plugin::InputService>();
+    // The exports' writers stand beside the readers; they render only once an export runs.
+    startOutputService(services);
     // Filter plug-ins are loaded before the registry, which makes one effect of each.
     services.hold<Plugin::ScriptService>();
     Effect::ScriptMovement::setRunner(&Plugin::runMovementScript);
@@ -309,10 +313,10 @@ void startServices(ServiceList& services)
     Component::installItemControlMakers();
     services.hold<Component::SettingComponent>();
     services.hold<Component::EffectColorSettingComponent>();
+    services.hold<Component::EffectTimeSettingComponent>();
     services.hold<Component::EffectTextSettingComponent>();
     services.hold<Component::SceneListComponent>();
     services.hold<Component::ObjectListComponent>();
-    startOutputService(services);
     // The menus, once every window that adds one exists; the File menu lists the output plug-ins.
     services.hold<Menu::MenuBar>();
     System::Singleton<Menu::MenuBar>::instance->createMenus();

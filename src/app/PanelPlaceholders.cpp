@@ -15,20 +15,12 @@ struct PanelDefault {
     Window::DefaultLayout layout;
 };
 
-// In the order the panels are built.
-constexpr PanelDefault panelDefaults[] = {
-    {L"時間制御編集", "Window.setting.time", 2, {0.5f, 0.7f, 0.8f, 1.0f, 3, false}},
-};
-
 constexpr PanelDefault logDefault{L"ログ表示", "Window.log", 1, {0.0f, 0.7f, 1.0f, 1.0f, 4, false}};
 
 } // namespace
 
 PanelPlaceholders::PanelPlaceholders()
 {
-    for (const PanelDefault& panel : panelDefaults) {
-        add(panel.title, panel.section, panel.kind, panel.layout);
-    }
     // Explorer n counts from 1; only the first is shown by default. None for 0 or less.
     const int explorers =
         System::Singleton<Setting::SettingService>::instance->layout.getValue("ExplorerWindowNum").toInt(1);

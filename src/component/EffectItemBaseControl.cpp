@@ -2,6 +2,7 @@
 
 #include "component/EffectSetting.h"
 #include "component/SettingComponent.h"
+#include "control/SliderInputControl.h"
 #include "edit/EditService.h"
 #include "edit/Object.h"
 #include "edit/Scene.h"
@@ -125,12 +126,37 @@ void EffectItemBaseControl::updateFile(const std::wstring&)
     throw System::Exception::fromMessage("Component::EffectItemBaseControl::updateFile", "not implement.");
 }
 
-void EffectItemBaseControl::setItemEventHook()
+bool EffectItemBaseControl::setItemEventHook()
 {
     hoverHook = [this] {
         Effect::ItemEvent event{Effect::ItemEvent::ShowFileInformation, nullptr, nullptr, nullptr, {}};
         (*effect)->procItemEvent(event);
     };
+    return true;
+}
+
+namespace {
+
+std::shared_ptr<Control::EditFocusGroup::Members>& currentFocusGroup()
+{
+    static std::shared_ptr<Control::EditFocusGroup::Members> group;
+    return group;
+}
+
+} // namespace
+
+void EffectItemBaseControl::startFocusGroup()
+{
+    currentFocusGroup().reset();
+}
+
+void EffectItemBaseControl::joinFocusGroup(Control::EditFocusGroup& member)
+{
+    auto& group = currentFocusGroup();
+    if (!group) {
+        group = std::make_shared<Control::EditFocusGroup::Members>();
+    }
+    Control::EditFocusGroup::setGroup(member, group);
 }
 
 void EffectItemBaseControl::applyToSelected(Edit::UpdateSection& section, Effect::EffectItem& edited,
@@ -188,6 +214,17 @@ void requestPanelRebuild(Edit::UpdateSection& section, const std::shared_ptr<Edi
     section.contentChanged = true;
     section.target = object;
     section.beginUndo();
+}
+
+void applySliderOptions(Control::SliderInputControl& slider, const SettingComponent* setting)
+{
+    if (setting == nullptr) {
+        return;
+    }
+    const SettingComponent::Settings& settings = setting->settings;
+    slider.showPosition = settings.sliderCursorHidden == 0;
+    slider.hideCursor = settings.slideMouseHidden != 0;
+    slider.hideButtons = settings.sliderButtonHidden != 0;
 }
 
 void notifyItemChanged(Effect::EffectBase& effect, Edit::UpdateSection& section,

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "control/EditControl.h"
 #include "control/SmallControls.h"
+#include "effect/SettingPanel.h"
 #include "window/WindowControlContainer.h"
 #include "window/WindowControlRenderTarget.h"
 
@@ -17,6 +19,9 @@ class UpdateSection;
 namespace Undo {
 class UndoService;
 }
+namespace Control {
+class SliderInputControl;
+}
 namespace Effect {
 class EffectBase;
 class EffectItem;
@@ -31,8 +36,9 @@ class SettingComponent;
 // The control of one effect item in an effect panel of the object setting window: a row (or a
 // share of one, by startRatio and endRatio) with its own container of child controls inside
 // `layout`, an optional row click with hover highlight, and the refreshes the window calls.
-// The panel owns the effect pointer and outlives its controls. UI thread only.
-class EffectItemBaseControl : public Window::WindowControlRenderTarget {
+// The panel owns the effect pointer and outlives its controls. The effects adjust a control
+// through its Effect::ItemControl side while their panel is built. UI thread only.
+class EffectItemBaseControl : public Window::WindowControlRenderTarget, public Effect::ItemControl {
 public:
     // effect: the panel's own shared pointer to the effect, never copied.
     EffectItemBaseControl(Window::WindowControlContainer& parent, std::shared_ptr<Effect::EffectBase>* effect,
@@ -57,8 +63,16 @@ public:
 
     // Paints the row with its background whether hovered or not.
     void paintRow();
-    // Resting the mouse on the row makes the effect show its tooltip.
-    void setItemEventHook();
+    // Resting the mouse on the row makes the effect show its tooltip (item event 100).
+    bool setItemEventHook() override;
+    // Only number controls convert and only file controls take a button; the others refuse.
+    bool setValueConversion(Conversion, Conversion, double) override { return false; }
+    bool addExtraButton(const std::wstring&, std::function<void()>) override { return false; }
+
+    // The Tab order of the text inputs of the panel being built: the panel starts a new one
+    // before and after its controls, and each control's editors join it as they are made.
+    static void startFocusGroup();
+    static void joinFocusGroup(Control::EditFocusGroup& member);
 
     // Writes into the edited item and into the matching items of the other selected objects,
     // inside the caller's edit scope, with one undo group (see EffectItemControl::applyValue).
@@ -90,6 +104,11 @@ Undo::UndoService& undoService();
 // A scope whose change rebuilds the panels (movement, chain edits): the time-curve, colour and
 // text windows refresh, the object's content changed, and the scope's undo group opens.
 void requestPanelRebuild(Edit::UpdateSection& section, const std::shared_ptr<Edit::Object>& object);
+
+// The window's slider options: "SliderCursorHidden" hides the value's position marker,
+// "SlideMouseHidden" the pointer while sliding, "SliderButtonHidden" the step buttons. Without a
+// window the slider keeps its own defaults.
+void applySliderOptions(Control::SliderInputControl& slider, const SettingComponent* setting);
 
 // After a control wrote the item of the focused object inside the scope: tells the effect, when
 // the item asks for change notices.

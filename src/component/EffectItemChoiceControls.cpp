@@ -1,6 +1,8 @@
 #include "component/EffectItemChoiceControls.h"
 
 #include "component/EffectItemColorControl.h"
+#include "component/EffectItemFileControl.h"
+#include "component/EffectItemMediaControls.h"
 #include "component/EffectItemNumberControl.h"
 #include "component/EffectItemTypedControls.h"
 #include "edit/EditService.h"
@@ -221,12 +223,21 @@ void installItemControlMakers()
     EffectItem::setControlMaker(EffectItem::TypeSelectButton, makeControl<EffectItemSelectButtonControl>);
     EffectItem::setControlMaker(EffectItem::TypeButton, makeControl<EffectItemButtonControl>);
     EffectItem::setControlMaker(EffectItem::TypeNumber, makeControl<EffectItemNumberControl>);
+    EffectItem::setControlMaker(EffectItem::TypePlayPosition, makeControl<EffectItemNumberControl>);
+    EffectItem::setControlMaker(EffectItem::TypeFile, makeControl<EffectItemFileControl>);
     EffectItem::setControlMaker(EffectItem::TypeString, makeControl<EffectItemStringControl>);
+    EffectItem::setControlMaker(EffectItem::TypeScriptString, makeControl<EffectItemStringControl>);
+    EffectItem::setControlMaker(EffectItem::TypeScriptText, makeControl<EffectItemStringControl>);
     EffectItem::setControlMaker(EffectItem::TypeText, makeControl<EffectItemTextControl>);
     EffectItem::setControlMaker(EffectItem::TypeInteger, makeControl<EffectItemIntegerControl>);
     EffectItem::setControlMaker(EffectItem::TypeLayerRange, makeControl<EffectItemLayerRangeControl>);
     EffectItem::setControlMaker(EffectItem::TypeColor, makeControl<EffectItemColorControl>);
     EffectItem::setControlMaker(EffectItem::TypeColorOrNone, makeControl<EffectItemColorControl>);
+    EffectItem::setControlMaker(EffectItem::TypeScene, makeControl<EffectItemSceneControl>);
+    EffectItem::setControlMaker(EffectItem::TypeFigureSelect, makeControl<EffectItemComboFileControl>);
+    EffectItem::setControlMaker(EffectItem::TypeScriptFigureSelect, makeControl<EffectItemComboFileControl>);
+    EffectItem::setControlMaker(EffectItem::TypeMaskSelect, makeControl<EffectItemMaskSelectControl>);
+    EffectItem::setControlMaker(EffectItem::TypeFontSelect, makeControl<EffectItemFontSelectControl>);
 }
 
 } // namespace Component

@@ -1,5 +1,7 @@
 #include "component/EffectItemNumberControl.h"
 
+#include "component/EffectTimeSettingComponent.h"
+
 #include "component/EffectItemChoiceControls.h"
 #include "component/SettingComponent.h"
 #include "edit/EditCommand.h"
@@ -70,19 +72,16 @@ EffectItemNumberControl::EffectItemNumberControl(Window::WindowControlContainer&
         captionButton.iconBitmap = Bitmap::Gear;
     }
 
-    const auto* settings = setting ? &setting->settings : nullptr;
-    const double scale = this->item->scale;
     for (Control::SliderInputControl* slider : {&startSlider, &endSlider}) {
-        if (settings != nullptr) {
-            slider->hideCursor = settings->sliderCursorHidden != 0;
-            slider->hideButtons = settings->sliderButtonHidden != 0;
-        }
-        slider->setRange(this->item->defaultValue / scale, this->item->minimum / scale, this->item->maximum / scale,
-                         1.0 / scale);
+        applySliderOptions(*slider, setting);
+    }
+    setRanges();
+    for (Control::SliderInputControl* slider : {&startSlider, &endSlider}) {
         if (this->item->zeroText != nullptr) {
             slider->zeroText = this->item->zeroText;
             slider->updateText();
         }
+        joinFocusGroup(slider->edit);
     }
     valueCount = this->item->getValueCount();
     shownIndex = getShownSection();
@@ -99,6 +98,24 @@ EffectItemNumberControl::~EffectItemNumberControl()
             System::Log::error("Component::EffectItemNumberControl", "commit failed: %s", e.what());
         }
     }
+}
+
+void EffectItemNumberControl::setRanges()
+{
+    const double scale = item->scale;
+    for (Control::SliderInputControl* slider : {&startSlider, &endSlider}) {
+        slider->setRange(item->defaultValue / scale, item->minimum / scale, item->maximum / scale, 1.0 / scale);
+    }
+}
+
+bool EffectItemNumberControl::setValueConversion(Conversion toDisplay, Conversion fromDisplay, double factor)
+{
+    for (Control::SliderInputControl* slider : {&startSlider, &endSlider}) {
+        slider->setConversion(toDisplay, fromDisplay, factor);
+    }
+    setRanges();
+    updateValue();
+    return true;
 }
 
 void EffectItemNumberControl::initSlider(Control::SliderInputControl& slider, int offset)
@@ -322,22 +339,30 @@ void EffectItemNumberControl::updateMovement(const std::shared_ptr<Edit::Object>
 {
     System::Log::infoW("Component::EffectItemNumberControl::updateMovement", L"set move type [%s] layer=%d frame=%d",
                        movement.name.c_str(), object->layer, object->start);
-    Edit::UpdateSection section = editService().createUpdateSection();
-    requestPanelRebuild(section, object);
-    applyEach(section, [&movement](const std::shared_ptr<Edit::Object>& owner, Effect::EffectItemNumber& target) {
-        if (!owner || target.movement == &movement) {
-            return;
-        }
-        undoService().pushObjectSection(owner);
-        const auto targets = movementTargets(target);
-        for (Effect::EffectItemNumber* member : targets) {
-            member->setMovement(movement);
-            member->resizeValueList(keyPointCount(*owner));
-        }
-        for (Effect::EffectItemNumber* member : targets) {
-            member->updateMovement(*owner);
-        }
-    });
+    Effect::EffectItemNumber* edited = item;
+    {
+        Edit::UpdateSection section = editService().createUpdateSection();
+        requestPanelRebuild(section, object);
+        applyEach(section, [&movement](const std::shared_ptr<Edit::Object>& owner, Effect::EffectItemNumber& target) {
+            if (!owner || target.movement == &movement) {
+                return;
+            }
+            undoService().pushObjectSection(owner);
+            const auto targets = movementTargets(target);
+            for (Effect::EffectItemNumber* member : targets) {
+                member->setMovement(movement);
+                member->resizeValueList(keyPointCount(*owner));
+            }
+            for (Effect::EffectItemNumber* member : targets) {
+                member->updateMovement(*owner);
+            }
+        });
+    }
+    // After the scope: its close rebuilds the panels, this control among them.
+    auto* window = System::Singleton<EffectTimeSettingComponent>::instance;
+    if (movement.timeControl && window != nullptr && window->showWindowTargetMovement != 0) {
+        window->selectTarget(object, edited);
+    }
 }
 
 void EffectItemNumberControl::updateMovementFlag(const std::shared_ptr<Edit::Object>& object,
@@ -366,7 +391,13 @@ void EffectItemNumberControl::updateMovementFlag(const std::shared_ptr<Edit::Obj
 void EffectItemNumberControl::editMovementSettings()
 {
     const auto object = setting ? setting->getObject() : nullptr;
-    if (!object || item->movement->timeControl || item->movement->defaultParams.empty()) {
+    if (object && item->movement->timeControl) {
+        if (auto* window = System::Singleton<EffectTimeSettingComponent>::instance) {
+            window->selectTarget(object, item);
+        }
+        return;
+    }
+    if (!object || item->movement->defaultParams.empty()) {
         return;
     }
     Edit::EditCommand::showMovementSettingDialog(object, *item);

@@ -32,6 +32,8 @@ public:
     void procMove() override;
     void updateSection() override;
     void updateValue() override;
+    // Both sliders show the value in other units (an effect's frame numbers for seconds).
+    bool setValueConversion(Conversion toDisplay, Conversion fromDisplay, double factor) override;
 
     // Two sliders: the whole section in mode 2, both values of a two-value item in mode 1.
     bool isPaired() const;
@@ -66,6 +68,7 @@ private:
     // The item's place in its effect's item list, which the selected objects' effects share.
     std::optional<size_t> itemIndex() const;
     void initSlider(Control::SliderInputControl& slider, int offset);
+    void setRanges();
 
     bool editing_ = false;
 };

@@ -78,6 +78,7 @@ EffectItemStringControl::EffectItemStringControl(Window::WindowControlContainer&
       caption(layout, 0, 0, headerWidth, 0, itemCaption(item), 0), edit(layout, headerWidth + marginWidth, 0)
 {
     edit.setInputFilter(L"[^\\r\\n]");
+    joinFocusGroup(edit);
     updateValue();
     edit.changeCallback = [this](Control::EditControl&) { applyText(); };
     edit.focusLostCallback = [this] { session.end(); };
@@ -106,6 +107,7 @@ EffectItemTextControl::EffectItemTextControl(Window::WindowControlContainer& par
       scrollBar(layout, edit, -Setting::Metric::ScrollBarSize, Setting::Metric::ScrollBarSize)
 {
     edit.setInputFilter(L"[^\\uFE00-\\uFE0F]");
+    joinFocusGroup(edit);
     updateValue();
     edit.changeCallback = [this](Control::EditControl&) { applyText(); };
     edit.keyCallback = [this](int key) { return procKey(key); };
@@ -174,10 +176,8 @@ EffectItemIntegerControl::EffectItemIntegerControl(Window::WindowControlContaine
     : EffectItemControl(parent, effect, item, Setting::Metric::SettingItemRowHeight),
       caption(layout, 0, 0, headerWidth, 0, itemCaption(item), 1), slider(layout, headerWidth + marginWidth, 0, 0)
 {
-    if (setting != nullptr) {
-        slider.hideCursor = setting->settings.sliderCursorHidden != 0;
-        slider.hideButtons = setting->settings.sliderButtonHidden != 0;
-    }
+    applySliderOptions(slider, setting);
+    joinFocusGroup(slider.edit);
     slider.setRange(this->item->defaultValue, this->item->minimum, this->item->maximum, 1.0);
     if (this->item->zeroText != nullptr) {
         slider.zeroText = this->item->zeroText;

@@ -240,6 +240,7 @@ void EffectSetting::updateItems()
         return;
     }
     header.foldButton.icon = &Media::Icons::triangleDown;
+    EffectItemBaseControl::startFocusGroup();
     const auto addControls = [this](std::shared_ptr<Effect::EffectBase>& owner) {
         for (Effect::EffectItem* item : owner->items) {
             if (auto control = item->createControl(children, &owner)) {
@@ -251,6 +252,20 @@ void EffectSetting::updateItems()
         addControls(outputEffect);
     }
     addControls(effect);
+    // The next panel's inputs make a Tab order of their own.
+    EffectItemBaseControl::startFocusGroup();
+    // On every build of the controls, so that unfolding keeps the effect's adjustments.
+    effect->openFileItemControl(*this);
+}
+
+bool EffectSetting::showsPlayPositionAsFrame() const
+{
+    return window.settings.displayPositionByFrame != 0;
+}
+
+std::shared_ptr<Edit::Object> EffectSetting::getObject() const
+{
+    return window.getObject();
 }
 
 EffectItemBaseControl* EffectSetting::findItemControl(const Effect::EffectItem* item) const

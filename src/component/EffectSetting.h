@@ -3,6 +3,7 @@
 #include "component/EffectItemBaseControl.h"
 #include "control/IconButtonControl.h"
 #include "control/SmallControls.h"
+#include "effect/SettingPanel.h"
 #include "window/WindowControlContainer.h"
 #include "window/WindowControlRenderTarget.h"
 
@@ -56,8 +57,9 @@ private:
 
 // One effect of the shown object in the object setting window: a header row and one control per
 // item (an input effect's panel shows its output effect's items first). A filter panel reorders
-// by dragging. Built and deleted by the window; its effects stay alive while it does. UI thread.
-class EffectSetting : public Window::WindowControlRenderTarget {
+// by dragging. Built and deleted by the window; its effects stay alive while it does. As it is
+// built, its effect adjusts the item controls through the Effect::SettingPanel side. UI thread.
+class EffectSetting : public Window::WindowControlRenderTarget, public Effect::SettingPanel {
 public:
     EffectSetting(SettingComponent& window, Window::WindowControlContainer& container,
                   std::shared_ptr<Effect::EffectBase> effect, std::shared_ptr<Effect::EffectBase> output = nullptr);
@@ -74,6 +76,9 @@ public:
 
     void updateItems();
     EffectItemBaseControl* findItemControl(const Effect::EffectItem* item) const;
+    Effect::ItemControl* findItemControl(const Effect::EffectItem& item) override { return findItemControl(&item); }
+    bool showsPlayPositionAsFrame() const override;
+    std::shared_ptr<Edit::Object> getObject() const override;
     // Clears the selected effect and repaints its panel.
     void deselect();
     // Enable and lock buttons from the effect, then every item control's value.

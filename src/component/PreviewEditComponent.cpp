@@ -9,6 +9,7 @@
 #include "render/RenderService.h"
 #include "setting/SettingService.h"
 #include "system/Singleton.h"
+#include "window/WindowMouseService.h"
 
 namespace Component {
 
@@ -74,6 +75,10 @@ PreviewEditComponent::PreviewEditComponent()
         }
     });
     addListener<Event::ListenerType::PlaybackState>([this](bool playing) {
+        // Whatever cursor the pointer had when playback changed state no longer applies; this
+        // comes outside any routed event, so it is applied now.
+        mouseService->setCursor(Window::WindowMouseService::Cursor::Arrow);
+        mouseService->updateWindowCursor();
         if (!playing) {
             levelMeter.resetLevels();
             levelMeter.procPaint();

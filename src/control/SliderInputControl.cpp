@@ -86,19 +86,34 @@ void SliderInputControl::end()
     }
 }
 
+void SliderInputControl::setConversion(Conversion toShown, Conversion fromShown, double shownStep)
+{
+    toShown_ = std::move(toShown);
+    fromShown_ = std::move(fromShown);
+    shownStep_ = shownStep;
+}
+
 void SliderInputControl::setRange(double initial, double minimumValue, double maximumValue, double step)
 {
+    const double stored = initial;
+    if (toShown_) {
+        initial = toShown_(initial, false);
+        minimumValue = toShown_(minimumValue, false);
+        maximumValue = toShown_(maximumValue, false);
+        step = shownStep_;
+    }
     initialValue = roundToInt(initial / step);
     minimum = roundToInt(minimumValue / step);
     maximum = roundToInt(maximumValue / step);
     scale = std::max(roundToInt(1.0 / step), 1);
     decimals = static_cast<int>(std::log10(double(scale)));
-    setValue(initial);
+    setValue(stored);
     updateDragRatio();
 }
 
-void SliderInputControl::setValue(double shown)
+void SliderInputControl::setValue(double stored)
 {
+    const double shown = toShown_ ? toShown_(stored, false) : stored;
     const int newValue = std::clamp(roundToInt(double(scale) * shown), minimum, maximum);
     if (newValue != value) {
         changeTo(newValue, false);
@@ -107,7 +122,8 @@ void SliderInputControl::setValue(double shown)
 
 double SliderInputControl::getValue() const
 {
-    return double(value) / double(scale);
+    const double shown = double(value) / double(scale);
+    return fromShown_ ? fromShown_(shown, false) : shown;
 }
 
 void SliderInputControl::updateText()

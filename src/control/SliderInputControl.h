@@ -35,9 +35,16 @@ public:
     void procPaint() override;
     void procMove() override;
 
+    // (value, whether it is a difference rather than a position) -> the value in the other units.
+    using Conversion = std::function<double(double value, bool difference)>;
+
+    // Values are given and read in the stored units; with a conversion the slider steps through
+    // the shown units.
     void setRange(double initial, double minimumValue, double maximumValue, double step);
-    void setValue(double shown);
+    void setValue(double stored);
     double getValue() const;
+    // Shows the value in other units with its own step; call setRange again afterwards.
+    void setConversion(Conversion toShown, Conversion fromShown, double shownStep);
     // A typed text, moved by offset steps; an empty text gives the initial value.
     void setText(const std::wstring& typed, int offset);
     void setEditFocus(bool gain);
@@ -116,6 +123,9 @@ private:
     void placeChild(Window::WindowControl& child, int32_t x, int32_t width);
 
     int textWidth_ = 0;
+    Conversion toShown_;
+    Conversion fromShown_;
+    double shownStep_ = 1.0;
 };
 
 } // namespace Control

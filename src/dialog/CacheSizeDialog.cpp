@@ -3,6 +3,7 @@
 #include "cache/CacheService.h"
 #include "dialog/DialogItemNumber.h"
 #include "plugin/InputService.h"
+#include "render/PlaybackService.h"
 #include "setting/SettingService.h"
 #include "system/Singleton.h"
 
@@ -33,6 +34,8 @@ bool CacheSizeDialog::show()
         addItemInteger(L"VRAMデータキャッシュサイズ [MB]", vram.getCacheSize(), 0, setting->system.videoMemory);
     DialogItemInteger* const fileHandles =
         addItemInteger(L"ファイルハンドルキャッシュ数", input->getFileHandleMax(), 5, 200);
+    DialogItemInteger* const bufferTime =
+        addItemInteger(L"プレビュー再生のバッファリング時間 [ms]", player_.bufferTime, 100, 30000);
     if (!create(0, nullptr)) {
         return false;
     }
@@ -42,6 +45,7 @@ bool CacheSizeDialog::show()
     model.setCacheSize(modelSize->value);
     vram.setCacheSize(vramSize->value);
     input->setFileHandleMax(fileHandles->value);
+    player_.bufferTime = bufferTime->value;
     return true;
 }
 

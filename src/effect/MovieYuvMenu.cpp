@@ -44,7 +44,7 @@ bool MovieLoad::openFileItemControl(SettingPanel& panel)
         if (ItemControl* control = panel.findItemControl(position)) {
             // Frames count from 1 on screen; differences have no such offset.
             const auto frameRate = [this]() -> double { return updateMediaInfo() ? getMediaInfo().frameRate : 0.0; };
-            control->setValueConversion(
+            installed = control->setValueConversion(
                 [frameRate](double seconds, bool difference) {
                     const double fps = frameRate();
                     return fps > 0.0 ? std::round(seconds * fps) + (difference ? 0.0 : 1.0) : seconds;
@@ -54,7 +54,6 @@ bool MovieLoad::openFileItemControl(SettingPanel& panel)
                     return fps > 0.0 ? (frames - (difference ? 0.0 : 1.0)) / fps : frames;
                 },
                 1.0);
-            installed = true;
         }
     }
     installed = installInformationHook(panel, file) || installed;
@@ -63,8 +62,7 @@ bool MovieLoad::openFileItemControl(SettingPanel& panel)
     const MediaInfo info = getMediaInfo();
     if (current && info.hasVideo && (info.isYUY2 || info.isYC48) && object && isVideoObject(*object)) {
         if (ItemControl* control = panel.findItemControl(file)) {
-            control->addExtraButton(L"YUVの設定", [this] { showYuvMenu(); });
-            installed = true;
+            installed = control->addExtraButton(L"YUVの設定", [this] { showYuvMenu(); }) || installed;
         }
     }
     return installed;

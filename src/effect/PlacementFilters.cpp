@@ -161,9 +161,12 @@ EffectBase::ImagePtr TempDraw::filterVideo(Render::RenderContext& context, Image
     const float transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     drawn->clear(transparent);
     drawObjectToImage(context, *drawn, image.get());
-    // The placement is in the picture now: what follows draws it where it stands.
+    // The placement is in the picture now, the output's own position, angle and zoom too: what
+    // follows draws it where it stands.
     context.offscreen = true;
     context.dirty = true;
+    context.positionApplied = true;
+    context.zoomApplied = true;
     Effect::OutputView& view = context.view;
     view.x = view.y = view.z = 0.0f;
     view.rx = view.ry = view.rz = 0.0f;

@@ -1,6 +1,8 @@
 #include "effect/ScriptEffectDropFile.h"
 
+#include "effect/SettingPanel.h"
 #include "media/ResourceBuffer.h"
+#include "window/ToolTips.h"
 
 #include <algorithm>
 
@@ -16,7 +18,18 @@ EffectItem* ScriptEffectDropFile::findFileItem() const
 bool ScriptEffectDropFile::procItemEvent(const ItemEvent& event)
 {
     EffectItem* file = findFileItem();
-    if (!file || event.type != ItemEvent::FileGiven) {
+    if (!file) {
+        return false;
+    }
+    if (event.type == ItemEvent::ShowFileInformation) {
+        ::POINT point{};
+        ::GetCursorPos(&point);
+        point.y += ::GetSystemMetrics(SM_CYCURSOR);
+        // A path, not a message: shown as it is.
+        Window::ToolTips::showText(point, file->getFilePath(), -1);
+        return true;
+    }
+    if (event.type != ItemEvent::FileGiven) {
         return false;
     }
     const auto* path = std::get_if<std::wstring>(&event.argument);
@@ -30,6 +43,13 @@ bool ScriptEffectDropFile::procItemEvent(const ItemEvent& event)
 bool ScriptEffectDropFile::isDropFileSupported(const std::wstring&) const
 {
     return findFileItem() != nullptr;
+}
+
+bool ScriptEffectDropFile::openFileItemControl(SettingPanel& panel)
+{
+    const EffectItem* file = findFileItem();
+    ItemControl* control = file ? panel.findItemControl(*file) : nullptr;
+    return control && control->setItemEventHook();
 }
 
 EffectBase::ImagePtr ScriptInput::inputVideo(Render::RenderContext& context)

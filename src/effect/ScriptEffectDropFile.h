@@ -8,10 +8,13 @@ namespace Effect {
 // file item the header declared.
 class ScriptEffectDropFile : public ScriptEffect {
 public:
-    // A file given to the object (event 2) becomes the first file item's path.
+    // A file given to the object (event 2) becomes the first file item's path; event 100 shows
+    // that path below the pointer.
     bool procItemEvent(const ItemEvent& event) override;
     // Whether the header declared a file item.
     bool isDropFileSupported(const std::wstring& path) const override;
+    // Resting the mouse on the first file item's row asks for that path.
+    bool openFileItemControl(SettingPanel& panel) override;
 
 protected:
     using ScriptEffect::ScriptEffect;

@@ -24,10 +24,12 @@ public:
     // Installs the hover hook that sends item event 100 (the information tooltip at the pointer)
     // to the effect that owns the item; false when the control takes no hook.
     virtual bool setItemEventHook() = 0;
-    // Number controls: the shown value from the stored one and back, on both sliders.
-    virtual void setValueConversion(Conversion toDisplay, Conversion fromDisplay, double factor) = 0;
-    // File controls: one more button with the caption and the control's own icon.
-    virtual void addExtraButton(const std::wstring& caption, std::function<void()> click) = 0;
+    // Number controls: the shown value from the stored one and back, on both sliders, stepping
+    // by factor shown units; false when the control shows no number.
+    virtual bool setValueConversion(Conversion toDisplay, Conversion fromDisplay, double factor) = 0;
+    // File controls: an icon part on the caption button with the caption as its tooltip; false
+    // when the control has no caption button for it.
+    virtual bool addExtraButton(const std::wstring& caption, std::function<void()> click) = 0;
 };
 
 // The effect panel of the object setting window, as an effect's openFileItemControl sees it.

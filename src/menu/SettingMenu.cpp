@@ -5,6 +5,7 @@
 #include "dialog/MenuDefineDialog.h"
 #include "dialog/SettingDialogs.h"
 #include "dialog/ShortcutKeyDialog.h"
+#include "render/PlaybackService.h"
 #include "window/WindowService.h"
 
 namespace Menu {
@@ -15,6 +16,13 @@ namespace {
 template <class Dialog> void showDialog(const wchar_t* title)
 {
     Dialog dialog(title);
+    dialog.show();
+}
+
+// The look-ahead row edits the playback service's own settings.
+void showCacheSizeDialog(const wchar_t* title)
+{
+    Dialog::CacheSizeDialog dialog(title, Render::PlaybackService::Get().getConfig());
     dialog.show();
 }
 
@@ -40,7 +48,7 @@ void SettingMenu::createMenu()
     add(L"フォントメニューの設定", showDialog<Dialog::FontMenuDialog>);
     add(L"入力プラグインの設定", showDialog<Dialog::InputPluginDialog>);
     add(L"バックアップ履歴の設定", showDialog<Dialog::BackupDialog>);
-    add(L"キャッシュサイズの設定", showDialog<Dialog::CacheSizeDialog>);
+    add(L"キャッシュサイズの設定", showCacheSizeDialog);
     add(L"ファイル出力の設定", showDialog<Dialog::OutputFileSettingDialog>);
     add(L"共通操作の設定", showDialog<Dialog::GeneralSettingDialog>);
     add(L"画面の設定", showDialog<Dialog::DislpaySettingDialog>);

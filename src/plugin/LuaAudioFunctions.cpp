@@ -26,9 +26,9 @@ namespace {
 constexpr const char* place = "Plugin::getAudio";
 constexpr long long defaultSize = 65536;
 
-// The scene's sound at the frame, mixed on this thread. None when no audio worker could finish
-// it: a stopped worker would never signal the wait, and a script on the worker's own thread (a
-// movement of a sound's item) would wait for itself.
+// The scene's sound at the frame, mixed wholly on this thread: the script holds the script lock,
+// which the audio worker's tasks need for the movement scripts of sound items. None on that
+// worker's own thread (a sound's movement script asking for the sound it is part of).
 std::shared_ptr<const Media::AudioBuffer> sceneAudio(const Render::RenderContext& context)
 {
     auto* render = System::Singleton<Render::RenderService>::instance;
@@ -36,12 +36,10 @@ std::shared_ptr<const Media::AudioBuffer> sceneAudio(const Render::RenderContext
         return nullptr;
     }
     Render::RenderAudioWorker& worker = render->getAudioWorker();
-    if (!worker.getObjectWorker().isRunning() || worker.getObjectWorker().isWorkerThread()) {
+    if (worker.getObjectWorker().isWorkerThread()) {
         return nullptr;
     }
-    auto buffer = worker.requestPreInputAudio(*context.scene, context.frame);
-    buffer->wait();
-    return buffer;
+    return worker.renderPreInputAudioHere(*context.scene, context.frame);
 }
 
 std::shared_ptr<const Media::AudioBuffer> fileAudio(const LuaInstance& instance, const std::string& file)

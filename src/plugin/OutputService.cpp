@@ -9,7 +9,6 @@
 #include "plugin/ImageFileSave.h"
 #include "plugin/RenderExportRenderer.h"
 #include "plugin/TrustModuleService.h"
-#include "render/RenderService.h"
 #include "sync/Timer.h"
 #include "system/ErrorReport.h"
 #include "system/Exception.h"
@@ -86,10 +85,7 @@ void playCompletionSound()
 
 } // namespace
 
-OutputService::OutputService()
-    : OutputService(readCurrentScene, std::make_unique<RenderExportRenderer>(Render::RenderService::Get()))
-{
-}
+OutputService::OutputService() : OutputService(readCurrentScene, std::make_unique<RenderExportRenderer>()) {}
 
 OutputService::OutputService(std::function<ExportScene()> readScene, std::unique_ptr<ExportRenderer> renderer)
     : videoCache_(exportLoadBound, 0), audioCache_(exportLoadBound, 0), renderer_(std::move(renderer))

@@ -13,7 +13,7 @@ namespace Plugin {
 std::shared_ptr<Media::ImageBuffer> RenderExportRenderer::renderFrame(int frame, DXGI_FORMAT format, bool straightAlpha)
 {
     std::shared_ptr<Media::ImageBuffer> result;
-    Render::RenderVideoWorker& video = render_.getVideoWorker();
+    Render::RenderVideoWorker& video = Render::RenderService::Get().getVideoWorker();
     video.requestRenderingFrame(
         Render::RenderTaskType::OneShot, frame,
         [&result, format, straightAlpha](int, Media::RenderBuffer& buffer, Anchor::AnchorList&) {
@@ -28,7 +28,7 @@ std::shared_ptr<Media::ImageBuffer> RenderExportRenderer::renderFrame(int frame,
 std::shared_ptr<Media::RawAudioBuffer> RenderExportRenderer::renderAudio(int frame, int formatTag)
 {
     std::shared_ptr<Media::RawAudioBuffer> result;
-    Render::RenderAudioWorker& audio = render_.getAudioWorker();
+    Render::RenderAudioWorker& audio = Render::RenderService::Get().getAudioWorker();
     audio.requestRenderingAudio(Render::RenderTaskType::OneShot, frame,
                                 [&result, formatTag](int, Media::AudioBuffer& rendered) {
                                     auto raw = std::make_shared<Media::RawAudioBuffer>();
@@ -46,10 +46,10 @@ std::shared_ptr<Media::RawAudioBuffer> RenderExportRenderer::renderAudio(int fra
 
 void RenderExportRenderer::waitIdle()
 {
-    render_.getVideoWorker().getFrameWorker().waitIdle();
-    render_.getVideoWorker().getObjectWorker().waitIdle();
-    render_.getAudioWorker().getFrameWorker().waitIdle();
-    render_.getAudioWorker().getObjectWorker().waitIdle();
+    Render::RenderService::Get().getVideoWorker().getFrameWorker().waitIdle();
+    Render::RenderService::Get().getVideoWorker().getObjectWorker().waitIdle();
+    Render::RenderService::Get().getAudioWorker().getFrameWorker().waitIdle();
+    Render::RenderService::Get().getAudioWorker().getObjectWorker().waitIdle();
 }
 
 } // namespace Plugin

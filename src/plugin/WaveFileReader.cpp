@@ -27,6 +27,17 @@ Media::WaveFileInfo parseFile(const std::wstring& path)
     return info;
 }
 
+// The codecs whose format extra starts with the samples of one block (MS ADPCM, IMA ADPCM, GSM 6.10).
+uint32_t samplesPerBlock(const Media::WaveFileInfo& info)
+{
+    const std::vector<uint8_t>& format = info.format;
+    const bool counted = info.formatTag == 0x02 || info.formatTag == 0x11 || info.formatTag == 0x31;
+    if (!counted || format.size() < 20 || (format[16] | format[17] << 8) < 2) {
+        return 0;
+    }
+    return uint32_t(format[18] | format[19] << 8);
+}
+
 } // namespace
 
 WaveFileReader::WaveFileReader() : InputPlugin(readerName, std::wstring(waveFilter, std::size(waveFilter)), flagAudio)
@@ -68,6 +79,7 @@ bool WaveFileReader::WavFileInput::open(const std::wstring& path)
     dataSize_ = info.dataSize;
     blockAlign_ = info.blockAlign;
     bytesPerSecond_ = info.bytesPerSecond;
+    samplesPerBlock_ = samplesPerBlock(info);
     file_.open(path, System::File::Mode::read);
     return true;
 }
@@ -103,12 +115,23 @@ std::shared_ptr<Media::AudioBlockBuffer> WaveFileReader::WavFileInput::readAudio
 
 void WaveFileReader::WavFileInput::decodeInto(uint8_t* out, uint32_t missing, int block)
 {
-    uint64_t position = uint64_t(bytesPerSecond_) * uint64_t(block);
+    uint64_t position = 0;
     uint32_t filled = 0;
+    // Decoded bytes before the block's first sample, in the codec block the jump lands on.
+    uint64_t skip = 0;
     if (block == lastBlock_ + 1) {
         position = nextSourcePosition_;
         filled = decompressor_->takeConverted(out, missing);
     } else {
+        // A jump starts a codec block: one begun in its middle decodes to noise.
+        const uint64_t first = uint64_t(sampleRate) * uint64_t(block);
+        if (samplesPerBlock_ > 0) {
+            const uint64_t codecBlock = first / samplesPerBlock_;
+            position = codecBlock * blockAlign_;
+            skip = (first - codecBlock * samplesPerBlock_) * uint64_t(channels) * uint64_t(bitsPerSample / 8);
+        } else {
+            position = uint64_t(bytesPerSecond_) * uint64_t(block) / blockAlign_ * blockAlign_;
+        }
         decompressor_->resetSource();
         // A jump past the data reads nothing; the next block must not continue from before it.
         nextSourcePosition_ = position;
@@ -122,7 +145,17 @@ void WaveFileReader::WavFileInput::decodeInto(uint8_t* out, uint32_t missing, in
         position += count;
         nextSourcePosition_ = position;
         decompressor_->decode();
-        filled += decompressor_->takeConverted(out + filled, missing - filled);
+        // Nothing is filled while skipping, so the output holds what is dropped.
+        while (skip > 0) {
+            const uint32_t dropped = decompressor_->takeConverted(out, uint32_t(std::min<uint64_t>(skip, missing)));
+            if (dropped == 0) {
+                break;
+            }
+            skip -= dropped;
+        }
+        if (skip == 0) {
+            filled += decompressor_->takeConverted(out + filled, missing - filled);
+        }
     }
 }
 

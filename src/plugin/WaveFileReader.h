@@ -37,6 +37,8 @@ public:
         uint64_t dataSize_ = 0;
         uint32_t blockAlign_ = 0;
         uint32_t bytesPerSecond_ = 0;
+        // Samples a codec block decodes to, from the format; 0 when the format does not say.
+        uint32_t samplesPerBlock_ = 0;
         uint64_t nextSourcePosition_ = 0;
         int lastBlock_ = -256;
     };

@@ -21,6 +21,9 @@ struct DoneSignal {
     std::shared_ptr<RenderAudioWorker::RenderingBuffer> buffer;
 };
 
+// Set while a walk on this thread runs its object tasks itself.
+thread_local bool tasksHere = false;
+
 } // namespace
 
 void RenderAudioWorker::RenderingBuffer::wait() const
@@ -46,6 +49,11 @@ void RenderAudioWorker::stop()
 
 void RenderAudioWorker::queueObjectTask(std::function<void()> work)
 {
+    if (tasksHere) {
+        std::atomic<bool> failed{false};
+        runObjectTask("Render::RenderAudioWorker::queueObjectTask", "caller", failed, work);
+        return;
+    }
     objectWorker_.addTask(0, [this, work = std::move(work)] {
         runObjectTask("Render::RenderAudioWorker::queueObjectTask", "RenderObjectWorkerAudio", objectFailed_, work);
     });
@@ -86,6 +94,20 @@ std::shared_ptr<RenderAudioWorker::RenderingBuffer> RenderAudioWorker::requestPr
     // Signalled once the object tasks ran, and also when the worker drops the task unrun because
     // it stopped: the reader never waits for ever.
     objectWorker_.addTask(0, [signal = std::make_shared<DoneSignal>(buffer)] {});
+    return buffer;
+}
+
+std::shared_ptr<Media::AudioBuffer> RenderAudioWorker::renderPreInputAudioHere(Edit::Scene& scene, int frame)
+{
+    auto buffer = std::make_shared<Media::AudioBuffer>();
+    const bool outer = tasksHere;
+    tasksHere = true;
+    try {
+        RenderSection section(*this, scene, frame, *buffer);
+    } catch (const std::exception& error) {
+        System::Log::error("Render::RenderAudioWorker::renderPreInputAudioHere", "%s", error.what());
+    }
+    tasksHere = outer;
     return buffer;
 }
 

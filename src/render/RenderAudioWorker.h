@@ -41,6 +41,9 @@ public:
     // Walks on the calling thread, which renders a picture under the edit lock: queuing behind an
     // audio frame task that waits for that lock could never end.
     std::shared_ptr<RenderingBuffer> requestPreInputAudio(Edit::Scene& scene, int frame);
+    // The same with the object tasks run on the calling thread too, for a caller that holds a
+    // lock those tasks may need (a script, whose lock a sound's movement script takes).
+    std::shared_ptr<Media::AudioBuffer> renderPreInputAudioHere(Edit::Scene& scene, int frame);
     // Second number block of the scene's audio, walked on the calling thread; the completion runs
     // on the object worker.
     void createSceneAudioBlock(Edit::Scene& scene, int block, BlockCompletion completion);

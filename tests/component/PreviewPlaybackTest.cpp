@@ -2,6 +2,7 @@
 
 #include "render/PlaybackService.h"
 #include "render/RenderVideoWorker.h"
+#include "window/WindowMouseService.h"
 
 namespace ComponentTest {
 namespace {
@@ -52,9 +53,20 @@ TEST_F(RealInputPreviewPlaybackTest, PlayPausesStopsReturnsAndSpaceToggles)
         Component::PlayerNavigateControl& bar = preview().playerBar;
         PlaybackFrames presented;
 
+        // Whatever cursor was wanted before, play and stop go back to the default arrow.
+        Window::WindowMouseService& mouse = *System::Singleton<Window::WindowMouseService>::instance;
+        const HCURSOR arrow = ::LoadCursorW(nullptr, IDC_ARROW);
+        const auto wantOtherCursor = [&mouse, arrow] {
+            mouse.setCursor(Window::WindowMouseService::Cursor::SizeAll);
+            mouse.updateWindowCursor();
+            EXPECT_NE(::GetCursor(), arrow);
+        };
+        wantOtherCursor();
+
         // Play: frames advance, the button turns to pause, the seek bar and the picture follow.
         bar.playButton.clickCallback(bar.playButton);
         ASSERT_TRUE(state().playing);
+        EXPECT_EQ(::GetCursor(), arrow);
         EXPECT_EQ(bar.playButton.toolTipText, L"プレビュー一時停止");
         ASSERT_TRUE(waitPast(presented, 3));
         EXPECT_EQ(bar.seekBar.value, presented.frames.back());
@@ -62,7 +74,9 @@ TEST_F(RealInputPreviewPlaybackTest, PlayPausesStopsReturnsAndSpaceToggles)
         save(picture(), L"preview-playing.png");
 
         // Play again pauses on the frame reached.
+        wantOtherCursor();
         bar.playButton.clickCallback(bar.playButton);
+        EXPECT_EQ(::GetCursor(), arrow);
         RealInput::pump(50);
         EXPECT_FALSE(state().playing);
         EXPECT_EQ(bar.playButton.toolTipText, L"プレビュー再生");

@@ -51,11 +51,12 @@ TEST_F(RealInputSettingWindowTest, TheMediaPanelShowsTheOutputItemsAboveTheInput
         EXPECT_EQ(panel(i).rect.y, panel(i - 1).rect.y + panel(i - 1).rect.height);
     }
     const auto& first = panel(0);
-    // 値 and 反転 of the output, then of the input (its file item has no control yet).
-    ASSERT_EQ(first.items.size(), 4u);
+    // 値 and 反転 of the output, then 値, 反転 and the file row of the input.
+    ASSERT_EQ(first.items.size(), 5u);
     const Effect::EffectItem* const order[] = {focus->effects[1]->items[0], focus->effects[1]->items[1],
-                                               focus->effects[0]->items[0], focus->effects[0]->items[1]};
-    for (size_t i = 0; i < 4; ++i) {
+                                               focus->effects[0]->items[0], focus->effects[0]->items[1],
+                                               focus->effects[0]->items[2]};
+    for (size_t i = 0; i < 5; ++i) {
         EXPECT_EQ(first.items[i]->getItem(), order[i]) << i;
         if (i > 0) {
             EXPECT_EQ(first.items[i]->rect.y, first.items[i - 1]->rect.y + first.items[i - 1]->rect.height) << i;

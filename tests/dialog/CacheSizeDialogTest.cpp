@@ -1,6 +1,7 @@
 #include "dialog/CacheSizeDialog.h"
 
 #include "dialog/MediaDialogFixture.h"
+#include "render/PlaybackService.h"
 #include "support/MediaFileWriter.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +47,8 @@ protected:
         }
         return texts;
     }
+
+    Render::PlayerConfig player;
 };
 
 } // namespace
@@ -63,8 +66,10 @@ TEST_F(RealInputCacheSizeDialog, NewSizesEvictAtOnceAndFewerFileHandlesCloseTheL
             EXPECT_EQ(captions(dialog),
                       (std::vector<std::wstring>{L"画像キャッシュサイズ [MB]", L"音声キャッシュサイズ [MB]",
                                                  L"音声波形キャッシュサイズ [MB]", L"モデルデータキャッシュサイズ [MB]",
-                                                 L"VRAMデータキャッシュサイズ [MB]", L"ファイルハンドルキャッシュ数"}));
-            EXPECT_EQ(fieldTexts(dialog), (std::vector<std::wstring>{L"768", L"64", L"64", L"64", L"384", L"20"}));
+                                                 L"VRAMデータキャッシュサイズ [MB]", L"ファイルハンドルキャッシュ数",
+                                                 L"プレビュー再生のバッファリング時間 [ms]"}));
+            EXPECT_EQ(fieldTexts(dialog),
+                      (std::vector<std::wstring>{L"768", L"64", L"64", L"64", L"384", L"20", L"500"}));
             const std::vector<HWND> edits = DialogDriver::findChildren(dialog, L"Edit");
             DialogTest::replaceText(edits[0], L"99");
             DialogTest::replaceText(edits[5], L"4");
@@ -81,15 +86,24 @@ TEST_F(RealInputCacheSizeDialog, NewSizesEvictAtOnceAndFewerFileHandlesCloseTheL
             ASSERT_EQ(tooltips.tips.size(), 2u);
             EXPECT_EQ(tooltips.tips[1].text, L"値が不正です (5 - 200)");
             const std::vector<HWND> edits = DialogDriver::findChildren(dialog, L"Edit");
-            const wchar_t* values[] = {L"100", L"10", L"20", L"30", L"0", L"5"};
+            DialogTest::replaceText(edits[5], L"5");
+            DialogTest::replaceText(edits[6], L"99");
+            clickOk(dialog);
+        },
+        [&](HWND dialog) {
+            ASSERT_EQ(tooltips.tips.size(), 3u);
+            EXPECT_EQ(tooltips.tips[2].text, L"値が不正です (100 - 30000)");
+            const std::vector<HWND> edits = DialogDriver::findChildren(dialog, L"Edit");
+            const wchar_t* values[] = {L"100", L"10", L"20", L"30", L"0", L"5", L"30000"};
             for (size_t i = 0; i < edits.size(); ++i) {
                 DialogTest::replaceText(edits[i], values[i]);
             }
             clickOk(dialog);
         },
     });
-    ASSERT_TRUE(Dialog::CacheSizeDialog(L"キャッシュサイズの設定").show());
-    EXPECT_EQ(driver.getStepCount(), 3u);
+    ASSERT_TRUE(Dialog::CacheSizeDialog(L"キャッシュサイズの設定", player).show());
+    EXPECT_EQ(driver.getStepCount(), 4u);
+    EXPECT_EQ(player.bufferTime, 30000);
     EXPECT_EQ(images.getCacheSize(), 100);
     EXPECT_EQ(caches().getAudioCache().getCacheSize(), 10);
     EXPECT_EQ(caches().getWaveformCache().getCacheSize(), 20);
@@ -115,7 +129,8 @@ TEST_F(RealInputCacheSizeDialog, CancelChangesNothing)
             DialogTest::pressKey(VK_ESCAPE);
         },
     });
-    EXPECT_FALSE(Dialog::CacheSizeDialog(L"キャッシュサイズの設定").show());
+    EXPECT_FALSE(Dialog::CacheSizeDialog(L"キャッシュサイズの設定", player).show());
+    EXPECT_EQ(player.bufferTime, 500);
     EXPECT_EQ(caches().getImageCache().getCacheSize(), 768);
     EXPECT_EQ(caches().getVramCache().getCacheSize(), 384);
     EXPECT_EQ(input().getFileHandleMax(), 20);

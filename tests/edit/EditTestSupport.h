@@ -3,6 +3,7 @@
 #include "edit/EffectLookup.h"
 #include "effect/EffectBase.h"
 #include "effect/EffectItemCheck.h"
+#include "effect/EffectItemFile.h"
 #include "effect/EffectItemInteger.h"
 #include "effect/EffectItemNumber.h"
 #include "effect/EffectItemNumberGroup.h"
@@ -18,25 +19,6 @@
 namespace EditTest {
 
 using Effect::EffectBase;
-
-// A file path item, as media inputs carry one.
-class FileItem : public Effect::EffectItem {
-public:
-    FileItem(ItemList& owner, std::wstring name) : EffectItem(&owner, TypeFile, std::move(name)) {}
-
-    void copyFrom(const EffectItem& other) override { path = other.to<FileItem>().path; }
-    bool equals(const EffectItem& other) const override { return path == other.to<FileItem>().path; }
-    std::unique_ptr<EffectItem> clone() const override { return std::unique_ptr<EffectItem>(new FileItem(this)); }
-    std::string toString() const override { return System::wideToUtf8(path); }
-    void fromString(const std::string& text) override { path = System::utf8ToWide(text); }
-    const wchar_t* getFilePath() const override { return path.c_str(); }
-    void setFilePath(const wchar_t* newPath) override { path = newPath; }
-
-    std::wstring path;
-
-private:
-    explicit FileItem(const FileItem* source) : EffectItem(source), path(source->path) {}
-};
 
 // One effect class per test effect: a name, a kind, a media, a target and two items.
 template <const wchar_t* Name, uint8_t EffectKind, uint8_t EffectMedia, uint8_t EffectTarget>
@@ -74,7 +56,8 @@ public:
     // Selector 0: whether the video carries audio; 1: how many audio tracks.
     int getTrackNum(int selector) const override { return selector == 0 ? (audioTracks > 0 ? 1 : 0) : audioTracks; }
 
-    FileItem file{this->items, L"file"};
+    // The real file item class: the setting window makes its control by the item's type code.
+    Effect::EffectItemFile file{this->items, L"file", nullptr, L""};
     int audioTracks = 0;
     int separatedTrack = -1;
 };

@@ -27,16 +27,18 @@ struct FakeControl : Effect::ItemControl {
         ++hooks;
         return true;
     }
-    void setValueConversion(Conversion shown, Conversion stored, double scale) override
+    bool setValueConversion(Conversion shown, Conversion stored, double scale) override
     {
         toDisplay = std::move(shown);
         fromDisplay = std::move(stored);
         factor = scale;
+        return true;
     }
-    void addExtraButton(const std::wstring& caption, std::function<void()> click) override
+    bool addExtraButton(const std::wstring& caption, std::function<void()> click) override
     {
         buttons.push_back(caption);
         clicks.push_back(std::move(click));
+        return true;
     }
 
     int hooks = 0;

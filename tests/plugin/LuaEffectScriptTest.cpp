@@ -6,6 +6,7 @@
 #include "effect/EffectItemText.h"
 #include "effect/ScriptEdit.h"
 #include "effect/ScriptEffectDropFile.h"
+#include "effect/SettingPanel.h"
 #include "media/ResourceBuffer.h"
 #include "plugin/LuaInstance.h"
 #include "plugin/ScriptService.h"
@@ -16,12 +17,14 @@
 #include "support/TempInstall.h"
 #include "system/Singleton.h"
 #include "system/Text.h"
+#include "window/ToolTips.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 
 using namespace Plugin;
 using ::testing::ElementsAre;
@@ -326,6 +329,47 @@ TEST_P(LuaEffectScriptTest, CodeAProjectCarriesReachesNoSystemLibraryUntilAccept
     EXPECT_EQ(run(*plain), "script default table table");
     Effect::CarriedCode::setAccepted(true);
     EXPECT_NE(run(*carried).find(" table table"), std::string::npos);
+}
+
+// The setting window's side as the script sees it: one control per item, taking hooks.
+struct HookCountingControl : Effect::ItemControl {
+    bool setItemEventHook() override
+    {
+        ++hooks;
+        return true;
+    }
+    bool setValueConversion(Conversion, Conversion, double) override { return false; }
+    bool addExtraButton(const std::wstring&, std::function<void()>) override { return false; }
+    int hooks = 0;
+};
+
+struct ItemPanel : Effect::SettingPanel {
+    Effect::ItemControl* findItemControl(const Effect::EffectItem& item) override { return &controls[&item]; }
+    bool showsPlayPositionAsFrame() const override { return false; }
+    std::shared_ptr<Edit::Object> getObject() const override { return nullptr; }
+    std::map<const Effect::EffectItem*, HookCountingControl> controls;
+};
+
+TEST_P(LuaEffectScriptTest, TheFirstFileRowOfAScriptShowsItsPathWhenTheMouseRests)
+{
+    auto effect = filter("--check0:On,0\n--file@first:First\n--file@second:Second\nreturn");
+    const auto& items = effect->getItemMap();
+    auto& first = items.at("@local first")->to<Effect::EffectItemFile>();
+    first.path = L"C:\\media\\voice.wav";
+    ItemPanel panel;
+    EXPECT_TRUE(effect->openFileItemControl(panel));
+    ASSERT_EQ(panel.controls.size(), 1u);
+    EXPECT_EQ(panel.controls.begin()->first, &first);
+    EXPECT_EQ(panel.controls.begin()->second.hooks, 1);
+    const Effect::ItemEvent request{Effect::ItemEvent::ShowFileInformation, nullptr, nullptr, nullptr, {}};
+    EXPECT_TRUE(effect->procItemEvent(request));
+    EXPECT_TRUE(Window::ToolTips::isShown());
+    Window::ToolTips::hide();
+    // Without a file row there is nothing to hook or show.
+    auto plain = filter("--check0:On,0\nreturn");
+    ItemPanel empty;
+    EXPECT_FALSE(plain->openFileItemControl(empty));
+    EXPECT_FALSE(plain->procItemEvent(request));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, LuaEffectScriptTest, ::testing::Values("lua", "luaJIT"));

@@ -283,6 +283,61 @@ TEST_P(LuaHostApiTest, GetAudioMixesTheScenesSoundAtTheFrame)
     Edit::EffectLookup::install(nullptr);
 }
 
+// A sound whose level is an item moved by a script: mixing it runs that script where the sound is
+// mixed, and so takes the script lock there.
+class ScriptedSound : public Effect::EffectBase {
+public:
+    explicit ScriptedSound(const Effect::MovementBase& movement)
+        : EffectBase(L"test-scripted", KindInput, MediaAudio), level(items, L"音量", 0, 0, 1000, 0.001)
+    {
+        level.movement = &movement;
+        level.values = {0, 0};
+    }
+    std::shared_ptr<EffectBase> createInstance() const override { return nullptr; }
+    AudioPtr inputAudio(Render::AudioRenderContext& context) override
+    {
+        const auto gain = static_cast<float>(level.getValue(context));
+        auto buffer = std::make_unique<::Media::AudioBuffer>();
+        buffer->allocate(static_cast<uint32_t>(context.sampleCount), 2);
+        std::fill_n(buffer->channel(0), context.sampleCount, gain);
+        std::fill_n(buffer->channel(1), context.sampleCount, gain);
+        return buffer;
+    }
+
+    Effect::EffectItemNumber level;
+};
+
+TEST_P(LuaHostApiTest, GetAudioMixesASoundWhoseItemMovesByScript)
+{
+    Effect::ScriptMovement::setRunner(&runMovementScript);
+    const Effect::ScriptMovement movement(L"half", "return 0.5", System::utf8ToWide(GetParam()));
+    RenderTest::NoEffectLookup lookup;
+    Edit::EffectLookup::install(&lookup);
+    Event::EventService events;
+    Edit::EditService edit{events};
+    Edit::Scene& scene = *edit.getCurrentScene();
+    scene.audioRate = 48000;
+    scene.videoRate = 30;
+    scene.videoScale = 1;
+    auto sound = scene.addObject(0, 0, 99);
+    sound->effects = {std::make_shared<ScriptedSound>(movement), std::make_shared<SoundMix>()};
+    scene.updateLayerObjects();
+    {
+        Render::RenderService render(edit, {});
+        System::Singleton<Render::RenderService>::instance = &render;
+        Support::LogCapture log;
+        // The script asking holds the script lock the sound's movement needs.
+        auto effect = filter("local n, rate, t = obj.getaudio(nil, 'audiobuffer', 'pcm', 10)\n"
+                             "debug_print(n .. ' ' .. t[1] .. ' ' .. t[10])");
+        Render::RenderContext context = Support::objectContextAt(scene, object_, 25);
+        effect->filterVideo(context, nullptr);
+        System::Singleton<Render::RenderService>::instance = nullptr;
+        EXPECT_THAT(log.of("SCRIPT"), ::testing::ElementsAre(::testing::EndsWith("|10 32768 32768")));
+    }
+    Edit::EffectLookup::install(nullptr);
+    Effect::ScriptMovement::setRunner(nullptr);
+}
+
 // Handles of a script whose object is the preview's focus object.
 class LuaAnchorTest : public LuaHostApiTest {
 protected:

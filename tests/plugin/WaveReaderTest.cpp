@@ -226,6 +226,54 @@ TEST_F(WaveReaderTest, AdpcmDecodesThroughTheCodecsAndContinuesSequentialBlocks)
     }
 }
 
+TEST_F(WaveReaderTest, AdpcmSecondsThatSplitCodecBlocksReadTheSameAtRandomAsInOrder)
+{
+    std::mt19937 random(53);
+    struct Case {
+        const char* title;
+        uint16_t channels;
+        uint32_t rate;
+        size_t blocks;
+    };
+    // 441 samples a block: 8000 and 16000 samples a second end inside a codec block.
+    const Case cases[] = {{"mono at 8000 Hz", 1, 8000, 80}, {"stereo at 16000 Hz", 2, 16000, 150}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const size_t blockAlign = 224 * size_t(c.channels);
+        Bytes data(c.blocks * blockAlign);
+        for (uint8_t& byte : data) {
+            byte = uint8_t(random());
+        }
+        for (size_t block = 0; block < data.size(); block += blockAlign) {
+            for (size_t channel = 0; channel < c.channels; ++channel) {
+                data[block + 4 * channel + 2] = uint8_t(random() % 89);
+                data[block + 4 * channel + 3] = 0;
+            }
+        }
+        const uint32_t bytesPerSecond = uint32_t(blockAlign * size_t(c.rate) / 441);
+        ASSERT_NE(bytesPerSecond % blockAlign, 0u);
+        const TestMedia::WaveFormat format{0x11, c.channels,  c.rate, bytesPerSecond, uint16_t(blockAlign),
+                                           4,    {0xB9, 0x01}};
+        const Channels decoded = decodeIma(data, blockAlign, size_t(c.channels));
+        const std::wstring path = write(L"split.wav", TestMedia::makeWave(format, data));
+        {
+            const auto file = service.getInputFile(path, Plugin::MediaType::audio);
+            ASSERT_NE(file, nullptr);
+            for (const int block : {0, 1, 2, 3}) {
+                expectBlock(*file, block, decoded);
+            }
+        }
+        service.clearFileCache();
+        // Each jump lands inside a codec block; 1 to 2 continues the conversion.
+        const auto file = service.getInputFile(path, Plugin::MediaType::audio);
+        ASSERT_NE(file, nullptr);
+        for (const int block : {2, 0, 3, 1, 2}) {
+            expectBlock(*file, block, decoded);
+        }
+        service.clearFileCache();
+    }
+}
+
 TEST_F(WaveReaderTest, FormatsThatCannotBeDeliveredAreRefused)
 {
     const Bytes samples(1600, 0x40);

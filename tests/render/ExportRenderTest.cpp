@@ -75,6 +75,8 @@ protected:
         sound->effects.push_back(std::make_shared<MixOutput>());
         scene.updateLayerObjects();
         render = std::make_unique<Render::RenderService>(edit, Render::RenderVideoWorker::Options{});
+        // The export renderer looks the service up at each call, as in the program.
+        System::Singleton<Render::RenderService>::instance = render.get();
         service = std::make_unique<Plugin::OutputService>(
             [this] {
                 const Edit::Scene& current = *edit.getCurrentScene();
@@ -88,7 +90,7 @@ protected:
                 values.cursorFrame = 7;
                 return values;
             },
-            std::make_unique<Plugin::RenderExportRenderer>(*render));
+            std::make_unique<Plugin::RenderExportRenderer>());
         service->getUi().showSaveFileDialog = [this](std::wstring& path, const std::wstring&, const std::wstring&,
                                                      Plugin::OutputPlugin*, bool, DWORD) {
             path = target;
@@ -101,6 +103,7 @@ protected:
     void TearDown() override
     {
         service.reset();
+        System::Singleton<Render::RenderService>::instance = nullptr;
         render.reset();
         Edit::EffectLookup::install(nullptr);
     }

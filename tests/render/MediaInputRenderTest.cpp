@@ -533,9 +533,11 @@ TEST_F(MediaInputRenderTest, OffscreenDrawingBakesThePlacementIntoAFramePicture)
             movie->items[2]->setFilePath(path(L"movie.avi").c_str());
             return movie;
         }());
+        // One pixel by a filter, one by the object's own output.
         auto move = std::make_shared<Effect::BasicMove>();
-        itemNamed<Effect::EffectItemNumber>(*move, L"X").setValue(2, 0);
+        itemNamed<Effect::EffectItemNumber>(*move, L"X").setValue(1, 0);
         object->effects.push_back(move);
+        itemNamed<Effect::EffectItemNumber>(*object->effects.at(1), L"X").setValue(1, 0);
         for (int i = 0; i < drawers; ++i) {
             object->effects.push_back(std::make_shared<Effect::TempDraw>());
         }
