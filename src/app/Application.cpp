@@ -8,6 +8,8 @@
 #include "component/EditLayerObjectControl.h"
 #include "component/EffectColorSettingComponent.h"
 #include "component/EffectItemChoiceControls.h"
+#include "component/ExplorerComponent.h"
+#include "component/LogComponent.h"
 #include "component/PreviewEditComponent.h"
 #include "component/SettingComponent.h"
 #include "component/StatusComponent.h"
@@ -299,6 +301,8 @@ void startServices(ServiceList& services)
     installTimelineHooks(System::Singleton<Edit::EditService>::instance->getHooks());
     services.hold<Component::StatusComponent>();
     services.hold<PanelPlaceholders>();
+    services.hold<Component::ExplorerWindows>();
+    services.hold<Component::LogComponent>();
     services.hold<Component::PreviewEditComponent>();
     Component::installItemControlMakers();
     services.hold<Component::SettingComponent>();

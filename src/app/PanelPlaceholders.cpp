@@ -23,8 +23,6 @@ constexpr PanelDefault panelDefaults[] = {
     {L"オブジェクトリスト", "Window.object.list", 1, {0.8f, 0.0f, 1.0f, 0.3f, 1, true}},
 };
 
-constexpr PanelDefault logDefault{L"ログ表示", "Window.log", 1, {0.0f, 0.7f, 1.0f, 1.0f, 4, false}};
-
 } // namespace
 
 PanelPlaceholders::PanelPlaceholders()
@@ -32,15 +30,6 @@ PanelPlaceholders::PanelPlaceholders()
     for (const PanelDefault& panel : panelDefaults) {
         add(panel.title, panel.section, panel.kind, panel.layout);
     }
-    // Explorer n counts from 1; only the first is shown by default. None for 0 or less.
-    const int explorers =
-        System::Singleton<Setting::SettingService>::instance->layout.getValue("ExplorerWindowNum").toInt(1);
-    for (int i = 0; i < explorers; ++i) {
-        const std::wstring number = std::to_wstring(i + 1);
-        add(L"メディアエクスプローラー:" + number, "Window.explorer:" + std::to_string(i + 1), 0,
-            {0.0f, 0.0f, 0.2f, 0.7f, 0, i == 0});
-    }
-    add(logDefault.title, logDefault.section, logDefault.kind, logDefault.layout);
 }
 
 void PanelPlaceholders::add(std::wstring title, std::string section, int32_t kind, const Window::DefaultLayout& layout)

@@ -10,7 +10,7 @@
 namespace App {
 
 // Empty panels that hold the places of the main window's panels (timeline, preview, settings,
-// lists, explorers, log) with their titles, sections and default placements, so the docking
+// lists) with their titles, sections and default placements, so the docking
 // layout is complete while the panels themselves do not exist yet. UI thread only.
 class PanelPlaceholders {
 public:
