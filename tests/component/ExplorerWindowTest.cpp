@@ -201,6 +201,9 @@ TEST_F(RealInputExplorerWindowTest, ABookmarkAddedInOneWindowRenamesThePathBoxOf
 
         // Added under a name typed into the name dialog.
         const POINT header = ui.get<POINT>([this] { return centreOnScreen(explorer(0).backButton); });
+        // The first right click only takes the focus from the path box.
+        RealInput::clickAt(header, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
+        ASSERT_TRUE(waitFor([&] { return !ui.get<bool>([this] { return explorer(0).pathBox.focused; }); }));
         ASSERT_EQ(chooseFromContextMenu(header, L"ブックマークに追加"), std::optional<bool>(true));
         const HWND dialog = ProgramTest::waitForDialog(mainWindow());
         ASSERT_NE(dialog, nullptr) << "the name dialog";
