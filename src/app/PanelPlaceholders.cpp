@@ -1,7 +1,5 @@
 #include "app/PanelPlaceholders.h"
 
-#include "setting/SettingService.h"
-#include "system/Singleton.h"
 #include "window/WindowService.h"
 
 namespace App {
