@@ -282,10 +282,15 @@ TEST(RealInputProgramEndToEnd, AFigureAddedMovedPlayedAndSavedComesBackAfterARes
             return screen({rect.x + rect.width / 2, rect.y + rect.height / 2});
         });
         drag(slider, 40);
-        waitFor([&] { return ui.get<double>([] { return shownNumber(L"X")->startSlider.getValue(); }) != xBefore; });
-        xAfter = ui.get<double>([] { return shownNumber(L"X")->startSlider.getValue(); });
+        // Sent calls overtake the input still queued: the drag has ended once the capture goes.
+        waitFor([&] {
+            return ui.get<bool>([xBefore] {
+                return ::GetCapture() == nullptr && shownNumber(L"X")->startSlider.getValue() != xBefore;
+            });
+        });
         waitFor([&] { return settledPreview(ui).inkCentreX() > inkBefore; });
         inkAfter = settledPreview(ui).inkCentreX();
+        xAfter = ui.get<double>([] { return shownNumber(L"X")->startSlider.getValue(); });
         keepShot(ui, L"end-to-end-moved.png");
 
         // Space plays and stops; the cursor follows the playback.
