@@ -1,7 +1,6 @@
 #include "app/Application.h"
 
 #include "app/MediaInputHooks.h"
-#include "app/PanelPlaceholders.h"
 #include "cache/CacheService.h"
 #include "cache/ModelCache.h"
 #include "component/EditComponent.h"
@@ -10,6 +9,8 @@
 #include "component/EffectItemChoiceControls.h"
 #include "component/EffectTextSettingComponent.h"
 #include "component/EffectTimeSettingComponent.h"
+#include "component/ExplorerComponent.h"
+#include "component/LogComponent.h"
 #include "component/ObjectListComponent.h"
 #include "component/PreviewEditComponent.h"
 #include "component/SceneListComponent.h"
@@ -308,7 +309,8 @@ void startServices(ServiceList& services)
     services.hold<Component::EditComponent>();
     installTimelineHooks(System::Singleton<Edit::EditService>::instance->getHooks());
     services.hold<Component::StatusComponent>();
-    services.hold<PanelPlaceholders>();
+    services.hold<Component::ExplorerWindows>();
+    services.hold<Component::LogComponent>();
     services.hold<Component::PreviewEditComponent>();
     Component::installItemControlMakers();
     services.hold<Component::SettingComponent>();

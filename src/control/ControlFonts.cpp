@@ -5,6 +5,9 @@
 #include "system/Exception.h"
 #include "system/Singleton.h"
 
+#include <map>
+#include <string>
+
 namespace Control {
 
 namespace {
@@ -12,6 +15,15 @@ namespace {
 const System::IniFile::VALUE& fontValue(const char* key)
 {
     return System::Singleton<Setting::SettingService>::instance->font.getValue(key);
+}
+
+// The size alone, so that a font naming its own family (the log's) also takes the holder's.
+const System::IniFile::VALUE& sizeOnly(const char* key)
+{
+    static std::map<std::string, System::IniFile::VALUE> values;
+    System::IniFile::VALUE& value = values[key];
+    value = System::IniFile::VALUE(fontValue(key).split(",").front().text);
+    return value;
 }
 
 std::wstring defaultFamily()
@@ -24,7 +36,7 @@ std::wstring defaultFamily()
 
 ControlFonts::ControlFonts() : formats_(fontValue, defaultFamily()) {}
 
-ControlFonts::ControlFonts(std::wstring family) : formats_(fontValue, std::move(family)) {}
+ControlFonts::ControlFonts(std::wstring family) : formats_(sizeOnly, std::move(family)) {}
 
 Resource::TextFormatList& ControlFonts::get()
 {

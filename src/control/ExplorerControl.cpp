@@ -180,6 +180,11 @@ bool ExplorerControl::navigate(const std::wstring& path)
     return SUCCEEDED(explorer_->BrowseToIDList(desktop.get(), SBSP_DEFBROWSER));
 }
 
+bool ExplorerControl::browseRelative(UINT flags)
+{
+    return initialized_ && SUCCEEDED(explorer_->BrowseToIDList(nullptr, flags));
+}
+
 void ExplorerControl::procMove()
 {
     if (failed_) {

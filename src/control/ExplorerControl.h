@@ -37,6 +37,9 @@ public:
     void initialize();
     // An empty, missing or refused path opens the Desktop; true when a folder opened.
     bool navigate(const std::wstring& path);
+    // Back (SBSP_NAVIGATEBACK), forward (SBSP_NAVIGATEFORWARD) or up (SBSP_PARENT); false without a
+    // browser or when the shell refused.
+    bool browseRelative(UINT flags);
     bool isInitialized() const { return initialized_; }
     // The browser's own window, or null.
     HWND getBrowserWindow() const { return browserWindow_; }

@@ -3,19 +3,38 @@
 #include "../window/MenuPopups.h"
 #include "../window/RealInput.h"
 
-#include "app/PanelPlaceholders.h"
+#include "component/LogComponent.h"
+#include "control/ControlFonts.h"
+#include "system/Logger.h"
+#include "system/Singleton.h"
 #include "window/BaseMenu.h"
 #include "window/WindowFloating.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
-class RealInputPanelPlaceholdersTest : public WindowTest::MenuFixture {
+// A docked panel (the log window, hidden by default) floats and docks back through its menus.
+class RealInputPanelFloatingTest : public WindowTest::MenuFixture {
 protected:
-    ~RealInputPanelPlaceholdersTest() override { placeholders_.reset(); }
+    RealInputPanelFloatingTest()
+    {
+        System::Singleton<Control::ControlFonts>::instance = new Control::ControlFonts(L"IPAGothic");
+        fonts_.emplace();
+        logger_.emplace();
+        log_.emplace();
+    }
+    ~RealInputPanelFloatingTest() override
+    {
+        Window::PopupMenu::setChooser({});
+        log_.reset();
+        logger_.reset();
+        fonts_.reset();
+    }
 
-    Window::WindowClient& panel() { return *placeholders_->findPanel(L"ログ表示"); }
+    static Window::WindowClient& panel() { return *System::Singleton<Component::LogComponent>::instance; }
 
     void chooseInWindowMenu(const wchar_t* text)
     {
@@ -25,14 +44,14 @@ protected:
         pumpFor(100);
     }
 
-    std::unique_ptr<App::PanelPlaceholders> placeholders_;
+    std::optional<System::SingletonHolder<Control::ControlFonts>> fonts_;
+    std::optional<System::SingletonHolder<System::Logger>> logger_;
+    std::optional<System::SingletonHolder<Component::LogComponent>> log_;
 };
 
-TEST_F(RealInputPanelPlaceholdersTest, APanelFloatsAndDocksBackThroughItsWindowMenuKeepingItsSettings)
+TEST_F(RealInputPanelFloatingTest, APanelFloatsAndDocksBackThroughItsWindowMenuKeepingItsSettings)
 {
     resizeClient(1000, 700);
-    placeholders_ = std::make_unique<App::PanelPlaceholders>();
-    // The log panel is hidden by default.
     panel().setVisible(true);
     service().updateLayout();
     const Window::Rect docked = panel().rect;
@@ -73,9 +92,9 @@ TEST_F(RealInputPanelPlaceholdersTest, APanelFloatsAndDocksBackThroughItsWindowM
     EXPECT_EQ(panel().layout.x, 40);
     EXPECT_EQ(panel().layout.w, 320);
 
-    // The placement outlives the panels, as the settings file keeps it.
-    placeholders_.reset();
-    placeholders_ = std::make_unique<App::PanelPlaceholders>();
+    // The placement outlives the panel, as the settings file keeps it.
+    log_.reset();
+    log_.emplace();
     EXPECT_FALSE(panel().isFloating());
     EXPECT_EQ(panel().layout.x, 40);
     EXPECT_EQ(panel().layout.h, 300);
