@@ -23,9 +23,47 @@ namespace {
 const LuaFunctions* currentFunctions = nullptr;
 // Lua instructions of the running script so far, counted by the hook in steps.
 long long instructionsRun = 0;
-// GetTickCount64 when the running script's time is up; 0: no script runs.
+// The running script's thread's processor time (ms) when its time is up; 0: no script runs.
+// Processor time, not the clock: a script on a busy machine, or one waiting for the GPU or the
+// caches, runs as long as it would alone.
 unsigned long long runDeadline = 0;
+// GetTickCount64 before which the deadline cannot have come: reading the thread's times costs a
+// system call, the tick count does not.
+unsigned long long nextTimeCheck = 0;
 bool runStopped = false;
+
+unsigned long long threadTimeMilliseconds()
+{
+    FILETIME created{};
+    FILETIME exited{};
+    FILETIME kernel{};
+    FILETIME user{};
+    if (!::GetThreadTimes(::GetCurrentThread(), &created, &exited, &kernel, &user)) {
+        return ::GetTickCount64();
+    }
+    const auto ticks = [](const FILETIME& time) {
+        return (static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    };
+    return (ticks(kernel) + ticks(user)) / 10000;
+}
+
+// Whether the deadline has come; the processor time used never runs ahead of the clock.
+bool pastDeadline()
+{
+    if (runDeadline == 0) {
+        return false;
+    }
+    const unsigned long long now = ::GetTickCount64();
+    if (now < nextTimeCheck) {
+        return false;
+    }
+    const unsigned long long used = threadTimeMilliseconds();
+    if (used >= runDeadline) {
+        return true;
+    }
+    nextTimeCheck = now + (runDeadline - used);
+    return false;
+}
 
 // What a script leaves of the thread's native stack for the host and the library below its
 // deepest call.
@@ -214,6 +252,7 @@ LuaInstance::LuaInstance(LuaBase& engine, const Render::RenderContext& context, 
     savedInstance_ = std::exchange(current, this);
     savedInstructions_ = instructionsRun;
     savedDeadline_ = runDeadline;
+    savedTimeCheck_ = nextTimeCheck;
     savedStopped_ = runStopped;
 }
 
@@ -228,6 +267,7 @@ LuaInstance::~LuaInstance()
     current = savedInstance_;
     instructionsRun = savedInstructions_;
     runDeadline = savedDeadline_;
+    nextTimeCheck = savedTimeCheck_;
     runStopped = savedStopped_;
 }
 
@@ -238,7 +278,7 @@ const LuaFunctions& LuaInstance::currentLibrary()
 
 bool LuaInstance::runExpired()
 {
-    return runStopped || instructionsRun > instructionLimit || (runDeadline != 0 && ::GetTickCount64() >= runDeadline);
+    return runStopped || instructionsRun > instructionLimit || pastDeadline();
 }
 
 void LuaInstance::stopRun(lua_State* state)
@@ -315,8 +355,9 @@ void LuaInstance::startRun()
     const LuaFunctions& lua = engine_.functions();
     lua.lua_settop(state_, 0);
     instructionsRun = 0;
-    const unsigned long long deadline = ::GetTickCount64() + timeLimit;
+    const unsigned long long deadline = threadTimeMilliseconds() + timeLimit;
     runDeadline = savedDeadline_ != 0 ? std::min(savedDeadline_, deadline) : deadline;
+    nextTimeCheck = ::GetTickCount64() + (runDeadline - std::min(runDeadline, threadTimeMilliseconds()));
     lua.lua_sethook(state_, &guardHook, hookMask, hookStep);
 }
 

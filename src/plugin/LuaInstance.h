@@ -103,8 +103,9 @@ private:
 
 class LuaInstance : public ScriptPluginInstance {
 public:
-    // A script running longer than this many Lua instructions, or milliseconds, is stopped with
-    // a Lua error; so is one nested in it, within what is left of the outer run's time.
+    // A script running longer than this many Lua instructions, or milliseconds of its thread's
+    // processor time, is stopped with a Lua error; so is one nested in it, within what is left of
+    // the outer run's time.
     static constexpr long long instructionLimit = 200'000'000;
     static inline unsigned long long timeLimit = 4000;
     static constexpr const char* timeStopMessage = "script stopped: it ran too long";
@@ -166,6 +167,7 @@ private:
     ScriptPluginInstance* savedInstance_ = nullptr;
     long long savedInstructions_ = 0;
     unsigned long long savedDeadline_ = 0;
+    unsigned long long savedTimeCheck_ = 0;
     bool savedStopped_ = false;
     bool ownState_ = false;
     bool broken_ = false;
