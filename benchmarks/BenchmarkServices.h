@@ -1,5 +1,9 @@
 #pragma once
 
+#include "effect/EffectItemNumber.h"
+#include "effect/EffectItemSelect.h"
+#include "effect/EffectService.h"
+#include "effect/MovementCatalog.h"
 #include "media/Direct2DService.h"
 #include "media/Direct3DService.h"
 #include "media/ImageService.h"
@@ -11,6 +15,8 @@
 #include <objbase.h>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 // The GPU, Direct2D and the shared drawing resources of a benchmark program, made on first use
 // and kept until the program ends.
@@ -57,4 +63,38 @@ inline std::unique_ptr<Media::ResourceBuffer> makeFlatFrame()
     const float colour[4] = {0.4f, 0.3f, 0.2f, 0.6f};
     frame->clear(colour);
     return frame;
+}
+
+// The built-in effects, registered once, so that filters reach the shared blurs and box passes
+// through their registered prototypes.
+inline Effect::EffectService& builtinEffects()
+{
+    BenchmarkServices::get();
+    struct Registry {
+        Registry() : effects(mainStore, effectConf) { System::Singleton<Effect::EffectService>::instance = &effects; }
+        System::IniFile mainStore;
+        System::IniFile effectConf;
+        Effect::EffectService effects;
+    };
+    static Registry instance;
+    return instance.effects;
+}
+
+// Gives the named number items a fixed value and the named choice items a choice.
+inline void setItemValues(Effect::EffectBase& effect, const std::vector<std::pair<const wchar_t*, double>>& values)
+{
+    for (const auto& [item, value] : values) {
+        for (Effect::EffectItem* candidate : effect.items) {
+            if (candidate->name != item) {
+                continue;
+            }
+            if (auto* number = dynamic_cast<Effect::EffectItemNumber*>(candidate)) {
+                number->movement = &Effect::findMovement(L"移動無し");
+                number->values.assign(1, 0);
+                number->setValue(value, 0);
+            } else if (auto* choice = dynamic_cast<Effect::EffectItemSelect*>(candidate)) {
+                choice->value = static_cast<int>(value);
+            }
+        }
+    }
 }

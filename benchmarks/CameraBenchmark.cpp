@@ -24,20 +24,6 @@ namespace {
 constexpr uint32_t width = 1920;
 constexpr uint32_t height = 1080;
 
-struct Registry {
-    Registry() : effects(mainStore, effectConf) { System::Singleton<Effect::EffectService>::instance = &effects; }
-    System::IniFile mainStore;
-    System::IniFile effectConf;
-    Effect::EffectService effects;
-};
-
-Registry& registry()
-{
-    BenchmarkServices::get();
-    static Registry instance;
-    return instance;
-}
-
 void setNumber(Effect::EffectBase& effect, const std::wstring& name, double value)
 {
     for (Effect::EffectItem* item : effect.items) {
@@ -61,7 +47,7 @@ public:
 void litFrame(benchmark::State& state, int spread)
 {
     BenchmarkServices& s = BenchmarkServices::get();
-    Effect::EffectService& effects = registry().effects;
+    Effect::EffectService& effects = builtinEffects();
     Edit::Scene scene{1, 0};
     auto cameraObject = scene.addObject(0, 0, 100);
     auto camera = effects.createEffect(Effect::CameraControl::effectName);

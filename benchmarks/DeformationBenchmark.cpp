@@ -20,39 +20,11 @@
 //   tools/wine-run --prefix build/wine-bench build/bin/deformation_benchmark.exe
 namespace {
 
-// The built-in effects, so that the displacement map reaches the shared blur.
-struct Registry {
-    Registry() : effects(mainStore, effectConf) { System::Singleton<Effect::EffectService>::instance = &effects; }
-    System::IniFile mainStore;
-    System::IniFile effectConf;
-    Effect::EffectService effects;
-};
-
-Registry& registry()
-{
-    BenchmarkServices::get();
-    static Registry instance;
-    return instance;
-}
-
 void run(benchmark::State& state, const wchar_t* name, const std::vector<std::pair<const wchar_t*, double>>& values)
 {
     BenchmarkServices& s = BenchmarkServices::get();
-    auto effect = registry().effects.createEffect(name);
-    for (const auto& [item, value] : values) {
-        for (Effect::EffectItem* candidate : effect->items) {
-            if (candidate->name != item) {
-                continue;
-            }
-            if (auto* number = dynamic_cast<Effect::EffectItemNumber*>(candidate)) {
-                number->movement = &Effect::findMovement(L"移動無し");
-                number->values.assign(1, 0);
-                number->setValue(value, 0);
-            } else if (auto* choice = dynamic_cast<Effect::EffectItemSelect*>(candidate)) {
-                choice->value = static_cast<int>(value);
-            }
-        }
-    }
+    auto effect = builtinEffects().createEffect(name);
+    setItemValues(*effect, values);
     auto object = std::make_shared<Edit::Object>();
     object->end = 100;
     Render::RenderContext context;

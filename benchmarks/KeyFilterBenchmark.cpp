@@ -19,27 +19,12 @@
 //   tools/wine-run --prefix build/wine-bench build/bin/key_filter_benchmark.exe
 namespace {
 
-// The built-in effects, so that カラーキー reaches the shared box passes.
-struct Registry {
-    Registry() : effects(mainStore, effectConf) { System::Singleton<Effect::EffectService>::instance = &effects; }
-    System::IniFile mainStore;
-    System::IniFile effectConf;
-    Effect::EffectService effects;
-};
-
-Registry& registry()
-{
-    BenchmarkServices::get();
-    static Registry instance;
-    return instance;
-}
-
 // The filter with its boundary correction (argument 0) and a key colour far from the frame's, so
 // that every pixel stays and goes through the boundary correction.
 void run(benchmark::State& state, const wchar_t* name)
 {
     BenchmarkServices& s = BenchmarkServices::get();
-    auto effect = registry().effects.createEffect(name);
+    auto effect = builtinEffects().createEffect(name);
     for (Effect::EffectItem* item : effect->items) {
         if (auto* number = dynamic_cast<Effect::EffectItemNumber*>(item); number && number->name == L"境界補正") {
             number->movement = &Effect::findMovement(L"移動無し");

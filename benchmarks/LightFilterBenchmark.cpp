@@ -23,21 +23,6 @@ namespace {
 constexpr uint32_t width = 1920;
 constexpr uint32_t height = 1080;
 
-// The built-in effects, so that the filters reach the shared blurs.
-struct Registry {
-    Registry() : effects(mainStore, effectConf) { System::Singleton<Effect::EffectService>::instance = &effects; }
-    System::IniFile mainStore;
-    System::IniFile effectConf;
-    Effect::EffectService effects;
-};
-
-Registry& registry()
-{
-    BenchmarkServices::get();
-    static Registry instance;
-    return instance;
-}
-
 // A translucent picture inside a transparent margin, so that outlines have an edge to follow.
 std::unique_ptr<Media::ResourceBuffer> makeFrame()
 {
@@ -50,21 +35,8 @@ std::unique_ptr<Media::ResourceBuffer> makeFrame()
 void run(benchmark::State& state, const wchar_t* name, const std::vector<std::pair<const wchar_t*, double>>& values)
 {
     BenchmarkServices& s = BenchmarkServices::get();
-    auto effect = registry().effects.createEffect(name);
-    for (const auto& [item, value] : values) {
-        for (Effect::EffectItem* candidate : effect->items) {
-            if (candidate->name != item) {
-                continue;
-            }
-            if (auto* number = dynamic_cast<Effect::EffectItemNumber*>(candidate)) {
-                number->movement = &Effect::findMovement(L"移動無し");
-                number->values.assign(1, 0);
-                number->setValue(value, 0);
-            } else if (auto* choice = dynamic_cast<Effect::EffectItemSelect*>(candidate)) {
-                choice->value = static_cast<int>(value);
-            }
-        }
-    }
+    auto effect = builtinEffects().createEffect(name);
+    setItemValues(*effect, values);
     auto object = std::make_shared<Edit::Object>();
     object->start = 0;
     object->end = 10;

@@ -19,21 +19,6 @@ namespace {
 constexpr uint32_t width = 1920;
 constexpr uint32_t height = 1080;
 
-// The built-in effects, so that the blurs reach their registered prototypes.
-struct Registry {
-    Registry() : effects(mainStore, effectConf) { System::Singleton<Effect::EffectService>::instance = &effects; }
-    System::IniFile mainStore;
-    System::IniFile effectConf;
-    Effect::EffectService effects;
-};
-
-Registry& registry()
-{
-    BenchmarkServices::get();
-    static Registry instance;
-    return instance;
-}
-
 void fill(Media::RenderBuffer& buffer, float r, float g, float b)
 {
     buffer.createTexture2D(width, height);
@@ -44,7 +29,7 @@ void fill(Media::RenderBuffer& buffer, float r, float g, float b)
 void run(benchmark::State& state, int kind)
 {
     BenchmarkServices& s = BenchmarkServices::get();
-    auto effect = std::dynamic_pointer_cast<Effect::SceneChange>(registry().effects.createEffect(L"シーンチェンジ"));
+    auto effect = std::dynamic_pointer_cast<Effect::SceneChange>(builtinEffects().createEffect(L"シーンチェンジ"));
     effect->kind.value = kind;
     // Frames 1 to 8: frame 4 is half-way.
     auto object = std::make_shared<Edit::Object>();

@@ -88,6 +88,10 @@ void LogComponent::repaint()
 
 void LogComponent::procMove()
 {
+    // Floating, the window's caption stands for the title row, which hides.
+    const int32_t top = isFloating() ? 0 : Setting::Metric::TitleHeaderHeight + 2;
+    view.layoutY = top;
+    scrollBar.layoutY = top;
     container.updateLayout();
     updateScroll();
 }

@@ -34,7 +34,8 @@ protected:
         fonts_.reset();
     }
 
-    static Window::WindowClient& panel() { return *System::Singleton<Component::LogComponent>::instance; }
+    static Component::LogComponent& log() { return *System::Singleton<Component::LogComponent>::instance; }
+    static Window::WindowClient& panel() { return log(); }
 
     void chooseInWindowMenu(const wchar_t* text)
     {
@@ -65,6 +66,7 @@ TEST_F(RealInputPanelFloatingTest, APanelFloatsAndDocksBackThroughItsWindowMenuK
     EXPECT_EQ(panel().hwnd, floating);
     EXPECT_EQ(panel().layout.w, docked.width);
     EXPECT_EQ(panel().layout.h, docked.height);
+    EXPECT_EQ(log().view.rect.y, 0) << "the hidden title row keeps no place";
     ::SetWindowPos(floating, nullptr, 40, 50, 320, 300, SWP_NOZORDER | SWP_NOACTIVATE);
 
     // Docked again from the floating window's own system menu, with the keyboard and the mouse.
@@ -88,6 +90,7 @@ TEST_F(RealInputPanelFloatingTest, APanelFloatsAndDocksBackThroughItsWindowMenuK
     EXPECT_EQ(panel().hwnd, mainWindow());
     EXPECT_EQ(panel().layout.area, area);
     EXPECT_GT(panel().rect.width, 0);
+    EXPECT_GT(log().view.rect.y, 0) << "below the title row again";
     // Where it floated is kept for the next time.
     EXPECT_EQ(panel().layout.x, 40);
     EXPECT_EQ(panel().layout.w, 320);
