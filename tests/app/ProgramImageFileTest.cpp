@@ -111,18 +111,7 @@ TEST(RealInputProgramImageFile, TheFileRowsDialogGivesAnImageObjectItsPicture)
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(row->value.text, L"red.png");
 
-        auto& output = *System::Singleton<Plugin::OutputService>::instance;
-        auto& ui = output.getUi();
-        const auto showError = ui.showError;
-        ui.showError = [&](const std::wstring& text) { failures.push_back(text); };
-        ui.showSaveFileDialog = [&still](std::wstring& path, const std::wstring&, const std::wstring&,
-                                         Plugin::OutputPlugin*, bool, DWORD) {
-            path = still.wstring();
-            return true;
-        };
-        output.outputFile(1);
-        ProgramTest::pumpUntil([&output] { return !output.isOutputting(); }, 60000);
-        ui.showError = showError;
+        ProgramTest::exportTo(1, still, failures);
         ::PostMessageW(mainWindow, WM_CLOSE, 0, 0);
     };
     EXPECT_EQ(App::runApplication(lifecycle), 0);

@@ -110,18 +110,7 @@ TEST(RealInputProgramScriptValue, ATypedValueItemChangesWhatTheScriptDraws)
         RealInput::pump(50);
         typed = width->to<Effect::EffectItemString>().text;
 
-        auto& output = *System::Singleton<Plugin::OutputService>::instance;
-        auto& ui = output.getUi();
-        const auto showError = ui.showError;
-        ui.showError = [&](const std::wstring& text) { failures.push_back(text); };
-        ui.showSaveFileDialog = [&still](std::wstring& chosen, const std::wstring&, const std::wstring&,
-                                         Plugin::OutputPlugin*, bool, DWORD) {
-            chosen = still.wstring();
-            return true;
-        };
-        output.outputFile(1);
-        ProgramTest::pumpUntil([&output] { return !output.isOutputting(); }, 60000);
-        ui.showError = showError;
+        ProgramTest::exportTo(1, still, failures);
         ::PostMessageW(mainWindow, WM_CLOSE, 0, 0);
     };
     EXPECT_EQ(App::runApplication(lifecycle), 0);

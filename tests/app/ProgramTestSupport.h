@@ -1,10 +1,15 @@
 #pragma once
 
-// What the tests of the running program share: where the build puts the shipped files, and a
-// message pump for the UI thread while the program works.
+// What the tests of the running program share: where the build puts the shipped files, a
+// message pump for the UI thread while the program works, and an export through the save seam.
+#include "plugin/OutputService.h"
+#include "system/Singleton.h"
+
 #include <windows.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace ProgramTest {
 
@@ -29,6 +34,26 @@ template <typename Condition> bool pumpUntil(Condition condition, ULONGLONG mill
         ::Sleep(10);
     }
     return condition();
+}
+
+// Exports with the output plug-in of the index to the path, as if the save dialog chose it, and
+// pumps until the export ends; the errors it would show are added to the failures. On the UI thread.
+inline void exportTo(int plugin, const std::filesystem::path& target, std::vector<std::wstring>& failures)
+{
+    auto& output = *System::Singleton<Plugin::OutputService>::instance;
+    auto& ui = output.getUi();
+    const auto showError = ui.showError;
+    const auto showSaveFileDialog = ui.showSaveFileDialog;
+    ui.showError = [&failures](const std::wstring& text) { failures.push_back(text); };
+    ui.showSaveFileDialog = [target](std::wstring& chosen, const std::wstring&, const std::wstring&,
+                                     Plugin::OutputPlugin*, bool, DWORD) {
+        chosen = target.wstring();
+        return true;
+    };
+    output.outputFile(plugin);
+    pumpUntil([&output] { return !output.isOutputting(); }, 60000);
+    ui.showError = showError;
+    ui.showSaveFileDialog = showSaveFileDialog;
 }
 
 } // namespace ProgramTest
