@@ -1,6 +1,7 @@
 #include "effect/CameraEffects.h"
 
 #include "anchor/AnchorMath.h"
+#include "edit/UpdateSection.h"
 #include "effect/BokashiFilter.h"
 #include "effect/BuiltinTables.h"
 #include "effect/FilterPasses.h"
@@ -47,6 +48,7 @@ void lightColour(const EffectItemColor& item, double brightness, const Render::R
 
 CameraLight::CameraLight() : EffectBase(effectName, KindFilter, MediaCamera)
 {
+    shadow.notifyChange = true;
     target = TargetCamera;
     category = L"カメラ制御";
 }
@@ -80,6 +82,17 @@ void CameraLight::direction(double latitude, double longitude, double tilt, floa
 void CameraLight::preInputVideo(Render::RenderContext& context)
 {
     appendLight(context, makeRecord(context));
+}
+
+bool CameraLight::procItemEvent(const ItemEvent& event)
+{
+    if (event.type != ItemEvent::ItemChanged) {
+        return false;
+    }
+    if (event.scope) {
+        event.scope->refreshItemWindows();
+    }
+    return true;
 }
 
 void CameraLight::updateItemState()

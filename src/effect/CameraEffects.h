@@ -25,6 +25,8 @@ public:
     CameraLight();
     std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<CameraLight>(); }
     void preInputVideo(Render::RenderContext& context) override;
+    // A change of 影を付ける lays the setting window out again, so that 影の範囲 follows it.
+    bool procItemEvent(const ItemEvent& event) override;
     // 影の範囲 is offered only while 影を付ける is on.
     void updateItemState() override;
 
