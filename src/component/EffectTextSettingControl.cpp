@@ -380,8 +380,8 @@ void EffectTextSettingControl::insertSizeTag(int ds)
 void EffectTextSettingControl::updateAfterInsert()
 {
     updateTextLayout();
-    caretVisible = true;
     updateScroll();
+    restartCaret();
     procPaint();
     if (mouseService) {
         mouseService->hideCursorUntilMove();

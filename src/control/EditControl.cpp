@@ -336,6 +336,16 @@ void EditControl::restartBlink()
     });
 }
 
+void EditControl::restartCaret()
+{
+    // Without the focus there is no caret to show, and the blink would run for nothing.
+    if (!focused) {
+        return;
+    }
+    restartBlink();
+    updateImePosition();
+}
+
 void EditControl::takeFocus()
 {
     if (scrollBar != nullptr) {

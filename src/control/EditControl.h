@@ -81,6 +81,9 @@ public:
     void updateTextLayout();
     // Keeps the caret visible.
     void updateScroll();
+    // After a change made by the owner rather than by keys, while focused: the caret shows at once
+    // with its blink started again, and the input-method window moves to it.
+    void restartCaret();
     // While dragging past an edge: scrolls by a quarter of the distance past it.
     void autoScroll(int x, int y);
     // An ECMAScript pattern a typed character must contain, and whose matches are all of a
