@@ -1,8 +1,12 @@
 #include "PreviewProgram.h"
 
+#include "anchor/AnchorItem.h"
 #include "render/RenderService.h"
 #include "undo/UndoService.h"
+#include "window/ToolTips.h"
 #include "worker/WorkerThread.h"
+
+#include <commctrl.h>
 
 #include <future>
 
@@ -235,6 +239,77 @@ TEST_F(RealInputPreviewWindowTest, TheWheelStepsTheCursorOneFrame)
         RealInput::wheel(WHEEL_DELTA);
         RealInput::wheel(WHEEL_DELTA);
         EXPECT_EQ(edit().getCurrentScene()->editState.cursorFrame, 0);
+    });
+}
+
+// The text the program's tooltip holds.
+std::wstring tipText(HWND main)
+{
+    wchar_t text[1024] = {};
+    TTTOOLINFOW info{};
+    info.cbSize = sizeof(info);
+    info.hwnd = main;
+    info.uId = reinterpret_cast<UINT_PTR>(main);
+    info.lpszText = text;
+    ::SendMessageW(Window::ToolTips::getWindow(), TTM_GETTEXTW, 1024, reinterpret_cast<LPARAM>(&info));
+    return text;
+}
+
+TEST_F(RealInputPreviewWindowTest, TheCameraViewHandleExplainsItselfAndADoubleClickFocusesTheCamera)
+{
+    run([&] {
+        RealInput::bringToFront(mainWindow());
+        FrameCounter counter;
+        // A camera over layer 0 and a focused picture on the layer below it.
+        std::shared_ptr<Edit::Object> camera;
+        std::shared_ptr<Edit::Object> picture;
+        {
+            Edit::UpdateSection scope = edit().createUpdateSection();
+            scope.layersChanged = true;
+            scope.contentChanged = true;
+            camera = scope.getScene().addObject(0, 0, 99);
+            camera->effects = {System::Singleton<Effect::EffectService>::instance->createEffect(L"カメラ制御")};
+            picture = scope.getScene().addObject(1, 0, 99);
+            picture->effects = {std::make_shared<FillInput>(std::array<float, 4>{1.0f, 0.0f, 0.0f, 1.0f}, 400, 300),
+                                System::Singleton<Effect::EffectService>::instance->createEffect(L"標準描画")};
+        }
+        edit().setFocusObject(picture);
+        ASSERT_TRUE(waitForFrames(counter, 1));
+        Component::PreviewVideoControl& video = preview().picture.video;
+        const auto toggle = std::find_if(video.anchors.begin(), video.anchors.end(), [](const Anchor::AnchorItem& a) {
+            return a.id == Anchor::AnchorItem::cameraButtonId;
+        });
+        ASSERT_NE(toggle, video.anchors.end()) << "the camera publishes its view handle";
+        ASSERT_EQ(toggle->screenVertices.size(), 2u);
+        const POINT onToggle =
+            screen({video.rect.x + static_cast<LONG>((toggle->screenVertices[0].x + toggle->screenVertices[1].x) / 2),
+                    video.rect.y + static_cast<LONG>((toggle->screenVertices[0].y + toggle->screenVertices[1].y) / 2)});
+
+        // Resting on the handle shows what it does and what its colours mean.
+        const std::wstring explained =
+            L"カメラ制御の視点モードを切り替え\n緑色:カメラ視点\n白色:カメラ視点(編集不可)\n灰色:編集用視点(自由移動)";
+        RealInput::moveTo({onToggle.x + 1, onToggle.y});
+        RealInput::moveTo(onToggle);
+        for (int i = 0; i < 250 && !Window::ToolTips::isShown(); ++i) {
+            RealInput::pump(20);
+        }
+        ASSERT_TRUE(Window::ToolTips::isShown());
+        EXPECT_EQ(video.hoverText(), explained);
+        EXPECT_EQ(tipText(mainWindow()), explained);
+        const WindowTest::ScreenPicture shot({0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)});
+        shot.save(L"preview-camera-tooltip.png");
+
+        // A double click where no handle lies focuses the camera that owns the view.
+        const Component::PreviewControl::ImageRect image = preview().picture.updateImageRect();
+        const POINT empty = screen(
+            {video.rect.x + static_cast<LONG>(image.left) + 12, video.rect.y + static_cast<LONG>(image.bottom) - 12});
+        RealInput::moveTo(empty);
+        ASSERT_EQ(video.findAnchorAt(static_cast<float>(image.left + 12), static_cast<float>(image.bottom - 12)),
+                  nullptr);
+        RealInput::clickAt(empty);
+        EXPECT_EQ(edit().getCurrentScene()->editState.focusObject, picture) << "a single click changes nothing";
+        RealInput::clickAt(empty);
+        EXPECT_EQ(edit().getCurrentScene()->editState.focusObject, camera);
     });
 }
 
