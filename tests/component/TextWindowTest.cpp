@@ -6,12 +6,18 @@
 #include "edit/EditCommand.h"
 #include "effect/EffectBase.h"
 #include "effect/EffectItemText.h"
+#include "media/Direct2DService.h"
+#include "media/FontDefine.h"
+#include "setting/SettingService.h"
 #include "system/Text.h"
+#include "system/Timer.h"
 #include "window/BaseMenu.h"
 #include "window/DropTarget.h"
 #include "window/ShortcutService.h"
 
 #include <gtest/gtest.h>
+
+#include <imm.h>
 
 #include <filesystem>
 #include <fstream>
@@ -300,6 +306,112 @@ TEST_F(RealInputTextWindowTest, TheWordMenuAndTheColourPickerInsertTags)
     EXPECT_EQ(text.substr(0, 2), L"<#");
     EXPECT_EQ(text.substr(8), L">Hello<#>");
     EXPECT_EQ(text.substr(2, 6).find_first_not_of(L"0123456789abcdef"), std::wstring::npos) << System::wideToUtf8(text);
+}
+
+// Where the editor last put the input-method window, in main-window client pixels.
+POINT compositionPoint(HWND window)
+{
+    const HIMC context = ::ImmGetContext(window);
+    COMPOSITIONFORM form{};
+    if (context != nullptr) {
+        ::ImmGetCompositionWindow(context, &form);
+        ::ImmReleaseContext(window, context);
+    }
+    return form.ptCurrentPos;
+}
+
+TEST_F(RealInputTextWindowTest, AnInsertionShowsTheCaretWithItsBlinkRestartedAndTheInputMethodWindowAtIt)
+{
+    for (int i = 0; i < 3; ++i) {
+        RealInput::pressKeys({VK_SHIFT}, VK_LEFT);
+    }
+    const POINT beforeInsertion = compositionPoint(mainWindow());
+    // The blink armed by the keys has the system's period; the insertion arms it again with this one.
+    Setting::SettingService& settings = *System::Singleton<Setting::SettingService>::instance;
+    const int period = settings.system.caretBlinkTime;
+    settings.system.caretBlinkTime = 3600000;
+    RealInput::pressKeys({VK_CONTROL}, VK_RIGHT);
+    ASSERT_EQ(texts[0]->text.text, L"He<p+1,+0>llo<p-1,+0>");
+    const int caret = editor().caret;
+    const POINT afterInsertion = compositionPoint(mainWindow());
+
+    // A blink still running at the old period would hide the caret at one of two ticks of a timer
+    // with the same period.
+    std::vector<bool> shown;
+    System::Timer sampler;
+    sampler.set(static_cast<UINT>(period), [&shown] { shown.push_back(editor().caretVisible); });
+    for (int i = 0; i < 500 && shown.size() < 3; ++i) {
+        RealInput::pump(20);
+    }
+    sampler.clear();
+    settings.system.caretBlinkTime = period;
+    EXPECT_EQ(shown, std::vector<bool>(3, true));
+
+    // The same caret reached by keys puts the window where the insertion did.
+    RealInput::pressKeys({VK_SHIFT}, VK_RIGHT);
+    RealInput::pressKeys({VK_SHIFT}, VK_LEFT);
+    ASSERT_EQ(editor().caret, caret);
+    const POINT byKeys = compositionPoint(mainWindow());
+    EXPECT_EQ(afterInsertion.x, byKeys.x);
+    EXPECT_EQ(afterInsertion.y, byKeys.y);
+    EXPECT_NE(afterInsertion.x, beforeInsertion.x) << "the caret moved right by the inserted tag";
+}
+
+TEST_F(RealInputTextWindowTest, TheFontPickerPutsTheChosenFamilyIntoTheFontField)
+{
+    struct Direct2D {
+        Direct2D() { Media::Direct2DService::create(nullptr, L"IPAGothic"); }
+        ~Direct2D() { Media::Direct2DService::release(); }
+    } direct2D;
+    const Media::FontDefine* wanted = nullptr;
+    for (const Media::FontDefine* font :
+         System::Singleton<Media::Direct2DService>::instance->fontManager.getFontListByOrder()) {
+        if (font->hide == 0 && font->name != L"Arial") {
+            wanted = font;
+        }
+    }
+    ASSERT_NE(wanted, nullptr) << "the prefix has a family to offer";
+    bool fontMenu = false;
+    Window::PopupMenu::setChooser([&](HMENU menu) -> int32_t {
+        const int32_t command = WindowTest::findCommand(menu, wanted->getDisplayName());
+        fontMenu = command != 0;
+        return command;
+    });
+
+    struct Case {
+        const wchar_t* text;
+        int caret;
+        bool picker;
+        std::wstring chosen;
+    };
+    // "@" names the family in its only field, "s" in its second; the size field has no picker.
+    const Case cases[] = {
+        {L"<@Arial>Hi", 4, true, L"<@" + wanted->name + L">Hi"},
+        {L"<s40,Arial>Hi", 7, true, L"<s40," + wanted->name + L">Hi"},
+        {L"<s40,Arial>Hi", 3, false, L"<s40,Arial>Hi"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(System::wideToUtf8(c.text) + " at " + std::to_string(c.caret));
+        {
+            Edit::UpdateSection section = edit().createUpdateSection();
+            section.textWindowRefresh = true;
+            texts[0]->text.text = c.text;
+        }
+        RealInput::pressKeys({}, VK_HOME);
+        for (int i = 0; i < c.caret; ++i) {
+            RealInput::pressKeys({}, VK_RIGHT);
+        }
+        const size_t steps = undoSteps();
+        fontMenu = false;
+        RealInput::pressKeys({VK_CONTROL}, VK_SPACE);
+        EXPECT_EQ(fontMenu, c.picker);
+        EXPECT_EQ(texts[0]->text.text, c.chosen);
+        if (c.picker) {
+            EXPECT_EQ(editor().text.substr(editor().selectStart, editor().selectEnd - editor().selectStart),
+                      wanted->name);
+            EXPECT_EQ(undoSteps(), steps + 1);
+        }
+    }
 }
 
 } // namespace
