@@ -1,6 +1,7 @@
 #include "menu/DisplayMenu.h"
 
 #include "component/EditComponent.h"
+#include "component/ExplorerComponent.h"
 #include "component/PreviewEditComponent.h"
 #include "edit/EditCommand.h"
 #include "edit/EditService.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,19 @@ void playOrStop(bool returnToStart, bool fillBufferFirst)
     } else {
         Component::playPreview(fillBufferFirst);
     }
+}
+
+// A folder's "&" is a character of its name, not the mark of an access key.
+std::wstring escapeMnemonics(const std::wstring& text)
+{
+    std::wstring escaped;
+    for (const wchar_t c : text) {
+        escaped += c;
+        if (c == L'&') {
+            escaped += L'&';
+        }
+    }
+    return escaped;
 }
 
 void setPreviewZoom(int zoom)
@@ -101,6 +116,7 @@ void DisplayMenu::addWindowItems()
             const Window::WindowClient* client = window();
             return client && !client->isHidden();
         });
+        return item;
     };
     for (const Entry& entry : entries) {
         const Window::WindowClient* client = windows_.getClientIds().at(entry.id).client;
@@ -112,7 +128,18 @@ void DisplayMenu::addWindowItems()
     }
     Window::BaseMenu explorerMenu(menu_, L"メディアエクスプローラー");
     for (const Entry& entry : explorers) {
-        addToggle(explorerMenu, entry.id);
+        const Window::TopMenuItem item = addToggle(explorerMenu, entry.id);
+        // Where the window is: its bookmark's name or its folder, else its title.
+        auto shown = std::make_shared<std::wstring>();
+        windows_.setTextCallback(item.item, [windows = &windows_, id = entry.id, shown]() -> const wchar_t* {
+            const auto found = windows->getClientIds().find(id);
+            const auto* explorer = found != windows->getClientIds().end()
+                                       ? dynamic_cast<const Component::ExplorerComponent*>(found->second.client)
+                                       : nullptr;
+            *shown = explorer ? explorer->getDisplayName() : std::wstring();
+            *shown = shown->empty() ? Window::translateMenuText(id.c_str()) : escapeMnemonics(*shown);
+            return shown->c_str();
+        });
     }
 }
 
