@@ -1,5 +1,6 @@
 #include "PreviewProgram.h"
 
+#include "component/ExplorerComponent.h"
 #include "menu/DisplayMenu.h"
 #include "render/DisplaySettings.h"
 
@@ -96,6 +97,53 @@ TEST_F(DisplayMenuTest, WindowItemsToggleTheirWindowsAndTheSwitchesFollowTheSett
         windows.updateMenuState();
         EXPECT_FALSE(isChecked(menu, meter));
         EXPECT_FALSE(preview().levelMeter.visible);
+    });
+}
+
+std::wstring menuText(HMENU menu, UINT command)
+{
+    wchar_t text[256] = {};
+    ::GetMenuStringW(menu, command, text, 256, MF_BYCOMMAND);
+    return text;
+}
+
+TEST_F(DisplayMenuTest, AnExplorerItemNamesTheBookmarkOrTheFolderItsWindowShows)
+{
+    run([&] {
+        Window::WindowService& windows = *System::Singleton<Window::WindowService>::instance;
+        const HMENU menu = windows.displayMenu.getHandle();
+        const std::wstring title = L"メディアエクスプローラー:1";
+        const UINT item = findCommand(menu, title);
+        ASSERT_NE(item, 0u);
+        auto* explorer = dynamic_cast<Component::ExplorerComponent*>(windows.getClientIds().at(title).client);
+        ASSERT_NE(explorer, nullptr);
+        Component::ExplorerComponent::putBookmark({L"素材 & 音", L"C:\\clips"});
+        Component::ExplorerComponent::putBookmark({L"other", L"C:\\clips\\old"});
+
+        struct Case {
+            const wchar_t* folder;
+            const wchar_t* shown;
+        };
+        // The "&" of a name is doubled, so that the menu draws it rather than underlining the next letter.
+        const Case cases[] = {
+            {L"C:\\clips", L"素材 && 音"},
+            {L"C:\\clips\\new", L"C:\\clips\\new"},
+            {L"C:\\clips\\old", L"other"},
+            {L"", L"メディアエクスプローラー:1"},
+        };
+        for (const Case& c : cases) {
+            // Where the view has navigated to, as the shell's view reports it.
+            explorer->view.folderPath = c.folder;
+            windows.updateMenuState();
+            EXPECT_EQ(menuText(menu, item), c.shown) << System::wideToUtf8(c.folder);
+        }
+        // A removed bookmark gives the item its folder back the next time the menu opens.
+        explorer->view.folderPath = L"C:\\clips";
+        Component::ExplorerComponent::removeBookmarks(
+            [](const Component::ExplorerComponent::Bookmark& bookmark) { return bookmark.path == L"C:\\clips"; });
+        windows.updateMenuState();
+        EXPECT_EQ(menuText(menu, item), L"C:\\clips");
+        Component::ExplorerComponent::getBookmarks().clear();
     });
 }
 
