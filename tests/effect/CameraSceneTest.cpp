@@ -3,18 +3,25 @@
 #include "FilterTestSupport.h"
 #include "effect/OutputDrawSupport.h"
 
+#include "edit/EditService.h"
+#include "edit/EffectLookup.h"
 #include "effect/AnchorEffectBase.h"
 #include "effect/CameraControl.h"
 #include "effect/CameraEffects.h"
 #include "effect/ControlStates.h"
+#include "event/EventService.h"
+#include "gpu/ContextLock.h"
 #include "render/DisplaySettings.h"
+#include "render/RenderVideoWorker.h"
 #include "support/LightingReference.h"
 #include "system/Singleton.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -313,6 +320,125 @@ TEST_F(CameraSceneTest, BloomMatchesTheReference)
         const BlurReference::Image expected =
             c.strength > 0 && c.spread > 0 ? bloomReference(picture, c.strength, c.spread) : picture;
         BlurReference::expectImage({width, height, runs[0]}, expected, 0.004f, name);
+    }
+}
+
+// The same kind of scene through the render walk of the video worker, which gives the camera its two
+// turns, draws the layers of its range in between and hands the finished frame over.
+class CameraWalkTest : public RegisteredFilterTest {
+protected:
+    class NoLookup : public Edit::EffectLookup {
+    public:
+        const Effect::EffectBase* findEffect(std::wstring_view) const override { return nullptr; }
+        const Effect::EffectBase* getOutputEffect(const Effect::EffectBase&) const override { return nullptr; }
+    };
+
+    CameraWalkTest() { Edit::EffectLookup::install(&lookup); }
+    ~CameraWalkTest() override
+    {
+        worker.reset();
+        Edit::EffectLookup::install(nullptr);
+    }
+
+    Edit::Scene& scene() { return *edit.getCurrentScene(); }
+    static Pixel at(const std::vector<Pixel>& pixels, int x, int y) { return pixels[size_t(y) * width + size_t(x)]; }
+
+    std::shared_ptr<Edit::Object> place(int layer, std::vector<std::shared_ptr<Effect::EffectBase>> effects)
+    {
+        auto object = scene().addObject(layer, 0, 9);
+        object->hasLayerRange = effects.front()->kind == Effect::EffectBase::KindControl;
+        object->effects = std::move(effects);
+        scene().updateLayerObjects();
+        return object;
+    }
+
+    struct Rendered {
+        std::vector<Pixel> pixels;
+        std::vector<Pixel> normals;
+        size_t lights = 0;
+    };
+
+    Rendered render()
+    {
+        if (!worker) {
+            Render::RenderVideoWorker::Options options;
+            options.temporaryImageCacheSize = width * height * 16;
+            worker = std::make_unique<Render::RenderVideoWorker>(edit, options);
+        }
+        std::promise<Rendered> done;
+        worker->requestRenderingFrame(
+            Render::RenderTaskType::OneShot, 0, [this, &done](int, Media::RenderBuffer& buffer, Anchor::AnchorList&) {
+                Rendered result;
+                const Gpu::ContextLock lock(*service().context);
+                result.pixels = readHalfPixels(service(), buffer.createShaderResourceView());
+                result.normals = readHalfPixels(service(), *buffer.getNormalBuffer().getTexture());
+                result.lights = buffer.lights.size();
+                done.set_value(std::move(result));
+            });
+        auto future = done.get_future();
+        EXPECT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        return future.get();
+    }
+
+    NoLookup lookup;
+    Event::EventService events;
+    Edit::EditService edit{events};
+    std::unique_ptr<Render::RenderVideoWorker> worker;
+};
+
+TEST_F(CameraWalkTest, ALitSquareUnderTheCameraMatchesTheLightReference)
+{
+    using namespace LightingReference;
+    scene().videoWidth = width;
+    scene().videoHeight = height;
+    auto camera = create(Effect::CameraControl::effectName);
+    auto light = create(Effect::CameraLight::effectName);
+    auto ambient = create(Effect::CameraLightAmbient::effectName);
+    setNumber(*light, L"緯度", -25);
+    setNumber(*light, L"経度", 40);
+    setNumber(*light, L"明るさ", 120);
+    setColor(*light, L"色", 153, 204, 255);
+    setCheck(*light, L"影を付ける", false);
+    setNumber(*ambient, L"明るさ", 20);
+    setColor(*ambient, L"色", 255, 255, 255);
+    place(0, {camera, light, ambient});
+    const Pixel grey = {0.5f, 0.5f, 0.5f, 1};
+    auto material = create(Effect::MaterialSetting::effectName);
+    setNumber(*material, L"光沢度", 60);
+    place(1, {std::make_shared<StubInput>(16, 16, std::vector<Pixel>(16 * 16, grey)),
+              std::make_shared<Effect::VideoOutput>(), material});
+
+    const Rendered first = render();
+    const Rendered second = render();
+    ASSERT_EQ(first.pixels, second.pixels) << "the same frame twice";
+    EXPECT_EQ(first.lights, 2u);
+
+    float direction[3];
+    Effect::CameraLight::direction(-25, 40, 0, direction);
+    const Vec l = {direction[0], direction[1], direction[2]};
+    const double colour[3] = {1.2 * 153 / 255, 1.2 * 204 / 255, 1.2};
+    // The parallel light's residual max(0, 1 - 1.2) is 0, so only the ambient record's colour is left.
+    const double base = 0.2;
+    const auto corners = Effect::CameraControl::getFrustumRays(Effect::CameraSetup{}, width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const Pixel got = at(first.pixels, x, y);
+            // The default camera shows the square at its pixel size in the middle.
+            if (x < 12 || x >= 28 || y < 8 || y >= 24) {
+                ASSERT_TRUE(closeTo(got, Pixel{0, 0, 0, 0}, 0.002f)) << x << "," << y << ": " << describe(got);
+                continue;
+            }
+            const Pixel stored = at(first.normals, x, y);
+            ASSERT_NEAR(stored[3], 0.6f, 0.002f) << x << "," << y;
+            const double term =
+                lightTerm(normalized({stored[0], stored[1], stored[2]}), stored[3], rayAt(corners, x, y), l);
+            Pixel expected = grey;
+            for (size_t k = 0; k < 3; ++k) {
+                expected[k] = float(grey[k] * (base + term * colour[k]));
+            }
+            ASSERT_TRUE(closeTo(got, expected, 0.006f))
+                << x << "," << y << ": " << describe(got) << " expected " << describe(expected);
+        }
     }
 }
 
