@@ -396,13 +396,13 @@ TEST_F(CameraWalkTest, ALitSquareUnderTheCameraMatchesTheLightReference)
     auto ambient = create(Effect::CameraLightAmbient::effectName);
     setNumber(*light, L"緯度", -25);
     setNumber(*light, L"経度", 40);
-    setNumber(*light, L"明るさ", 120);
+    setNumber(*light, L"明るさ", 100);
     setColor(*light, L"色", 153, 204, 255);
     setCheck(*light, L"影を付ける", false);
     setNumber(*ambient, L"明るさ", 20);
     setColor(*ambient, L"色", 255, 255, 255);
     place(0, {camera, light, ambient});
-    const Pixel grey = {0.5f, 0.5f, 0.5f, 1};
+    const Pixel grey = {0.4f, 0.4f, 0.4f, 1};
     auto material = create(Effect::MaterialSetting::effectName);
     setNumber(*material, L"光沢度", 60);
     place(1, {std::make_shared<StubInput>(16, 16, std::vector<Pixel>(16 * 16, grey)),
@@ -416,8 +416,9 @@ TEST_F(CameraWalkTest, ALitSquareUnderTheCameraMatchesTheLightReference)
     float direction[3];
     Effect::CameraLight::direction(-25, 40, 0, direction);
     const Vec l = {direction[0], direction[1], direction[2]};
-    const double colour[3] = {1.2 * 153 / 255, 1.2 * 204 / 255, 1.2};
-    // The parallel light's residual max(0, 1 - 1.2) is 0, so only the ambient record's colour is left.
+    const double colour[3] = {153.0 / 255, 204.0 / 255, 1.0};
+    // The parallel light at full brightness leaves no residual, so only the ambient record's colour
+    // is left as the base.
     const double base = 0.2;
     const auto corners = Effect::CameraControl::getFrustumRays(Effect::CameraSetup{}, width, height);
     for (int y = 0; y < height; ++y) {
