@@ -268,6 +268,7 @@ TEST_F(RealInputPreviewWindowTest, TheCameraViewHandleExplainsItselfAndADoubleCl
             scope.layersChanged = true;
             scope.contentChanged = true;
             camera = scope.getScene().addObject(0, 0, 99);
+            camera->hasLayerRange = true;
             camera->effects = {System::Singleton<Effect::EffectService>::instance->createEffect(L"カメラ制御")};
             picture = scope.getScene().addObject(1, 0, 99);
             picture->effects = {std::make_shared<FillInput>(std::array<float, 4>{1.0f, 0.0f, 0.0f, 1.0f}, 400, 300),
