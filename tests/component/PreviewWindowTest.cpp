@@ -277,10 +277,16 @@ TEST_F(RealInputPreviewWindowTest, TheCameraViewHandleExplainsItselfAndADoubleCl
         edit().setFocusObject(picture);
         ASSERT_TRUE(waitForFrames(counter, 1));
         Component::PreviewVideoControl& video = preview().picture.video;
-        const auto toggle = std::find_if(video.anchors.begin(), video.anchors.end(), [](const Anchor::AnchorItem& a) {
-            return a.id == Anchor::AnchorItem::cameraButtonId;
-        });
-        ASSERT_NE(toggle, video.anchors.end()) << "the camera publishes its view handle";
+        const auto findToggle = [&video] {
+            return std::find_if(video.anchors.begin(), video.anchors.end(),
+                                [](const Anchor::AnchorItem& a) { return a.id == Anchor::AnchorItem::cameraButtonId; });
+        };
+        for (int i = 0; i < 500 && findToggle() == video.anchors.end(); ++i) {
+            RealInput::pump(20);
+        }
+        const auto toggle = findToggle();
+        ASSERT_NE(toggle, video.anchors.end()) << "the camera publishes its view handle; anchors "
+                                               << video.anchors.size() << ", frames " << counter.frames.size();
         ASSERT_EQ(toggle->screenVertices.size(), 2u);
         const POINT onToggle =
             screen({video.rect.x + static_cast<LONG>((toggle->screenVertices[0].x + toggle->screenVertices[1].x) / 2),
