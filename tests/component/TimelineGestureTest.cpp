@@ -156,6 +156,37 @@ TEST_F(RealInputTimelineGestureTest, EachObjectGestureIsOneUndoStepHoweverItEnds
     }
 }
 
+// Arrow keys step what the gesture holds by a frame, without snapping, inside the same step.
+TEST_F(RealInputTimelineGestureTest, ArrowKeysStepWhatTheGestureHoldsWithinItsStep)
+{
+    const Shape before{1, 300, 399, {50}};
+    struct Case {
+        const char* name;
+        int from;
+        int to;
+        Shape after;
+    };
+    const Case cases[] = {
+        {"move", 330, 360, {1, 331, 430, {50}}},
+        {"trim the start", 301, 331, {1, 331, 399, {19}}},
+        {"the middle point", 350, 380, {1, 300, 399, {81}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        press(at(c.from, 1), at(c.to, 1));
+        RealInput::pressKeys({}, VK_RIGHT);
+        RealInput::pressKeys({}, VK_RIGHT);
+        RealInput::pressKeys({}, VK_LEFT);
+        EXPECT_EQ(shape(), c.after);
+        RealInput::button(MOUSEEVENTF_LEFTUP);
+        RealInput::pump(30);
+        EXPECT_FALSE(undo().isGroupOpen());
+        undo().undo();
+        EXPECT_EQ(shape(), before) << "keys and drag are one step";
+        RealInput::pump(600);
+    }
+}
+
 TEST_F(RealInputTimelineGestureTest, ARunningGestureMarksWhatItHolds)
 {
     struct Case {
