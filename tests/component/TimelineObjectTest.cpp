@@ -144,7 +144,7 @@ TEST_F(RealInputTimelineObjectTest, ALostCaptureEndsTheGestureAndCommitsItsStep)
     ::ReleaseCapture();
     RealInput::pump(30);
     EXPECT_FALSE(undo().isGroupOpen()) << "an open group would block every shortcut";
-    EXPECT_EQ(area().mode, Component::EditLayerObjectControl::Mode::None);
+    EXPECT_FALSE(area().isGestureRunning());
     RealInput::button(MOUSEEVENTF_LEFTUP);
     undo().undo();
     EXPECT_EQ(object->start, 300);
