@@ -6,6 +6,7 @@
 #include "edit/EditCommand.h"
 #include "effect/EffectBase.h"
 #include "effect/EffectItemText.h"
+#include "support/EditHookScript.h"
 #include "system/Text.h"
 #include "window/BaseMenu.h"
 #include "window/DropTarget.h"
@@ -57,12 +58,12 @@ protected:
         text.layout.bottom = 1.0f;
         text.setVisible(true);
         service().updateLayout();
-        edit().getHooks().postError = [this](const std::wstring& text) { errors.push_back(text); };
+        Support::scriptHooks(edit()).postError = [this](const std::wstring& text) { errors.push_back(text); };
     }
     ~TextWindowFixture() override
     {
         Window::PopupMenu::setChooser({});
-        edit().getHooks().postError = nullptr;
+        Support::scriptHooks(edit()).postError = nullptr;
         textHolder_.reset();
         shortcuts_.reset();
     }
