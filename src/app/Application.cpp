@@ -26,10 +26,7 @@
 #include "edit/Scene.h"
 #include "effect/EffectService.h"
 #include "effect/ModelFileLoad.h"
-#include "effect/SceneChangeScript.h"
-#include "effect/ScriptEffect.h"
-#include "effect/ScriptMovement.h"
-#include "effect/TextInput.h"
+#include "effect/ScriptRunner.h"
 #include "effect/TransitionClips.h"
 #include "event/EventService.h"
 #include "media/Direct2DService.h"
@@ -43,6 +40,7 @@
 #include "plugin/OutputService.h"
 #include "plugin/ScriptModuleService.h"
 #include "plugin/ScriptService.h"
+#include "plugin/ServiceScriptRunner.h"
 #include "plugin/TrustModuleService.h"
 #include "render/DisplaySettings.h"
 #include "render/PlaybackService.h"
@@ -228,10 +226,7 @@ void startServices(ServiceList& services)
     startOutputService(services);
     // Filter plug-ins are loaded before the registry, which makes one effect of each.
     services.hold<Plugin::ScriptService>();
-    Effect::ScriptMovement::setRunner(&Plugin::runMovementScript);
-    Effect::ScriptEffect::setRunner(&Plugin::runEffectScript);
-    Effect::SceneChangeScript::setRunner(&Plugin::runSceneChangeScript);
-    Effect::TextInput::setRunner(&Plugin::runTextScript);
+    Effect::ScriptRunner::install(std::make_unique<Plugin::ServiceScriptRunner>());
     services.hold<Plugin::FilterPluginService>();
     System::Singleton<Plugin::FilterPluginService>::instance->loadPluginFolder();
     services.hold<Plugin::ScriptModuleService>();
