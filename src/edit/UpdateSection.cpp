@@ -29,7 +29,8 @@ UpdateSection::UpdateSection(EditService& service)
 {
     const bool wasPlaying = service.currentScene_ && service.currentScene_->editState.playing;
     service.playback_->stopPlayback();
-    if (wasPlaying) {
+    // The cursor takes the frame where the playback stopped.
+    if (wasPlaying && !service.currentScene_->editState.playing) {
         auto& state = service.currentScene_->editState;
         state.cursorFrame = state.playbackFrame;
     }
