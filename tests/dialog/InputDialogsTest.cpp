@@ -1,7 +1,6 @@
 #include "dialog/InputDialogs.h"
 
 #include "dialog/EditDialogFixture.h"
-#include "support/EditHookScript.h"
 
 #include <gtest/gtest.h>
 
@@ -88,18 +87,18 @@ TEST_F(RealInputNameDialogs, CancelChangesNothing)
         }
         DialogTest::pressKey(VK_ESCAPE);
     };
-    auto& hooks = Support::scriptHooks(edit());
+    auto& dialogs = edit().getDialogs();
     {
         DialogDriver driver({typeAndCancel});
-        EXPECT_FALSE(hooks.showAliasDialog(L"全体", name, label, {}));
+        EXPECT_FALSE(dialogs.showAliasDialog(L"全体", name, label, {}));
     }
     {
         DialogDriver driver({typeAndCancel});
-        EXPECT_FALSE(hooks.showInputNumberDialog(L"回転", L"設定値", value, -100.0, 100.0));
+        EXPECT_FALSE(dialogs.showInputNumberDialog(L"回転", L"設定値", value, -100.0, 100.0));
     }
     {
         DialogDriver driver({typeAndCancel});
-        EXPECT_FALSE(hooks.showInputStringDialog(L"シーンを複製", text));
+        EXPECT_FALSE(dialogs.showInputStringDialog(L"シーンを複製", text));
     }
     EXPECT_EQ(name, L"clip");
     EXPECT_EQ(label, L"Old");
