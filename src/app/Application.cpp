@@ -1,10 +1,10 @@
 #include "app/Application.h"
 
+#include "app/EditSeams.h"
 #include "app/MediaInputHooks.h"
 #include "cache/CacheService.h"
 #include "cache/ModelCache.h"
 #include "component/EditComponent.h"
-#include "component/EditLayerObjectControl.h"
 #include "component/EffectColorSettingComponent.h"
 #include "component/EffectItemChoiceControls.h"
 #include "component/EffectTextSettingComponent.h"
@@ -26,10 +26,7 @@
 #include "edit/Scene.h"
 #include "effect/EffectService.h"
 #include "effect/ModelFileLoad.h"
-#include "effect/SceneChangeScript.h"
-#include "effect/ScriptEffect.h"
-#include "effect/ScriptMovement.h"
-#include "effect/TextInput.h"
+#include "effect/ScriptRunner.h"
 #include "effect/TransitionClips.h"
 #include "event/EventService.h"
 #include "media/Direct2DService.h"
@@ -41,9 +38,9 @@
 #include "plugin/FilterPluginService.h"
 #include "plugin/InputService.h"
 #include "plugin/OutputService.h"
-#include "plugin/ProjectTrust.h"
 #include "plugin/ScriptModuleService.h"
 #include "plugin/ScriptService.h"
+#include "plugin/ServiceScriptRunner.h"
 #include "plugin/TrustModuleService.h"
 #include "render/DisplaySettings.h"
 #include "render/PlaybackService.h"
@@ -103,14 +100,6 @@ void runPaletteUpdate(const std::function<void()>& work)
     work();
 }
 
-void repaintMainWindow()
-{
-    if (const HWND main = Window::WindowService::findMainWindow()) {
-        ::RedrawWindow(main, nullptr, nullptr,
-                       RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    }
-}
-
 // Scenes used as sources by the caches are the scenes of the current project.
 std::optional<Cache::SceneSource> findSceneSource(int number)
 {
@@ -120,31 +109,6 @@ std::optional<Cache::SceneSource> findSceneSource(int number)
         return std::nullopt;
     }
     return Cache::SceneSource{scene.get(), scene->videoRate, scene->videoScale, scene->audioRate};
-}
-
-void cancelPreload()
-{
-    if (auto* caches = System::Singleton<Cache::CacheService>::instance) {
-        caches->cancelPreload();
-    }
-}
-
-// Click selections wait for the Ctrl release in the mouse service.
-void installClickSelectionHooks(Edit::EditHooks& hooks)
-{
-    auto* mouse = System::Singleton<Window::WindowMouseService>::instance;
-    hooks.getKeyHold = [mouse] { return mouse->getKeyHold(); };
-    hooks.setKeyHold = [mouse](Window::WindowMouse* control, int key) { mouse->setKeyHold(control, key); };
-    hooks.hasKeyboardFocus = [mouse] { return mouse->getFocus() != nullptr; };
-}
-
-// Paste lands at the pointer when it is over the timeline's rows.
-void installTimelineHooks(Edit::EditHooks& hooks)
-{
-    hooks.getPointerPosition = []() -> std::optional<std::pair<int, int>> {
-        auto* timeline = System::Singleton<Component::EditComponent>::instance;
-        return timeline ? timeline->objectArea->getPointerPosition() : std::nullopt;
-    };
 }
 
 } // namespace
@@ -163,8 +127,8 @@ void installLayerHooks()
     Window::setDocumentHooks({
         [] {
             auto* edit = System::Singleton<Edit::EditService>::instance;
-            if (edit && edit->getHooks().stopPlayback) {
-                edit->getHooks().stopPlayback();
+            if (edit) {
+                edit->getPlayback().stopPlayback();
             }
         },
         [] {
@@ -262,10 +226,7 @@ void startServices(ServiceList& services)
     startOutputService(services);
     // Filter plug-ins are loaded before the registry, which makes one effect of each.
     services.hold<Plugin::ScriptService>();
-    Effect::ScriptMovement::setRunner(&Plugin::runMovementScript);
-    Effect::ScriptEffect::setRunner(&Plugin::runEffectScript);
-    Effect::SceneChangeScript::setRunner(&Plugin::runSceneChangeScript);
-    Effect::TextInput::setRunner(&Plugin::runTextScript);
+    Effect::ScriptRunner::install(std::make_unique<Plugin::ServiceScriptRunner>());
     services.hold<Plugin::FilterPluginService>();
     System::Singleton<Plugin::FilterPluginService>::instance->loadPluginFolder();
     services.hold<Plugin::ScriptModuleService>();
@@ -292,11 +253,7 @@ void startServices(ServiceList& services)
         return edit == nullptr || edit->confirmDiscardProject();
     });
     Dialog::installEditDialogs(*System::Singleton<Edit::EditService>::instance);
-    System::Singleton<Edit::EditService>::instance->getHooks().repaintWindows = repaintMainWindow;
-    System::Singleton<Edit::EditService>::instance->getHooks().cancelPreload = cancelPreload;
-    installClickSelectionHooks(System::Singleton<Edit::EditService>::instance->getHooks());
-    System::Singleton<Edit::EditService>::instance->getHooks().acceptProjectCode = &Plugin::ProjectTrust::accept;
-    System::Singleton<Edit::EditService>::instance->getHooks().projectSaved = &Plugin::ProjectTrust::remember;
+    installEditSeams(*System::Singleton<Edit::EditService>::instance);
     System::Singleton<Effect::EffectService>::instance->getPaletteManager().setUpdateScope(runPaletteUpdate);
     installMediaInputHooks(*System::Singleton<Edit::EditService>::instance);
     // The render service, then the panels, which until they exist leave their places empty. The
@@ -307,7 +264,6 @@ void startServices(ServiceList& services)
     startPlayback(services);
     // The timeline first among the panels, then the footer and caption.
     services.hold<Component::EditComponent>();
-    installTimelineHooks(System::Singleton<Edit::EditService>::instance->getHooks());
     services.hold<Component::StatusComponent>();
     services.hold<Component::ExplorerWindows>();
     services.hold<Component::LogComponent>();

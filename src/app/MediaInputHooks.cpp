@@ -34,29 +34,32 @@ findFocusedEffect(Edit::EditService& edit, const Effect::EffectBase& effect)
 }
 
 // A scene made from a dropped file takes the file's size and rates.
-std::optional<Edit::MediaInfo> readMediaInfo(const std::wstring& path)
-{
-    auto* input = System::Singleton<Plugin::InputService>::instance;
-    const auto file = input != nullptr ? input->getMediaFile(path) : nullptr;
-    if (!file) {
-        return std::nullopt;
+class InputPluginProbe : public Edit::MediaProbe {
+public:
+    std::optional<Edit::MediaInfo> getMediaInfo(const std::wstring& path) override
+    {
+        auto* input = System::Singleton<Plugin::InputService>::instance;
+        const auto file = input != nullptr ? input->getMediaFile(path) : nullptr;
+        if (!file) {
+            return std::nullopt;
+        }
+        Edit::MediaInfo info;
+        info.hasVideo = file->hasVideo();
+        info.width = file->width;
+        info.height = file->height;
+        info.rate = file->rate;
+        info.scale = file->scale;
+        info.hasAudio = file->hasAudio();
+        info.audioRate = file->sampleRate;
+        return info;
     }
-    Edit::MediaInfo info;
-    info.hasVideo = file->hasVideo();
-    info.width = file->width;
-    info.height = file->height;
-    info.rate = file->rate;
-    info.scale = file->scale;
-    info.hasAudio = file->hasAudio();
-    info.audioRate = file->sampleRate;
-    return info;
-}
+};
 
 } // namespace
 
 void installMediaInputHooks(Edit::EditService& edit)
 {
-    edit.getHooks().getMediaInfo = readMediaInfo;
+    edit.setMediaProbe(std::make_unique<InputPluginProbe>());
     Effect::MediaEditHooks& hooks = Effect::getMediaEditHooks();
     hooks.postError = [&edit](const std::wstring& text) { edit.postError(text.c_str()); };
     hooks.pushObjectUpdate = [&edit](const std::shared_ptr<Edit::Object>& object) {

@@ -2,6 +2,7 @@
 
 #include "component/EffectItemBaseControl.h"
 #include "component/EffectItemChoiceControls.h"
+#include "component/SettingWindowRefresh.h"
 #include "control/ButtonControl.h"
 #include "control/ControlFonts.h"
 #include "dialog/DialogItemNumber.h"
@@ -137,11 +138,7 @@ EffectColorSettingComponent::EffectColorSettingComponent()
     pickButton.clickCallback = [this](Control::ButtonControl&) { startPick(); };
     title.addCloseButton();
 
-    editService().getHooks().refreshColorWindow = [] {
-        if (auto* window = System::Singleton<EffectColorSettingComponent>::instance) {
-            window->updateColor();
-        }
-    };
+    SettingWindowRefresh::installOn(editService());
     addListener<Event::ListenerType::FocusObject>(
         [this](const std::shared_ptr<Edit::Object>& object) { updateFocusTarget(object); });
     addListener<Event::ListenerType::SceneChanged>([this](int) { updateFocusTarget(focusObject()); });
@@ -150,12 +147,7 @@ EffectColorSettingComponent::EffectColorSettingComponent()
     procMove();
 }
 
-EffectColorSettingComponent::~EffectColorSettingComponent()
-{
-    if (auto* edit = System::Singleton<Edit::EditService>::instance) {
-        edit->getHooks().refreshColorWindow = nullptr;
-    }
-}
+EffectColorSettingComponent::~EffectColorSettingComponent() = default;
 
 Media::RGBF EffectColorSettingComponent::getColor() const
 {

@@ -1,5 +1,6 @@
 #include "component/EffectTextSettingComponent.h"
 
+#include "component/SettingWindowRefresh.h"
 #include "edit/EditService.h"
 #include "edit/Object.h"
 #include "edit/Scene.h"
@@ -66,23 +67,14 @@ EffectTextSettingComponent::EffectTextSettingComponent()
     mouseService->removeMouse(&area);
     title.addCloseButton();
 
-    editService().getHooks().refreshTextWindow = [](const std::shared_ptr<Edit::Object>&) {
-        if (auto* window = System::Singleton<EffectTextSettingComponent>::instance) {
-            window->refreshTarget();
-        }
-    };
+    SettingWindowRefresh::installOn(editService());
     addListener<Event::ListenerType::FocusObject>(
         [this](const std::shared_ptr<Edit::Object>& object) { onFocusEvent(object); });
     addListener<Event::ListenerType::SceneChanged>([this](int) { onFocusEvent(focusObject()); });
     procMove();
 }
 
-EffectTextSettingComponent::~EffectTextSettingComponent()
-{
-    if (auto* edit = System::Singleton<Edit::EditService>::instance) {
-        edit->getHooks().refreshTextWindow = nullptr;
-    }
-}
+EffectTextSettingComponent::~EffectTextSettingComponent() = default;
 
 EffectTextSettingComponent::TextTarget
 EffectTextSettingComponent::findTextItem(const std::shared_ptr<Edit::Object>& object)

@@ -2,6 +2,7 @@
 
 #include "component/EffectItemBaseControl.h"
 #include "component/EffectItemChoiceControls.h"
+#include "component/SettingWindowRefresh.h"
 #include "dialog/ErrorDialog.h"
 #include "dialog/InputDialogs.h"
 #include "edit/EditService.h"
@@ -97,12 +98,7 @@ EffectTimeSettingComponent::EffectTimeSettingComponent()
     presetButton.clickCallback = [this](Control::ButtonControl&) { showPresetMenu(); };
     title.addCloseButton();
 
-    editService().getHooks().refreshTimeWindow = [](const std::shared_ptr<Edit::Object>& target) {
-        auto* window = System::Singleton<EffectTimeSettingComponent>::instance;
-        if (window != nullptr && (!target || target == window->curve.target.object)) {
-            window->refreshTarget();
-        }
-    };
+    SettingWindowRefresh::installOn(editService());
     addListener<Event::ListenerType::FocusObject>(
         [this](const std::shared_ptr<Edit::Object>& object) { updateFocusTarget(object); });
     addListener<Event::ListenerType::CursorFrame>([this](int frame) { curve.showCursorFrame(frame); });
@@ -115,12 +111,7 @@ EffectTimeSettingComponent::EffectTimeSettingComponent()
     procMove();
 }
 
-EffectTimeSettingComponent::~EffectTimeSettingComponent()
-{
-    if (auto* edit = System::Singleton<Edit::EditService>::instance) {
-        edit->getHooks().refreshTimeWindow = nullptr;
-    }
-}
+EffectTimeSettingComponent::~EffectTimeSettingComponent() = default;
 
 void EffectTimeSettingComponent::updateFocusTarget(const std::shared_ptr<Edit::Object>& object)
 {

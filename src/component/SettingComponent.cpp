@@ -2,6 +2,7 @@
 
 #include "component/EffectSetting.h"
 #include "component/SettingSection.h"
+#include "component/SettingWindowRefresh.h"
 #include "control/SliderInputControl.h"
 #include "dialog/SliderSettingDialog.h"
 #include "edit/EditService.h"
@@ -75,10 +76,7 @@ SettingComponent::SettingComponent()
     Control::SliderInputControl::setOptionsReader([this] {
         return Control::SliderOptions{settings.sliderMoveMode, settings.sliderMoveRatio, settings.sliderDirectMove};
     });
-    Edit::EditHooks& hooks = edit_->getHooks();
-    hooks.resetSettingSectionCount = [this] { invalidateSections(); };
-    hooks.rebuildSettingPanels = [this] { rebuildPanels(); };
-    hooks.refreshSettingEffectStates = [this] { refreshPanels(); };
+    SettingWindowRefresh::installOn(*edit_);
 
     addListener<Event::ListenerType::CursorFrame>([this](int frame) { updateFrame(frame); });
     addListener<Event::ListenerType::FocusObject>(
@@ -93,10 +91,6 @@ SettingComponent::SettingComponent()
 
 SettingComponent::~SettingComponent()
 {
-    Edit::EditHooks& hooks = edit_->getHooks();
-    hooks.resetSettingSectionCount = nullptr;
-    hooks.rebuildSettingPanels = nullptr;
-    hooks.refreshSettingEffectStates = nullptr;
     Control::SliderInputControl::setOptionsReader({});
     retireTimer_.clear();
     retired_.clear();

@@ -20,39 +20,44 @@ namespace {
 constexpr int maxDialogFrames = 2000000000;
 constexpr wchar_t projectFilter[] = L"ProjectFile (*.svp2)\0*.svp2\0AllFile (*.*)\0*.*\0\0";
 
-bool showSceneDialog(const std::wstring& title, Edit::SceneSettings& settings, bool withName)
-{
-    SceneDialog dialog(title.c_str());
-    std::pair<int, int> rate{settings.rate, settings.scale};
-    if (!dialog.show(withName ? &settings.name : nullptr, &settings.width, &settings.height, &rate,
-                     &settings.audioRate)) {
-        return false;
+// The modal dialogs of the edit commands; the frame-length dialog converts through the current
+// scene's frame rate.
+class ModalEditDialogs : public Edit::EditDialogs {
+public:
+    explicit ModalEditDialogs(Edit::EditService& edit) : edit_(edit) {}
+
+    bool showSceneDialog(const std::wstring& title, Edit::SceneSettings& settings, bool withName) override
+    {
+        SceneDialog dialog(title.c_str());
+        std::pair<int, int> rate{settings.rate, settings.scale};
+        if (!dialog.show(withName ? &settings.name : nullptr, &settings.width, &settings.height, &rate,
+                         &settings.audioRate)) {
+            return false;
+        }
+        settings.rate = rate.first;
+        settings.scale = rate.second;
+        return true;
     }
-    settings.rate = rate.first;
-    settings.scale = rate.second;
-    return true;
-}
 
-} // namespace
-
-void installEditDialogs(Edit::EditService& edit)
-{
-    Edit::EditHooks& hooks = edit.getHooks();
-    hooks.showSceneDialog = showSceneDialog;
     // Save as: a typed name gets ".svp2", and an existing file is only replaced once confirmed.
-    hooks.showSaveFileDialog = [](const std::wstring& path) -> std::optional<std::wstring> {
+    std::optional<std::wstring> showSaveFileDialog(const std::wstring& path) override
+    {
         std::wstring chosen = path;
-        if (!showSaveFileDialog(chosen, std::wstring(projectFilter, std::size(projectFilter) - 1), nullptr, nullptr,
-                                true, OFN_OVERWRITEPROMPT)) {
+        if (!Dialog::showSaveFileDialog(chosen, std::wstring(projectFilter, std::size(projectFilter) - 1), nullptr,
+                                        nullptr, true, OFN_OVERWRITEPROMPT)) {
             return std::nullopt;
         }
         return chosen;
-    };
-    hooks.showInputStringDialog = [](const std::wstring& title, std::wstring& text) {
+    }
+
+    bool showInputStringDialog(const std::wstring& title, std::wstring& text) override
+    {
         return InputStringDialog(title.c_str()).show(text);
-    };
-    hooks.showFrameLengthDialog = [&edit](const std::wstring& title, int& frames) {
-        const Edit::Scene& scene = *edit.getCurrentScene();
+    }
+
+    bool showFrameLengthDialog(const std::wstring& title, int& frames) override
+    {
+        const Edit::Scene& scene = *edit_.getCurrentScene();
         FrameLengthDialog dialog(title.c_str(), scene.videoRate, scene.videoScale);
         dialog.addLengthItems(frames, maxDialogFrames);
         if (!dialog.create(0, nullptr)) {
@@ -60,15 +65,29 @@ void installEditDialogs(Edit::EditService& edit)
         }
         frames = dialog.framesItem->value;
         return true;
-    };
-    hooks.showInputNumberDialog = [](const std::wstring& title, const std::wstring& caption, double& value,
-                                     double minimum, double maximum) {
+    }
+
+    bool showInputNumberDialog(const std::wstring& title, const std::wstring& caption, double& value, double minimum,
+                               double maximum) override
+    {
         return InputNumberDialog(title.c_str()).show(caption.c_str(), value, minimum, maximum);
-    };
-    hooks.showAliasDialog = [](const std::wstring& word, std::wstring& name, std::wstring& label,
-                               const std::vector<std::wstring>& labels) {
+    }
+
+    bool showAliasDialog(const std::wstring& word, std::wstring& name, std::wstring& label,
+                         const std::vector<std::wstring>& labels) override
+    {
         return AliasDialog(translateDialogText(word.c_str())).show(L"エイリアス名", name, label, labels);
-    };
+    }
+
+private:
+    Edit::EditService& edit_;
+};
+
+} // namespace
+
+void installEditDialogs(Edit::EditService& edit)
+{
+    edit.setDialogs(std::make_unique<ModalEditDialogs>(edit));
 }
 
 } // namespace Dialog

@@ -102,10 +102,7 @@ void changeEffects(const std::shared_ptr<Object>& object, const Effect::EffectBa
 // The save flow common to the three alias kinds; `write` throws when the file cannot be written.
 template <typename Write> void saveAlias(const std::wstring& word, const wchar_t* extension, const Write& write)
 {
-    const auto& dialog = CommandScope::getEditService().getHooks().showAliasDialog;
-    if (!dialog) {
-        return;
-    }
+    EditDialogs& dialogs = CommandScope::getEditService().getDialogs();
     auto* registry = System::Singleton<Effect::EffectService>::instance;
     std::vector<std::wstring> labels;
     if (registry) {
@@ -117,7 +114,7 @@ template <typename Write> void saveAlias(const std::wstring& word, const wchar_t
     std::wstring label;
     std::wstring path;
     for (;;) {
-        if (!dialog(word, name, label, labels)) {
+        if (!dialogs.showAliasDialog(word, name, label, labels)) {
             return;
         }
         try {

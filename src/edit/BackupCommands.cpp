@@ -22,14 +22,12 @@ bool fileExists(const std::wstring& path)
 void EditService::addProjectHistory(const std::wstring& path)
 {
     projectHistory_.addFile(path);
-    if (hooks_.addProjectHistory) {
-        hooks_.addProjectHistory(path);
-    }
+    shell_->addProjectHistory(path);
 }
 
 void EditService::startup()
 {
-    const std::wstring commandLine = hooks_.getCommandLine ? hooks_.getCommandLine() : ::GetCommandLineW();
+    const std::wstring commandLine = shell_->getCommandLine();
     const std::wstring project = processCommandLine(commandLine);
     if (!project.empty()) {
         loadProject(project, false, true);

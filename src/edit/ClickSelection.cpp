@@ -13,10 +13,7 @@ constexpr int keyHoldFocus = 0x10000;
 
 bool EditService::isKeyDown(int key) const
 {
-    if (hooks_.isKeyDown) {
-        return hooks_.isKeyDown(key);
-    }
-    return ::GetKeyState(key) < 0;
+    return input_->isKeyDown(key);
 }
 
 void EditService::clickSelectObject(Window::WindowMouse* control, const std::shared_ptr<Object>& object, bool withGroup)
@@ -33,8 +30,8 @@ void EditService::clickSelectObject(Window::WindowMouse* control, const std::sha
     } else if (!selectObject(object, true)) {
         return;
     }
-    if (hooks_.getKeyHold && hooks_.setKeyHold && hooks_.getKeyHold() == 0) {
-        hooks_.setKeyHold(control, VK_CONTROL);
+    if (input_->getKeyHold() == 0) {
+        input_->setKeyHold(control, VK_CONTROL);
     }
 }
 
@@ -44,18 +41,17 @@ void EditService::clickClearSelection(Window::WindowMouse* control)
     if (selection.objects.empty()) {
         return;
     }
-    const int held = hooks_.getKeyHold ? hooks_.getKeyHold() : 0;
+    const int held = input_->getKeyHold();
     const auto keepFor = [&](int key) {
-        if (held == 0 && hooks_.setKeyHold) {
-            hooks_.setKeyHold(control, key);
-            return true;
+        if (held == 0) {
+            return input_->setKeyHold(control, key);
         }
         return held == key;
     };
     if (isKeyDown(VK_CONTROL) && keepFor(VK_CONTROL)) {
         return;
     }
-    if (!isKeyDown(VK_CONTROL) && hooks_.hasKeyboardFocus && hooks_.hasKeyboardFocus() && keepFor(keyHoldFocus)) {
+    if (!isKeyDown(VK_CONTROL) && input_->hasKeyboardFocus() && keepFor(keyHoldFocus)) {
         return;
     }
     selection.clear();

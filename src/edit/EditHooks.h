@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,71 +40,114 @@ struct SceneSettings {
     int audioRate = 44100;
 };
 
-// What the edit service needs of the layers above it: the player, dialogs, setting windows,
-// footer and file history. Each is installed by its owner when it is built; a missing hook does
-// nothing (a missing dialog counts as cancelled). UI thread.
-struct EditHooks {
-    // Stops playback and waits until its render tasks have let go of the edit lock.
-    std::function<void()> stopPlayback;
-    // Cancels pending cache preloading and waits for the preload worker.
-    std::function<void()> cancelPreload;
+// What the edit service needs of the layers above it comes as seven small interfaces, each
+// installed as an object by start-up or by the window or service it stands for, and each with a
+// default that says what it does without its owner. UI thread.
 
-    // Titles come untranslated: each dialog translates its own in the language file's "Dialog"
-    // section.
+// The dialogs the commands ask. Titles come untranslated: each dialog translates its own in the
+// language file's "Dialog" section. The default has no dialogs: it logs a warning once per dialog
+// and answers as if cancelled.
+class EditDialogs {
+public:
+    virtual ~EditDialogs() = default;
     // The scene dialog; the name field is shown only with `withName`. True on OK.
-    std::function<bool(const std::wstring& title, SceneSettings& settings, bool withName)> showSceneDialog;
+    virtual bool showSceneDialog(const std::wstring& title, SceneSettings& settings, bool withName);
     // One required text field captioned "名前". True on OK.
-    std::function<bool(const std::wstring& title, std::wstring& text)> showInputStringDialog;
+    virtual bool showInputStringDialog(const std::wstring& title, std::wstring& text);
     // The save dialog for project files, starting at the path; nothing when cancelled.
-    std::function<std::optional<std::wstring>(const std::wstring& path)> showSaveFileDialog;
+    virtual std::optional<std::wstring> showSaveFileDialog(const std::wstring& path);
     // The frame-length dialog: a frames field starting at `frames`, 0 to 2000000000. True on OK.
-    std::function<bool(const std::wstring& title, int& frames)> showFrameLengthDialog;
+    virtual bool showFrameLengthDialog(const std::wstring& title, int& frames);
     // One number field with its label, starting at `value`, minimum to maximum. True on OK.
-    std::function<bool(const std::wstring& title, const std::wstring& label, double& value, double minimum,
-                       double maximum)>
-        showInputNumberDialog;
+    virtual bool showInputNumberDialog(const std::wstring& title, const std::wstring& label, double& value,
+                                       double minimum, double maximum);
     // The alias dialog titled "エイリアスを作成 - " and the word (the alias kind or the effect's
     // name): the alias name (required) and a menu label, offering `labels`; both start with what
     // the caller passes. True on OK.
-    std::function<bool(const std::wstring& word, std::wstring& name, std::wstring& label,
-                       const std::vector<std::wstring>& labels)>
-        showAliasDialog;
+    virtual bool showAliasDialog(const std::wstring& word, std::wstring& name, std::wstring& label,
+                                 const std::vector<std::wstring>& labels);
+
+protected:
+    // Logs the first time a dialog is asked for without one installed.
+    void warnMissing(const char* dialog);
+
+private:
+    std::vector<const char*> warned_;
+};
+
+// The setting windows' refreshes when a scope closes, after the lock is released and before the
+// listeners are called. The default has no setting windows, so there is nothing to refresh.
+class SettingWindows {
+public:
+    virtual ~SettingWindows() = default;
+    virtual void resetSettingSectionCount() {}
+    virtual void rebuildSettingPanels() {}
+    virtual void refreshSettingEffectStates() {}
+    virtual void refreshTimeWindow(const std::shared_ptr<Object>& /*target*/) {}
+    virtual void refreshColorWindow() {}
+    virtual void refreshTextWindow(const std::shared_ptr<Object>& /*target*/) {}
+};
+
+// The pointer and the keys as the UI sees them. The default has no timeline and no mouse service:
+// no pointer position, no pending key release (a click selection ends with the gesture), no
+// keyboard focus, and the keys from GetKeyState.
+class InputState {
+public:
+    virtual ~InputState() = default;
     // The layer and frame under the pointer when it lies over the timeline's object area.
-    std::function<std::optional<std::pair<int, int>>()> getPointerPosition;
+    virtual std::optional<std::pair<int, int>> getPointerPosition() { return std::nullopt; }
     // The mouse service's pending key release: the code a control waits for (0 when none), the
-    // registration of a control, and whether a control holds the keyboard focus. Without them a
-    // click selection ends with the gesture.
-    std::function<int()> getKeyHold;
-    std::function<void(Window::WindowMouse* control, int key)> setKeyHold;
-    std::function<bool()> hasKeyboardFocus;
-    // Whether a key is down now; GetKeyState when missing.
-    std::function<bool(int key)> isKeyDown;
+    // registration of a control, and whether a control holds the keyboard focus.
+    virtual int getKeyHold() { return 0; }
+    // False when nothing waits for the release: the selection then ends with the gesture.
+    virtual bool setKeyHold(Window::WindowMouse* /*control*/, int /*key*/) { return false; }
+    virtual bool hasKeyboardFocus() { return false; }
+    // Whether a key is down now.
+    virtual bool isKeyDown(int key);
+};
+
+// What the input plug-ins read of a dropped file. The default has no readers: nothing is readable.
+class MediaProbe {
+public:
+    virtual ~MediaProbe() = default;
     // Opens a media file through the input plug-ins; nothing when none can read it.
-    std::function<std::optional<MediaInfo>(const std::wstring& path)> getMediaInfo;
-    // Whether the code the loaded project carries may use the full script libraries; missing:
-    // only when it carries none.
-    std::function<bool(const std::wstring& path, bool carriesCode)> acceptProjectCode;
+    virtual std::optional<MediaInfo> getMediaInfo(const std::wstring& /*path*/) { return std::nullopt; }
+};
+
+// The trust of the code a project carries. The default has no trust store: a project may use the
+// full script libraries only when it carries no code, and nothing is remembered.
+class CodeTrust {
+public:
+    virtual ~CodeTrust() = default;
+    // Whether the code the loaded project carries may use the full script libraries.
+    virtual bool acceptProjectCode(const std::wstring& /*path*/, bool carriesCode) { return !carriesCode; }
     // A project file whose code is accepted was written here.
-    std::function<void(const std::wstring& path)> projectSaved;
-    // An error shown once the current edit scope has closed; by default an event command.
-    std::function<void(const std::wstring& text)> postError;
+    virtual void projectSaved(const std::wstring& /*path*/) {}
+};
 
-    // The setting windows' refreshes when a scope closes, after the lock is released and before the
-    // listeners are called.
-    std::function<void()> resetSettingSectionCount;
-    std::function<void()> rebuildSettingPanels;
-    std::function<void()> refreshSettingEffectStates;
-    std::function<void(const std::shared_ptr<Object>& target)> refreshTimeWindow;
-    std::function<void()> refreshColorWindow;
-    std::function<void(const std::shared_ptr<Object>& target)> refreshTextWindow;
+// The player, which renders under the edit lock held shared. The default has no player, so
+// nothing plays.
+class PlaybackControl {
+public:
+    virtual ~PlaybackControl() = default;
+    // Stops playback and waits until its render tasks have let go of the edit lock.
+    virtual void stopPlayback() {}
+};
 
-    std::function<void(const std::wstring& text)> setProgressText;
+// The main window and the process around the document. The default shows errors through an event
+// command, has no footer or windows to update, and reads the process's command line.
+class EditShell {
+public:
+    virtual ~EditShell() = default;
+    // An error shown once the current edit scope has closed.
+    virtual void postError(const std::wstring& text);
+    // The footer's progress text; empty clears it.
+    virtual void setProgressText(const std::wstring& /*text*/) {}
     // Repaints the main window and everything in it at once; every load ends with it.
-    std::function<void()> repaintWindows;
-    // The recent list gained the path (the recent-file menu rebuilds).
-    std::function<void(const std::wstring& path)> addProjectHistory;
-    // The process's command line; GetCommandLineW when missing.
-    std::function<std::wstring()> getCommandLine;
+    virtual void repaintWindows() {}
+    // The recent list gained the path.
+    virtual void addProjectHistory(const std::wstring& /*path*/) {}
+    virtual std::wstring getCommandLine();
 };
 
 // The undo service as the edit service drives it: one group per edit scope, one history per

@@ -1,5 +1,6 @@
 #include "edit/EditService.h"
 
+#include "cache/CacheService.h"
 #include "edit/EditText.h"
 #include "edit/Object.h"
 #include "effect/EffectItemMaskSelect.h"
@@ -123,8 +124,9 @@ ReadSection EditService::createReadSection()
 
 void EditService::setCurrentScene(int id)
 {
-    if (hooks_.cancelPreload) {
-        hooks_.cancelPreload();
+    // The preload worker reads scenes of the project that is being replaced.
+    if (auto* caches = System::Singleton<Cache::CacheService>::instance) {
+        caches->cancelPreload();
     }
     project_.displaySceneId = id;
     currentScene_ = project_.getScene(id);
@@ -213,26 +215,17 @@ std::wstring EditService::getSceneName(int id) const
 
 void EditService::postError(const wchar_t* text)
 {
-    std::wstring message = translateMessage(text);
-    if (hooks_.postError) {
-        hooks_.postError(message);
-    } else {
-        Event::postErrorText(std::move(message));
-    }
+    shell_->postError(translateMessage(text));
 }
 
 void EditService::setProgressText(const wchar_t* text)
 {
-    if (hooks_.setProgressText) {
-        hooks_.setProgressText(text);
-    }
+    shell_->setProgressText(text);
 }
 
 void EditService::repaintWindows()
 {
-    if (hooks_.repaintWindows) {
-        hooks_.repaintWindows();
-    }
+    shell_->repaintWindows();
 }
 
 } // namespace Edit

@@ -55,8 +55,40 @@ public:
     explicit EditService(Event::EventService& events);
     ~EditService();
 
-    void setHooks(EditHooks hooks) { hooks_ = std::move(hooks); }
-    EditHooks& getHooks() { return hooks_; }
+    // The seams to the layers above (EditHooks.h). Null restores the default; each returns the
+    // object it replaces.
+    std::unique_ptr<EditDialogs> setDialogs(std::unique_ptr<EditDialogs> dialogs)
+    {
+        return replace(dialogs_, std::move(dialogs));
+    }
+    std::unique_ptr<SettingWindows> setSettingWindows(std::unique_ptr<SettingWindows> windows)
+    {
+        return replace(settingWindows_, std::move(windows));
+    }
+    std::unique_ptr<InputState> setInputState(std::unique_ptr<InputState> input)
+    {
+        return replace(input_, std::move(input));
+    }
+    std::unique_ptr<MediaProbe> setMediaProbe(std::unique_ptr<MediaProbe> probe)
+    {
+        return replace(media_, std::move(probe));
+    }
+    std::unique_ptr<CodeTrust> setCodeTrust(std::unique_ptr<CodeTrust> trust)
+    {
+        return replace(trust_, std::move(trust));
+    }
+    std::unique_ptr<PlaybackControl> setPlayback(std::unique_ptr<PlaybackControl> playback)
+    {
+        return replace(playback_, std::move(playback));
+    }
+    std::unique_ptr<EditShell> setShell(std::unique_ptr<EditShell> shell) { return replace(shell_, std::move(shell)); }
+    EditDialogs& getDialogs() { return *dialogs_; }
+    SettingWindows& getSettingWindows() { return *settingWindows_; }
+    InputState& getInputState() { return *input_; }
+    MediaProbe& getMediaProbe() { return *media_; }
+    CodeTrust& getCodeTrust() { return *trust_; }
+    PlaybackControl& getPlayback() { return *playback_; }
+    EditShell& getShell() { return *shell_; }
     // Null restores the built-in connection, which only keeps the modified flag.
     void setUndoConnection(UndoConnection* undo);
     UndoConnection& getUndo() { return *undo_; }
@@ -150,6 +182,13 @@ public:
     void jumpToFrame(int frame) override { setCursorFrame(frame); }
 
 private:
+    template <typename Seam>
+    static std::unique_ptr<Seam> replace(std::unique_ptr<Seam>& held, std::unique_ptr<Seam> next)
+    {
+        std::unique_ptr<Seam> previous = std::move(held);
+        held = next ? std::move(next) : std::make_unique<Seam>();
+        return previous;
+    }
     // Sizes and rates must stay positive: every time computation divides by them.
     static void applySceneSettings(Scene& scene, const SceneSettings& settings, bool withName);
     friend class UpdateSection;
@@ -161,7 +200,13 @@ private:
     void addProjectHistory(const std::wstring& path);
 
     Event::EventService& events_;
-    EditHooks hooks_;
+    std::unique_ptr<EditDialogs> dialogs_ = std::make_unique<EditDialogs>();
+    std::unique_ptr<SettingWindows> settingWindows_ = std::make_unique<SettingWindows>();
+    std::unique_ptr<InputState> input_ = std::make_unique<InputState>();
+    std::unique_ptr<MediaProbe> media_ = std::make_unique<MediaProbe>();
+    std::unique_ptr<CodeTrust> trust_ = std::make_unique<CodeTrust>();
+    std::unique_ptr<PlaybackControl> playback_ = std::make_unique<PlaybackControl>();
+    std::unique_ptr<EditShell> shell_ = std::make_unique<EditShell>();
     std::unique_ptr<UndoConnection> ownUndo_;
     UndoConnection* undo_;
 

@@ -78,8 +78,7 @@ bool createSceneFromFile(const std::wstring& path)
         settings.width = 256;
         settings.height = 256;
     } else {
-        const auto& open = edit.getHooks().getMediaInfo;
-        const auto media = open ? open(path) : std::nullopt;
+        const auto media = edit.getMediaProbe().getMediaInfo(path);
         if (!media) {
             edit.postError(unsupportedFile);
             return false;

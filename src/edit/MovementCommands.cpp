@@ -41,11 +41,10 @@ void showMovementSettingDialog(const std::shared_ptr<Object>& object, Effect::Ef
     if (item.movement->defaultParams.empty()) {
         return;
     }
-    const auto& dialog = CommandScope::getEditService().getHooks().showInputNumberDialog;
     std::vector<double> params = item.getMovementParams();
     double value = params.front();
-    if (!dialog ||
-        !dialog(translateEffect(item.movement->name.c_str()), L"設定値", value, -2147483648.0, 2147483647.0)) {
+    if (!CommandScope::getEditService().getDialogs().showInputNumberDialog(
+            translateEffect(item.movement->name.c_str()), L"設定値", value, -2147483648.0, 2147483647.0)) {
         return;
     }
     params.front() = std::clamp(value, -2147483648.0, 2147483647.0);

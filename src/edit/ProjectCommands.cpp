@@ -59,7 +59,7 @@ void EditService::clearProject()
 
 bool EditService::createProject()
 {
-    if (!confirmDiscardProject() || !hooks_.showSceneDialog) {
+    if (!confirmDiscardProject()) {
         return false;
     }
     SceneSettings settings;
@@ -72,7 +72,7 @@ bool EditService::createProject()
                     setting->projectVideoScale,
                     setting->projectAudioRate};
     }
-    if (!hooks_.showSceneDialog(L"プロジェクトを新規作成", settings, false)) {
+    if (!dialogs_->showSceneDialog(L"プロジェクトを新規作成", settings, false)) {
         return false;
     }
     clearProject();
@@ -149,8 +149,7 @@ bool EditService::loadProject(const std::wstring& path, bool askDiscard, bool se
     repaintWindows();
     if (loaded) {
         const bool carriesCode = project_.carriesScriptCode();
-        Effect::CarriedCode::setAccepted(hooks_.acceptProjectCode ? hooks_.acceptProjectCode(expanded, carriesCode)
-                                                                  : !carriesCode);
+        Effect::CarriedCode::setAccepted(trust_->acceptProjectCode(expanded, carriesCode));
     }
     if (loaded && hasFileName(project_.path)) {
         addProjectHistory(project_.path);
@@ -182,8 +181,8 @@ bool EditService::saveProject(const std::wstring& path, bool backup)
             addProjectHistory(project_.path);
         }
         // Saving does not make code the user refused acceptable.
-        if (saved && Effect::CarriedCode::isAccepted() && hooks_.projectSaved) {
-            hooks_.projectSaved(expanded);
+        if (saved && Effect::CarriedCode::isAccepted()) {
+            trust_->projectSaved(expanded);
         }
     }
     return saved;
@@ -191,10 +190,7 @@ bool EditService::saveProject(const std::wstring& path, bool backup)
 
 bool EditService::saveProjectAs()
 {
-    if (!hooks_.showSaveFileDialog) {
-        return false;
-    }
-    const auto chosen = hooks_.showSaveFileDialog(project_.path);
+    const auto chosen = dialogs_->showSaveFileDialog(project_.path);
     if (!chosen) {
         return false;
     }
@@ -250,7 +246,7 @@ std::wstring EditService::processCommandLine(const std::wstring& commandLine)
 
 bool EditService::loadCommandLineProject()
 {
-    const std::wstring commandLine = hooks_.getCommandLine ? hooks_.getCommandLine() : ::GetCommandLineW();
+    const std::wstring commandLine = shell_->getCommandLine();
     const std::wstring path = processCommandLine(commandLine);
     return !path.empty() && loadProject(path, false, true);
 }

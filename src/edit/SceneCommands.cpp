@@ -9,16 +9,6 @@ namespace Edit {
 
 namespace {
 
-bool showSceneDialog(const EditHooks& hooks, const wchar_t* title, SceneSettings& settings, bool withName)
-{
-    return hooks.showSceneDialog && hooks.showSceneDialog(title, settings, withName);
-}
-
-bool showInputString(const EditHooks& hooks, const wchar_t* title, std::wstring& text)
-{
-    return hooks.showInputStringDialog && hooks.showInputStringDialog(title, text);
-}
-
 SceneSettings getSettings(const Scene& scene)
 {
     return {scene.name, scene.videoWidth, scene.videoHeight, scene.videoRate, scene.videoScale, scene.audioRate};
@@ -49,7 +39,7 @@ void EditService::createNewScene()
 bool EditService::createScene(const SceneSettings& initial)
 {
     SceneSettings settings = initial;
-    if (!showSceneDialog(hooks_, L"シーンを作成", settings, true)) {
+    if (!dialogs_->showSceneDialog(L"シーンを作成", settings, true)) {
         return false;
     }
     const int id = project_.getFreeSceneId();
@@ -70,7 +60,7 @@ void EditService::renameScene(int id)
         return;
     }
     std::wstring name = scene->name;
-    if (!showInputString(hooks_, L"シーン名を変更", name)) {
+    if (!dialogs_->showInputStringDialog(L"シーン名を変更", name)) {
         return;
     }
     UpdateSection section = createUpdateSection();
@@ -87,7 +77,7 @@ void EditService::settingScene(int id)
         return;
     }
     SceneSettings settings = getSettings(*scene);
-    if (!showSceneDialog(hooks_, L"シーンの設定", settings, true)) {
+    if (!dialogs_->showSceneDialog(L"シーンの設定", settings, true)) {
         return;
     }
     UpdateSection section = createUpdateSection();
@@ -104,7 +94,7 @@ void EditService::duplicateScene(int id)
         return;
     }
     std::wstring name;
-    if (!showInputString(hooks_, L"シーンを複製", name) || name.empty()) {
+    if (!dialogs_->showInputStringDialog(L"シーンを複製", name) || name.empty()) {
         return;
     }
     UpdateSection section = createUpdateSection();

@@ -39,9 +39,8 @@ void setLengthFlags(UpdateSection& section)
 // The entered frames, or nothing when the dialog is missing or cancelled.
 std::optional<int> askFrames(const wchar_t* title, int initial)
 {
-    const auto& dialog = CommandScope::getEditService().getHooks().showFrameLengthDialog;
     int frames = std::clamp(initial, 0, maxDialogFrames);
-    if (!dialog || !dialog(title, frames)) {
+    if (!CommandScope::getEditService().getDialogs().showFrameLengthDialog(title, frames)) {
         return std::nullopt;
     }
     return std::clamp(frames, 0, maxDialogFrames);

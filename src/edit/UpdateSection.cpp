@@ -22,25 +22,17 @@ template <typename F> void runStep(const char* what, F&& step) noexcept
     }
 }
 
-template <typename F, typename... Args> void callHook(const F& hook, Args&&... args)
-{
-    if (hook) {
-        hook(std::forward<Args>(args)...);
-    }
-}
-
 } // namespace
 
 UpdateSection::UpdateSection(EditService& service)
     : Event::EventInstance(service.events_), service_(service), lock_(&service.lock_)
 {
-    if (service.hooks_.stopPlayback) {
-        const bool wasPlaying = service.currentScene_ && service.currentScene_->editState.playing;
-        service.hooks_.stopPlayback();
-        if (wasPlaying) {
-            auto& state = service.currentScene_->editState;
-            state.cursorFrame = state.playbackFrame;
-        }
+    const bool wasPlaying = service.currentScene_ && service.currentScene_->editState.playing;
+    service.playback_->stopPlayback();
+    // The cursor takes the frame where the playback stopped.
+    if (wasPlaying && !service.currentScene_->editState.playing) {
+        auto& state = service.currentScene_->editState;
+        state.cursorFrame = state.playbackFrame;
     }
     scene = service.currentScene_;
     ::AcquireSRWLockExclusive(lock_);
@@ -48,7 +40,7 @@ UpdateSection::UpdateSection(EditService& service)
 
 UpdateSection::~UpdateSection()
 {
-    EditHooks& hooks = service_.hooks_;
+    SettingWindows& windows = *service_.settingWindows_;
     if (layersChanged && scene) {
         runStep("layer update", [&] {
             scene->updateLayerObjects();
@@ -67,21 +59,21 @@ UpdateSection::~UpdateSection()
         lock_ = nullptr;
     }
     if (settingSectionCountReset) {
-        runStep("setting section reset", [&] { callHook(hooks.resetSettingSectionCount); });
+        runStep("setting section reset", [&] { windows.resetSettingSectionCount(); });
     }
     if (settingPanelsRebuild) {
-        runStep("setting panel rebuild", [&] { callHook(hooks.rebuildSettingPanels); });
+        runStep("setting panel rebuild", [&] { windows.rebuildSettingPanels(); });
     } else if (effectStatesChanged) {
-        runStep("setting panel refresh", [&] { callHook(hooks.refreshSettingEffectStates); });
+        runStep("setting panel refresh", [&] { windows.refreshSettingEffectStates(); });
     }
     if (timeWindowRefresh) {
-        runStep("time window refresh", [&] { callHook(hooks.refreshTimeWindow, target); });
+        runStep("time window refresh", [&] { windows.refreshTimeWindow(target); });
     }
     if (colorWindowRefresh) {
-        runStep("colour window refresh", [&] { callHook(hooks.refreshColorWindow); });
+        runStep("colour window refresh", [&] { windows.refreshColorWindow(); });
     }
     if (textWindowRefresh) {
-        runStep("text window refresh", [&] { callHook(hooks.refreshTextWindow, target); });
+        runStep("text window refresh", [&] { windows.refreshTextWindow(target); });
     }
     auto& events = service_.events_;
     using Event::ListenerType;

@@ -1,6 +1,7 @@
 #include "effect/SceneChangeScript.h"
 
 #include "edit/Object.h"
+#include "effect/ScriptRunner.h"
 #include "media/ResourceBuffer.h"
 #include "render/RenderContext.h"
 #include "render/RenderVideoWorker.h"
@@ -74,11 +75,9 @@ void SceneChangeScript::controlVideo(Render::RenderContext& context)
         return;
     }
     try {
-        if (runner_ == nullptr) {
-            throw System::Exception::fromMessage(place, "no script engine runs effect scripts.");
-        }
         const float progress = context.object ? getProgress(*context.object, context.frame) : 0.0f;
-        runner_(*this, context, before->createResourceBuffer(true), progress, getCommonResource()->text);
+        ScriptRunner::get().runSceneChange(*this, context, before->createResourceBuffer(true), progress,
+                                           getCommonResource()->text);
     } catch (const std::exception& e) {
         System::Log::warnW(place, L"script exception: %s", System::ansiToWide(e.what()).c_str());
     } catch (...) {

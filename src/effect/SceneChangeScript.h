@@ -20,13 +20,6 @@ namespace Effect {
 // before-frame on the frame worker; the script runs on the object worker with the GPU locked.
 class SceneChangeScript final : public ScriptEffectDropFile, public OutputShaderEffect {
 public:
-    // Runs the text as the effect's script with the before-frame as its object image and the
-    // progress the script reads as "scenechange"; a script error throws. Installed at start-up
-    // by the scripting subsystem.
-    using Runner = void (*)(SceneChangeScript& effect, Render::RenderContext& context, ImagePtr before, float progress,
-                            const std::string& text);
-    static void setRunner(Runner runner) { runner_ = runner; }
-
     explicit SceneChangeScript(const wchar_t* name);
     std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<SceneChangeScript>(name); }
 
@@ -50,7 +43,6 @@ public:
     static std::shared_ptr<::Media::RenderBuffer> takeBeforeFrame(Render::RenderContext& context, const char* place);
 
 private:
-    static inline Runner runner_ = nullptr;
 };
 
 } // namespace Effect

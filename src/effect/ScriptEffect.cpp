@@ -8,6 +8,7 @@
 #include "effect/EffectItemNumber.h"
 #include "effect/EffectItemSelect.h"
 #include "effect/EffectItemText.h"
+#include "effect/ScriptRunner.h"
 #include "media/ResourceBuffer.h"
 #include "system/Exception.h"
 #include "system/Log.h"
@@ -32,10 +33,7 @@ EffectBase::ImagePtr ScriptEffect::runScript(const char* place, Render::RenderCo
                                              const std::string& text) noexcept
 {
     try {
-        if (runner_ == nullptr) {
-            throw System::Exception::fromMessage(place, "no script engine runs effect scripts.");
-        }
-        return runner_(*this, context, std::move(image), text);
+        return ScriptRunner::get().runEffect(*this, context, std::move(image), text);
     } catch (const std::exception& e) {
         System::Log::warnW(place, L"script exception: %s", System::ansiToWide(e.what()).c_str());
     } catch (...) {

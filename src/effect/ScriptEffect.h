@@ -59,12 +59,6 @@ public:
 
     using ItemMap = std::unordered_map<std::string, EffectItem*>;
 
-    // Runs the text as this effect's script over the image (none for inputs) and gives the
-    // image back; a script error throws. Installed at start-up by the scripting subsystem.
-    using Runner = ImagePtr (*)(ScriptEffect& effect, Render::RenderContext& context, ImagePtr image,
-                                const std::string& text);
-    static void setRunner(Runner runner) { runner_ = runner; }
-
     // The engines a script may name; the first runs legacy scripts, the second is the default.
     static constexpr const char* legacyEngine = "lua";
     static constexpr const char* defaultEngine = "luaJIT";
@@ -141,7 +135,6 @@ private:
     EffectItem& addValueItem(const std::string& key, std::wstring label, std::string value);
     void recreateItem(const std::string& key, const EffectItem& source);
 
-    static inline Runner runner_ = nullptr;
     std::shared_ptr<CommonResource> resource_;
     std::vector<std::unique_ptr<EffectItem>> ownedItems_;
     ItemMap itemMap_;

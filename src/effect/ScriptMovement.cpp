@@ -2,6 +2,7 @@
 
 #include "effect/NumberText.h"
 #include "effect/ScriptEffect.h"
+#include "effect/ScriptRunner.h"
 #include "system/Log.h"
 #include "system/Text.h"
 
@@ -43,12 +44,8 @@ ScriptMovement::ScriptMovement(std::wstring name, std::string source, std::wstri
 double ScriptMovement::getValue(const EffectItemNumber& item, const Render::ObjectSection& section,
                                 const Render::RenderContext& context) const
 {
-    if (runner_ == nullptr) {
-        reportFailure("no script engine runs.");
-        return 0.0;
-    }
     try {
-        return runner_(*this, item, section, context);
+        return ScriptRunner::get().runMovement(*this, item, section, context);
     } catch (const std::exception& e) {
         reportFailure(e.what());
     }

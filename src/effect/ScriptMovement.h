@@ -15,11 +15,6 @@ public:
     // source: the script text (UTF-8); engine: the engine named for the script file.
     ScriptMovement(std::wstring name, std::string source, std::wstring engine);
 
-    // Runs the script on its engine; installed at start-up by the scripting subsystem.
-    using Runner = double (*)(const ScriptMovement& movement, const EffectItemNumber& item,
-                              const Render::ObjectSection& section, const Render::RenderContext& context);
-    static void setRunner(Runner runner) { runner_ = runner; }
-
     // A failing script gives 0; each new failure text is logged once.
     double getValue(const EffectItemNumber& item, const Render::ObjectSection& section,
                     const Render::RenderContext& context) const override;
@@ -45,7 +40,6 @@ private:
     std::wstring engine_;
     std::wstring information_;
     std::wstring directory_;
-    static inline Runner runner_ = nullptr;
     mutable std::mutex failureLock_;
     mutable std::string lastFailure_;
 };

@@ -5,6 +5,7 @@
 #include "edit/UpdateSection.h"
 #include "effect/MediaEditHooks.h"
 #include "effect/MovementBase.h"
+#include "effect/ScriptRunner.h"
 #include "effect/TextPattern.h"
 #include "media/ResourceBuffer.h"
 #include "media/TextDraw.h"
@@ -143,14 +144,11 @@ std::wstring TextInput::expandScript(Render::RenderContext* context, std::wstrin
         return {};
     }
     try {
-        if (runner_ == nullptr) {
-            throw System::Exception::fromMessage(expandPlace, "no script engine runs text scripts.");
-        }
         std::wstring source(code);
         if (!source.empty() && source.front() == L'=') {
             source = L"mes(" + source.substr(1) + L")";
         }
-        return runner_(*this, *context, System::wideToUtf8(source));
+        return ScriptRunner::get().runText(*this, *context, System::wideToUtf8(source));
     } catch (const std::exception& e) {
         System::Log::warnW(expandPlace, L"script exception: %s", System::ansiToWide(e.what()).c_str());
     } catch (...) {

@@ -50,11 +50,6 @@ public:
     static const std::array<Decoration, 7> decorations;
     static const std::array<Alignment, 18> alignments;
 
-    // Runs the code of one block and gives what it wrote with mes; a script error throws.
-    // Installed at start-up by the scripting subsystem.
-    using Runner = std::wstring (*)(ScriptEffect& effect, Render::RenderContext& context, const std::string& code);
-    static void setRunner(Runner runner) { runner_ = runner; }
-
     TextInput();
     // Out of line: the kept picture's type is only declared here.
     ~TextInput() override;
@@ -131,7 +126,6 @@ private:
     const Alignment& alignmentRow() const;
     void drawCharacters(Render::RenderContext& context, ::Media::TextDraw& draw);
 
-    static inline Runner runner_ = nullptr;
     // The last picture drawn and what it was drawn from: a frame whose look is the same takes a
     // copy instead of laying out and drawing the text again.
     std::mutex drawnMutex_;

@@ -36,6 +36,16 @@ Sync::WaitHandleRegistry& loop()
     return *messageLoop;
 }
 
+// An edit scope stops playback before it takes the edit lock.
+class StopForEdit : public Edit::PlaybackControl {
+public:
+    explicit StopForEdit(PlaybackService& playback) : playback_(playback) {}
+    void stopPlayback() override { playback_.stop(false); }
+
+private:
+    PlaybackService& playback_;
+};
+
 } // namespace
 
 PlaybackService::PlaybackService()
@@ -56,12 +66,12 @@ PlaybackService::PlaybackService(RenderService& render, Edit::EditService& edit,
     addListener<Event::ListenerType::SceneChanged>([this](int) { stop(false); });
     addListener<Event::ListenerType::ObjectChanged>([this](Event::EventService::ObjectRef) { stop(false); });
     // Every edit scope stops playback before it takes the edit lock, which playback renders hold.
-    edit.getHooks().stopPlayback = [this] { stop(false); };
+    edit.setPlayback(std::make_unique<StopForEdit>(*this));
 }
 
 PlaybackService::~PlaybackService()
 {
-    edit.getHooks().stopPlayback = nullptr;
+    edit.setPlayback(nullptr);
     try {
         stop(false);
     } catch (const std::exception&) {

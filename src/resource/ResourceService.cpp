@@ -11,8 +11,6 @@ namespace Resource {
 
 namespace {
 
-ResourceService* instance = nullptr;
-
 FontSettings styleFonts()
 {
     const Setting::SettingService& settings = *System::Singleton<Setting::SettingService>::instance;
@@ -35,25 +33,26 @@ ResourceService::ResourceService(Media::Direct3DService& service, FontSettings f
     : textFormats(fonts.fontValue, fonts.defaultFamily), samplerStates(*service.device), shaders(service),
       gdiFonts(makeGdiFonts(fonts))
 {
-    instance = this;
+    // Also when a test builds it without a holder: the newest service is the process's.
+    System::Singleton<ResourceService>::instance = this;
 }
 
 ResourceService::~ResourceService()
 {
-    if (instance == this) {
-        instance = nullptr;
+    if (System::Singleton<ResourceService>::instance == this) {
+        System::Singleton<ResourceService>::instance = nullptr;
     }
 }
 
 ResourceService* ResourceService::find()
 {
-    return instance;
+    return System::Singleton<ResourceService>::instance;
 }
 
 ResourceService& ResourceService::Get()
 {
-    assert(instance != nullptr);
-    return *instance;
+    assert(System::Singleton<ResourceService>::instance != nullptr);
+    return *System::Singleton<ResourceService>::instance;
 }
 
 } // namespace Resource

@@ -10,6 +10,7 @@
 #include "event/EventService.h"
 #include "plugin/InputService.h"
 #include "support/AviFileWriter.h"
+#include "support/EditHookScript.h"
 #include "support/TempInstall.h"
 #include "system/IniFile.h"
 #include "system/Singleton.h"
@@ -49,7 +50,7 @@ protected:
     {
         undo().connect(edit());
         App::installMediaInputHooks(edit());
-        auto& hooks = edit().getHooks();
+        auto& hooks = Support::scriptHooks(edit());
         hooks.postError = [this](const std::wstring& text) { errors.push_back(text); };
         hooks.showSceneDialog = [](const std::wstring&, Edit::SceneSettings&, bool) { return true; };
     }

@@ -10,6 +10,7 @@
 #include "effect/WaveImageInput.h"
 #include "menu/EditMenu.h"
 #include "plugin/InputService.h"
+#include "support/EditHookScript.h"
 #include "support/FakeMedia.h"
 #include "system/Text.h"
 #include "undo/UndoTestSupport.h"
@@ -28,7 +29,7 @@ protected:
         System::Singleton<Plugin::InputService>::instance->registerPlugin(std::make_shared<FakeFormatReader>(media));
         System::Singleton<Plugin::InputService>::instance->updateExtTypeList();
         App::installMediaInputHooks(edit());
-        edit().getHooks().postError = [this](const std::wstring& text) { errors.push_back(text); };
+        Support::scriptHooks(edit()).postError = [this](const std::wstring& text) { errors.push_back(text); };
     }
     ~MediaInputEditTest() override { App::removeMediaInputHooks(); }
 

@@ -17,6 +17,7 @@
 #include "effect/EffectBase.h"
 #include "effect/EffectItemNumber.h"
 #include "render/PlaybackService.h"
+#include "support/EditHookScript.h"
 #include "support/MessageBoxRecorder.h"
 
 #include <gtest/gtest.h>
@@ -250,9 +251,8 @@ TEST(RealInputProgramEndToEnd, AFigureAddedMovedPlayedAndSavedComesBackAfterARes
     const fs::path project = install.data() / L"first.svp2";
     MessageBoxRecorder::instance().takeBoxes();
     const auto setSaveSeam = [&project] {
-        edit().getHooks().showSaveFileDialog = [project](const std::wstring&) -> std::optional<std::wstring> {
-            return project.wstring();
-        };
+        Support::scriptHooks(edit()).showSaveFileDialog =
+            [project](const std::wstring&) -> std::optional<std::wstring> { return project.wstring(); };
     };
 
     bool added = false;

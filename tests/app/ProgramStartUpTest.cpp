@@ -18,10 +18,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <cxxabi.h>
 #include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -41,6 +45,26 @@ std::string sectionText(const std::string& file, const std::string& name)
                        end == std::string::npos ? std::string::npos : end + 2 - begin - header.size());
 }
 
+// The classes of the edit service's installed seams, without anonymous namespaces.
+std::vector<std::string> installedSeamTypes(Edit::EditService& edit)
+{
+    std::vector<std::string> names;
+    for (const std::type_info* type :
+         {&typeid(edit.getDialogs()), &typeid(edit.getSettingWindows()), &typeid(edit.getInputState()),
+          &typeid(edit.getMediaProbe()), &typeid(edit.getCodeTrust()), &typeid(edit.getPlayback()),
+          &typeid(edit.getShell())}) {
+        int status = 0;
+        char* demangled = abi::__cxa_demangle(type->name(), nullptr, nullptr, &status);
+        std::string name = demangled != nullptr ? demangled : type->name();
+        std::free(demangled);
+        for (size_t at; (at = name.find("(anonymous namespace)::")) != std::string::npos;) {
+            name.erase(at, std::strlen("(anonymous namespace)::"));
+        }
+        names.push_back(name);
+    }
+    return names;
+}
+
 } // namespace
 
 // The program as wWinMain runs it, on a fresh installation, closed by its main window.
@@ -51,7 +75,7 @@ TEST(ProgramStartUp, OpensTheMainWindowAndWritesTheSettingsOfEveryServiceAtExit)
         std::filesystem::copy_file(exeFolder() / name, install.install() / name);
     }
     bool windowShown = false;
-    bool cancelPreloadInstalled = false;
+    std::vector<std::string> installedSeams;
     bool playbackStoppedByEdit = false;
     std::vector<std::string> logLines;
     std::optional<Edit::MediaInfo> droppedPicture;
@@ -64,19 +88,15 @@ TEST(ProgramStartUp, OpensTheMainWindowAndWritesTheSettingsOfEveryServiceAtExit)
         start(services);
         const HWND main = System::Singleton<Window::WindowService>::instance->getMainWindow();
         windowShown = ::IsWindowVisible(main) != FALSE;
-        auto& hooks = System::Singleton<Edit::EditService>::instance->getHooks();
+        Edit::EditService& edit = *System::Singleton<Edit::EditService>::instance;
         // A file dropped to become a scene is measured through the input service.
-        droppedPicture = hooks.getMediaInfo(picture.wstring());
-        // A scene change cancels the caches' preloading through the edit service's hook.
-        cancelPreloadInstalled = static_cast<bool>(hooks.cancelPreload);
-        if (hooks.cancelPreload) {
-            hooks.cancelPreload();
-        }
-        // Space plays the scene; an edit stops it through the hook the playback service installs.
+        droppedPicture = edit.getMediaProbe().getMediaInfo(picture.wstring());
+        installedSeams = installedSeamTypes(edit);
+        // Space plays the scene; an edit stops it through the object the playback service installs.
         Render::PlaybackService& playback = Render::PlaybackService::Get();
         playback.togglePlay();
-        if (playback.isPlaying() && hooks.stopPlayback) {
-            hooks.stopPlayback();
+        if (playback.isPlaying()) {
+            edit.getPlayback().stopPlayback();
             playbackStoppedByEdit = !playback.isPlaying();
         }
         System::Logger& logger = *System::Singleton<System::Logger>::instance;
@@ -89,7 +109,11 @@ TEST(ProgramStartUp, OpensTheMainWindowAndWritesTheSettingsOfEveryServiceAtExit)
     EXPECT_EQ(App::runApplication(lifecycle), 0);
 
     EXPECT_TRUE(windowShown);
-    EXPECT_TRUE(cancelPreloadInstalled);
+    // Every seam of the edit service is the real one, none the default.
+    EXPECT_EQ(installedSeams,
+              (std::vector<std::string>{"Dialog::ModalEditDialogs", "Component::SettingWindowRefresh",
+                                        "App::WindowInputState", "App::InputPluginProbe", "App::StoredCodeTrust",
+                                        "Render::StopForEdit", "App::MainWindowShell"}));
     EXPECT_TRUE(playbackStoppedByEdit);
     ASSERT_TRUE(droppedPicture.has_value());
     EXPECT_TRUE(droppedPicture->hasVideo);

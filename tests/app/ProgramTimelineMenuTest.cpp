@@ -16,6 +16,7 @@
 #include "edit/Scene.h"
 #include "effect/EffectBase.h"
 #include "event/EventCommand.h"
+#include "support/EditHookScript.h"
 #include "support/MediaFileWriter.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/TempInstall.h"
@@ -301,7 +302,7 @@ TEST(RealInputProgramTimelineMenu, DroppedFilesBecomeObjectsOnConsecutiveLayersA
         // An unsupported file stops the drop after the files before it, with the message.
         Support::MessageBoxRecorder::instance().takeBoxes();
         size_t placedWhenShown = 0;
-        auto& hooks = timeline.edit.getHooks();
+        auto& hooks = Support::scriptHooks(timeline.edit);
         const auto post = hooks.postError;
         hooks.postError = [&](const std::wstring& text) {
             placedWhenShown = timeline.layer(1).size();

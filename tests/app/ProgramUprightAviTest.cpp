@@ -12,6 +12,7 @@
 #include "media/ImageBuffer.h"
 #include "plugin/AviFileReader.h"
 #include "plugin/OutputService.h"
+#include "support/EditHookScript.h"
 #include "support/MessageBoxRecorder.h"
 
 #include <gtest/gtest.h>
@@ -144,10 +145,12 @@ TEST(UprightAvi, TheProgramExportsAnFfmpegMovieOfEachRowOrder)
                 auto& edit = *System::Singleton<Edit::EditService>::instance;
                 // A scene of the movie's size holding the movie, as a drop on the scene list makes,
                 // its dialog accepted as offered.
-                const auto showSceneDialog = edit.getHooks().showSceneDialog;
-                edit.getHooks().showSceneDialog = [](const std::wstring&, Edit::SceneSettings&, bool) { return true; };
+                const auto showSceneDialog = Support::scriptHooks(edit).showSceneDialog;
+                Support::scriptHooks(edit).showSceneDialog = [](const std::wstring&, Edit::SceneSettings&, bool) {
+                    return true;
+                };
                 const bool created = Edit::EditCommand::createSceneFromFile(movie.wstring());
-                edit.getHooks().showSceneDialog = showSceneDialog;
+                Support::scriptHooks(edit).showSceneDialog = showSceneDialog;
                 ASSERT_TRUE(created);
                 const Edit::Scene& scene = *edit.getCurrentScene();
                 ASSERT_EQ(scene.videoWidth, width);

@@ -5,6 +5,7 @@
 #include "edit/EffectLookup.h"
 #include "edit/Scene.h"
 #include "effect/EffectService.h"
+#include "support/EditHookScript.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/TempInstall.h"
 #include "system/Singleton.h"
@@ -123,7 +124,7 @@ TEST_F(ResumeStartUp, TheRegistryServesTheProjectModelAndColourNamesRefreshThrou
     bool lookupInstalled = false;
     run([&] {
         lookupInstalled = Edit::EffectLookup::get().findEffect(L"未登録") == nullptr;
-        edit().getHooks().refreshColorWindow = [&] { refreshed = true; };
+        Support::scriptHooks(edit()).refreshColorWindow = [&] { refreshed = true; };
         Effect::PaletteManager& palettes = System::Singleton<Effect::EffectService>::instance->getPaletteManager();
         const auto palette = palettes.findPalette(L"default");
         paletteFound = palette != nullptr;

@@ -4,6 +4,7 @@
 #include "app/MediaInputHooks.h"
 #include "effect/TextInput.h"
 #include "media/Direct2DService.h"
+#include "support/EditHookScript.h"
 #include "undo/UndoTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ protected:
     TextInputEditTest()
     {
         App::installMediaInputHooks(edit());
-        edit().getHooks().postError = [this](const std::wstring& text) { errors.push_back(text); };
+        Support::scriptHooks(edit()).postError = [this](const std::wstring& text) { errors.push_back(text); };
         text = std::make_shared<Effect::TextInput>();
         text->text.text = L"HHHH";
         text->displaySpeed.values = {2 * text->displaySpeed.scale};

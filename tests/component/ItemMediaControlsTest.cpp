@@ -10,6 +10,7 @@
 #include "effect/EffectItemFontSelect.h"
 #include "effect/EffectItemInteger.h"
 #include "effect/EffectItemMaskSelect.h"
+#include "support/EditHookScript.h"
 #include "window/BaseMenu.h"
 #include "window/ListBox.h"
 
@@ -56,12 +57,13 @@ protected:
     // A new scene of the name; the root scene is current again afterwards.
     static int addScene(const wchar_t* name)
     {
-        edit().getHooks().showSceneDialog = [name](const std::wstring&, Edit::SceneSettings& settings, bool) {
+        Support::scriptHooks(edit()).showSceneDialog = [name](const std::wstring&, Edit::SceneSettings& settings,
+                                                              bool) {
             settings.name = name;
             return true;
         };
         EXPECT_TRUE(edit().createScene({}));
-        edit().getHooks().showSceneDialog = nullptr;
+        Support::scriptHooks(edit()).showSceneDialog = nullptr;
         const int id = edit().getCurrentScene()->getId();
         {
             // As the scene list switches scenes: the windows follow the root scene's focus again.

@@ -9,6 +9,7 @@
 #include "media/Direct2DService.h"
 #include "media/FontDefine.h"
 #include "setting/SettingService.h"
+#include "support/EditHookScript.h"
 #include "system/Text.h"
 #include "system/Timer.h"
 #include "window/BaseMenu.h"
@@ -63,12 +64,12 @@ protected:
         text.layout.bottom = 1.0f;
         text.setVisible(true);
         service().updateLayout();
-        edit().getHooks().postError = [this](const std::wstring& text) { errors.push_back(text); };
+        Support::scriptHooks(edit()).postError = [this](const std::wstring& text) { errors.push_back(text); };
     }
     ~TextWindowFixture() override
     {
         Window::PopupMenu::setChooser({});
-        edit().getHooks().postError = nullptr;
+        Support::scriptHooks(edit()).postError = nullptr;
         textHolder_.reset();
         shortcuts_.reset();
     }

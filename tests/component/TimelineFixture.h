@@ -13,6 +13,7 @@
 #include "edit/Scene.h"
 #include "edit/UpdateSection.h"
 #include "media/ImageService.h"
+#include "support/EditHookScript.h"
 #include "undo/UndoService.h"
 #include "window/BaseMenu.h"
 
@@ -40,7 +41,7 @@ protected:
         undo().connect(edit());
         // As start-up installs them: click selections wait for Ctrl in the mouse service.
         auto* mouse = System::Singleton<Window::WindowMouseService>::instance;
-        Edit::EditHooks& hooks = edit().getHooks();
+        auto& hooks = Support::scriptHooks(edit());
         hooks.getKeyHold = [mouse] { return mouse->getKeyHold(); };
         hooks.setKeyHold = [mouse](Window::WindowMouse* control, int key) { mouse->setKeyHold(control, key); };
         hooks.hasKeyboardFocus = [mouse] { return mouse->getFocus() != nullptr; };

@@ -6,6 +6,7 @@
 #include "component/TimeGaugeControl.h"
 #include "dialog/DialogTemplate.h"
 #include "setting/SettingService.h"
+#include "support/EditHookScript.h"
 
 #include <cmath>
 #include <fstream>
@@ -115,7 +116,7 @@ TEST_F(RealInputTimelineTest, EachSceneKeepsItsZoomAndFirstFrameAcrossTheSceneBu
     view().zoom.value = 20000;
     timeline().setZoom(view().zoom);
     timeline().setView(0, 400, 0);
-    edit().getHooks().showSceneDialog = [](const std::wstring&, Edit::SceneSettings&, bool) { return true; };
+    Support::scriptHooks(edit()).showSceneDialog = [](const std::wstring&, Edit::SceneSettings&, bool) { return true; };
     edit().createNewScene();
     const int second = edit().getCurrentScene()->getId();
     ASSERT_NE(second, 0);
@@ -218,10 +219,14 @@ TEST_F(TimelineCaptionTest, TheCaptionFollowsLoadAndSaveAs)
     const std::filesystem::path first = install_.data() / L"first.svp2";
     const std::filesystem::path second = install_.data() / L"second project.svp2";
     add(EditTest::videoInputName, 0, 0, 99);
-    edit().getHooks().showSaveFileDialog = [&](const std::wstring&) { return std::optional(first.wstring()); };
+    Support::scriptHooks(edit()).showSaveFileDialog = [&](const std::wstring&) {
+        return std::optional(first.wstring());
+    };
     ASSERT_TRUE(edit().saveProjectAs());
     EXPECT_EQ(caption(), L"first.svp2");
-    edit().getHooks().showSaveFileDialog = [&](const std::wstring&) { return std::optional(second.wstring()); };
+    Support::scriptHooks(edit()).showSaveFileDialog = [&](const std::wstring&) {
+        return std::optional(second.wstring());
+    };
     ASSERT_TRUE(edit().saveProjectAs());
     EXPECT_EQ(caption(), L"second project.svp2");
     ASSERT_TRUE(edit().loadProject(first.wstring(), false, true));

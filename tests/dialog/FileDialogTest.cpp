@@ -2,6 +2,7 @@
 #include "dialog/EditDialogFixture.h"
 #include "dialog/OutputDialogs.h"
 #include "plugin/OutputService.h"
+#include "support/EditHookScript.h"
 
 #include <gtest/gtest.h>
 
@@ -140,7 +141,7 @@ TEST_F(RealInputFileDialog, ProjectSaveAsAddsTheProjectExtension)
             pressKey(VK_RETURN);
         },
     });
-    const auto chosen = edit().getHooks().showSaveFileDialog((install.data() / L"old.svp2").wstring());
+    const auto chosen = edit().getDialogs().showSaveFileDialog((install.data() / L"old.svp2").wstring());
     ASSERT_TRUE(chosen);
     EXPECT_EQ(*chosen, (install.data() / L"saved.svp2").wstring());
 }

@@ -1,6 +1,7 @@
 #include "dialog/GridDialog.h"
 
 #include "dialog/EditDialogFixture.h"
+#include "support/EditHookScript.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ class RealInputGridDialog : public DialogTest::EditDialogFixture {};
 TEST_F(RealInputGridDialog, SetsTheSceneAndTheDefaultsAsParsedLists)
 {
     std::set<std::string> refreshed;
-    edit().getHooks().refreshTimeWindow = [&](const auto&) { refreshed.insert("time"); };
+    Support::scriptHooks(edit()).refreshTimeWindow = [&](const auto&) { refreshed.insert("time"); };
     DialogDriver driver({
         [&](HWND dialog) {
             saveShot(dialog, L"grid.png");

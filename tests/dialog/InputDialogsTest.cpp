@@ -43,7 +43,7 @@ TEST_F(RealInputNameDialogs, AliasDialogTakesANameAndALabel)
             clickOk(dialog);
         },
     });
-    ASSERT_TRUE(edit().getHooks().showAliasDialog(L"オブジェクト", name, label, {L"Audio", L"Video\\Blur"}));
+    ASSERT_TRUE(edit().getDialogs().showAliasDialog(L"オブジェクト", name, label, {L"Audio", L"Video\\Blur"}));
     EXPECT_EQ(driver.getStepCount(), 3u);
     EXPECT_EQ(name, L"my_clip");
     EXPECT_EQ(label, L"Video\\Blur");
@@ -70,7 +70,7 @@ TEST_F(RealInputNameDialogs, NumberDialogConfirmsWithEnterWithinItsRange)
             DialogTest::pressKey(VK_RETURN);
         },
     });
-    ASSERT_TRUE(edit().getHooks().showInputNumberDialog(L"回転", L"設定値", value, -100.0, 100.0));
+    ASSERT_TRUE(edit().getDialogs().showInputNumberDialog(L"回転", L"設定値", value, -100.0, 100.0));
     EXPECT_EQ(driver.getStepCount(), 2u);
     EXPECT_EQ(value, -12.5);
 }
@@ -87,18 +87,18 @@ TEST_F(RealInputNameDialogs, CancelChangesNothing)
         }
         DialogTest::pressKey(VK_ESCAPE);
     };
-    auto& hooks = edit().getHooks();
+    auto& dialogs = edit().getDialogs();
     {
         DialogDriver driver({typeAndCancel});
-        EXPECT_FALSE(hooks.showAliasDialog(L"全体", name, label, {}));
+        EXPECT_FALSE(dialogs.showAliasDialog(L"全体", name, label, {}));
     }
     {
         DialogDriver driver({typeAndCancel});
-        EXPECT_FALSE(hooks.showInputNumberDialog(L"回転", L"設定値", value, -100.0, 100.0));
+        EXPECT_FALSE(dialogs.showInputNumberDialog(L"回転", L"設定値", value, -100.0, 100.0));
     }
     {
         DialogDriver driver({typeAndCancel});
-        EXPECT_FALSE(hooks.showInputStringDialog(L"シーンを複製", text));
+        EXPECT_FALSE(dialogs.showInputStringDialog(L"シーンを複製", text));
     }
     EXPECT_EQ(name, L"clip");
     EXPECT_EQ(label, L"Old");
@@ -133,6 +133,6 @@ TEST_F(RealInputNameDialogs, TitlesAreTranslatedOnceFromTheDialogTexts)
             DialogTest::pressKey(VK_ESCAPE);
         },
     });
-    EXPECT_FALSE(edit().getHooks().showAliasDialog(L"オブジェクト", name, label, {}));
+    EXPECT_FALSE(edit().getDialogs().showAliasDialog(L"オブジェクト", name, label, {}));
     EXPECT_EQ(scene.getStepCount() + alias.getStepCount(), 2u);
 }

@@ -1,6 +1,7 @@
 #include "dialog/PreviewDialogs.h"
 
 #include "dialog/EditDialogFixture.h"
+#include "support/EditHookScript.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ class RealInputPreviewDialogs : public DialogTest::EditDialogFixture {};
 TEST_F(RealInputPreviewDialogs, TheCameraGridSetsTheSceneAndTheDefaults)
 {
     std::set<std::string> refreshed;
-    edit().getHooks().refreshTimeWindow = [&](const auto&) { refreshed.insert("time"); };
+    Support::scriptHooks(edit()).refreshTimeWindow = [&](const auto&) { refreshed.insert("time"); };
     DialogDriver driver({
         [&](HWND dialog) {
             EXPECT_EQ(DialogTest::windowText(dialog), L"グリッド(カメラ制御)の設定");

@@ -1,6 +1,7 @@
 #include "edit/EditCommand.h"
 #include "edit/Group.h"
 #include "effect/EffectService.h"
+#include "support/EditHookScript.h"
 #include "support/LogCapture.h"
 #include "support/MessageBoxRecorder.h"
 #include "system/FileName.h"
@@ -35,9 +36,9 @@ protected:
     {
         Support::MessageBoxRecorder::instance().reset();
         System::Singleton<Effect::EffectService>::instance = registry.get();
-        edit().getHooks().postError = [this](const std::wstring& text) { posted.push_back(text); };
-        edit().getHooks().showAliasDialog = [this](const std::wstring& word, std::wstring& name, std::wstring& label,
-                                                   const std::vector<std::wstring>&) {
+        Support::scriptHooks(edit()).postError = [this](const std::wstring& text) { posted.push_back(text); };
+        Support::scriptHooks(edit()).showAliasDialog = [this](const std::wstring& word, std::wstring& name,
+                                                              std::wstring& label, const std::vector<std::wstring>&) {
             words.push_back(word);
             shownNames.push_back(name);
             if (answers.empty()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "edit/EditCommand.h"
+#include "support/EditHookScript.h"
 #include "undo/UndoTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +36,7 @@ class EditCommandTest : public UndoTest::UndoFixture {
 protected:
     EditCommandTest()
     {
-        auto& hooks = edit().getHooks();
+        auto& hooks = Support::scriptHooks(edit());
         hooks.showFrameLengthDialog = [this](const std::wstring&, int& value) {
             value = frames;
             return true;

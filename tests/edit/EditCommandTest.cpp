@@ -1,5 +1,6 @@
 #include "edit/EditCommandSupport.h"
 #include "edit/Group.h"
+#include "support/EditHookScript.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -134,7 +135,7 @@ TEST_F(EditCommandTest, SectionLengthAndJumpAskTheFrameDialog)
     objects[0]->points = {10, 20};
     std::vector<std::pair<std::wstring, int>> asked;
     bool accept = true;
-    edit().getHooks().showFrameLengthDialog = [&](const std::wstring& title, int& value) {
+    Support::scriptHooks(edit()).showFrameLengthDialog = [&](const std::wstring& title, int& value) {
         asked.emplace_back(title, value);
         value = frames;
         return accept;

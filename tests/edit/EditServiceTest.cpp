@@ -6,6 +6,7 @@
 #include "edit/Scene.h"
 #include "effect/CarriedCode.h"
 #include "event/EventInstance.h"
+#include "support/EditHookScript.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/TempInstall.h"
 #include "system/Text.h"
@@ -32,9 +33,8 @@ class EditServiceTest : public testing::Test {
 protected:
     EditServiceTest()
     {
-        Edit::EditHooks hooks;
+        auto& hooks = Support::scriptHooks(service);
         hooks.postError = [this](const std::wstring& text) { errors.push_back(text); };
-        service.setHooks(std::move(hooks));
     }
 
     std::wstring write(const std::string& name, const std::string& text)
@@ -65,7 +65,7 @@ constexpr char goodScene[] = "[project]\nfile=C:\\somewhere\\a.svp2\n[scene.0]\n
 TEST_F(EditServiceTest, ClosingAScopeRefreshesThenNotifiesInItsFixedOrder)
 {
     std::vector<std::string> log;
-    auto& hooks = service.getHooks();
+    auto& hooks = Support::scriptHooks(service);
     hooks.resetSettingSectionCount = [&] { log.push_back("section count"); };
     hooks.rebuildSettingPanels = [&] { log.push_back("panels"); };
     hooks.refreshTimeWindow = [&](const auto&) { log.push_back("time"); };
@@ -149,7 +149,7 @@ TEST_F(EditServiceTest, CommandLinePicksTheLastProjectFile)
 
     const std::wstring path = write("start.svp2", std::string(goodScene) + "[0]\nlayer=3\nframe=0,9\n[0.0]\n"
                                                                            "effect.name=ぼかし\n");
-    service.getHooks().getCommandLine = [&] { return L"sorvel2.exe -safe \"" + path + L"\""; };
+    Support::scriptHooks(service).getCommandLine = [&] { return L"sorvel2.exe -safe \"" + path + L"\""; };
     events.callListeners<ListenerType::Started>();
     EXPECT_EQ(service.getProject().path, path);
     EXPECT_EQ(service.getCurrentScene()->getLayer(3).objects.size(), 1u);
@@ -177,7 +177,7 @@ TEST_F(EditServiceTest, AFailedLoadNeverBecomesTheCurrentPath)
                                  "video.rate=0\nvideo.scale=1\n";
     const std::wstring path = write("newer.svp2", original);
     std::vector<std::wstring> history;
-    service.getHooks().addProjectHistory = [&](const std::wstring& entry) { history.push_back(entry); };
+    Support::scriptHooks(service).addProjectHistory = [&](const std::wstring& entry) { history.push_back(entry); };
 
     EXPECT_FALSE(service.loadProject(path, false, true));
     EXPECT_EQ(errors, (std::vector<std::wstring>{L"プロジェクトの読み込みに失敗しました"}));
@@ -209,7 +209,7 @@ TEST_F(EditServiceTest, FilesThatAreNoProjectAreNeverAdopted)
         {"other ini file", "[scene.0]\nscene=0\nvideo.width=640\nvideo.height=480\nvideo.rate=30\nvideo.scale=1\n"},
     };
     std::vector<std::wstring> history;
-    service.getHooks().addProjectHistory = [&](const std::wstring& entry) { history.push_back(entry); };
+    Support::scriptHooks(service).addProjectHistory = [&](const std::wstring& entry) { history.push_back(entry); };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         errors.clear();
@@ -228,12 +228,12 @@ TEST_F(EditServiceTest, AFailedSaveAsKeepsTheOldPath)
     const std::wstring path = write("own.svp2", goodScene);
     ASSERT_TRUE(service.loadProject(path, false, true));
     const std::wstring unwritable = (install.data() / L"no such folder" / L"new.svp2").wstring();
-    service.getHooks().showSaveFileDialog = [&](const std::wstring&) { return std::optional(unwritable); };
+    Support::scriptHooks(service).showSaveFileDialog = [&](const std::wstring&) { return std::optional(unwritable); };
     EXPECT_FALSE(service.saveProjectAs());
     EXPECT_EQ(service.getProject().path, path);
 
     const std::wstring other = (install.data() / L"other.svp2").wstring();
-    service.getHooks().showSaveFileDialog = [&](const std::wstring&) { return std::optional(other); };
+    Support::scriptHooks(service).showSaveFileDialog = [&](const std::wstring&) { return std::optional(other); };
     EXPECT_TRUE(service.saveProjectAs());
     EXPECT_EQ(service.getProject().path, other);
     EXPECT_NE(TempInstall::read(other).find("file=" + System::wideToUtf8(other)), std::string::npos);
@@ -264,11 +264,11 @@ TEST_F(EditServiceTest, ALoadedProjectsCodeIsAcceptedOnlyThroughTheHookAndSavesA
     std::vector<std::pair<std::wstring, bool>> asked;
     std::vector<std::wstring> saved;
     bool answer = false;
-    service.getHooks().acceptProjectCode = [&](const std::wstring& file, bool carriesCode) {
+    Support::scriptHooks(service).acceptProjectCode = [&](const std::wstring& file, bool carriesCode) {
         asked.emplace_back(file, carriesCode);
         return answer;
     };
-    service.getHooks().projectSaved = [&](const std::wstring& file) { saved.push_back(file); };
+    Support::scriptHooks(service).projectSaved = [&](const std::wstring& file) { saved.push_back(file); };
     ASSERT_TRUE(service.loadProject(path, false, true));
     EXPECT_EQ(asked, (std::vector<std::pair<std::wstring, bool>>{{path, false}}));
     EXPECT_FALSE(Effect::CarriedCode::isAccepted());
@@ -285,14 +285,14 @@ TEST_F(EditServiceTest, ALoadedProjectsCodeIsAcceptedOnlyThroughTheHookAndSavesA
     // Without the hook a project that carries no code is accepted.
     answer = false;
     ASSERT_TRUE(service.loadProject(path, false, true));
-    service.getHooks().acceptProjectCode = nullptr;
+    Support::scriptHooks(service).acceptProjectCode = nullptr;
     ASSERT_TRUE(service.loadProject(path, false, true));
     EXPECT_TRUE(Effect::CarriedCode::isAccepted());
 }
 
 TEST_F(EditServiceTest, SceneCommands)
 {
-    auto& hooks = service.getHooks();
+    auto& hooks = Support::scriptHooks(service);
     hooks.showInputStringDialog = [](const std::wstring&, std::wstring& text) {
         text = L"複製";
         return true;
@@ -360,7 +360,7 @@ TEST_F(EditServiceTest, ClickSelectionLastsWhileCtrlOrFocusHoldsIt)
         int held = 0;
         Window::WindowMouse* holder = nullptr;
         bool ctrl = false;
-        auto& hooks = service.getHooks();
+        auto& hooks = Support::scriptHooks(service);
         hooks.getKeyHold = [&] { return held; };
         hooks.setKeyHold = [&](Window::WindowMouse* control, int key) { holder = control, held = key; };
         hooks.hasKeyboardFocus = [&] { return c.focus; };
@@ -406,8 +406,10 @@ TEST_F(EditServiceTest, SceneMenuGreysDeleteAndDuplicateOnlyForTheRootScene)
         }
         void addSeparator() override { lines.push_back(L"-"); }
     };
-    service.getHooks().showSceneDialog = [](const std::wstring&, Edit::SceneSettings&, bool) { return true; };
-    service.getHooks().showInputStringDialog = [](const std::wstring&, std::wstring& text) {
+    Support::scriptHooks(service).showSceneDialog = [](const std::wstring&, Edit::SceneSettings&, bool) {
+        return true;
+    };
+    Support::scriptHooks(service).showInputStringDialog = [](const std::wstring&, std::wstring& text) {
         text = L"copy";
         return true;
     };

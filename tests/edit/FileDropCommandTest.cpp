@@ -4,6 +4,7 @@
 #include "edit/Object.h"
 #include "edit/Project.h"
 #include "edit/Scene.h"
+#include "support/EditHookScript.h"
 #include "undo/UndoTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ class FileDropCommandTest : public UndoFixture {
 protected:
     FileDropCommandTest()
     {
-        auto& hooks = edit().getHooks();
+        auto& hooks = Support::scriptHooks(edit());
         hooks.postError = [this](const std::wstring& text) { errors.push_back(text); };
         hooks.showSceneDialog = [this](const std::wstring& title, Edit::SceneSettings& settings, bool withName) {
             EXPECT_EQ(title, L"シーンを作成");

@@ -2,6 +2,7 @@
 #include "edit/EditService.h"
 #include "edit/EditTestSupport.h"
 #include "edit/Object.h"
+#include "support/EditHookScript.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/TempInstall.h"
 #include "system/Exception.h"
@@ -170,10 +171,9 @@ protected:
     std::unique_ptr<EditService> makeService()
     {
         auto made = std::make_unique<EditService>(events);
-        Edit::EditHooks hooks;
+        auto& hooks = Support::scriptHooks(*made);
         hooks.postError = [this](const std::wstring& text) { errors.push_back(text); };
         hooks.getCommandLine = [] { return std::wstring(L"sorvel2.exe"); };
-        made->setHooks(std::move(hooks));
         made->settings.editResume = 1;
         made->settings.autoBackup = 0;
         return made;

@@ -4,6 +4,7 @@
 #include "edit/EffectLoadBudget.h"
 #include "edit/Object.h"
 #include "edit/Project.h"
+#include "support/EditHookScript.h"
 #include "support/TempInstall.h"
 #include "system/IniFile.h"
 #include "system/Text.h"
@@ -66,9 +67,8 @@ class HostileFileTest : public testing::Test {
 protected:
     HostileFileTest()
     {
-        Edit::EditHooks hooks;
+        auto& hooks = Support::scriptHooks(service);
         hooks.postError = [](const std::wstring&) {};
-        service.setHooks(std::move(hooks));
         fs::create_directories(install.data() / L"Alias");
     }
 

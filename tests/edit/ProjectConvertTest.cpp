@@ -3,6 +3,7 @@
 #include "edit/EditTestSupport.h"
 #include "edit/Object.h"
 #include "effect/OldScriptTable.h"
+#include "support/EditHookScript.h"
 #include "support/TempInstall.h"
 #include "system/Text.h"
 
@@ -58,9 +59,8 @@ class LegacyImportTest : public testing::Test {
 protected:
     LegacyImportTest()
     {
-        Edit::EditHooks hooks;
+        auto& hooks = Support::scriptHooks(service);
         hooks.postError = [this](const std::wstring& text) { errors.push_back(text); };
-        service.setHooks(std::move(hooks));
     }
 
     std::wstring writeLro(const std::wstring& name, const std::wstring& text)

@@ -1,6 +1,7 @@
 #include "edit/EditCommandSupport.h"
 #include "effect/MovementCatalog.h"
 #include "render/DisplaySettings.h"
+#include "support/EditHookScript.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -110,8 +111,8 @@ TEST_F(SettingCommandTest, MovementSettingsFollowALinkedGroup)
 
     effect.position.linked = true;
     Command::setMovementSettings(object, effect.x, effect.x.params);
-    edit().getHooks().showInputNumberDialog = [](const std::wstring& title, const std::wstring& label, double& value,
-                                                 double, double) {
+    Support::scriptHooks(edit()).showInputNumberDialog = [](const std::wstring& title, const std::wstring& label,
+                                                            double& value, double, double) {
         EXPECT_EQ(title, L"ランダム移動");
         EXPECT_EQ(label, L"設定値");
         EXPECT_EQ(value, 3.0);
@@ -132,7 +133,8 @@ TEST_F(SettingCommandTest, MovementDialogCancelledOrWithoutParametersDoesNothing
     const auto object = place(positionName, 0, 10, 49);
     Position& effect = positionOf(object);
     int asked = 0;
-    edit().getHooks().showInputNumberDialog = [&](const std::wstring&, const std::wstring&, double&, double, double) {
+    Support::scriptHooks(edit()).showInputNumberDialog = [&](const std::wstring&, const std::wstring&, double&, double,
+                                                             double) {
         ++asked;
         return false;
     };

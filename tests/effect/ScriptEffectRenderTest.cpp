@@ -9,6 +9,7 @@
 #include "effect/ScriptMovement.h"
 #include "media/RenderBuffer.h"
 #include "plugin/ScriptService.h"
+#include "plugin/ServiceScriptRunner.h"
 #include "render/RenderContext.h"
 #include "render/ResourceCache.h"
 #include "support/Direct3DFixture.h"
@@ -56,13 +57,13 @@ protected:
     ScriptEffectRenderTest()
     {
         Support::copyLuaLibraries(install_.install());
-        Effect::ScriptEffect::setRunner(&Plugin::runEffectScript);
+        Effect::ScriptRunner::install(std::make_unique<Plugin::ServiceScriptRunner>());
         object_ = scene_.addObject(0, 0, 99);
         object_->effects.push_back(std::make_shared<RedInput>());
         object_->effects.push_back(std::make_shared<Effect::VideoOutput>());
         scene_.updateLayerObjects();
     }
-    ~ScriptEffectRenderTest() override { Effect::ScriptEffect::setRunner(nullptr); }
+    ~ScriptEffectRenderTest() override { Effect::ScriptRunner::install(nullptr); }
 
     std::shared_ptr<Effect::ScriptFilter> animation(const std::string& text)
     {
@@ -158,7 +159,7 @@ TEST_F(ScriptEffectRenderTest, ScriptControlZoomsTheObjectAndAnErrorSparesLaterF
 
 TEST_F(ScriptEffectRenderTest, AMovementScriptMovesAParameter)
 {
-    Effect::ScriptMovement::setRunner(&Plugin::runMovementScript);
+    Effect::ScriptRunner::install(std::make_unique<Plugin::ServiceScriptRunner>());
     Effect::ScriptMovement movement(L"steps", "return obj.getpoint(0) + obj.getpoint('time') * 30", L"lua");
     movement.makeScriptParams(nullptr);
     auto& output = static_cast<Effect::VideoOutput&>(*object_->effects[1]);
@@ -174,7 +175,7 @@ TEST_F(ScriptEffectRenderTest, AMovementScriptMovesAParameter)
     expectSquare(render(0), -5, 0, 1, 1.0f, "frame 0");
     expectSquare(render(8), 3, 0, 1, 1.0f, "frame 8");
     x->movement = nullptr;
-    Effect::ScriptMovement::setRunner(nullptr);
+    Effect::ScriptRunner::install(nullptr);
 }
 
 TEST_F(ScriptEffectRenderTest, DrawPutsTheObjectWhereTheOutputWouldAndOnlyOnce)

@@ -9,6 +9,7 @@
 #include "media/ResourceBuffer.h"
 #include "plugin/LuaInstance.h"
 #include "plugin/ScriptService.h"
+#include "plugin/ServiceScriptRunner.h"
 #include "render/RenderContext.h"
 #include "render/ResourceCache.h"
 #include "support/Direct2DFixture.h"
@@ -235,7 +236,7 @@ protected:
     TextInputRenderTest()
     {
         Support::copyLuaLibraries(install_.install());
-        TextInput::setRunner(&Plugin::runTextScript);
+        Effect::ScriptRunner::install(std::make_unique<Plugin::ServiceScriptRunner>());
         scene_.videoWidth = width;
         scene_.videoHeight = height;
         object_ = scene_.addObject(0, 0, 99);
@@ -251,7 +252,7 @@ protected:
         scene_.updateLayerObjects();
         target_.createTexture2D(width, height);
     }
-    ~TextInputRenderTest() override { TextInput::setRunner(nullptr); }
+    ~TextInputRenderTest() override { Effect::ScriptRunner::install(nullptr); }
 
     Render::RenderContext contextAt(int frame)
     {

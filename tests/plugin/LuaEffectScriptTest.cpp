@@ -10,6 +10,7 @@
 #include "media/ResourceBuffer.h"
 #include "plugin/LuaInstance.h"
 #include "plugin/ScriptService.h"
+#include "plugin/ServiceScriptRunner.h"
 #include "render/RenderContext.h"
 #include "support/LogCapture.h"
 #include "support/LuaLibraries.h"
@@ -39,7 +40,7 @@ protected:
     LuaEffectScriptTest()
     {
         Support::copyLuaLibraries(install_.install());
-        Effect::ScriptEffect::setRunner(&runEffectScript);
+        Effect::ScriptRunner::install(std::make_unique<Plugin::ServiceScriptRunner>());
         object_->start = 10;
         object_->end = 69;
         scene_.videoRate = 30;
@@ -47,7 +48,7 @@ protected:
         scene_.videoWidth = 640;
         scene_.videoHeight = 480;
     }
-    ~LuaEffectScriptTest() override { Effect::ScriptEffect::setRunner(nullptr); }
+    ~LuaEffectScriptTest() override { Effect::ScriptRunner::install(nullptr); }
 
     Render::RenderContext contextAt(int frame)
     {

@@ -17,6 +17,7 @@
 #include "plugin/LuaHostFixture.h"
 #include "plugin/LuaInstance.h"
 #include "plugin/ScriptService.h"
+#include "plugin/ServiceScriptRunner.h"
 #include "render/AudioRenderContext.h"
 #include "render/RenderAudioWorker.h"
 #include "render/RenderService.h"
@@ -309,7 +310,7 @@ public:
 
 TEST_P(LuaHostApiTest, GetAudioMixesASoundWhoseItemMovesByScript)
 {
-    Effect::ScriptMovement::setRunner(&runMovementScript);
+    Effect::ScriptRunner::install(std::make_unique<Plugin::ServiceScriptRunner>());
     const Effect::ScriptMovement movement(L"half", "return 0.5", System::utf8ToWide(GetParam()));
     RenderTest::NoEffectLookup lookup;
     Edit::EffectLookup::install(&lookup);
@@ -335,7 +336,7 @@ TEST_P(LuaHostApiTest, GetAudioMixesASoundWhoseItemMovesByScript)
         EXPECT_THAT(log.of("SCRIPT"), ::testing::ElementsAre(::testing::EndsWith("|10 32768 32768")));
     }
     Edit::EffectLookup::install(nullptr);
-    Effect::ScriptMovement::setRunner(nullptr);
+    Effect::ScriptRunner::install(nullptr);
 }
 
 // Handles of a script whose object is the preview's focus object.
@@ -497,7 +498,7 @@ TEST_P(LuaAnchorTest, HostileCountsAndArgumentsNeverAbort)
 
 TEST_P(LuaAnchorTest, MovementScriptsHaveNoHandles)
 {
-    Effect::ScriptMovement::setRunner(&runMovementScript);
+    Effect::ScriptRunner::install(std::make_unique<Plugin::ServiceScriptRunner>());
     Support::LogCapture log;
     Effect::ScriptMovement movement(L"handles", "return obj.setanchor('pos', 1)", System::utf8ToWide(GetParam()));
     Effect::EffectItem::ItemList items;
@@ -506,7 +507,7 @@ TEST_P(LuaAnchorTest, MovementScriptsHaveNoHandles)
     item.values = {1, 2};
     EXPECT_EQ(item.getValue(Support::objectContextAt(scene_, object_, 20)), 0.0);
     EXPECT_THAT(log.of("WARN"), ::testing::ElementsAre(::testing::HasSubstr("not effect script.")));
-    Effect::ScriptMovement::setRunner(nullptr);
+    Effect::ScriptRunner::install(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, LuaHostApiTest, ::testing::Values("lua", "luaJIT"));

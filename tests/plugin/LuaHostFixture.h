@@ -8,6 +8,7 @@
 #include "media/ResourceBuffer.h"
 #include "plugin/LuaInstance.h"
 #include "plugin/ScriptService.h"
+#include "plugin/ServiceScriptRunner.h"
 #include "support/LogCapture.h"
 #include "support/LuaLibraries.h"
 #include "support/ObjectContext.h"
@@ -29,7 +30,7 @@ protected:
     LuaHostFixture()
     {
         Support::copyLuaLibraries(install_.install());
-        Effect::ScriptEffect::setRunner(&Plugin::runEffectScript);
+        Effect::ScriptRunner::install(std::make_unique<Plugin::ServiceScriptRunner>());
         object_->start = 10;
         object_->end = 69;
         object_->layer = 2;
@@ -39,7 +40,7 @@ protected:
         scene_.videoHeight = 480;
         scene_.audioRate = 48000;
     }
-    ~LuaHostFixture() override { Effect::ScriptEffect::setRunner(nullptr); }
+    ~LuaHostFixture() override { Effect::ScriptRunner::install(nullptr); }
 
     std::shared_ptr<Effect::ScriptFilter> filter(const std::string& text)
     {

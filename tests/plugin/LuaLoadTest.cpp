@@ -8,6 +8,7 @@
 #include "media/RenderBuffer.h"
 #include "plugin/InputService.h"
 #include "plugin/ScriptService.h"
+#include "plugin/ServiceScriptRunner.h"
 #include "render/ObjectSection.h"
 #include "render/RenderContext.h"
 #include "render/ResourceCache.h"
@@ -145,7 +146,7 @@ protected:
     LuaLoadTest()
     {
         Support::copyLuaLibraries(install_.install());
-        Effect::ScriptEffect::setRunner(&Plugin::runEffectScript);
+        Effect::ScriptRunner::install(std::make_unique<Plugin::ServiceScriptRunner>());
         object_ = scene_.addObject(0, 0, 99);
         scene_.videoRate = 30;
         scene_.videoScale = 1;
@@ -168,7 +169,7 @@ protected:
                            "<rect x=\"-5\" y=\"-5\" width=\"20\" height=\"20\" fill=\"#000000\"/></svg>");
         TempInstall::write(folder_ / L"broken.svg", "<svg");
     }
-    ~LuaLoadTest() override { Effect::ScriptEffect::setRunner(nullptr); }
+    ~LuaLoadTest() override { Effect::ScriptRunner::install(nullptr); }
 
     // Runs the script over the picture at the frame; what it printed goes to `printed`.
     std::unique_ptr<Media::ResourceBuffer> run(const std::string& text, std::vector<std::string>* printed = nullptr,

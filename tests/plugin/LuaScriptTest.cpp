@@ -4,6 +4,7 @@
 #include "effect/ScriptMovement.h"
 #include "plugin/LuaInstance.h"
 #include "plugin/ScriptService.h"
+#include "plugin/ServiceScriptRunner.h"
 #include "plugin/TrustModuleService.h"
 #include "render/RenderContext.h"
 #include "support/LogCapture.h"
@@ -39,13 +40,13 @@ protected:
     explicit LuaScriptTest(bool withLuaJit = true)
     {
         Support::copyLuaLibraries(install_.install(), withLuaJit);
-        Effect::ScriptMovement::setRunner(&runMovementScript);
+        Effect::ScriptRunner::install(std::make_unique<Plugin::ServiceScriptRunner>());
         object_->start = 0;
         object_->end = 59;
         scene_.videoRate = 30;
         scene_.videoScale = 1;
     }
-    ~LuaScriptTest() override { Effect::ScriptMovement::setRunner(nullptr); }
+    ~LuaScriptTest() override { Effect::ScriptRunner::install(nullptr); }
 
     Render::RenderContext contextAt(int frame) { return Support::objectContextAt(scene_, object_, frame); }
 

@@ -7,6 +7,7 @@
 #include "gpu/ContextLock.h"
 #include "media/RenderBuffer.h"
 #include "plugin/ScriptService.h"
+#include "plugin/ServiceScriptRunner.h"
 #include "render/RenderContext.h"
 #include "render/RenderVideoWorker.h"
 #include "support/Direct3DFixture.h"
@@ -90,8 +91,7 @@ protected:
     {
         Support::copyLuaLibraries(install_.install());
         Edit::EffectLookup::install(&lookup_);
-        Effect::ScriptEffect::setRunner(&Plugin::runEffectScript);
-        Effect::SceneChangeScript::setRunner(&Plugin::runSceneChangeScript);
+        Effect::ScriptRunner::install(std::make_unique<Plugin::ServiceScriptRunner>());
         scene().videoWidth = width;
         scene().videoHeight = height;
         place(0, 0, changeStart - 1, std::make_shared<PictureInput>(&beforeAt));
@@ -104,8 +104,7 @@ protected:
     ~SceneChangeScriptTest() override
     {
         worker_.reset();
-        Effect::SceneChangeScript::setRunner(nullptr);
-        Effect::ScriptEffect::setRunner(nullptr);
+        Effect::ScriptRunner::install(nullptr);
         Edit::EffectLookup::install(nullptr);
     }
 

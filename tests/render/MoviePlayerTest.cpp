@@ -7,6 +7,7 @@
 #include "media/AudioBuffer.h"
 #include "media/ImageBufferCapture.h"
 #include "media/XAudio2Service.h"
+#include "support/EditHookScript.h"
 #include "system/Singleton.h"
 
 #include <gtest/gtest.h>
@@ -272,7 +273,7 @@ TEST_F(MoviePlayerTest, AnEditDuringPlaybackStopsItFirst)
     current.updateLayerObjects();
     auto player = makePlayer({.bufferTime = 0});
     bool playingWhenAsked = false;
-    edit.getHooks().stopPlayback = [&] {
+    Support::scriptHooks(edit).stopPlayback = [&] {
         playingWhenAsked = player->isPlaying();
         player->stop(false);
     };
@@ -289,7 +290,7 @@ TEST_F(MoviePlayerTest, AnEditDuringPlaybackStopsItFirst)
         EXPECT_FALSE(current.editState.playing);
         EXPECT_EQ(current.editState.cursorFrame, 1);
     }
-    edit.getHooks().stopPlayback = nullptr;
+    Support::scriptHooks(edit).stopPlayback = nullptr;
 }
 
 TEST_F(MoviePlayerTest, AListenerOfTheShownFrameMayStopPlayback)

@@ -5,6 +5,7 @@
 #include "effect/ScriptEffect.h"
 #include "media/RenderBuffer.h"
 #include "plugin/ScriptService.h"
+#include "plugin/ServiceScriptRunner.h"
 #include "render/RenderContext.h"
 #include "render/ResourceCache.h"
 #include "support/Direct3DFixture.h"
@@ -23,14 +24,14 @@ protected:
     ScriptImageTest()
     {
         Support::copyLuaLibraries(install_.install());
-        Effect::ScriptEffect::setRunner(&Plugin::runEffectScript);
+        Effect::ScriptRunner::install(std::make_unique<Plugin::ServiceScriptRunner>());
         object_->start = 0;
         object_->end = 99;
         frame_.createTexture2D(4, 4);
         const float grey[4] = {0.5f, 0.5f, 0.5f, 1};
         service().context->clearRenderTarget(frame_.createRenderTargetView(), grey);
     }
-    ~ScriptImageTest() override { Effect::ScriptEffect::setRunner(nullptr); }
+    ~ScriptImageTest() override { Effect::ScriptRunner::install(nullptr); }
 
     Render::RenderContext scriptContext()
     {

@@ -1,5 +1,6 @@
 #include "component/ColorSetting.h"
 #include "edit/UpdateSection.h"
+#include "support/EditHookScript.h"
 #include "undo/UndoTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -50,8 +51,8 @@ TEST_F(ColorSettingUndoTest, UndoAndRedoWriteBothColoursBackAndRefreshTheWindow)
 {
     int colourRefreshes = 0;
     int stateRefreshes = 0;
-    edit().getHooks().refreshColorWindow = [&] { ++colourRefreshes; };
-    edit().getHooks().refreshSettingEffectStates = [&] { ++stateRefreshes; };
+    Support::scriptHooks(edit()).refreshColorWindow = [&] { ++colourRefreshes; };
+    Support::scriptHooks(edit()).refreshSettingEffectStates = [&] { ++stateRefreshes; };
     const auto setting = std::make_shared<ColorSetting>();
     setting->setColors({1.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f});
     const ColorSetting before = *setting;

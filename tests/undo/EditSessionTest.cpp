@@ -1,6 +1,7 @@
 #include "edit/EditCommand.h"
 #include "edit/Group.h"
 #include "effect/MovementCatalog.h"
+#include "support/EditHookScript.h"
 #include "undo/UndoTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -38,13 +39,13 @@ TEST_F(EditSessionTest, EveryCommandUndoesAndRedoesToTheSameFileText)
 {
     int frames = 0;
     std::optional<std::pair<int, int>> pointer;
-    edit().getHooks().showFrameLengthDialog = [&](const std::wstring&, int& value) {
+    Support::scriptHooks(edit()).showFrameLengthDialog = [&](const std::wstring&, int& value) {
         value = frames;
         return true;
     };
-    edit().getHooks().getPointerPosition = [&] { return pointer; };
-    edit().getHooks().showInputNumberDialog = [](const std::wstring&, const std::wstring&, double& value, double,
-                                                 double) {
+    Support::scriptHooks(edit()).getPointerPosition = [&] { return pointer; };
+    Support::scriptHooks(edit()).showInputNumberDialog = [](const std::wstring&, const std::wstring&, double& value,
+                                                            double, double) {
         value = 9.0;
         return true;
     };

@@ -1,5 +1,6 @@
 #include "edit/EditCommand.h"
 #include "effect/EffectItemNumber.h"
+#include "support/EditHookScript.h"
 #include "support/LogCapture.h"
 #include "undo/UndoTestSupport.h"
 
@@ -90,7 +91,7 @@ TEST_F(UndoServiceTest, EachSceneKeepsItsOwnHistory)
     const auto first = objectAt(3, 200);
     moveRight(first);
     undo().undo();
-    edit().getHooks().showSceneDialog = [](const std::wstring&, Edit::SceneSettings&, bool) { return true; };
+    Support::scriptHooks(edit()).showSceneDialog = [](const std::wstring&, Edit::SceneSettings&, bool) { return true; };
     Edit::SceneSettings settings;
     settings.name = L"second";
     ASSERT_TRUE(edit().createScene(settings));

@@ -5,6 +5,7 @@
 #include "edit/Object.h"
 #include "edit/Scene.h"
 #include "event/EventService.h"
+#include "support/EditHookScript.h"
 #include "support/TempInstall.h"
 #include "system/Singleton.h"
 #include "undo/UndoService.h"
@@ -110,7 +111,9 @@ protected:
     UndoFixture()
     {
         undo().connect(edit());
-        edit().getHooks().postError = [](const std::wstring& text) { ADD_FAILURE() << System::wideToUtf8(text); };
+        Support::scriptHooks(edit()).postError = [](const std::wstring& text) {
+            ADD_FAILURE() << System::wideToUtf8(text);
+        };
         const auto path = install.data() / "sample.svp2";
         TempInstall::write(path, sampleProject);
         EXPECT_TRUE(edit().loadProject(path.wstring(), false, true));

@@ -2,6 +2,7 @@
 
 #include "dialog/MessageBoxHook.h"
 #include "edit/EditService.h"
+#include "support/EditHookScript.h"
 #include "support/MessageBoxRecorder.h"
 #include "window/ModalWindowSection.h"
 #include "window/WindowFloating.h"
@@ -44,7 +45,7 @@ TEST_F(ModalWindowSectionTest, ABoxStopsPlaybackAndDisablesTheMainAndFloatingWin
     ASSERT_NE(floating_, nullptr);
     System::SingletonHolder<Edit::EditService> edit;
     int stops = 0;
-    System::Singleton<Edit::EditService>::instance->getHooks().stopPlayback = [&] { ++stops; };
+    Support::scriptHooks(*System::Singleton<Edit::EditService>::instance).stopPlayback = [&] { ++stops; };
     EXPECT_EQ(enabledDuringBox(), std::make_pair(false, false));
     EXPECT_EQ(stops, 1);
     EXPECT_TRUE(::IsWindowEnabled(mainWindow()));

@@ -1,0 +1,77 @@
+#include "app/EditSeams.h"
+
+#include "component/EditComponent.h"
+#include "component/EditLayerObjectControl.h"
+#include "edit/EditService.h"
+#include "plugin/ProjectTrust.h"
+#include "system/Singleton.h"
+#include "window/WindowMouseService.h"
+#include "window/WindowService.h"
+
+#include <windows.h>
+
+namespace App {
+
+void MainWindowShell::setProgressText(const std::wstring& text)
+{
+    if (auto* windows = System::Singleton<Window::WindowService>::instance) {
+        windows->setProgressText(text.c_str(), nullptr, 0.0f);
+    }
+}
+
+void MainWindowShell::repaintWindows()
+{
+    if (const HWND main = Window::WindowService::findMainWindow()) {
+        ::RedrawWindow(main, nullptr, nullptr,
+                       RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    }
+}
+
+// Paste lands at the pointer when it is over the timeline's rows.
+std::optional<std::pair<int, int>> WindowInputState::getPointerPosition()
+{
+    auto* timeline = System::Singleton<Component::EditComponent>::instance;
+    return timeline ? timeline->objectArea->getPointerPosition() : std::nullopt;
+}
+
+// Click selections wait for the Ctrl release in the mouse service.
+int WindowInputState::getKeyHold()
+{
+    auto* mouse = System::Singleton<Window::WindowMouseService>::instance;
+    return mouse ? mouse->getKeyHold() : 0;
+}
+
+bool WindowInputState::setKeyHold(Window::WindowMouse* control, int key)
+{
+    auto* mouse = System::Singleton<Window::WindowMouseService>::instance;
+    if (mouse == nullptr) {
+        return false;
+    }
+    mouse->setKeyHold(control, key);
+    return true;
+}
+
+bool WindowInputState::hasKeyboardFocus()
+{
+    auto* mouse = System::Singleton<Window::WindowMouseService>::instance;
+    return mouse && mouse->getFocus() != nullptr;
+}
+
+bool StoredCodeTrust::acceptProjectCode(const std::wstring& path, bool carriesCode)
+{
+    return Plugin::ProjectTrust::accept(path, carriesCode);
+}
+
+void StoredCodeTrust::projectSaved(const std::wstring& path)
+{
+    Plugin::ProjectTrust::remember(path);
+}
+
+void installEditSeams(Edit::EditService& edit)
+{
+    edit.setShell(std::make_unique<MainWindowShell>());
+    edit.setInputState(std::make_unique<WindowInputState>());
+    edit.setCodeTrust(std::make_unique<StoredCodeTrust>());
+}
+
+} // namespace App
