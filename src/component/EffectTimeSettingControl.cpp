@@ -5,6 +5,7 @@
 #include "component/EffectTimeSettingComponent.h"
 #include "edit/EditService.h"
 #include "edit/Object.h"
+#include "edit/Scene.h"
 #include "edit/UpdateSection.h"
 #include "effect/EffectBase.h"
 #include "effect/EffectItemNumber.h"
@@ -140,6 +141,9 @@ bool EffectTimeSettingControl::setTarget(const TimeControlTarget& bound)
     }
     target = bound;
     setControlPoints(target.item->curve);
+    // The cursor line shows at once, not only after the cursor next moves.
+    const auto& scene = editService().getCurrentScene();
+    cursorRatio = scene ? cursorRatioAt(scene->editState.cursorFrame) : -1.0f;
     procPaint();
     return true;
 }
@@ -161,21 +165,23 @@ void EffectTimeSettingControl::setControlPoints(const std::vector<double>& value
     anchors = TimeCurve::anchorsFromValues(values);
 }
 
+float EffectTimeSettingControl::cursorRatioAt(int frame) const
+{
+    const Edit::Object& object = *target.object;
+    if (frame < object.start || frame > object.end) {
+        return -1.0f;
+    }
+    return static_cast<float>(frame - object.start) / static_cast<float>(std::max(object.end - object.start, 1));
+}
+
 void EffectTimeSettingControl::showCursorFrame(int frame)
 {
     if (!isBound()) {
         return;
     }
-    const Edit::Object& object = *target.object;
-    if (frame >= object.start && frame <= object.end) {
-        cursorRatio =
-            static_cast<float>(frame - object.start) / static_cast<float>(std::max(object.end - object.start, 1));
-        procPaint();
-        return;
-    }
-    const bool shown = cursorRatio >= 0.0f;
-    cursorRatio = -1.0f;
-    if (shown) {
+    const float ratio = cursorRatioAt(frame);
+    if (ratio >= 0.0f || cursorRatio >= 0.0f) {
+        cursorRatio = ratio;
         procPaint();
     }
 }

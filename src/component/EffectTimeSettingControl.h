@@ -89,6 +89,8 @@ public:
     std::vector<double> copyBuffer;
 
 private:
+    // Where the frame lies along the bound object, 0 to 1; -1 outside it.
+    float cursorRatioAt(int frame) const;
     bool hitTest(int x, int y);
     void endDrag();
     void dragTo(double dx, double dy);

@@ -1,6 +1,7 @@
 #include "effect/EffectItemFontSelect.h"
 
 #include "setting/Metric.h"
+#include "system/Text.h"
 
 #include <windows.h>
 
@@ -116,6 +117,44 @@ EffectItemFontSelect::EffectItemFontSelect(ItemList& owner, std::wstring name, c
 std::unique_ptr<EffectItem> EffectItemFontSelect::clone() const
 {
     return std::unique_ptr<EffectItem>(new EffectItemFontSelect(this));
+}
+
+void EffectItemFontSelect::copyFrom(const EffectItem& other)
+{
+    EffectItemSelect::copyFrom(other);
+    const auto* font = dynamic_cast<const EffectItemFontSelect*>(&other);
+    unknownName_ = font != nullptr ? font->unknownName_ : std::wstring();
+}
+
+bool EffectItemFontSelect::equals(const EffectItem& other) const
+{
+    const auto* font = dynamic_cast<const EffectItemFontSelect*>(&other);
+    return EffectItemSelect::equals(other) && (font == nullptr || getFontName() == font->getFontName());
+}
+
+std::string EffectItemFontSelect::toString() const
+{
+    return System::wideToUtf8(getFontName());
+}
+
+void EffectItemFontSelect::fromString(const std::string& text)
+{
+    const std::wstring name = System::utf8ToWide(text);
+    if (list->contains(name)) {
+        value = list->getValue(name);
+        unknownName_.clear();
+    } else if (!name.empty()) {
+        value = -1;
+        unknownName_ = name;
+    }
+}
+
+std::wstring EffectItemFontSelect::getFontName() const
+{
+    if (list->hasValue(value)) {
+        return list->getName(value);
+    }
+    return unknownName_;
 }
 
 } // namespace Effect

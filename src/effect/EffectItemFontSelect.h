@@ -18,6 +18,16 @@ public:
 
     // A font item again, so that script effects re-create their declared fonts.
     std::unique_ptr<EffectItem> clone() const override;
+    void copyFrom(const EffectItem& other) override;
+    bool equals(const EffectItem& other) const override;
+    // The font's name, a kept unknown name included.
+    std::string toString() const override;
+    // A name the list lacks (a font of another machine) is kept as it is, with a value outside
+    // the list, so that saving writes it back and drawing falls back to an installed family.
+    void fromString(const std::string& text) override;
+
+    // The chosen font's name; the kept unknown name while the value is outside the list.
+    std::wstring getFontName() const;
 
     // The font names 0, 1, 2 ... Built on the first call, which the main thread makes before any
     // render reads a font item; never rebuilt.
@@ -30,8 +40,14 @@ public:
     static void setFontNameSource(FontNameSource source);
 
 private:
-    explicit EffectItemFontSelect(const EffectItemFontSelect* source) : EffectItemSelect(source) {}
+    explicit EffectItemFontSelect(const EffectItemFontSelect* source)
+        : EffectItemSelect(source), unknownName_(source->unknownName_)
+    {
+    }
     static FontNameSource& getSource();
+
+    // A loaded name the list lacks; empty once a listed font is chosen.
+    std::wstring unknownName_;
 };
 
 // The family names of the DirectWrite system font collection in the user's language (else

@@ -155,7 +155,7 @@ void ScriptEffect::recreateItem(const std::string& key, const EffectItem& source
     }
     case EffectItem::TypeFontSelect: {
         const auto& font = source.to<EffectItemFontSelect>();
-        makeItem<EffectItemFontSelect>(key, source.name, EffectItemFontSelect::getFontList().getName(font.value));
+        makeItem<EffectItemFontSelect>(key, source.name, font.getFontName());
         break;
     }
     case EffectItem::TypeScriptFigureSelect: {

@@ -174,11 +174,11 @@ TextInput::TextLook TextInput::describeText(Render::RenderContext* context)
         look.elapsed =
             (context->time - context->object->start) * context->scene->videoScale / context->scene->videoRate;
     }
-    const auto& fonts = EffectItemFontSelect::getFontList();
-    if (!fonts.hasValue(font.value)) {
+    // A name of another machine's font is drawn with an installed family that has the glyphs.
+    look.font = font.getFontName();
+    if (look.font.empty()) {
         throw System::Exception::fromMessage("Effect::TextInput::buildTextDraw", "font not found.");
     }
-    look.font = fonts.getName(font.value);
     look.size = static_cast<float>(valueOf(size));
     look.border = row.border;
     look.shadow = row.shadow;

@@ -150,8 +150,7 @@ std::string valueText(const Effect::EffectItem& item, const Render::RenderContex
     case EffectItem::TypeSelect:
         return formatNumber(item.to<Effect::EffectItemSelect>().value);
     case EffectItem::TypeFontSelect: {
-        const auto& font = item.to<Effect::EffectItemFontSelect>();
-        return quote(Effect::EffectItemFontSelect::getFontList().getName(font.value));
+        return quote(item.to<Effect::EffectItemFontSelect>().getFontName());
     }
     case EffectItem::TypeScriptFigureSelect: {
         const auto& figure = item.to<Effect::EffectItemFigureSelect>();

@@ -15,6 +15,7 @@
 #include "edit/Scene.h"
 #include "effect/EffectBase.h"
 #include "effect/EffectItemNumber.h"
+#include "media/ImageService.h"
 #include "window/ToolTips.h"
 #include "window/WindowClient.h"
 
@@ -92,6 +93,113 @@ Effect::EffectItemNumber& number(const Edit::Object& object, const wchar_t* name
         }
     }
     throw std::runtime_error("no item");
+}
+
+// The mean position of the pixels unlike the top-left one (the background) in an exported
+// picture, relative to its centre; far away when there are none.
+std::pair<double, double> inkOffset(const fs::path& still)
+{
+    System::SingletonHolder<Media::ImageService> images;
+    const auto frame = Media::ImageService::get().loadFromFile(still.wstring());
+    double sumX = 0;
+    double sumY = 0;
+    double count = 0;
+    for (uint32_t y = 0; frame && y < frame->height; ++y) {
+        for (uint32_t x = 0; x < frame->width; ++x) {
+            const uint8_t* pixel = frame->row(y) + x * 4;
+            const uint8_t* background = frame->row(0);
+            if (std::abs(pixel[0] - background[0]) + std::abs(pixel[1] - background[1]) +
+                    std::abs(pixel[2] - background[2]) >
+                60) {
+                sumX += x;
+                sumY += y;
+                ++count;
+            }
+        }
+    }
+    if (count == 0) {
+        return {1e9, 1e9};
+    }
+    return {sumX / count - (frame->width - 1) / 2.0, sumY / count - (frame->height - 1) / 2.0};
+}
+
+// The preview's point is taken once the setting window shows the figure: showing it moves the
+// preview's picture. A drag there moves the figure: its X and Y, the sliders and the export follow.
+TEST(RealInputProgramFirstHour, ADragInThePreviewMovesTheFigureAndTheSettingWindowFollows)
+{
+    TempInstall install;
+    const fs::path still = install.data() / L"dragged.png";
+    std::vector<std::wstring> failures;
+    bool shown = false;
+    bool released = false;
+    double itemX = 0;
+    double itemY = 0;
+    double shownX = -1;
+    double shownY = -1;
+    double scale = 0;
+    ProgramTest::runDriven(
+        install,
+        [] {
+            Edit::EditCommand::createObject(L"図形", 0, 0);
+            edit().setFocusObject(edit().getCurrentScene()->getLayer(0).objects.front());
+        },
+        [&](const ProgramTest::UiCalls& ui) {
+            // Until the preview has drawn the figure, with its handle at the picture's centre.
+            POINT from{};
+            shown = waitFor([&] {
+                return ui.get<bool>([&from] {
+                    auto& video = System::Singleton<Component::PreviewEditComponent>::instance->picture.video;
+                    from = previewCentre();
+                    POINT client = from;
+                    ::ScreenToClient(mainWindow(), &client);
+                    return shownNumber(L"X") != nullptr &&
+                           video.findAnchorAt(static_cast<float>(client.x - video.rect.x),
+                                              static_cast<float>(client.y - video.rect.y)) != nullptr;
+                });
+            });
+            ASSERT_TRUE(shown) << "the figure in the preview";
+            RealInput::moveTo({from.x + 1, from.y});
+            RealInput::moveTo(from);
+            RealInput::button(MOUSEEVENTF_LEFTDOWN);
+            for (int step = 1; step <= 4; ++step) {
+                RealInput::moveTo({from.x + 10 * step, from.y + 5 * step});
+            }
+            RealInput::button(MOUSEEVENTF_LEFTUP);
+            // Sent calls overtake the input still queued: the drag has ended once the capture goes.
+            released = waitFor([&ui] {
+                return ui.get<bool>([] {
+                    const auto& figure = *edit().getCurrentScene()->getLayer(0).objects.front();
+                    return ::GetCapture() == nullptr && number(figure, L"X").getKeyValue(0) != 0.0;
+                });
+            });
+            ui.run([&] {
+                const auto& figure = *edit().getCurrentScene()->getLayer(0).objects.front();
+                itemX = number(figure, L"X").getKeyValue(0);
+                itemY = number(figure, L"Y").getKeyValue(0);
+                shownX = shownNumber(L"X")->startSlider.getValue();
+                shownY = shownNumber(L"Y")->startSlider.getValue();
+                auto& preview = *System::Singleton<Component::PreviewEditComponent>::instance;
+                const Component::PreviewControl::ImageRect image = preview.picture.updateImageRect();
+                scale = edit().getCurrentScene()->videoWidth / static_cast<double>(image.right - image.left);
+            });
+            keepShot(ui, L"first-hour-preview-drag.png");
+            ui.run([&] {
+                ProgramTest::exportTo(1, still, failures);
+                edit().getUndo().setModified(false);
+            });
+        });
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(released) << "the drag moved the figure";
+    ASSERT_TRUE(failures.empty());
+    // 40 by 20 screen pixels, in the frame's pixels at the preview's scale.
+    EXPECT_NEAR(itemX, 40 * scale, 2 * scale);
+    EXPECT_NEAR(itemY, 20 * scale, 2 * scale);
+    // The slider shows the value at its own step.
+    EXPECT_NEAR(shownX, itemX, 1.0);
+    EXPECT_NEAR(shownY, itemY, 1.0);
+    const auto [inkX, inkY] = inkOffset(still);
+    EXPECT_NEAR(inkX, itemX, 2.0);
+    EXPECT_NEAR(inkY, itemY, 2.0);
 }
 
 // Hovers the point until a tip shows; whether one did.

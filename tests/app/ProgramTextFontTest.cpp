@@ -1,9 +1,13 @@
 // Japanese text whose family is missing, or has no Japanese glyphs, draws with a family that has
 // them: the family chosen for a text, and the running program's export of a text object whose
-// font is the default of a system without it, read back by the platform's decoder.
+// font is the default of a system without it, read back by the platform's decoder; and a font
+// named by a project of another machine kept through a load and a save.
 
 #include "ProgramTestSupport.h"
 #include "app/Application.h"
+#include "component/EffectItemMediaControls.h"
+#include "component/EffectSetting.h"
+#include "component/SettingComponent.h"
 #include "edit/EditCommand.h"
 #include "edit/EditService.h"
 #include "edit/Object.h"
@@ -19,6 +23,7 @@
 #include "support/LuaLibraries.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/TempInstall.h"
+#include "system/Logger.h"
 #include "system/Singleton.h"
 #include "system/Text.h"
 #include "window/WindowService.h"
@@ -26,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 
 namespace {
 
@@ -192,6 +198,102 @@ TEST(ProgramTextFont, JapaneseTextInTheDefaultFontOfAnotherSystemDrawsWithJapane
         matchesAJapaneseFamily = matchesAJapaneseFamily || read(stills[i]) == asCreated;
     }
     EXPECT_TRUE(matchesAJapaneseFamily) << "drawn as one of the IPA families draws it";
+}
+
+// A project saved on a machine with a font this one lacks: loaded, shown, drawn and saved again,
+// the stored name comes back unchanged; the row shows the placeholder with one warning, and the
+// text draws with an installed family that has its glyphs.
+TEST(ProgramTextFont, AFontOfAnotherMachineKeepsItsNameThroughLoadAndSaveAndDrawsWithAnInstalledFamily)
+{
+    TempInstall install;
+    for (const wchar_t* name : {L"system.conf", L"style.conf", L"effect.conf"}) {
+        fs::copy_file(ProgramTest::exeFolder() / name, install.install() / name);
+    }
+    Support::copyLuaLibraries(install.install());
+    const std::string foreign = "Font Of Another Machine";
+    const fs::path project = install.data() / L"foreign.svp2";
+    TempInstall::write(project, "[project]\r\nversion=2001600\r\ndisplay.scene=0\r\n"
+                                "[scene.0]\r\nscene=0\r\nname=Root\r\nvideo.width=320\r\nvideo.height=120\r\n"
+                                "video.rate=30\r\nvideo.scale=1\r\naudio.rate=48000\r\ncursor.frame=0\r\n"
+                                "[0]\r\nlayer=0\r\nframe=0,29\r\nfocus=1\r\n"
+                                "[0.0]\r\neffect.name=テキスト\r\nフォント=" +
+                                    foreign + "\r\n[0.1]\r\neffect.name=標準描画\r\n");
+    const fs::path saved = install.data() / L"saved.svp2";
+    const fs::path still = install.data() / L"foreign.png";
+    std::vector<std::wstring> failures;
+    std::wstring loadedName;
+    std::wstring shown;
+    bool savedOk = false;
+    int warnings = 0;
+
+    App::Lifecycle lifecycle = App::programLifecycle();
+    lifecycle.start = [&](App::ServiceList& services) {
+        App::startServices(services);
+        auto& edit = *System::Singleton<Edit::EditService>::instance;
+        const HWND mainWindow = System::Singleton<Window::WindowService>::instance->getMainWindow();
+        ASSERT_TRUE(edit.loadProject(project.wstring(), false, true));
+        const auto object = edit.getCurrentScene()->getLayer(0).objects.at(0);
+        auto& text = dynamic_cast<Effect::TextInput&>(*object->effects.front());
+        loadedName = text.font.getFontName();
+        {
+            Edit::UpdateSection section = edit.createUpdateSection();
+            section.contentChanged = true;
+            text.text.text = japanese;
+        }
+        edit.setFocusObject(object);
+        Component::EffectItemFontSelectControl* row = nullptr;
+        ProgramTest::pumpUntil(
+            [&] {
+                for (const auto& panel : System::Singleton<Component::SettingComponent>::instance->getPanels()) {
+                    if (auto* found =
+                            dynamic_cast<Component::EffectItemFontSelectControl*>(panel->findItemControl(&text.font))) {
+                        row = found;
+                    }
+                }
+                return row != nullptr;
+            },
+            5000);
+        if (row != nullptr) {
+            shown = row->valueButton.caption;
+        }
+        // The warnings as the log window lists them.
+        if (auto* logger = System::Singleton<System::Logger>::instance) {
+            const std::lock_guard lock(logger->getMutex());
+            for (const auto& line : logger->getViewLines()) {
+                warnings +=
+                    std::string(line.type->name) == "WARN" && line.text.find("missingChoiceText") != std::string::npos;
+            }
+        }
+        ProgramTest::exportTo(1, still, failures);
+        savedOk = edit.saveProject(saved.wstring(), false);
+        edit.getUndo().setModified(false);
+        ::PostMessageW(mainWindow, WM_CLOSE, 0, 0);
+    };
+    EXPECT_EQ(App::runApplication(lifecycle), 0);
+    Support::MessageBoxRecorder::instance().takeBoxes();
+    ASSERT_TRUE(failures.empty());
+    EXPECT_EQ(System::wideToUtf8(loadedName), foreign);
+    EXPECT_EQ(shown, L"?");
+    EXPECT_EQ(warnings, 1) << "one warning for the row";
+
+    // The saved file, read as bytes: the name as it was.
+    ASSERT_TRUE(savedOk);
+    std::ifstream in(saved, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(bytes.find("フォント=" + foreign + "\r\n"), std::string::npos) << bytes;
+
+    // The Japanese text is drawn: ink in the middle of the frame.
+    System::SingletonHolder<Media::ImageService> images;
+    const auto frame = Media::ImageService::get().loadFromFile(still.wstring());
+    ASSERT_TRUE(frame);
+    int ink = 0;
+    for (uint32_t y = 0; y < frame->height; ++y) {
+        for (uint32_t x = 0; x < frame->width; ++x) {
+            const uint8_t* pixel = frame->row(y) + x * 4;
+            ink += pixel[0] + pixel[1] + pixel[2] > 300 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(ink, 200) << "the text drew with a family that has its glyphs";
 }
 
 } // namespace

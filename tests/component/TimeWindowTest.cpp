@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 
 namespace ComponentTest {
 namespace {
@@ -230,6 +231,96 @@ TEST_F(RealInputTimeWindowTest, ATimeControlledMovementChosenInARowBindsTheWindo
     choose(L"直線移動(時間制御)");
     EXPECT_EQ(curve().target.item, &filter->plain);
     EXPECT_EQ(timeWindow().title.titleText.text, L"曲線 [幅] 直線移動(時間制御)");
+}
+
+TEST_F(RealInputTimeWindowTest, TheCursorLineShowsOnceBoundAndAPressOnEmptySpaceMovesTheCursor)
+{
+    const auto& control = curve();
+    // The line runs through the margin above the box, where nothing else is drawn.
+    const auto lineAt = [&](const WindowTest::ClientPicture& shot, double ratio) {
+        const int x = control.rect.x + static_cast<int>(std::lround(control.box.width * ratio)) + 10;
+        const int y = control.rect.y + 4;
+        return shot.at(x, y) != shot.at(x + 3, y);
+    };
+    // The project's cursor is at frame 10 of the object's 0 to 99, and has not moved since.
+    EXPECT_FLOAT_EQ(control.cursorRatio, 10.0f / 99.0f);
+    EXPECT_TRUE(lineAt(picture(), 10.0 / 99.0));
+
+    const POINT empty = curvePoint(0.8, 0.1);
+    RealInput::moveTo(empty);
+    RealInput::pump(30);
+    ASSERT_EQ(control.hover.part, Component::TimeCurve::Part::None);
+    RealInput::clickAt(empty);
+    RealInput::pump(50);
+    // Frame 79 of 0 to 99, within the pixel's rounding.
+    const int frame = scene().editState.cursorFrame;
+    EXPECT_NEAR(frame, 79, 1);
+    const auto shot = picture();
+    save(shot, L"time-curve-cursor.png");
+    EXPECT_TRUE(lineAt(shot, frame / 99.0));
+    EXPECT_FALSE(lineAt(shot, 10.0 / 99.0));
+}
+
+TEST_F(RealInputTimeWindowTest, ADraggedPointSnapsToTheCursorAndTheShownSections)
+{
+    {
+        Edit::UpdateSection section = edit().createUpdateSection();
+        objectAt(0)->addSection(60, nullptr);
+    }
+    ASSERT_EQ(objectAt(0)->points, std::vector<int>{60});
+    const double cursor = 10.0f / 99.0f;
+    const double point = 60.0 / 99.0;
+    // Where the middle point is dropped: a curve position and a pixel offset from it; what it
+    // keeps: a snapped coordinate, or none where it follows the mouse.
+    struct Case {
+        const char* name;
+        int sectionTime;
+        int sectionPosition;
+        double x;
+        double y;
+        int offsetX;
+        int offsetY;
+        std::optional<double> snappedX;
+        std::optional<double> snappedY;
+    };
+    const Case cases[] = {
+        {"beside the cursor", 0, 0, cursor, 0.5, 3, 0, cursor, {}},
+        {"before the cursor", 0, 0, cursor, 0.5, -5, 0, cursor, {}},
+        {"past 8 pixels from the cursor", 0, 0, cursor, 0.5, 12, 0, {}, {}},
+        {"beside a shown section time", 1, 0, point, 0.5, -3, 0, point, {}},
+        {"beside a hidden section time", 0, 0, point, 0.5, -3, 0, {}, {}},
+        {"beside a shown section position", 0, 1, 0.3, point, 0, 4, {}, point},
+        {"beside a hidden section position", 0, 0, 0.3, point, 0, 4, {}, {}},
+        {"beside the top with positions shown", 0, 1, 0.3, 1.0, 0, 5, {}, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        timeWindow().displaySectionTime = c.sectionTime;
+        timeWindow().displaySectionPosition = c.sectionPosition;
+        const POINT from = curvePoint(0.5, 0.5);
+        RealInput::moveTo({from.x + 30, from.y + 30});
+        RealInput::pump(30);
+        RealInput::moveTo(from);
+        RealInput::pump(30);
+        ASSERT_EQ(curve().hover.part, Component::TimeCurve::Part::MiddlePoint);
+        const POINT aim = curvePoint(c.x, c.y);
+        const POINT to{aim.x + c.offsetX, aim.y + c.offsetY};
+        RealInput::button(MOUSEEVENTF_LEFTDOWN);
+        RealInput::moveTo({(from.x + to.x) / 2, (from.y + to.y) / 2});
+        RealInput::moveTo(to);
+        RealInput::button(MOUSEEVENTF_LEFTUP);
+        RealInput::pump(50);
+        ASSERT_EQ(filter->strength.curve.size(), 12u);
+        const double followedX = 0.5 + static_cast<double>(to.x - from.x) / curve().box.width;
+        const double followedY = 0.5 - static_cast<double>(to.y - from.y) / curve().box.height;
+        EXPECT_NEAR(filter->strength.curve[4], c.snappedX.value_or(followedX), 1e-9);
+        EXPECT_NEAR(filter->strength.curve[5], c.snappedY.value_or(followedY), 1e-9);
+        if (c.sectionTime != 0) {
+            save(picture(), L"time-curve-snap.png");
+        }
+        undo().undo();
+        ASSERT_EQ(filter->strength.curve[4], 0.5);
+    }
 }
 
 TEST_F(RealInputTimeWindowTest, DeletingTheObjectUnbindsAndTheScreenShowsTheCurve)

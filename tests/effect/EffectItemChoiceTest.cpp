@@ -206,15 +206,18 @@ TEST(EffectItemChoiceTest, FontListTakesTheSourceOrderAndTheDefaultFamily)
     EXPECT_EQ(EffectItemFontSelect::getDefaultValue(), 2);
     EXPECT_EQ(list.getName(3), L"メイリオ");
 
+    // A loaded name the list lacks (a font of another machine) is kept, outside the list.
     const struct {
         const wchar_t* font;
         const char* text;
         int value;
+        const char* saved;
     } cases[] = {
-        {L"Arial", "", 0},
-        {L"無いフォント", "", 2},
-        {L"Arial", "メイリオ", 3},
-        {L"Arial", "無いフォント", 0},
+        {L"Arial", "", 0, "Arial"},
+        {L"無いフォント", "", 2, "Yu Gothic UI"},
+        {L"Arial", "メイリオ", 3, "メイリオ"},
+        {L"Arial", "無いフォント", -1, "無いフォント"},
+        {L"Arial", "Font=With;[Marks]|", -1, "Font=With;[Marks]|"},
     };
     for (const auto& c : cases) {
         EffectItem::ItemList items;
@@ -223,8 +226,43 @@ TEST(EffectItemChoiceTest, FontListTakesTheSourceOrderAndTheDefaultFamily)
             item.fromString(c.text);
         }
         EXPECT_EQ(item.value, c.value) << c.text;
+        EXPECT_EQ(item.toString(), c.saved);
         EXPECT_EQ(item.type, EffectItem::TypeFontSelect);
     }
+}
+
+TEST(EffectItemChoiceTest, AnUnknownFontNameTravelsWithCopiesUntilAListedFontIsChosen)
+{
+    // The list of the test above, or of the source installed here when this runs alone.
+    EffectItemFontSelect::setFontNameSource([] { return std::vector<std::wstring>{L"Arial", L"MS Gothic"}; });
+    const auto& list = EffectItemFontSelect::getFontList();
+    ASSERT_FALSE(list.getNames().empty());
+    const std::wstring first = *list.getNames().begin()->second;
+    EffectItem::ItemList items;
+    EffectItemFontSelect loaded(items, L"フォント", L"");
+    loaded.fromString("Another Machine's Font");
+    EXPECT_EQ(loaded.getFontName(), L"Another Machine's Font");
+    // An empty name is no name: nothing changes.
+    loaded.fromString("");
+    EXPECT_EQ(loaded.getFontName(), L"Another Machine's Font");
+
+    const std::unique_ptr<EffectItem> clone = loaded.clone();
+    EXPECT_EQ(clone->toString(), "Another Machine's Font");
+    EXPECT_TRUE(clone->equals(loaded));
+    EffectItemFontSelect listed(items, L"フォント", first);
+    EXPECT_FALSE(listed.equals(loaded));
+    listed.copyFrom(loaded);
+    EXPECT_EQ(listed.toString(), "Another Machine's Font");
+    EXPECT_TRUE(listed.equals(loaded));
+
+    // Choosing a listed font forgets the unknown one.
+    listed.fromString(System::wideToUtf8(first));
+    EXPECT_EQ(listed.value, list.getValue(first));
+    EXPECT_EQ(listed.getFontName(), first);
+    // A value chosen by the list, as the setting window writes it.
+    loaded.value = list.getValue(first);
+    EXPECT_EQ(loaded.getFontName(), first);
+    EXPECT_TRUE(loaded.equals(listed));
 }
 
 } // namespace
