@@ -42,7 +42,7 @@ bool keyHeld(int key)
 UINT caretBlinkTime()
 {
     const auto* settings = System::Singleton<Setting::SettingService>::instance;
-    return static_cast<UINT>(std::max(settings != nullptr ? settings->system.caretBlinkTime : 500, 1));
+    return static_cast<UINT>(std::max(settings != nullptr ? settings->system.caretBlinkTimeMs : 500, 1));
 }
 
 } // namespace

@@ -23,8 +23,8 @@ class RenderService;
 // Section "Player" of the main settings file.
 struct PlayerConfig {
     int volume = 100;
-    // Milliseconds of look-ahead.
-    int bufferTime = 500;
+    // Look-ahead.
+    int bufferTimeMs = 500;
     int visibleLevelMeter = 1;
     // The preview asks for the meter's audio outside playback only when this is 0.
     int levelMeterOnlyPlayback = 0;
@@ -81,7 +81,7 @@ private:
     PlayerConfig config;
     System::Config::Section section{"Player"};
     System::Config::Int volumeSetting{section, "Volume", &config.volume};
-    System::Config::Int bufferTimeSetting{section, "BufferTime", &config.bufferTime};
+    System::Config::Int bufferTimeSetting{section, "BufferTime", &config.bufferTimeMs};
     System::Config::Int visibleLevelMeterSetting{section, "VisibleLevelMeter", &config.visibleLevelMeter};
     System::Config::Int onlyPlaybackSetting{section, "LevelMeterOnlyPlayback", &config.levelMeterOnlyPlayback};
     System::Config::Int thresholdRedSetting{section, "LevelMeterThresholdRed", &config.levelMeterThresholdRed};

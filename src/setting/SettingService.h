@@ -60,16 +60,16 @@ public:
     public:
         int64_t counterFrequency = 0;
         int64_t counterStart = 0;
-        int keyRepeatDelay = 500;    // ms
-        int keyRepeatInterval = 100; // ms
-        int caretBlinkTime = 500;    // ms
+        int keyRepeatDelayMs = 500;
+        int keyRepeatIntervalMs = 100;
+        int caretBlinkTimeMs = 500;
         int dragWidth = 6;
         int dragHeight = 6;
-        int doubleClickTime = 500; // ms
+        int doubleClickTimeMs = 500;
         int screenWidth = 1920;
         int screenHeight = 1080;
-        int installedMemory = 0; // MB
-        int videoMemory = 65536; // MB, the upper bound offered for the VRAM cache
+        int installedMemoryMb = 0;
+        int videoMemoryMb = 65536; // the upper bound offered for the VRAM cache
         float dpiScale = 1.0f;
     };
 
