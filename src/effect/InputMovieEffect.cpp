@@ -14,6 +14,8 @@
 #include "render/RenderContext.h"
 #include "system/Singleton.h"
 
+#include <dxgiformat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -24,8 +26,8 @@ namespace {
 
 std::atomic<int> mediaChangeCount{1};
 
-constexpr int yuy2Format = 107;
-constexpr int yc48Format = 13;
+constexpr int yuy2Format = DXGI_FORMAT_YUY2;
+constexpr int yc48Format = DXGI_FORMAT_R16G16B16A16_SNORM; // YC48: signed 16-bit Y, Cb, Cr
 
 bool movementIs(const EffectItemNumber& item, const wchar_t* name)
 {
