@@ -89,8 +89,9 @@ public:
     // focuses the camera control that publishes the free-view anchor.
     void pressLeft(int x, int y, bool doubleClick);
     void pressRight(int x, int y);
-    // mode 1 left, 2 right.
-    void beginDrag(int x, int y, int mode, AnchorItem* anchor, bool doubleClick);
+    // A right press drags the camera.
+    enum class PressButton { left, right };
+    void beginDrag(int x, int y, PressButton button, AnchorItem* anchor, bool doubleClick);
     // The pointer moved by (x, y) pixels from the press point.
     void dragAnchors(int x, int y);
     // Arrow keys move a running drag by one pixel; true when handled.

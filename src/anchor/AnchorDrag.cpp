@@ -26,7 +26,7 @@ void AnchorControl::pressLeft(int x, int y, bool doubleClick)
     AnchorItem* anchor = hovered_;
     if (anchor && isCtrlDown()) {
         if (anchor->id == AnchorItem::allSectionsId) {
-            beginDrag(x, y, 1, anchor, doubleClick);
+            beginDrag(x, y, PressButton::left, anchor, doubleClick);
             return;
         }
         if (anchor->id > AnchorItem::maxSectionId) {
@@ -44,7 +44,7 @@ void AnchorControl::pressLeft(int x, int y, bool doubleClick)
         }
     }
     if (anchor) {
-        beginDrag(x, y, 1, anchor, doubleClick);
+        beginDrag(x, y, PressButton::left, anchor, doubleClick);
         return;
     }
     if (doubleClick) {
@@ -56,7 +56,7 @@ void AnchorControl::pressLeft(int x, int y, bool doubleClick)
 
 void AnchorControl::pressRight(int x, int y)
 {
-    beginDrag(x, y, 2, findCameraAnchor(), false);
+    beginDrag(x, y, PressButton::right, findCameraAnchor(), false);
 }
 
 void AnchorControl::sendEvent(AnchorEvent& event)
@@ -115,7 +115,7 @@ void AnchorControl::startDrag(DragState state)
     }
 }
 
-void AnchorControl::beginDrag(int x, int y, int mode, AnchorItem* anchor, bool doubleClick)
+void AnchorControl::beginDrag(int x, int y, PressButton button, AnchorItem* anchor, bool doubleClick)
 {
     if (dragging_ != DragNone) {
         return;
@@ -128,7 +128,7 @@ void AnchorControl::beginDrag(int x, int y, int mode, AnchorItem* anchor, bool d
         }
         return;
     }
-    if (mode == 2) {
+    if (button == PressButton::right) {
         records_ = {{AnchorEvent::fromItem(this, *anchor, AnchorEvent::TypeCameraDrag)}};
         if (hooks_.beginCapture) {
             hooks_.beginCapture(x, y, true);

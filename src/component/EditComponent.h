@@ -109,18 +109,17 @@ public:
 
 private:
     System::Config::Section section_{"Edit"};
-    System::Config::Int displayLayerRange_{section_, "DisplayLayerRange", &settings.displayLayerRange, 1};
-    System::Config::Int tempoGrid_{section_, "TempoGrid", &settings.tempoGrid, 0};
-    System::Config::Int showMoveObjectTime_{section_, "ShowMoveObjectTime", &settings.showMoveObjectTime, 1};
-    System::Config::Int layerWheelMode_{section_, "LayerWheelMode", &settings.layerWheelMode, 0};
+    System::Config::Int displayLayerRange_{section_, "DisplayLayerRange", &settings.displayLayerRange};
+    System::Config::Int tempoGrid_{section_, "TempoGrid", &settings.tempoGrid};
+    System::Config::Int showMoveObjectTime_{section_, "ShowMoveObjectTime", &settings.showMoveObjectTime};
+    System::Config::Int layerWheelMode_{section_, "LayerWheelMode", &settings.layerWheelMode};
     System::Config::Int displayObjectNameFromHead_{section_, "DisplayObjectNameFromHead",
-                                                   &settings.displayObjectNameFromHead, 0};
-    System::Config::Int displayWaveform_{section_, "DisplayWaveform", &settings.displayWaveform, 1};
-    System::Config::Int hideObjectNameWaveform_{section_, "HideObjectNameWaveform", &settings.hideObjectNameWaveform,
-                                                0};
-    System::Config::Int displayAbsoluteWaveform_{section_, "DisplayAbsoluteWaveform", &settings.displayAbsoluteWaveform,
-                                                 0};
-    System::Config::Int displayScrollBarUp_{section_, "displayScrollBarUp", &settings.displayScrollBarUp, 0};
+                                                   &settings.displayObjectNameFromHead};
+    System::Config::Int displayWaveform_{section_, "DisplayWaveform", &settings.displayWaveform};
+    System::Config::Int hideObjectNameWaveform_{section_, "HideObjectNameWaveform", &settings.hideObjectNameWaveform};
+    System::Config::Int displayAbsoluteWaveform_{section_, "DisplayAbsoluteWaveform",
+                                                 &settings.displayAbsoluteWaveform};
+    System::Config::Int displayScrollBarUp_{section_, "displayScrollBarUp", &settings.displayScrollBarUp};
     System::Config::Binding binding_;
 
 public:

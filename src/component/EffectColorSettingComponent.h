@@ -118,7 +118,7 @@ private:
     void unbind();
 
     System::Config::Section section_{"Window.setting.color"};
-    System::Config::Int circleAngleSetting_{section_, "ColorCircleAngle", &circleAngle_, 60};
+    System::Config::Int circleAngleSetting_{section_, "ColorCircleAngle", &circleAngle_};
     System::Config::String selectPaletteSetting_{section_, "SelectPalette", &selectPalette};
     std::unique_ptr<System::Config::Binding> binding_;
 };

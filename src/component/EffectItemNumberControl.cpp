@@ -129,8 +129,8 @@ void EffectItemNumberControl::initSlider(Control::SliderInputControl& slider, in
 
 bool EffectItemNumberControl::isPaired() const
 {
-    const int mode = setting ? setting->settings.sectionViewMode : 2;
-    return (mode == 2 && valueCount >= 2) || (mode == 1 && valueCount == 2);
+    const int mode = setting ? setting->settings.sectionViewMode : SectionViewShown;
+    return (mode == SectionViewShown && valueCount >= 2) || (mode == SectionViewTwoPointsOnly && valueCount == 2);
 }
 
 int EffectItemNumberControl::getShownSection() const

@@ -66,7 +66,7 @@ private:
     void setTitleColor(bool bound);
 
     System::Config::Section section_{"Window.setting.text"};
-    System::Config::Int showSetting_{section_, "ShowWindowFocusTextObject", &showWindowFocusTextObject, 0};
+    System::Config::Int showSetting_{section_, "ShowWindowFocusTextObject", &showWindowFocusTextObject};
     std::unique_ptr<System::Config::Binding> binding_;
 };
 

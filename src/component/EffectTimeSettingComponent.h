@@ -63,9 +63,9 @@ public:
 
 private:
     System::Config::Section section_{"Window.setting.time"};
-    System::Config::Int sectionPositionSetting_{section_, "DisplaySectionPosition", &displaySectionPosition, 0};
-    System::Config::Int sectionTimeSetting_{section_, "DisplaySectionTime", &displaySectionTime, 0};
-    System::Config::Int showWindowSetting_{section_, "ShowWindowTargetMovement", &showWindowTargetMovement, 1};
+    System::Config::Int sectionPositionSetting_{section_, "DisplaySectionPosition", &displaySectionPosition};
+    System::Config::Int sectionTimeSetting_{section_, "DisplaySectionTime", &displaySectionTime};
+    System::Config::Int showWindowSetting_{section_, "ShowWindowTargetMovement", &showWindowTargetMovement};
     std::unique_ptr<System::Config::Binding> binding_;
 };
 

@@ -87,11 +87,11 @@ private:
     void repaintList();
 
     System::Config::Section section_{"Window.object.list"};
-    System::Config::Int videoSetting_{section_, "DisplayVideoObject", &displayVideoObject, 1};
-    System::Config::Int audioSetting_{section_, "DisplayAudioObject", &displayAudioObject, 1};
-    System::Config::Int controlSetting_{section_, "DisplayControlObject", &displayControlObject, 1};
-    System::Config::Int filterSetting_{section_, "DisplayFilterObject", &displayFilterObject, 1};
-    System::Config::Int mediaSetting_{section_, "DisplayMediaObject", &displayMediaObject, 1};
+    System::Config::Int videoSetting_{section_, "DisplayVideoObject", &displayVideoObject};
+    System::Config::Int audioSetting_{section_, "DisplayAudioObject", &displayAudioObject};
+    System::Config::Int controlSetting_{section_, "DisplayControlObject", &displayControlObject};
+    System::Config::Int filterSetting_{section_, "DisplayFilterObject", &displayFilterObject};
+    System::Config::Int mediaSetting_{section_, "DisplayMediaObject", &displayMediaObject};
     std::unique_ptr<System::Config::Binding> binding_;
 };
 

@@ -66,7 +66,7 @@ private:
     void showLevels();
 
     System::Config::Section section_{"Window.preview"};
-    System::Config::Int displayZoomSetting_{section_, "DisplayZoom", &displayZoom, 0};
+    System::Config::Int displayZoomSetting_{section_, "DisplayZoom", &displayZoom};
     std::unique_ptr<System::Config::Binding> binding_;
     std::shared_ptr<PreviewFrameHandover> handover_;
     int playerHeight_;

@@ -411,8 +411,9 @@ void SettingComponent::createWindowMenu(Window::BaseMenu& menu)
         Window::BaseMenu options(menu, L"オプション");
         {
             Window::BaseMenu view(options, L"区間表示");
-            const std::pair<const wchar_t*, int> modes[] = {
-                {L"区間表示しない", 0}, {L"区間表示する", 2}, {L"2点間のみ表示", 1}};
+            const std::pair<const wchar_t*, int> modes[] = {{L"区間表示しない", SectionViewHidden},
+                                                            {L"区間表示する", SectionViewShown},
+                                                            {L"2点間のみ表示", SectionViewTwoPointsOnly}};
             for (const auto& [caption, mode] : modes) {
                 const Window::MenuItem item = view.insertItem(caption, [this, mode = mode] {
                     settings.sectionViewMode = mode;

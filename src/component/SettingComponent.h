@@ -1,6 +1,7 @@
 #pragma once
 
 #include "component/SettingHeader.h"
+#include "component/SettingSection.h"
 #include "control/ScrollBarControl.h"
 #include "control/SmallControls.h"
 #include "event/EventInstance.h"
@@ -37,7 +38,7 @@ class SettingComponent : public Event::EventInstance, public Window::WindowClien
 public:
     // The "Setting" section of the main settings.
     struct Settings {
-        int sectionViewMode = 2;
+        int sectionViewMode = SectionViewShown;
         int slideMouseHidden = 0;
         int sliderButtonHidden = 0;
         int sliderCursorHidden = 0;

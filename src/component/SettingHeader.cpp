@@ -153,7 +153,7 @@ void SettingHeaderGaugeControl::procMouseMove(int x, int)
     hoveredPoint = point;
     const auto* setting = settingWindow();
     int section = -1;
-    if (setting && setting->settings.sectionViewMode != 2) {
+    if (setting && setting->settings.sectionViewMode != Component::SectionViewShown) {
         section =
             std::clamp(object->getSectionIndex(startFrame + frameAt(x)), 0, std::max(0, setting->sectionCount - 1));
     }
@@ -298,7 +298,7 @@ void SettingHeaderGaugeControl::procPaint()
     const int mode = setting->settings.sectionViewMode;
     const int count = setting->sectionCount;
     int highlighted = hoveredSection;
-    if (highlighted < 0 && mode == 2 && count >= 2 && setting->sectionIndex != -1) {
+    if (highlighted < 0 && mode == Component::SectionViewShown && count >= 2 && setting->sectionIndex != -1) {
         highlighted = setting->sectionIndex;
     }
     if (highlighted >= 0) {
@@ -325,7 +325,7 @@ void SettingHeaderGaugeControl::procPaint()
     }
     const auto markerBrush = [&](int k) { return k == hoveredPoint ? Brush::BorderSelect : Brush::ObjectSection; };
     drawMarker(setting->sectionIndex, markerBrush(setting->sectionIndex));
-    if (mode == 2) {
+    if (mode == Component::SectionViewShown) {
         drawMarker(setting->sectionIndex + 1, markerBrush(setting->sectionIndex + 1));
     }
     const int lengthStart = drawRightText(L" " + formatShortTime(framesToSeconds(frameCount)), w - 1, Brush::Text);
@@ -354,7 +354,8 @@ void SettingHeaderGaugeControl::showSectionMenu()
     const int n = static_cast<int>(shown->points.size());
     const int frame = cursorFrame;
     const int sectionIndex = setting->sectionIndex;
-    const int lengthSection = setting->settings.sectionViewMode == 2 ? sectionIndex : hoveredSection;
+    const int lengthSection =
+        setting->settings.sectionViewMode == Component::SectionViewShown ? sectionIndex : hoveredSection;
     const auto grey = [](const Window::MenuItem& item, bool enabled) {
         if (!enabled) {
             ::EnableMenuItem(item.menu, static_cast<UINT>(item.commandId), MF_BYCOMMAND | MF_GRAYED);

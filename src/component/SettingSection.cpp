@@ -28,7 +28,7 @@ SectionIndices computeSectionIndices(const Edit::Object& object, int frame, int 
     // A frame exactly at the middle stays on the section's first point.
     if (frame > first + sectionLength / 2) {
         result.pointIndex = s + 1;
-        if (viewMode != 2) {
+        if (viewMode != SectionViewShown) {
             result.sectionIndex = s + 1;
         }
     }

@@ -17,8 +17,12 @@ struct SectionIndices {
     int sectionCount = 0;
 };
 
-// viewMode is "SectionViewMode": in mode 2 the section under the cursor with the nearer of its two
-// points, in modes 0 and 1 the nearest point for both. A frame outside the object still gives
+// "SectionViewMode" of the "Setting" section, stored as its number: how the setting window shows
+// the sections of a value that moves.
+enum SectionViewMode : int { SectionViewHidden = 0, SectionViewTwoPointsOnly = 1, SectionViewShown = 2 };
+
+// viewMode is a SectionViewMode: when shown, the section under the cursor with the nearer of its
+// two points, otherwise the nearest point for both. A frame outside the object still gives
 // indices: the first section before it, the last after it.
 SectionIndices computeSectionIndices(const Edit::Object& object, int frame, int viewMode);
 

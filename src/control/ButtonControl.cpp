@@ -58,21 +58,21 @@ void ButtonControl::procHover()
     showToolTipAtCursor(toolTipText);
 }
 
-ID2D1SolidColorBrush* stateBodyBrush(Window::WindowDrawTarget& target, bool enabled, bool pressed, bool hovered)
+ID2D1SolidColorBrush* stateBodyBrush(Window::WindowDrawTarget& target, BodyState state)
 {
     using Brush = Window::WindowDrawTarget::Brush;
-    if (!enabled) {
+    if (!state.enabled) {
         return target.solidBrush(Brush::ButtonBodyDisable);
     }
-    if (pressed) {
+    if (state.pressed) {
         return target.solidBrush(Brush::ButtonBodyPress);
     }
-    return target.solidBrush(hovered ? Brush::ButtonBodyHover : Brush::ButtonBody);
+    return target.solidBrush(state.hovered ? Brush::ButtonBodyHover : Brush::ButtonBody);
 }
 
 ID2D1SolidColorBrush* ButtonControl::bodyBrush()
 {
-    return stateBodyBrush(*this, acceptsMouse, pressed, hovered);
+    return stateBodyBrush(*this, {.enabled = acceptsMouse, .pressed = pressed, .hovered = hovered});
 }
 
 ID2D1SolidColorBrush* ButtonControl::textBrush()

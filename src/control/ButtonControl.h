@@ -41,8 +41,14 @@ protected:
     void drawFrame();
 };
 
+// The state a body is drawn in.
+struct BodyState {
+    bool enabled = true;
+    bool pressed = false;
+    bool hovered = false;
+};
 // The body brush of a state, tested in this order: disabled, pressed, hovered, normal.
-ID2D1SolidColorBrush* stateBodyBrush(Window::WindowDrawTarget& target, bool enabled, bool pressed, bool hovered);
+ID2D1SolidColorBrush* stateBodyBrush(Window::WindowDrawTarget& target, BodyState state);
 
 // Shows the text as a tooltip below the cursor until the framework hides it.
 void showToolTipAtCursor(const std::wstring& text);

@@ -18,6 +18,19 @@ namespace Control {
 
 namespace {
 
+// What WM_CHAR delivers for the control keys the box handles.
+enum ControlCharacter : wchar_t {
+    CharSelectAll = 1, // Ctrl+A
+    CharCopy = 3,      // Ctrl+C
+    CharBackspace = 8,
+    CharTab = 9,
+    CharReturn = 13,
+    CharPaste = 22, // Ctrl+V
+    CharCut = 24,   // Ctrl+X
+    CharFirstPrintable = 32,
+    CharDelete = 127,
+};
+
 bool isLowSurrogate(wchar_t unit)
 {
     return unit >= 0xDC00 && unit <= 0xDFFF;
@@ -42,7 +55,7 @@ bool keyHeld(int key)
 UINT caretBlinkTime()
 {
     const auto* settings = System::Singleton<Setting::SettingService>::instance;
-    return static_cast<UINT>(std::max(settings != nullptr ? settings->system.caretBlinkTime : 500, 1));
+    return static_cast<UINT>(std::max(settings != nullptr ? settings->system.caretBlinkTimeMs : 500, 1));
 }
 
 } // namespace
@@ -570,14 +583,14 @@ bool EditControl::procKeyDown(int key)
 
 bool EditControl::procChar(wchar_t character)
 {
-    if (character < 32 && character != 13) {
-        if (hasSelection() && (character == 3 || character == 24)) {
+    if (character < CharFirstPrintable && character != CharReturn) {
+        if (hasSelection() && (character == CharCopy || character == CharCut)) {
             const std::wstring selected =
                 text.substr(static_cast<size_t>(selectStart), static_cast<size_t>(selectEnd - selectStart));
             System::Clipboard::setText(selected.c_str());
         }
         switch (character) {
-        case 1:
+        case CharSelectAll:
             if (!text.empty()) {
                 selectStart = 0;
                 selectEnd = static_cast<int>(text.size());
@@ -588,13 +601,13 @@ bool EditControl::procChar(wchar_t character)
                 mouseService->hideCursorUntilMove();
             }
             break;
-        case 8:
+        case CharBackspace:
             hasSelection() ? deleteText(selectStart, selectEnd) : deleteBackward();
             afterEdit();
             break;
-        case 9:
+        case CharTab:
             return stepFocus(keyHeld(VK_SHIFT));
-        case 22: {
+        case CharPaste: {
             std::wstring pasted;
             if (System::Clipboard::getText(pasted)) {
                 deleteText(selectStart, selectEnd);
@@ -603,7 +616,7 @@ bool EditControl::procChar(wchar_t character)
             afterEdit();
             break;
         }
-        case 24:
+        case CharCut:
             deleteText(selectStart, selectEnd);
             afterEdit();
             break;
@@ -612,7 +625,7 @@ bool EditControl::procChar(wchar_t character)
         }
         return true;
     }
-    if (character == 127) {
+    if (character == CharDelete) {
         if (hasSelection()) {
             deleteText(selectStart, selectEnd);
         } else if (keyHeld(VK_CONTROL)) {

@@ -79,14 +79,14 @@ private:
     DWORD cookie_ = 0;
 
     System::Config::Section settings_;
-    System::Config::String folderPathParameter_{settings_, "FolderPath", &folderPath, L""};
-    System::Config::Int folderViewModeParameter_{settings_, "FolderViewMode", &folderViewMode, 4};
-    System::Config::Int folderIconSizeParameter_{settings_, "FolderIconSize", &folderIconSize, 48};
-    System::Config::String sortColumnParameter_{settings_, "SortColumn", &sortColumn, L""};
-    System::Config::Int sortDirectionParameter_{settings_, "SortDirection", &sortDirection, 1};
-    System::Config::Int columnNumParameter_{settings_, "ColumnNum", &columnNum, 0};
-    System::Config::String columnListParameter_{settings_, "ColumnList", &columnList, L""};
-    System::Config::String columnWidthParameter_{settings_, "ColumnWidth", &columnWidth, L""};
+    System::Config::String folderPathParameter_{settings_, "FolderPath", &folderPath};
+    System::Config::Int folderViewModeParameter_{settings_, "FolderViewMode", &folderViewMode};
+    System::Config::Int folderIconSizeParameter_{settings_, "FolderIconSize", &folderIconSize};
+    System::Config::String sortColumnParameter_{settings_, "SortColumn", &sortColumn};
+    System::Config::Int sortDirectionParameter_{settings_, "SortDirection", &sortDirection};
+    System::Config::Int columnNumParameter_{settings_, "ColumnNum", &columnNum};
+    System::Config::String columnListParameter_{settings_, "ColumnList", &columnList};
+    System::Config::String columnWidthParameter_{settings_, "ColumnWidth", &columnWidth};
     System::Config::Binding binding_;
 };
 

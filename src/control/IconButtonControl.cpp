@@ -20,8 +20,8 @@ RepeatTimes repeatTimes()
 {
     RepeatTimes times;
     if (const auto* settings = System::Singleton<Setting::SettingService>::instance) {
-        times.delay = static_cast<UINT>(std::max(settings->system.keyRepeatDelay, 1));
-        times.interval = static_cast<UINT>(std::max(settings->system.keyRepeatInterval, 1));
+        times.delay = static_cast<UINT>(std::max(settings->system.keyRepeatDelayMs, 1));
+        times.interval = static_cast<UINT>(std::max(settings->system.keyRepeatIntervalMs, 1));
     }
     return times;
 }

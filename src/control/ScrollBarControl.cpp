@@ -140,7 +140,8 @@ void ScrollBarControl::procPaint()
     secondArrow.procPaint();
     const int thickness = vertical ? visible.width : visible.height;
     const float g = std::max(0.2f * float(thickness), 0.5f);
-    ID2D1SolidColorBrush* brush = stateBodyBrush(*this, acceptsMouse, bar.pressed, bar.hovered);
+    ID2D1SolidColorBrush* brush =
+        stateBodyBrush(*this, {.enabled = acceptsMouse, .pressed = bar.pressed, .hovered = bar.hovered});
     if (vertical) {
         const DrawScope track(*this, 0, arrowSize, visible.width, arrowSize + trackLength, false);
         owner->target->FillRectangle(D2D1::RectF(float(drawRect.x) + g, float(drawRect.y) + thumbStart,

@@ -128,7 +128,7 @@ void TrackBarControl::procPaint()
         fill(pixel(secondStart), trackTop, pixel(secondEnd), trackBottom, solidBrush(Brush::FrameRangeSelect));
     }
     fill(knobPosition, margin - 1.0f, knobPosition + 2.0f * radius, float(h) - margin + 1.0f,
-         stateBodyBrush(*this, acceptsMouse, bar.pressed, bar.hovered));
+         stateBodyBrush(*this, {.enabled = acceptsMouse, .pressed = bar.pressed, .hovered = bar.hovered}));
 }
 
 TrackBarControl::BarMouse::BarMouse(TrackBarControl& owner) : ThumbMouse(owner), owner_(owner) {}

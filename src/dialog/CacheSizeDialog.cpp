@@ -17,7 +17,7 @@ bool CacheSizeDialog::show()
     if (caches == nullptr || input == nullptr || setting == nullptr) {
         return false;
     }
-    const int memory = setting->system.installedMemory;
+    const int memory = setting->system.installedMemoryMb;
     Cache::ImageCache& image = caches->getImageCache();
     Cache::AudioCache& audio = caches->getAudioCache();
     Cache::WaveformCache& waveform = caches->getWaveformCache();
@@ -31,11 +31,11 @@ bool CacheSizeDialog::show()
     DialogItemInteger* const modelSize =
         addItemInteger(L"モデルデータキャッシュサイズ [MB]", model.getCacheSize(), 10, memory);
     DialogItemInteger* const vramSize =
-        addItemInteger(L"VRAMデータキャッシュサイズ [MB]", vram.getCacheSize(), 0, setting->system.videoMemory);
+        addItemInteger(L"VRAMデータキャッシュサイズ [MB]", vram.getCacheSize(), 0, setting->system.videoMemoryMb);
     DialogItemInteger* const fileHandles =
         addItemInteger(L"ファイルハンドルキャッシュ数", input->getFileHandleMax(), 5, 200);
     DialogItemInteger* const bufferTime =
-        addItemInteger(L"プレビュー再生のバッファリング時間 [ms]", player_.bufferTime, 100, 30000);
+        addItemInteger(L"プレビュー再生のバッファリング時間 [ms]", player_.bufferTimeMs, 100, 30000);
     if (!create(0, nullptr)) {
         return false;
     }
@@ -45,7 +45,7 @@ bool CacheSizeDialog::show()
     model.setCacheSize(modelSize->value);
     vram.setCacheSize(vramSize->value);
     input->setFileHandleMax(fileHandles->value);
-    player_.bufferTime = bufferTime->value;
+    player_.bufferTimeMs = bufferTime->value;
     return true;
 }
 

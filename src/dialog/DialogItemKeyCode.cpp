@@ -36,14 +36,14 @@ void DialogItemKeyCode::update()
     ::SetWindowTextW(control, Window::Shortcut::getCodeName(code).c_str());
 }
 
-int32_t DialogItemKeyCode::makeCode(WPARAM virtualKey, bool ctrl, bool shift, bool alt)
+int32_t DialogItemKeyCode::makeCode(WPARAM virtualKey, Modifiers modifiers)
 {
     const auto key = static_cast<int32_t>(virtualKey);
     if (key == 0 || Window::Shortcut::findKeyName(key) == nullptr || key > Window::Shortcut::keyMask) {
         return 0;
     }
-    return key | (ctrl ? Window::Shortcut::ctrl : 0) | (shift ? Window::Shortcut::shift : 0) |
-           (alt ? Window::Shortcut::alt : 0);
+    return key | (modifiers.ctrl ? Window::Shortcut::ctrl : 0) | (modifiers.shift ? Window::Shortcut::shift : 0) |
+           (modifiers.alt ? Window::Shortcut::alt : 0);
 }
 
 LRESULT DialogItemKeyCode::procKeyCapture(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -63,7 +63,7 @@ LRESULT DialogItemKeyCode::procKeyCapture(HWND window, UINT message, WPARAM wPar
         if (wParam >= VK_SHIFT && wParam <= VK_MENU) {
             return 0;
         }
-        code = makeCode(wParam, isDown(VK_CONTROL), isDown(VK_SHIFT), isDown(VK_MENU));
+        code = makeCode(wParam, {.ctrl = isDown(VK_CONTROL), .shift = isDown(VK_SHIFT), .alt = isDown(VK_MENU)});
         update();
         return 0;
     case WM_KEYUP:

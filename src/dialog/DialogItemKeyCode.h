@@ -18,8 +18,13 @@ public:
     // Shows the code's name; code 0 shows an empty text.
     void update() override;
 
+    struct Modifiers {
+        bool ctrl = false;
+        bool shift = false;
+        bool alt = false;
+    };
     // The code of a virtual key with the modifiers; 0 for a key without a name.
-    static int32_t makeCode(WPARAM virtualKey, bool ctrl, bool shift, bool alt);
+    static int32_t makeCode(WPARAM virtualKey, Modifiers modifiers);
 
     int32_t code;
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace Dialog {
@@ -31,6 +32,29 @@ SIZE measureShownText(HDC dc, const wchar_t* text)
     ::GetTextExtentPoint32W(dc, shown.c_str(), static_cast<int>(shown.size()), &size);
     return size;
 }
+
+// A window's device context with a font selected, both given back when it goes.
+class MeasuringContext {
+public:
+    MeasuringContext(HWND window, HFONT font)
+        : window_(window), dc_(::GetDC(window)), oldFont_(::SelectObject(dc_, font))
+    {
+    }
+    ~MeasuringContext()
+    {
+        ::SelectObject(dc_, oldFont_);
+        ::ReleaseDC(window_, dc_);
+    }
+    MeasuringContext(const MeasuringContext&) = delete;
+    MeasuringContext& operator=(const MeasuringContext&) = delete;
+
+    HDC get() const { return dc_; }
+
+private:
+    HWND window_;
+    HDC dc_;
+    HGDIOBJ oldFont_;
+};
 
 bool hasText(const wchar_t* text)
 {
@@ -110,22 +134,23 @@ INT_PTR CALLBACK DialogTemplate::dialogProc(HWND dialog, UINT message, WPARAM wP
     // Exceptions must not cross the system's dialog frames: they wait for create.
     try {
         if (message == WM_INITDIALOG) {
-            ::SetWindowLongPtrW(dialog, GWLP_USERDATA, lParam);
-            reinterpret_cast<DialogTemplate*>(lParam)->initDialog(dialog);
+            auto* const self = reinterpret_cast<DialogTemplate*>(lParam);
+            self->attachTo(dialog);
+            self->initDialog(dialog);
             return TRUE;
         }
-        auto* const self = reinterpret_cast<DialogTemplate*>(::GetWindowLongPtrW(dialog, GWLP_USERDATA));
+        WindowProcHook* const self = attachedTo(dialog);
         if (self == nullptr) {
             return 0;
         }
-        return self->handleMessage(dialog, message, wParam, lParam);
+        return self->procWindow(dialog, message, wParam, lParam);
     } catch (...) {
         keepException(dialog);
         return 0;
     }
 }
 
-INT_PTR DialogTemplate::handleMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT DialogTemplate::procWindow(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_COMMAND) {
         const int id = LOWORD(wParam);
@@ -179,8 +204,9 @@ void DialogTemplate::initDialog(HWND dialog)
 {
     const HFONT font = getNormalFont();
     ::SendMessageW(dialog, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
-    const HDC dc = ::GetDC(dialog);
-    const HGDIOBJ oldFont = ::SelectObject(dc, font);
+    // Given back before the controls are made.
+    std::optional<MeasuringContext> measuring(std::in_place, dialog, font);
+    const HDC dc = measuring->get();
     SIZE probe{};
     ::GetTextExtentPoint32W(dc, L"!#@/", 4, &probe);
     const int rowHeight = probe.cy != 0 ? probe.cy + 4 : 0;
@@ -205,8 +231,7 @@ void DialogTemplate::initDialog(HWND dialog)
         }
     }
     const int noteWidth = note != nullptr ? measureShownText(dc, note).cx : 0;
-    ::SelectObject(dc, oldFont);
-    ::ReleaseDC(dialog, dc);
+    measuring.reset();
 
     const int captionColumn = anyCaption ? captionWidth + 8 : 0;
     const int clientWidth = itemWidth + captionColumn + 24;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialog/DialogItem.h"
+#include "window/WindowProcHook.h"
 
 #include <windows.h>
 
@@ -25,7 +26,7 @@ class DialogItemMargin;
 // caption column at their left, and a button row with an optional note, extra buttons and OK.
 // A concrete dialog adds its items, calls create and reads the items' values when it returned
 // true. Usually a local object of the function that shows it; UI thread only.
-class DialogTemplate {
+class DialogTemplate : public Window::WindowProcHook {
 public:
     static constexpr int okId = 6;
     static constexpr int cancelId = IDCANCEL;
@@ -98,7 +99,7 @@ protected:
 
 private:
     static INT_PTR CALLBACK dialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-    INT_PTR handleMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT procWindow(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) override;
     void initDialog(HWND dialog);
     bool submitItems();
     std::vector<DWORD> buildTemplate() const;

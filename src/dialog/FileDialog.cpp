@@ -107,7 +107,7 @@ INT_PTR CALLBACK saveFileDialogHookProc(HWND dialog, UINT message, WPARAM wParam
     if (message == WM_INITDIALOG) {
         const auto* record = reinterpret_cast<const OPENFILENAMEW*>(lParam);
         auto* panel = reinterpret_cast<FileDialogTemplate*>(record->lCustData);
-        ::SetWindowLongPtrW(dialog, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(panel));
+        panel->attachTo(dialog);
         panel->panel_ = dialog;
         panel->fileDialog_ = ::GetParent(dialog);
         panel->okButton_ = ::GetDlgItem(panel->fileDialog_, IDOK);
@@ -119,21 +119,26 @@ INT_PTR CALLBACK saveFileDialogHookProc(HWND dialog, UINT message, WPARAM wParam
         }
         return TRUE;
     }
-    auto* panel = reinterpret_cast<FileDialogTemplate*>(::GetWindowLongPtrW(dialog, GWLP_USERDATA));
+    Window::WindowProcHook* panel = Window::WindowProcHook::attachedTo(dialog);
     if (panel == nullptr) {
         return 0;
     }
+    return panel->procWindow(dialog, message, wParam, lParam);
+}
+
+LRESULT FileDialogTemplate::procWindow(HWND, UINT message, WPARAM wParam, LPARAM)
+{
     // Nothing may unwind through the system dialog's frames.
     try {
         switch (message) {
         case WM_DESTROY:
-            panel->onDestroyDialog();
+            onDestroyDialog();
             break;
         case WM_SIZE:
-            panel->onSizeDialog();
+            onSizeDialog();
             break;
         case WM_COMMAND:
-            panel->onCommandDialog(LOWORD(wParam));
+            onCommandDialog(LOWORD(wParam));
             break;
         default:
             break;

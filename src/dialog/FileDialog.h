@@ -1,5 +1,7 @@
 #pragma once
 
+#include "window/WindowProcHook.h"
+
 #include <windows.h>
 
 #include <string>
@@ -9,7 +11,7 @@ namespace Dialog {
 // The extension panel that an output plug-in adds below the save dialog's name field: a child
 // dialog template of the executable and the panel's messages. The object outlives the dialog;
 // only the window fields change while it is open. UI thread only.
-class FileDialogTemplate {
+class FileDialogTemplate : public Window::WindowProcHook {
 public:
     explicit FileDialogTemplate(int templateId) : templateId_(templateId) {}
     virtual ~FileDialogTemplate() = default;
@@ -30,6 +32,7 @@ public:
 
 private:
     friend INT_PTR CALLBACK saveFileDialogHookProc(HWND, UINT, WPARAM, LPARAM);
+    LRESULT procWindow(HWND panel, UINT message, WPARAM wParam, LPARAM lParam) override;
 
     int templateId_;
     HWND panel_ = nullptr;

@@ -1,11 +1,11 @@
 #include "dialog/FrameLengthDialog.h"
 
 #include "dialog/DialogItemNumber.h"
+#include "system/NumberParse.h"
 #include "system/Text.h"
 
 #include <climits>
 #include <cmath>
-#include <stdexcept>
 
 namespace Dialog {
 
@@ -38,23 +38,21 @@ void FrameLengthDialog::addLengthItems(int frames, int maxFrames)
 
 std::wstring FrameLengthDialog::framesToSeconds(const std::wstring& frames) const
 {
-    try {
-        const int value = std::stoi(frames);
-        return System::toNumberString(static_cast<double>(scale_) * value / rate_);
-    } catch (const std::logic_error&) {
+    const System::NumberResult<int> value = System::parseLeadingInt(frames);
+    if (!value.ok()) {
         return {};
     }
+    return System::toNumberString(static_cast<double>(scale_) * value.value / rate_);
 }
 
 std::wstring FrameLengthDialog::secondsToFrames(const std::wstring& seconds) const
 {
-    double value = 0.0;
-    try {
-        value = std::stod(seconds);
-    } catch (const std::logic_error&) {
+    // "nan" and "inf" read as numbers and give 0 below.
+    const System::NumberResult<double> value = System::parseLeadingDouble(seconds);
+    if (!value.ok()) {
         return {};
     }
-    const double frames = std::round(static_cast<double>(rate_) * value / scale_);
+    const double frames = std::round(static_cast<double>(rate_) * value.value / scale_);
     if (!std::isfinite(frames) || frames < INT_MIN || frames > INT_MAX) {
         return L"0";
     }

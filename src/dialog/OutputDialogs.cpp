@@ -9,6 +9,7 @@
 #include "dialog/MessageBoxHook.h"
 #include "plugin/OutputService.h"
 #include "system/Product.h"
+#include "system/UniqueHandle.h"
 #include "window/TaskTray.h"
 #include "window/WindowService.h"
 
@@ -101,10 +102,11 @@ void lockMenuBar(bool enabled)
 
 bool showPngMenu(HWND owner, int& transparent)
 {
-    const HMENU menu = ::CreatePopupMenu();
-    if (menu == nullptr) {
+    const System::UniqueHandle<HMENU, &::DestroyMenu> owned(::CreatePopupMenu());
+    if (!owned) {
         return false;
     }
+    const HMENU menu = owned.get();
     const std::wstring withAlpha = translateDialogText(L"PNGファイル(透過付き)");
     const std::wstring withoutAlpha = translateDialogText(L"PNGファイル(透過無し)");
     ::AppendMenuW(menu, MF_STRING | (transparent != 0 ? MF_CHECKED : 0), 1, withAlpha.c_str());
@@ -112,7 +114,6 @@ bool showPngMenu(HWND owner, int& transparent)
     POINT point{};
     ::GetCursorPos(&point);
     const int chosen = ::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY, point.x, point.y, 0, owner, nullptr);
-    ::DestroyMenu(menu);
     if (chosen == 0) {
         return false;
     }

@@ -335,7 +335,7 @@ EffectManager::RecordedValues EffectManager::mergeSectionValues(const Object& bo
     return recorded;
 }
 
-int EffectManager::getObjectType() const
+EffectManager::ObjectType EffectManager::getObjectType() const
 {
     constexpr const char* place = "Edit::EffectManager::getObjectType";
     if (effects.empty()) {
@@ -345,12 +345,16 @@ int EffectManager::getObjectType() const
     switch (first.kind) {
     case EffectBase::KindInput: {
         const int media = effects.size() >= 2 ? effects[1]->media : 0;
-        return media == EffectBase::MediaVideo ? 1 : media == EffectBase::MediaAudio ? 2 : 3;
+        return media == EffectBase::MediaVideo   ? ObjectVideo
+               : media == EffectBase::MediaAudio ? ObjectAudio
+                                                 : ObjectOtherMedia;
     }
     case EffectBase::KindFilter:
-        return first.media == EffectBase::MediaVideo ? 4 : first.media == EffectBase::MediaAudio ? 5 : 6;
+        return first.media == EffectBase::MediaVideo   ? ObjectVideoFilter
+               : first.media == EffectBase::MediaAudio ? ObjectAudioFilter
+                                                       : ObjectOtherFilter;
     case EffectBase::KindControl:
-        return 7;
+        return ObjectControl;
     default:
         fail(place, "illegal top effect.");
     }

@@ -54,8 +54,18 @@ public:
     RecordedValues mergeSectionValues(const Object& boundary, int boundaryNumber,
                                       const EffectManager* recordFor = nullptr) const;
 
-    // 1-3 media object (video, audio, other output), 4-6 filter object, 7 control object.
-    int getObjectType() const;
+    // What the first effects make of the object; the numbers are the ones the timeline's colours
+    // and the tests have always used.
+    enum ObjectType : int {
+        ObjectVideo = 1,
+        ObjectAudio = 2,
+        ObjectOtherMedia = 3,
+        ObjectVideoFilter = 4,
+        ObjectAudioFilter = 5,
+        ObjectOtherFilter = 6,
+        ObjectControl = 7,
+    };
+    ObjectType getObjectType() const;
     // First match, -1 for none.
     int findEffectIndex(const Effect::EffectBase* effect) const;
     bool isFilterAt(size_t index) const;

@@ -8,6 +8,7 @@
 #include "system/FileName.h"
 #include "system/Log.h"
 #include "system/Singleton.h"
+#include "system/UniqueHandle.h"
 
 #include <shellapi.h>
 #include <windows.h>
@@ -226,7 +227,8 @@ bool EditService::saveCurrentProject()
 std::wstring EditService::processCommandLine(const std::wstring& commandLine)
 {
     int count = 0;
-    LPWSTR* arguments = ::CommandLineToArgvW(commandLine.c_str(), &count);
+    const System::UniqueHandle<LPWSTR*, &::LocalFree> owned(::CommandLineToArgvW(commandLine.c_str(), &count));
+    LPWSTR* arguments = owned.get();
     if (!arguments) {
         throw System::Exception::fromLastError("CommandLineToArgvW", "Edit::EditService::processCommandLine");
     }
@@ -240,7 +242,6 @@ std::wstring EditService::processCommandLine(const std::wstring& commandLine)
             found = argument;
         }
     }
-    ::LocalFree(arguments);
     return found;
 }
 

@@ -52,7 +52,8 @@ BorderFilter::CommonResource::CommonResource()
 BorderFilter::CommonResource::~CommonResource() = default;
 
 BorderFilter::BorderFilter()
-    : EffectBase(effectName, KindFilter, MediaVideo), pattern(items, L"パターン画像", getMediaFileFilter(3), L"")
+    : EffectBase(effectName, KindFilter, MediaVideo),
+      pattern(items, L"パターン画像", getMediaFileFilter(MediaFileKind::image), L"")
 {
     category = L"装飾";
 }

@@ -19,9 +19,6 @@ namespace Effect {
 namespace {
 
 constexpr float degreeToRadian = 0.017453292f;
-constexpr int32_t ambientLight = 0;
-constexpr int32_t parallelLight = 1;
-constexpr int32_t shadowLight = 2;
 // Colour source · factor + destination; alpha source · factor + destination · (1 - source alpha).
 constexpr size_t blendFactorAdd = 14;
 
@@ -70,7 +67,7 @@ void CameraLight::direction(double latitude, double longitude, double tilt, floa
 {
     ::Media::LightRecord record{};
     const double level = brightness.getValue(context);
-    record.type = shadow.value ? shadowLight : parallelLight;
+    record.type = shadow.value ? ::Media::LightDirectionalShadow : ::Media::LightDirectional;
     direction(latitude.getValue(context), longitude.getValue(context), tilt.getValue(context), record.direction);
     lightColour(color, level, context, record.color);
     record.residual = static_cast<float>(std::max(0.0, 1.0 - level / 100.0));
@@ -109,7 +106,7 @@ CameraLightAmbient::CameraLightAmbient() : EffectBase(effectName, KindFilter, Me
 ::Media::LightRecord CameraLightAmbient::makeRecord(const Render::RenderContext& context) const
 {
     ::Media::LightRecord record{};
-    record.type = ambientLight;
+    record.type = ::Media::LightAmbient;
     lightColour(color, brightness.getValue(context), context, record.color);
     return record;
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 
 namespace Effect {
@@ -112,14 +113,11 @@ void EffectItemColor::setNumber(int number)
 
 void EffectItemColor::fromNumberString(const std::string& text)
 {
-    int number = 0;
-    try {
-        number = parseInt(text);
-    } catch (const std::logic_error&) {
+    if (const std::optional<int> number = tryParseInt(text)) {
+        setNumber(*number);
+    } else {
         fromString(text);
-        return;
     }
-    setNumber(number);
 }
 
 void EffectItemColor::fromLroParameter(const std::string& value, const std::wstring& key, const std::wstring&,
@@ -139,10 +137,9 @@ void EffectItemColor::fromLroParameter(const std::string& value, const std::wstr
         return;
     }
     if (isNumber) {
-        try {
-            setNumber(parseInt(value));
+        if (const std::optional<int> number = tryParseInt(value)) {
+            setNumber(*number);
             return;
-        } catch (const std::logic_error&) {
         }
     }
     parseColor(value);

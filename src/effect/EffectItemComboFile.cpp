@@ -5,8 +5,6 @@
 #include "system/FileName.h"
 #include "system/Text.h"
 
-#include <stdexcept>
-
 namespace Effect {
 
 EffectItemComboFile::EffectItemComboFile(ItemList* owner, uint8_t type, std::wstring name,
@@ -63,14 +61,11 @@ void EffectItemComboFile::fromString(const std::string& text)
 void EffectItemComboFile::fromLroParameter(const std::string& value, const std::wstring&, const std::wstring&, bool)
 {
     if (value.size() <= 2) {
-        int number = 0;
-        try {
-            number = parseInt(value);
-        } catch (const std::logic_error&) {
+        if (const std::optional<int> number = tryParseInt(value)) {
+            select(*number);
+        } else {
             fromString(value);
-            return;
         }
-        select(number);
         return;
     }
     fromString(value);

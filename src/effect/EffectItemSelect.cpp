@@ -3,6 +3,7 @@
 #include "effect/NumberText.h"
 #include "system/Text.h"
 
+#include <optional>
 #include <stdexcept>
 
 namespace Effect {
@@ -81,14 +82,11 @@ void EffectItemSelect::fromString(const std::string& text)
 void EffectItemSelect::fromLroParameter(const std::string& text, const std::wstring&, const std::wstring&, bool)
 {
     if (text.size() <= 2) {
-        int number = 0;
-        try {
-            number = parseInt(text);
-        } catch (const std::logic_error&) {
+        if (const std::optional<int> number = tryParseInt(text)) {
+            select(*number);
+        } else {
             fromString(text);
-            return;
         }
-        select(number);
         return;
     }
     fromString(text);

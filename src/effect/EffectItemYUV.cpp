@@ -4,7 +4,6 @@
 #include "system/Text.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace Effect {
 
@@ -66,10 +65,7 @@ void EffectItemYUV::fromString(const std::string& text)
     const auto found = std::find(spaceNames_->begin(), spaceNames_->end(), name);
     space = found == spaceNames_->end() ? 0 : static_cast<int>(found - spaceNames_->begin()) + 1;
     if (parts.size() >= 2) {
-        try {
-            range = parseInt(parts[1]);
-        } catch (const std::logic_error&) {
-        }
+        range = tryParseInt(parts[1]).value_or(0);
     }
 }
 

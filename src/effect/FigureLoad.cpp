@@ -71,11 +71,11 @@ bool FigureLoad::procItemEvent(const ItemEvent& event)
 
 std::wstring FigureLoad::getDisplayName() const
 {
-    try {
-        return figure.getValueText();
-    } catch (const std::out_of_range&) {
+    // A number no longer in the figure list has no name to show.
+    if (figure.index >= 0 && !figure.list->hasValue(figure.index)) {
         return EffectBase::getDisplayName();
     }
+    return figure.getValueText();
 }
 
 } // namespace Effect

@@ -39,7 +39,8 @@ FrameLineFilter::CommonResource::CommonResource()
 FrameLineFilter::CommonResource::~CommonResource() = default;
 
 FrameLineFilter::FrameLineFilter()
-    : EffectBase(effectName, KindFilter, MediaVideo), pattern(items, L"パターン画像", getMediaFileFilter(3), L"")
+    : EffectBase(effectName, KindFilter, MediaVideo),
+      pattern(items, L"パターン画像", getMediaFileFilter(MediaFileKind::image), L"")
 {
     category = L"装飾";
 }

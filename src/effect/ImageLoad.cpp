@@ -19,7 +19,8 @@
 namespace Effect {
 
 ImageLoad::ImageLoad()
-    : EffectBase(effectName, KindInput, MediaVideo), file(items, L"ファイル", getMediaFileFilter(3), L"")
+    : EffectBase(effectName, KindInput, MediaVideo),
+      file(items, L"ファイル", getMediaFileFilter(MediaFileKind::image), L"")
 {
     file.notifyChange = true;
     sequenceCheck.notifyChange = true;

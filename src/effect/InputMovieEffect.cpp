@@ -14,6 +14,8 @@
 #include "render/RenderContext.h"
 #include "system/Singleton.h"
 
+#include <dxgiformat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -24,8 +26,8 @@ namespace {
 
 std::atomic<int> mediaChangeCount{1};
 
-constexpr int yuy2Format = 107;
-constexpr int yc48Format = 13;
+constexpr int yuy2Format = DXGI_FORMAT_YUY2;
+constexpr int yc48Format = DXGI_FORMAT_R16G16B16A16_SNORM; // YC48: signed 16-bit Y, Cb, Cr
 
 bool movementIs(const EffectItemNumber& item, const wchar_t* name)
 {
@@ -80,7 +82,7 @@ void InputMovieEffect::incrementMediaChangeCount()
     mediaChangeCount.fetch_add(1);
 }
 
-InputMovieEffect::InputMovieEffect(int wantedMedia, EffectItemNumber* position, EffectItemNumber* speed,
+InputMovieEffect::InputMovieEffect(MediaFileKind wantedMedia, EffectItemNumber* position, EffectItemNumber* speed,
                                    EffectItemFile* file, EffectItemCheck* loop)
     : positionItem(position), speedItem(speed), fileItem(file), loopItem(loop), wantedMedia(wantedMedia)
 {
@@ -88,7 +90,8 @@ InputMovieEffect::InputMovieEffect(int wantedMedia, EffectItemNumber* position, 
 
 InputMovieEffect::InputMovieEffect(EffectItemNumber* position, EffectItemNumber* speed, EffectItemInteger* scene,
                                    EffectItemCheck* loop)
-    : positionItem(position), speedItem(speed), fileItem(nullptr), loopItem(loop), sceneItem(scene), wantedMedia(1)
+    : positionItem(position), speedItem(speed), fileItem(nullptr), loopItem(loop), sceneItem(scene),
+      wantedMedia(MediaFileKind::video)
 {
 }
 
@@ -144,7 +147,7 @@ bool InputMovieEffect::updateMediaInfo()
     {
         const std::lock_guard lock(infoMutex);
         if (info.changeCount == count) {
-            return wantedMedia == 2 ? info.hasAudio : info.hasVideo;
+            return wantedMedia == MediaFileKind::audio ? info.hasAudio : info.hasVideo;
         }
     }
     // Opened outside the lock: readers keep the old record meanwhile, and the new one replaces it
@@ -161,10 +164,10 @@ bool InputMovieEffect::updateMediaInfo()
         read.isYUY2 = read.hasVideo && file->format == yuy2Format;
         read.isYC48 = read.hasVideo && file->format == yc48Format;
         if (file->flags & Plugin::InputFile::flagMultiTrack) {
-            read.trackCount =
-                wantedMedia == 2 ? file->audioTrackNum : std::max(file->videoTrackNum, file->audioTrackNum);
+            read.trackCount = wantedMedia == MediaFileKind::audio ? file->audioTrackNum
+                                                                  : std::max(file->videoTrackNum, file->audioTrackNum);
         }
-        if (wantedMedia == 2) {
+        if (wantedMedia == MediaFileKind::audio) {
             read.duration = file->sampleRate > 0 ? static_cast<double>(file->sampleNum) / file->sampleRate : 0.0;
         } else if (file->rate > 0) {
             read.duration = static_cast<double>(file->frameNum) * file->scale / file->rate;

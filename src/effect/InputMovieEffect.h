@@ -21,6 +21,9 @@ struct RenderContext;
 
 namespace Effect {
 
+// The kind of media file an effect reads; video and audio have the input service's numbers.
+enum class MediaFileKind : int { video = 1, audio = 2, image = 3 };
+
 class EffectItemCheck;
 class EffectItemFile;
 class EffectItemInteger;
@@ -112,9 +115,9 @@ public:
     bool showMediaInfo() const;
 
 protected:
-    // Media 1 video, 2 audio: what is opened and reported. The items belong to the effect.
-    InputMovieEffect(int wantedMedia, EffectItemNumber* position, EffectItemNumber* speed, EffectItemFile* file,
-                     EffectItemCheck* loop);
+    // Video or audio: what is opened and reported. The items belong to the effect.
+    InputMovieEffect(MediaFileKind wantedMedia, EffectItemNumber* position, EffectItemNumber* speed,
+                     EffectItemFile* file, EffectItemCheck* loop);
     // A scene source: the scene item holds the scene number, 0 for none.
     InputMovieEffect(EffectItemNumber* position, EffectItemNumber* speed, EffectItemInteger* scene,
                      EffectItemCheck* loop);
@@ -130,7 +133,7 @@ protected:
     EffectItemFile* fileItem;
     EffectItemCheck* loopItem;
     EffectItemInteger* sceneItem = nullptr;
-    int wantedMedia;
+    MediaFileKind wantedMedia;
 
 private:
     bool updateSceneInfo();

@@ -282,8 +282,9 @@ std::wstring InputMovieEffect::getMediaInfoText() const
         return fileItem->path;
     }
     const double duration =
-        wantedMedia == 2 ? (file->sampleRate > 0 ? static_cast<double>(file->sampleNum) / file->sampleRate : 0.0)
-                         : (file->rate > 0 ? static_cast<double>(file->frameNum) * file->scale / file->rate : 0.0);
+        wantedMedia == MediaFileKind::audio
+            ? (file->sampleRate > 0 ? static_cast<double>(file->sampleNum) / file->sampleRate : 0.0)
+            : (file->rate > 0 ? static_cast<double>(file->frameNum) * file->scale / file->rate : 0.0);
     std::wstring text = System::formatWideString(L"%s\nTotalTime: %s\n", fileItem->path.c_str(),
                                                  System::formatTimeSecond(duration).c_str());
     if (file->hasVideo()) {

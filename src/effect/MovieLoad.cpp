@@ -49,7 +49,7 @@ std::wstring fileNameOf(const std::wstring& path)
 
 } // namespace
 
-const wchar_t* getMediaFileFilter(int kind)
+const wchar_t* getMediaFileFilter(MediaFileKind kind)
 {
     // The service rebuilds its filters when the reader settings change; the items keep pointers
     // for as long as they live, so every text handed out stays.
@@ -57,8 +57,9 @@ const wchar_t* getMediaFileFilter(int kind)
     static std::set<std::wstring> kept;
     std::wstring filter(L"\0", 1);
     if (auto* service = System::Singleton<Plugin::InputService>::instance) {
-        filter = kind == 1 ? service->getVideoFileFilter()
-                           : (kind == 2 ? service->getAudioFileFilter() : service->getImageFileFilter());
+        filter = kind == MediaFileKind::video   ? service->getVideoFileFilter()
+                 : kind == MediaFileKind::audio ? service->getAudioFileFilter()
+                                                : service->getImageFileFilter();
     }
     const std::lock_guard lock(mutex);
     return kept.insert(filter).first->c_str();
@@ -79,11 +80,11 @@ int InputMultiTrackMovieEffect::getTrackIndex() const
     return std::clamp(trackItem->value, 0, info.trackCount - 1);
 }
 
-FileMovieLoad::FileMovieLoad(const wchar_t* name, uint8_t media, int wantedMedia, const wchar_t* filter)
+FileMovieLoad::FileMovieLoad(const wchar_t* name, uint8_t media, MediaFileKind wantedMedia, const wchar_t* filter)
     : EffectBase(name, KindInput, media),
       InputMultiTrackMovieEffect(wantedMedia, &position, &speed, &file, &loop, &track),
       position(items, L"再生位置", 0, 0, 100000, 0.001,
-               wantedMedia == 1 ? EffectItem::TypePlayPosition : EffectItem::TypeNumber),
+               wantedMedia == MediaFileKind::video ? EffectItem::TypePlayPosition : EffectItem::TypeNumber),
       file(items, L"ファイル", filter, L"")
 {
     target = media == MediaAudio ? TargetAudio : TargetVideoAudio;
@@ -137,7 +138,8 @@ void FileMovieLoad::updateItemState()
 }
 
 MovieLoad::MovieLoad()
-    : FileMovieLoad(effectName, MediaVideoAudio, 1, getMediaFileFilter(1)), yuv(items, L"YUV", yuvSpaceNames())
+    : FileMovieLoad(effectName, MediaVideoAudio, MediaFileKind::video, getMediaFileFilter(MediaFileKind::video)),
+      yuv(items, L"YUV", yuvSpaceNames())
 {
     withAudio.visible = false;
 }
@@ -224,7 +226,10 @@ bool MovieLoad::procItemEvent(const ItemEvent& event)
     }
 }
 
-AudioLoad::AudioLoad() : FileMovieLoad(effectName, MediaAudio, 2, getMediaFileFilter(2)) {}
+AudioLoad::AudioLoad()
+    : FileMovieLoad(effectName, MediaAudio, MediaFileKind::audio, getMediaFileFilter(MediaFileKind::audio))
+{
+}
 
 bool AudioLoad::procItemEvent(const ItemEvent& event)
 {

@@ -23,7 +23,7 @@ public:
     int getTrackIndex() const;
 
 protected:
-    InputMultiTrackMovieEffect(int wantedMedia, EffectItemNumber* position, EffectItemNumber* speed,
+    InputMultiTrackMovieEffect(MediaFileKind wantedMedia, EffectItemNumber* position, EffectItemNumber* speed,
                                EffectItemFile* file, EffectItemCheck* loop, EffectItemInteger* track)
         : InputMovieEffect(wantedMedia, position, speed, file, loop), trackItem(track)
     {
@@ -44,7 +44,7 @@ public:
     void updateItemState() override;
 
 protected:
-    FileMovieLoad(const wchar_t* name, uint8_t media, int wantedMedia, const wchar_t* filter);
+    FileMovieLoad(const wchar_t* name, uint8_t media, MediaFileKind wantedMedia, const wchar_t* filter);
 
     // Items in the order of the effect section.
     EffectItemNumber position;
@@ -95,9 +95,9 @@ public:
     bool openFileItemControl(SettingPanel& panel) override;
 };
 
-// The input service's file filter of the kind (1 video, 2 audio, 3 image), kept as long as the
-// process runs; an empty filter without the service.
-const wchar_t* getMediaFileFilter(int kind);
+// The input service's file filter of the kind, kept as long as the process runs; an empty filter
+// without the service.
+const wchar_t* getMediaFileFilter(MediaFileKind kind);
 
 // Installs on the item's control the hook that sends event 100; false without a control.
 bool installInformationHook(SettingPanel& panel, const EffectItem& item);

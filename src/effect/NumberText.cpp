@@ -1,42 +1,43 @@
 #include "effect/NumberText.h"
 
-#include <cerrno>
+#include "system/NumberParse.h"
+
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <stdexcept>
 
 namespace Effect {
 
 int parseInt(std::string_view text)
 {
-    const std::string buffer(text);
-    char* end = nullptr;
-    errno = 0;
-    const long long value = std::strtoll(buffer.c_str(), &end, 10);
-    if (end == buffer.c_str()) {
+    const System::NumberResult<int> parsed = System::parseLeadingInt(text);
+    if (parsed.error == System::NumberError::noNumber) {
         throw std::invalid_argument("invalid stoi argument");
     }
-    if (errno == ERANGE || value < INT_MIN || value > INT_MAX) {
+    if (parsed.error == System::NumberError::outOfRange) {
         throw std::out_of_range("stoi argument out of range");
     }
-    return static_cast<int>(value);
+    return parsed.value;
+}
+
+std::optional<int> tryParseInt(std::string_view text)
+{
+    const System::NumberResult<int> parsed = System::parseLeadingInt(text);
+    return parsed.ok() ? std::optional<int>(parsed.value) : std::nullopt;
 }
 
 double parseDouble(std::string_view text)
 {
-    const std::string buffer(text);
-    char* end = nullptr;
-    errno = 0;
-    const double value = std::strtod(buffer.c_str(), &end);
-    if (end == buffer.c_str() || !std::isfinite(value)) {
+    const System::NumberResult<double> parsed = System::parseLeadingDouble(text);
+    // An overflow gives infinity: no number, as it always was.
+    if (parsed.error == System::NumberError::noNumber || !std::isfinite(parsed.value)) {
         throw std::invalid_argument("invalid stod argument");
     }
-    if (errno == ERANGE) {
+    if (parsed.error == System::NumberError::outOfRange) {
         throw std::out_of_range("stod argument out of range");
     }
-    return value;
+    return parsed.value;
 }
 
 int roundToInt(double value)

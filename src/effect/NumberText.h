@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,8 @@
 namespace Effect {
 
 int parseInt(std::string_view text);
+// The same texts as parseInt, or nothing where it would throw: for readers that fall back.
+std::optional<int> tryParseInt(std::string_view text);
 // Rejects "nan" and "inf": a non-finite number must never enter an item.
 double parseDouble(std::string_view text);
 

@@ -70,7 +70,7 @@ void OutputShaderEffect::drawLitVertexList(Render::RenderContext& context, Media
         frame.shadowBuffers.resize(count);
     }
     for (size_t i = 0; i < count; ++i) {
-        if (frame.lights[i].type == 2) {
+        if (frame.lights[i].type == Media::LightDirectionalShadow) {
             drawShadow(frame.lights[i], context, frame.getShadowBuffer(static_cast<int>(i)), image, geometry);
         }
     }
@@ -141,11 +141,11 @@ void OutputShaderEffect::applyLights(Render::RenderContext& context, Media::Rend
         const Media::LightRecord& light = frame.lights[i];
         constants.source[i] = light;
         residual *= light.residual;
-        if (light.type == 0) {
+        if (light.type == Media::LightAmbient) {
             for (size_t k = 0; k < 3; ++k) {
                 constants.ambient[k] += light.color[k];
             }
-        } else if (light.type == 2) {
+        } else if (light.type == Media::LightDirectionalShadow) {
             storeTransposed(constants.projection[i], pixelToWorld * context.view.getShadowMatrix(light) * flipY);
         }
     }

@@ -57,8 +57,10 @@ WaveImageInput::CommonResource::CommonResource()
 WaveImageInput::CommonResource::~CommonResource() = default;
 
 WaveImageInput::WaveImageInput()
-    : EffectBase(effectName, KindInput, MediaVideo), InputMovieEffect(2, &position, &speed, &file, nullptr),
-      position(items, L"再生位置", 0, 0, 20000, 0.001), file(items, L"ファイル", getMediaFileFilter(2), L""),
+    : EffectBase(effectName, KindInput, MediaVideo),
+      InputMovieEffect(MediaFileKind::audio, &position, &speed, &file, nullptr),
+      position(items, L"再生位置", 0, 0, 20000, 0.001),
+      file(items, L"ファイル", getMediaFileFilter(MediaFileKind::audio), L""),
       presets(
           items, L"波形のプリセット", [this](Component::EffectItemButtonControl&) { showPresetMenu(); }, 0.0f, 0.333f)
 {

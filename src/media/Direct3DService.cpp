@@ -45,8 +45,8 @@ Setting::SettingService& settings()
 Direct3DService::SystemConfig Direct3DService::SystemConfig::read(const System::IniFile::SectionRef& section)
 {
     SystemConfig config;
-    config.pixelFormat = section.findValue("PixelFormat").toInt(10);
-    config.maskFormat = section.findValue("MaskFormat").toInt(65);
+    config.pixelFormat = section.findValue("PixelFormat").toInt(DXGI_FORMAT_R16G16B16A16_FLOAT);
+    config.maskFormat = section.findValue("MaskFormat").toInt(DXGI_FORMAT_A8_UNORM);
     const System::IniFile::VALUE& shadow = section.findValue("ShadowBufferSize");
     if (!shadow.text.empty()) {
         config.shadowBufferSize = shadow.toInt();

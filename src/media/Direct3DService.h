@@ -6,6 +6,7 @@
 #include "system/Config.h"
 #include "system/IniFile.h"
 
+#include <dxgiformat.h>
 #include <wincodec.h>
 
 #include <functional>
@@ -28,8 +29,9 @@ class Direct3DService {
 public:
     // Values of system.conf [Config]; shadowBufferSize has no default.
     struct SystemConfig {
-        int pixelFormat = 10;
-        int maskFormat = 65;
+        // DXGI_FORMAT numbers, as system.conf gives them.
+        int pixelFormat = DXGI_FORMAT_R16G16B16A16_FLOAT;
+        int maskFormat = DXGI_FORMAT_A8_UNORM;
         std::optional<int> shadowBufferSize;
         // system.conf, whose YUV tables are read at start; none leaves the tables empty.
         const System::IniFile* systemConf = nullptr;
@@ -55,8 +57,8 @@ public:
 
     std::unique_ptr<Gpu::Device> device;
     Gpu::Context* context = nullptr;
-    int pixelFormat = 10;
-    int maskFormat = 65;
+    int pixelFormat = DXGI_FORMAT_R16G16B16A16_FLOAT;
+    int maskFormat = DXGI_FORMAT_A8_UNORM;
     SampleDesc sampleDesc;
     int shadowBufferSize = 0;
 

@@ -4,10 +4,13 @@
 
 namespace Media {
 
+// What a light is; the numbers are what the light pass reads from its constant block.
+enum LightType : int32_t { LightAmbient = 0, LightDirectional = 1, LightDirectionalShadow = 2 };
+
 // One light of a frame, as the camera light effects append it and the light pass reads it from
-// its constant block: 0 ambient, 1 directional, 2 directional casting shadows.
+// its constant block.
 struct LightRecord {
-    int32_t type;
+    int32_t type; // a LightType
     float direction[3];
     float color[3];
     float residual;

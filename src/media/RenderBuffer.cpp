@@ -7,6 +7,8 @@
 #include "resource/ResourceService.h"
 #include "system/Exception.h"
 
+#include <dxgiformat.h>
+
 #include <cstring>
 #include <stdexcept>
 
@@ -14,14 +16,14 @@ namespace Media {
 
 namespace {
 
-constexpr int formatR32Float = 41;
-constexpr int formatR32G32Float = 16;
-constexpr int formatR16G16B16A16Float = 10;
-constexpr int formatRgba8 = 28;
-constexpr int formatBgra8 = 87;
-constexpr int formatBgrx8 = 88;
-constexpr int formatYc48 = 13;
-constexpr int formatYuy2 = 107;
+constexpr int formatR32Float = DXGI_FORMAT_R32_FLOAT;
+constexpr int formatR32G32Float = DXGI_FORMAT_R32G32_FLOAT;
+constexpr int formatR16G16B16A16Float = DXGI_FORMAT_R16G16B16A16_FLOAT;
+constexpr int formatRgba8 = DXGI_FORMAT_R8G8B8A8_UNORM;
+constexpr int formatBgra8 = DXGI_FORMAT_B8G8R8A8_UNORM;
+constexpr int formatBgrx8 = DXGI_FORMAT_B8G8R8X8_UNORM;
+constexpr int formatYc48 = DXGI_FORMAT_R16G16B16A16_SNORM; // YC48: signed 16-bit Y, Cb, Cr
+constexpr int formatYuy2 = DXGI_FORMAT_YUY2;
 
 Media::PixelShader& sharedShader(size_t index)
 {

@@ -8,6 +8,8 @@
 #include "system/Exception.h"
 #include "system/Text.h"
 
+#include <dxgiformat.h>
+
 #include <algorithm>
 #include <cassert>
 
@@ -15,12 +17,12 @@ namespace Media {
 
 namespace {
 
-constexpr int formatYuy2 = 107;
-constexpr int formatPackedYuy2 = 69;
-constexpr int formatR32Float = 41;
-constexpr int formatR32G32Float = 16;
-constexpr int formatRgba8 = 28;
-constexpr int formatBgra8 = 87;
+constexpr int formatYuy2 = DXGI_FORMAT_YUY2;
+constexpr int formatPackedYuy2 = DXGI_FORMAT_G8R8_G8B8_UNORM;
+constexpr int formatR32Float = DXGI_FORMAT_R32_FLOAT;
+constexpr int formatR32G32Float = DXGI_FORMAT_R32G32_FLOAT;
+constexpr int formatRgba8 = DXGI_FORMAT_R8G8B8A8_UNORM;
+constexpr int formatBgra8 = DXGI_FORMAT_B8G8R8A8_UNORM;
 
 Gpu::Format toGpu(int format)
 {

@@ -413,8 +413,8 @@ std::unique_ptr<ResourceBuffer> SvgDocument::drawToBuffer(const std::wstring& pa
         if (document.hasSize()) {
             document.setSize(static_cast<float>(width), static_cast<float>(height));
         }
-        auto buffer =
-            std::make_unique<ResourceBuffer>(width, height, format != 0 ? format : Direct3DService::Get().pixelFormat);
+        auto buffer = std::make_unique<ResourceBuffer>(
+            width, height, format != DXGI_FORMAT_UNKNOWN ? format : Direct3DService::Get().pixelFormat);
         const float transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
         buffer->clear(transparent);
         auto target = buffer->getSurface();

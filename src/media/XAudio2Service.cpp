@@ -82,35 +82,28 @@ XAudio2Service::~XAudio2Service()
         stop();
         clearBuffer();
     } catch (const System::Exception&) {
-        // Already logged; the voices go below either way.
+        // Already logged; the voices, the engine and the buffers go with their owners either way.
     }
-    destroyVoices();
-    if (engine) {
-        engine->Release();
-        engine = nullptr;
-    }
-    freeHeldBuffers();
 }
 
 void XAudio2Service::initialize()
 {
     const char* place = "Media::XAudio2Service::initialize";
-    IXAudio2* created = nullptr;
-    const HRESULT result = creator ? creator(&created) : E_NOTIMPL;
+    Microsoft::WRL::ComPtr<IXAudio2> created;
+    const HRESULT result = creator ? creator(created.GetAddressOf()) : E_NOTIMPL;
     if (FAILED(result) || !created) {
-        if (created) {
-            created->Release();
-        }
         throw System::Exception::fromHResult("XAudio2Create", place, FAILED(result) ? result : E_POINTER);
     }
-    engine = created;
+    engine = std::move(created);
 }
 
 void XAudio2Service::createVoices(uint32_t rate)
 {
     const char* place = "Media::XAudio2Service::createPlayer";
-    check(engine->CreateMasteringVoice(&masteringVoice, 0, 0, 0, nullptr, nullptr, AudioCategory_GameEffects),
+    IXAudio2MasteringVoice* mastering = nullptr;
+    check(engine->CreateMasteringVoice(&mastering, 0, 0, 0, nullptr, nullptr, AudioCategory_GameEffects),
           "xaudio2->CreateMasteringVoice", place);
+    masteringVoice.reset(mastering);
     WAVEFORMATEX format{};
     format.wFormatTag = WAVE_FORMAT_IEEE_FLOAT;
     format.nChannels = 2;
@@ -119,8 +112,10 @@ void XAudio2Service::createVoices(uint32_t rate)
     format.nBlockAlign = 8;
     format.wBitsPerSample = 32;
     format.cbSize = 0;
-    check(engine->CreateSourceVoice(&sourceVoice, &format, 0, 2.0f, nullptr, nullptr, nullptr),
-          "xaudio2->CreateSourceVoice", place);
+    IXAudio2SourceVoice* source = nullptr;
+    check(engine->CreateSourceVoice(&source, &format, 0, 2.0f, nullptr, nullptr, nullptr), "xaudio2->CreateSourceVoice",
+          place);
+    sourceVoice.reset(source);
     sampleRate = rate;
 }
 
@@ -253,15 +248,8 @@ void XAudio2Service::releasePlayer()
 
 void XAudio2Service::destroyVoices() noexcept
 {
-    // DestroyVoice waits for the audio thread, so the held buffers are free to go afterwards.
-    if (sourceVoice) {
-        sourceVoice->DestroyVoice();
-        sourceVoice = nullptr;
-    }
-    if (masteringVoice) {
-        masteringVoice->DestroyVoice();
-        masteringVoice = nullptr;
-    }
+    sourceVoice.reset();
+    masteringVoice.reset();
     started = false;
 }
 

@@ -2,11 +2,13 @@
 
 #include "system/AlignedBuffer.h"
 
+#include <wrl/client.h>
 #include <xaudio2.h>
 
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 
 namespace Media {
 
@@ -61,12 +63,18 @@ private:
     void destroyVoices() noexcept;
     void freeHeldBuffers() noexcept;
 
+    // DestroyVoice waits for the audio thread, so the held buffers are free to go afterwards.
+    struct VoiceDestroyer {
+        void operator()(IXAudio2Voice* voice) const { voice->DestroyVoice(); }
+    };
+
+    // Declared before the voices and the engine: freed after them.
     std::deque<System::AlignedBuffer> heldBuffers;
     uint32_t queuedBytes = 0;
     bool started = false;
-    IXAudio2* engine = nullptr;
-    IXAudio2MasteringVoice* masteringVoice = nullptr;
-    IXAudio2SourceVoice* sourceVoice = nullptr;
+    Microsoft::WRL::ComPtr<IXAudio2> engine;
+    std::unique_ptr<IXAudio2MasteringVoice, VoiceDestroyer> masteringVoice;
+    std::unique_ptr<IXAudio2SourceVoice, VoiceDestroyer> sourceVoice;
     uint32_t sampleRate = 0;
     EngineCreator creator;
 };

@@ -54,7 +54,7 @@ std::wstring AviFileSave::getSettingText()
 void AviFileSave::loadSetting(const std::string& sectionName)
 {
     settings_ = std::make_unique<OutputPluginSettings>(sectionName);
-    settings_->addString("VideoType", &videoType, L"RGB24bit").addString("AudioType", &audioType, L"PCM16bit").bind();
+    settings_->addString("VideoType", &videoType).addString("AudioType", &audioType).bind();
 }
 
 DXGI_FORMAT AviFileSaveFile::getVideoFormat(const std::wstring& videoType)

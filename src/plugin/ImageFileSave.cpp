@@ -87,7 +87,7 @@ std::wstring PngFileSave::getSettingText()
 void PngFileSave::loadSetting(const std::string& sectionName)
 {
     settings_ = std::make_unique<OutputPluginSettings>(sectionName);
-    settings_->addInt("transparent", &transparent, 1).bind();
+    settings_->addInt("transparent", &transparent).bind();
 }
 
 JpgFileSave::JpgFileSave()
@@ -119,7 +119,7 @@ std::wstring JpgFileSave::getSettingText()
 void JpgFileSave::loadSetting(const std::string& sectionName)
 {
     settings_ = std::make_unique<OutputPluginSettings>(sectionName);
-    settings_->addInt("quality", &quality, 90).bind();
+    settings_->addInt("quality", &quality).bind();
 }
 
 SequentialFileSave::SequentialFileSave()
@@ -158,7 +158,7 @@ std::wstring SequentialFileSave::getSettingText()
 void SequentialFileSave::loadSetting(const std::string& sectionName)
 {
     settings_ = std::make_unique<OutputPluginSettings>(sectionName);
-    settings_->addInt("transparent", &transparent, 1).addInt("quality", &quality, 90).bind();
+    settings_->addInt("transparent", &transparent).addInt("quality", &quality).bind();
 }
 
 ImageFileSaveFile::ImageFileSaveFile(const ExportContext& context, std::wstring fileName, Kind kind, int transparent,

@@ -98,10 +98,10 @@ void InputPlugin::loadSetting(int defaultPriority)
 {
     binding_.reset();
     section_ = std::make_unique<System::Config::Section>("Input." + System::wideToUtf8(name));
-    priorityParameter_ = std::make_unique<System::Config::Int>(*section_, "priority", &priority, defaultPriority);
-    extParameter_ = std::make_unique<System::Config::String>(*section_, "ext", &ext, std::wstring());
     priority = defaultPriority;
     ext.clear();
+    priorityParameter_ = std::make_unique<System::Config::Int>(*section_, "priority", &priority);
+    extParameter_ = std::make_unique<System::Config::String>(*section_, "ext", &ext);
     if (auto* setting = System::Singleton<Setting::SettingService>::instance) {
         binding_ = std::make_unique<System::Config::Binding>(*section_, setting->getMainStore());
     }

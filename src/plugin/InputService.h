@@ -76,7 +76,7 @@ private:
 
     System::Config::Section section_{"Input"};
     int fileHandleMax_ = 20;
-    System::Config::Int fileHandleMaxParameter_{section_, "FileHandleMax", &fileHandleMax_, 20};
+    System::Config::Int fileHandleMaxParameter_{section_, "FileHandleMax", &fileHandleMax_};
     std::unique_ptr<System::Config::Binding> binding_;
 
     int registrationCount_ = 0;

@@ -39,22 +39,22 @@ void OutputPlugin::bindSettings(OutputService& service, int index)
     order_ = index;
     sectionName_ = "Output." + System::wideToUtf8(name_);
     section_ = std::make_unique<System::Config::Section>(sectionName_);
-    orderParameter_ = std::make_unique<System::Config::Int>(*section_, "order", &order_, index);
+    orderParameter_ = std::make_unique<System::Config::Int>(*section_, "order", &order_);
     if (auto* setting = System::Singleton<Setting::SettingService>::instance) {
         binding_ = std::make_unique<System::Config::Binding>(*section_, setting->getMainStore());
     }
     loadSetting(sectionName_);
 }
 
-OutputPluginSettings& OutputPluginSettings::addInt(const char* key, int* field, int defaultValue)
+OutputPluginSettings& OutputPluginSettings::addInt(const char* key, int* field)
 {
-    parameters_.push_back(std::make_unique<System::Config::Int>(section_, key, field, defaultValue));
+    parameters_.push_back(std::make_unique<System::Config::Int>(section_, key, field));
     return *this;
 }
 
-OutputPluginSettings& OutputPluginSettings::addString(const char* key, std::wstring* field, std::wstring defaultValue)
+OutputPluginSettings& OutputPluginSettings::addString(const char* key, std::wstring* field)
 {
-    parameters_.push_back(std::make_unique<System::Config::String>(section_, key, field, std::move(defaultValue)));
+    parameters_.push_back(std::make_unique<System::Config::String>(section_, key, field));
     return *this;
 }
 

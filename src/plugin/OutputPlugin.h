@@ -76,8 +76,9 @@ private:
 class OutputPluginSettings {
 public:
     explicit OutputPluginSettings(const std::string& sectionName) : section_(sectionName) {}
-    OutputPluginSettings& addInt(const char* key, int* field, int defaultValue);
-    OutputPluginSettings& addString(const char* key, std::wstring* field, std::wstring defaultValue);
+    // The field's value when added is the default.
+    OutputPluginSettings& addInt(const char* key, int* field);
+    OutputPluginSettings& addString(const char* key, std::wstring* field);
     // After the parameters are added: loads now, writes back when destroyed.
     void bind();
 

@@ -24,10 +24,10 @@ public:
 
 private:
     System::Config::Section section_{"Render.video"};
-    System::Config::Int gridXYSetting_{section_, "GridXY", &gridXY, 0};
-    System::Config::Int cameraGridSetting_{section_, "CameraGrid", &cameraGrid, 1};
-    System::Config::Int visibleClippingObjectSetting_{section_, "VisibleClippingObject", &visibleClippingObject, 1};
-    System::Config::Int cameraFreeViewSetting_{section_, "CameraFreeView", &cameraFreeView, 0};
+    System::Config::Int gridXYSetting_{section_, "GridXY", &gridXY};
+    System::Config::Int cameraGridSetting_{section_, "CameraGrid", &cameraGrid};
+    System::Config::Int visibleClippingObjectSetting_{section_, "VisibleClippingObject", &visibleClippingObject};
+    System::Config::Int cameraFreeViewSetting_{section_, "CameraFreeView", &cameraFreeView};
     std::unique_ptr<System::Config::Binding> binding_;
 };
 

@@ -81,7 +81,7 @@ void MoviePlayer::play(Edit::Scene& target, bool waitForFrames)
     nextVideoFrame = nextAudioFrame = startFrame;
     startTime = timeOf(startFrame);
     endTime = timeOf(endFrame);
-    const double bufferSeconds = std::max(settings.bufferTime, 0) / 1000.0;
+    const double bufferSeconds = std::max(settings.bufferTimeMs, 0) / 1000.0;
     videoAhead = std::max(static_cast<int>(std::lround(fps * bufferSeconds)), 2);
     audioAhead = std::max(static_cast<int>(std::lround(fps * std::max(bufferSeconds, 1.0))), 2);
     levels.start(fps);

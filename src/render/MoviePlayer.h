@@ -52,8 +52,8 @@ struct PlayerHost {
 
 struct PlayerSettings {
     int volume = 100;
-    // Milliseconds of look-ahead.
-    int bufferTime = 500;
+    // Look-ahead.
+    int bufferTimeMs = 500;
     bool visibleLevelMeter = true;
 };
 

@@ -138,7 +138,7 @@ void PlaybackService::play(bool waitForFrames)
     if (scene == nullptr || scene->editState.playing) {
         return;
     }
-    player->setSettings({config.volume, config.bufferTime, config.visibleLevelMeter != 0});
+    player->setSettings({config.volume, config.bufferTimeMs, config.visibleLevelMeter != 0});
     player->play(*scene, waitForFrames);
 }
 

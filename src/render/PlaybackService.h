@@ -23,8 +23,8 @@ class RenderService;
 // Section "Player" of the main settings file.
 struct PlayerConfig {
     int volume = 100;
-    // Milliseconds of look-ahead.
-    int bufferTime = 500;
+    // Look-ahead.
+    int bufferTimeMs = 500;
     int visibleLevelMeter = 1;
     // The preview asks for the meter's audio outside playback only when this is 0.
     int levelMeterOnlyPlayback = 0;
@@ -80,13 +80,12 @@ private:
     Event::EventService& events;
     PlayerConfig config;
     System::Config::Section section{"Player"};
-    System::Config::Int volumeSetting{section, "Volume", &config.volume, 100};
-    System::Config::Int bufferTimeSetting{section, "BufferTime", &config.bufferTime, 500};
-    System::Config::Int visibleLevelMeterSetting{section, "VisibleLevelMeter", &config.visibleLevelMeter, 1};
-    System::Config::Int onlyPlaybackSetting{section, "LevelMeterOnlyPlayback", &config.levelMeterOnlyPlayback, 0};
-    System::Config::Int thresholdRedSetting{section, "LevelMeterThresholdRed", &config.levelMeterThresholdRed, -3};
-    System::Config::Int thresholdYellowSetting{section, "LevelMeterThresholdYellow", &config.levelMeterThresholdYellow,
-                                               -20};
+    System::Config::Int volumeSetting{section, "Volume", &config.volume};
+    System::Config::Int bufferTimeSetting{section, "BufferTime", &config.bufferTimeMs};
+    System::Config::Int visibleLevelMeterSetting{section, "VisibleLevelMeter", &config.visibleLevelMeter};
+    System::Config::Int onlyPlaybackSetting{section, "LevelMeterOnlyPlayback", &config.levelMeterOnlyPlayback};
+    System::Config::Int thresholdRedSetting{section, "LevelMeterThresholdRed", &config.levelMeterThresholdRed};
+    System::Config::Int thresholdYellowSetting{section, "LevelMeterThresholdYellow", &config.levelMeterThresholdYellow};
     std::unique_ptr<System::Config::Binding> binding;
     RenderPlaybackWorkers workers;
     Sync::Timer timer;

@@ -58,7 +58,8 @@ std::unique_ptr<Media::ResourceBuffer> FigureList::drawFigure(const Figure& entr
         return Media::SvgDocument::drawToBuffer(entry.file, width, height, color, format);
     }
     Media::Direct3DService& direct3D = Media::Direct3DService::Get();
-    auto texture = Media::ResourceBuffer::create(width, height, format == 0 ? direct3D.pixelFormat : format);
+    auto texture =
+        Media::ResourceBuffer::create(width, height, format == DXGI_FORMAT_UNKNOWN ? direct3D.pixelFormat : format);
     const float w = static_cast<float>(width);
     const float h = static_cast<float>(height);
     const bool rectangle = entry.kind == Figure::KindBackground || entry.kind == Figure::KindRectangle;

@@ -50,24 +50,24 @@ SettingService::SystemPart::SystemPart()
     ::QueryPerformanceCounter(&counter);
     counterStart = counter.QuadPart;
 
-    keyRepeatDelay = (readSystemParameter(SPI_GETKEYBOARDDELAY) + 1) * 250;
-    keyRepeatInterval = 1000 / (readSystemParameter(SPI_GETKEYBOARDSPEED) + 2);
-    caretBlinkTime = static_cast<int>(::GetCaretBlinkTime());
-    if (caretBlinkTime == 0) {
+    keyRepeatDelayMs = (readSystemParameter(SPI_GETKEYBOARDDELAY) + 1) * 250;
+    keyRepeatIntervalMs = 1000 / (readSystemParameter(SPI_GETKEYBOARDSPEED) + 2);
+    caretBlinkTimeMs = static_cast<int>(::GetCaretBlinkTime());
+    if (caretBlinkTimeMs == 0) {
         throw System::Exception::fromLastError("GetCaretBlinkTime", systemPlace);
     }
     dragWidth = atLeastOne(::GetSystemMetrics(SM_CXDRAG));
     dragHeight = atLeastOne(::GetSystemMetrics(SM_CYDRAG));
     screenWidth = atLeastOne(::GetSystemMetrics(SM_CXSCREEN));
     screenHeight = atLeastOne(::GetSystemMetrics(SM_CYSCREEN));
-    doubleClickTime = static_cast<int>(::GetDoubleClickTime());
+    doubleClickTimeMs = static_cast<int>(::GetDoubleClickTime());
 
     ULONGLONG kilobytes = 0;
     if (::GetPhysicallyInstalledSystemMemory(&kilobytes)) {
-        installedMemory = static_cast<int>(kilobytes / 1024);
+        installedMemoryMb = static_cast<int>(kilobytes / 1024);
     } else {
         System::Exception::fromLastError("GetPhysicallyInstalledSystemMemory", systemPlace); // logged
-        installedMemory = 16384;
+        installedMemoryMb = 16384;
     }
 
     mainStore_->loadFile(L"%AppData%\\sorvel2.ini");

@@ -60,16 +60,16 @@ public:
     public:
         int64_t counterFrequency = 0;
         int64_t counterStart = 0;
-        int keyRepeatDelay = 500;    // ms
-        int keyRepeatInterval = 100; // ms
-        int caretBlinkTime = 500;    // ms
+        int keyRepeatDelayMs = 500;
+        int keyRepeatIntervalMs = 100;
+        int caretBlinkTimeMs = 500;
         int dragWidth = 6;
         int dragHeight = 6;
-        int doubleClickTime = 500; // ms
+        int doubleClickTimeMs = 500;
         int screenWidth = 1920;
         int screenHeight = 1080;
-        int installedMemory = 0; // MB
-        int videoMemory = 65536; // MB, the upper bound offered for the VRAM cache
+        int installedMemoryMb = 0;
+        int videoMemoryMb = 65536; // the upper bound offered for the VRAM cache
         float dpiScale = 1.0f;
     };
 
@@ -130,21 +130,21 @@ private:
                       const std::function<std::string(const std::string& key, const std::string& text)>& scale);
 
     System::Config::Section editSection_{"Edit"};
-    System::Config::Int projectWidthParameter_{editSection_, "ProjectWidth", &projectWidth, 1920};
-    System::Config::Int projectHeightParameter_{editSection_, "ProjectHeight", &projectHeight, 1080};
-    System::Config::Int projectVideoRateParameter_{editSection_, "ProjectVideoRate", &projectVideoRate, 30};
-    System::Config::Int projectVideoScaleParameter_{editSection_, "ProjectVideoScale", &projectVideoScale, 1};
-    System::Config::Int projectAudioRateParameter_{editSection_, "ProjectAudioRate", &projectAudioRate, 44100};
-    System::Config::Float tempoBeatPerMinuteParameter_{editSection_, "TempoBeatPerMinute", &tempoBeatPerMinute, 120.0f};
-    System::Config::Int tempoBeatTimeParameter_{editSection_, "TempoBeatTime", &tempoBeatTime, 4};
-    System::Config::Float tempoOffsetTimeParameter_{editSection_, "TempoOffsetTime", &tempoOffsetTime, 0.0f};
-    System::Config::Int gridWidthParameter_{editSection_, "GridWidth", &gridWidth, 200};
-    System::Config::Int gridHeightParameter_{editSection_, "GridHeight", &gridHeight, 200};
-    System::Config::String gridXParameter_{editSection_, "GridX", &gridX, L"16,-16"};
-    System::Config::String gridYParameter_{editSection_, "GridY", &gridY, L"16,-16"};
-    System::Config::Float gridStepParameter_{editSection_, "GridStep", &gridStep, 200.0f};
-    System::Config::Float gridRangeParameter_{editSection_, "GridRange", &gridRange, 10000.0f};
-    System::Config::Int enableEnterSubmitParameter_{editSection_, "EnableEnterSubmit", &enableEnterSubmit, 0};
+    System::Config::Int projectWidthParameter_{editSection_, "ProjectWidth", &projectWidth};
+    System::Config::Int projectHeightParameter_{editSection_, "ProjectHeight", &projectHeight};
+    System::Config::Int projectVideoRateParameter_{editSection_, "ProjectVideoRate", &projectVideoRate};
+    System::Config::Int projectVideoScaleParameter_{editSection_, "ProjectVideoScale", &projectVideoScale};
+    System::Config::Int projectAudioRateParameter_{editSection_, "ProjectAudioRate", &projectAudioRate};
+    System::Config::Float tempoBeatPerMinuteParameter_{editSection_, "TempoBeatPerMinute", &tempoBeatPerMinute};
+    System::Config::Int tempoBeatTimeParameter_{editSection_, "TempoBeatTime", &tempoBeatTime};
+    System::Config::Float tempoOffsetTimeParameter_{editSection_, "TempoOffsetTime", &tempoOffsetTime};
+    System::Config::Int gridWidthParameter_{editSection_, "GridWidth", &gridWidth};
+    System::Config::Int gridHeightParameter_{editSection_, "GridHeight", &gridHeight};
+    System::Config::String gridXParameter_{editSection_, "GridX", &gridX};
+    System::Config::String gridYParameter_{editSection_, "GridY", &gridY};
+    System::Config::Float gridStepParameter_{editSection_, "GridStep", &gridStep};
+    System::Config::Float gridRangeParameter_{editSection_, "GridRange", &gridRange};
+    System::Config::Int enableEnterSubmitParameter_{editSection_, "EnableEnterSubmit", &enableEnterSubmit};
     std::unique_ptr<System::Config::Binding> editBinding_;
 };
 

@@ -16,11 +16,6 @@ Parameter::Parameter(Section& section, const char* key) : key_(key)
     section.add(*this);
 }
 
-Int::Int(Section& section, const char* key, int* field, int defaultValue)
-    : Parameter(section, key), Value<int>(field, defaultValue)
-{
-}
-
 void Int::loadValue(const IniFile::VALUE& value)
 {
     const char* text = value.text.c_str();
@@ -34,11 +29,6 @@ void Int::loadValue(const IniFile::VALUE& value)
 void Int::saveValue(std::string& text) const
 {
     text = std::to_string(*field_);
-}
-
-Float::Float(Section& section, const char* key, float* field, float defaultValue)
-    : Parameter(section, key), Value<float>(field, defaultValue)
-{
 }
 
 void Float::loadValue(const IniFile::VALUE& value)
@@ -57,11 +47,6 @@ void Float::saveValue(std::string& text) const
     char buffer[64];
     std::snprintf(buffer, sizeof(buffer), "%f", static_cast<double>(*field_));
     text = buffer;
-}
-
-String::String(Section& section, const char* key, std::wstring* field, std::wstring defaultValue)
-    : Parameter(section, key), Value<std::wstring>(field, std::move(defaultValue))
-{
 }
 
 void String::loadValue(const IniFile::VALUE& value)

@@ -31,9 +31,11 @@ private:
     std::string key_;
 };
 
+// The default is the field's value when the parameter is built, so that it is written once, where
+// the field is declared (before its parameter).
 template <typename T> class Value {
 public:
-    Value(T* field, T defaultValue) : field_(field), default_(std::move(defaultValue)) {}
+    explicit Value(T* field) : field_(field), default_(*field) {}
 
 protected:
     T* field_;
@@ -42,9 +44,7 @@ protected:
 
 class Int : public Parameter, public Value<int> {
 public:
-    Int(Section& section, const char* key, int* field, int defaultValue);
-    // The default is the field's value now, so that it is written once, where the field is.
-    Int(Section& section, const char* key, int* field) : Int(section, key, field, *field) {}
+    Int(Section& section, const char* key, int* field) : Parameter(section, key), Value(field) {}
     void loadValue(const IniFile::VALUE& value) override;
     void saveValue(std::string& text) const override;
     void resetValue() override { *field_ = default_; }
@@ -52,9 +52,7 @@ public:
 
 class Float : public Parameter, public Value<float> {
 public:
-    Float(Section& section, const char* key, float* field, float defaultValue);
-    // The default is the field's value now, so that it is written once, where the field is.
-    Float(Section& section, const char* key, float* field) : Float(section, key, field, *field) {}
+    Float(Section& section, const char* key, float* field) : Parameter(section, key), Value(field) {}
     void loadValue(const IniFile::VALUE& value) override;
     void saveValue(std::string& text) const override;
     void resetValue() override { *field_ = default_; }
@@ -62,9 +60,7 @@ public:
 
 class String : public Parameter, public Value<std::wstring> {
 public:
-    String(Section& section, const char* key, std::wstring* field, std::wstring defaultValue);
-    // The default is the field's value now, so that it is written once, where the field is.
-    String(Section& section, const char* key, std::wstring* field) : String(section, key, field, *field) {}
+    String(Section& section, const char* key, std::wstring* field) : Parameter(section, key), Value(field) {}
     void loadValue(const IniFile::VALUE& value) override;
     void saveValue(std::string& text) const override;
     void resetValue() override { *field_ = default_; }

@@ -3,6 +3,7 @@
 #include "system/Exception.h"
 #include "system/File.h"
 #include "system/Text.h"
+#include "system/UniqueHandle.h"
 
 #include <windows.h>
 
@@ -68,13 +69,12 @@ std::wstring getUserDataFolder()
 {
     PWSTR folder = nullptr;
     const HRESULT result = ::SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &folder);
+    // Freed on failure too: the call may hand back memory either way.
+    const UniqueHandle<PWSTR, &::CoTaskMemFree> owned(folder);
     if (FAILED(result)) {
-        ::CoTaskMemFree(folder);
         throw Exception::fromHResult("SHGetKnownFolderPath", "System::File::getSystemDirectory", result);
     }
-    std::wstring path(folder);
-    ::CoTaskMemFree(folder);
-    return path + L"\\sorvel2";
+    return std::wstring(folder) + L"\\sorvel2";
 }
 
 bool isFolder(const std::wstring& path)

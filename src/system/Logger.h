@@ -55,11 +55,11 @@ private:
     void deleteOldFiles();
 
     Config::Section section_{"Logger"};
-    Config::Int maxViewLineParameter_{section_, "MaxViewLine", &maxViewLine, 200};
-    Config::Int maxFileNumParameter_{section_, "MaxFileNum", &maxFileNum, 5};
-    Config::Int viewLogLevelParameter_{section_, "ViewLogLevel", &viewLogLevel, 2};
-    Config::Int fileLogLevelParameter_{section_, "FileLogLevel", &fileLogLevel, 4};
-    Config::Int debuggerLogLevelParameter_{section_, "DebuggerLogLevel", &debuggerLogLevel, 0};
+    Config::Int maxViewLineParameter_{section_, "MaxViewLine", &maxViewLine};
+    Config::Int maxFileNumParameter_{section_, "MaxFileNum", &maxFileNum};
+    Config::Int viewLogLevelParameter_{section_, "ViewLogLevel", &viewLogLevel};
+    Config::Int fileLogLevelParameter_{section_, "FileLogLevel", &fileLogLevel};
+    Config::Int debuggerLogLevelParameter_{section_, "DebuggerLogLevel", &debuggerLogLevel};
     Config::Binding binding_;
     File file_;
     std::wstring fileName_;

@@ -50,13 +50,13 @@ public:
     Dictionary name;
 
     // "*" = choose once, empty = the built-in texts, else a file name without extension.
-    std::wstring language;
+    std::wstring language = L"*";
 
 private:
     static bool active;
 
     System::Config::Section section_{"Translate"};
-    System::Config::String languageParameter_{section_, "Language", &language, L"*"};
+    System::Config::String languageParameter_{section_, "Language", &language};
     System::Config::Binding binding_;
     std::vector<std::pair<const void*, std::function<void()>>> listeners_;
 };

@@ -86,7 +86,7 @@ private:
 
     System::Config::Section section_{"Undo"};
     int undoMax_ = 100;
-    System::Config::Int undoMaxSetting_{section_, "UndoMax", &undoMax_, 100};
+    System::Config::Int undoMaxSetting_{section_, "UndoMax", &undoMax_};
     std::unique_ptr<System::Config::Binding> binding_;
 
     Edit::EditService* edit_ = nullptr;

@@ -18,14 +18,14 @@ constexpr Rect hiddenRect{65536, 65536, 0, 0};
 
 WindowClient::LayoutConfig::LayoutConfig(const std::string& sectionName, const DefaultLayout& defaults,
                                          System::IniFile& store)
-    : section_(sectionName), leftParameter_(section_, "left", &left, defaults.left),
-      topParameter_(section_, "top", &top, defaults.top), rightParameter_(section_, "right", &right, defaults.right),
-      bottomParameter_(section_, "bottom", &bottom, defaults.bottom),
-      areaParameter_(section_, "area", &area, defaults.area),
-      hideParameter_(section_, "hide", &hide, defaults.visible ? 0 : 1),
-      floatingParameter_(section_, "floating", &floating, 0), xParameter_(section_, "x", &x, 0),
-      yParameter_(section_, "y", &y, 0), wParameter_(section_, "w", &w, 0), hParameter_(section_, "h", &h, 0),
-      zoomParameter_(section_, "zoom", &zoom, 0), binding_(section_, store)
+    : left(defaults.left), top(defaults.top), right(defaults.right), bottom(defaults.bottom), area(defaults.area),
+      hide(defaults.visible ? 0 : 1), floating(0), x(0), y(0), w(0), h(0), zoom(0), section_(sectionName),
+      leftParameter_(section_, "left", &left), topParameter_(section_, "top", &top),
+      rightParameter_(section_, "right", &right), bottomParameter_(section_, "bottom", &bottom),
+      areaParameter_(section_, "area", &area), hideParameter_(section_, "hide", &hide),
+      floatingParameter_(section_, "floating", &floating), xParameter_(section_, "x", &x),
+      yParameter_(section_, "y", &y), wParameter_(section_, "w", &w), hParameter_(section_, "h", &h),
+      zoomParameter_(section_, "zoom", &zoom), binding_(section_, store)
 {
 }
 

@@ -20,7 +20,7 @@ WindowFloating::~WindowFloating()
         if (HWND main = client_->windowService->getMainWindow()) {
             ::SetActiveWindow(main);
         }
-        ::SetWindowLongPtrW(window_.get(), GWLP_USERDATA, 0);
+        detachFrom(window_.get());
     }
 }
 
@@ -45,7 +45,7 @@ void WindowFloating::createWindow()
         const BOOL dark = TRUE;
         ::DwmSetWindowAttribute(window_.get(), 20 /* DWMWA_USE_IMMERSIVE_DARK_MODE */, &dark, sizeof(dark));
     }
-    ::SetWindowLongPtrW(window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(static_cast<WindowProcHook*>(this)));
+    attachTo(window_.get());
     renderTarget_.createRenderTarget(window_.get());
 }
 

@@ -63,7 +63,7 @@ DragLimits dragLimits()
 {
     if (const auto* settings = System::Singleton<Setting::SettingService>::instance) {
         return {std::max(1, settings->system.dragWidth), std::max(1, settings->system.dragHeight),
-                static_cast<ULONGLONG>(settings->system.doubleClickTime)};
+                static_cast<ULONGLONG>(settings->system.doubleClickTimeMs)};
     }
     return {std::max(1, ::GetSystemMetrics(SM_CXDRAG)), std::max(1, ::GetSystemMetrics(SM_CYDRAG)),
             ::GetDoubleClickTime()};

@@ -146,8 +146,7 @@ void WindowService::createWindowManager()
         throw System::Exception::fromLastError("CreateWindowExW", "Window::WindowService::createWindowManager");
     }
     rethrowPending();
-    ::SetWindowLongPtrW(mainWindow_.get(), GWLP_USERDATA,
-                        reinterpret_cast<LONG_PTR>(static_cast<WindowProcHook*>(this)));
+    attachTo(mainWindow_.get());
     hwnd = mainWindow_.get();
     if (auto* mouse = System::Singleton<WindowMouseService>::instance) {
         mouse->attachWindow(mainWindow_.get());
@@ -248,7 +247,7 @@ void WindowService::setInputLock(bool enabled, InputFilter filter)
 LRESULT CALLBACK WindowService::commonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     try {
-        auto* hook = reinterpret_cast<WindowProcHook*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+        WindowProcHook* hook = WindowProcHook::attachedTo(window);
         if (!hook) {
             return defaultWindowProc(window, message, wParam, lParam);
         }

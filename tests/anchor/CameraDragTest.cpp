@@ -60,7 +60,7 @@ protected:
     void orbit(int dx, int dy)
     {
         auto* anchor = const_cast<Anchor::AnchorItem*>(&publish());
-        control->beginDrag(0, 0, 2, anchor, false);
+        control->beginDrag(0, 0, Anchor::AnchorControl::PressButton::right, anchor, false);
         control->dragAnchors(dx, dy);
         control->endDrag();
     }

@@ -79,7 +79,8 @@ protected:
 
     void clickButton()
     {
-        ::Sleep(static_cast<DWORD>(System::Singleton<Setting::SettingService>::instance->system.doubleClickTime) + 50);
+        ::Sleep(static_cast<DWORD>(System::Singleton<Setting::SettingService>::instance->system.doubleClickTimeMs) +
+                50);
         RealInput::clickAt(screenPoint(input.rect.x + 100, input.rect.y + 12));
         RealInput::pump(20);
     }

@@ -70,11 +70,11 @@ TEST_F(RealInputButtonTest, AHeldRepeatButtonRepeatsUntilTheRelease)
     pressAt(button);
     EXPECT_EQ(clicks, 1);
     // Past the delay and three intervals: the first tick and at least two more.
-    RealInput::pump(system().keyRepeatDelay + system().keyRepeatInterval * 3 + 100);
+    RealInput::pump(system().keyRepeatDelayMs + system().keyRepeatIntervalMs * 3 + 100);
     EXPECT_GE(clicks, 3);
     RealInput::button(MOUSEEVENTF_LEFTUP);
     const int atRelease = clicks;
-    RealInput::pump(system().keyRepeatDelay + system().keyRepeatInterval * 3);
+    RealInput::pump(system().keyRepeatDelayMs + system().keyRepeatIntervalMs * 3);
     EXPECT_EQ(clicks, atRelease);
     EXPECT_EQ(events, (std::vector<std::string>{"press", "release " + std::to_string(atRelease)}));
 }
@@ -106,7 +106,7 @@ TEST_F(RealInputButtonTest, TheWheelReachesAWheelButtonOnlyWhileHovered)
     EXPECT_EQ(deltas, (std::vector<int>{-120, 240}));
     // The predicate can refuse the wheel.
     button.wheelPredicate = [](Control::TextButtonWheelControl&) { return false; };
-    ::Sleep(static_cast<DWORD>(system().doubleClickTime) + 50);
+    ::Sleep(static_cast<DWORD>(system().doubleClickTimeMs) + 50);
     RealInput::wheel(120);
     EXPECT_EQ(deltas.size(), 2u);
 }

@@ -68,7 +68,8 @@ protected:
 
     static void waitPastDoubleClick()
     {
-        ::Sleep(static_cast<DWORD>(System::Singleton<Setting::SettingService>::instance->system.doubleClickTime) + 50);
+        ::Sleep(static_cast<DWORD>(System::Singleton<Setting::SettingService>::instance->system.doubleClickTimeMs) +
+                50);
     }
 };
 

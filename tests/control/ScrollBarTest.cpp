@@ -161,7 +161,7 @@ TEST_F(RealInputScrollBarTest, ArrowsStepPagingJumpsAWindowAndTheWheelSteps)
     RealInput::moveTo(screenPoint(bar.rect.x + 10, bar.rect.y + bar.rect.height / 2));
     RealInput::wheel(-120);
     EXPECT_EQ(targets, std::vector<int>{33});
-    ::Sleep(static_cast<DWORD>(System::Singleton<Setting::SettingService>::instance->system.doubleClickTime) + 50);
+    ::Sleep(static_cast<DWORD>(System::Singleton<Setting::SettingService>::instance->system.doubleClickTimeMs) + 50);
     RealInput::wheel(120);
     EXPECT_EQ(targets, (std::vector<int>{33, 30}));
 }
@@ -172,13 +172,13 @@ TEST_F(RealInputScrollBarTest, AHeldArrowRepeatsAndTheThumbDragsInRangeUnits)
     RealInput::moveTo(screenPoint(bar.rect.x + 10, bar.rect.y + bar.rect.height - 5));
     RealInput::button(MOUSEEVENTF_LEFTDOWN);
     const auto& system = System::Singleton<Setting::SettingService>::instance->system;
-    RealInput::pump(system.keyRepeatDelay + system.keyRepeatInterval * 3 + 100);
+    RealInput::pump(system.keyRepeatDelayMs + system.keyRepeatIntervalMs * 3 + 100);
     RealInput::button(MOUSEEVENTF_LEFTUP);
     ASSERT_GE(targets.size(), 3u);
     EXPECT_EQ(targets[0], 51);
     EXPECT_EQ(targets[1], 52);
     const size_t held = targets.size();
-    RealInput::pump(system.keyRepeatInterval * 3);
+    RealInput::pump(system.keyRepeatIntervalMs * 3);
     EXPECT_EQ(targets.size(), held);
 
     // Dragging the thumb by a tenth of the track moves the start by a tenth of the range.

@@ -113,7 +113,8 @@ protected:
         for (WORD key : modifiers) {
             RealInput::key(key, true);
         }
-        ::Sleep(static_cast<DWORD>(System::Singleton<Setting::SettingService>::instance->system.doubleClickTime) + 50);
+        ::Sleep(static_cast<DWORD>(System::Singleton<Setting::SettingService>::instance->system.doubleClickTimeMs) +
+                50);
     }
     int middle() const { return slider.button.rect.x + slider.button.rect.width / 2; }
 };

@@ -59,7 +59,7 @@ TEST_F(RealInputCacheSizeDialog, NewSizesEvictAtOnceAndFewerFileHandlesCloseTheL
     const std::vector<std::weak_ptr<Plugin::InputFile>> files = openSounds(8);
     Cache::ImageCache& images = caches().getImageCache();
     ASSERT_EQ(images.preload().getEntryCount(), 210u);
-    const int memory = settings().system.installedMemory;
+    const int memory = settings().system.installedMemoryMb;
     DialogDriver driver({
         [&](HWND dialog) {
             saveShot(dialog, L"settings-cache.png");
@@ -103,7 +103,7 @@ TEST_F(RealInputCacheSizeDialog, NewSizesEvictAtOnceAndFewerFileHandlesCloseTheL
     });
     ASSERT_TRUE(Dialog::CacheSizeDialog(L"キャッシュサイズの設定", player).show());
     EXPECT_EQ(driver.getStepCount(), 4u);
-    EXPECT_EQ(player.bufferTime, 30000);
+    EXPECT_EQ(player.bufferTimeMs, 30000);
     EXPECT_EQ(images.getCacheSize(), 100);
     EXPECT_EQ(caches().getAudioCache().getCacheSize(), 10);
     EXPECT_EQ(caches().getWaveformCache().getCacheSize(), 20);
@@ -130,7 +130,7 @@ TEST_F(RealInputCacheSizeDialog, CancelChangesNothing)
         },
     });
     EXPECT_FALSE(Dialog::CacheSizeDialog(L"キャッシュサイズの設定", player).show());
-    EXPECT_EQ(player.bufferTime, 500);
+    EXPECT_EQ(player.bufferTimeMs, 500);
     EXPECT_EQ(caches().getImageCache().getCacheSize(), 768);
     EXPECT_EQ(caches().getVramCache().getCacheSize(), 384);
     EXPECT_EQ(input().getFileHandleMax(), 20);

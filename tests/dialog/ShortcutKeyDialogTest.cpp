@@ -155,10 +155,10 @@ TEST_F(ShortcutKeyDialogTest, CancelLeavesEntriesMenusAndFile)
 TEST(DialogItemKeyCode, KeysWithoutANameGiveNoCode)
 {
     using Dialog::DialogItemKeyCode;
-    EXPECT_EQ(DialogItemKeyCode::makeCode('S', true, true, false), 0x6053);
-    EXPECT_EQ(DialogItemKeyCode::makeCode(VK_F5, false, false, true), 0x1074);
-    EXPECT_EQ(DialogItemKeyCode::makeCode(VK_OEM_1, true, false, false), 0);
-    EXPECT_EQ(DialogItemKeyCode::makeCode(0x1053, false, false, false), 0);
+    EXPECT_EQ(DialogItemKeyCode::makeCode('S', {.ctrl = true, .shift = true}), 0x6053);
+    EXPECT_EQ(DialogItemKeyCode::makeCode(VK_F5, {.alt = true}), 0x1074);
+    EXPECT_EQ(DialogItemKeyCode::makeCode(VK_OEM_1, {.ctrl = true}), 0);
+    EXPECT_EQ(DialogItemKeyCode::makeCode(0x1053, {}), 0);
 }
 
 } // namespace

@@ -55,7 +55,7 @@ public:
 
 class TestMovie : public Effect::EffectBase, public Effect::InputMovieEffect {
 public:
-    explicit TestMovie(int wantedMedia = 1)
+    explicit TestMovie(Effect::MediaFileKind wantedMedia = Effect::MediaFileKind::video)
         : EffectBase(L"動画", KindInput, MediaVideo), InputMovieEffect(wantedMedia, &position, &speed, &file, &loop)
     {
         initPlayPositionItem();
@@ -215,7 +215,7 @@ TEST_F(InputMovieEffectTest, MediaInformationIsReadAgainOnlyAfterAMediaChange)
     Effect::InputMovieEffect::incrementMediaChangeCount();
     EXPECT_FALSE(movie.updateMediaInfo()) << "sound.tst has no video";
 
-    TestMovie sound(2);
+    TestMovie sound(Effect::MediaFileKind::audio);
     sound.file.path = L"sound.tst";
     ASSERT_TRUE(sound.updateMediaInfo());
     EXPECT_DOUBLE_EQ(sound.getMediaInfo().duration, 5.0);

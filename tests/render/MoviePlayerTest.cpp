@@ -107,15 +107,15 @@ protected:
 TEST_F(MoviePlayerTest, LookAheadKeepsTwoFramesAndOneSecondOfAudioAtLeast)
 {
     struct Case {
-        int bufferTime, rate;
+        int bufferTimeMs, rate;
         int video, audio;
     };
     for (const Case c : {Case{0, 30, 2, 30}, Case{500, 30, 15, 30}, Case{2000, 30, 60, 60}, Case{-10, 1, 2, 2}}) {
         scene.videoRate = c.rate;
-        auto player = makePlayer({.bufferTime = c.bufferTime});
+        auto player = makePlayer({.bufferTimeMs = c.bufferTimeMs});
         player->play(scene, false);
-        EXPECT_EQ(player->getVideoAhead(), c.video) << c.bufferTime;
-        EXPECT_EQ(player->getAudioAhead(), c.audio) << c.bufferTime;
+        EXPECT_EQ(player->getVideoAhead(), c.video) << c.bufferTimeMs;
+        EXPECT_EQ(player->getAudioAhead(), c.audio) << c.bufferTimeMs;
         player->stop(true);
     }
 }
@@ -123,7 +123,7 @@ TEST_F(MoviePlayerTest, LookAheadKeepsTwoFramesAndOneSecondOfAudioAtLeast)
 TEST_F(MoviePlayerTest, TheClockStartsOnceTheLookAheadIsRenderedAndFramesShowOnTheirTick)
 {
     scene.editState.cursorFrame = 10;
-    auto player = makePlayer({.bufferTime = 0});
+    auto player = makePlayer({.bufferTimeMs = 0});
     player->play(scene, true);
     EXPECT_TRUE(timerOn);
     EXPECT_EQ(changes, std::vector<bool>{true});
@@ -154,7 +154,7 @@ TEST_F(MoviePlayerTest, TheClockStartsOnceTheLookAheadIsRenderedAndFramesShowOnT
 
 TEST_F(MoviePlayerTest, LateFramesAreDroppedAndTooLateOnesNeverQueued)
 {
-    auto player = makePlayer({.bufferTime = 200});
+    auto player = makePlayer({.bufferTimeMs = 200});
     player->play(scene, false);
     player->tick();
     ASSERT_EQ(workers.requestedFrames(), (std::vector<int>{0, 1, 2, 3}));
@@ -195,7 +195,7 @@ TEST_F(MoviePlayerTest, StopLeavesTheCursorWhereAsked)
 {
     for (const bool returnToStart : {true, false}) {
         scene.editState.cursorFrame = 5;
-        auto player = makePlayer({.bufferTime = 0});
+        auto player = makePlayer({.bufferTimeMs = 0});
         player->play(scene, false);
         player->tick();
         workers.completeFrames();
@@ -216,7 +216,7 @@ TEST_F(MoviePlayerTest, StopLeavesTheCursorWhereAsked)
 TEST_F(MoviePlayerTest, PlayedAudioLeavesLevelRecordsUnlessTheMeterIsHidden)
 {
     for (const bool visible : {true, false}) {
-        auto player = makePlayer({.bufferTime = 0, .visibleLevelMeter = visible});
+        auto player = makePlayer({.bufferTimeMs = 0, .visibleLevelMeter = visible});
         player->play(scene, false);
         player->tick();
         workers.completeAudio();
@@ -236,7 +236,7 @@ TEST_F(MoviePlayerTest, PlayedAudioLeavesLevelRecordsUnlessTheMeterIsHidden)
 TEST_F(MoviePlayerTest, AnAudioUnderrunRestartsTheAudioOneSecondAhead)
 {
     Media::XAudio2Service device;
-    auto player = makePlayer({.bufferTime = 0}, &device);
+    auto player = makePlayer({.bufferTimeMs = 0}, &device);
     player->play(scene, false);
     ASSERT_TRUE(device.hasPlayer()) << "XAudio2 did not start";
     player->tick();
@@ -271,7 +271,7 @@ TEST_F(MoviePlayerTest, AnEditDuringPlaybackStopsItFirst)
     Edit::Scene& current = *edit.getCurrentScene();
     current.addObject(0, 0, 59);
     current.updateLayerObjects();
-    auto player = makePlayer({.bufferTime = 0});
+    auto player = makePlayer({.bufferTimeMs = 0});
     bool playingWhenAsked = false;
     Support::scriptHooks(edit).stopPlayback = [&] {
         playingWhenAsked = player->isPlaying();
@@ -306,7 +306,7 @@ TEST_F(MoviePlayerTest, AListenerOfTheShownFrameMayStopPlayback)
     };
     host.playingChanged = [this](bool playing) { changes.push_back(playing); };
     host.setCursorFrame = [this](int frame) { cursor = frame; };
-    player = std::make_unique<Render::MoviePlayer>(workers, silent, host, Render::PlayerSettings{.bufferTime = 0});
+    player = std::make_unique<Render::MoviePlayer>(workers, silent, host, Render::PlayerSettings{.bufferTimeMs = 0});
     player->play(scene, false);
     player->tick();
     workers.completeFrames();

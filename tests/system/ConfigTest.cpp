@@ -8,14 +8,14 @@ namespace {
 struct Owner {
     explicit Owner(System::IniFile& store) : binding(section, store) {}
 
-    int level = -1;
-    float tempo = -1.0f;
-    std::wstring language = L"unset";
+    int level = 2;
+    float tempo = 120.0f;
+    std::wstring language = L"*";
 
     System::Config::Section section{"Logger"};
-    System::Config::Int levelParameter{section, "ViewLogLevel", &level, 2};
-    System::Config::Float tempoParameter{section, "TempoBeatPerMinute", &tempo, 120.0f};
-    System::Config::String languageParameter{section, "Language", &language, L"*"};
+    System::Config::Int levelParameter{section, "ViewLogLevel", &level};
+    System::Config::Float tempoParameter{section, "TempoBeatPerMinute", &tempo};
+    System::Config::String languageParameter{section, "Language", &language};
     System::Config::Binding binding;
 };
 
@@ -89,10 +89,11 @@ TEST(Config, ChangesWhileRunningAreWrittenBackAndASectionWithoutNameIsLeftAlone)
     EXPECT_EQ(textOf(store, "ViewLogLevel"), "0");
     EXPECT_EQ(textOf(store, "Language"), "");
 
-    int field = 7;
+    int field = 3;
     {
         System::Config::Section unnamed;
-        System::Config::Int parameter{unnamed, "Key", &field, 3};
+        System::Config::Int parameter{unnamed, "Key", &field};
+        field = 7; // a load would give the default 3
         System::Config::Binding binding(unnamed, store);
         EXPECT_EQ(field, 7); // never loaded
     }

@@ -138,7 +138,7 @@ TEST_F(RealInputMouseRoutingTest, TheWheelStaysWithTheObjectThatGotItForTheDoubl
     EXPECT_EQ(first.events, std::vector<std::string>{"wheel -120"});
     EXPECT_TRUE(second.events.empty());
 
-    ::Sleep(static_cast<DWORD>(System::Singleton<Setting::SettingService>::instance->system.doubleClickTime) + 50);
+    ::Sleep(static_cast<DWORD>(System::Singleton<Setting::SettingService>::instance->system.doubleClickTimeMs) + 50);
     wheelAt(second, 120);
     EXPECT_EQ(second.events, std::vector<std::string>{"wheel 120"});
 }
@@ -289,7 +289,7 @@ TEST_F(RealInputMouseRoutingTest, ADragStartsPastTheDragDistanceAndRepeatedClick
     EXPECT_EQ(::GetCapture(), nullptr);
 
     // Three clicks at one place: the second and third are double clicks, timed from the first.
-    ::Sleep(static_cast<DWORD>(System::Singleton<Setting::SettingService>::instance->system.doubleClickTime) + 50);
+    ::Sleep(static_cast<DWORD>(System::Singleton<Setting::SettingService>::instance->system.doubleClickTimeMs) + 50);
     send(WM_MOUSEMOVE, x, y);
     for (int click = 0; click < 3; ++click) {
         send(WM_LBUTTONDOWN, x, y, MK_LBUTTON);

@@ -1,0 +1,70 @@
+#include "effect/NumberText.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+// The value, or the exception's type and text, as the section readers log them.
+template <typename Parse> std::string outcome(Parse parse, const std::string& text)
+{
+    try {
+        return "value " + std::to_string(parse(text));
+    } catch (const std::invalid_argument& error) {
+        return std::string("invalid_argument: ") + error.what();
+    } catch (const std::out_of_range& error) {
+        return std::string("out_of_range: ") + error.what();
+    }
+}
+
+} // namespace
+
+TEST(NumberText, IntTextsGiveTheValueOrTheStandardConversionsError)
+{
+    struct Case {
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"12px", "value 12"},
+        {" -7", "value -7"},
+        {"-2147483648", "value -2147483648"},
+        {"2147483648", "out_of_range: stoi argument out of range"},
+        {"-99999999999999999999", "out_of_range: stoi argument out of range"},
+        {"", "invalid_argument: invalid stoi argument"},
+        {"x1", "invalid_argument: invalid stoi argument"},
+        {"nan", "invalid_argument: invalid stoi argument"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(outcome([](const std::string& t) { return Effect::parseInt(t); }, c.text), c.expected) << c.text;
+        // The fallback readers take exactly the texts parseInt takes.
+        const std::optional<int> tried = Effect::tryParseInt(c.text);
+        EXPECT_EQ(tried ? "value " + std::to_string(*tried) : std::string(),
+                  c.expected.starts_with("value ") ? c.expected : "")
+            << c.text;
+    }
+}
+
+TEST(NumberText, DoubleTextsRejectNonFiniteNumbers)
+{
+    struct Case {
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"2.5xyz", "value 2.500000"},
+        {"-1e3", "value -1000.000000"},
+        {"nan", "invalid_argument: invalid stod argument"},
+        {"inf", "invalid_argument: invalid stod argument"},
+        {"1e999", "invalid_argument: invalid stod argument"}, // overflows to infinity
+        {"1e-400", "out_of_range: stod argument out of range"},
+        {"", "invalid_argument: invalid stod argument"},
+        {".", "invalid_argument: invalid stod argument"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(outcome([](const std::string& t) { return Effect::parseDouble(t); }, c.text), c.expected) << c.text;
+    }
+}
