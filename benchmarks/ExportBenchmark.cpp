@@ -9,6 +9,7 @@
 #include "media/ImageService.h"
 #include "media/RenderBuffer.h"
 #include "plugin/AviFileWriter.h"
+#include "plugin/OutputFile.h"
 #include "plugin/OutputService.h"
 #include "render/RenderAudioWorker.h"
 #include "render/RenderService.h"
@@ -48,11 +49,16 @@ constexpr int height = 1080;
 constexpr int audioRate = 48000;
 constexpr int stageFrames = 60;
 
-size_t peakWorkingSet()
+PROCESS_MEMORY_COUNTERS memoryCounters()
 {
     PROCESS_MEMORY_COUNTERS counters{};
     ::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof(counters));
-    return counters.PeakWorkingSetSize;
+    return counters;
+}
+
+size_t peakWorkingSet()
+{
+    return memoryCounters().PeakWorkingSetSize;
 }
 
 double megabytes(uint64_t bytes)
@@ -196,7 +202,20 @@ void exportScene(int frames, const std::wstring& keep)
     const size_t before = peakWorkingSet();
     const auto start = std::chrono::steady_clock::now();
     output.outputFile(0);
+    // The working set along the export shows whether memory grows with its length.
+    const int sampleEvery = std::max(frames / 6, 1);
+    int nextSample = 0;
     while (output.isOutputting()) {
+        if (const std::shared_ptr<Plugin::OutputFile>& file = output.getCurrentOutput()) {
+            const int done = int(file->progress.done);
+            if (done >= nextSample) {
+                const PROCESS_MEMORY_COUNTERS counters = memoryCounters();
+                std::printf("  at frame %5d: working set %.1f MB, private %.1f MB\n", done,
+                            megabytes(counters.WorkingSetSize), megabytes(counters.PagefileUsage));
+                std::fflush(stdout);
+                nextSample = done + sampleEvery;
+            }
+        }
         MSG message;
         while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
             ::TranslateMessage(&message);

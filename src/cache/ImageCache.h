@@ -33,7 +33,7 @@ public:
 
     static constexpr int32_t loadBound = 16;
     static constexpr int defaultMegabytes = 768;
-    static constexpr int streamingMegabytes = 64;
+    static constexpr int streamingMegabytes = 32;
 
     ImageCache(Plugin::InputService& input, Event::EventService& events);
 

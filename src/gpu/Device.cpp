@@ -13,8 +13,10 @@ namespace Gpu {
 namespace {
 
 constexpr const char* place = "Gpu::Device::Device";
-// What the device's pool keeps: about one 1080p frame's working set of half-float textures.
-constexpr uint64_t keptTextureBytes = 96ull << 20;
+// What the device's pool keeps: a 1080p frame's working set of half-float textures, a blurred
+// movie's included (about nine). A pool smaller than that makes and frees textures every frame,
+// and the software driver's heap keeps what is freed: measured, 180 MB more at its peak.
+constexpr uint64_t keptTextureBytes = 160ull << 20;
 
 bool hasExtension(const std::vector<VkExtensionProperties>& extensions, const char* name)
 {

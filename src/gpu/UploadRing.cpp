@@ -10,6 +10,9 @@ namespace Gpu {
 namespace {
 
 constexpr VkDeviceSize chunkSize = 4 << 20;
+// Oversized chunks (whole textures: a movie's frame every frame) kept for the next uploads of their
+// size, so that such an upload makes no buffer and no memory per frame.
+constexpr VkDeviceSize keptOversizedBytes = 48 << 20;
 
 } // namespace
 
@@ -38,8 +41,33 @@ size_t UploadRing::newChunk(VkDeviceSize size)
     checkVk(vk.vkMapMemory(device.handle(), chunk->memory.get(), 0, VK_WHOLE_SIZE, 0, &data), "vkMapMemory", place);
     chunk->data = static_cast<uint8_t*>(data);
     chunk->size = size;
+    const auto empty = std::find(chunks.begin(), chunks.end(), nullptr);
+    if (empty != chunks.end()) {
+        *empty = std::move(chunk);
+        return size_t(empty - chunks.begin());
+    }
     chunks.push_back(std::move(chunk));
     return chunks.size() - 1;
+}
+
+size_t UploadRing::takeFreeChunk(VkDeviceSize size)
+{
+    // A standard request takes a standard chunk; a large one the smallest kept chunk that holds it,
+    // unless that is more than twice its size.
+    const VkDeviceSize wanted = std::max(size, chunkSize);
+    auto best = freeChunks.end();
+    for (auto it = freeChunks.begin(); it != freeChunks.end(); ++it) {
+        const VkDeviceSize have = chunks[*it]->size;
+        if (have >= wanted && have <= 2 * wanted && (best == freeChunks.end() || have < chunks[*best]->size)) {
+            best = it;
+        }
+    }
+    if (best == freeChunks.end()) {
+        return SIZE_MAX;
+    }
+    const size_t index = *best;
+    freeChunks.erase(best);
+    return index;
 }
 
 UploadSlice UploadRing::allocate(VkDeviceSize size, VkDeviceSize alignment)
@@ -54,11 +82,8 @@ UploadSlice UploadRing::allocate(VkDeviceSize size, VkDeviceSize alignment)
         }
     }
     // Large uploads (whole textures) get a chunk of their own size.
-    size_t index = SIZE_MAX;
-    if (size <= chunkSize && !freeChunks.empty()) {
-        index = freeChunks.back();
-        freeChunks.pop_back();
-    } else {
+    size_t index = takeFreeChunk(size);
+    if (index == SIZE_MAX) {
         index = newChunk(std::max(size, chunkSize));
     }
     chunks[index]->used = size;
@@ -77,11 +102,21 @@ std::vector<size_t> UploadRing::takeUsedChunks()
 
 void UploadRing::recycle(const std::vector<size_t>& chunkIndexes)
 {
-    for (size_t index : chunkIndexes) {
+    VkDeviceSize oversized = 0;
+    for (size_t index : freeChunks) {
         if (chunks[index]->size > chunkSize) {
-            // Oversized chunks are not kept: a frame's texture upload should not pin its memory.
-            chunks[index].reset();
-            continue;
+            oversized += chunks[index]->size;
+        }
+    }
+    for (size_t index : chunkIndexes) {
+        const VkDeviceSize size = chunks[index]->size;
+        if (size > chunkSize) {
+            // A few frames' worth of texture uploads is kept; more would pin memory for nothing.
+            if (oversized + size > keptOversizedBytes) {
+                chunks[index].reset();
+                continue;
+            }
+            oversized += size;
         }
         chunks[index]->used = 0;
         freeChunks.push_back(index);

@@ -39,6 +39,8 @@ private:
         VkDeviceSize used = 0;
     };
     size_t newChunk(VkDeviceSize size);
+    // The index of a kept chunk fit for the size, taken from the free list; SIZE_MAX when none.
+    size_t takeFreeChunk(VkDeviceSize size);
 
     Device& device;
     std::vector<std::unique_ptr<Chunk>> chunks;
