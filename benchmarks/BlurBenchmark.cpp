@@ -5,7 +5,7 @@
 #include "effect/BokehFilter.h"
 #include "gpu/Context.h"
 #include "media/ResourceBuffer.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "resource/ShaderList.h"
 
 #include <benchmark/benchmark.h>

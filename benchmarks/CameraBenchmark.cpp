@@ -9,7 +9,7 @@
 #include "effect/OutputEffects.h"
 #include "gpu/Context.h"
 #include "media/RenderBuffer.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 
 #include <benchmark/benchmark.h>
 

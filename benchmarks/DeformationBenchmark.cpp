@@ -6,7 +6,7 @@
 #include "effect/MovementCatalog.h"
 #include "gpu/Context.h"
 #include "media/ResourceBuffer.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 
 #include <benchmark/benchmark.h>
 

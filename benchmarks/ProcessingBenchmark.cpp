@@ -7,7 +7,7 @@
 #include "effect/ProcessingFilters.h"
 #include "gpu/Context.h"
 #include "media/ResourceBuffer.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 
 #include <benchmark/benchmark.h>
 

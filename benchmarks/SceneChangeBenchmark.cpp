@@ -4,8 +4,8 @@
 #include "effect/SceneChange.h"
 #include "gpu/Context.h"
 #include "media/RenderBuffer.h"
-#include "render/RenderContext.h"
 #include "render/RenderVideoWorker.h"
+#include "render/context/RenderContext.h"
 
 #include <benchmark/benchmark.h>
 

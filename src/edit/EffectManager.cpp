@@ -5,7 +5,7 @@
 #include "effect/EffectBase.h"
 #include "effect/EffectItemInteger.h"
 #include "effect/MovementBase.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "system/Exception.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "effect/EffectItemNumber.h"
 #include "effect/EffectItemNumberGroup.h"
 #include "effect/MovementBase.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "system/Exception.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "edit/Object.h"
 #include "edit/Scene.h"
 #include "media/AudioBuffer.h"
-#include "render/AudioRenderContext.h"
+#include "render/context/AudioRenderContext.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "effect/AudioOutputs.h"
 
 #include "media/AudioBuffer.h"
-#include "render/AudioRenderContext.h"
+#include "render/context/AudioRenderContext.h"
 
 namespace Effect {
 

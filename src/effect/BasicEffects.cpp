@@ -1,7 +1,7 @@
 #include "effect/BasicEffects.h"
 
 #include "media/ResourceBuffer.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "resource/ResourceService.h"
 #include "system/Singleton.h"
 

@@ -5,7 +5,7 @@
 #include "media/Direct3DService.h"
 #include "media/GpuBuffers.h"
 #include "media/ResourceBuffer.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "resource/ResourceService.h"
 #include "shaders/BokehBlur_gatherClamped_ps.h"
 #include "shaders/BokehBlur_gatherScaled_ps.h"

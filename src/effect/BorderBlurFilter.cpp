@@ -2,7 +2,7 @@
 
 #include "media/Direct3DService.h"
 #include "media/ResourceBuffer.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "resource/ResourceService.h"
 #include "shaders/BorderBlur_alphaBoxHorizontal_ps.h"
 #include "shaders/BorderBlur_alphaBoxVertical_ps.h"

@@ -1,7 +1,7 @@
 #include "effect/BuiltinMovements.h"
 
 #include "effect/EffectItemNumber.h"
-#include "render/ObjectSection.h"
+#include "render/context/ObjectSection.h"
 
 namespace Effect {
 

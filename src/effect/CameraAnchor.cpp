@@ -5,8 +5,8 @@
 #include "edit/Object.h"
 #include "edit/Scene.h"
 #include "effect/AnchorEffectBase.h"
-#include "render/DisplaySettings.h"
-#include "render/RenderContext.h"
+#include "render/context/DisplaySettings.h"
+#include "render/context/RenderContext.h"
 #include "system/Singleton.h"
 
 #include <windows.h>

@@ -5,8 +5,8 @@
 #include "effect/ControlStates.h"
 #include "effect/MovementBase.h"
 #include "media/RenderBuffer.h"
-#include "render/DisplaySettings.h"
-#include "render/RenderContext.h"
+#include "render/context/DisplaySettings.h"
+#include "render/context/RenderContext.h"
 #include "system/Singleton.h"
 
 #include <cmath>

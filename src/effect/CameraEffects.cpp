@@ -7,7 +7,7 @@
 #include "media/LightRecord.h"
 #include "media/RenderBuffer.h"
 #include "media/ResourceBuffer.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "resource/ResourceService.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "media/Direct3DService.h"
 #include "media/GpuBuffers.h"
 #include "media/ResourceBuffer.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "shaders/ChromaKey_combineEdge_ps.h"
 #include "shaders/ChromaKey_combine_ps.h"
 #include "shaders/ChromaKey_keyMap_ps.h"

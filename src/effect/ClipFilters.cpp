@@ -8,7 +8,7 @@
 #include "media/Direct3DService.h"
 #include "media/GpuBuffers.h"
 #include "media/ResourceBuffer.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "resource/ResourceService.h"
 #include "shaders/ClipMask_lineBand_ps.h"
 #include "shaders/ClipMask_lineEdge_ps.h"

@@ -8,7 +8,7 @@
 #include "media/Direct3DService.h"
 #include "media/GpuBuffers.h"
 #include "media/ResourceBuffer.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "shaders/ColorChange_changeEdge_ps.h"
 #include "shaders/ColorChange_change_ps.h"
 #include "system/Exception.h"

@@ -3,7 +3,7 @@
 #include "media/Direct3DService.h"
 #include "media/GpuBuffers.h"
 #include "media/ResourceBuffer.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "shaders/ColorAdjust_ps.h"
 #include "system/Singleton.h"
 

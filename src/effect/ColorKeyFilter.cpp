@@ -7,7 +7,7 @@
 #include "media/Direct3DService.h"
 #include "media/GpuBuffers.h"
 #include "media/ResourceBuffer.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "resource/ResourceService.h"
 #include "shaders/ColorKey_keyBoundary_ps.h"
 #include "shaders/ColorKey_keyMask_ps.h"

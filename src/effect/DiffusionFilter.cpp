@@ -4,7 +4,7 @@
 #include "effect/FilterPasses.h"
 #include "media/Direct3DService.h"
 #include "media/ResourceBuffer.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "resource/ResourceService.h"
 #include "shaders/Diffusion_ps.h"
 #include "system/Singleton.h"

@@ -3,7 +3,7 @@
 #include "effect/BokashiFilter.h"
 #include "effect/FilterPasses.h"
 #include "media/ResourceBuffer.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -5,7 +5,7 @@
 #include "media/Direct3DService.h"
 #include "media/GpuBuffers.h"
 #include "media/ResourceBuffer.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "shaders/Edge_alphaEdge_ps.h"
 #include "shaders/Edge_colorEdge_ps.h"
 #include "shaders/Edge_luminanceEdge_ps.h"

@@ -2,7 +2,7 @@
 
 #include "effect/ExpandedColorFilter.h"
 #include "effect/NumberText.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 
 #include <algorithm>
 #include <cmath>

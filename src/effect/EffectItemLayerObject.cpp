@@ -6,7 +6,7 @@
 #include "effect/EffectBase.h"
 #include "effect/EffectItemNumberGroup.h"
 #include "effect/NumberText.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 
 #include <optional>
 

@@ -5,7 +5,7 @@
 #include "edit/Scene.h"
 #include "effect/EffectItemCheck.h"
 #include "effect/FigureNameList.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "system/FileName.h"
 #include "system/Text.h"
 

@@ -9,8 +9,8 @@
 #include "effect/NameHash.h"
 #include "effect/NumberText.h"
 #include "effect/OldScriptTable.h"
-#include "render/ObjectSection.h"
-#include "render/RenderContext.h"
+#include "render/context/ObjectSection.h"
+#include "render/context/RenderContext.h"
 #include "system/Text.h"
 
 #include <algorithm>

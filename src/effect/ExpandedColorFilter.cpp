@@ -5,7 +5,7 @@
 #include "effect/EffectItemColor.h"
 #include "effect/FilterPasses.h"
 #include "media/ResourceBuffer.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 
 #include <algorithm>
 #include <string_view>

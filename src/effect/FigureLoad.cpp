@@ -3,7 +3,7 @@
 #include "media/Color.h"
 #include "media/ResourceBuffer.h"
 #include "media/SvgDocument.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "resource/FigureList.h"
 #include "resource/ResourceService.h"
 #include "system/FileName.h"

@@ -3,7 +3,7 @@
 #include "effect/BlurFilter.h"
 #include "effect/FilterPasses.h"
 #include "media/ResourceBuffer.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 
 #include <cmath>
 

@@ -5,7 +5,7 @@
 #include "media/Direct3DService.h"
 #include "media/GpuBuffers.h"
 #include "media/ResourceBuffer.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "shaders/FrameLine_frame_ps.h"
 #include "shaders/FrameLine_patternFrame_ps.h"
 #include "system/Singleton.h"

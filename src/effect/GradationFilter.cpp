@@ -6,7 +6,7 @@
 #include "media/Direct3DService.h"
 #include "media/GpuBuffers.h"
 #include "media/ResourceBuffer.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "resource/ResourceService.h"
 #include "shaders/Gradation_ps.h"
 #include "system/Singleton.h"

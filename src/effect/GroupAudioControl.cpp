@@ -1,7 +1,7 @@
 #include "effect/GroupAudioControl.h"
 
 #include "edit/Object.h"
-#include "render/AudioRenderContext.h"
+#include "render/context/AudioRenderContext.h"
 
 namespace Effect {
 

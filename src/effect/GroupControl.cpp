@@ -4,7 +4,7 @@
 #include "edit/Scene.h"
 #include "effect/ControlStates.h"
 #include "media/RenderBuffer.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 
 namespace Effect {
 

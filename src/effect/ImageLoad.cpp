@@ -9,7 +9,7 @@
 #include "media/ResourceBuffer.h"
 #include "plugin/InputPlugin.h"
 #include "plugin/InputService.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "system/FileName.h"
 #include "system/Singleton.h"
 #include "system/Text.h"

@@ -4,7 +4,7 @@
 #include "cache/AudioCache.h"
 #include "cache/CacheService.h"
 #include "media/AudioBuffer.h"
-#include "render/AudioRenderContext.h"
+#include "render/context/AudioRenderContext.h"
 
 #include <algorithm>
 

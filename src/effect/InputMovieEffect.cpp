@@ -11,7 +11,7 @@
 #include "effect/MovementCatalog.h"
 #include "plugin/InputPlugin.h"
 #include "plugin/InputService.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "system/Singleton.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "media/Direct3DService.h"
 #include "media/GpuBuffers.h"
 #include "media/ResourceBuffer.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "resource/ResourceService.h"
 #include "shaders/LightBox_backlightTint_ps.h"
 #include "shaders/LightBox_backlightVertical_ps.h"

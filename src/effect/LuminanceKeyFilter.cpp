@@ -4,7 +4,7 @@
 #include "effect/ChromaKeyFilter.h"
 #include "media/Direct3DService.h"
 #include "media/ResourceBuffer.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "resource/ResourceService.h"
 #include "shaders/LuminanceKey_ps.h"
 #include "system/Singleton.h"

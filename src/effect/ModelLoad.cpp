@@ -10,7 +10,7 @@
 #include "media/ModelLoaderObj.h"
 #include "media/ResourceBuffer.h"
 #include "media/VertexList.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "resource/ResourceService.h"
 #include "system/FileName.h"
 #include "system/Singleton.h"

@@ -7,7 +7,7 @@
 #include "effect/EffectItemNumberGroup.h"
 #include "effect/MovementBase.h"
 #include "effect/ViewControl.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 
 #include <algorithm>
 #include <cmath>

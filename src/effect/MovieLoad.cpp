@@ -15,7 +15,7 @@
 #include "media/YUVformat.h"
 #include "plugin/InputPlugin.h"
 #include "plugin/InputService.h"
-#include "render/AudioRenderContext.h"
+#include "render/context/AudioRenderContext.h"
 #include "system/FileName.h"
 #include "system/Singleton.h"
 

@@ -2,7 +2,7 @@
 
 #include "effect/ControlStates.h"
 #include "media/AudioBuffer.h"
-#include "render/AudioRenderContext.h"
+#include "render/context/AudioRenderContext.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include "effect/BuiltinTables.h"
 #include "media/ResourceBuffer.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #include "media/RenderBuffer.h"
 #include "media/ResourceBuffer.h"
 #include "media/VertexList.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 
 #include <cassert>
 #include <cmath>

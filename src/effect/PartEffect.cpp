@@ -9,7 +9,7 @@
 #include "media/GpuBuffers.h"
 #include "media/RenderBuffer.h"
 #include "media/ResourceBuffer.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "resource/ResourceService.h"
 #include "shaders/PartMask_ps.h"
 #include "system/Singleton.h"

@@ -7,7 +7,7 @@
 #include "effect/HashRandom.h"
 #include "media/ResourceBuffer.h"
 #include "media/VertexList.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "system/Exception.h"
 
 #include <algorithm>

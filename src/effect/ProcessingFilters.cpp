@@ -5,7 +5,7 @@
 #include "effect/EffectService.h"
 #include "media/Direct3DService.h"
 #include "media/ResourceBuffer.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "resource/ResourceService.h"
 #include "shaders/Processing_deinterlace_ps.h"
 #include "shaders/Processing_noiseReduction_ps.h"

@@ -3,7 +3,7 @@
 #include "edit/Object.h"
 #include "effect/HashRandom.h"
 #include "media/ResourceBuffer.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,8 +3,8 @@
 #include "edit/Object.h"
 #include "effect/EffectItemNumber.h"
 #include "effect/HashRandom.h"
-#include "render/ObjectSection.h"
-#include "render/RenderContext.h"
+#include "render/context/ObjectSection.h"
+#include "render/context/RenderContext.h"
 
 #include <algorithm>
 #include <cmath>

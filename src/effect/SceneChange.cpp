@@ -7,7 +7,7 @@
 #include "media/Direct3DService.h"
 #include "media/RenderBuffer.h"
 #include "media/ResourceBuffer.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "resource/ResourceService.h"
 #include "resource/TransitionMask.h"
 #include "shaders/SceneChange_offsetCopy_ps.h"

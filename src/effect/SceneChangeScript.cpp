@@ -2,8 +2,8 @@
 
 #include "edit/Object.h"
 #include "media/ResourceBuffer.h"
-#include "render/RenderContext.h"
 #include "render/RenderVideoWorker.h"
+#include "render/context/RenderContext.h"
 #include "system/Exception.h"
 #include "system/Log.h"
 #include "system/Text.h"

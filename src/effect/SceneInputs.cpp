@@ -11,8 +11,8 @@
 #include "media/ImageBuffer.h"
 #include "media/RenderBuffer.h"
 #include "media/ResourceBuffer.h"
-#include "render/AudioRenderContext.h"
-#include "render/RenderContext.h"
+#include "render/context/AudioRenderContext.h"
+#include "render/context/RenderContext.h"
 
 namespace Effect {
 

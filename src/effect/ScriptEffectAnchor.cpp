@@ -5,7 +5,7 @@
 #include "effect/EffectItemNumber.h"
 #include "effect/EffectItemText.h"
 #include "effect/ScriptEffect.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "system/Text.h"
 
 #include <algorithm>

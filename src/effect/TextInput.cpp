@@ -8,7 +8,7 @@
 #include "effect/TextPattern.h"
 #include "media/ResourceBuffer.h"
 #include "media/TextDraw.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "system/Exception.h"
 #include "system/File.h"
 #include "system/Log.h"

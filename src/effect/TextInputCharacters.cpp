@@ -3,7 +3,7 @@
 #include "effect/TextInput.h"
 #include "media/ResourceBuffer.h"
 #include "media/TextDraw.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 
 #include <algorithm>
 #include <cmath>

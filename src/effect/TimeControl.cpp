@@ -3,7 +3,7 @@
 #include "edit/Object.h"
 #include "edit/Scene.h"
 #include "effect/EffectService.h"
-#include "render/AudioRenderContext.h"
+#include "render/context/AudioRenderContext.h"
 
 #include <algorithm>
 #include <cmath>

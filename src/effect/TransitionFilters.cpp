@@ -5,7 +5,7 @@
 #include "effect/FigureNameList.h"
 #include "media/Direct3DService.h"
 #include "media/ResourceBuffer.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "resource/ResourceService.h"
 #include "resource/TransitionMask.h"
 

@@ -11,7 +11,7 @@
 #include "effect/EffectItemSelect.h"
 #include "media/RenderBuffer.h"
 #include "media/ResourceBuffer.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "resource/ResourceService.h"
 #include "system/Exception.h"
 #include "system/ScopeExit.h"

@@ -4,7 +4,7 @@
 
 #include "media/AudioBuffer.h"
 #include "media/ResourceBuffer.h"
-#include "render/AudioRenderContext.h"
+#include "render/context/AudioRenderContext.h"
 
 #include <algorithm>
 

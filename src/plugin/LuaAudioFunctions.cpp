@@ -7,8 +7,8 @@
 #include "plugin/LuaHostCall.h"
 #include "plugin/LuaScriptBuffers.h"
 #include "render/RenderAudioWorker.h"
-#include "render/RenderContext.h"
 #include "render/RenderService.h"
+#include "render/context/RenderContext.h"
 #include "system/Log.h"
 #include "system/Singleton.h"
 

@@ -7,7 +7,7 @@
 #include "plugin/LuaHostCall.h"
 #include "plugin/LuaPixelFunctions.h"
 #include "plugin/OutputService.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "system/Log.h"
 #include "system/Text.h"
 

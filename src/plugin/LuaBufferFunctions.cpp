@@ -6,8 +6,8 @@
 #include "plugin/LuaHostCall.h"
 #include "plugin/LuaLoaders.h"
 #include "plugin/LuaScriptBuffers.h"
-#include "render/RenderContext.h"
-#include "render/ResourceCache.h"
+#include "render/context/RenderContext.h"
+#include "render/context/ResourceCache.h"
 #include "resource/ResourceService.h"
 
 namespace Plugin {

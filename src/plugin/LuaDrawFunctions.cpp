@@ -5,7 +5,7 @@
 #include "media/VertexList.h"
 #include "plugin/LuaHostCall.h"
 #include "plugin/LuaScriptBuffers.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 
 #include <algorithm>
 #include <cstdio>

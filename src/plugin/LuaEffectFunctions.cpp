@@ -6,7 +6,7 @@
 #include "media/ResourceBuffer.h"
 #include "plugin/LuaHostCall.h"
 #include "plugin/LuaScriptBuffers.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "system/Log.h"
 #include "system/Singleton.h"
 #include "system/Text.h"

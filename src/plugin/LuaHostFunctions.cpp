@@ -20,8 +20,8 @@
 #include "plugin/LuaShaderFunctions.h"
 #include "plugin/LuaValueFunctions.h"
 #include "plugin/ScriptModuleCall.h"
-#include "render/ObjectSection.h"
-#include "render/RenderContext.h"
+#include "render/context/ObjectSection.h"
+#include "render/context/RenderContext.h"
 #include "system/Exception.h"
 #include "system/Text.h"
 

@@ -8,7 +8,7 @@
 #include "plugin/LuaMemoryCap.h"
 #include "plugin/LuaRunGuard.h"
 #include "plugin/PluginCall.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "system/Exception.h"
 #include "system/Log.h"
 #include "system/Text.h"

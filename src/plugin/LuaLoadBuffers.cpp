@@ -5,9 +5,9 @@
 #include "media/ResourceBuffer.h"
 #include "plugin/LuaLoaders.h"
 #include "plugin/LuaScriptBuffers.h"
-#include "render/ObjectSection.h"
-#include "render/RenderContext.h"
-#include "render/ResourceCache.h"
+#include "render/context/ObjectSection.h"
+#include "render/context/RenderContext.h"
+#include "render/context/ResourceCache.h"
 #include "system/Log.h"
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 #include "plugin/InputService.h"
 #include "plugin/LuaLoaders.h"
 #include "plugin/LuaScriptBuffers.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "system/FileName.h"
 #include "system/Singleton.h"
 #include "system/Text.h"

@@ -12,7 +12,7 @@
 #include "plugin/LuaLoadFunctions.h"
 #include "plugin/LuaLoaders.h"
 #include "plugin/LuaScriptBuffers.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "resource/ResourceService.h"
 #include "system/Singleton.h"
 #include "system/Text.h"

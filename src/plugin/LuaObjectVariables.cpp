@@ -11,7 +11,7 @@
 #include "effect/EffectItemText.h"
 #include "effect/ScriptEffect.h"
 #include "media/ResourceBuffer.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "system/Exception.h"
 #include "system/Text.h"
 

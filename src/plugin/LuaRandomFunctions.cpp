@@ -3,7 +3,7 @@
 #include "effect/EffectItemNumber.h"
 #include "effect/HashRandom.h"
 #include "plugin/LuaHostCall.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "system/Exception.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 
 #include "media/RenderBuffer.h"
 #include "plugin/LuaInstance.h"
-#include "render/RenderContext.h"
-#include "render/ResourceCache.h"
+#include "render/context/RenderContext.h"
+#include "render/context/ResourceCache.h"
 #include "system/Exception.h"
 #include "system/Log.h"
 #include "system/Text.h"

@@ -6,7 +6,7 @@
 #include "media/PixelShader.h"
 #include "plugin/LuaHostCall.h"
 #include "plugin/LuaScriptBuffers.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "resource/ResourceService.h"
 
 #include <cmath>

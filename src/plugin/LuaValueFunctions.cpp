@@ -7,7 +7,7 @@
 #include "effect/ScriptEffect.h"
 #include "plugin/LuaHostCall.h"
 #include "plugin/LuaScriptBuffers.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "system/Log.h"
 
 #include <algorithm>

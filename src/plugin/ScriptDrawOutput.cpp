@@ -5,7 +5,7 @@
 #include "effect/SceneChangeScript.h"
 #include "media/ResourceBuffer.h"
 #include "plugin/LuaScriptBuffers.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 
 // Which output draws what a script draws: a scene change has no output effect and no chain, so
 // its script draws through the scene-change effect's own drawing part; every other script draws

@@ -3,7 +3,7 @@
 #include "edit/EditService.h"
 #include "edit/Scene.h"
 #include "gpu/ContextLock.h"
-#include "render/AudioRenderContext.h"
+#include "render/context/AudioRenderContext.h"
 #include "system/Log.h"
 
 namespace Render {

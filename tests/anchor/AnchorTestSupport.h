@@ -8,7 +8,7 @@
 #include "effect/MoveXYAnchorEffect.h"
 #include "effect/MovementCatalog.h"
 #include "effect/ViewControl.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 
 #include <memory>
 #include <string>

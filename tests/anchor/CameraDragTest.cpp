@@ -3,7 +3,7 @@
 #include "anchor/AnchorFixture.h"
 #include "effect/CameraControl.h"
 #include "effect/ControlStates.h"
-#include "render/DisplaySettings.h"
+#include "render/context/DisplaySettings.h"
 #include "system/Singleton.h"
 
 #include <gtest/gtest.h>

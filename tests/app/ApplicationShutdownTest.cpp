@@ -9,7 +9,7 @@
 #include "event/EventCommand.h"
 #include "event/EventService.h"
 #include "plugin/ScriptService.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "setting/SettingService.h"
 #include "support/MessageBoxRecorder.h"
 #include "system/Logger.h"

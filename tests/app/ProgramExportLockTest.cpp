@@ -14,7 +14,7 @@
 #include "media/RenderBuffer.h"
 #include "media/ResourceBuffer.h"
 #include "plugin/OutputService.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "support/MessageBoxRecorder.h"
 #include "system/Singleton.h"
 #include "window/WindowService.h"

@@ -1,7 +1,7 @@
 #include "PreviewProgram.h"
 
 #include "menu/DisplayMenu.h"
-#include "render/DisplaySettings.h"
+#include "render/context/DisplaySettings.h"
 
 namespace ComponentTest {
 namespace {

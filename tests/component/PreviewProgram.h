@@ -15,7 +15,7 @@
 #include "event/EventInstance.h"
 #include "media/RenderBuffer.h"
 #include "media/ResourceBuffer.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "support/MessageBoxRecorder.h"
 #include "system/Singleton.h"
 #include "system/Text.h"

@@ -5,9 +5,9 @@
 #include "effect/MovieLoad.h"
 #include "media/WaveformBuffer.h"
 #include "plugin/InputService.h"
-#include "render/ObjectSection.h"
-#include "render/RenderContext.h"
 #include "render/RenderVideoWorker.h"
+#include "render/context/ObjectSection.h"
+#include "render/context/RenderContext.h"
 #include "support/FakeMedia.h"
 #include "system/Singleton.h"
 

@@ -1,6 +1,6 @@
 #include "edit/EditCommandSupport.h"
 #include "effect/MovementCatalog.h"
-#include "render/DisplaySettings.h"
+#include "render/context/DisplaySettings.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>

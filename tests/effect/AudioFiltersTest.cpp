@@ -3,7 +3,7 @@
 #include "edit/Scene.h"
 #include "effect/AudioFilters.h"
 #include "media/AudioBuffer.h"
-#include "render/AudioRenderContext.h"
+#include "render/context/AudioRenderContext.h"
 
 #include <gtest/gtest.h>
 

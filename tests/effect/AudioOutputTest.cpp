@@ -7,8 +7,8 @@
 #include "effect/GroupAudioControl.h"
 #include "event/EventService.h"
 #include "media/AudioBuffer.h"
-#include "render/AudioRenderContext.h"
 #include "render/RenderAudioWorker.h"
+#include "render/context/AudioRenderContext.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "effect/ControlStates.h"
 #include "media/LightRecord.h"
 #include "media/ResourceBuffer.h"
-#include "render/DisplaySettings.h"
+#include "render/context/DisplaySettings.h"
 #include "system/Singleton.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "effect/CameraControl.h"
 #include "effect/CameraEffects.h"
 #include "effect/ControlStates.h"
-#include "render/DisplaySettings.h"
+#include "render/context/DisplaySettings.h"
 #include "support/LightingReference.h"
 #include "system/Singleton.h"
 

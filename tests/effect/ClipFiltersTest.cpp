@@ -4,7 +4,7 @@
 #include "effect/ClipReference.h"
 #include "effect/EffectService.h"
 #include "effect/EffectTestSupport.h"
-#include "render/ResourceCache.h"
+#include "render/context/ResourceCache.h"
 #include "support/Direct2DFixture.h"
 #include "support/PixelTable.h"
 #include "system/IniFile.h"

@@ -2,7 +2,7 @@
 #include "effect/ColorReference.h"
 #include "effect/FilterTestSupport.h"
 #include "effect/MovementBase.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "effect/HashRandom.h"
 #include "effect/QuakeFilter.h"
 #include "event/EventService.h"
-#include "render/ResourceCache.h"
+#include "render/context/ResourceCache.h"
 #include "resource/NoiseTexture.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "effect/EffectItemFontSelect.h"
 #include "effect/EffectItemMaskSelect.h"
 #include "effect/FigureNameList.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "resource/PathList.h"
 #include "setting/Metric.h"
 #include "system/File.h"

@@ -3,7 +3,7 @@
 #include "edit/Object.h"
 #include "effect/EffectItemNumber.h"
 #include "effect/MovementCatalog.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 
 #include <memory>
 #include <string>

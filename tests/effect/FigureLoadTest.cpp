@@ -4,7 +4,7 @@
 #include "edit/Scene.h"
 #include "effect/EffectItemMaskSelect.h"
 #include "media/ResourceBuffer.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "support/Direct2DFixture.h"
 #include "support/PixelTable.h"
 #include "support/TempInstall.h"

@@ -10,7 +10,7 @@
 #include "effect/SettingPanel.h"
 #include "event/EventService.h"
 #include "plugin/InputService.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "support/FakeMedia.h"
 #include "support/TempInstall.h"
 #include "system/Singleton.h"

@@ -6,7 +6,7 @@
 #include "effect/OutputEffects.h"
 #include "effect/ViewControl.h"
 #include "media/RenderBuffer.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "support/Direct3DFixture.h"
 #include "support/PixelTable.h"
 

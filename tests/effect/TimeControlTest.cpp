@@ -8,8 +8,8 @@
 #include "effect/TimeControl.h"
 #include "event/EventService.h"
 #include "media/RenderBuffer.h"
-#include "render/AudioRenderContext.h"
 #include "render/RenderVideoWorker.h"
+#include "render/context/AudioRenderContext.h"
 #include "support/Direct3DFixture.h"
 
 #include <gtest/gtest.h>

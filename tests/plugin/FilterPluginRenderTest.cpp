@@ -5,7 +5,7 @@
 #include "media/AudioBuffer.h"
 #include "plugin/FilterPluginTable.h"
 #include "plugin/PluginTestFiles.h"
-#include "render/AudioRenderContext.h"
+#include "render/context/AudioRenderContext.h"
 #include "support/Direct3DFixture.h"
 #include "support/PixelTable.h"
 #include "system/Exception.h"

@@ -12,7 +12,7 @@
 #include "effect/EffectService.h"
 #include "plugin/PluginTestFiles.h"
 #include "plugin/TrustModuleService.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "support/LogCapture.h"
 #include "support/MessageBoxRecorder.h"
 #include "system/Exception.h"

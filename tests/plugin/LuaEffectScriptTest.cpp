@@ -10,7 +10,7 @@
 #include "media/ResourceBuffer.h"
 #include "plugin/LuaInstance.h"
 #include "plugin/ScriptService.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "support/LogCapture.h"
 #include "support/LuaLibraries.h"
 #include "support/ObjectContext.h"

@@ -5,7 +5,7 @@
 #include "plugin/LuaInstance.h"
 #include "plugin/ScriptService.h"
 #include "plugin/TrustModuleService.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "support/LogCapture.h"
 #include "support/LuaLibraries.h"
 #include "support/ObjectContext.h"

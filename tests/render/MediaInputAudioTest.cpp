@@ -9,7 +9,7 @@
 #include "event/EventService.h"
 #include "media/AudioBuffer.h"
 #include "plugin/InputService.h"
-#include "render/AudioRenderContext.h"
+#include "render/context/AudioRenderContext.h"
 #include "support/MediaFileWriter.h"
 #include "support/TempInstall.h"
 #include "system/Singleton.h"

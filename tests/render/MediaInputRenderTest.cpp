@@ -15,7 +15,7 @@
 #include "plugin/InputService.h"
 #include "render/RenderTestEffects.h"
 #include "render/RenderVideoWorker.h"
-#include "render/ResourceCache.h"
+#include "render/context/ResourceCache.h"
 #include "support/AviFileWriter.h"
 #include "support/Direct3DFixture.h"
 #include "support/FakeMedia.h"

@@ -4,8 +4,8 @@
 #include "effect/EffectTestSupport.h"
 #include "effect/GroupAudioControl.h"
 #include "event/EventService.h"
-#include "render/AudioRenderContext.h"
 #include "render/RenderTestEffects.h"
+#include "render/context/AudioRenderContext.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>

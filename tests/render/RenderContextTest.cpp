@@ -1,4 +1,4 @@
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "edit/Layer.h"
 #include "edit/Object.h"
 #include "edit/Scene.h"

@@ -5,7 +5,7 @@
 #include "edit/Scene.h"
 #include "effect/EffectBase.h"
 #include "effect/EffectItemInteger.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 
 #include <array>
 #include <functional>

@@ -2,7 +2,7 @@
 
 #include "effect/ScriptEffectDropFile.h"
 #include "media/ResourceBuffer.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "support/LogCapture.h"
 
 #include <memory>

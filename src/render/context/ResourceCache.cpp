@@ -1,4 +1,4 @@
-#include "render/ResourceCache.h"
+#include "render/context/ResourceCache.h"
 
 #include "media/ResourceBuffer.h"
 #include "system/Text.h"

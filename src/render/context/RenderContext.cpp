@@ -1,5 +1,5 @@
-#include "render/RenderContext.h"
-#include "render/ObjectSwitch.h"
+#include "render/context/RenderContext.h"
+#include "render/context/ObjectSwitch.h"
 
 #include "edit/Layer.h"
 #include "edit/Object.h"

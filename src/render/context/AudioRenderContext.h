@@ -1,6 +1,6 @@
 #pragma once
 
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 
 #include <cstdint>
 #include <memory>

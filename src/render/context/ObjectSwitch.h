@@ -1,7 +1,7 @@
 #pragma once
 
 #include "edit/Object.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 
 namespace Render {
 

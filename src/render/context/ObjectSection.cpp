@@ -1,4 +1,4 @@
-#include "render/ObjectSection.h"
+#include "render/context/ObjectSection.h"
 
 #include "edit/Object.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "effect/OutputView.h"
-#include "render/ObjectSection.h"
+#include "render/context/ObjectSection.h"
 
 #include <cstdint>
 #include <memory>

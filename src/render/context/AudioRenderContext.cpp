@@ -1,10 +1,10 @@
-#include "render/AudioRenderContext.h"
+#include "render/context/AudioRenderContext.h"
 
 #include "edit/Object.h"
 #include "edit/Scene.h"
 #include "effect/EffectBase.h"
 #include "media/AudioBuffer.h"
-#include "render/ObjectSwitch.h"
+#include "render/context/ObjectSwitch.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "render/DisplaySettings.h"
+#include "render/context/DisplaySettings.h"
 
 #include "setting/SettingService.h"
 #include "system/Singleton.h"
