@@ -8,8 +8,8 @@
 #include "effect/EffectBase.h"
 #include "effect/InputMovieEffect.h"
 #include "effect/MediaEditHooks.h"
-#include "plugin/InputPlugin.h"
-#include "plugin/InputService.h"
+#include "plugin/input/InputPlugin.h"
+#include "plugin/input/InputService.h"
 #include "system/Singleton.h"
 
 #include <algorithm>

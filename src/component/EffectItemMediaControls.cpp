@@ -11,7 +11,7 @@
 #include "effect/EffectItemCheck.h"
 #include "media/FontDefine.h"
 #include "menu/EffectMenus.h"
-#include "plugin/InputService.h"
+#include "plugin/input/InputService.h"
 #include "setting/Metric.h"
 #include "system/FileName.h"
 #include "system/Log.h"

@@ -4,8 +4,8 @@
 #include "dialog/DialogItemText.h"
 #include "edit/EditService.h"
 #include "effect/InputMovieEffect.h"
-#include "plugin/InputPlugin.h"
-#include "plugin/InputService.h"
+#include "plugin/input/InputPlugin.h"
+#include "plugin/input/InputService.h"
 #include "system/FileName.h"
 #include "system/Singleton.h"
 

@@ -9,8 +9,8 @@
 #include "effect/EffectItemNumber.h"
 #include "effect/MovementBase.h"
 #include "effect/MovementCatalog.h"
-#include "plugin/InputPlugin.h"
-#include "plugin/InputService.h"
+#include "plugin/input/InputPlugin.h"
+#include "plugin/input/InputService.h"
 #include "render/context/RenderContext.h"
 #include "system/Singleton.h"
 

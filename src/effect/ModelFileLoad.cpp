@@ -2,7 +2,7 @@
 
 #include "media/ModelBuffer.h"
 #include "media/ModelLoaderObj.h"
-#include "plugin/InputService.h"
+#include "plugin/input/InputService.h"
 #include "system/Singleton.h"
 
 namespace Effect {

@@ -8,7 +8,7 @@
 #include "media/GpuBuffers.h"
 #include "media/RawAudioBuffer.h"
 #include "media/ResourceBuffer.h"
-#include "plugin/InputService.h"
+#include "plugin/input/InputService.h"
 #include "render/RenderAudioWorker.h"
 #include "render/RenderService.h"
 #include "render/context/RenderContext.h"

@@ -10,7 +10,7 @@
 #include "effect/EffectService.h"
 #include "effect/InputMovieEffect.h"
 #include "menu/FrameImageCopy.h"
-#include "plugin/InputService.h"
+#include "plugin/input/InputService.h"
 #include "system/Singleton.h"
 #include "undo/UndoHistory.h"
 #include "undo/UndoService.h"

@@ -8,7 +8,7 @@
 #include "effect/ScriptMovement.h"
 #include "event/EventCommand.h"
 #include "event/EventService.h"
-#include "plugin/ScriptService.h"
+#include "plugin/lua/ScriptService.h"
 #include "render/context/RenderContext.h"
 #include "setting/SettingService.h"
 #include "support/MessageBoxRecorder.h"

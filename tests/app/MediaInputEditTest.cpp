@@ -9,7 +9,7 @@
 #include "effect/SceneInputs.h"
 #include "effect/WaveImageInput.h"
 #include "menu/EditMenu.h"
-#include "plugin/InputService.h"
+#include "plugin/input/InputService.h"
 #include "support/FakeMedia.h"
 #include "system/Text.h"
 #include "undo/UndoTestSupport.h"

@@ -13,7 +13,7 @@
 #include "gpu/Context.h"
 #include "media/RenderBuffer.h"
 #include "media/ResourceBuffer.h"
-#include "plugin/OutputService.h"
+#include "plugin/output/OutputService.h"
 #include "render/context/RenderContext.h"
 #include "support/MessageBoxRecorder.h"
 #include "system/Singleton.h"

@@ -15,7 +15,7 @@
 #include "edit/EditService.h"
 #include "edit/Object.h"
 #include "effect/MovieLoad.h"
-#include "plugin/InputService.h"
+#include "plugin/input/InputService.h"
 #include "support/FakeMedia.h"
 #include "support/TempInstall.h"
 #include "system/ScopeExit.h"

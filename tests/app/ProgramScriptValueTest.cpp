@@ -15,7 +15,7 @@
 #include "effect/EffectBase.h"
 #include "effect/EffectItemText.h"
 #include "media/ImageService.h"
-#include "plugin/OutputService.h"
+#include "plugin/output/OutputService.h"
 #include "support/LuaLibraries.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/TempInstall.h"

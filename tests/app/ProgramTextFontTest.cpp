@@ -14,7 +14,7 @@
 #include "media/Direct2DService.h"
 #include "media/FontFallback.h"
 #include "media/ImageService.h"
-#include "plugin/OutputService.h"
+#include "plugin/output/OutputService.h"
 #include "support/LogCapture.h"
 #include "support/LuaLibraries.h"
 #include "support/MessageBoxRecorder.h"

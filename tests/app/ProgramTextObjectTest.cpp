@@ -11,7 +11,7 @@
 #include "edit/Scene.h"
 #include "effect/TextInput.h"
 #include "media/ImageService.h"
-#include "plugin/OutputService.h"
+#include "plugin/output/OutputService.h"
 #include "support/LuaLibraries.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/TempInstall.h"

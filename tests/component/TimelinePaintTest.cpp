@@ -4,7 +4,7 @@
 #include "edit/Layer.h"
 #include "effect/MovieLoad.h"
 #include "media/WaveformBuffer.h"
-#include "plugin/InputService.h"
+#include "plugin/input/InputService.h"
 #include "render/RenderVideoWorker.h"
 #include "render/context/ObjectSection.h"
 #include "render/context/RenderContext.h"

@@ -9,7 +9,7 @@
 #include "effect/SceneInputs.h"
 #include "effect/SettingPanel.h"
 #include "event/EventService.h"
-#include "plugin/InputService.h"
+#include "plugin/input/InputService.h"
 #include "render/context/RenderContext.h"
 #include "support/FakeMedia.h"
 #include "support/TempInstall.h"

@@ -8,7 +8,7 @@
 #include "effect/ScriptEffectDropFile.h"
 #include "effect/ScriptMovement.h"
 #include "media/RenderBuffer.h"
-#include "plugin/ScriptService.h"
+#include "plugin/lua/ScriptService.h"
 #include "render/context/RenderContext.h"
 #include "render/context/ResourceCache.h"
 #include "support/Direct3DFixture.h"

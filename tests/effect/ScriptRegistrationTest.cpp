@@ -2,7 +2,7 @@
 
 #include "effect/ScriptEffectDropFile.h"
 #include "effect/ScriptMovement.h"
-#include "plugin/TrustModuleService.h"
+#include "plugin/filter/TrustModuleService.h"
 #include "support/LogCapture.h"
 #include "system/Singleton.h"
 

@@ -1,10 +1,10 @@
-#include "plugin/FilterPluginEffect.h"
+#include "plugin/filter/FilterPluginEffect.h"
 
 #include "edit/Object.h"
 #include "effect/EffectItemNumber.h"
 #include "media/AudioBuffer.h"
-#include "plugin/FilterPluginTable.h"
 #include "plugin/PluginTestFiles.h"
+#include "plugin/filter/FilterPluginTable.h"
 #include "render/context/AudioRenderContext.h"
 #include "support/Direct3DFixture.h"
 #include "support/PixelTable.h"

@@ -1,6 +1,6 @@
-#include "plugin/FilterPluginEffect.h"
-#include "plugin/FilterPluginService.h"
-#include "plugin/FilterPluginTable.h"
+#include "plugin/filter/FilterPluginEffect.h"
+#include "plugin/filter/FilterPluginService.h"
+#include "plugin/filter/FilterPluginTable.h"
 
 #include "edit/Object.h"
 #include "edit/Scene.h"
@@ -11,7 +11,7 @@
 #include "effect/EffectItemSelect.h"
 #include "effect/EffectService.h"
 #include "plugin/PluginTestFiles.h"
-#include "plugin/TrustModuleService.h"
+#include "plugin/filter/TrustModuleService.h"
 #include "render/context/RenderContext.h"
 #include "support/LogCapture.h"
 #include "support/MessageBoxRecorder.h"

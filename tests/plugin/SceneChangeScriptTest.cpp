@@ -6,7 +6,7 @@
 #include "event/EventService.h"
 #include "gpu/ContextLock.h"
 #include "media/RenderBuffer.h"
-#include "plugin/ScriptService.h"
+#include "plugin/lua/ScriptService.h"
 #include "render/RenderVideoWorker.h"
 #include "render/context/RenderContext.h"
 #include "support/Direct3DFixture.h"

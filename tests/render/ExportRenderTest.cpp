@@ -1,15 +1,15 @@
 // Exports of a generated scene through the render service's one-shot renders, read back by
 // readers that know nothing of the writers: the platform's image decoder and the AVI reader.
 
-#include "cache/ReadBuffers.h"
 #include "edit/EditService.h"
 #include "event/EventService.h"
 #include "media/AudioBuffer.h"
 #include "media/ImageService.h"
-#include "plugin/AviFileReader.h"
-#include "plugin/AviFileSave.h"
-#include "plugin/OutputService.h"
-#include "plugin/RenderExportRenderer.h"
+#include "plugin/input/AviFileReader.h"
+#include "plugin/input/ReadBuffers.h"
+#include "plugin/output/AviFileSave.h"
+#include "plugin/output/OutputService.h"
+#include "plugin/output/RenderExportRenderer.h"
 #include "render/RenderService.h"
 #include "render/RenderTestEffects.h"
 #include "render/context/AudioRenderContext.h"

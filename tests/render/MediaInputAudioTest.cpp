@@ -8,7 +8,7 @@
 #include "effect/SceneInputs.h"
 #include "event/EventService.h"
 #include "media/AudioBuffer.h"
-#include "plugin/InputService.h"
+#include "plugin/input/InputService.h"
 #include "render/context/AudioRenderContext.h"
 #include "support/MediaFileWriter.h"
 #include "support/TempInstall.h"

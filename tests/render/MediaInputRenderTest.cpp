@@ -12,7 +12,7 @@
 #include "gpu/ContextLock.h"
 #include "media/ImageService.h"
 #include "media/RenderBuffer.h"
-#include "plugin/InputService.h"
+#include "plugin/input/InputService.h"
 #include "render/RenderTestEffects.h"
 #include "render/RenderVideoWorker.h"
 #include "render/context/ResourceCache.h"

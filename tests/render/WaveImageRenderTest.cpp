@@ -12,7 +12,7 @@
 #include "effect/MovieLoad.h"
 #include "event/EventService.h"
 #include "media/AudioBuffer.h"
-#include "plugin/InputService.h"
+#include "plugin/input/InputService.h"
 #include "render/RenderService.h"
 #include "render/RenderTestEffects.h"
 #include "render/context/RenderContext.h"

@@ -4,7 +4,7 @@
 #include "edit/Scene.h"
 #include "effect/ScriptEffect.h"
 #include "media/RenderBuffer.h"
-#include "plugin/ScriptService.h"
+#include "plugin/lua/ScriptService.h"
 #include "render/context/RenderContext.h"
 #include "render/context/ResourceCache.h"
 #include "support/Direct3DFixture.h"
