@@ -1,7 +1,7 @@
 #include "BenchmarkServices.h"
 #include "edit/Object.h"
 #include "effect/EffectService.h"
-#include "effect/SceneChange.h"
+#include "effect/builtin/SceneChange.h"
 #include "gpu/Context.h"
 #include "media/RenderBuffer.h"
 #include "render/RenderVideoWorker.h"

@@ -8,7 +8,7 @@
 #include "edit/Scene.h"
 #include "edit/UpdateSection.h"
 #include "effect/EffectBase.h"
-#include "effect/EffectItemCheck.h"
+#include "effect/item/EffectItemCheck.h"
 #include "media/FontDefine.h"
 #include "menu/EffectMenus.h"
 #include "plugin/input/InputService.h"

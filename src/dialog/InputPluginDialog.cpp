@@ -3,7 +3,7 @@
 #include "cache/CacheService.h"
 #include "dialog/DialogItemText.h"
 #include "edit/EditService.h"
-#include "effect/InputMovieEffect.h"
+#include "effect/input/InputMovieEffect.h"
 #include "plugin/input/InputPlugin.h"
 #include "plugin/input/InputService.h"
 #include "system/FileName.h"

@@ -1,6 +1,6 @@
 #include "effect/EffectService.h"
 
-#include "effect/ModelFileLoad.h"
+#include "effect/input/ModelFileLoad.h"
 #include "media/ModelLoaderObj.h"
 #include "media/SvgDocument.h"
 #include "plugin/input/InputPlugin.h"

@@ -1,9 +1,9 @@
 #include "effect/MoveXYAnchorEffect.h"
 
 #include "edit/Object.h"
-#include "effect/EffectItemNumber.h"
-#include "effect/EffectItemNumberGroup.h"
-#include "effect/MovementBase.h"
+#include "effect/item/EffectItemNumber.h"
+#include "effect/item/EffectItemNumberGroup.h"
+#include "effect/movement/MovementBase.h"
 #include "render/context/RenderContext.h"
 
 #include <algorithm>

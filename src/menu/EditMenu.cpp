@@ -8,7 +8,7 @@
 #include "edit/Scene.h"
 #include "edit/UpdateSection.h"
 #include "effect/EffectService.h"
-#include "effect/InputMovieEffect.h"
+#include "effect/input/InputMovieEffect.h"
 #include "menu/FrameImageCopy.h"
 #include "plugin/input/InputService.h"
 #include "system/Singleton.h"

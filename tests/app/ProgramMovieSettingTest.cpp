@@ -14,7 +14,7 @@
 #include "edit/EditCommand.h"
 #include "edit/EditService.h"
 #include "edit/Object.h"
-#include "effect/MovieLoad.h"
+#include "effect/input/MovieLoad.h"
 #include "plugin/input/InputService.h"
 #include "support/FakeMedia.h"
 #include "support/TempInstall.h"

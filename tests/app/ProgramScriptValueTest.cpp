@@ -13,7 +13,7 @@
 #include "edit/Object.h"
 #include "edit/Scene.h"
 #include "effect/EffectBase.h"
-#include "effect/EffectItemText.h"
+#include "effect/item/EffectItemText.h"
 #include "media/ImageService.h"
 #include "plugin/output/OutputService.h"
 #include "support/LuaLibraries.h"

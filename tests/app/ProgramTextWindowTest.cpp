@@ -12,7 +12,7 @@
 #include "edit/EditService.h"
 #include "edit/Object.h"
 #include "edit/Scene.h"
-#include "effect/TextInput.h"
+#include "effect/input/TextInput.h"
 #include "media/ImageService.h"
 #include "plugin/output/OutputService.h"
 #include "support/LuaLibraries.h"

@@ -1,6 +1,6 @@
 #include "PreviewProgram.h"
 
-#include "effect/TextInput.h"
+#include "effect/input/TextInput.h"
 #include "render/context/DisplaySettings.h"
 #include "system/FileName.h"
 #include "window/BaseMenu.h"

@@ -5,7 +5,7 @@
 #include "component/EffectTextSettingComponent.h"
 #include "edit/EditCommand.h"
 #include "effect/EffectBase.h"
-#include "effect/EffectItemText.h"
+#include "effect/item/EffectItemText.h"
 #include "system/Text.h"
 #include "window/BaseMenu.h"
 #include "window/DropTarget.h"

@@ -2,7 +2,7 @@
 
 #include "../control/ControlFixture.h"
 #include "edit/Layer.h"
-#include "effect/MovieLoad.h"
+#include "effect/input/MovieLoad.h"
 #include "media/WaveformBuffer.h"
 #include "plugin/input/InputService.h"
 #include "render/RenderVideoWorker.h"

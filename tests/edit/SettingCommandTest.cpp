@@ -1,5 +1,5 @@
 #include "edit/EditCommandSupport.h"
-#include "effect/MovementCatalog.h"
+#include "effect/movement/MovementCatalog.h"
 #include "render/context/DisplaySettings.h"
 #include "support/LogCapture.h"
 

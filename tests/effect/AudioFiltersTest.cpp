@@ -1,7 +1,7 @@
 #include "EffectTestSupport.h"
 
 #include "edit/Scene.h"
-#include "effect/AudioFilters.h"
+#include "effect/builtin/AudioFilters.h"
 #include "media/AudioBuffer.h"
 #include "render/context/AudioRenderContext.h"
 

@@ -1,10 +1,10 @@
-#include "effect/AudioOutputs.h"
+#include "effect/builtin/AudioOutputs.h"
 
 #include "edit/EditService.h"
 #include "edit/EffectLookup.h"
 #include "effect/ControlStates.h"
 #include "effect/EffectTestSupport.h"
-#include "effect/GroupAudioControl.h"
+#include "effect/builtin/GroupAudioControl.h"
 #include "event/EventService.h"
 #include "media/AudioBuffer.h"
 #include "render/RenderAudioWorker.h"

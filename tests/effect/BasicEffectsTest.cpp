@@ -1,4 +1,4 @@
-#include "effect/BasicEffects.h"
+#include "effect/builtin/BasicEffects.h"
 
 #include "edit/Object.h"
 #include "edit/Scene.h"

@@ -4,9 +4,9 @@
 #include "effect/OutputDrawSupport.h"
 
 #include "effect/AnchorEffectBase.h"
-#include "effect/CameraControl.h"
-#include "effect/CameraEffects.h"
 #include "effect/ControlStates.h"
+#include "effect/builtin/CameraControl.h"
+#include "effect/builtin/CameraEffects.h"
 #include "render/context/DisplaySettings.h"
 #include "support/LightingReference.h"
 #include "system/Singleton.h"

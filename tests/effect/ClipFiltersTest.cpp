@@ -1,4 +1,4 @@
-#include "effect/ClipFilters.h"
+#include "effect/builtin/ClipFilters.h"
 
 #include "effect/BlurReference.h"
 #include "effect/ClipReference.h"

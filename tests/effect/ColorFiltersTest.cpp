@@ -1,7 +1,7 @@
 #include "edit/Object.h"
 #include "effect/ColorReference.h"
 #include "effect/FilterTestSupport.h"
-#include "effect/MovementBase.h"
+#include "effect/movement/MovementBase.h"
 #include "render/context/RenderContext.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "effect/FigureLoad.h"
+#include "effect/input/FigureLoad.h"
 
 #include "edit/Object.h"
 #include "edit/Scene.h"
-#include "effect/EffectItemMaskSelect.h"
+#include "effect/item/EffectItemMaskSelect.h"
 #include "media/ResourceBuffer.h"
 #include "render/context/RenderContext.h"
 #include "support/Direct2DFixture.h"

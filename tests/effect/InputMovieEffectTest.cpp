@@ -2,9 +2,9 @@
 
 #include "edit/Scene.h"
 #include "effect/EffectBase.h"
-#include "effect/EffectItemCheck.h"
-#include "effect/EffectItemFile.h"
-#include "effect/InputMovieEffect.h"
+#include "effect/input/InputMovieEffect.h"
+#include "effect/item/EffectItemCheck.h"
+#include "effect/item/EffectItemFile.h"
 #include "plugin/input/InputPlugin.h"
 #include "plugin/input/InputService.h"
 #include "plugin/input/ReadBuffers.h"

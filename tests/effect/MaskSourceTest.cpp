@@ -2,7 +2,7 @@
 #include "edit/Object.h"
 #include "edit/Project.h"
 #include "edit/Scene.h"
-#include "effect/EffectItemMaskSelect.h"
+#include "effect/item/EffectItemMaskSelect.h"
 #include "event/EventService.h"
 #include "render/context/RenderContext.h"
 #include "render/context/ResourceCache.h"

@@ -1,4 +1,4 @@
-#include "effect/ModelLoad.h"
+#include "effect/input/ModelLoad.h"
 
 #include "cache/CacheService.h"
 #include "cache/ModelCache.h"

@@ -3,8 +3,8 @@
 // The stub input, the fixture and the CPU references shared by the object drawing tests.
 #include "edit/Object.h"
 #include "edit/Scene.h"
-#include "effect/OutputEffects.h"
 #include "effect/ViewControl.h"
+#include "effect/builtin/OutputEffects.h"
 #include "media/RenderBuffer.h"
 #include "render/context/RenderContext.h"
 #include "support/Direct3DFixture.h"

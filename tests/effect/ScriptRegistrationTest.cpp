@@ -1,7 +1,7 @@
 #include "RegistryTestSupport.h"
 
-#include "effect/ScriptEffectDropFile.h"
-#include "effect/ScriptMovement.h"
+#include "effect/script/ScriptEffectDropFile.h"
+#include "effect/script/ScriptMovement.h"
 #include "plugin/filter/TrustModuleService.h"
 #include "support/LogCapture.h"
 #include "system/Singleton.h"

@@ -1,7 +1,7 @@
 #include "plugin/filter/FilterPluginEffect.h"
 
 #include "edit/Object.h"
-#include "effect/EffectItemNumber.h"
+#include "effect/item/EffectItemNumber.h"
 #include "media/AudioBuffer.h"
 #include "plugin/PluginTestFiles.h"
 #include "plugin/filter/FilterPluginTable.h"

@@ -4,7 +4,7 @@
 #include "edit/Object.h"
 #include "edit/Scene.h"
 #include "effect/AnchorEffectBase.h"
-#include "effect/ScriptEffectDropFile.h"
+#include "effect/script/ScriptEffectDropFile.h"
 #include "media/ResourceBuffer.h"
 #include "plugin/lua/LuaInstance.h"
 #include "plugin/lua/ScriptService.h"

@@ -1,8 +1,8 @@
-#include "effect/SceneChangeScript.h"
+#include "effect/script/SceneChangeScript.h"
 
 #include "edit/EditService.h"
 #include "edit/EffectLookup.h"
-#include "effect/OutputEffects.h"
+#include "effect/builtin/OutputEffects.h"
 #include "event/EventService.h"
 #include "gpu/ContextLock.h"
 #include "media/RenderBuffer.h"

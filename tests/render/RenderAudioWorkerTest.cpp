@@ -2,7 +2,7 @@
 
 #include "edit/EditService.h"
 #include "effect/EffectTestSupport.h"
-#include "effect/GroupAudioControl.h"
+#include "effect/builtin/GroupAudioControl.h"
 #include "event/EventService.h"
 #include "render/RenderTestEffects.h"
 #include "render/context/AudioRenderContext.h"

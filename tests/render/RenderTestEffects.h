@@ -4,7 +4,7 @@
 #include "edit/Object.h"
 #include "edit/Scene.h"
 #include "effect/EffectBase.h"
-#include "effect/EffectItemInteger.h"
+#include "effect/item/EffectItemInteger.h"
 #include "render/context/RenderContext.h"
 
 #include <array>

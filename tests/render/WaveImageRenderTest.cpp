@@ -1,15 +1,15 @@
 // "音声波形表示" drawn on the GPU and read back against a CPU reference of its cells, levels and
 // bars: blocks given directly, a WAV file through the reader and the audio cache, and the scene's
 // own sound through the render service's audio worker.
-#include "effect/WaveImageInput.h"
+#include "effect/input/WaveImageInput.h"
 
 #include "cache/CacheService.h"
 #include "edit/EditService.h"
 #include "edit/EffectLookup.h"
 #include "edit/Object.h"
 #include "edit/Scene.h"
-#include "effect/AudioOutputs.h"
-#include "effect/MovieLoad.h"
+#include "effect/builtin/AudioOutputs.h"
+#include "effect/input/MovieLoad.h"
 #include "event/EventService.h"
 #include "media/AudioBuffer.h"
 #include "plugin/input/InputService.h"

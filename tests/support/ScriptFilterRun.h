@@ -1,6 +1,6 @@
 #pragma once
 
-#include "effect/ScriptEffectDropFile.h"
+#include "effect/script/ScriptEffectDropFile.h"
 #include "media/ResourceBuffer.h"
 #include "render/context/RenderContext.h"
 #include "support/LogCapture.h"

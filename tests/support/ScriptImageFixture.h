@@ -2,7 +2,7 @@
 
 #include "edit/Object.h"
 #include "edit/Scene.h"
-#include "effect/ScriptEffect.h"
+#include "effect/script/ScriptEffect.h"
 #include "media/RenderBuffer.h"
 #include "plugin/lua/ScriptService.h"
 #include "render/context/RenderContext.h"

@@ -1,9 +1,9 @@
 #include "plugin/filter/FilterPluginEffect.h"
 
-#include "effect/EffectItemCheck.h"
-#include "effect/EffectItemColor.h"
-#include "effect/EffectItemFile.h"
-#include "effect/EffectItemNumber.h"
+#include "effect/item/EffectItemCheck.h"
+#include "effect/item/EffectItemColor.h"
+#include "effect/item/EffectItemFile.h"
+#include "effect/item/EffectItemNumber.h"
 #include "system/Exception.h"
 #include "system/FileName.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "effect/EffectBase.h"
-#include "effect/EffectItemSelect.h"
+#include "effect/item/EffectItemSelect.h"
 #include "plugin/filter/FilterPlugin.h"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include "edit/Object.h"
 #include "edit/Scene.h"
 #include "effect/AnchorEffectBase.h"
-#include "effect/ScriptEffect.h"
+#include "effect/script/ScriptEffect.h"
 #include "plugin/lua/LuaHostCall.h"
 #include "plugin/lua/LuaScriptBuffers.h"
 #include "render/context/RenderContext.h"

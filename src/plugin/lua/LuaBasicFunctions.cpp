@@ -1,8 +1,8 @@
 #include "plugin/lua/LuaBasicFunctions.h"
 
 #include "edit/Object.h"
-#include "effect/Easing.h"
-#include "effect/ScriptEffect.h"
+#include "effect/movement/Easing.h"
+#include "effect/script/ScriptEffect.h"
 #include "media/Color.h"
 #include "plugin/lua/LuaHostCall.h"
 #include "plugin/lua/LuaPixelFunctions.h"

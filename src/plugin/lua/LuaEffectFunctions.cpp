@@ -1,8 +1,8 @@
 #include "plugin/lua/LuaEffectFunctions.h"
 
-#include "effect/EffectItem.h"
 #include "effect/EffectService.h"
-#include "effect/ScriptEffect.h"
+#include "effect/item/EffectItem.h"
+#include "effect/script/ScriptEffect.h"
 #include "media/ResourceBuffer.h"
 #include "plugin/lua/LuaHostCall.h"
 #include "plugin/lua/LuaScriptBuffers.h"

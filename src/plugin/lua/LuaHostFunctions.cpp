@@ -2,8 +2,8 @@
 
 #include "edit/Object.h"
 #include "edit/Scene.h"
-#include "effect/EffectItemNumber.h"
-#include "effect/EffectItemNumberGroup.h"
+#include "effect/item/EffectItemNumber.h"
+#include "effect/item/EffectItemNumberGroup.h"
 #include "plugin/lua/LuaAnchorFunctions.h"
 #include "plugin/lua/LuaAudioFunctions.h"
 #include "plugin/lua/LuaBasicFunctions.h"

@@ -1,8 +1,8 @@
 #include "plugin/lua/LuaInstance.h"
 
-#include "effect/EffectItemNumber.h"
-#include "effect/ScriptEffect.h"
-#include "effect/ScriptMovement.h"
+#include "effect/item/EffectItemNumber.h"
+#include "effect/script/ScriptEffect.h"
+#include "effect/script/ScriptMovement.h"
 #include "media/ResourceBuffer.h"
 #include "plugin/PluginCall.h"
 #include "plugin/lua/LuaLoadFunctions.h"

@@ -2,7 +2,7 @@
 
 #include "edit/Object.h"
 #include "edit/Scene.h"
-#include "effect/FigureNameList.h"
+#include "effect/item/FigureNameList.h"
 #include "media/ResourceBuffer.h"
 #include "media/SvgDocument.h"
 #include "plugin/input/InputService.h"

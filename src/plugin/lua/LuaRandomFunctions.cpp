@@ -1,7 +1,7 @@
 #include "plugin/lua/LuaRandomFunctions.h"
 
-#include "effect/EffectItemNumber.h"
 #include "effect/HashRandom.h"
+#include "effect/item/EffectItemNumber.h"
 #include "plugin/lua/LuaHostCall.h"
 #include "render/context/RenderContext.h"
 #include "system/Exception.h"

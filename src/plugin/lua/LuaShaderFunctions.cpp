@@ -1,6 +1,6 @@
 #include "plugin/lua/LuaShaderFunctions.h"
 
-#include "effect/ScriptEffect.h"
+#include "effect/script/ScriptEffect.h"
 #include "media/ComputeShader.h"
 #include "media/GpuBuffers.h"
 #include "media/PixelShader.h"

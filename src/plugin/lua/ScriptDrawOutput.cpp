@@ -1,8 +1,8 @@
 #include "plugin/lua/LuaInstance.h"
 
 #include "edit/Object.h"
-#include "effect/OutputEffects.h"
-#include "effect/SceneChangeScript.h"
+#include "effect/builtin/OutputEffects.h"
+#include "effect/script/SceneChangeScript.h"
 #include "media/ResourceBuffer.h"
 #include "plugin/lua/LuaScriptBuffers.h"
 #include "render/context/RenderContext.h"

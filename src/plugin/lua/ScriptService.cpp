@@ -1,9 +1,9 @@
 #include "plugin/lua/ScriptService.h"
 
-#include "effect/CarriedCode.h"
-#include "effect/SceneChangeScript.h"
-#include "effect/ScriptEdit.h"
-#include "effect/ScriptMovement.h"
+#include "effect/script/CarriedCode.h"
+#include "effect/script/SceneChangeScript.h"
+#include "effect/script/ScriptEdit.h"
+#include "effect/script/ScriptMovement.h"
 #include "media/ResourceBuffer.h"
 #include "plugin/lua/LuaHostFunctions.h"
 #include "plugin/lua/LuaInstance.h"

@@ -1,0 +1,85 @@
+#include "effect/item/NumberText.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace Effect {
+
+int parseInt(std::string_view text)
+{
+    const std::string buffer(text);
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(buffer.c_str(), &end, 10);
+    if (end == buffer.c_str()) {
+        throw std::invalid_argument("invalid stoi argument");
+    }
+    if (errno == ERANGE || value < INT_MIN || value > INT_MAX) {
+        throw std::out_of_range("stoi argument out of range");
+    }
+    return static_cast<int>(value);
+}
+
+double parseDouble(std::string_view text)
+{
+    const std::string buffer(text);
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(buffer.c_str(), &end);
+    if (end == buffer.c_str() || !std::isfinite(value)) {
+        throw std::invalid_argument("invalid stod argument");
+    }
+    if (errno == ERANGE) {
+        throw std::out_of_range("stod argument out of range");
+    }
+    return value;
+}
+
+int roundToInt(double value)
+{
+    if (std::isnan(value)) {
+        return 0;
+    }
+    if (value >= static_cast<double>(INT_MAX)) {
+        return INT_MAX;
+    }
+    if (value <= static_cast<double>(INT_MIN)) {
+        return INT_MIN;
+    }
+    return static_cast<int>(std::lround(value));
+}
+
+std::string formatDecimal(double value)
+{
+    char buffer[512];
+    std::snprintf(buffer, sizeof(buffer), "%f", value);
+    std::string text = buffer;
+    if (text.find('.') != std::string::npos) {
+        text.erase(text.find_last_not_of('0') + 1);
+        if (text.back() == '.') {
+            text.pop_back();
+        }
+    }
+    return text;
+}
+
+std::vector<std::string> splitText(std::string_view text, char separator)
+{
+    std::vector<std::string> pieces;
+    size_t begin = 0;
+    for (;;) {
+        const size_t found = text.find(separator, begin);
+        if (found == std::string_view::npos) {
+            pieces.emplace_back(text.substr(begin));
+            return pieces;
+        }
+        pieces.emplace_back(text.substr(begin, found - begin));
+        begin = found + 1;
+    }
+}
+
+} // namespace Effect
