@@ -15,6 +15,7 @@
 #include "component/PreviewEditComponent.h"
 #include "component/SceneListComponent.h"
 #include "component/SettingComponent.h"
+#include "component/SettingPanelPopups.h"
 #include "component/StatusComponent.h"
 #include "dialog/ConfirmTrustModule.h"
 #include "dialog/EditDialogHooks.h"
@@ -45,6 +46,7 @@
 #include "plugin/lua/ScriptModuleService.h"
 #include "plugin/lua/ScriptService.h"
 #include "plugin/output/OutputService.h"
+#include "render/EngineSceneRenders.h"
 #include "render/PlaybackService.h"
 #include "render/RenderAudioWorker.h"
 #include "render/RenderService.h"
@@ -257,6 +259,10 @@ void startServices(ServiceList& services)
     services.hold<Window::WindowMouseService>();
     services.hold<Window::WindowService>();
     Window::ToolTips::attachDialogs();
+    // The readers load the plug-ins the trust store admits.
+    Plugin::InputService::setModuleTrust([](const std::wstring& path) {
+        return System::Singleton<Plugin::TrustModuleService>::instance->checkTrust(path);
+    });
     services.hold<Plugin::InputService>();
     // The exports' writers stand beside the readers; they render only once an export runs.
     startOutputService(services);
@@ -304,6 +310,8 @@ void startServices(ServiceList& services)
     services.hold<Render::DisplaySettings>();
     services.hold<Render::RenderService>();
     installSceneRenderers();
+    // Scene changes and waveforms ask the engine for other frames and the scene's sound.
+    Render::SceneRenders::install(&Render::engineSceneRenders());
     startPlayback(services);
     // The timeline first among the panels, then the footer and caption.
     services.hold<Component::EditComponent>();
@@ -313,6 +321,7 @@ void startServices(ServiceList& services)
     services.hold<Component::LogComponent>();
     services.hold<Component::PreviewEditComponent>();
     Component::installItemControlMakers();
+    Effect::SettingPanel::installPopups(&Component::settingPanelPopups());
     services.hold<Component::SettingComponent>();
     services.hold<Component::EffectColorSettingComponent>();
     services.hold<Component::EffectTimeSettingComponent>();
@@ -348,6 +357,7 @@ void stopServices()
         playback->stop(false);
     }
     removeSceneRenderers();
+    Render::SceneRenders::install(nullptr);
     removeMediaInputHooks();
     if (auto* render = System::Singleton<Render::RenderService>::instance) {
         render->stop();

@@ -2,7 +2,6 @@
 
 #include "edit/EditService.h"
 #include "edit/Scene.h"
-#include "gpu/ContextLock.h"
 #include "render/context/AudioRenderContext.h"
 #include "system/Log.h"
 
@@ -25,11 +24,6 @@ struct DoneSignal {
 thread_local bool tasksHere = false;
 
 } // namespace
-
-void RenderAudioWorker::RenderingBuffer::wait() const
-{
-    Gpu::ContextLock::releasedDuring([this] { done.wait(); });
-}
 
 RenderAudioWorker::RenderAudioWorker(Edit::EditService& edit) : RenderWorkerBase("RenderAudioWorker"), edit_(edit)
 {

@@ -46,6 +46,12 @@ TEST_F(InputPluginTest, StartUpListsTheTrustedPluginWithItsFilterAndReadsThrough
         asked.push_back(key);
         return key == L"good.svi2";
     });
+    Plugin::InputService::setModuleTrust([](const std::wstring& path) {
+        return System::Singleton<Plugin::TrustModuleService>::instance->checkTrust(path);
+    });
+    struct TrustInstalled {
+        ~TrustInstalled() { Plugin::InputService::setModuleTrust({}); }
+    } trustInstalled;
     Plugin::InputService service;
     EXPECT_THAT(asked, testing::UnorderedElementsAre(L"good.svi2", L"refused.svi2"));
     const auto& list = service.getVideoExtList();

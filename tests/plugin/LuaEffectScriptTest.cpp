@@ -1,3 +1,4 @@
+#include "component/SettingPanelPopups.h"
 #include "edit/Object.h"
 #include "edit/Scene.h"
 #include "effect/SettingPanel.h"
@@ -40,6 +41,7 @@ protected:
     {
         Support::copyLuaLibraries(install_.install());
         Effect::ScriptEffect::setRunner(&runEffectScript);
+        Effect::SettingPanel::installPopups(&Component::settingPanelPopups());
         object_->start = 10;
         object_->end = 69;
         scene_.videoRate = 30;
@@ -47,7 +49,11 @@ protected:
         scene_.videoWidth = 640;
         scene_.videoHeight = 480;
     }
-    ~LuaEffectScriptTest() override { Effect::ScriptEffect::setRunner(nullptr); }
+    ~LuaEffectScriptTest() override
+    {
+        Effect::SettingPanel::installPopups(nullptr);
+        Effect::ScriptEffect::setRunner(nullptr);
+    }
 
     Render::RenderContext contextAt(int frame)
     {

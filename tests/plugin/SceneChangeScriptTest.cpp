@@ -7,6 +7,7 @@
 #include "gpu/ContextLock.h"
 #include "media/RenderBuffer.h"
 #include "plugin/lua/ScriptService.h"
+#include "render/EngineSceneRenders.h"
 #include "render/RenderVideoWorker.h"
 #include "render/context/RenderContext.h"
 #include "support/Direct3DFixture.h"
@@ -92,6 +93,7 @@ protected:
         Edit::EffectLookup::install(&lookup_);
         Effect::ScriptEffect::setRunner(&Plugin::runEffectScript);
         Effect::SceneChangeScript::setRunner(&Plugin::runSceneChangeScript);
+        Render::SceneRenders::install(&Render::engineSceneRenders());
         scene().videoWidth = width;
         scene().videoHeight = height;
         place(0, 0, changeStart - 1, std::make_shared<PictureInput>(&beforeAt));
@@ -104,6 +106,7 @@ protected:
     ~SceneChangeScriptTest() override
     {
         worker_.reset();
+        Render::SceneRenders::install(nullptr);
         Effect::SceneChangeScript::setRunner(nullptr);
         Effect::ScriptEffect::setRunner(nullptr);
         Edit::EffectLookup::install(nullptr);

@@ -13,6 +13,7 @@
 #include "event/EventService.h"
 #include "media/AudioBuffer.h"
 #include "plugin/input/InputService.h"
+#include "render/EngineSceneRenders.h"
 #include "render/RenderService.h"
 #include "render/RenderTestEffects.h"
 #include "render/context/RenderContext.h"
@@ -494,8 +495,13 @@ TEST_F(WaveImageSourceTest, WithoutAFileTheScenesSoundIsDrawn)
         explicit Installed(Render::RenderService& render)
         {
             System::Singleton<Render::RenderService>::instance = &render;
+            Render::SceneRenders::install(&Render::engineSceneRenders());
         }
-        ~Installed() { System::Singleton<Render::RenderService>::instance = nullptr; }
+        ~Installed()
+        {
+            Render::SceneRenders::install(nullptr);
+            System::Singleton<Render::RenderService>::instance = nullptr;
+        }
     } installed(render);
     auto effect = made();
     apply(*effect, settings);

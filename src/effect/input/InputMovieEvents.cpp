@@ -8,6 +8,7 @@
 #include "edit/Scene.h"
 #include "edit/UpdateSection.h"
 #include "effect/EffectBase.h"
+#include "effect/SettingPanel.h"
 #include "effect/input/MediaEditHooks.h"
 #include "effect/item/EffectItemCheck.h"
 #include "effect/item/EffectItemFile.h"
@@ -19,8 +20,7 @@
 #include "system/FileName.h"
 #include "system/Singleton.h"
 #include "system/Text.h"
-#include "window/BaseMenu.h"
-#include "window/ToolTips.h"
+#include "translate/TranslateService.h"
 
 #include <algorithm>
 #include <cmath>
@@ -299,7 +299,9 @@ std::wstring InputMovieEffect::getMediaInfoText() const
     }
     text += L"Plugin: ";
     if (file->plugin) {
-        text += Window::translateMenuText(file->plugin->name);
+        const auto* translate = System::Singleton<Translate::TranslateService>::instance;
+        const bool active = translate && Translate::TranslateService::isActive();
+        text += active ? translate->translateMenuText(file->plugin->name) : file->plugin->name;
     }
     return text;
 }
@@ -314,7 +316,7 @@ bool showInformationTip(const std::wstring& text)
     if (text.empty()) {
         return false;
     }
-    Window::ToolTips::showAtCursor(text.c_str(), -1);
+    SettingPanel::popups().showTip(text, SettingPanel::Popups::TipText::Message);
     return true;
 }
 

@@ -2,16 +2,13 @@
 
 #include "cache/CacheService.h"
 #include "effect/EffectBase.h"
+#include "effect/SettingPanel.h"
 #include "effect/input/InputMovieEffect.h"
 #include "effect/item/EffectItemCheck.h"
 #include "effect/item/EffectItemFile.h"
 #include "effect/item/EffectItemInteger.h"
 #include "effect/item/EffectItemNumber.h"
 #include "effect/item/EffectItemYUV.h"
-
-namespace Window {
-class PopupMenu;
-}
 
 namespace Effect {
 
@@ -67,8 +64,8 @@ public:
     bool procItemEvent(const ItemEvent& event) override;
     bool openFileItemControl(SettingPanel& panel) override;
 
-    // The popup of the "YUVの設定" button; the choice is applied by `choose`.
-    void buildYuvMenu(Window::PopupMenu& menu);
+    // The popup of the "YUVの設定" button, shown through the setting window's popups.
+    std::vector<PanelMenuEntry> yuvMenu();
     void showYuvMenu();
     // Store the choice in one undo step when the effect belongs to the focused object.
     bool setYuvColorSpace(int space);

@@ -4,7 +4,6 @@
 #include "effect/SettingPanel.h"
 #include "effect/input/MediaEditHooks.h"
 #include "effect/input/MovieLoad.h"
-#include "window/BaseMenu.h"
 
 #include <cmath>
 
@@ -27,12 +26,6 @@ bool isVideoObject(const Edit::Object& object)
         return false;
     }
     return effects[1]->media == EffectBase::MediaVideo || effects[1]->media == EffectBase::MediaVideoAudio;
-}
-
-void checkItem(const Window::MenuItem& item, bool checked)
-{
-    item.setRadioCheck();
-    ::CheckMenuItem(item.menu, static_cast<UINT>(item.commandId), MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
 }
 
 } // namespace
@@ -68,30 +61,35 @@ bool MovieLoad::openFileItemControl(SettingPanel& panel)
     return installed;
 }
 
-void MovieLoad::buildYuvMenu(Window::PopupMenu& menu)
+std::vector<PanelMenuEntry> MovieLoad::yuvMenu()
 {
-    Window::BaseMenu spaces(menu, L"YUV色空間");
-    checkItem(spaces.insertItem(L"自動", [this] { setYuvColorSpace(0); }), yuv.space == 0);
+    const auto radio = [](const std::wstring& label, std::function<void()> choose, bool checked) {
+        return PanelMenuEntry{label, std::move(choose), {}, true, checked};
+    };
+    PanelMenuEntry spaces{L"YUV色空間"};
+    spaces.children.push_back(radio(
+        L"自動", [this] { setYuvColorSpace(0); }, yuv.space == 0));
     const std::vector<std::wstring>& names = yuv.getSpaceNames();
     for (size_t i = 0; i < names.size(); ++i) {
         const int value = static_cast<int>(i) + 1;
-        checkItem(spaces.insertItem(names[i].c_str(), [this, value] { setYuvColorSpace(value); }), yuv.space == value);
+        spaces.children.push_back(radio(
+            names[i], [this, value] { setYuvColorSpace(value); }, yuv.space == value));
     }
-    Window::BaseMenu ranges(menu, L"YUVレンジ");
+    PanelMenuEntry ranges{L"YUVレンジ"};
     if (getMediaInfo().isYC48) {
-        const int at = menu.findSubMenuPosition(ranges.getHandle());
-        ::EnableMenuItem(menu.getHandle(), static_cast<UINT>(at), MF_BYPOSITION | MF_GRAYED);
-        return;
+        ranges.enabled = false;
+    } else {
+        ranges.children.push_back(radio(
+            L"Limited", [this] { setYuvRange(0); }, yuv.range == 0));
+        ranges.children.push_back(radio(
+            L"Full", [this] { setYuvRange(1); }, yuv.range == 1));
     }
-    checkItem(ranges.insertItem(L"Limited", [this] { setYuvRange(0); }), yuv.range == 0);
-    checkItem(ranges.insertItem(L"Full", [this] { setYuvRange(1); }), yuv.range == 1);
+    return {std::move(spaces), std::move(ranges)};
 }
 
 void MovieLoad::showYuvMenu()
 {
-    Window::PopupMenu menu;
-    buildYuvMenu(menu);
-    menu.show();
+    SettingPanel::popups().showMenu(yuvMenu());
 }
 
 bool MovieLoad::setYuvColorSpace(int space)

@@ -9,15 +9,13 @@
 #include "media/RawAudioBuffer.h"
 #include "media/ResourceBuffer.h"
 #include "plugin/input/InputService.h"
-#include "render/RenderAudioWorker.h"
-#include "render/RenderService.h"
 #include "render/context/RenderContext.h"
+#include "render/context/SceneRenders.h"
 #include "resource/ResourceService.h"
 #include "shaders/WaveImage_mirroredSpectrum_ps.h"
 #include "shaders/WaveImage_spectrum_ps.h"
 #include "shaders/WaveImage_waveform_ps.h"
 #include "system/Singleton.h"
-#include "window/BaseMenu.h"
 
 #include <algorithm>
 #include <cassert>
@@ -91,9 +89,8 @@ void WaveImageInput::preInputVideo(Render::RenderContext& context)
         requestSourceAudio(cacheService, context, context.getAudioSampleRange(), 0);
         return;
     }
-    auto* render = System::Singleton<Render::RenderService>::instance;
-    if (render && context.scene) {
-        context.preInput = render->getAudioWorker().requestPreInputAudio(*context.scene, context.frame);
+    if (context.scene) {
+        context.preInput = Render::SceneRenders::get().requestSceneAudio(*context.scene, context.frame);
     }
 }
 
@@ -111,7 +108,7 @@ EffectBase::ImagePtr WaveImageInput::inputVideo(Render::RenderContext& context)
         const std::unique_ptr<::Media::AudioBuffer> block = readFileAudio(context);
         return block && block->sampleCount > 0 ? draw(context, *block) : nullptr;
     }
-    const auto* scene = dynamic_cast<const Render::RenderAudioWorker::RenderingBuffer*>(context.preInput.get());
+    const auto* scene = dynamic_cast<const Render::SceneAudioBuffer*>(context.preInput.get());
     if (!scene) {
         return nullptr;
     }
@@ -240,18 +237,18 @@ bool WaveImageInput::openFileItemControl(SettingPanel& panel)
     return installInformationHook(panel, file);
 }
 
-void WaveImageInput::buildPresetMenu(Window::PopupMenu& menu)
+std::vector<PanelMenuEntry> WaveImageInput::presetMenu()
 {
+    std::vector<PanelMenuEntry> entries;
     for (const BuiltinTables::WaveformPreset& preset : BuiltinTables::waveformPresets) {
-        menu.insertItem(preset.label, [this, &preset] { applyPreset(preset); });
+        entries.push_back({preset.label, [this, &preset] { applyPreset(preset); }});
     }
+    return entries;
 }
 
 void WaveImageInput::showPresetMenu()
 {
-    Window::PopupMenu menu;
-    buildPresetMenu(menu);
-    menu.show();
+    SettingPanel::popups().showMenu(presetMenu());
 }
 
 bool WaveImageInput::applyPreset(const BuiltinTables::WaveformPreset& preset)

@@ -2,6 +2,7 @@
 
 #include "cache/CacheService.h"
 #include "effect/EffectBase.h"
+#include "effect/SettingPanel.h"
 #include "effect/builtin/BuiltinTables.h"
 #include "effect/input/InputMovieEffect.h"
 #include "effect/item/EffectItemButton.h"
@@ -16,9 +17,6 @@
 
 namespace Gpu {
 class Buffer;
-}
-namespace Window {
-class PopupMenu;
 }
 
 namespace Effect {
@@ -69,8 +67,9 @@ public:
     Constants waveformConstants(const Render::RenderContext& context, int width, int height, int count) const;
     Constants spectrumConstants(const Render::RenderContext& context, int width, int height, int count) const;
 
-    // The popup of "波形のプリセット"; a chosen entry is applied by `applyPreset`.
-    void buildPresetMenu(Window::PopupMenu& menu);
+    // The popup of "波形のプリセット", shown through the setting window's popups; a chosen entry is
+    // applied by `applyPreset`.
+    std::vector<PanelMenuEntry> presetMenu();
     void showPresetMenu();
     // Sets the resolutions, spaces and display switches of the preset in one undo step when the
     // effect belongs to the focused object.

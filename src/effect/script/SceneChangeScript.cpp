@@ -2,8 +2,8 @@
 
 #include "edit/Object.h"
 #include "media/ResourceBuffer.h"
-#include "render/RenderVideoWorker.h"
 #include "render/context/RenderContext.h"
+#include "render/context/SceneRenders.h"
 #include "system/Exception.h"
 #include "system/Log.h"
 #include "system/Text.h"
@@ -31,12 +31,12 @@ float SceneChangeScript::getProgress(const Edit::Object& object, int frame)
 
 void SceneChangeScript::requestBeforeFrame(Render::RenderContext& context)
 {
-    if (context.videoWorker == nullptr || context.scene == nullptr || !context.object) {
+    if (context.scene == nullptr || !context.object) {
         return;
     }
     const int before = context.object->start - 1;
     context.preInput =
-        context.videoWorker->renderNestedSceneFrame(*context.scene, before, context.frame - before, context.layer - 1);
+        Render::SceneRenders::get().renderNestedSceneFrame(context, before, context.frame - before, context.layer - 1);
 }
 
 std::shared_ptr<::Media::RenderBuffer> SceneChangeScript::takeBeforeFrame(Render::RenderContext& context,
@@ -48,7 +48,7 @@ std::shared_ptr<::Media::RenderBuffer> SceneChangeScript::takeBeforeFrame(Render
         System::Log::warn(place, "no before frame buffer");
         return nullptr;
     }
-    auto before = std::dynamic_pointer_cast<Render::RenderVideoWorker::RenderingBuffer>(preInput);
+    auto before = std::dynamic_pointer_cast<Render::SceneFrameBuffer>(preInput);
     if (!before) {
         System::Log::warn(place, "invalid before frame buffer");
         return nullptr;

@@ -2,7 +2,6 @@
 
 #include "effect/SettingPanel.h"
 #include "media/ResourceBuffer.h"
-#include "window/ToolTips.h"
 
 #include <algorithm>
 
@@ -22,11 +21,8 @@ bool ScriptEffectDropFile::procItemEvent(const ItemEvent& event)
         return false;
     }
     if (event.type == ItemEvent::ShowFileInformation) {
-        ::POINT point{};
-        ::GetCursorPos(&point);
-        point.y += ::GetSystemMetrics(SM_CYCURSOR);
         // A path, not a message: shown as it is.
-        Window::ToolTips::showText(point, file->getFilePath(), -1);
+        SettingPanel::popups().showTip(file->getFilePath(), SettingPanel::Popups::TipText::AsIs);
         return true;
     }
     if (event.type != ItemEvent::FileGiven) {

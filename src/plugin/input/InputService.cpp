@@ -1,6 +1,5 @@
 #include "plugin/input/InputService.h"
 
-#include "plugin/filter/TrustModuleService.h"
 #include "plugin/input/AviFileReader.h"
 #include "plugin/input/ExternalInputPlugin.h"
 #include "plugin/input/ImageFileReader.h"
@@ -21,6 +20,12 @@ namespace Plugin {
 namespace {
 
 constexpr char openPlace[] = "Plugin::InputService::openFile";
+
+InputService::ModuleTrust& moduleTrust()
+{
+    static InputService::ModuleTrust trust;
+    return trust;
+}
 
 // A file opened for audio may lack the video another reader would find, so each type is a
 // cache entry of its own. '|' never occurs in a path.
@@ -74,9 +79,15 @@ InputService::InputService()
     registerPlugin<WindowsImageReader>();
     registerPlugin<AviFileReader>();
     registerPlugin<WaveFileReader>();
-    if (auto* trust = System::Singleton<TrustModuleService>::instance) {
-        for (const System::File::FileInfo& file : System::File::getFilePathList(L"%Plugin%\\*.svi2")) {
-            if (trust->checkTrust(file.name)) {
+    const std::vector<System::File::FileInfo> files = System::File::getFilePathList(L"%Plugin%\\*.svi2");
+    if (!moduleTrust()) {
+        if (!files.empty()) {
+            System::Log::warn("Plugin::InputService", "no trust store installed: %d reader plug-ins left out",
+                              static_cast<int>(files.size()));
+        }
+    } else {
+        for (const System::File::FileInfo& file : files) {
+            if (moduleTrust()(file.name)) {
                 registerPlugin(file.name);
             }
         }
@@ -85,6 +96,11 @@ InputService::InputService()
 }
 
 InputService::~InputService() = default;
+
+void InputService::setModuleTrust(ModuleTrust trust)
+{
+    moduleTrust() = std::move(trust);
+}
 
 std::wstring InputService::MakeMultiTrackFileName(const std::wstring& path, int track)
 {

@@ -22,7 +22,14 @@ public:
     // Lower-case extension without the dot -> the readers that claim it, in priority order.
     using ExtList = std::unordered_map<std::wstring, std::vector<std::shared_ptr<InputPlugin>>>;
 
+    // Whether a reader plug-in (a "%Plugin%\*.svi2" path) may be loaded.
+    using ModuleTrust = std::function<bool(const std::wstring& path)>;
+
     static constexpr int maxTrack = 50;
+
+    // The trust store's check, installed at start-up before the service is built. Without one no
+    // reader plug-in is loaded and the constructor says so in a warning.
+    static void setModuleTrust(ModuleTrust trust);
 
     // Loads "Input", registers the built-in readers, builds the extension tables.
     InputService();
