@@ -11,7 +11,7 @@
 #include "effect/movement/MovementDefine.h"
 #include "media/Direct2DService.h"
 #include "media/FontDefine.h"
-#include "menu/MenuDefineBase.h"
+#include "setting/MenuDefineBase.h"
 #include "system/Exception.h"
 #include "system/Singleton.h"
 #include "system/Text.h"

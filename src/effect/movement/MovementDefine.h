@@ -1,7 +1,7 @@
 #pragma once
 
 #include "effect/movement/MovementBase.h"
-#include "menu/MenuDefineBase.h"
+#include "setting/MenuDefineBase.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "menu/MenuDefineBase.h"
+#include "setting/MenuDefineBase.h"
 
 #include "system/Text.h"
 
