@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Fails when an include in src/ points up the layer table (DEVELOPERS.md holds the same table).
+# Fails when an include in src/ points up the layer table outside the allowlist, when a folder of
+# src/ is in no row, when an allowlist line matches nothing, and when the table under "## Layers"
+# in DEVELOPERS.md differs from this one.
 # A folder may include its own row and the rows below it; a subfolder named in the table is a
 # folder of its own, any other subfolder belongs to its parent. Tests and benchmarks stand above
 # the whole table and are not checked.
 #   tools/check-layers.sh            check (CI)
-#   tools/check-layers.sh --figures  also print every upward include, the allowed ones included,
-#                                    and the folders of the largest include cycle
+#   tools/check-layers.sh --figures  also prints every upward include (the allowed ones marked)
+#                                    and the largest include cycle, with and without them
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
