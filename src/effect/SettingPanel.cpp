@@ -13,6 +13,9 @@ public:
     void showMenu(const std::vector<PanelMenuEntry>&) const override { warnOnce(); }
     void showTip(const std::wstring&, TipText) const override { warnOnce(); }
 
+    // Every install starts a new warning.
+    void rearm() const { warned_ = false; }
+
 private:
     void warnOnce() const
     {
@@ -30,6 +33,7 @@ std::atomic<const SettingPanel::Popups*> installed{&missing};
 
 void SettingPanel::installPopups(const Popups* popups)
 {
+    missing.rearm();
     installed.store(popups ? popups : &missing);
 }
 

@@ -48,8 +48,8 @@ struct PanelMenuEntry {
 class SettingPanel {
 public:
     // The setting window's popup menus and tooltips, for what an effect shows from its buttons and
-    // item events once its panel is built. The windows install them at start-up; until then each
-    // request logs one warning and shows nothing.
+    // item events once its panel is built. The windows install them at start-up; until then every
+    // request shows nothing, and the first one after each installPopups(nullptr) logs a warning.
     class Popups {
     public:
         enum class TipText { Message, AsIs };

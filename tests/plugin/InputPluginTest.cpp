@@ -36,6 +36,18 @@ protected:
     Cache::AudioReadBuffer audioBuffer;
 };
 
+TEST_F(InputPluginTest, WithoutATrustCheckNoReaderPluginLoadsAndAWarningSaysSo)
+{
+    PluginTest::installPlugin(install, L"test_input_plugin.dll", L"good.svi2");
+    Plugin::InputService::setModuleTrust({});
+    Support::LogCapture log;
+    Plugin::InputService service;
+    EXPECT_FALSE(service.getVideoExtList().contains(L"tst"));
+    EXPECT_EQ(service.getPluginList().size(), 4u); // the built-in readers only
+    EXPECT_EQ(log.of("WARN"),
+              std::vector<std::string>{"Plugin::InputService|no trust store installed: reader plug-ins left out: 1"});
+}
+
 TEST_F(InputPluginTest, StartUpListsTheTrustedPluginWithItsFilterAndReadsThroughIt)
 {
     PluginTest::installPlugin(install, L"test_input_plugin.dll", L"good.svi2");

@@ -82,7 +82,7 @@ InputService::InputService()
     const std::vector<System::File::FileInfo> files = System::File::getFilePathList(L"%Plugin%\\*.svi2");
     if (!moduleTrust()) {
         if (!files.empty()) {
-            System::Log::warn("Plugin::InputService", "no trust store installed: %d reader plug-ins left out",
+            System::Log::warn("Plugin::InputService", "no trust store installed: reader plug-ins left out: %d",
                               static_cast<int>(files.size()));
         }
     } else {

@@ -22,6 +22,9 @@ public:
         return nullptr;
     }
 
+    // Every install starts a new warning.
+    void rearm() const { warned_ = false; }
+
 private:
     void warnOnce() const
     {
@@ -44,6 +47,7 @@ void SceneAudioBuffer::wait() const
 
 void SceneRenders::install(const SceneRenders* renders)
 {
+    missing.rearm();
     installed.store(renders ? renders : &missing);
 }
 

@@ -31,8 +31,8 @@ struct SceneAudioBuffer : PreInputBuffer, Media::AudioBuffer {
 
 // What an effect asks the render engine for beyond its own object: the layers below it at another
 // frame (a scene change's before-frame) and the scene's sound of a frame (a waveform without a
-// file). The engine implements it and start-up installs it; until then each request logs one
-// warning and gives nothing.
+// file). The engine implements it and start-up installs it; until then every request gives
+// nothing, and the first one after each install(nullptr) logs a warning.
 class SceneRenders {
 public:
     virtual ~SceneRenders() = default;
