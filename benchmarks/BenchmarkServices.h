@@ -1,9 +1,9 @@
 #pragma once
 
-#include "effect/EffectItemNumber.h"
-#include "effect/EffectItemSelect.h"
 #include "effect/EffectService.h"
-#include "effect/MovementCatalog.h"
+#include "effect/item/EffectItemNumber.h"
+#include "effect/item/EffectItemSelect.h"
+#include "effect/movement/MovementCatalog.h"
 #include "media/Direct2DService.h"
 #include "media/Direct3DService.h"
 #include "media/ImageService.h"

@@ -1,11 +1,11 @@
 #include "BenchmarkServices.h"
 #include "edit/Scene.h"
-#include "effect/BlurFilter.h"
-#include "effect/BokashiFilter.h"
-#include "effect/BokehFilter.h"
+#include "effect/builtin/BlurFilter.h"
+#include "effect/builtin/BokashiFilter.h"
+#include "effect/builtin/BokehFilter.h"
 #include "gpu/Context.h"
 #include "media/ResourceBuffer.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "resource/ShaderList.h"
 
 #include <benchmark/benchmark.h>

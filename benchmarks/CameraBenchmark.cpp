@@ -1,15 +1,15 @@
 #include "BenchmarkServices.h"
 #include "edit/Object.h"
 #include "edit/Scene.h"
-#include "effect/CameraControl.h"
-#include "effect/CameraEffects.h"
-#include "effect/EffectItemNumber.h"
 #include "effect/EffectService.h"
-#include "effect/MovementCatalog.h"
-#include "effect/OutputEffects.h"
+#include "effect/builtin/CameraControl.h"
+#include "effect/builtin/CameraEffects.h"
+#include "effect/builtin/OutputEffects.h"
+#include "effect/item/EffectItemNumber.h"
+#include "effect/movement/MovementCatalog.h"
 #include "gpu/Context.h"
 #include "media/RenderBuffer.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 
 #include <benchmark/benchmark.h>
 

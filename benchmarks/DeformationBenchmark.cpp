@@ -1,12 +1,12 @@
 #include "BenchmarkServices.h"
 #include "edit/Object.h"
-#include "effect/EffectItemNumber.h"
-#include "effect/EffectItemSelect.h"
 #include "effect/EffectService.h"
-#include "effect/MovementCatalog.h"
+#include "effect/item/EffectItemNumber.h"
+#include "effect/item/EffectItemSelect.h"
+#include "effect/movement/MovementCatalog.h"
 #include "gpu/Context.h"
 #include "media/ResourceBuffer.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,13 +1,13 @@
 #include "BenchmarkServices.h"
 #include "edit/Object.h"
-#include "effect/EffectItemNumber.h"
-#include "effect/EffectItemSelect.h"
-#include "effect/MovementCatalog.h"
-#include "effect/NoiseFilter.h"
-#include "effect/ProcessingFilters.h"
+#include "effect/builtin/NoiseFilter.h"
+#include "effect/builtin/ProcessingFilters.h"
+#include "effect/item/EffectItemNumber.h"
+#include "effect/item/EffectItemSelect.h"
+#include "effect/movement/MovementCatalog.h"
 #include "gpu/Context.h"
 #include "media/ResourceBuffer.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,11 +1,11 @@
 #include "BenchmarkServices.h"
 #include "edit/Object.h"
 #include "effect/EffectService.h"
-#include "effect/SceneChange.h"
+#include "effect/builtin/SceneChange.h"
 #include "gpu/Context.h"
 #include "media/RenderBuffer.h"
-#include "render/RenderContext.h"
 #include "render/RenderVideoWorker.h"
+#include "render/context/RenderContext.h"
 
 #include <benchmark/benchmark.h>
 

@@ -15,6 +15,7 @@
 #include "component/PreviewEditComponent.h"
 #include "component/SceneListComponent.h"
 #include "component/SettingComponent.h"
+#include "component/SettingPanelPopups.h"
 #include "component/StatusComponent.h"
 #include "dialog/ConfirmTrustModule.h"
 #include "dialog/EditDialogHooks.h"
@@ -25,9 +26,13 @@
 #include "edit/RegistryLookup.h"
 #include "edit/Scene.h"
 #include "effect/EffectService.h"
-#include "effect/ModelFileLoad.h"
 #include "effect/ScriptRunner.h"
-#include "effect/TransitionClips.h"
+#include "effect/builtin/TransitionClips.h"
+#include "effect/input/ModelFileLoad.h"
+#include "effect/input/TextInput.h"
+#include "effect/script/SceneChangeScript.h"
+#include "effect/script/ScriptEffect.h"
+#include "effect/script/ScriptMovement.h"
 #include "event/EventService.h"
 #include "media/Direct2DService.h"
 #include "media/Direct3DService.h"
@@ -35,17 +40,19 @@
 #include "media/ModelBuffer.h"
 #include "media/XAudio2Service.h"
 #include "menu/MenuBar.h"
-#include "plugin/FilterPluginService.h"
-#include "plugin/InputService.h"
-#include "plugin/OutputService.h"
-#include "plugin/ScriptModuleService.h"
-#include "plugin/ScriptService.h"
-#include "plugin/ServiceScriptRunner.h"
-#include "plugin/TrustModuleService.h"
-#include "render/DisplaySettings.h"
+#include "plugin/filter/FilterPluginService.h"
+#include "plugin/filter/ProjectTrust.h"
+#include "plugin/filter/TrustModuleService.h"
+#include "plugin/input/InputService.h"
+#include "plugin/lua/ScriptModuleService.h"
+#include "plugin/lua/ScriptService.h"
+#include "plugin/lua/ServiceScriptRunner.h"
+#include "plugin/output/OutputService.h"
+#include "render/EngineSceneRenders.h"
 #include "render/PlaybackService.h"
 #include "render/RenderAudioWorker.h"
 #include "render/RenderService.h"
+#include "render/context/DisplaySettings.h"
 #include "resource/ResourceService.h"
 #include "setting/SettingService.h"
 #include "system/Clipboard.h"
@@ -221,6 +228,10 @@ void startServices(ServiceList& services)
     services.hold<Window::WindowMouseService>();
     services.hold<Window::WindowService>();
     Window::ToolTips::attachDialogs();
+    // The readers load the plug-ins the trust store admits.
+    Plugin::InputService::setModuleTrust([](const std::wstring& path) {
+        return System::Singleton<Plugin::TrustModuleService>::instance->checkTrust(path);
+    });
     services.hold<Plugin::InputService>();
     // The exports' writers stand beside the readers; they render only once an export runs.
     startOutputService(services);
@@ -261,6 +272,8 @@ void startServices(ServiceList& services)
     services.hold<Render::DisplaySettings>();
     services.hold<Render::RenderService>();
     installSceneRenderers();
+    // Scene changes and waveforms ask the engine for other frames and the scene's sound.
+    Render::SceneRenders::install(&Render::engineSceneRenders());
     startPlayback(services);
     // The timeline first among the panels, then the footer and caption.
     services.hold<Component::EditComponent>();
@@ -269,6 +282,7 @@ void startServices(ServiceList& services)
     services.hold<Component::LogComponent>();
     services.hold<Component::PreviewEditComponent>();
     Component::installItemControlMakers();
+    Effect::SettingPanel::installPopups(&Component::settingPanelPopups());
     services.hold<Component::SettingComponent>();
     services.hold<Component::EffectColorSettingComponent>();
     services.hold<Component::EffectTimeSettingComponent>();
@@ -304,6 +318,7 @@ void stopServices()
         playback->stop(false);
     }
     removeSceneRenderers();
+    Render::SceneRenders::install(nullptr);
     removeMediaInputHooks();
     if (auto* render = System::Singleton<Render::RenderService>::instance) {
         render->stop();

@@ -3,7 +3,7 @@
 #include "component/EditComponent.h"
 #include "component/EditLayerObjectControl.h"
 #include "edit/EditService.h"
-#include "plugin/ProjectTrust.h"
+#include "plugin/filter/ProjectTrust.h"
 #include "system/Singleton.h"
 #include "window/WindowMouseService.h"
 #include "window/WindowService.h"

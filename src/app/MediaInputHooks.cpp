@@ -6,10 +6,10 @@
 #include "edit/Scene.h"
 #include "edit/UpdateSection.h"
 #include "effect/EffectBase.h"
-#include "effect/InputMovieEffect.h"
-#include "effect/MediaEditHooks.h"
-#include "plugin/InputPlugin.h"
-#include "plugin/InputService.h"
+#include "effect/input/InputMovieEffect.h"
+#include "effect/input/MediaEditHooks.h"
+#include "plugin/input/InputPlugin.h"
+#include "plugin/input/InputService.h"
 #include "system/Singleton.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 
 #include "cache/AudioResample.h"
 #include "media/AudioBuffer.h"
-#include "plugin/InputPlugin.h"
-#include "plugin/InputService.h"
+#include "plugin/input/InputPlugin.h"
+#include "plugin/input/InputService.h"
 
 #include <algorithm>
 #include <limits>

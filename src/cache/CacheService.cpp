@@ -1,7 +1,7 @@
 #include "cache/CacheService.h"
 
 #include "event/EventService.h"
-#include "plugin/InputService.h"
+#include "plugin/input/InputService.h"
 #include "system/Exception.h"
 #include "system/Singleton.h"
 

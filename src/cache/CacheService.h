@@ -4,9 +4,9 @@
 #include "cache/ExchangeBuffers.h"
 #include "cache/ImageCache.h"
 #include "cache/ModelCache.h"
-#include "cache/ReadBuffers.h"
 #include "cache/VramCache.h"
 #include "cache/WaveformCache.h"
+#include "plugin/input/ReadBuffers.h"
 
 namespace Event {
 class EventService;

@@ -1,8 +1,8 @@
 #include "cache/ImageCache.h"
 
 #include "media/ImageBuffer.h"
-#include "plugin/InputPlugin.h"
-#include "plugin/InputService.h"
+#include "plugin/input/InputPlugin.h"
+#include "plugin/input/InputService.h"
 
 #include <algorithm>
 #include <cmath>

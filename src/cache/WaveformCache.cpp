@@ -4,8 +4,8 @@
 #include "event/EventCommand.h"
 #include "media/AudioBuffer.h"
 #include "media/WaveformBuffer.h"
-#include "plugin/InputPlugin.h"
-#include "plugin/InputService.h"
+#include "plugin/input/InputPlugin.h"
+#include "plugin/input/InputService.h"
 
 #include <cmath>
 

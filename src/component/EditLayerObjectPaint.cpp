@@ -4,6 +4,11 @@
 #include "component/TimelineGesture.h"
 #include "component/TimelineRowPainter.h"
 #include "edit/Scene.h"
+#include "effect/EffectBase.h"
+#include "media/WaveformBuffer.h"
+#include "render/context/ObjectSection.h"
+#include "render/context/RenderContext.h"
+#include <cmath>
 
 #include <algorithm>
 

@@ -12,7 +12,7 @@
 #include "edit/Scene.h"
 #include "edit/UpdateSection.h"
 #include "effect/EffectBase.h"
-#include "effect/EffectItemColor.h"
+#include "effect/item/EffectItemColor.h"
 #include "event/EventService.h"
 #include "setting/SettingService.h"
 #include "system/Exception.h"

@@ -4,9 +4,9 @@
 #include "control/ButtonControl.h"
 #include "control/IconButtonControl.h"
 #include "control/SmallControls.h"
-#include "effect/EffectItemButton.h"
-#include "effect/EffectItemCheck.h"
-#include "effect/EffectItemSelect.h"
+#include "effect/item/EffectItemButton.h"
+#include "effect/item/EffectItemCheck.h"
+#include "effect/item/EffectItemSelect.h"
 
 namespace Component {
 

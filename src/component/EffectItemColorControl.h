@@ -5,7 +5,7 @@
 #include "control/IconButtonControl.h"
 #include "control/SmallControls.h"
 #include "control/TextIconButtonControl.h"
-#include "effect/EffectItemColor.h"
+#include "effect/item/EffectItemColor.h"
 #include "media/Color.h"
 
 #include <optional>

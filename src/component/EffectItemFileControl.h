@@ -3,7 +3,7 @@
 #include "component/EffectItemBaseControl.h"
 #include "control/TextClearButtonControl.h"
 #include "control/TextIconButtonControl.h"
-#include "effect/EffectItemFile.h"
+#include "effect/item/EffectItemFile.h"
 
 namespace Component {
 

@@ -3,10 +3,10 @@
 #include "component/EffectItemChoiceControls.h"
 #include "control/ButtonControl.h"
 #include "control/SmallControls.h"
-#include "effect/EffectItemComboFile.h"
-#include "effect/EffectItemFontSelect.h"
-#include "effect/EffectItemInteger.h"
-#include "effect/EffectItemMaskSelect.h"
+#include "effect/item/EffectItemComboFile.h"
+#include "effect/item/EffectItemFontSelect.h"
+#include "effect/item/EffectItemInteger.h"
+#include "effect/item/EffectItemMaskSelect.h"
 
 #include <memory>
 #include <string>

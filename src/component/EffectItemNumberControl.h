@@ -4,7 +4,7 @@
 #include "control/SliderInputControl.h"
 #include "control/SmallControls.h"
 #include "control/TextIconButtonControl.h"
-#include "effect/EffectItemNumber.h"
+#include "effect/item/EffectItemNumber.h"
 
 #include <functional>
 #include <memory>

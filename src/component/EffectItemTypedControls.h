@@ -5,8 +5,8 @@
 #include "control/EditScrollBarControl.h"
 #include "control/SliderInputControl.h"
 #include "control/SmallControls.h"
-#include "effect/EffectItemInteger.h"
-#include "effect/EffectItemText.h"
+#include "effect/item/EffectItemInteger.h"
+#include "effect/item/EffectItemText.h"
 
 #include <functional>
 

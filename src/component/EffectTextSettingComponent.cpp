@@ -5,7 +5,7 @@
 #include "edit/Object.h"
 #include "edit/Scene.h"
 #include "effect/EffectBase.h"
-#include "effect/EffectItemText.h"
+#include "effect/item/EffectItemText.h"
 #include "event/EventService.h"
 #include "setting/Metric.h"
 #include "setting/SettingService.h"

@@ -8,7 +8,7 @@
 #include "edit/Object.h"
 #include "edit/Scene.h"
 #include "menu/FrameImageCopy.h"
-#include "render/DisplaySettings.h"
+#include "render/context/DisplaySettings.h"
 #include "system/ErrorReport.h"
 #include "system/FileName.h"
 #include "system/Log.h"

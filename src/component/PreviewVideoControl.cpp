@@ -7,7 +7,7 @@
 #include "edit/Object.h"
 #include "effect/EffectBase.h"
 #include "media/StyleBrushList.h"
-#include "render/DisplaySettings.h"
+#include "render/context/DisplaySettings.h"
 #include "system/Exception.h"
 #include "system/Singleton.h"
 #include "window/ToolTips.h"

@@ -1,6 +1,6 @@
 #include "component/TimeCurveMath.h"
 
-#include "effect/Easing.h"
+#include "effect/movement/Easing.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,8 +6,8 @@
 #include "edit/Scene.h"
 #include "effect/EffectBase.h"
 #include "media/WaveformBuffer.h"
-#include "render/ObjectSection.h"
-#include "render/RenderContext.h"
+#include "render/context/ObjectSection.h"
+#include "render/context/RenderContext.h"
 #include "resource/StrokeStyleList.h"
 
 #include <algorithm>

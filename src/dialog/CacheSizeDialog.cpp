@@ -2,7 +2,7 @@
 
 #include "cache/CacheService.h"
 #include "dialog/DialogItemNumber.h"
-#include "plugin/InputService.h"
+#include "plugin/input/InputService.h"
 #include "render/PlaybackService.h"
 #include "setting/SettingService.h"
 #include "system/Singleton.h"

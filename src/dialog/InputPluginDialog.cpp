@@ -3,9 +3,9 @@
 #include "cache/CacheService.h"
 #include "dialog/DialogItemText.h"
 #include "edit/EditService.h"
-#include "effect/InputMovieEffect.h"
-#include "plugin/InputPlugin.h"
-#include "plugin/InputService.h"
+#include "effect/input/InputMovieEffect.h"
+#include "plugin/input/InputPlugin.h"
+#include "plugin/input/InputService.h"
 #include "system/FileName.h"
 #include "system/Singleton.h"
 

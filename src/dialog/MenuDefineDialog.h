@@ -2,7 +2,7 @@
 
 #include "dialog/DialogItemListView.h"
 #include "dialog/DialogTemplate.h"
-#include "menu/MenuDefineBase.h"
+#include "setting/MenuDefineBase.h"
 
 #include <string>
 #include <vector>

@@ -7,7 +7,7 @@
 #include "dialog/ErrorDialog.h"
 #include "dialog/FileDialog.h"
 #include "dialog/MessageBoxHook.h"
-#include "plugin/OutputService.h"
+#include "plugin/output/OutputService.h"
 #include "system/Product.h"
 #include "system/UniqueHandle.h"
 #include "window/TaskTray.h"

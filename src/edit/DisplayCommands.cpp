@@ -2,7 +2,7 @@
 
 #include "edit/EditService.h"
 #include "edit/UpdateSection.h"
-#include "render/DisplaySettings.h"
+#include "render/context/DisplaySettings.h"
 #include "system/Exception.h"
 #include "system/Log.h"
 #include "system/Singleton.h"

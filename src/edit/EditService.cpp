@@ -3,7 +3,7 @@
 #include "cache/CacheService.h"
 #include "edit/EditText.h"
 #include "edit/Object.h"
-#include "effect/EffectItemMaskSelect.h"
+#include "effect/item/EffectItemMaskSelect.h"
 #include "event/EventCommand.h"
 #include "setting/SettingService.h"
 #include "system/Exception.h"

@@ -2,7 +2,7 @@
 
 #include "edit/Object.h"
 #include "effect/EffectBase.h"
-#include "effect/EffectItemNumber.h"
+#include "effect/item/EffectItemNumber.h"
 #include "system/Log.h"
 
 namespace Edit {

@@ -1,7 +1,7 @@
 #include "edit/EffectLookup.h"
 
 #include "edit/EffectManager.h"
-#include "effect/EffectItemInteger.h"
+#include "effect/item/EffectItemInteger.h"
 #include "system/Exception.h"
 
 #include <string>

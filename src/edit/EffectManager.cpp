@@ -3,9 +3,9 @@
 #include "edit/EffectLookup.h"
 #include "edit/Object.h"
 #include "effect/EffectBase.h"
-#include "effect/EffectItemInteger.h"
-#include "effect/MovementBase.h"
-#include "render/RenderContext.h"
+#include "effect/item/EffectItemInteger.h"
+#include "effect/movement/MovementBase.h"
+#include "render/context/RenderContext.h"
 #include "system/Exception.h"
 
 #include <algorithm>

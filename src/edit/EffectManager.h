@@ -1,6 +1,6 @@
 #pragma once
 
-#include "effect/EffectItemNumber.h"
+#include "effect/item/EffectItemNumber.h"
 
 #include <memory>
 #include <string_view>

@@ -4,10 +4,10 @@
 #include "edit/EditText.h"
 #include "edit/Object.h"
 #include "edit/Scene.h"
-#include "effect/EffectItemInteger.h"
-#include "effect/EffectItemNumber.h"
-#include "effect/EffectItemNumberGroup.h"
-#include "effect/MovementBase.h"
+#include "effect/item/EffectItemInteger.h"
+#include "effect/item/EffectItemNumber.h"
+#include "effect/item/EffectItemNumberGroup.h"
+#include "effect/movement/MovementBase.h"
 #include "system/Log.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "edit/Group.h"
 #include "effect/EffectBase.h"
-#include "effect/MovementBase.h"
+#include "effect/movement/MovementBase.h"
 
 #include <algorithm>
 #include <atomic>

@@ -5,7 +5,7 @@
 #include "edit/Scene.h"
 #include "edit/UpdateSection.h"
 #include "effect/EffectBase.h"
-#include "effect/EffectItemInteger.h"
+#include "effect/item/EffectItemInteger.h"
 
 namespace Edit {
 

@@ -2,7 +2,7 @@
 
 #include "edit/Object.h"
 #include "effect/EffectBase.h"
-#include "effect/ScriptEffect.h"
+#include "effect/script/ScriptEffect.h"
 #include "system/FileName.h"
 #include "system/Log.h"
 #include "system/Text.h"

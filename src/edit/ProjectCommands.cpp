@@ -1,7 +1,7 @@
 #include "edit/EditService.h"
 
 #include "edit/EditText.h"
-#include "effect/CarriedCode.h"
+#include "effect/script/CarriedCode.h"
 #include "setting/SettingService.h"
 #include "system/ErrorReport.h"
 #include "system/Exception.h"

@@ -1,6 +1,6 @@
 #include "edit/ProjectConvert.h"
 
-#include "effect/OldScriptTable.h"
+#include "effect/script/OldScriptTable.h"
 
 #include "edit/EffectLoadBudget.h"
 #include "edit/EffectLookup.h"
@@ -8,7 +8,7 @@
 #include "edit/Object.h"
 #include "edit/Scene.h"
 #include "effect/EffectBase.h"
-#include "effect/EffectItemNumber.h"
+#include "effect/item/EffectItemNumber.h"
 #include "system/Exception.h"
 #include "system/FileName.h"
 #include "system/Text.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "effect/EffectItem.h"
 #include "effect/OutputView.h"
+#include "effect/item/EffectItem.h"
 #include "system/IniFile.h"
 
 #include <memory>

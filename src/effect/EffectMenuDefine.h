@@ -1,6 +1,6 @@
 #pragma once
 
-#include "menu/MenuDefineBase.h"
+#include "setting/MenuDefineBase.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "effect/EffectBase.h"
 
-#include "effect/OldScriptTable.h"
+#include "effect/script/OldScriptTable.h"
 #include "system/Log.h"
 #include "system/Text.h"
 

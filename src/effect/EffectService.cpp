@@ -1,6 +1,6 @@
 #include "effect/EffectService.h"
 
-#include "effect/OldScriptTable.h"
+#include "effect/script/OldScriptTable.h"
 #include "setting/SettingService.h"
 #include "system/ErrorReport.h"
 #include "system/Log.h"

@@ -1,10 +1,10 @@
 #include "effect/EffectService.h"
 
-#include "effect/ModelFileLoad.h"
+#include "effect/input/ModelFileLoad.h"
 #include "media/ModelLoaderObj.h"
 #include "media/SvgDocument.h"
-#include "plugin/InputPlugin.h"
-#include "plugin/InputService.h"
+#include "plugin/input/InputPlugin.h"
+#include "plugin/input/InputService.h"
 #include "system/FileName.h"
 #include "system/Singleton.h"
 

@@ -1,7 +1,7 @@
 #include "effect/EffectUndoUpdate.h"
 
 #include "effect/EffectBase.h"
-#include "effect/EffectItemText.h"
+#include "effect/item/EffectItemText.h"
 #include "system/Exception.h"
 
 namespace Effect {

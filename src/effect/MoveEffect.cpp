@@ -3,11 +3,11 @@
 #include "anchor/AnchorControl.h"
 #include "edit/Object.h"
 #include "edit/Scene.h"
-#include "effect/EffectItemNumber.h"
-#include "effect/EffectItemNumberGroup.h"
-#include "effect/MovementBase.h"
 #include "effect/ViewControl.h"
-#include "render/RenderContext.h"
+#include "effect/item/EffectItemNumber.h"
+#include "effect/item/EffectItemNumberGroup.h"
+#include "effect/movement/MovementBase.h"
+#include "render/context/RenderContext.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
 #include "effect/MoveXYAnchorEffect.h"
 
 #include "edit/Object.h"
-#include "effect/EffectItemNumber.h"
-#include "effect/EffectItemNumberGroup.h"
-#include "effect/MovementBase.h"
-#include "render/RenderContext.h"
+#include "effect/item/EffectItemNumber.h"
+#include "effect/item/EffectItemNumberGroup.h"
+#include "effect/movement/MovementBase.h"
+#include "render/context/RenderContext.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include "edit/Object.h"
 #include "edit/Scene.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 
 #include <cmath>
 

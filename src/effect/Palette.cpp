@@ -2,7 +2,7 @@
 
 #include "effect/KeyValueFile.h"
 #include "effect/UserFileName.h"
-#include "menu/MenuDefineBase.h"
+#include "setting/MenuDefineBase.h"
 #include "system/AtomicFileWriter.h"
 #include "system/ErrorReport.h"
 #include "system/Exception.h"

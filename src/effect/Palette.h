@@ -1,7 +1,7 @@
 #pragma once
 
 #include "effect/NameHash.h"
-#include "menu/MenuDefineBase.h"
+#include "setting/MenuDefineBase.h"
 
 #include <array>
 #include <functional>

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Edit {
 class Object;
@@ -32,9 +33,38 @@ public:
     virtual bool addExtraButton(const std::wstring& caption, std::function<void()> click) = 0;
 };
 
+// An entry of a menu an effect offers from its panel: an item that runs choose, or a submenu of
+// children. A radio item carries a radio check mark when checked; a disabled submenu is greyed.
+struct PanelMenuEntry {
+    std::wstring label;
+    std::function<void()> choose;
+    std::vector<PanelMenuEntry> children;
+    bool radio = false;
+    bool checked = false;
+    bool enabled = true;
+};
+
 // The effect panel of the object setting window, as an effect's openFileItemControl sees it.
 class SettingPanel {
 public:
+    // The setting window's popup menus and tooltips, for what an effect shows from its buttons and
+    // item events once its panel is built. The windows install them at start-up; until then every
+    // request shows nothing, and the first one after each installPopups(nullptr) logs a warning.
+    class Popups {
+    public:
+        enum class TipText { Message, AsIs };
+
+        virtual ~Popups() = default;
+        // Returns after the menu closed, the chosen entry's choose run.
+        virtual void showMenu(const std::vector<PanelMenuEntry>& entries) const = 0;
+        // One cursor height below the pointer until it moves; a Message is translated first.
+        virtual void showTip(const std::wstring& text, TipText kind) const = 0;
+    };
+
+    // Borrowed; null puts the default back.
+    static void installPopups(const Popups* popups);
+    static const Popups& popups();
+
     virtual ~SettingPanel() = default;
 
     // The control that shows the item, or null.

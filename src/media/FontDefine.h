@@ -1,6 +1,6 @@
 #pragma once
 
-#include "menu/MenuDefineBase.h"
+#include "setting/MenuDefineBase.h"
 
 #include <dwrite_3.h>
 #include <wrl/client.h>

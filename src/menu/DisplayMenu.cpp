@@ -6,7 +6,7 @@
 #include "edit/EditCommand.h"
 #include "edit/EditService.h"
 #include "edit/Scene.h"
-#include "render/DisplaySettings.h"
+#include "render/context/DisplaySettings.h"
 #include "setting/SettingService.h"
 #include "system/Singleton.h"
 #include "window/WindowService.h"

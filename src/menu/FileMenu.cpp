@@ -2,8 +2,8 @@
 
 #include "dialog/FileDialog.h"
 #include "edit/EditService.h"
-#include "plugin/OutputPlugin.h"
-#include "plugin/OutputService.h"
+#include "plugin/output/OutputPlugin.h"
+#include "plugin/output/OutputService.h"
 #include "system/Singleton.h"
 #include "window/WindowService.h"
 

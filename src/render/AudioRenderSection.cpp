@@ -5,8 +5,8 @@
 #include "effect/ControlStates.h"
 #include "effect/EffectBase.h"
 #include "media/AudioBuffer.h"
-#include "render/AudioRenderContext.h"
 #include "render/RenderAudioWorker.h"
+#include "render/context/AudioRenderContext.h"
 
 #include <string_view>
 #include <vector>

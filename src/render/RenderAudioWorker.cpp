@@ -2,8 +2,7 @@
 
 #include "edit/EditService.h"
 #include "edit/Scene.h"
-#include "gpu/ContextLock.h"
-#include "render/AudioRenderContext.h"
+#include "render/context/AudioRenderContext.h"
 #include "system/Log.h"
 
 namespace Render {
@@ -25,11 +24,6 @@ struct DoneSignal {
 thread_local bool tasksHere = false;
 
 } // namespace
-
-void RenderAudioWorker::RenderingBuffer::wait() const
-{
-    Gpu::ContextLock::releasedDuring([this] { done.wait(); });
-}
 
 RenderAudioWorker::RenderAudioWorker(Edit::EditService& edit) : RenderWorkerBase("RenderAudioWorker"), edit_(edit)
 {

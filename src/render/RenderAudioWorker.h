@@ -25,11 +25,7 @@ public:
     using BlockCompletion = std::function<void(const std::shared_ptr<Media::AudioBlockBuffer>& block)>;
 
     // A frame's audio that a caller waits for.
-    struct RenderingBuffer : PreInputBuffer, Media::AudioBuffer {
-        // Waits until the audio is mixed; a GPU task lets the GPU lock go meanwhile.
-        void wait() const;
-        Sync::Event done;
-    };
+    using RenderingBuffer = SceneAudioBuffer;
 
     static constexpr int objectQueueBound = 10;
 

@@ -1,8 +1,8 @@
 #include "render/RenderService.h"
 
 #include "edit/EditService.h"
-#include "render/DisplaySettings.h"
 #include "render/RenderAudioWorker.h"
+#include "render/context/DisplaySettings.h"
 #include "setting/SettingService.h"
 #include "system/Exception.h"
 #include "system/Singleton.h"

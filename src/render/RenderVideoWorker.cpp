@@ -6,8 +6,8 @@
 #include "effect/AnchorEffectBase.h"
 #include "gpu/ContextLock.h"
 #include "media/ImageBuffer.h"
-#include "render/DisplaySettings.h"
-#include "render/ResourceCache.h"
+#include "render/context/DisplaySettings.h"
+#include "render/context/ResourceCache.h"
 #include "system/Log.h"
 #include "system/Singleton.h"
 

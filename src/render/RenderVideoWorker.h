@@ -3,6 +3,7 @@
 #include "anchor/AnchorItem.h"
 #include "media/RenderBuffer.h"
 #include "render/RenderWorkerBase.h"
+#include "render/context/SceneRenders.h"
 
 #include <array>
 #include <atomic>
@@ -34,11 +35,6 @@ enum class RenderTaskType : int32_t {
     OneShot = 3,
 };
 
-// Results that a render fills for a caller who reads them later.
-struct PreInputBuffer {
-    virtual ~PreInputBuffer() = default;
-};
-
 // Composes scene frames: frame tasks walk the scene under the shared edit lock on the frame
 // worker, the objects are drawn on the object worker, and the finished frame goes to the caller.
 // The GPU context's lock is taken by each GPU task on the object worker and by the frame task's
@@ -66,7 +62,7 @@ public:
     using ImageCompletion = std::function<void(const std::shared_ptr<Media::ImageBuffer>& image)>;
 
     // A nested scene render's picture.
-    struct RenderingBuffer : PreInputBuffer, Media::RenderBuffer {};
+    using RenderingBuffer = SceneFrameBuffer;
 
     // The object worker's bound: a walk waits while this many object tasks are queued.
     static constexpr int objectQueueBound = 8;

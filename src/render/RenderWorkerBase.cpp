@@ -1,7 +1,7 @@
 #include "render/RenderWorkerBase.h"
 
 #include "edit/Object.h"
-#include "effect/EffectItemInteger.h"
+#include "effect/item/EffectItemInteger.h"
 #include "render/RenderVideoWorker.h"
 #include "system/Log.h"
 

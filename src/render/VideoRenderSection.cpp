@@ -6,8 +6,8 @@
 #include "effect/EffectBase.h"
 #include "media/RenderBuffer.h"
 #include "media/ResourceBuffer.h"
-#include "render/RenderContext.h"
 #include "render/RenderVideoWorker.h"
+#include "render/context/RenderContext.h"
 #include "resource/ResourceService.h"
 
 #include <algorithm>

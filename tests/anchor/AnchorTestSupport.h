@@ -2,13 +2,13 @@
 
 #include "anchor/AnchorControl.h"
 #include "edit/EditHooks.h"
-#include "effect/EffectItemNumber.h"
-#include "effect/EffectItemNumberGroup.h"
 #include "effect/MoveEffect.h"
 #include "effect/MoveXYAnchorEffect.h"
-#include "effect/MovementCatalog.h"
 #include "effect/ViewControl.h"
-#include "render/RenderContext.h"
+#include "effect/item/EffectItemNumber.h"
+#include "effect/item/EffectItemNumberGroup.h"
+#include "effect/movement/MovementCatalog.h"
+#include "render/context/RenderContext.h"
 
 #include <memory>
 #include <string>

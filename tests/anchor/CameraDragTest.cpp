@@ -1,9 +1,9 @@
 // Drags on the camera anchor of カメラ制御 through the preview's anchor control: orbits, the free
 // view and the forbidden cursor.
 #include "anchor/AnchorFixture.h"
-#include "effect/CameraControl.h"
 #include "effect/ControlStates.h"
-#include "render/DisplaySettings.h"
+#include "effect/builtin/CameraControl.h"
+#include "render/context/DisplaySettings.h"
 #include "system/Singleton.h"
 
 #include <gtest/gtest.h>

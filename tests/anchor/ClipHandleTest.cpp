@@ -1,5 +1,5 @@
 #include "anchor/AnchorFixture.h"
-#include "effect/ClipFilters.h"
+#include "effect/builtin/ClipFilters.h"
 
 #include <algorithm>
 #include <map>

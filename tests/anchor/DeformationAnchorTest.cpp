@@ -1,6 +1,6 @@
 #include "anchor/AnchorFixture.h"
-#include "effect/DisplacementFilter.h"
-#include "effect/RippleFilter.h"
+#include "effect/builtin/DisplacementFilter.h"
+#include "effect/builtin/RippleFilter.h"
 
 #include <memory>
 #include <string>

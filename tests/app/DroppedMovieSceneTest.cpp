@@ -8,7 +8,7 @@
 #include "edit/Scene.h"
 #include "effect/EffectService.h"
 #include "event/EventService.h"
-#include "plugin/InputService.h"
+#include "plugin/input/InputService.h"
 #include "support/AviFileWriter.h"
 #include "support/EditHookScript.h"
 #include "support/TempInstall.h"

@@ -4,12 +4,13 @@
 
 #include "app/MediaInputHooks.h"
 #include "cache/CacheService.h"
-#include "effect/ImageLoad.h"
-#include "effect/MovieLoad.h"
-#include "effect/SceneInputs.h"
-#include "effect/WaveImageInput.h"
+#include "component/SettingPanelPopups.h"
+#include "effect/input/ImageLoad.h"
+#include "effect/input/MovieLoad.h"
+#include "effect/input/SceneInputs.h"
+#include "effect/input/WaveImageInput.h"
 #include "menu/EditMenu.h"
-#include "plugin/InputService.h"
+#include "plugin/input/InputService.h"
 #include "support/EditHookScript.h"
 #include "support/FakeMedia.h"
 #include "system/Text.h"
@@ -29,9 +30,14 @@ protected:
         System::Singleton<Plugin::InputService>::instance->registerPlugin(std::make_shared<FakeFormatReader>(media));
         System::Singleton<Plugin::InputService>::instance->updateExtTypeList();
         App::installMediaInputHooks(edit());
+        Effect::SettingPanel::installPopups(&Component::settingPanelPopups());
         Support::scriptHooks(edit()).postError = [this](const std::wstring& text) { errors.push_back(text); };
     }
-    ~MediaInputEditTest() override { App::removeMediaInputHooks(); }
+    ~MediaInputEditTest() override
+    {
+        Effect::SettingPanel::installPopups(nullptr);
+        App::removeMediaInputHooks();
+    }
 
     std::shared_ptr<Effect::MovieLoad> placeMovie(int start, int end, const std::wstring& path)
     {
@@ -166,7 +172,7 @@ TEST_F(MediaInputEditTest, TheYuvMenuSetsTheFocusedMoviesValueInOneUndoStep)
 
     {
         Window::PopupMenu menu;
-        movie->buildYuvMenu(menu);
+        Component::buildPanelMenu(menu, movie->yuvMenu());
         EXPECT_TRUE(WindowTest::isChecked(menu.getHandle(), WindowTest::findCommand(menu.getHandle(), L"自動")));
         EXPECT_TRUE(WindowTest::isChecked(menu.getHandle(), WindowTest::findCommand(menu.getHandle(), L"Limited")));
         EXPECT_FALSE(WindowTest::isChecked(menu.getHandle(), WindowTest::findCommand(menu.getHandle(), L"Full")));
@@ -188,7 +194,7 @@ TEST_F(MediaInputEditTest, AWaveformPresetSetsItsSixItemsInOneUndoStep)
     scene().editState.focusObject = object;
     {
         Window::PopupMenu menu;
-        wave->buildPresetMenu(menu);
+        Component::buildPanelMenu(menu, wave->presetMenu());
         ASSERT_EQ(::GetMenuItemCount(menu.getHandle()), 5);
         for (int i = 0; i < 5; ++i) {
             EXPECT_EQ(WindowTest::itemText(menu.getHandle(), i), L"Type" + std::to_wstring(i + 1));
@@ -233,7 +239,7 @@ TEST_F(MediaInputEditTest, AYc48SourceGreysTheRangeMenu)
     placeMovie(0, 29, L"C:\\yc48.fake");
     ASSERT_TRUE(movie->updateMediaInfo());
     Window::PopupMenu menu;
-    movie->buildYuvMenu(menu);
+    Component::buildPanelMenu(menu, movie->yuvMenu());
     EXPECT_NE(::GetMenuState(menu.getHandle(), 1, MF_BYPOSITION) & MF_GRAYED, 0u);
     EXPECT_EQ(::GetMenuItemCount(::GetSubMenu(menu.getHandle(), 1)), 0);
 }

@@ -15,7 +15,7 @@
 #include "edit/Object.h"
 #include "edit/Scene.h"
 #include "effect/EffectBase.h"
-#include "effect/EffectItemNumber.h"
+#include "effect/item/EffectItemNumber.h"
 #include "render/PlaybackService.h"
 #include "support/EditHookScript.h"
 #include "support/MessageBoxRecorder.h"

@@ -7,7 +7,7 @@
 #include "ProgramTestSupport.h"
 #include "edit/EditService.h"
 #include "media/ImageService.h"
-#include "plugin/OutputService.h"
+#include "plugin/output/OutputService.h"
 #include "support/MediaFileWriter.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/TempInstall.h"

@@ -14,7 +14,7 @@
 #include "edit/Object.h"
 #include "edit/Scene.h"
 #include "effect/EffectBase.h"
-#include "effect/EffectItemNumber.h"
+#include "effect/item/EffectItemNumber.h"
 #include "media/ImageService.h"
 #include "window/ToolTips.h"
 #include "window/WindowClient.h"

@@ -15,7 +15,7 @@
 #include "edit/Scene.h"
 #include "effect/EffectBase.h"
 #include "media/ImageService.h"
-#include "plugin/OutputService.h"
+#include "plugin/output/OutputService.h"
 #include "support/DialogDriver.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/PngWriter.h"

@@ -14,7 +14,7 @@
 #include "edit/Layer.h"
 #include "edit/Scene.h"
 #include "edit/UpdateSection.h"
-#include "effect/TextInput.h"
+#include "effect/input/TextInput.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/TempInstall.h"
 #include "system/Singleton.h"

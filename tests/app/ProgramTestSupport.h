@@ -2,7 +2,7 @@
 
 // What the tests of the running program share: where the build puts the shipped files, a
 // message pump for the UI thread while the program works, and an export through the save seam.
-#include "plugin/OutputService.h"
+#include "plugin/output/OutputService.h"
 #include "system/Singleton.h"
 
 #include <windows.h>

@@ -13,7 +13,7 @@
 #include "edit/EditService.h"
 #include "edit/Object.h"
 #include "edit/Scene.h"
-#include "effect/TextInput.h"
+#include "effect/input/TextInput.h"
 #include "support/TempInstall.h"
 #include "system/ScopeExit.h"
 #include "system/Singleton.h"

@@ -5,13 +5,13 @@
 // the exports with ffmpeg again; without the folder the tests skip.
 
 #include "ProgramDriver.h"
-#include "cache/ReadBuffers.h"
 #include "edit/EditCommand.h"
 #include "edit/EditService.h"
 #include "edit/Scene.h"
 #include "media/ImageBuffer.h"
-#include "plugin/AviFileReader.h"
-#include "plugin/OutputService.h"
+#include "plugin/input/AviFileReader.h"
+#include "plugin/input/ReadBuffers.h"
+#include "plugin/output/OutputService.h"
 #include "support/EditHookScript.h"
 #include "support/MessageBoxRecorder.h"
 

@@ -2,7 +2,7 @@
 // real edit and undo services, and a dropped text file.
 
 #include "app/MediaInputHooks.h"
-#include "effect/TextInput.h"
+#include "effect/input/TextInput.h"
 #include "media/Direct2DService.h"
 #include "support/EditHookScript.h"
 #include "undo/UndoTestSupport.h"

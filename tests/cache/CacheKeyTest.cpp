@@ -1,6 +1,6 @@
 #include "cache/CacheKey.h"
 
-#include "plugin/InputService.h"
+#include "plugin/input/InputService.h"
 #include "system/Exception.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 
 #include "SettingFixture.h"
 
-#include "effect/CameraEffects.h"
+#include "effect/builtin/CameraEffects.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "component/EffectColorSettingComponent.h"
 #include "component/EffectItemColorControl.h"
 #include "effect/EffectBase.h"
-#include "effect/EffectItemColor.h"
 #include "effect/Palette.h"
+#include "effect/item/EffectItemColor.h"
 #include "setting/Metric.h"
 #include "window/BaseMenu.h"
 

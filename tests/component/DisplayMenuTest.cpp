@@ -2,7 +2,7 @@
 
 #include "component/ExplorerComponent.h"
 #include "menu/DisplayMenu.h"
-#include "render/DisplaySettings.h"
+#include "render/context/DisplaySettings.h"
 
 namespace ComponentTest {
 namespace {

@@ -1,8 +1,8 @@
 #include "SettingFixture.h"
 
 #include "effect/EffectBase.h"
-#include "effect/EffectItemButton.h"
-#include "effect/EffectItemSelect.h"
+#include "effect/item/EffectItemButton.h"
+#include "effect/item/EffectItemSelect.h"
 
 #include <gtest/gtest.h>
 

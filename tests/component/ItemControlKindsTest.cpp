@@ -7,14 +7,14 @@
 #include "component/EffectItemNumberControl.h"
 #include "component/EffectItemTypedControls.h"
 #include "effect/EffectBase.h"
-#include "effect/EffectItemButton.h"
-#include "effect/EffectItemFile.h"
-#include "effect/EffectItemInteger.h"
-#include "effect/EffectItemNumber.h"
-#include "effect/EffectItemNumberGroup.h"
-#include "effect/EffectItemText.h"
-#include "effect/EffectItemYUV.h"
 #include "effect/SettingPanel.h"
+#include "effect/item/EffectItemButton.h"
+#include "effect/item/EffectItemFile.h"
+#include "effect/item/EffectItemInteger.h"
+#include "effect/item/EffectItemNumber.h"
+#include "effect/item/EffectItemNumberGroup.h"
+#include "effect/item/EffectItemText.h"
+#include "effect/item/EffectItemYUV.h"
 
 #include <gtest/gtest.h>
 

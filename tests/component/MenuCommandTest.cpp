@@ -3,8 +3,8 @@
 #include "../window/MenuItems.h"
 
 #include "component/EffectItemNumberControl.h"
-#include "effect/EffectItemNumber.h"
-#include "effect/EffectItemNumberGroup.h"
+#include "effect/item/EffectItemNumber.h"
+#include "effect/item/EffectItemNumberGroup.h"
 #include "window/BaseMenu.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "SettingFixture.h"
 
 #include "component/EffectItemNumberControl.h"
-#include "effect/EffectItemNumber.h"
-#include "effect/MovementCatalog.h"
+#include "effect/item/EffectItemNumber.h"
+#include "effect/movement/MovementCatalog.h"
 #include "event/EventService.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "../window/MenuItems.h"
 
-#include "effect/EffectItemNumber.h"
+#include "effect/item/EffectItemNumber.h"
 #include "window/BaseMenu.h"
 
 #include <gtest/gtest.h>

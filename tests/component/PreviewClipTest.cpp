@@ -3,7 +3,7 @@
 #include "PreviewProgram.h"
 
 #include "anchor/AnchorItem.h"
-#include "effect/EffectItemSelect.h"
+#include "effect/item/EffectItemSelect.h"
 
 #include <cmath>
 

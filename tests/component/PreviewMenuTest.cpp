@@ -1,7 +1,7 @@
 #include "PreviewProgram.h"
 
-#include "effect/TextInput.h"
-#include "render/DisplaySettings.h"
+#include "effect/input/TextInput.h"
+#include "render/context/DisplaySettings.h"
 #include "system/FileName.h"
 #include "window/BaseMenu.h"
 #include "window/DropTarget.h"

@@ -1,8 +1,8 @@
 #include "PreviewProgram.h"
 
 #include "anchor/AnchorItem.h"
-#include "effect/EffectItemText.h"
-#include "effect/ScriptEffectDropFile.h"
+#include "effect/item/EffectItemText.h"
+#include "effect/script/ScriptEffectDropFile.h"
 #include "support/LogCapture.h"
 #include "support/LuaLibraries.h"
 #include "system/FileName.h"

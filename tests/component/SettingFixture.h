@@ -10,9 +10,9 @@
 #include "edit/EditService.h"
 #include "edit/Object.h"
 #include "edit/Scene.h"
-#include "effect/EffectItemCheck.h"
-#include "effect/EffectItemSelect.h"
 #include "effect/EffectService.h"
+#include "effect/item/EffectItemCheck.h"
+#include "effect/item/EffectItemSelect.h"
 #include "undo/UndoService.h"
 
 #include <gtest/gtest.h>

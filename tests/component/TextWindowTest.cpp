@@ -5,7 +5,7 @@
 #include "component/EffectTextSettingComponent.h"
 #include "edit/EditCommand.h"
 #include "effect/EffectBase.h"
-#include "effect/EffectItemText.h"
+#include "effect/item/EffectItemText.h"
 #include "media/Direct2DService.h"
 #include "media/FontDefine.h"
 #include "setting/SettingService.h"

@@ -1,7 +1,7 @@
 #include "component/TimeCurveMath.h"
-#include "effect/EffectItemNumber.h"
-#include "effect/MovementBase.h"
-#include "effect/MovementCatalog.h"
+#include "effect/item/EffectItemNumber.h"
+#include "effect/movement/MovementBase.h"
+#include "effect/movement/MovementCatalog.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 
 #include "../control/ControlFixture.h"
 #include "edit/Layer.h"
-#include "effect/MovieLoad.h"
+#include "effect/input/MovieLoad.h"
 #include "media/WaveformBuffer.h"
-#include "plugin/InputService.h"
-#include "render/ObjectSection.h"
-#include "render/RenderContext.h"
+#include "plugin/input/InputService.h"
 #include "render/RenderVideoWorker.h"
+#include "render/context/ObjectSection.h"
+#include "render/context/RenderContext.h"
 #include "support/FakeMedia.h"
 #include "system/Singleton.h"
 

@@ -2,8 +2,8 @@
 
 #include "component/EffectItemTypedControls.h"
 #include "effect/EffectBase.h"
-#include "effect/EffectItemInteger.h"
-#include "effect/EffectItemText.h"
+#include "effect/item/EffectItemInteger.h"
+#include "effect/item/EffectItemText.h"
 #include "setting/Metric.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "dialog/FileDialog.h"
 #include "dialog/EditDialogFixture.h"
 #include "dialog/OutputDialogs.h"
-#include "plugin/OutputService.h"
+#include "plugin/output/OutputService.h"
 #include "support/EditHookScript.h"
 
 #include <gtest/gtest.h>

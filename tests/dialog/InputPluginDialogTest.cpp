@@ -1,7 +1,7 @@
 #include "dialog/InputPluginDialog.h"
 
 #include "dialog/MediaDialogFixture.h"
-#include "effect/InputMovieEffect.h"
+#include "effect/input/InputMovieEffect.h"
 #include "support/MediaFileWriter.h"
 #include "window/BaseMenu.h"
 

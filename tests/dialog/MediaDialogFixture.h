@@ -2,7 +2,7 @@
 
 #include "cache/CacheService.h"
 #include "dialog/EditDialogFixture.h"
-#include "plugin/InputService.h"
+#include "plugin/input/InputService.h"
 #include "support/FakeMedia.h"
 
 #include <memory>

@@ -4,7 +4,7 @@
 #include "edit/MenuBuilder.h"
 #include "edit/Object.h"
 #include "edit/Scene.h"
-#include "effect/CarriedCode.h"
+#include "effect/script/CarriedCode.h"
 #include "event/EventInstance.h"
 #include "support/EditHookScript.h"
 #include "support/MessageBoxRecorder.h"

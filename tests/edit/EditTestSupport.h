@@ -2,12 +2,12 @@
 
 #include "edit/EffectLookup.h"
 #include "effect/EffectBase.h"
-#include "effect/EffectItemCheck.h"
-#include "effect/EffectItemFile.h"
-#include "effect/EffectItemInteger.h"
-#include "effect/EffectItemNumber.h"
-#include "effect/EffectItemNumberGroup.h"
-#include "effect/MovementCatalog.h"
+#include "effect/item/EffectItemCheck.h"
+#include "effect/item/EffectItemFile.h"
+#include "effect/item/EffectItemInteger.h"
+#include "effect/item/EffectItemNumber.h"
+#include "effect/item/EffectItemNumberGroup.h"
+#include "effect/movement/MovementCatalog.h"
 #include "system/FileName.h"
 #include "system/Text.h"
 

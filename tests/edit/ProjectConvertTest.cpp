@@ -2,7 +2,7 @@
 #include "edit/EditService.h"
 #include "edit/EditTestSupport.h"
 #include "edit/Object.h"
-#include "effect/OldScriptTable.h"
+#include "effect/script/OldScriptTable.h"
 #include "support/EditHookScript.h"
 #include "support/TempInstall.h"
 #include "system/Text.h"

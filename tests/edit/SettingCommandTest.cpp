@@ -1,6 +1,6 @@
 #include "edit/EditCommandSupport.h"
-#include "effect/MovementCatalog.h"
-#include "render/DisplaySettings.h"
+#include "effect/movement/MovementCatalog.h"
+#include "render/context/DisplaySettings.h"
 #include "support/EditHookScript.h"
 #include "support/LogCapture.h"
 

@@ -1,9 +1,9 @@
 #include "EffectTestSupport.h"
 
 #include "edit/Scene.h"
-#include "effect/AudioFilters.h"
+#include "effect/builtin/AudioFilters.h"
 #include "media/AudioBuffer.h"
-#include "render/AudioRenderContext.h"
+#include "render/context/AudioRenderContext.h"
 
 #include <gtest/gtest.h>
 

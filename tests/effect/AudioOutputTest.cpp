@@ -1,14 +1,14 @@
-#include "effect/AudioOutputs.h"
+#include "effect/builtin/AudioOutputs.h"
 
 #include "edit/EditService.h"
 #include "edit/EffectLookup.h"
 #include "effect/ControlStates.h"
 #include "effect/EffectTestSupport.h"
-#include "effect/GroupAudioControl.h"
+#include "effect/builtin/GroupAudioControl.h"
 #include "event/EventService.h"
 #include "media/AudioBuffer.h"
-#include "render/AudioRenderContext.h"
 #include "render/RenderAudioWorker.h"
+#include "render/context/AudioRenderContext.h"
 
 #include <gtest/gtest.h>
 

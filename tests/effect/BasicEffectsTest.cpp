@@ -1,8 +1,8 @@
-#include "effect/BasicEffects.h"
+#include "effect/builtin/BasicEffects.h"
 
 #include "edit/Object.h"
 #include "edit/Scene.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "support/Direct3DFixture.h"
 #include "support/PixelTable.h"
 

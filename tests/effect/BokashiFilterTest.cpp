@@ -1,4 +1,4 @@
-#include "effect/BokashiFilter.h"
+#include "effect/builtin/BokashiFilter.h"
 
 #include "effect/BlurReference.h"
 #include "effect/EffectService.h"

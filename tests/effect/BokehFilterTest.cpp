@@ -1,9 +1,9 @@
-#include "effect/BokehFilter.h"
+#include "effect/builtin/BokehFilter.h"
 
 #include "edit/Scene.h"
 #include "effect/BlurReference.h"
-#include "effect/EffectItemSelect.h"
 #include "effect/EffectTestSupport.h"
+#include "effect/item/EffectItemSelect.h"
 #include "media/TextureReadBack.h"
 #include "support/Direct2DFixture.h"
 #include "support/PixelTable.h"

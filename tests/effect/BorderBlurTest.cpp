@@ -1,8 +1,8 @@
-#include "effect/BorderBlurFilter.h"
+#include "effect/builtin/BorderBlurFilter.h"
 
 #include "effect/BlurReference.h"
-#include "effect/EffectItemCheck.h"
 #include "effect/EffectTestSupport.h"
+#include "effect/item/EffectItemCheck.h"
 #include "support/Direct3DFixture.h"
 #include "support/PixelTable.h"
 

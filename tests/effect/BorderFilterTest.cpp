@@ -1,4 +1,4 @@
-#include "effect/BorderFilter.h"
+#include "effect/builtin/BorderFilter.h"
 #include "cache/CacheService.h"
 #include "effect/FilterTestSupport.h"
 #include "event/EventService.h"

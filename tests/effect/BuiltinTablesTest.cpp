@@ -1,4 +1,4 @@
-#include "effect/BuiltinTables.h"
+#include "effect/builtin/BuiltinTables.h"
 #include "system/FileName.h"
 
 #include <gmock/gmock.h>

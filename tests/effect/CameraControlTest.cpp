@@ -2,12 +2,12 @@
 
 #include "edit/Scene.h"
 #include "effect/AnchorEffectBase.h"
-#include "effect/CameraControl.h"
-#include "effect/CameraEffects.h"
 #include "effect/ControlStates.h"
+#include "effect/builtin/CameraControl.h"
+#include "effect/builtin/CameraEffects.h"
 #include "media/LightRecord.h"
 #include "media/ResourceBuffer.h"
-#include "render/DisplaySettings.h"
+#include "render/context/DisplaySettings.h"
 #include "system/Singleton.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "effect/ClipFilters.h"
 #include "effect/EffectTestSupport.h"
 #include "effect/OutputDrawSupport.h"
+#include "effect/builtin/ClipFilters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "effect/ClipFilters.h"
+#include "effect/builtin/ClipFilters.h"
 
 #include "effect/BlurReference.h"
 #include "effect/ClipReference.h"
 #include "effect/EffectService.h"
 #include "effect/EffectTestSupport.h"
-#include "render/ResourceCache.h"
+#include "render/context/ResourceCache.h"
 #include "support/Direct2DFixture.h"
 #include "support/PixelTable.h"
 #include "system/IniFile.h"

@@ -1,8 +1,8 @@
 #include "edit/Object.h"
 #include "effect/ColorReference.h"
 #include "effect/FilterTestSupport.h"
-#include "effect/MovementBase.h"
-#include "render/RenderContext.h"
+#include "effect/movement/MovementBase.h"
+#include "render/context/RenderContext.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "cache/CacheService.h"
-#include "effect/EffectItemFile.h"
 #include "effect/FilterTestSupport.h"
+#include "effect/item/EffectItemFile.h"
 #include "event/EventService.h"
 #include "support/FakeMedia.h"
 

@@ -2,13 +2,13 @@
 #include "edit/Scene.h"
 #include "edit/UpdateSection.h"
 #include "effect/DeformationReference.h"
-#include "effect/EffectItemInteger.h"
-#include "effect/EffectItemMaskSelect.h"
 #include "effect/FilterTestSupport.h"
 #include "effect/HashRandom.h"
-#include "effect/QuakeFilter.h"
+#include "effect/builtin/QuakeFilter.h"
+#include "effect/item/EffectItemInteger.h"
+#include "effect/item/EffectItemMaskSelect.h"
 #include "event/EventService.h"
-#include "render/ResourceCache.h"
+#include "render/context/ResourceCache.h"
 #include "resource/NoiseTexture.h"
 
 #include <gtest/gtest.h>

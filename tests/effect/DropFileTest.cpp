@@ -1,7 +1,7 @@
 #include "effect/EffectService.h"
 
 #include "media/ImageService.h"
-#include "plugin/InputService.h"
+#include "plugin/input/InputService.h"
 #include "support/AviFileWriter.h"
 #include "support/LogCapture.h"
 #include "support/MediaFileWriter.h"

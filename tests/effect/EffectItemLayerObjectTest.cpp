@@ -3,7 +3,7 @@
 #include "edit/Layer.h"
 #include "edit/Scene.h"
 #include "effect/EffectBase.h"
-#include "effect/EffectItemLayerObject.h"
+#include "effect/item/EffectItemLayerObject.h"
 
 #include <gtest/gtest.h>
 

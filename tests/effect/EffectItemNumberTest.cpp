@@ -1,7 +1,7 @@
 #include "EffectTestSupport.h"
 
-#include "effect/EffectItemNumberGroup.h"
-#include "effect/MovementBase.h"
+#include "effect/item/EffectItemNumberGroup.h"
+#include "effect/movement/MovementBase.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

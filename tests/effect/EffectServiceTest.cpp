@@ -1,8 +1,8 @@
 #include "RegistryTestSupport.h"
 
-#include "effect/BuiltinMovements.h"
-#include "effect/MovementCatalog.h"
-#include "effect/ScriptMovement.h"
+#include "effect/movement/BuiltinMovements.h"
+#include "effect/movement/MovementCatalog.h"
+#include "effect/script/ScriptMovement.h"
 #include "support/LogCapture.h"
 #include "system/Text.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "edit/Object.h"
-#include "effect/EffectItemNumber.h"
-#include "effect/MovementCatalog.h"
-#include "render/RenderContext.h"
+#include "effect/item/EffectItemNumber.h"
+#include "effect/movement/MovementCatalog.h"
+#include "render/context/RenderContext.h"
 
 #include <memory>
 #include <string>

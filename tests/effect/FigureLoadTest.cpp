@@ -1,10 +1,10 @@
-#include "effect/FigureLoad.h"
+#include "effect/input/FigureLoad.h"
 
 #include "edit/Object.h"
 #include "edit/Scene.h"
-#include "effect/EffectItemMaskSelect.h"
+#include "effect/item/EffectItemMaskSelect.h"
 #include "media/ResourceBuffer.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "support/Direct2DFixture.h"
 #include "support/PixelTable.h"
 #include "support/TempInstall.h"

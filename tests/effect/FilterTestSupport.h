@@ -3,12 +3,12 @@
 // A registry of the built-in effects, made the process-wide one for a suite, so that filters
 // reach the shared blurs, and small setters for their items.
 #include "effect/BlurReference.h"
-#include "effect/EffectItemCheck.h"
-#include "effect/EffectItemColor.h"
-#include "effect/EffectItemNumber.h"
-#include "effect/EffectItemSelect.h"
 #include "effect/EffectService.h"
 #include "effect/EffectTestSupport.h"
+#include "effect/item/EffectItemCheck.h"
+#include "effect/item/EffectItemColor.h"
+#include "effect/item/EffectItemNumber.h"
+#include "effect/item/EffectItemSelect.h"
 #include "support/Direct3DFixture.h"
 #include "system/IniFile.h"
 #include "system/Singleton.h"

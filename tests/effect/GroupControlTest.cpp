@@ -2,8 +2,8 @@
 
 #include "edit/Scene.h"
 #include "effect/ControlStates.h"
-#include "effect/GroupAudioControl.h"
-#include "effect/GroupControl.h"
+#include "effect/builtin/GroupAudioControl.h"
+#include "effect/builtin/GroupControl.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "effect/MovementParams.h"
 #include "effect/Palette.h"
+#include "effect/movement/MovementParams.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/TempInstall.h"
 #include "system/IniFile.h"

@@ -1,13 +1,13 @@
 #include "EffectTestSupport.h"
 
-#include "cache/ReadBuffers.h"
 #include "edit/Scene.h"
 #include "effect/EffectBase.h"
-#include "effect/EffectItemCheck.h"
-#include "effect/EffectItemFile.h"
-#include "effect/InputMovieEffect.h"
-#include "plugin/InputPlugin.h"
-#include "plugin/InputService.h"
+#include "effect/input/InputMovieEffect.h"
+#include "effect/item/EffectItemCheck.h"
+#include "effect/item/EffectItemFile.h"
+#include "plugin/input/InputPlugin.h"
+#include "plugin/input/InputService.h"
+#include "plugin/input/ReadBuffers.h"
 #include "system/Singleton.h"
 
 #include <gtest/gtest.h>

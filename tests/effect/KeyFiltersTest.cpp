@@ -1,6 +1,6 @@
 #include "effect/ColorReference.h"
 #include "effect/FilterTestSupport.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 
 #include <gtest/gtest.h>
 

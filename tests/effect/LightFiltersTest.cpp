@@ -1,5 +1,5 @@
 #include "effect/FilterTestSupport.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "effect/ModelLoad.h"
+#include "effect/input/ModelLoad.h"
 
 #include "cache/CacheService.h"
 #include "cache/ModelCache.h"
@@ -8,7 +8,7 @@
 #include "media/ImageService.h"
 #include "media/ModelBuffer.h"
 #include "media/ModelLoaderObj.h"
-#include "plugin/InputService.h"
+#include "plugin/input/InputService.h"
 #include "support/PngWriter.h"
 #include "support/TempInstall.h"
 #include "system/Singleton.h"

@@ -1,4 +1,4 @@
-#include "effect/MosaicFilter.h"
+#include "effect/builtin/MosaicFilter.h"
 
 #include "effect/BlurReference.h"
 #include "effect/EffectTestSupport.h"

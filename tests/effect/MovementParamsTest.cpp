@@ -1,4 +1,4 @@
-#include "effect/MovementParams.h"
+#include "effect/movement/MovementParams.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/TempInstall.h"
 #include "system/IniFile.h"

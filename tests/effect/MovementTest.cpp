@@ -1,9 +1,9 @@
 #include "EffectTestSupport.h"
 
-#include "effect/BuiltinMovements.h"
-#include "effect/Easing.h"
-#include "effect/EffectItemNumberGroup.h"
-#include "effect/MovementBase.h"
+#include "effect/item/EffectItemNumberGroup.h"
+#include "effect/movement/BuiltinMovements.h"
+#include "effect/movement/Easing.h"
+#include "effect/movement/MovementBase.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "effect/NoiseFilter.h"
+#include "effect/builtin/NoiseFilter.h"
 
 #include "effect/BlurReference.h"
-#include "effect/EffectItemInteger.h"
-#include "effect/EffectItemSelect.h"
 #include "effect/EffectTestSupport.h"
 #include "effect/HashRandom.h"
+#include "effect/item/EffectItemInteger.h"
+#include "effect/item/EffectItemSelect.h"
 #include "resource/NoiseTexture.h"
 #include "support/Direct3DFixture.h"
 #include "support/PixelTable.h"

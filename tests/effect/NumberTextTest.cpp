@@ -1,4 +1,4 @@
-#include "effect/NumberText.h"
+#include "effect/item/NumberText.h"
 
 #include <gtest/gtest.h>
 

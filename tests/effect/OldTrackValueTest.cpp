@@ -1,6 +1,6 @@
 #include "EffectTestSupport.h"
 
-#include "effect/OldScriptTable.h"
+#include "effect/script/OldScriptTable.h"
 #include "system/IniFile.h"
 
 #include <gmock/gmock.h>

@@ -3,10 +3,10 @@
 // The stub input, the fixture and the CPU references shared by the object drawing tests.
 #include "edit/Object.h"
 #include "edit/Scene.h"
-#include "effect/OutputEffects.h"
 #include "effect/ViewControl.h"
+#include "effect/builtin/OutputEffects.h"
 #include "media/RenderBuffer.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "support/Direct3DFixture.h"
 #include "support/PixelTable.h"
 

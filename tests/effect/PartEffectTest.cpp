@@ -6,7 +6,7 @@
 #include "system/Singleton.h"
 
 #include "edit/Scene.h"
-#include "effect/PartEffect.h"
+#include "effect/builtin/PartEffect.h"
 #include "media/RenderBuffer.h"
 #include "support/PixelTable.h"
 

@@ -1,4 +1,4 @@
-#include "effect/ParticleOutput.h"
+#include "effect/builtin/ParticleOutput.h"
 
 #include "effect/EffectTestSupport.h"
 #include "effect/HashRandom.h"

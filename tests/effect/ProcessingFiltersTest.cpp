@@ -1,9 +1,9 @@
-#include "effect/ProcessingFilters.h"
+#include "effect/builtin/ProcessingFilters.h"
 
 #include "effect/BlurReference.h"
-#include "effect/EffectItemSelect.h"
 #include "effect/EffectService.h"
 #include "effect/EffectTestSupport.h"
+#include "effect/item/EffectItemSelect.h"
 #include "support/Direct3DFixture.h"
 #include "support/PixelTable.h"
 #include "system/IniFile.h"

@@ -1,4 +1,4 @@
-#include "effect/BlurFilter.h"
+#include "effect/builtin/BlurFilter.h"
 
 #include "effect/BlurReference.h"
 #include "effect/EffectService.h"

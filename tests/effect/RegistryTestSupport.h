@@ -2,9 +2,9 @@
 
 #include "../support/TempInstall.h"
 #include "effect/EffectBase.h"
-#include "effect/EffectItemCheck.h"
-#include "effect/EffectItemNumber.h"
 #include "effect/EffectService.h"
+#include "effect/item/EffectItemCheck.h"
+#include "effect/item/EffectItemNumber.h"
 #include "support/MessageBoxRecorder.h"
 #include "system/FileName.h"
 #include "system/IniFile.h"

@@ -9,13 +9,14 @@
 #include "edit/EditService.h"
 #include "edit/EffectLookup.h"
 #include "edit/Scene.h"
-#include "effect/BuiltinTables.h"
-#include "effect/OutputEffects.h"
-#include "effect/SceneChange.h"
-#include "effect/TransitionClips.h"
+#include "effect/builtin/BuiltinTables.h"
+#include "effect/builtin/OutputEffects.h"
+#include "effect/builtin/SceneChange.h"
+#include "effect/builtin/TransitionClips.h"
 #include "event/EventService.h"
 #include "gpu/ContextLock.h"
 #include "media/RenderBuffer.h"
+#include "render/EngineSceneRenders.h"
 #include "render/RenderVideoWorker.h"
 #include "resource/NoiseTexture.h"
 #include "resource/TransitionEffects.h"
@@ -410,8 +411,16 @@ protected:
         Direct2DTest::TearDownTestSuite();
     }
 
-    SceneChangeTest() { Resource::TransitionEffects::install(&Effect::registryTransitionEffects()); }
-    ~SceneChangeTest() override { Resource::TransitionEffects::install(nullptr); }
+    SceneChangeTest()
+    {
+        Resource::TransitionEffects::install(&Effect::registryTransitionEffects());
+        Render::SceneRenders::install(&Render::engineSceneRenders());
+    }
+    ~SceneChangeTest() override
+    {
+        Render::SceneRenders::install(nullptr);
+        Resource::TransitionEffects::install(nullptr);
+    }
 
     static std::unique_ptr<Media::ResourceBuffer> upload(const Image& image)
     {

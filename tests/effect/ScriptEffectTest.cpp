@@ -1,11 +1,11 @@
-#include "effect/ScriptEffectDropFile.h"
+#include "effect/script/ScriptEffectDropFile.h"
 
-#include "effect/EffectItemCheck.h"
-#include "effect/EffectItemColor.h"
-#include "effect/EffectItemFile.h"
-#include "effect/EffectItemNumber.h"
-#include "effect/EffectItemSelect.h"
-#include "effect/EffectItemText.h"
+#include "effect/item/EffectItemCheck.h"
+#include "effect/item/EffectItemColor.h"
+#include "effect/item/EffectItemFile.h"
+#include "effect/item/EffectItemNumber.h"
+#include "effect/item/EffectItemSelect.h"
+#include "effect/item/EffectItemText.h"
 #include "support/LogCapture.h"
 #include "system/Text.h"
 

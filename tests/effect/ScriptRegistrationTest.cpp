@@ -1,8 +1,8 @@
 #include "RegistryTestSupport.h"
 
-#include "effect/ScriptEffectDropFile.h"
-#include "effect/ScriptMovement.h"
-#include "plugin/TrustModuleService.h"
+#include "effect/script/ScriptEffectDropFile.h"
+#include "effect/script/ScriptMovement.h"
+#include "plugin/filter/TrustModuleService.h"
 #include "support/LogCapture.h"
 #include "system/Singleton.h"
 

@@ -1,6 +1,6 @@
 #include "effect/ScriptRunner.h"
 #include "EffectTestSupport.h"
-#include "effect/ScriptMovement.h"
+#include "effect/script/ScriptMovement.h"
 #include "support/LogCapture.h"
 
 #include <gmock/gmock.h>

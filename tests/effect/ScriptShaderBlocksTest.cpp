@@ -1,5 +1,5 @@
-#include "effect/ScriptShaderBlocks.h"
-#include "effect/ScriptEffectDropFile.h"
+#include "effect/script/ScriptShaderBlocks.h"
+#include "effect/script/ScriptEffectDropFile.h"
 #include "media/ComputeShader.h"
 #include "media/PixelShader.h"
 #include "support/Direct3DFixture.h"

@@ -1,4 +1,4 @@
-#include "effect/TextPattern.h"
+#include "effect/input/TextPattern.h"
 
 #include <gtest/gtest.h>
 

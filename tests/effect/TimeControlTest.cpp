@@ -4,12 +4,12 @@
 #include "edit/EffectLookup.h"
 #include "edit/Scene.h"
 #include "effect/EffectService.h"
-#include "effect/OutputEffects.h"
-#include "effect/TimeControl.h"
+#include "effect/builtin/OutputEffects.h"
+#include "effect/builtin/TimeControl.h"
 #include "event/EventService.h"
 #include "media/RenderBuffer.h"
-#include "render/AudioRenderContext.h"
 #include "render/RenderVideoWorker.h"
+#include "render/context/AudioRenderContext.h"
 #include "support/Direct3DFixture.h"
 
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 
 #include "edit/Object.h"
 #include "effect/EffectService.h"
-#include "effect/MovementCatalog.h"
-#include "effect/MovementDefine.h"
+#include "effect/movement/MovementCatalog.h"
+#include "effect/movement/MovementDefine.h"
 #include "menu/EffectMenus.h"
 #include "window/BaseMenu.h"
 

@@ -1,9 +1,9 @@
-#include "cache/ReadBuffers.h"
 #include "media/AudioBuffer.h"
 #include "media/ImageBuffer.h"
-#include "plugin/AviFileReader.h"
-#include "plugin/AviFileSave.h"
 #include "plugin/ExportFixture.h"
+#include "plugin/input/AviFileReader.h"
+#include "plugin/input/ReadBuffers.h"
+#include "plugin/output/AviFileSave.h"
 #include "support/TempInstall.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 
 #include "media/ImageBuffer.h"
 #include "media/RawAudioBuffer.h"
-#include "plugin/OutputFile.h"
-#include "plugin/OutputService.h"
+#include "plugin/output/OutputFile.h"
+#include "plugin/output/OutputService.h"
 
 #include <windows.h>
 

@@ -1,8 +1,8 @@
 #include "media/ImageBuffer.h"
 #include "plugin/ExportFixture.h"
-#include "plugin/ExternalOutputPlugin.h"
 #include "plugin/PluginTestFiles.h"
 #include "plugin/dll/TestOutputRecord.h"
+#include "plugin/output/ExternalOutputPlugin.h"
 #include "support/TempInstall.h"
 
 #include <gtest/gtest.h>

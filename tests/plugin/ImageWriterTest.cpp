@@ -1,7 +1,7 @@
 #include "media/ImageBuffer.h"
 #include "media/ImageService.h"
 #include "plugin/ExportFixture.h"
-#include "plugin/ImageFileSave.h"
+#include "plugin/output/ImageFileSave.h"
 #include "support/TempInstall.h"
 #include "system/Exception.h"
 #include "system/Singleton.h"

@@ -1,10 +1,10 @@
-#include "cache/ReadBuffers.h"
 #include "media/AudioBuffer.h"
 #include "media/ImageBuffer.h"
-#include "plugin/ExternalInputPlugin.h"
-#include "plugin/InputService.h"
 #include "plugin/PluginTestFiles.h"
-#include "plugin/TrustModuleService.h"
+#include "plugin/filter/TrustModuleService.h"
+#include "plugin/input/ExternalInputPlugin.h"
+#include "plugin/input/InputService.h"
+#include "plugin/input/ReadBuffers.h"
 #include "support/LogCapture.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/TempInstall.h"
@@ -36,6 +36,18 @@ protected:
     Cache::AudioReadBuffer audioBuffer;
 };
 
+TEST_F(InputPluginTest, WithoutATrustCheckNoReaderPluginLoadsAndAWarningSaysSo)
+{
+    PluginTest::installPlugin(install, L"test_input_plugin.dll", L"good.svi2");
+    Plugin::InputService::setModuleTrust({});
+    Support::LogCapture log;
+    Plugin::InputService service;
+    EXPECT_FALSE(service.getVideoExtList().contains(L"tst"));
+    EXPECT_EQ(service.getPluginList().size(), 4u); // the built-in readers only
+    EXPECT_EQ(log.of("WARN"),
+              std::vector<std::string>{"Plugin::InputService|no trust store installed: reader plug-ins left out: 1"});
+}
+
 TEST_F(InputPluginTest, StartUpListsTheTrustedPluginWithItsFilterAndReadsThroughIt)
 {
     PluginTest::installPlugin(install, L"test_input_plugin.dll", L"good.svi2");
@@ -46,6 +58,12 @@ TEST_F(InputPluginTest, StartUpListsTheTrustedPluginWithItsFilterAndReadsThrough
         asked.push_back(key);
         return key == L"good.svi2";
     });
+    Plugin::InputService::setModuleTrust([](const std::wstring& path) {
+        return System::Singleton<Plugin::TrustModuleService>::instance->checkTrust(path);
+    });
+    struct TrustInstalled {
+        ~TrustInstalled() { Plugin::InputService::setModuleTrust({}); }
+    } trustInstalled;
     Plugin::InputService service;
     EXPECT_THAT(asked, testing::UnorderedElementsAre(L"good.svi2", L"refused.svi2"));
     const auto& list = service.getVideoExtList();

@@ -1,6 +1,6 @@
-#include "plugin/InputService.h"
+#include "plugin/input/InputService.h"
 
-#include "cache/ReadBuffers.h"
+#include "plugin/input/ReadBuffers.h"
 #include "support/MessageBoxRecorder.h"
 #include "system/Exception.h"
 

@@ -1,17 +1,18 @@
+#include "component/SettingPanelPopups.h"
 #include "edit/Object.h"
 #include "edit/Scene.h"
-#include "effect/CarriedCode.h"
-#include "effect/EffectItemColor.h"
-#include "effect/EffectItemFile.h"
-#include "effect/EffectItemText.h"
-#include "effect/ScriptEdit.h"
-#include "effect/ScriptEffectDropFile.h"
 #include "effect/SettingPanel.h"
+#include "effect/item/EffectItemColor.h"
+#include "effect/item/EffectItemFile.h"
+#include "effect/item/EffectItemText.h"
+#include "effect/script/CarriedCode.h"
+#include "effect/script/ScriptEdit.h"
+#include "effect/script/ScriptEffectDropFile.h"
 #include "media/ResourceBuffer.h"
-#include "plugin/LuaInstance.h"
-#include "plugin/ScriptService.h"
-#include "plugin/ServiceScriptRunner.h"
-#include "render/RenderContext.h"
+#include "plugin/lua/LuaInstance.h"
+#include "plugin/lua/ScriptService.h"
+#include "plugin/lua/ServiceScriptRunner.h"
+#include "render/context/RenderContext.h"
 #include "support/LogCapture.h"
 #include "support/LuaLibraries.h"
 #include "support/ObjectContext.h"
@@ -41,6 +42,7 @@ protected:
     {
         Support::copyLuaLibraries(install_.install());
         Effect::ScriptRunner::install(std::make_unique<Plugin::ServiceScriptRunner>());
+        Effect::SettingPanel::installPopups(&Component::settingPanelPopups());
         object_->start = 10;
         object_->end = 69;
         scene_.videoRate = 30;
@@ -48,7 +50,11 @@ protected:
         scene_.videoWidth = 640;
         scene_.videoHeight = 480;
     }
-    ~LuaEffectScriptTest() override { Effect::ScriptRunner::install(nullptr); }
+    ~LuaEffectScriptTest() override
+    {
+        Effect::SettingPanel::installPopups(nullptr);
+        Effect::ScriptRunner::install(nullptr);
+    }
 
     Render::RenderContext contextAt(int frame)
     {

@@ -1,7 +1,7 @@
 #include "LuaHostFixture.h"
 
-#include "effect/CarriedCode.h"
-#include "effect/EffectItemText.h"
+#include "effect/item/EffectItemText.h"
+#include "effect/script/CarriedCode.h"
 
 #include <gmock/gmock.h>
 

@@ -1,5 +1,5 @@
 #include "plugin/ExportFixture.h"
-#include "plugin/OutputFile.h"
+#include "plugin/output/OutputFile.h"
 #include "system/Exception.h"
 
 #include <gtest/gtest.h>

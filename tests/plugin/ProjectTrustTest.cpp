@@ -1,4 +1,4 @@
-#include "plugin/ProjectTrust.h"
+#include "plugin/filter/ProjectTrust.h"
 
 #include "support/TempInstall.h"
 #include "system/ErrorReport.h"

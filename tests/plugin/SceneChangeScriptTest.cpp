@@ -1,15 +1,16 @@
-#include "effect/SceneChangeScript.h"
+#include "effect/script/SceneChangeScript.h"
 
 #include "edit/EditService.h"
 #include "edit/EffectLookup.h"
-#include "effect/OutputEffects.h"
+#include "effect/builtin/OutputEffects.h"
 #include "event/EventService.h"
 #include "gpu/ContextLock.h"
 #include "media/RenderBuffer.h"
-#include "plugin/ScriptService.h"
-#include "plugin/ServiceScriptRunner.h"
-#include "render/RenderContext.h"
+#include "plugin/lua/ScriptService.h"
+#include "plugin/lua/ServiceScriptRunner.h"
+#include "render/EngineSceneRenders.h"
 #include "render/RenderVideoWorker.h"
+#include "render/context/RenderContext.h"
 #include "support/Direct3DFixture.h"
 #include "support/LogCapture.h"
 #include "support/LuaLibraries.h"
@@ -92,6 +93,7 @@ protected:
         Support::copyLuaLibraries(install_.install());
         Edit::EffectLookup::install(&lookup_);
         Effect::ScriptRunner::install(std::make_unique<Plugin::ServiceScriptRunner>());
+        Render::SceneRenders::install(&Render::engineSceneRenders());
         scene().videoWidth = width;
         scene().videoHeight = height;
         place(0, 0, changeStart - 1, std::make_shared<PictureInput>(&beforeAt));
@@ -104,6 +106,7 @@ protected:
     ~SceneChangeScriptTest() override
     {
         worker_.reset();
+        Render::SceneRenders::install(nullptr);
         Effect::ScriptRunner::install(nullptr);
         Edit::EffectLookup::install(nullptr);
     }

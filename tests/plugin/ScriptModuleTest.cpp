@@ -1,8 +1,8 @@
 #include "menu/EtcMenu.h"
 #include "plugin/LuaHostFixture.h"
 #include "plugin/PluginTestFiles.h"
-#include "plugin/ScriptModuleService.h"
-#include "plugin/TrustModuleService.h"
+#include "plugin/filter/TrustModuleService.h"
+#include "plugin/lua/ScriptModuleService.h"
 #include "support/MessageBoxRecorder.h"
 
 #include <gmock/gmock.h>

@@ -1,4 +1,4 @@
-#include "plugin/TrustModuleService.h"
+#include "plugin/filter/TrustModuleService.h"
 
 #include "support/LogCapture.h"
 #include "support/TempInstall.h"

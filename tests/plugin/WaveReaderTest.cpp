@@ -1,6 +1,6 @@
-#include "cache/ReadBuffers.h"
 #include "media/AudioBuffer.h"
-#include "plugin/InputService.h"
+#include "plugin/input/InputService.h"
+#include "plugin/input/ReadBuffers.h"
 #include "support/AudioReference.h"
 #include "support/LogCapture.h"
 #include "support/MediaFileWriter.h"

@@ -2,10 +2,10 @@
 
 #include "edit/EditService.h"
 #include "effect/EffectTestSupport.h"
-#include "effect/GroupAudioControl.h"
+#include "effect/builtin/GroupAudioControl.h"
 #include "event/EventService.h"
-#include "render/AudioRenderContext.h"
 #include "render/RenderTestEffects.h"
+#include "render/context/AudioRenderContext.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 #include "edit/Object.h"
 #include "edit/Scene.h"
 #include "effect/EffectBase.h"
-#include "effect/EffectItemInteger.h"
-#include "render/RenderContext.h"
+#include "effect/item/EffectItemInteger.h"
+#include "render/context/RenderContext.h"
 
 #include <array>
 #include <functional>

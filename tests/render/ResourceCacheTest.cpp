@@ -1,4 +1,4 @@
-#include "render/ResourceCache.h"
+#include "render/context/ResourceCache.h"
 #include "media/ImageBuffer.h"
 #include "media/ResourceBuffer.h"
 #include "support/Direct3DFixture.h"

@@ -1,21 +1,22 @@
 // "音声波形表示" drawn on the GPU and read back against a CPU reference of its cells, levels and
 // bars: blocks given directly, a WAV file through the reader and the audio cache, and the scene's
 // own sound through the render service's audio worker.
-#include "effect/WaveImageInput.h"
+#include "effect/input/WaveImageInput.h"
 
 #include "cache/CacheService.h"
 #include "edit/EditService.h"
 #include "edit/EffectLookup.h"
 #include "edit/Object.h"
 #include "edit/Scene.h"
-#include "effect/AudioOutputs.h"
-#include "effect/MovieLoad.h"
+#include "effect/builtin/AudioOutputs.h"
+#include "effect/input/MovieLoad.h"
 #include "event/EventService.h"
 #include "media/AudioBuffer.h"
-#include "plugin/InputService.h"
-#include "render/RenderContext.h"
+#include "plugin/input/InputService.h"
+#include "render/EngineSceneRenders.h"
 #include "render/RenderService.h"
 #include "render/RenderTestEffects.h"
+#include "render/context/RenderContext.h"
 #include "support/Direct3DFixture.h"
 #include "support/MediaFileWriter.h"
 #include "support/ObjectContext.h"
@@ -494,8 +495,13 @@ TEST_F(WaveImageSourceTest, WithoutAFileTheScenesSoundIsDrawn)
         explicit Installed(Render::RenderService& render)
         {
             System::Singleton<Render::RenderService>::instance = &render;
+            Render::SceneRenders::install(&Render::engineSceneRenders());
         }
-        ~Installed() { System::Singleton<Render::RenderService>::instance = nullptr; }
+        ~Installed()
+        {
+            Render::SceneRenders::install(nullptr);
+            System::Singleton<Render::RenderService>::instance = nullptr;
+        }
     } installed(render);
     auto effect = made();
     apply(*effect, settings);

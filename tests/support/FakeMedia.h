@@ -2,8 +2,8 @@
 
 #include "media/AudioBuffer.h"
 #include "media/ImageBuffer.h"
-#include "plugin/InputPlugin.h"
-#include "plugin/InputService.h"
+#include "plugin/input/InputPlugin.h"
+#include "plugin/input/InputService.h"
 #include "sync/Event.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 
 #include "edit/Object.h"
 #include "edit/Scene.h"
-#include "render/ObjectSection.h"
-#include "render/RenderContext.h"
+#include "render/context/ObjectSection.h"
+#include "render/context/RenderContext.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "effect/ScriptEffectDropFile.h"
+#include "effect/script/ScriptEffectDropFile.h"
 #include "media/ResourceBuffer.h"
-#include "render/RenderContext.h"
+#include "render/context/RenderContext.h"
 #include "support/LogCapture.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #include "edit/EditCommand.h"
 #include "edit/Group.h"
-#include "effect/MovementCatalog.h"
+#include "effect/movement/MovementCatalog.h"
 #include "support/EditHookScript.h"
 #include "undo/UndoTestSupport.h"
 

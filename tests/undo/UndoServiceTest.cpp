@@ -1,5 +1,5 @@
 #include "edit/EditCommand.h"
-#include "effect/EffectItemNumber.h"
+#include "effect/item/EffectItemNumber.h"
 #include "support/EditHookScript.h"
 #include "support/LogCapture.h"
 #include "undo/UndoTestSupport.h"

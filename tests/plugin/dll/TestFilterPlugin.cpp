@@ -1,6 +1,6 @@
 // A filter plug-in for the host's tests. The build defines pick its table; SetTestMode picks
 // what its video and audio functions do.
-#include "plugin/FilterPluginTable.h"
+#include "plugin/filter/FilterPluginTable.h"
 
 #include <windows.h>
 

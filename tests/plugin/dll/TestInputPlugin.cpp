@@ -2,7 +2,7 @@
 // stereo sound at 1000 Hz. The build defines pick a variant: MULTI_TRACK (3 audio tracks whose
 // samples are the track number), PARTIAL_AUDIO (fills half of each read), BAD_PICTURE (16-bit
 // RGB) and CRASH (reading a frame and closing a file fault).
-#include "plugin/InputPluginTable.h"
+#include "plugin/input/InputPluginTable.h"
 
 #include <windows.h>
 

@@ -3,8 +3,8 @@
 // tries the callbacks with bad input. Variants: CRASH (faults inside func_output), RETURNS_FALSE,
 // NO_CONFIG (no setting dialog).
 
-#include "plugin/OutputPluginTable.h"
 #include "plugin/dll/TestOutputRecord.h"
+#include "plugin/output/OutputPluginTable.h"
 
 #include <windows.h>
 

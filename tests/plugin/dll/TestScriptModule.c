@@ -1,5 +1,5 @@
 // A script module whose functions exercise every part of the host's call interface.
-#include "plugin/ScriptModuleTable.h"
+#include "plugin/lua/ScriptModuleTable.h"
 
 #include <stddef.h>
 

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "effect/EffectBase.h"
+#include "effect/item/EffectItemCheck.h"
+#include "effect/item/EffectItemNumber.h"
+#include "media/PixelShader.h"
+
+#include <memory>
+
+namespace Gpu {
+class Buffer;
+}
+
+namespace Effect {
+
+// "放射ブラー": a radial blur toward a centre. Its blur is shared through the registered prototype
+// (閃光 and the scene changes). Draws on the object worker under the GPU lock.
+class BlurFilter : public EffectBase {
+public:
+    static constexpr const wchar_t* effectName = L"放射ブラー";
+    // The grown canvas stops at the texture limit.
+    static constexpr int maxCanvas = 16384;
+
+    struct CommonResource {
+        CommonResource();
+        ~CommonResource();
+        ::Media::PixelShader radial;
+        std::unique_ptr<Gpu::Buffer> constants;
+    };
+
+    BlurFilter();
+    std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<BlurFilter>(); }
+    void createCommonResource() override;
+    void shareResource(const EffectBase& prototype) override;
+    ImagePtr filterVideo(Render::RenderContext& context, ImagePtr image) override;
+
+    // A new image: every pixel averaged toward the centre (image centre plus x, y) over amount
+    // percent of the way. Unless fixedSize the canvas grows to hold the streaks and the centre
+    // offset (centreX, centreY of the caller's view) moves so that the picture stays in place.
+    ImagePtr blur(::Media::ResourceBuffer& image, float& centreX, float& centreY, float amount, float x, float y,
+                  bool fixedSize) const;
+
+private:
+    EffectItemNumber amount{items, L"範囲", 20, 0, 80, 0.01};
+    EffectItemNumber x{items, L"X", 0, -2000, 2000, 0.1};
+    EffectItemNumber y{items, L"Y", 0, -2000, 2000, 0.1};
+    EffectItemCheck fixedSize{items, L"サイズ固定", false};
+    std::shared_ptr<CommonResource> resource;
+};
+
+// "方向ブラー": a blur along one direction, reaching the length on both sides of every pixel.
+class BlurDirectionFilter : public EffectBase {
+public:
+    static constexpr const wchar_t* effectName = L"方向ブラー";
+
+    struct CommonResource {
+        CommonResource();
+        ~CommonResource();
+        ::Media::PixelShader direction;
+        std::unique_ptr<Gpu::Buffer> constants;
+    };
+
+    BlurDirectionFilter();
+    std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<BlurDirectionFilter>(); }
+    void createCommonResource() override;
+    void shareResource(const EffectBase& prototype) override;
+    ImagePtr filterVideo(Render::RenderContext& context, ImagePtr image) override;
+
+    // A new image; angle 0 blurs vertically. The backward samples step stepRatio times as far.
+    ImagePtr blur(::Media::ResourceBuffer& image, float length, float angle, float stepRatio, bool fixedSize) const;
+
+private:
+    EffectItemNumber length{items, L"範囲", 20, 0, 1000, 1};
+    EffectItemNumber angle{items, L"角度", 50, -3600, 3600, 0.01};
+    EffectItemCheck fixedSize{items, L"サイズ固定", false};
+    std::shared_ptr<CommonResource> resource;
+};
+
+} // namespace Effect

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "effect/EffectBase.h"
+#include "effect/item/EffectItemCheck.h"
+#include "effect/item/EffectItemNumber.h"
+#include "media/ComputeShader.h"
+#include "media/PixelShader.h"
+
+#include <array>
+#include <memory>
+
+namespace Gpu {
+class Buffer;
+}
+
+namespace Effect {
+
+// The edge modes of the shared box blur; any other value behaves as Expand.
+enum BlurMode : int { Expand = 0, FixedTransparent = 1, FixedClamp = 2 };
+
+// "ぼかし": the box blur repeated per axis, optionally around a light transform. Its shader set is
+// also the shared box blur that other effects reach through the registered prototype (blur,
+// boxBlur). Passes run on the object worker under the GPU lock.
+class BokashiFilter : public EffectBase {
+public:
+    static constexpr const wchar_t* effectName = L"ぼかし";
+
+    // Pixel and compute passes for each mode, horizontal then vertical, and the pass constants.
+    struct CommonResource {
+        CommonResource();
+        ~CommonResource();
+        std::array<::Media::PixelShader, 6> pixelPasses;
+        std::array<::Media::ComputeShader, 6> computePasses;
+        std::unique_ptr<Gpu::Buffer> constants;
+    };
+
+    BokashiFilter();
+    std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<BokashiFilter>(); }
+    void createCommonResource() override;
+    void shareResource(const EffectBase& prototype) override;
+    ImagePtr filterVideo(Render::RenderContext& context, ImagePtr image) override;
+
+    // Two box passes per axis (n - n/2, then n/2), vertical first; aspect > 0 shortens the vertical
+    // size, < 0 the horizontal one. Expand grows the image by twice the size per axis. Takes the
+    // image; returns it when there is nothing to do.
+    ImagePtr blur(ImagePtr image, int size, float aspect, int mode) const;
+    // One vertical and one horizontal expanding pass of the radius: a plain box blur.
+    ImagePtr boxBlur(ImagePtr image, unsigned radius) const;
+    // One box pass of the mode (BlurMode) along one axis into a width x height image: the window of
+    // 2·range + 1 texels, summed anew below range 50 and as a running sum from there. Takes the
+    // image; returns it when range is 0. Under the GPU lock.
+    ImagePtr boxPass(ImagePtr image, int mode, bool vertical, uint32_t width, uint32_t height, int range) const;
+    // Null without a GPU.
+    CommonResource* getCommonResource() const { return resource.get(); }
+    // One pass into a width x height image; the input itself when range is 0. The pixel passes
+    // sum each window anew (the reference the running sums are held to); the compute passes slide.
+    ImagePtr blurPixelShader(ImagePtr image, ::Media::PixelShader& shader, uint32_t width, uint32_t height,
+                             int range) const;
+    ImagePtr blurComputeShader(ImagePtr image, ::Media::ComputeShader& shader, uint32_t width, uint32_t height,
+                               int range, bool vertical) const;
+
+    // The light transform around a blur: rgb' = e^(clamp(rgb) · base + 1), and back with
+    // (ln(rgb) - 1) · baseInverse; alpha unchanged. Each makes a new image of the input's size.
+    static ImagePtr lightExpand(::Media::ResourceBuffer& image, float base);
+    static ImagePtr lightCompress(::Media::ResourceBuffer& image, float baseInverse);
+
+private:
+    void setPassConstants(uint32_t width, uint32_t height, int range) const;
+
+    EffectItemNumber size{items, L"範囲", 5, 0, 1000, 1};
+    EffectItemNumber aspect{items, L"縦横比", 0, -100, 100, 0.01};
+    EffectItemNumber light{items, L"光の強さ", 0, 0, 60, 0.1};
+    EffectItemCheck fixedSize{items, L"サイズ固定", false};
+    std::shared_ptr<CommonResource> resource;
+};
+
+} // namespace Effect

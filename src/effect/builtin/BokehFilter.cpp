@@ -1,0 +1,161 @@
+#include "effect/builtin/BokehFilter.h"
+
+#include "effect/builtin/BokashiFilter.h"
+#include "effect/item/FigureNameList.h"
+#include "media/Direct3DService.h"
+#include "media/GpuBuffers.h"
+#include "media/ResourceBuffer.h"
+#include "render/context/RenderContext.h"
+#include "resource/ResourceService.h"
+#include "shaders/BokehBlur_gatherClamped_ps.h"
+#include "shaders/BokehBlur_gatherScaled_ps.h"
+#include "shaders/BokehBlur_gather_ps.h"
+#include "system/Singleton.h"
+
+#include <cassert>
+#include <cmath>
+
+namespace Effect {
+
+namespace {
+
+struct BokehConstants {
+    float offset[2];
+    float step[2];
+    float ratio[2];
+    int32_t sampleNum;
+    float unused;
+};
+static_assert(sizeof(BokehConstants) == 32);
+
+// Sampler entries: linear with a transparent border, linear clamped.
+constexpr size_t borderSampler = 0;
+constexpr size_t clampSampler = 1;
+
+// One shrinking pass of the shared list along an axis.
+EffectBase::ImagePtr shrink(::Media::ResourceBuffer& image, size_t shader, uint32_t width, uint32_t height, int factor)
+{
+    Resource::ShaderList& shaders = Resource::ResourceService::Get().shaders;
+    auto result = std::make_unique<::Media::ResourceBuffer>(width, height);
+    const int32_t constants[4] = {factor, 0, 0, 0};
+    shaders.setSharedConstants(constants);
+    shaders.general(shader).draw(*result, image, &shaders.sharedConstantBuffer(), nullptr);
+    return result;
+}
+
+} // namespace
+
+BokehFilter::CommonResource::CommonResource()
+{
+    gather.loadFromMemory(BokehBlur_gather_ps);
+    gatherClamped.loadFromMemory(BokehBlur_gatherClamped_ps);
+    gatherScaled.loadFromMemory(BokehBlur_gatherScaled_ps);
+    ::Media::ConstantBufferCommon::create(constants, nullptr, sizeof(BokehConstants));
+}
+
+BokehFilter::CommonResource::~CommonResource() = default;
+
+BokehFilter::BokehFilter()
+    : EffectBase(effectName, KindFilter, MediaVideo), shape(items, L"形状", &getFigureNameList(), 1) // "円"
+{
+    category = L"ぼかし";
+}
+
+void BokehFilter::createCommonResource()
+{
+    if (System::Singleton<::Media::Direct3DService>::instance) {
+        resource = std::make_shared<CommonResource>();
+    }
+}
+
+void BokehFilter::shareResource(const EffectBase& prototype)
+{
+    resource = dynamic_cast<const BokehFilter&>(prototype).resource;
+}
+
+EffectBase::ImagePtr BokehFilter::downscale(ImagePtr image, int factor)
+{
+    if (factor <= 1) {
+        return image;
+    }
+    const auto t = static_cast<uint32_t>(factor);
+    const uint32_t width = (image->width + t - 1) / t;
+    const uint32_t height = (image->height + t - 1) / t;
+    ImagePtr rows = shrink(*image, Resource::ShaderList::VerticalShrink, image->width, height, factor);
+    image.reset();
+    return shrink(*rows, Resource::ShaderList::HorizontalShrink, width, height, factor);
+}
+
+EffectBase::ImagePtr BokehFilter::bokehBlur(ImagePtr image, const Render::RenderContext& context, int figure,
+                                            int radius, bool fixed) const
+{
+    if (radius <= 0 || !image || !image->hasTexture() || !resource) {
+        return image;
+    }
+    ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
+    assert(service.context->lockedByThisThread() && "filters draw under the GPU lock");
+    Resource::ResourceService& resources = Resource::ResourceService::Get();
+    const int w = static_cast<int>(image->width);
+    const int h = static_cast<int>(image->height);
+    const int outputWidth = fixed ? w : w + 2 * radius;
+    const int outputHeight = fixed ? h : h + 2 * radius;
+    const int e = 2 * radius + 1;
+    auto result = std::make_unique<::Media::ResourceBuffer>(static_cast<uint32_t>(outputWidth),
+                                                            static_cast<uint32_t>(outputHeight));
+    if (e < directLimit) {
+        const auto mask = resources.figures.createFigureMask(figure, context.scene, static_cast<uint32_t>(e),
+                                                             static_cast<uint32_t>(e));
+        if (!mask) {
+            return image;
+        }
+        const BokehConstants constants = {
+            {static_cast<float>(w - e - outputWidth) * 0.5f, static_cast<float>(h + e - outputHeight) * 0.5f},
+            {0, 0},
+            {0, 0},
+            e,
+            0};
+        service.context->updateBuffer(*resource->constants, &constants);
+        service.context->setConstantBuffer(Gpu::ShaderStage::Pixel, 0, resource->constants.get());
+        (fixed ? resource->gatherClamped : resource->gather).draw(*result, *image, *mask, nullptr);
+        return result;
+    }
+    const int t = e / directLimit + 1;
+    const int n = (t + e) / t;
+    const auto mask =
+        resources.figures.createFigureMask(figure, context.scene, static_cast<uint32_t>(n), static_cast<uint32_t>(n));
+    if (!mask) {
+        return image;
+    }
+    const ImagePtr shrunk = downscale(std::move(image), t);
+    const float fw = static_cast<float>(w);
+    const float fh = static_cast<float>(h);
+    const float u = static_cast<float>(w - outputWidth) * 0.5f;
+    const float v = static_cast<float>(h - outputHeight) * 0.5f;
+    const BokehConstants constants = {
+        {u / fw - static_cast<float>(t * (n - 1)) / (2 * fw), static_cast<float>(t * (n + 1)) / (2 * fh) + v / fh},
+        {static_cast<float>(t) / fw, static_cast<float>(t) / fh},
+        {1 / fw, 1 / fh},
+        n,
+        0};
+    service.context->updateBuffer(*resource->constants, &constants);
+    service.context->setConstantBuffer(Gpu::ShaderStage::Pixel, 0, resource->constants.get());
+    service.bindSampler0(resources.samplerStates.get(fixed ? clampSampler : borderSampler));
+    resource->gatherScaled.draw(*result, *shrunk, *mask, nullptr);
+    return result;
+}
+
+EffectBase::ImagePtr BokehFilter::filterVideo(Render::RenderContext& context, ImagePtr image)
+{
+    if (!image || !image->hasTexture() || !resource) {
+        return image;
+    }
+    // Applied even at strength 0 (base 1).
+    const float base = static_cast<float>(light.getValue(context) * 0.15 + 1.0);
+    ImagePtr expanded = BokashiFilter::lightExpand(*image, base);
+    image.reset();
+    ImagePtr blurred = bokehBlur(std::move(expanded), context, shape.value,
+                                 static_cast<int>(std::lround(size.getValue(context))), fixedSize.value);
+    return BokashiFilter::lightCompress(*blurred, 1.0f / base);
+}
+
+} // namespace Effect

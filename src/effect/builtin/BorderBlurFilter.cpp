@@ -1,0 +1,89 @@
+#include "effect/builtin/BorderBlurFilter.h"
+
+#include "media/Direct3DService.h"
+#include "media/ResourceBuffer.h"
+#include "render/context/RenderContext.h"
+#include "resource/ResourceService.h"
+#include "shaders/BorderBlur_alphaBoxHorizontal_ps.h"
+#include "shaders/BorderBlur_alphaBoxVertical_ps.h"
+#include "shaders/BorderBlur_edgeFade_ps.h"
+#include "shaders/BorderBlur_outlineMask_ps.h"
+#include "system/Singleton.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+namespace Effect {
+
+namespace {
+
+struct BorderConstants {
+    int32_t range[2];
+    float divive[2];
+};
+static_assert(sizeof(BorderConstants) == 16);
+
+} // namespace
+
+BorderBlurFilter::CommonResource::CommonResource()
+{
+    edgeFade.loadFromMemory(BorderBlur_edgeFade_ps);
+    outlineMask.loadFromMemory(BorderBlur_outlineMask_ps);
+    alphaBoxHorizontal.loadFromMemory(BorderBlur_alphaBoxHorizontal_ps);
+    alphaBoxVertical.loadFromMemory(BorderBlur_alphaBoxVertical_ps);
+}
+
+BorderBlurFilter::BorderBlurFilter() : EffectBase(effectName, KindFilter, MediaVideo)
+{
+    category = L"ぼかし";
+}
+
+void BorderBlurFilter::createCommonResource()
+{
+    if (System::Singleton<::Media::Direct3DService>::instance) {
+        resource = std::make_shared<CommonResource>();
+    }
+}
+
+void BorderBlurFilter::shareResource(const EffectBase& prototype)
+{
+    resource = dynamic_cast<const BorderBlurFilter&>(prototype).resource;
+}
+
+EffectBase::ImagePtr BorderBlurFilter::filterVideo(Render::RenderContext& context, ImagePtr image)
+{
+    if (!image || !image->hasTexture() || !resource) {
+        return image;
+    }
+    assert(::Media::Direct3DService::Get().context->lockedByThisThread() && "filters draw under the GPU lock");
+    const int range = static_cast<int>(std::lround(size.getValue(context)));
+    const auto ratio = static_cast<float>(aspect.getValue(context) * 0.01);
+    int horizontal = range;
+    int vertical = range;
+    if (ratio > 0.0f) {
+        vertical = std::max(0, static_cast<int>((1.0f - ratio) * static_cast<float>(range)));
+    } else if (ratio < 0.0f) {
+        horizontal = std::max(0, static_cast<int>((1.0f + ratio) * static_cast<float>(range)));
+    }
+    Resource::ShaderList& shaders = Resource::ResourceService::Get().shaders;
+    const BorderConstants constants = {
+        {horizontal, vertical},
+        {1.0f / static_cast<float>(2 * horizontal + 1), 1.0f / static_cast<float>(2 * vertical + 1)}};
+    shaders.setSharedConstants(&constants);
+    const uint32_t width = image->width;
+    const uint32_t height = image->height;
+    auto result = std::make_unique<::Media::ResourceBuffer>(width, height);
+    if (!alphaEdge.value) {
+        resource->edgeFade.draw(*result, *image, nullptr);
+        return result;
+    }
+    ::Media::ResourceBuffer columns(width, height);
+    resource->alphaBoxVertical.draw(columns, *image, nullptr);
+    ::Media::ResourceBuffer rows(width, height);
+    resource->alphaBoxHorizontal.draw(rows, columns, nullptr);
+    resource->outlineMask.draw(*result, *image, rows, nullptr);
+    return result;
+}
+
+} // namespace Effect

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "cache/CacheService.h"
+#include "effect/EffectBase.h"
+#include "effect/item/EffectItemColor.h"
+#include "effect/item/EffectItemFile.h"
+#include "effect/item/EffectItemNumber.h"
+#include "media/Color.h"
+#include "media/PixelShader.h"
+
+#include <memory>
+#include <string>
+
+namespace Gpu {
+class Buffer;
+}
+
+namespace Effect {
+
+// "縁取り": an outline around the opaque part, in a colour or a tiled pattern image. Sizes up to
+// directLimit sum the alpha window texel by texel; larger ones walk a shrunk picture through the
+// sampler, keeping the window near (2·directLimit + 1)² taps.
+class BorderFilter : public EffectBase, public Cache::CacheInstance {
+public:
+    static constexpr const wchar_t* effectName = L"縁取り";
+    static constexpr int directLimit = 40;
+
+    // Direct, reduced, and both with the pattern; the 64-byte pass constants.
+    struct CommonResource {
+        CommonResource();
+        ~CommonResource();
+        ::Media::PixelShader outline;
+        ::Media::PixelShader outlineScaled;
+        ::Media::PixelShader patternOutline;
+        ::Media::PixelShader patternOutlineScaled;
+        std::unique_ptr<Gpu::Buffer> constants;
+    };
+
+    BorderFilter();
+    std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<BorderFilter>(); }
+    void createCommonResource() override;
+    void shareResource(const EffectBase& prototype) override;
+    void preInputVideo(Render::RenderContext& context) override;
+    ImagePtr filterVideo(Render::RenderContext& context, ImagePtr image) override;
+
+    // The outline alone, (w + 2·size) x (h + 2·size), without the picture. A pattern that cannot
+    // be loaded draws the colour.
+    ImagePtr createBorder(::Media::ResourceBuffer& image, int size, int blur, const ::Media::RGBF& color,
+                          const std::wstring& patternFile) const;
+
+private:
+    EffectItemNumber size{items, L"サイズ", 5, 0, 500, 1};
+    EffectItemNumber blur{items, L"ぼかし", 5, 0, 100, 1};
+    EffectItemColor color{items, L"縁色", 255, 255, 255};
+    EffectItemFile pattern;
+    std::shared_ptr<CommonResource> resource;
+};
+
+} // namespace Effect

@@ -1,0 +1,107 @@
+#include "effect/builtin/ChromaKeyFilter.h"
+
+#include "effect/ColorSpace.h"
+#include "effect/builtin/FilterPasses.h"
+#include "media/Direct3DService.h"
+#include "media/GpuBuffers.h"
+#include "media/ResourceBuffer.h"
+#include "render/context/RenderContext.h"
+#include "shaders/ChromaKey_combineEdge_ps.h"
+#include "shaders/ChromaKey_combine_ps.h"
+#include "shaders/ChromaKey_keyMap_ps.h"
+#include "system/Singleton.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+namespace Effect {
+
+namespace {
+
+struct KeyConstants {
+    float keyH;
+    float keyS;
+    float lenH;
+    float lenS;
+    float keyU;
+    float keyV;
+    int32_t range;
+    float divie;
+    float correct;
+    float transparent;
+    float unused[2];
+};
+static_assert(sizeof(KeyConstants) == 48);
+
+} // namespace
+
+ChromaKeyFilter::CommonResource::CommonResource()
+{
+    keyMap.loadFromMemory(ChromaKey_keyMap_ps);
+    combine.loadFromMemory(ChromaKey_combine_ps);
+    combineEdge.loadFromMemory(ChromaKey_combineEdge_ps);
+    ::Media::ConstantBufferCommon::create(constants, nullptr, sizeof(KeyConstants));
+}
+
+ChromaKeyFilter::CommonResource::~CommonResource() = default;
+
+ChromaKeyFilter::ChromaKeyFilter() : EffectBase(effectName, KindFilter, MediaVideo)
+{
+    category = keyCategory;
+}
+
+void ChromaKeyFilter::createCommonResource()
+{
+    if (System::Singleton<::Media::Direct3DService>::instance) {
+        resource = std::make_shared<CommonResource>();
+    }
+}
+
+void ChromaKeyFilter::shareResource(const EffectBase& prototype)
+{
+    resource = dynamic_cast<const ChromaKeyFilter&>(prototype).resource;
+}
+
+EffectBase::ImagePtr ChromaKeyFilter::createKeyMap(::Media::ResourceBuffer& image, const ::Media::RGBF& key,
+                                                   float hueRange, float saturationRange, int edgeRange,
+                                                   bool colorCorrection, bool transparencyCorrection) const
+{
+    assert(resource);
+    ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
+    assert(service.context->lockedByThisThread() && "filters draw under the GPU lock");
+    const auto yuv = ColorSpace::toYuv(key);
+    const float keyS = std::max(std::hypot(yuv[1], yuv[2]), 0.001f);
+    const float window = static_cast<float>(2 * edgeRange + 1);
+    const KeyConstants constants = {static_cast<float>(std::atan2(yuv[2], yuv[1]) / 3.14159265358979323846),
+                                    keyS,
+                                    hueRange / 256.0f,
+                                    saturationRange * keyS / 256.0f,
+                                    yuv[1],
+                                    yuv[2],
+                                    edgeRange,
+                                    1.0f / (window * window),
+                                    colorCorrection ? 1.0f : 0.0f,
+                                    transparencyCorrection ? 0.0f : 1.0f,
+                                    {}};
+    service.context->updateBuffer(*resource->constants, &constants);
+    auto map = std::make_unique<::Media::ResourceBuffer>(image.width, image.height);
+    resource->keyMap.draw(*map, image, resource->constants.get(), nullptr);
+    return map;
+}
+
+EffectBase::ImagePtr ChromaKeyFilter::filterVideo(Render::RenderContext& context, ImagePtr image)
+{
+    if (!image || !image->hasTexture() || !resource || key.none) {
+        return image;
+    }
+    const int r = FilterPasses::nearest(edgeRange.getValue(context));
+    const ImagePtr map = createKeyMap(*image, key.getColor(context), static_cast<float>(hueRange.getValue(context)),
+                                      static_cast<float>(saturationRange.getValue(context)), r, colorCorrection.value,
+                                      transparencyCorrection.value);
+    auto result = std::make_unique<::Media::ResourceBuffer>(image->width, image->height);
+    (r < 1 ? resource->combine : resource->combineEdge).draw(*result, *image, *map, nullptr);
+    return result;
+}
+
+} // namespace Effect

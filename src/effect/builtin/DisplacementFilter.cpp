@@ -1,0 +1,164 @@
+#include "effect/builtin/DisplacementFilter.h"
+
+#include "edit/UpdateSection.h"
+#include "effect/builtin/BokashiFilter.h"
+#include "effect/builtin/BuiltinTables.h"
+#include "effect/builtin/FilterPasses.h"
+#include "media/Direct3DService.h"
+#include "media/GpuBuffers.h"
+#include "media/ResourceBuffer.h"
+#include "render/context/RenderContext.h"
+#include "resource/ResourceService.h"
+#include "shaders/Displacement_moveScale_ps.h"
+#include "shaders/Displacement_rotation_ps.h"
+#include "system/Singleton.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <numbers>
+
+namespace Effect {
+
+namespace {
+
+static_assert(sizeof(DisplacementFilter::Constants) == 48);
+
+constexpr size_t borderSampler = 0;
+
+enum Way : int { Move = 0, Scale = 1, Turn = 2 };
+
+// A full push (0.5) reads the picture at 1 / (v + 1) of the distance from the centre when v
+// grows it, and at (1 - v) times the distance when v shrinks it.
+float scaleLength(double v)
+{
+    return static_cast<float>(v > 0 ? 2 / (v + 1) - 2 : -2 * v);
+}
+
+} // namespace
+
+DisplacementFilter::CommonResource::CommonResource()
+{
+    displacement[0].loadFromMemory(Displacement_moveScale_ps);
+    displacement[1].loadFromMemory(Displacement_rotation_ps);
+    ::Media::ConstantBufferCommon::create(constants, nullptr, sizeof(Constants));
+}
+
+DisplacementFilter::CommonResource::~CommonResource() = default;
+
+DisplacementFilter::DisplacementFilter()
+    : MoveXYAnchorEffect(effectName, KindFilter, MediaVideo),
+      method(items, L"変形方法", &BuiltinTables::displacementMethodList(), Move)
+{
+    method.notifyChange = true;
+    positionGroup = &position;
+    category = L"変形";
+    updateItemState();
+}
+
+void DisplacementFilter::createCommonResource()
+{
+    if (System::Singleton<::Media::Direct3DService>::instance) {
+        resource = std::make_shared<CommonResource>();
+    }
+}
+
+void DisplacementFilter::shareResource(const EffectBase& prototype)
+{
+    resource = dynamic_cast<const DisplacementFilter&>(prototype).resource;
+}
+
+void DisplacementFilter::updateItemState()
+{
+    moveX.visible = moveY.visible = method.value == Move;
+    scale.visible = scaleAspect.visible = method.value == Scale;
+    turn.visible = method.value == Turn;
+}
+
+bool DisplacementFilter::procItemEvent(const ItemEvent& event)
+{
+    if (event.type != ItemEvent::ItemChanged || !event.scope) {
+        return false;
+    }
+    // Only the way of pushing changes which items show; rebuilding the window for any other item
+    // would replace the control the user is dragging.
+    EffectItem* const* changed = std::get_if<EffectItem*>(&event.argument);
+    if (!changed || *changed == &method) {
+        event.scope->refreshItemWindows();
+    }
+    return false;
+}
+
+void DisplacementFilter::preInputVideo(Render::RenderContext& context)
+{
+    map.preloadMaskImage(context);
+}
+
+std::array<float, 2> DisplacementFilter::pushLength(const Render::RenderContext& context, int way) const
+{
+    if (way == Move) {
+        return {static_cast<float>(moveX.getValue(context) * 2), static_cast<float>(moveY.getValue(context) * 2)};
+    }
+    if (way == Scale) {
+        const double v = scale.getValue(context) / 100;
+        const double r = scaleAspect.getValue(context) / 100;
+        return {scaleLength(r > 0 ? v * (1 - r) : v), scaleLength(r < 0 ? v * (1 + r) : v)};
+    }
+    // At 100 a full push turns a whole circle.
+    return {static_cast<float>(turn.getValue(context) / 100 * -4 * std::numbers::pi), 0.0f};
+}
+
+EffectBase::ImagePtr DisplacementFilter::filterVideo(Render::RenderContext& context, ImagePtr image)
+{
+    if (!image || !image->hasTexture() || !resource || image->width == 0 || image->height == 0) {
+        return image;
+    }
+    const int way = method.value;
+    if (way != Move && way != Scale && way != Turn) {
+        return nullptr;
+    }
+    const double side = std::min(std::round(size.getValue(context)), 4000.0);
+    const double f = aspect.getValue(context) / 100;
+    if (!(side > 0) || (!fitSize.value && !(f > -1 && f < 1))) {
+        return image;
+    }
+    const auto mapSide = static_cast<uint32_t>(side);
+    std::shared_ptr<::Media::ResourceBuffer> picture = map.getMaskImage(context, mapSide, mapSide);
+    if (!picture || !picture->hasTexture() || picture->width == 0 || picture->height == 0) {
+        return image;
+    }
+    assert(::Media::Direct3DService::Get().context->lockedByThisThread() && "filters draw under the GPU lock");
+    const double k = side / std::max(picture->width, picture->height);
+    const int radius = static_cast<int>(std::clamp(std::round(blur.getValue(context)), 0.0, 1000.0));
+    if (radius > 0) {
+        picture = FilterPasses::sharedBoxBlur().blur(picture->clone(), radius, 0, Expand);
+    }
+    double mapWidth = image->width;
+    double mapHeight = image->height;
+    if (!fitSize.value) {
+        mapWidth = picture->width * k * (f > 0 ? 1 - f : 1);
+        mapHeight = picture->height * k * (f < 0 ? 1 + f : 1);
+    }
+    const double radians = angle.getValue(context) * std::numbers::pi / 180;
+    const std::array<float, 2> len = pushLength(context, way);
+    Constants constants = {};
+    constants.offset[0] = static_cast<float>(-(image->width / 2.0) - x.getValue(context));
+    constants.offset[1] = static_cast<float>(-(image->height / 2.0) - y.getValue(context));
+    constants.len[0] = len[0];
+    constants.len[1] = len[1];
+    constants.inverseMaskSize[0] = static_cast<float>(1 / mapWidth);
+    constants.inverseMaskSize[1] = static_cast<float>(1 / mapHeight);
+    constants.angleS = static_cast<float>(std::sin(radians));
+    constants.angleC = static_cast<float>(std::cos(radians));
+    constants.type = way;
+
+    ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
+    auto result = ::Media::ResourceBuffer::create(image->width, image->height, image->getFormat());
+    service.context->updateBuffer(*resource->constants, &constants);
+    service.context->setConstantBuffer(Gpu::ShaderStage::Pixel, 0, resource->constants.get());
+    service.bindSampler0(Resource::ResourceService::Get().samplerStates.get(borderSampler));
+    resource->displacement[way == Turn ? 1 : 0].draw(*result, *image, *picture, nullptr);
+    return result;
+}
+
+} // namespace Effect

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "effect/EffectBase.h"
+#include "effect/item/EffectItemNumber.h"
+#include "media/PixelShader.h"
+
+#include <memory>
+
+namespace Gpu {
+class Buffer;
+}
+
+namespace Effect {
+
+// "極座標変換": the picture bent round a circle, its top at the centre, on a square canvas; it
+// can turn and wind into a spiral.
+class PolarFilter : public EffectBase {
+public:
+    static constexpr const wchar_t* effectName = L"極座標変換";
+
+    // The shader's 32-byte constant block.
+    struct Constants {
+        float rsize;
+        float offset;
+        float pix;
+        float pia;
+        float pio;
+        float kx;
+        float ky;
+        float unused;
+    };
+
+    struct CommonResource {
+        CommonResource();
+        ~CommonResource();
+        ::Media::PixelShader polar;
+        std::unique_ptr<Gpu::Buffer> constants;
+    };
+
+    PolarFilter() : EffectBase(effectName, KindFilter, MediaVideo) { category = L"変形"; }
+    std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<PolarFilter>(); }
+    void createCommonResource() override;
+    void shareResource(const EffectBase& prototype) override;
+    ImagePtr filterVideo(Render::RenderContext& context, ImagePtr image) override;
+
+    // The constants for a picture of the size and the item values.
+    static Constants constantsFor(uint32_t width, uint32_t height, double centerWidth, double zoom, double angle,
+                                  double spiral);
+
+private:
+    EffectItemNumber centerWidth{items, L"中心幅", 0, 0, 2000, 1};
+    EffectItemNumber zoom{items, L"拡大率", 100, 100, 800, 0.01};
+    EffectItemNumber angle{items, L"回転", 0, -3600, 3600, 0.01};
+    EffectItemNumber spiral{items, L"渦巻", 0, -8, 8, 0.001};
+    std::shared_ptr<CommonResource> resource;
+};
+
+} // namespace Effect

@@ -1,0 +1,97 @@
+#include "effect/builtin/RasterFilter.h"
+
+#include "effect/ObjectSeconds.h"
+#include "media/Direct3DService.h"
+#include "media/GpuBuffers.h"
+#include "media/ResourceBuffer.h"
+#include "render/context/RenderContext.h"
+#include "resource/ResourceService.h"
+#include "shaders/Raster_horizontalRandom_ps.h"
+#include "shaders/Raster_horizontal_ps.h"
+#include "shaders/Raster_verticalRandom_ps.h"
+#include "shaders/Raster_vertical_ps.h"
+#include "system/Singleton.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <numbers>
+
+namespace Effect {
+
+namespace {
+
+static_assert(sizeof(RasterFilter::Constants) == 32);
+
+} // namespace
+
+RasterFilter::CommonResource::CommonResource()
+{
+    raster[0].loadFromMemory(Raster_horizontal_ps);
+    raster[1].loadFromMemory(Raster_vertical_ps);
+    raster[2].loadFromMemory(Raster_horizontalRandom_ps);
+    raster[3].loadFromMemory(Raster_verticalRandom_ps);
+    ::Media::ConstantBufferCommon::create(constants, nullptr, sizeof(Constants));
+}
+
+RasterFilter::CommonResource::~CommonResource() = default;
+
+void RasterFilter::createCommonResource()
+{
+    if (System::Singleton<::Media::Direct3DService>::instance) {
+        resource = std::make_shared<CommonResource>();
+    }
+}
+
+void RasterFilter::shareResource(const EffectBase& prototype)
+{
+    resource = dynamic_cast<const RasterFilter&>(prototype).resource;
+}
+
+EffectBase::ImagePtr RasterFilter::filterVideo(Render::RenderContext& context, ImagePtr image)
+{
+    if (!image || !image->hasTexture() || !resource || image->width == 0 || image->height == 0) {
+        return image;
+    }
+    // The item ranges keep both within 0 .. 2000.
+    const auto length = static_cast<int32_t>(std::clamp(std::round(reach.getValue(context)), 0.0, 2000.0));
+    const auto period = static_cast<int32_t>(std::clamp(std::round(range.getValue(context)), 0.0, 2000.0));
+    if (length == 0 || period == 0) {
+        return image;
+    }
+    std::shared_ptr<::Media::ResourceBuffer> amplitudes;
+    if (randomAmplitude.value) {
+        amplitudes = Resource::ResourceService::Get().permutationTexture.get();
+        if (!amplitudes) {
+            return image;
+        }
+    }
+    assert(::Media::Direct3DService::Get().context->lockedByThisThread() && "filters draw under the GPU lock");
+    ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
+    const bool columns = vertical.value;
+    // At the object's start the middle line is unshifted; whole periods keep the phase positive.
+    const auto extent = static_cast<int32_t>(columns ? image->width : image->height);
+    Constants constants = {};
+    constants.type = randomAmplitude.value ? 1 : 0;
+    constants.length = static_cast<float>(length);
+    constants.cycle = static_cast<float>(objectSeconds(context) * cycleSpeed.getValue(context) * period +
+                                         period * (extent / period + 1) - extent / 2);
+    constants.PI2divideRange = static_cast<float>(2 * std::numbers::pi / period);
+    constants.divideRange = static_cast<float>(1.0 / period);
+
+    const uint32_t grow = 2 * static_cast<uint32_t>(length);
+    const uint32_t width = std::min(image->width + (columns ? 0 : grow), ::Media::ResourceBuffer::maxSize);
+    const uint32_t height = std::min(image->height + (columns ? grow : 0), ::Media::ResourceBuffer::maxSize);
+    auto result = ::Media::ResourceBuffer::create(width, height, image->getFormat());
+    service.context->updateBuffer(*resource->constants, &constants);
+    service.context->setConstantBuffer(Gpu::ShaderStage::Pixel, 0, resource->constants.get());
+    ::Media::PixelShader& shader = resource->raster[(columns ? 1 : 0) + (amplitudes ? 2 : 0)];
+    if (amplitudes) {
+        shader.draw(*result, *image, *amplitudes, nullptr);
+    } else {
+        shader.draw(*result, *image, nullptr);
+    }
+    return result;
+}
+
+} // namespace Effect

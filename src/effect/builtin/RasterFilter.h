@@ -1,0 +1,57 @@
+#pragma once
+
+#include "effect/EffectBase.h"
+#include "effect/item/EffectItemCheck.h"
+#include "effect/item/EffectItemNumber.h"
+#include "media/PixelShader.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+namespace Gpu {
+class Buffer;
+}
+
+namespace Effect {
+
+// "ラスター": the rows (or columns) shifted sideways along a running wave, plain or built of
+// sinusoids of random amplitudes. The canvas grows by the wave's reach on both sides.
+class RasterFilter : public EffectBase {
+public:
+    static constexpr const wchar_t* effectName = L"ラスター";
+
+    // The shaders' 32-byte constant block.
+    struct Constants {
+        int32_t type;
+        float length;
+        float cycle;
+        float PI2divideRange;
+        float divideRange;
+        float unused[3];
+    };
+
+    // Horizontal, vertical, and the two with random amplitudes.
+    struct CommonResource {
+        CommonResource();
+        ~CommonResource();
+        std::array<::Media::PixelShader, 4> raster;
+        std::unique_ptr<Gpu::Buffer> constants;
+    };
+
+    RasterFilter() : EffectBase(effectName, KindFilter, MediaVideo) { category = L"変形"; }
+    std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<RasterFilter>(); }
+    void createCommonResource() override;
+    void shareResource(const EffectBase& prototype) override;
+    ImagePtr filterVideo(Render::RenderContext& context, ImagePtr image) override;
+
+private:
+    EffectItemNumber reach{items, L"横幅", 100, 0, 2000, 1};
+    EffectItemNumber range{items, L"高さ", 100, 0, 2000, 1};
+    EffectItemNumber cycleSpeed{items, L"周期", 1, -40, 40, 0.01};
+    EffectItemCheck vertical{items, L"縦ラスター", false};
+    EffectItemCheck randomAmplitude{items, L"ランダム振幅", false};
+    std::shared_ptr<CommonResource> resource;
+};
+
+} // namespace Effect

@@ -1,0 +1,73 @@
+#include "effect/builtin/ResizeFilter.h"
+
+#include "media/Direct3DService.h"
+#include "media/ResourceBuffer.h"
+#include "render/context/RenderContext.h"
+#include "resource/ResourceService.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+namespace Effect {
+
+namespace {
+
+constexpr size_t linearClampSampler = 1;
+constexpr size_t pointClampSampler = 6;
+
+// The scaled length, held within what a texture can take; 0 when nothing would remain.
+uint32_t scaledLength(uint32_t length, double scale)
+{
+    const double scaled = std::round(length * scale);
+    if (!(scaled >= 1)) {
+        return 0;
+    }
+    return static_cast<uint32_t>(std::min(scaled, double(::Media::ResourceBuffer::maxSize)));
+}
+
+} // namespace
+
+EffectBase::ImagePtr ResizeFilter::filterVideo(Render::RenderContext& context, ImagePtr image)
+{
+    if (!image || !image->hasTexture() || image->width == 0 || image->height == 0) {
+        return image;
+    }
+    const double all = zoom.getValue(context) / 100;
+    double sx = x.getValue(context) / 100;
+    double sy = y.getValue(context) / 100;
+    if (pixelSize.value) {
+        sx = std::round(x.getValue(context)) / image->width;
+        sy = std::round(y.getValue(context)) / image->height;
+    }
+    const double kx = all * sx;
+    const double ky = all * sy;
+    if (kx == 1 && ky == 1) {
+        return image;
+    }
+    if (!(kx > 0) || !(ky > 0)) {
+        return nullptr;
+    }
+    const uint32_t width = scaledLength(image->width, kx);
+    const uint32_t height = scaledLength(image->height, ky);
+    if (width == 0 || height == 0) {
+        return nullptr;
+    }
+    assert(::Media::Direct3DService::Get().context->lockedByThisThread() && "filters draw under the GPU lock");
+    ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
+    Resource::ResourceService& resources = Resource::ResourceService::Get();
+    auto result = ::Media::ResourceBuffer::create(width, height, image->getFormat());
+    if (nearest.value) {
+        service.bindSampler0(resources.samplerStates.get(pointClampSampler));
+        resources.shaders.general(Resource::ShaderList::SampledCopy).draw(*result, *image, nullptr);
+        return result;
+    }
+    const float inverseRatio[4] = {static_cast<float>(1 / kx), static_cast<float>(1 / ky), 0, 0};
+    resources.shaders.setSharedConstants(inverseRatio);
+    service.bindSampler0(resources.samplerStates.get(linearClampSampler));
+    resources.shaders.general(Resource::ShaderList::Resize)
+        .draw(*result, *image, &resources.shaders.sharedConstantBuffer(), nullptr);
+    return result;
+}
+
+} // namespace Effect

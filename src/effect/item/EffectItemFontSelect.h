@@ -1,0 +1,57 @@
+#pragma once
+
+#include "effect/item/EffectItemSelect.h"
+
+#include <functional>
+#include <vector>
+
+namespace Effect {
+
+// A font of the process-wide font list (code 16).
+class EffectItemFontSelect : public EffectItemSelect {
+public:
+    // The registered font names in the order the font list takes them.
+    using FontNameSource = std::function<std::vector<std::wstring>()>;
+
+    // Starts at the named font, else at the default font.
+    EffectItemFontSelect(ItemList& owner, std::wstring name, const std::wstring& fontName);
+
+    // A font item again, so that script effects re-create their declared fonts.
+    std::unique_ptr<EffectItem> clone() const override;
+    void copyFrom(const EffectItem& other) override;
+    bool equals(const EffectItem& other) const override;
+    // The font's name, a kept unknown name included.
+    std::string toString() const override;
+    // A name the list lacks (a font of another machine) is kept as it is, with a value outside
+    // the list, so that saving writes it back and drawing falls back to an installed family.
+    void fromString(const std::string& text) override;
+
+    // The chosen font's name; the kept unknown name while the value is outside the list.
+    std::wstring getFontName() const;
+
+    // The font names 0, 1, 2 ... Built on the first call, which the main thread makes before any
+    // render reads a font item; never rebuilt.
+    static const SharedList& getFontList();
+    // The value of the font named by the default family of style.conf; 0 when no font has that
+    // name, -1 before the list is built.
+    static int getDefaultValue();
+    // Where the list takes its names from; until the font service installs its own, the family
+    // names of the system font collection, sorted. Only before the first getFontList.
+    static void setFontNameSource(FontNameSource source);
+
+private:
+    explicit EffectItemFontSelect(const EffectItemFontSelect* source)
+        : EffectItemSelect(source), unknownName_(source->unknownName_)
+    {
+    }
+    static FontNameSource& getSource();
+
+    // A loaded name the list lacks; empty once a listed font is chosen.
+    std::wstring unknownName_;
+};
+
+// The family names of the DirectWrite system font collection in the user's language (else
+// English, else the first name given), sorted; empty when DirectWrite is unavailable.
+std::vector<std::wstring> getSystemFontFamilyNames();
+
+} // namespace Effect

@@ -1,0 +1,23 @@
+#include "effect/script/CarriedCode.h"
+
+#include <atomic>
+
+namespace Effect {
+
+namespace {
+
+std::atomic<bool> accepted{true};
+
+} // namespace
+
+bool CarriedCode::isAccepted()
+{
+    return accepted.load();
+}
+
+void CarriedCode::setAccepted(bool value)
+{
+    accepted.store(value);
+}
+
+} // namespace Effect

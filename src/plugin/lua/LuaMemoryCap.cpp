@@ -1,0 +1,86 @@
+#include "plugin/lua/LuaMemoryCap.h"
+
+namespace Plugin::LuaMemoryCap {
+
+namespace {
+
+struct Counter {
+    lua_Alloc original;
+    void* originalData;
+    long long limit;
+    // Bytes taken since the counter was put on; blocks made before count negative when freed.
+    long long used;
+    bool hit;
+};
+
+int enforcing = 0;
+
+void* allocate(void* data, void* block, size_t oldSize, size_t newSize)
+{
+    auto& counter = *static_cast<Counter*>(data);
+    // Lua gives no old size for a new block in some versions: it is the type tag then.
+    const long long before = block != nullptr ? static_cast<long long>(oldSize) : 0;
+    const long long growth = static_cast<long long>(newSize) - before;
+    if (growth > 0 && enforcing > 0 && counter.used + growth > counter.limit) {
+        counter.hit = true;
+        return nullptr;
+    }
+    void* result = counter.original(counter.originalData, block, oldSize, newSize);
+    if (result != nullptr || newSize == 0) {
+        counter.used += growth;
+    }
+    return result;
+}
+
+Counter* counterOf(const LuaModule& module, lua_State* state)
+{
+    const LuaOptionalFunctions& lua = module.optionalFunctions();
+    if (lua.lua_getallocf == nullptr) {
+        return nullptr;
+    }
+    void* data = nullptr;
+    return lua.lua_getallocf(state, &data) == &allocate ? static_cast<Counter*>(data) : nullptr;
+}
+
+} // namespace
+
+void attach(const LuaModule& module, lua_State* state, long long limit)
+{
+    const LuaOptionalFunctions& lua = module.optionalFunctions();
+    if (lua.lua_getallocf == nullptr || lua.lua_setallocf == nullptr) {
+        return;
+    }
+    void* data = nullptr;
+    const lua_Alloc original = lua.lua_getallocf(state, &data);
+    lua.lua_setallocf(state, &allocate, new Counter{original, data, limit, 0, false});
+}
+
+void close(const LuaModule& module, lua_State* state)
+{
+    Counter* counter = counterOf(module, state);
+    if (counter != nullptr) {
+        // LuaJIT gives its whole arena back only when it closes with its own allocator; with
+        // ours in place it would keep every page the script ever used.
+        module.optionalFunctions().lua_setallocf(state, counter->original, counter->originalData);
+    }
+    module.functions().lua_close(state);
+    delete counter;
+}
+
+bool wasHit(const LuaModule& module, lua_State* state)
+{
+    const Counter* counter = counterOf(module, state);
+    return counter != nullptr && counter->hit;
+}
+
+Enforcement::Enforcement()
+{
+    ++enforcing;
+}
+
+Enforcement::~Enforcement()
+{
+    --enforcing;
+}
+
+} // namespace Plugin::LuaMemoryCap
