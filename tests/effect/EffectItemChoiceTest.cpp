@@ -196,6 +196,10 @@ TEST_F(MaskSelectTest, SceneTimeStretchesTheSceneWhenFitted)
 
 TEST(EffectItemChoiceTest, FontListTakesTheSourceOrderAndTheDefaultFamily)
 {
+    // The tests after this one, in the same process, see the system's fonts again.
+    struct RestoreSystemFonts {
+        ~RestoreSystemFonts() { EffectItemFontSelect::setFontNameSource(getSystemFontFamilyNames); }
+    } restore;
     const std::wstring family = Setting::Metric::DefaultFamily;
     Setting::Metric::DefaultFamily = L"Yu Gothic UI";
     EffectItemFontSelect::setFontNameSource([] {

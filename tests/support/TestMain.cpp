@@ -1,4 +1,5 @@
 #include "support/MessageBoxRecorder.h"
+#include "support/TestWatchdog.h"
 
 #include "app/Application.h"
 
@@ -23,6 +24,7 @@ int main(int argc, char** argv)
     // As start-up does: the layers below the UI reach the boxes and the document.
     App::installLayerHooks();
     ::testing::UnitTest::GetInstance()->listeners().Append(new ResetMessageBoxes);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new Support::TestWatchdog);
     const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     const int result = RUN_ALL_TESTS();
     if (SUCCEEDED(com)) {

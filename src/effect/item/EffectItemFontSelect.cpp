@@ -80,27 +80,39 @@ EffectItemFontSelect::FontNameSource& EffectItemFontSelect::getSource()
     return source;
 }
 
+EffectItemSelect::SharedList EffectItemFontSelect::readSource()
+{
+    SharedList names;
+    int value = 0;
+    int found = 0;
+    for (std::wstring& name : getSource()()) {
+        if (name == Setting::Metric::DefaultFamily) {
+            found = value;
+        }
+        names.append(value++, std::move(name));
+    }
+    defaultValue = found;
+    return names;
+}
+
+EffectItemSelect::SharedList& EffectItemFontSelect::builtList()
+{
+    static SharedList list = readSource();
+    return list;
+}
+
 void EffectItemFontSelect::setFontNameSource(FontNameSource source)
 {
     getSource() = std::move(source);
+    // The list keeps its place, which items point at; its names are the new source's.
+    if (defaultValue >= 0) {
+        builtList() = readSource();
+    }
 }
 
 const EffectItemSelect::SharedList& EffectItemFontSelect::getFontList()
 {
-    static const SharedList list = [] {
-        SharedList names;
-        int value = 0;
-        int found = 0;
-        for (std::wstring& name : getSource()()) {
-            if (name == Setting::Metric::DefaultFamily) {
-                found = value;
-            }
-            names.append(value++, std::move(name));
-        }
-        defaultValue = found;
-        return names;
-    }();
-    return list;
+    return builtList();
 }
 
 int EffectItemFontSelect::getDefaultValue()

@@ -30,13 +30,14 @@ public:
     std::wstring getFontName() const;
 
     // The font names 0, 1, 2 ... Built on the first call, which the main thread makes before any
-    // render reads a font item; never rebuilt.
+    // render reads a font item; rebuilt only by setFontNameSource.
     static const SharedList& getFontList();
     // The value of the font named by the default family of style.conf; 0 when no font has that
     // name, -1 before the list is built.
     static int getDefaultValue();
     // Where the list takes its names from; until the font service installs its own, the family
-    // names of the system font collection, sorted. Only before the first getFontList.
+    // names of the system font collection, sorted. A list already built is read again from the
+    // new source, in place: only while no render reads a font item.
     static void setFontNameSource(FontNameSource source);
 
 private:
@@ -45,6 +46,8 @@ private:
     {
     }
     static FontNameSource& getSource();
+    static SharedList readSource();
+    static SharedList& builtList();
 
     // A loaded name the list lacks; empty once a listed font is chosen.
     std::wstring unknownName_;
