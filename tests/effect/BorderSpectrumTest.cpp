@@ -23,14 +23,15 @@ float weight(int dx, int dy, int a)
 }
 
 // The radial window sum at every pixel of the (w + 2a) x (h + 2a) border, scattered from each
-// texel of the picture, so a mostly transparent picture costs little even for large windows.
+// texel of the picture, so a mostly transparent picture costs little even for large windows. The
+// alphas are taken as the half-float picture on the GPU holds them.
 std::vector<float> windowSums(const Image& in, int a)
 {
     const int w = in.width + 2 * a;
     std::vector<double> sums(size_t(w) * size_t(in.height + 2 * a));
     for (int qy = 0; qy < in.height; ++qy) {
         for (int qx = 0; qx < in.width; ++qx) {
-            const float alpha = in.at(qx, qy)[3];
+            const float alpha = halfToFloat(floatToHalf(in.at(qx, qy)[3]));
             if (alpha == 0) {
                 continue;
             }
