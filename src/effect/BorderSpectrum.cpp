@@ -40,28 +40,47 @@ uint32_t reversed(uint32_t i, uint32_t bits)
     return r;
 }
 
-// In place, natural order in and out.
-void transform(std::vector<std::complex<double>>& line)
-{
-    const auto n = static_cast<uint32_t>(line.size());
-    const auto bits = static_cast<uint32_t>(std::countr_zero(n));
-    for (uint32_t i = 0; i < n; ++i) {
-        const uint32_t j = reversed(i, bits);
-        if (i < j) {
-            std::swap(line[i], line[j]);
+// In place, natural order in and out; the same length for many lines, so the reordering and
+// the twiddles are worked out once.
+class LineTransform {
+public:
+    explicit LineTransform(uint32_t n) : order(n), twiddles(n / 2)
+    {
+        const auto bits = static_cast<uint32_t>(std::countr_zero(n));
+        for (uint32_t i = 0; i < n; ++i) {
+            order[i] = reversed(i, bits);
+        }
+        for (uint32_t j = 0; j < n / 2; ++j) {
+            twiddles[j] = std::polar(1.0, -2.0 * std::numbers::pi * j / n);
         }
     }
-    for (uint32_t span = 1; span < n; span *= 2) {
-        for (uint32_t start = 0; start < n; start += 2 * span) {
-            for (uint32_t j = 0; j < span; ++j) {
-                const double angle = -std::numbers::pi * j / span;
-                const std::complex<double> b = line[start + j + span] * std::polar(1.0, angle);
-                line[start + j + span] = line[start + j] - b;
-                line[start + j] += b;
+
+    void operator()(std::vector<std::complex<double>>& line) const
+    {
+        const auto n = static_cast<uint32_t>(line.size());
+        for (uint32_t i = 0; i < n; ++i) {
+            if (i < order[i]) {
+                std::swap(line[i], line[order[i]]);
+            }
+        }
+        for (uint32_t span = 1; span < n; span *= 2) {
+            const uint32_t stride = n / (2 * span);
+            for (uint32_t start = 0; start < n; start += 2 * span) {
+                for (uint32_t j = 0; j < span; ++j) {
+                    const std::complex<double> b = line[start + j + span] * twiddles[j * stride];
+                    line[start + j + span] = line[start + j] - b;
+                    line[start + j] += b;
+                }
             }
         }
     }
-}
+
+    uint32_t reorder(uint32_t i) const { return order[i]; }
+
+private:
+    std::vector<uint32_t> order;
+    std::vector<std::complex<double>> twiddles;
+};
 
 } // namespace
 
@@ -86,6 +105,8 @@ std::vector<float> BorderSpectrum::kernelSpectrum(int range, uint32_t columns, u
     const auto weight = [&](int dx, int dy) {
         return 1.0 - std::min((std::sqrt(double(dx * dx + dy * dy)) - 1.0) * inverseRange, 1.0);
     };
+    const LineTransform transformRow(columns);
+    const LineTransform transformColumn(rows);
     // Only the window's 2·range + 1 rows are non-zero before the row transforms.
     std::vector<std::vector<std::complex<double>>> windowRows;
     for (int dy = -range; dy <= range; ++dy) {
@@ -93,11 +114,9 @@ std::vector<float> BorderSpectrum::kernelSpectrum(int range, uint32_t columns, u
         for (int dx = -range; dx <= range; ++dx) {
             line[(dx + int(columns)) % int(columns)] = std::max(weight(dx, dy), 0.0);
         }
-        transform(line);
+        transformRow(line);
         windowRows.push_back(std::move(line));
     }
-    const auto columnBits = static_cast<uint32_t>(std::countr_zero(columns));
-    const auto rowBits = static_cast<uint32_t>(std::countr_zero(rows));
     const double scale = 1.0 / (double(columns) * double(rows));
     std::vector<float> spectrum(size_t(columns) * rows);
     std::vector<std::complex<double>> line(rows);
@@ -106,11 +125,11 @@ std::vector<float> BorderSpectrum::kernelSpectrum(int range, uint32_t columns, u
         for (int dy = -range; dy <= range; ++dy) {
             line[(dy + int(rows)) % int(rows)] = windowRows[size_t(dy + range)][u];
         }
-        transform(line);
+        transformColumn(line);
         // The window is even, so its spectrum is real.
-        const uint32_t i = reversed(u, columnBits);
+        const uint32_t i = transformRow.reorder(u);
         for (uint32_t v = 0; v < rows; ++v) {
-            spectrum[size_t(reversed(v, rowBits)) * columns + i] = static_cast<float>(line[v].real() * scale);
+            spectrum[size_t(transformColumn.reorder(v)) * columns + i] = static_cast<float>(line[v].real() * scale);
         }
     }
     return spectrum;
