@@ -23,8 +23,7 @@ struct SpectrumConstants {
     int32_t split;
     int32_t columns;
     int32_t rows;
-    int32_t columnBits;
-    int32_t rowBits;
+    int32_t unused[2];
 };
 static_assert(sizeof(SpectrumConstants) == 32);
 
@@ -164,14 +163,9 @@ std::unique_ptr<::Media::ResourceBuffer> BorderSpectrum::sums(::Media::ResourceB
     ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
     const ::Media::ResourceBuffer& kernel = spectrumFor(range, grid);
     auto result = std::make_unique<::Media::ResourceBuffer>(grid.columns, grid.rows, formatR32G32Float);
-    const SpectrumConstants values{static_cast<int32_t>(image.width),
-                                   static_cast<int32_t>(image.height),
-                                   range,
-                                   grid.split,
-                                   static_cast<int32_t>(grid.columns),
-                                   static_cast<int32_t>(grid.rows),
-                                   std::countr_zero(grid.columns),
-                                   std::countr_zero(grid.rows)};
+    const SpectrumConstants values{
+        static_cast<int32_t>(image.width),  static_cast<int32_t>(image.height), range, grid.split,
+        static_cast<int32_t>(grid.columns), static_cast<int32_t>(grid.rows),    {}};
     service.context->updateBuffer(*constants, &values);
     service.context->setConstantBuffer(Gpu::ShaderStage::Compute, 0, constants.get());
     service.setComputeUnorderedAccessView(0, result->createUnorderedAccessView());

@@ -19,7 +19,8 @@ namespace Effect {
 
 // 縁取り's radial alpha sum over the whole picture as one convolution: FFT passes over a
 // power-of-two grid instead of (2·range + 1)² taps per pixel. The picture's top half rides in the
-// real part and its bottom half in the imaginary part, which halves the grid.
+// real part and its bottom half in the imaginary part, which halves the grid. Used under the GPU
+// lock, as filters draw.
 class BorderSpectrum {
 public:
     // Longest line a thread group transforms in its shared memory.

@@ -21,8 +21,6 @@ cbuffer Constant : register(b0)
     int split;
     int columns;
     int rows;
-    int columnBits;
-    int rowBits;
 };
 
 static const uint threads = 256;
