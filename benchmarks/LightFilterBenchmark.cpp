@@ -72,7 +72,17 @@ void light(benchmark::State& state)
     run(state, L"ライト", {{L"拡散", 500}});
 }
 
-BENCHMARK(border)->Arg(5)->Arg(40)->Arg(41)->Arg(500)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// 9 and 10 straddle the switch from taps to the convolution.
+BENCHMARK(border)
+    ->Arg(5)
+    ->Arg(9)
+    ->Arg(10)
+    ->Arg(40)
+    ->Arg(41)
+    ->Arg(500)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(glowCross)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(bloom)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(light)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -9,8 +9,10 @@
 #include "render/context/RenderContext.h"
 #include "resource/ResourceService.h"
 #include "shaders/Border_outlineScaled_ps.h"
+#include "shaders/Border_outlineSpectral_ps.h"
 #include "shaders/Border_outline_ps.h"
 #include "shaders/Border_patternOutlineScaled_ps.h"
+#include "shaders/Border_patternOutlineSpectral_ps.h"
 #include "shaders/Border_patternOutline_ps.h"
 #include "system/Singleton.h"
 
@@ -31,7 +33,10 @@ struct BorderConstants {
     int32_t range;
     float inverseRange;
     float limit;
-    float unused[3];
+    // The convolved sums' bottom half and grid height.
+    int32_t split;
+    int32_t gridRows;
+    float unused;
 };
 static_assert(sizeof(BorderConstants) == 64);
 
@@ -46,6 +51,8 @@ BorderFilter::CommonResource::CommonResource()
     outlineScaled.loadFromMemory(Border_outlineScaled_ps);
     patternOutline.loadFromMemory(Border_patternOutline_ps);
     patternOutlineScaled.loadFromMemory(Border_patternOutlineScaled_ps);
+    outlineSpectral.loadFromMemory(Border_outlineSpectral_ps);
+    patternOutlineSpectral.loadFromMemory(Border_patternOutlineSpectral_ps);
     ::Media::ConstantBufferCommon::create(constants, nullptr, sizeof(BorderConstants));
 }
 
@@ -94,13 +101,27 @@ EffectBase::ImagePtr BorderFilter::createBorder(::Media::ResourceBuffer& image, 
     const auto h = static_cast<float>(image.height);
     auto border = std::make_unique<::Media::ResourceBuffer>(image.width + 2 * static_cast<uint32_t>(a),
                                                             image.height + 2 * static_cast<uint32_t>(a));
-    BorderConstants constants{{rgb.r, rgb.g, rgb.b, 1.0f}, {}, {}, {}, 0, 0, 0, {}};
+    BorderConstants constants{{rgb.r, rgb.g, rgb.b, 1.0f}, {}, {}, {}, 0, 0, 0, 0, 0, 0};
     const auto square = [](float v) { return v * v; };
     if (a <= directLimit) {
         constants.range = a;
         constants.inverseRange = 1.0f / static_cast<float>(a);
         constants.offset[0] = constants.offset[1] = static_cast<float>(-a);
         constants.limit = square(static_cast<float>(a * b) / 100.0f + 1.0f);
+        const auto grid = a >= spectralFrom ? BorderSpectrum::gridFor(image.width, image.height, a) : std::nullopt;
+        if (grid) {
+            auto sums = resource->spectrum.sums(image, a, *grid);
+            constants.split = grid->split;
+            constants.gridRows = static_cast<int32_t>(grid->rows);
+            service.context->updateBuffer(*resource->constants, &constants);
+            service.context->setConstantBuffer(Gpu::ShaderStage::Pixel, 0, resource->constants.get());
+            if (tile) {
+                resource->patternOutlineSpectral.draw(*border, *sums, *tile, nullptr);
+            } else {
+                resource->outlineSpectral.draw(*border, *sums, resource->constants.get(), nullptr);
+            }
+            return border;
+        }
         service.context->updateBuffer(*resource->constants, &constants);
         service.context->setConstantBuffer(Gpu::ShaderStage::Pixel, 0, resource->constants.get());
         if (tile) {

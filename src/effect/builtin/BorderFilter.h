@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cache/CacheService.h"
+#include "effect/BorderSpectrum.h"
 #include "effect/EffectBase.h"
 #include "effect/item/EffectItemColor.h"
 #include "effect/item/EffectItemFile.h"
@@ -18,14 +19,17 @@ class Buffer;
 namespace Effect {
 
 // "縁取り": an outline around the opaque part, in a colour or a tiled pattern image. Sizes up to
-// directLimit sum the alpha window texel by texel; larger ones walk a shrunk picture through the
-// sampler, keeping the window near (2·directLimit + 1)² taps.
+// directLimit take the exact alpha window sum: texel by texel below spectralFrom, as one FFT
+// convolution from there on (the same sum within float rounding). Larger sizes walk a shrunk picture
+// through the sampler, keeping the window near (2·directLimit + 1)² taps.
 class BorderFilter : public EffectBase, public Cache::CacheInstance {
 public:
     static constexpr const wchar_t* effectName = L"縁取り";
     static constexpr int directLimit = 40;
+    // From this size the convolution costs less than the taps.
+    static constexpr int spectralFrom = 10;
 
-    // Direct, reduced, and both with the pattern; the 64-byte pass constants.
+    // Direct, reduced, from convolved sums, each also with the pattern; the 64-byte pass constants.
     struct CommonResource {
         CommonResource();
         ~CommonResource();
@@ -33,6 +37,9 @@ public:
         ::Media::PixelShader outlineScaled;
         ::Media::PixelShader patternOutline;
         ::Media::PixelShader patternOutlineScaled;
+        ::Media::PixelShader outlineSpectral;
+        ::Media::PixelShader patternOutlineSpectral;
+        BorderSpectrum spectrum;
         std::unique_ptr<Gpu::Buffer> constants;
     };
 

@@ -4,6 +4,8 @@
 // entry: outlineScaled
 // entry: patternOutline
 // entry: patternOutlineScaled
+// entry: outlineSpectral
+// entry: patternOutlineSpectral
 #include "TexelLoad.hlsli"
 Texture2D pattern : register(t1);
 SamplerState sampler0 : register(s0);
@@ -17,6 +19,9 @@ cbuffer constant0 : register(b0)
     int range;
     float inverseRange;
     float limit;
+    // The convolved sums: rows of the top half in x, of the bottom half (from split on) in y.
+    int split;
+    int gridRows;
 };
 
 // Texel by texel over the square window; taps past the circle weigh nothing and are skipped.
@@ -52,6 +57,18 @@ float scaledSum(float4 position)
     return sum;
 }
 
+// The two halves' sums overlap by 2·range rows; past the grid each half's sum is zero.
+float spectralSum(float4 position)
+{
+    int2 p = int2(position.xy);
+    float sum = p.y < gridRows ? texture0.Load(int3(p, 0)).x : 0;
+    int below = p.y - split;
+    if (below >= 0 && below < gridRows) {
+        sum += texture0.Load(int3(p.x, below, 0)).y;
+    }
+    return sum;
+}
+
 float cover(float sum)
 {
     float t = saturate(sum / limit);
@@ -83,4 +100,14 @@ float4 patternOutline(float4 position : SV_Position) : SV_Target
 float4 patternOutlineScaled(float4 position : SV_Position) : SV_Target
 {
     return tile(position) * cover(scaledSum(position));
+}
+
+float4 outlineSpectral(float4 position : SV_Position) : SV_Target
+{
+    return color * cover(spectralSum(position));
+}
+
+float4 patternOutlineSpectral(float4 position : SV_Position) : SV_Target
+{
+    return tile(position) * cover(spectralSum(position));
 }

@@ -1,0 +1,130 @@
+// 縁取り's alpha sum for larger sizes as one convolution: a radix-2 FFT per line in group-shared
+// memory over a power-of-two grid. The picture's top span is the real part and its bottom span the
+// imaginary part; the kernel is real, so the two sums stay apart. Forward passes run
+// decimation-in-frequency (natural order in, bit-reversed out) and the inverse runs
+// decimation-in-time (bit-reversed in, natural out), so no pass reorders anything; the kernel
+// spectrum is stored in the same bit-reversed order.
+// entry: forwardRows
+// entry: filterColumns
+// entry: inverseRows
+#include "TexelLoad.hlsli"
+
+[[spv::format_rg32f]] RWTexture2D<float2> grid : register(u0);
+
+cbuffer Constant : register(b0)
+{
+    // The picture and how far it sits from the grid's corner.
+    int width;
+    int height;
+    int range;
+    // First picture row of the bottom span.
+    int split;
+    int columns;
+    int rows;
+};
+
+static const uint threads = 256;
+static const float pi = 3.14159265358979;
+groupshared float2 values[2048];
+
+float2 times(float2 a, float2 b)
+{
+    return float2(a.x * b.x - a.y * b.y, a.x * b.y + a.y * b.x);
+}
+
+float2 twiddle(uint j, uint span, float direction)
+{
+    float angle = direction * pi * float(j) / float(span);
+    return float2(cos(angle), sin(angle));
+}
+
+// Forward, natural order in, bit-reversed out.
+void forward(uint n, uint thread)
+{
+    for (uint span = n / 2; span >= 1; span /= 2) {
+        GroupMemoryBarrierWithGroupSync();
+        for (uint k = thread; k < n / 2; k += threads) {
+            uint j = k & (span - 1);
+            uint i = ((k - j) << 1) + j;
+            float2 a = values[i];
+            float2 b = values[i + span];
+            values[i] = a + b;
+            values[i + span] = times(a - b, twiddle(j, span, -1));
+        }
+    }
+    GroupMemoryBarrierWithGroupSync();
+}
+
+// Inverse without the 1 / n (the kernel spectrum carries it), bit-reversed in, natural out.
+void inverse(uint n, uint thread)
+{
+    for (uint span = 1; span < n; span *= 2) {
+        GroupMemoryBarrierWithGroupSync();
+        for (uint k = thread; k < n / 2; k += threads) {
+            uint j = k & (span - 1);
+            uint i = ((k - j) << 1) + j;
+            float2 a = values[i];
+            float2 b = times(values[i + span], twiddle(j, span, 1));
+            values[i] = a + b;
+            values[i + span] = a - b;
+        }
+    }
+    GroupMemoryBarrierWithGroupSync();
+}
+
+float alphaAt(int x, int y, int lastRow)
+{
+    return y < lastRow ? loadTexel(int2(x, y)).a : 0;
+}
+
+[numthreads(threads, 1, 1)]
+void forwardRows(uint3 group : SV_GroupID, uint3 local : SV_GroupThreadID)
+{
+    int r = int(group.y);
+    int y = r - range;
+    bool empty = y < 0 || y >= split;
+    if (empty) {
+        for (uint x = local.x; x < uint(columns); x += threads) {
+            grid[uint2(x, r)] = float2(0, 0);
+        }
+        return;
+    }
+    for (uint x = local.x; x < uint(columns); x += threads) {
+        int px = int(x) - range;
+        values[x] = float2(alphaAt(px, y, split), alphaAt(px, y + split, height));
+    }
+    forward(uint(columns), local.x);
+    for (uint i = local.x; i < uint(columns); i += threads) {
+        grid[uint2(i, r)] = values[i];
+    }
+}
+
+[numthreads(threads, 1, 1)]
+void filterColumns(uint3 group : SV_GroupID, uint3 local : SV_GroupThreadID)
+{
+    uint c = group.x;
+    for (uint y = local.x; y < uint(rows); y += threads) {
+        values[y] = grid[uint2(c, y)];
+    }
+    forward(uint(rows), local.x);
+    for (uint j = local.x; j < uint(rows); j += threads) {
+        values[j] *= texture0.Load(int3(c, j, 0)).r;
+    }
+    inverse(uint(rows), local.x);
+    for (uint k = local.x; k < uint(rows); k += threads) {
+        grid[uint2(c, k)] = values[k];
+    }
+}
+
+[numthreads(threads, 1, 1)]
+void inverseRows(uint3 group : SV_GroupID, uint3 local : SV_GroupThreadID)
+{
+    uint r = group.y;
+    for (uint i = local.x; i < uint(columns); i += threads) {
+        values[i] = grid[uint2(i, r)];
+    }
+    inverse(uint(columns), local.x);
+    for (uint x = local.x; x < uint(columns); x += threads) {
+        grid[uint2(x, r)] = values[x];
+    }
+}
