@@ -1,4 +1,4 @@
-#include "effect/BorderSpectrum.h"
+#include "effect/builtin/BorderSpectrum.h"
 #include "cache/CacheService.h"
 #include "effect/BorderFilter.h"
 #include "effect/FilterTestSupport.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cache/CacheService.h"
-#include "effect/BorderSpectrum.h"
+#include "effect/builtin/BorderSpectrum.h"
 #include "effect/EffectBase.h"
 #include "effect/item/EffectItemColor.h"
 #include "effect/item/EffectItemFile.h"

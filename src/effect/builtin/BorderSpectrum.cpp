@@ -1,4 +1,4 @@
-#include "effect/BorderSpectrum.h"
+#include "effect/builtin/BorderSpectrum.h"
 
 #include "media/Direct3DService.h"
 #include "media/GpuBuffers.h"
