@@ -11,6 +11,7 @@
 #include "plugin/LuaDrawFunctions.h"
 #include "plugin/LuaEffectFunctions.h"
 #include "plugin/LuaHostCall.h"
+#include "plugin/LuaLibraryGuard.h"
 #include "plugin/LuaLoadFunctions.h"
 #include "plugin/LuaOptionFunctions.h"
 #include "plugin/LuaPackage.h"
@@ -277,6 +278,7 @@ void openHostLibraries(const LuaFunctions& lua, lua_State* state)
     runOwnCode(lua, state, "if jit then jit.off() jit.flush() jit.on = jit.off end");
     runOwnCode(lua, state, baseLibraryGuard);
     LuaRunGuard::open(lua, state);
+    LuaLibraryGuard::open(lua, state);
 }
 
 void openRestrictedLibraries(const LuaFunctions& lua, lua_State* state)
