@@ -604,7 +604,8 @@ TEST_F(TextInputRenderTest, ATextPastTheTextureLimitIsAnErrorAndTheFrameGoesOn)
         Support::LogCapture log;
         text_->text.text = c.text;
         text_->individual.value = c.individual;
-        text_->size.values = {100};
+        // Size 100: a W is about 90 pixels wide and a line about 116 high.
+        text_->size.values = {100 * 100};
         const auto pixels = render();
         const auto errors = log.of("ERROR");
         if (c.past) {
