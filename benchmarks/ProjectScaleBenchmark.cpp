@@ -75,9 +75,25 @@ size_t peakWorkingSet()
     return counters.PeakWorkingSetSize;
 }
 
+// The frame a load asks for is drawn before the next load starts: a load waits for the frame
+// in progress, which would count the previous project's drawing as this one's loading.
+void waitForFrames()
+{
+    Render::RenderService::Get().getVideoWorker().getFrameWorker().waitIdle();
+}
+
 bool load(const std::filesystem::path& path)
 {
+    waitForFrames();
     return System::Singleton<Edit::EditService>::instance->loadProject(path.wstring(), false, true);
+}
+
+// The time the frame the load asked for takes to draw.
+double secondsToDrawLoaded()
+{
+    const auto start = Clock::now();
+    waitForFrames();
+    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 // The first frame rendered once and read back; false when nothing came back.
@@ -101,14 +117,16 @@ void loadSizes()
         const auto start = Clock::now();
         const bool loaded = load(path);
         const double seconds = secondsSince(start);
-        std::printf("%zu MB of text objects: %s in %.3f s (%.3f s per MB)\n", megabytes,
-                    loaded ? "loaded" : "NOT loaded", seconds, seconds / static_cast<double>(megabytes));
+        const double drawn = secondsToDrawLoaded();
+        std::printf("%zu MB of text objects: %s in %.3f s (%.3f s per MB), its frame drawn in %.3f s\n", megabytes,
+                    loaded ? "loaded" : "NOT loaded", seconds, seconds / static_cast<double>(megabytes), drawn);
         std::fflush(stdout);
         std::filesystem::remove(path);
     }
 }
 
 // One object of figure, drawing and then "ぼかし" effects up to the size: the structure of one object.
+// The blurs are switched off: tens of thousands of 1080p blurs would measure the GPU, not the reader.
 std::filesystem::path writeEffectProject(size_t bytes)
 {
     const auto path = tempFile(std::to_string(bytes >> 20) + "MB-effects");
@@ -116,7 +134,7 @@ std::filesystem::path writeEffectProject(size_t bytes)
     writeHeader(out);
     writeObject(out, 0, 0, 29, "図形", "");
     for (int j = 2; static_cast<size_t>(out.tellp()) < bytes; ++j) {
-        out << "[0." << j << "]\r\neffect.name=ぼかし\r\n範囲=" << j % 50 << "\r\n";
+        out << "[0." << j << "]\r\neffect.name=ぼかし\r\neffect.disable=1\r\n範囲=" << j % 50 << "\r\n";
     }
     return path;
 }
@@ -128,8 +146,10 @@ void loadEffectSizes()
         const auto start = Clock::now();
         const bool loaded = load(path);
         const double seconds = secondsSince(start);
-        std::printf("%zu MB of one object's effects: %s in %.3f s (%.3f s per MB)\n", megabytes,
-                    loaded ? "loaded" : "NOT loaded", seconds, seconds / static_cast<double>(megabytes));
+        const double drawn = secondsToDrawLoaded();
+        std::printf("%zu MB of one object's effects: %s in %.3f s (%.3f s per MB), its frame drawn in %.3f s\n",
+                    megabytes, loaded ? "loaded" : "NOT loaded", seconds, seconds / static_cast<double>(megabytes),
+                    drawn);
         std::fflush(stdout);
         std::filesystem::remove(path);
     }
@@ -151,7 +171,10 @@ void loadHugeText()
     }
     auto start = Clock::now();
     const bool loaded = load(path);
-    std::printf("one 100 MB text: %s in %.3f s\n", loaded ? "loaded" : "NOT loaded", secondsSince(start));
+    const double seconds = secondsSince(start);
+    std::printf("one 100 MB text: %s in %.3f s, its frame drawn in %.3f s\n", loaded ? "loaded" : "NOT loaded", seconds,
+                secondsToDrawLoaded());
+    std::fflush(stdout);
     start = Clock::now();
     const bool drawn = renderFirstFrame();
     std::printf("one 100 MB text: first frame %s in %.3f s\n", drawn ? "read back" : "NOT read back",
@@ -179,6 +202,7 @@ void drawManyObjects()
         auto start = Clock::now();
         const bool loaded = load(path);
         const double loadSeconds = secondsSince(start);
+        const double firstDrawn = secondsToDrawLoaded();
         const auto& scene = *System::Singleton<Edit::EditService>::instance->getCurrentScene();
         int placed = 0;
         for (int layer = 0; layer <= scene.getLastLayer(); ++layer) {
@@ -187,9 +211,10 @@ void drawManyObjects()
         start = Clock::now();
         const bool drawn = loaded && renderFirstFrame();
         const double seconds = secondsSince(start);
-        std::printf("%d figure objects on frame 0 (%d placed): loaded in %.3f s, first frame %s in %.3f s "
-                    "(%.1f us per object)\n",
-                    count, placed, loadSeconds, drawn ? "read back" : "NOT read back", seconds, seconds * 1e6 / count);
+        std::printf("%d figure objects on frame 0 (%d placed): loaded in %.3f s, its frame drawn in %.3f s "
+                    "(%.1f us per object), drawn again and %s in %.3f s\n",
+                    count, placed, loadSeconds, firstDrawn, firstDrawn * 1e6 / count,
+                    drawn ? "read back" : "NOT read back", seconds);
         std::fflush(stdout);
         System::Singleton<Edit::EditService>::instance->clearProject();
         std::filesystem::remove(path);

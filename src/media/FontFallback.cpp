@@ -15,9 +15,12 @@ namespace {
 
 constexpr size_t rememberedTexts = 256;
 
-// The code points a font has to draw: no control characters, each once.
+// The code points a font has to draw: no control characters, each once, in order. Marked in a
+// table of every code point rather than gathered and sorted, so that a text of millions of
+// characters costs one pass and no copy of itself.
 std::vector<UINT32> drawnCharacters(std::wstring_view text)
 {
+    std::vector<bool> seen(0x110000);
     std::vector<UINT32> characters;
     for (size_t i = 0; i < text.size(); ++i) {
         UINT32 code = text[i];
@@ -25,12 +28,12 @@ std::vector<UINT32> drawnCharacters(std::wstring_view text)
             code = 0x10000 + ((code - 0xD800) << 10) + (UINT32(text[i + 1]) - 0xDC00);
             ++i;
         }
-        if (code >= 0x20 && code != 0x7F) {
+        if (code >= 0x20 && code != 0x7F && !seen[code]) {
+            seen[code] = true;
             characters.push_back(code);
         }
     }
     std::sort(characters.begin(), characters.end());
-    characters.erase(std::unique(characters.begin(), characters.end()), characters.end());
     return characters;
 }
 

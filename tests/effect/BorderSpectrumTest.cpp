@@ -1,7 +1,7 @@
 #include "effect/builtin/BorderSpectrum.h"
 #include "cache/CacheService.h"
-#include "effect/BorderFilter.h"
 #include "effect/FilterTestSupport.h"
+#include "effect/builtin/BorderFilter.h"
 #include "event/EventService.h"
 #include "support/FakeMedia.h"
 #include "support/PixelTable.h"

@@ -577,4 +577,51 @@ TEST_F(TextInputRenderTest, HostileTextsAndItemValuesDrawWithinLimits)
     }
 }
 
+TEST_F(TextInputRenderTest, ATextPastTheTextureLimitIsAnErrorAndTheFrameGoesOn)
+{
+    const auto repeat = [](const std::wstring& part, int count) {
+        std::wstring text;
+        for (int i = 0; i < count; ++i) {
+            text += part;
+        }
+        return text;
+    };
+    struct Case {
+        const char* shape;
+        std::wstring text;
+        bool individual;
+        bool past;
+    };
+    const Case cases[] = {
+        {"one line wider than a texture", std::wstring(1000, L'W'), false, true},
+        {"more lines than a texture holds", repeat(L"W\n", 1000), false, true},
+        // Ten million characters: the layout stops at the limit instead of measuring them all.
+        {"a huge text", repeat(std::wstring(2000, L'W') + L"\n", 5000), false, true},
+        {"a huge text of single characters", repeat(std::wstring(2000, L'W') + L"\n", 5000), true, true},
+        {"a text that fits", L"W\nW", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shape);
+        Support::LogCapture log;
+        text_->text.text = c.text;
+        text_->individual.value = c.individual;
+        // Size 100: a W is about 90 pixels wide and a line about 116 high.
+        text_->size.values = {100 * 100};
+        const auto pixels = render();
+        const auto errors = log.of("ERROR");
+        if (c.past) {
+            EXPECT_TRUE(inkBox(pixels).empty());
+            EXPECT_THAT(errors,
+                        testing::ElementsAre(testing::HasSubstr("text past the texture limit of 16384 pixels")));
+        } else {
+            EXPECT_FALSE(inkBox(pixels).empty());
+            EXPECT_THAT(errors, testing::IsEmpty());
+        }
+        // The next frame draws.
+        text_->text.text = L"W";
+        text_->individual.value = false;
+        EXPECT_FALSE(inkBox(render(1)).empty());
+    }
+}
+
 } // namespace

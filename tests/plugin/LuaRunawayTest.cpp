@@ -161,9 +161,99 @@ TEST_P(LuaRunawayTest, GuardedFunctionsKeepTheirResults)
         {"select(2, pcall(coroutine.wrap(function() error('boom', 0) end)))", "boom"},
         {"select(2, xpcall(function() error('inner', 0) end, function(e) return 'handled ' .. e end))",
          "handled inner"},
+        // What trusted scripts use of the debug and ffi libraries.
+        {"(function() if not debug then return 'x' end return debug.traceback('x'):sub(1, 1) end)()", "x"},
+        {"(function() if not debug then return 7 end local mine = 7 return select(2, debug.getlocal(1, 1)) end)()",
+         "7"},
+        {"(function() if not debug then return true end local function f() return debug.getinfo(2, 'f').func end "
+         "local function g() local caller = f() return caller end return g() == g end)()",
+         "true"},
+        {"(function() if not debug then return 5 end local up = 5 local function f() return up end "
+         "return select(2, debug.getupvalue(f, 1)) end)()",
+         "5"},
+        {"(function() if not debug then return 4 end debug.setmetatable(0, {__index = math}) local r = (16):sqrt() "
+         "debug.setmetatable(0, nil) return r end)()",
+         "4"},
+        {"(function() if not debug then return 1 end "
+         "return debug.getmetatable(setmetatable({}, {__metatable = 'locked', x = 1})).x end)()",
+         "1"},
+        {"(function() if not jit then return 14 end local ffi = require('ffi') "
+         "local bytes = ffi.new('uint8_t[4]', 1, 2, 3, 4) local p = ffi.cast('uint8_t*', bytes) "
+         "ffi.cdef('typedef struct { int x, y; } guard_point;') local mt = {} mt.__index = mt "
+         "function mt.sum(s) return s.x + s.y end local point = ffi.metatype('guard_point', mt) "
+         "return p[2] + ffi.sizeof('guard_point') + point(1, 2):sum() end)()",
+         "14"},
     };
     for (const Case& c : cases) {
         EXPECT_THAT(printOne(c.expression), AnyOf(c.value, HasSubstr(c.value))) << c.expression;
+    }
+}
+
+// Ways a trusted script could reach or undo the guard through the debug, io, jit and ffi
+// libraries: each ends as a script error (refused, or stopped by the guard), never a hang.
+TEST_P(LuaRunawayTest, RoutesAroundTheGuardAreClosedInATrustedProject)
+{
+    struct Case {
+        const char* route;
+        std::string code;
+        bool luaJITOnly;
+    };
+    const Case cases[] = {
+        {"the engine's xpcall from the wrapper's upvalues",
+         "for i = 1, 10 do local _, v = debug.getupvalue(xpcall, i) if type(v) == 'function' then "
+         "v(LOOP, LOOP) end end",
+         false},
+        {"the engine's gsub from a callback's caller",
+         "('ab'):gsub('.', function() debug.getinfo(2, 'f').func(string.rep('a', 40), string.rep('a*', 40) .. 'b') "
+         "end)",
+         false},
+        {"the engine's gsub from the locals of the frames below",
+         "('ab'):gsub('.', function() for level = 2, 5 do for i = 1, 8 do local _, v = debug.getlocal(level, i) "
+         "if type(v) == 'function' then v(string.rep('a', 40), string.rep('a*', 40) .. 'b') end end end end)",
+         false},
+        {"the coroutine depth reset through setupvalue",
+         "for i = 1, 10 do debug.setupvalue(coroutine.resume, i, -1e9) end", false},
+        {"a file handle's finaliser through the registry",
+         "debug.getregistry()['FILE*'].__gc = LOOP local f = io.tmpfile() f = nil collectgarbage()", false},
+        {"a file handle's finaliser through getmetatable",
+         "getmetatable(io.stdout).__gc = LOOP local f = io.tmpfile() f = nil collectgarbage()", false},
+        {"a proxy's finaliser through debug.getmetatable",
+         "local p = newproxy(true) debug.getmetatable(p).__gc = LOOP p = nil collectgarbage()", false},
+        {"a proxy's finaliser behind the stand-in",
+         "local p = newproxy(true) debug.getmetatable(getmetatable(p)).__index.__gc = LOOP p = nil collectgarbage()",
+         false},
+        {"a finaliser set by debug.setmetatable",
+         "local p = newproxy(false) debug.setmetatable(p, {__gc = LOOP}) p = nil collectgarbage()", false},
+        {"the console of debug.debug", "debug.debug()", false},
+        {"a handler attached to the compiler", "jit.attach(LOOP, 'bc') loadstring('return 1')", true},
+        {"the profiler's handler", "require('jit.profile').start('f', LOOP) while true do end", true},
+        {"a C function through ffi.C",
+         "local ffi = require('ffi') ffi.cdef('void Sleep(unsigned long);') ffi.C.Sleep(0xffffffff)", true},
+        {"a pointer to a C function", "local ffi = require('ffi') ffi.cast('void (*)(void)', 0)()", true},
+        {"an ffi finaliser", "local ffi = require('ffi') ffi.gc(ffi.new('int[1]'), LOOP) collectgarbage()", true},
+        {"a metatype's finaliser",
+         "local ffi = require('ffi') ffi.cdef('typedef struct { int x; } guard_held;') "
+         "ffi.metatype('guard_held', {__gc = LOOP}) local h = ffi.new('guard_held') h = nil collectgarbage()",
+         true},
+        {"the cdata metatable's finaliser",
+         "local ffi = require('ffi') debug.getmetatable(ffi.new('int')).__gc = LOOP collectgarbage()", true},
+    };
+    Effect::CarriedCode::setAccepted(true);
+    const bool luaJIT = std::string(GetParam()) == "luaJIT";
+    for (const Case& c : cases) {
+        if (c.luaJITOnly && !luaJIT) {
+            continue;
+        }
+        std::string code = c.code;
+        for (size_t at = code.find("LOOP"); at != std::string::npos; at = code.find("LOOP")) {
+            code.replace(at, 4, "function() while true do end end");
+        }
+        // A route that lets nothing through ends here.
+        code += " error('closed', 0)";
+        std::vector<std::string> warnings;
+        EXPECT_NE(runOn(*carrying(code), 25, 2, nullptr, &warnings), "ran to the end") << c.route;
+        EXPECT_THAT(warnings, ElementsAre(HasSubstr("script exception: "))) << c.route;
+        EXPECT_EQ(runOn(*carrying("return 1")), "ran to the end") << c.route;
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "cache/CacheService.h"
-#include "effect/builtin/BorderSpectrum.h"
 #include "effect/EffectBase.h"
+#include "effect/builtin/BorderSpectrum.h"
 #include "effect/item/EffectItemColor.h"
 #include "effect/item/EffectItemFile.h"
 #include "effect/item/EffectItemNumber.h"

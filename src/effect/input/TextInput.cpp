@@ -220,14 +220,16 @@ EffectBase::ImagePtr TextInput::inputVideo(Render::RenderContext& context)
     const std::unique_ptr<::Media::TextDraw> draw = makeTextDraw(look, look.text);
     draw->layoutText(nullptr);
     if (draw->clipped) {
-        System::Log::warn("Effect::TextInput::inputVideo", "text past the texture limit: drawn up to %u pixels",
-                          ::Media::ResourceBuffer::maxSize);
+        // No texture holds it: the layout stopped at the limit, nothing is drawn, the frame goes on.
+        System::Log::error("Effect::TextInput::inputVideo", "text past the texture limit of %u pixels: not drawn",
+                           ::Media::ResourceBuffer::maxSize);
+        return nullptr;
     }
     if (individual.value) {
         drawCharacters(context, *draw);
         return nullptr;
     }
-    // A text past the texture limit shows its first part.
+    // Borders and shadows may still reach a little past the limit.
     const auto width = static_cast<uint32_t>(std::min(draw->imageWidth(), int(::Media::ResourceBuffer::maxSize)));
     const auto height = static_cast<uint32_t>(std::min(draw->imageHeight(), int(::Media::ResourceBuffer::maxSize)));
     if (width == 0 || height == 0) {

@@ -11,6 +11,7 @@
 #include "plugin/lua/LuaDrawFunctions.h"
 #include "plugin/lua/LuaEffectFunctions.h"
 #include "plugin/lua/LuaHostCall.h"
+#include "plugin/lua/LuaLibraryGuard.h"
 #include "plugin/lua/LuaLoadFunctions.h"
 #include "plugin/lua/LuaOptionFunctions.h"
 #include "plugin/lua/LuaPackage.h"
@@ -277,6 +278,7 @@ void openHostLibraries(const LuaFunctions& lua, lua_State* state)
     runOwnCode(lua, state, "if jit then jit.off() jit.flush() jit.on = jit.off end");
     runOwnCode(lua, state, baseLibraryGuard);
     LuaRunGuard::open(lua, state);
+    LuaLibraryGuard::open(lua, state);
 }
 
 void openRestrictedLibraries(const LuaFunctions& lua, lua_State* state)

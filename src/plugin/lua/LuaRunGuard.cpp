@@ -193,27 +193,33 @@ end
 _G.collectgarbage = function(...)
     return after(collectgarbage(...))
 end
+-- The script sees a stand-in for the metatable that files a finaliser for later.
+local function protect(metatable)
+    local shown = setmetatable({}, {
+        __index = metatable,
+        __newindex = function(_, key, value)
+            if key == "__gc" and value ~= nil then
+                value = defer(value)
+            end
+            rawset(metatable, key, value)
+        end,
+        __metatable = false,
+    })
+    rawset(metatable, "__metatable", shown)
+end
 if newproxy then
     local newproxy = newproxy
     _G.newproxy = function(base)
         local object = newproxy(base)
         if base == true then
-            -- The script sees a stand-in that files a finaliser for later.
-            local metatable = getmetatable(object)
-            local shown = setmetatable({}, {
-                __index = metatable,
-                __newindex = function(_, key, value)
-                    if key == "__gc" and value ~= nil then
-                        value = defer(value)
-                    end
-                    rawset(metatable, key, value)
-                end,
-                __metatable = false,
-            })
-            rawset(metatable, "__metatable", shown)
+            protect(getmetatable(object))
         end
         return object
     end
+end
+-- Every file handle shares one metatable.
+if io and io.stdout then
+    protect(getmetatable(io.stdout))
 end
 return finalise
 )lua";
