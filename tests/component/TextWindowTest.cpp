@@ -329,8 +329,8 @@ TEST_F(RealInputTextWindowTest, AnInsertionShowsTheCaretWithItsBlinkRestartedAnd
     const POINT beforeInsertion = compositionPoint(mainWindow());
     // The blink armed by the keys has the system's period; the insertion arms it again with this one.
     Setting::SettingService& settings = *System::Singleton<Setting::SettingService>::instance;
-    const int period = settings.system.caretBlinkTime;
-    settings.system.caretBlinkTime = 3600000;
+    const int period = settings.system.caretBlinkTimeMs;
+    settings.system.caretBlinkTimeMs = 3600000;
     RealInput::pressKeys({VK_CONTROL}, VK_RIGHT);
     ASSERT_EQ(texts[0]->text.text, L"He<p+1,+0>llo<p-1,+0>");
     const int caret = editor().caret;
@@ -345,7 +345,7 @@ TEST_F(RealInputTextWindowTest, AnInsertionShowsTheCaretWithItsBlinkRestartedAnd
         RealInput::pump(20);
     }
     sampler.clear();
-    settings.system.caretBlinkTime = period;
+    settings.system.caretBlinkTimeMs = period;
     EXPECT_EQ(shown, std::vector<bool>(3, true));
 
     // The same caret reached by keys puts the window where the insertion did.
