@@ -268,6 +268,12 @@ TEST_F(RealInputTimeWindowTest, ADraggedPointSnapsToTheCursorAndTheShownSections
         objectAt(0)->addSection(60, nullptr);
     }
     ASSERT_EQ(objectAt(0)->points, std::vector<int>{60});
+    // Values that travel as far in each part as the part is long put the section's position at
+    // its time; the default values (all 0) travel nowhere and show no positions.
+    ASSERT_EQ(filter->strength.resizeValueList(3), 3);
+    filter->strength.setValue(0.0, 0);
+    filter->strength.setValue(60.0, 1);
+    filter->strength.setValue(99.0, 2);
     const double cursor = 10.0f / 99.0f;
     const double point = 60.0 / 99.0;
     // Where the middle point is dropped: a curve position and a pixel offset from it; what it
