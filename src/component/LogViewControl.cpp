@@ -105,9 +105,12 @@ void LogViewControl::syncLines()
     cache_.clear();
     const std::lock_guard lock(logger_.getMutex());
     const auto& lines = logger_.getViewLines();
-    total = static_cast<int>(lines.size());
+    // While playing, a repaint shows the lines of the last refresh: the new ones wait for the timer.
+    if (!isPlaying() || total > static_cast<int>(lines.size())) {
+        total = static_cast<int>(lines.size());
+    }
     const size_t start = static_cast<size_t>(std::max(total - firstLine - visibleCount, 0));
-    for (size_t i = start; i < lines.size() && cache_.size() < static_cast<size_t>(visibleCount); ++i) {
+    for (size_t i = start; i < static_cast<size_t>(total) && cache_.size() < static_cast<size_t>(visibleCount); ++i) {
         cache_.push_back({lines[i].type, lines[i].text});
     }
 }
