@@ -2,6 +2,7 @@
 
 #include "anchor/AnchorDocument.h"
 #include "edit/EditHooks.h"
+#include "edit/EditLock.h"
 #include "edit/FileHistory.h"
 #include "edit/ObjectList.h"
 #include "edit/Project.h"
@@ -102,6 +103,8 @@ public:
     // Stops playback first: its render tasks hold the lock shared.
     UpdateSection createUpdateSection();
     ReadSection createReadSection();
+    // The lock the two scopes take.
+    EditLock& getLock() { return lock_; }
 
     // Inside a scope that sets scene changed.
     void setCurrentScene(int id);
@@ -254,7 +257,7 @@ private:
     ProjectHistory projectHistory_;
     BackupHistory backupHistory_;
     bool exceptionBackupDone_ = false;
-    SRWLOCK lock_ = SRWLOCK_INIT;
+    EditLock lock_;
 };
 
 } // namespace Edit

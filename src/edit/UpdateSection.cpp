@@ -35,7 +35,7 @@ UpdateSection::UpdateSection(EditService& service)
         state.cursorFrame = state.playbackFrame;
     }
     scene = service.currentScene_;
-    ::AcquireSRWLockExclusive(lock_);
+    lock_->lockExclusive();
 }
 
 UpdateSection::~UpdateSection()
@@ -55,7 +55,7 @@ UpdateSection::~UpdateSection()
         service_.undo_->commitGroup();
     }
     if (lock_) {
-        ::ReleaseSRWLockExclusive(lock_);
+        lock_->unlockExclusive();
         lock_ = nullptr;
     }
     if (settingSectionCountReset) {
@@ -109,9 +109,9 @@ void UpdateSection::beginUndo()
     }
 }
 
-ReadSection::ReadSection(EditService& service) : lock_(&service.lock_)
+ReadSection::ReadSection(EditService& service) : service_(service), lock_(&service.lock_)
 {
-    ::AcquireSRWLockShared(lock_);
+    lock_->lockShared();
     // Read under the lock: the UI thread swaps the current scene only inside an edit scope.
     scene = service.currentScene_;
 }
@@ -119,7 +119,21 @@ ReadSection::ReadSection(EditService& service) : lock_(&service.lock_)
 ReadSection::~ReadSection()
 {
     scene.reset();
-    ::ReleaseSRWLockShared(lock_);
+    lock_->unlockShared();
+}
+
+bool ReadSection::editWaiting() const
+{
+    return lock_->writerWaiting();
+}
+
+void ReadSection::giveWay()
+{
+    scene.reset();
+    lock_->unlockShared();
+    lock_->waitForWaitingWriters();
+    lock_->lockShared();
+    scene = service_.currentScene_;
 }
 
 } // namespace Edit

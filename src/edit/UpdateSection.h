@@ -8,6 +8,7 @@
 
 namespace Edit {
 
+class EditLock;
 class EditService;
 class Object;
 class Scene;
@@ -58,7 +59,7 @@ private:
 
     EditService& service_;
     bool undoGroupOpen_ = false;
-    SRWLOCK* lock_;
+    EditLock* lock_;
 };
 
 // The shared scope of a render task: the current scene, read under the shared edit lock. It
@@ -69,13 +70,20 @@ public:
     ReadSection(const ReadSection&) = delete;
     ReadSection& operator=(const ReadSection&) = delete;
 
+    // Whether an edit scope waits for the lock: a long walk stops between objects for it.
+    bool editWaiting() const;
+    // Lets the waiting edit scopes run, then holds the shared lock again and reads the scene anew.
+    // Nothing read before may be used after it.
+    void giveWay();
+
     std::shared_ptr<Scene> scene;
 
 private:
     friend class EditService;
     explicit ReadSection(EditService& service);
 
-    SRWLOCK* lock_;
+    EditService& service_;
+    EditLock* lock_;
 };
 
 } // namespace Edit

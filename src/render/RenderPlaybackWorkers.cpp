@@ -7,6 +7,8 @@
 #include "render/RenderAudioWorker.h"
 #include "render/RenderService.h"
 
+#include <limits>
+
 namespace Render {
 
 namespace {
@@ -51,9 +53,12 @@ int RenderPlaybackWorkers::queuedAudio() const
 
 void RenderPlaybackWorkers::cancelFrames()
 {
-    Worker::WorkerThread& worker = render.getVideoWorker().getFrameWorker();
-    worker.cancelTasks(playbackKey);
-    worker.waitIdle();
+    RenderVideoWorker& video = render.getVideoWorker();
+    // Past every frame: a playback frame being drawn stops at its next object instead of keeping
+    // the caller waiting for all of it. The next start lowers it again.
+    video.playbackFloor = std::numeric_limits<int>::max();
+    video.getFrameWorker().cancelTasks(playbackKey);
+    video.getFrameWorker().waitIdle();
 }
 
 void RenderPlaybackWorkers::cancelAudio()

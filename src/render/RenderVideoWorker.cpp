@@ -3,12 +3,14 @@
 #include "cache/CacheService.h"
 #include "edit/EditService.h"
 #include "edit/Scene.h"
+#include "edit/UpdateSection.h"
 #include "effect/AnchorEffectBase.h"
 #include "gpu/ContextLock.h"
 #include "media/ImageBuffer.h"
 #include "render/context/DisplaySettings.h"
 #include "render/context/ResourceCache.h"
 #include "system/Log.h"
+#include "system/ScopeExit.h"
 #include "system/Singleton.h"
 
 #include <windows.h>
@@ -67,10 +69,23 @@ void RenderVideoWorker::queueObjectTask(std::function<void(RenderVideoWorker&)> 
 void RenderVideoWorker::requestRenderingFrame(RenderTaskType type, int frame, Completion completion)
 {
     std::shared_ptr<Effect::AnchorPass> pass = type == RenderTaskType::Preview ? takeAnchorPass() : nullptr;
+    const uint32_t request = type == RenderTaskType::Preview ? ++previewRequests_ : 0;
     queueFrameTask(type, "Render::RenderVideoWorker::requestRenderingFrame",
-                   [this, type, frame, completion = std::move(completion), pass = std::move(pass)] {
-                       renderFrame(type, frame, completion, pass);
+                   [this, type, frame, request, completion = std::move(completion), pass = std::move(pass)] {
+                       renderFrame(type, frame, request, completion, pass);
                    });
+}
+
+bool RenderVideoWorker::givesWay()
+{
+    if (walk_.read == nullptr || !getFrameWorker().isWorkerThread()) {
+        return false;
+    }
+    if (!walk_.gaveWay) {
+        walk_.gaveWay =
+            walk_.read->editWaiting() || (walk_.type == RenderTaskType::Playback && walk_.frame < playbackFloor.load());
+    }
+    return walk_.gaveWay;
 }
 
 std::shared_ptr<Effect::AnchorPass> RenderVideoWorker::takeAnchorPass()
@@ -93,7 +108,7 @@ std::shared_ptr<Effect::AnchorPass> RenderVideoWorker::takeAnchorPass()
     return pass;
 }
 
-void RenderVideoWorker::renderFrame(RenderTaskType type, int frame, const Completion& completion,
+void RenderVideoWorker::renderFrame(RenderTaskType type, int frame, uint32_t request, const Completion& completion,
                                     const std::shared_ptr<Effect::AnchorPass>& pass)
 {
     if (type == RenderTaskType::Playback && frame < playbackFloor.load()) {
@@ -102,21 +117,14 @@ void RenderVideoWorker::renderFrame(RenderTaskType type, int frame, const Comple
     LARGE_INTEGER start{};
     ::QueryPerformanceCounter(&start);
     Media::RenderBuffer buffer;
-    ResourceCache cache(options_.temporaryImageCacheSize);
-    anchors.clear();
-    objectFailed_ = false;
     {
         Edit::ReadSection read = edit_.createReadSection();
-        const ObjectTasksDone done(objectWorker_);
-        if (auto* caches = System::Singleton<Cache::CacheService>::instance) {
-            caches->getVramCache().startFrame();
-        }
-        clearActiveScenes();
-        if (read.scene) {
-            if (pass) {
-                pass->list = &anchors;
+        while (!drawFrame(type, frame, read, buffer, pass.get())) {
+            const bool superseded = type == RenderTaskType::Preview && previewRequests_.load() != request;
+            if (type == RenderTaskType::Playback || superseded) {
+                return;
             }
-            RenderSection section(*this, *read.scene, frame, buffer, cache, pass.get(), 0, allLayers, false);
+            read.giveWay();
         }
     }
     {
@@ -130,6 +138,31 @@ void RenderVideoWorker::renderFrame(RenderTaskType type, int frame, const Comple
         completion(frame, buffer, anchors);
     }
     System::Log::verbose(timingPlace, "rendered video frame [%d] %1.3lf ms", frame, elapsedMilliseconds(start));
+}
+
+bool RenderVideoWorker::drawFrame(RenderTaskType type, int frame, Edit::ReadSection& read, Media::RenderBuffer& buffer,
+                                  Effect::AnchorPass* pass)
+{
+    // Declared before the wait for the object tasks, which use it.
+    ResourceCache cache(options_.temporaryImageCacheSize);
+    anchors.clear();
+    objectFailed_ = false;
+    walk_ = {&read, type, frame, false};
+    const System::ScopeExit endWalk([this] { walk_ = {}; });
+    {
+        const ObjectTasksDone done(objectWorker_);
+        if (auto* caches = System::Singleton<Cache::CacheService>::instance) {
+            caches->getVramCache().startFrame();
+        }
+        clearActiveScenes();
+        if (read.scene) {
+            if (pass) {
+                pass->list = &anchors;
+            }
+            RenderSection section(*this, *read.scene, frame, buffer, cache, pass, 0, allLayers, false);
+        }
+    }
+    return !walk_.gaveWay;
 }
 
 void RenderVideoWorker::renderSceneFrame(Edit::Scene& scene, int frame, ImageCompletion completion)

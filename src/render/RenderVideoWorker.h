@@ -12,7 +12,8 @@
 
 namespace Edit {
 class EditService;
-}
+class ReadSection;
+} // namespace Edit
 namespace Effect {
 struct AnchorPass;
 }
@@ -39,6 +40,9 @@ enum class RenderTaskType : int32_t {
 // worker, the objects are drawn on the object worker, and the finished frame goes to the caller.
 // The GPU context's lock is taken by each GPU task on the object worker and by the frame task's
 // flush, and is never held while waiting for a worker, an event or the edit lock.
+// A frame task gives way to an edit that waits for the lock: its walk stops at the next object,
+// and the frame is drawn again after the edit (a preview only when no newer one was asked for;
+// a playback frame is dropped, as it is when the playback floor passes it).
 class RenderVideoWorker : public RenderWorkerBase {
 public:
     struct Options {
@@ -85,6 +89,9 @@ public:
                                                             int lastLayer);
     // Stops both workers: queued tasks are dropped.
     void stop();
+    // Asked by the walks between objects: whether the frame task walking on the calling thread
+    // stops to let a waiting edit in. Other walks never stop.
+    bool givesWay();
 
     Worker::WorkerThread& getObjectWorker() { return objectWorker_; }
     // Runs the work on the object worker under the GPU lock; a failure is logged and drops the frame.
@@ -101,8 +108,19 @@ public:
     std::unique_ptr<Media::ResourceBuffer> previousImage;
 
 private:
-    void renderFrame(RenderTaskType type, int frame, const Completion& completion,
+    // The frame task walking on the frame worker; frame worker only.
+    struct FrameWalk {
+        Edit::ReadSection* read = nullptr;
+        RenderTaskType type{};
+        int frame = 0;
+        bool gaveWay = false;
+    };
+
+    void renderFrame(RenderTaskType type, int frame, uint32_t request, const Completion& completion,
                      const std::shared_ptr<Effect::AnchorPass>& pass);
+    // One walk of the frame into the buffer; false when it gave way.
+    bool drawFrame(RenderTaskType type, int frame, Edit::ReadSection& read, Media::RenderBuffer& buffer,
+                   Effect::AnchorPass* pass);
     std::shared_ptr<Effect::AnchorPass> takeAnchorPass();
 
     Edit::EditService& edit_;
@@ -110,6 +128,9 @@ private:
     AnchorPassSnapshot anchorSnapshot_;
     // Set by an object task that failed; the frame task then delivers nothing.
     std::atomic<bool> objectFailed_{false};
+    // Counts preview requests: a preview that gave way is drawn again only while it is the newest.
+    std::atomic<uint32_t> previewRequests_{0};
+    FrameWalk walk_;
     Worker::WorkerThread objectWorker_{"RenderObjectWorkerVideo"};
 };
 

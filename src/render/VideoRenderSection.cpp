@@ -155,6 +155,10 @@ public:
         const int last = std::min(scene.getLastLayer(), lastLayer);
         keepImages_ = reusesPreviousImage(scene, last);
         for (int layer = 0; layer <= last; ++layer) {
+            // The frame is dropped or drawn again: nothing after this point is needed.
+            if (worker_.givesWay()) {
+                return;
+            }
             // Before the look-up: the first layer past a time control's range is seen at the
             // requested frame.
             endTimeControl(layer);
@@ -344,12 +348,18 @@ private:
         std::stable_sort(sorted.begin(), sorted.end(),
                          [](const RenderItem* a, const RenderItem* b) { return a->depth > b->depth; });
         for (RenderItem* item : sorted) {
+            if (worker_.givesWay()) {
+                return;
+            }
             objectStep(item->context, item->object);
         }
         controlStep(context_, camera);
         context_.view.cameraControl.reset();
         context_.cameraViewPending = false;
         for (RenderItem* item : plain) {
+            if (worker_.givesWay()) {
+                return;
+            }
             objectStep(item->context, item->object);
         }
         cameraItems_.clear();

@@ -1,0 +1,230 @@
+#include "render/RenderVideoWorker.h"
+
+#include "edit/EditCommand.h"
+#include "edit/EditService.h"
+#include "event/EventService.h"
+#include "gpu/ContextLock.h"
+#include "render/RenderTestEffects.h"
+#include "support/Direct3DFixture.h"
+#include "support/PixelTable.h"
+#include "system/Singleton.h"
+#include "undo/UndoService.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+using Render::RenderTaskType;
+using Render::RenderVideoWorker;
+using RenderTest::Color;
+namespace Command = Edit::EditCommand;
+
+namespace {
+
+constexpr Color red{1.0f, 0.0f, 0.0f, 1.0f};
+constexpr Color green{0.0f, 1.0f, 0.0f, 1.0f};
+constexpr int width = 8;
+constexpr int height = 6;
+
+// Holds each walk in the first object's walk step until the test has let that many through.
+class WalkGate {
+public:
+    void pass()
+    {
+        std::unique_lock lock(mutex_);
+        ++entered_;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return released_ >= entered_; });
+    }
+    void waitEntered(int count)
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return entered_ >= count; });
+    }
+    void release(int count)
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            released_ = count;
+        }
+        changed_.notify_all();
+    }
+    void releaseAll() { release(std::numeric_limits<int>::max()); }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int entered_ = 0;
+    int released_ = 0;
+};
+
+struct Delivered {
+    int frame = -1;
+    std::vector<Pixel> pixels;
+};
+
+// The process's event, undo and edit services, so that edits go through the edit commands; the
+// scene holds a red frame whose walk step waits at a gate and a green rectangle above it.
+class RenderGiveWayTest : public Direct3DTest {
+protected:
+    void SetUp() override
+    {
+        Edit::EffectLookup::install(&lookup);
+        System::Singleton<Undo::UndoService>::instance->connect(edit());
+        scene().videoWidth = width;
+        scene().videoHeight = height;
+        RenderVideoWorker::Options options;
+        options.temporaryImageCacheSize = width * height * 4;
+        worker = std::make_unique<RenderVideoWorker>(edit(), options);
+        auto gated = std::make_shared<RenderTest::FillInput>(log, red, width, height);
+        gated->onPreInput = [this](Render::RenderContext&) { gate->pass(); };
+        place(0, gated, 0, 0, width, height);
+        shown = place(1, std::make_shared<RenderTest::FillInput>(log, green, 4, 3), 2, 1, 4, 3);
+    }
+
+    void TearDown() override
+    {
+        gate->releaseAll();
+        worker.reset();
+        Edit::EffectLookup::install(nullptr);
+    }
+
+    static Edit::EditService& edit() { return *System::Singleton<Edit::EditService>::instance; }
+    static Edit::Scene& scene() { return *edit().getCurrentScene(); }
+
+    std::shared_ptr<Edit::Object> place(int layer, std::shared_ptr<Effect::EffectBase> input, uint32_t x, uint32_t y,
+                                        uint32_t w, uint32_t h)
+    {
+        auto object = scene().addObject(layer, 0, 99);
+        object->effects.push_back(std::move(input));
+        object->effects.push_back(std::make_shared<RenderTest::PlaceOutput>(log, x, y));
+        scene().updateLayerObjects();
+        return object;
+    }
+
+    RenderVideoWorker::Completion collect()
+    {
+        return [this](int frame, Media::RenderBuffer& buffer, Anchor::AnchorList&) {
+            Delivered result{frame, {}};
+            {
+                const Gpu::ContextLock lock(*service().context);
+                result.pixels = readHalfPixels(service(), buffer.createShaderResourceView());
+            }
+            const std::lock_guard guard(deliveredMutex);
+            delivered.push_back(std::move(result));
+        };
+    }
+
+    std::vector<Delivered> takeDelivered()
+    {
+        const std::lock_guard guard(deliveredMutex);
+        return std::exchange(delivered, {});
+    }
+
+    // Walk steps of the green object's layer so far.
+    size_t greenSteps() const
+    {
+        size_t count = 0;
+        for (const std::string& entry : log.entries()) {
+            count += entry.rfind("pre@1:", 0) == 0 ? 1 : 0;
+        }
+        return count;
+    }
+
+    // Hides the green rectangle through the edit command while the walk waits at the gate; the
+    // gate opens once the edit waits for the lock.
+    void hideGreenWhileDrawing()
+    {
+        std::thread opener([this] {
+            edit().getLock().waitForWriter();
+            gate->release(1);
+        });
+        Command::setEnableObject({shown}, false);
+        opener.join();
+    }
+
+    static std::vector<Pixel> redFrame() { return std::vector<Pixel>(width * height, Pixel{1.0f, 0.0f, 0.0f, 1.0f}); }
+
+    RenderTest::NoEffectLookup lookup;
+    System::SingletonHolder<Event::EventService> events;
+    System::SingletonHolder<Undo::UndoService> undoService;
+    System::SingletonHolder<Edit::EditService> editService;
+    RenderTest::CallLog log;
+    std::shared_ptr<WalkGate> gate = std::make_shared<WalkGate>();
+    std::unique_ptr<RenderVideoWorker> worker;
+    std::shared_ptr<Edit::Object> shown;
+    std::mutex deliveredMutex;
+    std::vector<Delivered> delivered;
+};
+
+TEST_F(RenderGiveWayTest, AnEditWaitingForTheLockEndsTheWalkAndTheFrameShowsTheEdit)
+{
+    struct Case {
+        const char* what;
+        RenderTaskType type;
+        // A preview of frame 1 is asked for while frame 0 is being drawn.
+        bool newerPreview;
+        std::vector<int> delivered;
+    };
+    const Case cases[] = {
+        {"a preview is drawn again after the edit", RenderTaskType::Preview, false, {0}},
+        {"a preview with a newer one asked for is dropped", RenderTaskType::Preview, true, {1}},
+        {"a one-shot is drawn again after the edit", RenderTaskType::OneShot, false, {0}},
+        {"a one-shot is drawn again before the newer preview", RenderTaskType::OneShot, true, {0, 1}},
+        {"a playback frame is dropped", RenderTaskType::Playback, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        shown->effects.front()->disabled = false;
+        gate = std::make_shared<WalkGate>();
+        const size_t stepsBefore = greenSteps();
+
+        worker->requestRenderingFrame(c.type, 0, collect());
+        gate->waitEntered(1);
+        if (c.newerPreview) {
+            worker->requestRenderingFrame(RenderTaskType::Preview, 1, collect());
+        }
+        hideGreenWhileDrawing();
+        // The edit came back while the walk had not gone past the gated object.
+        EXPECT_TRUE(takeDelivered().empty());
+        EXPECT_EQ(greenSteps(), stepsBefore);
+        EXPECT_TRUE(shown->effects.front()->disabled);
+
+        gate->releaseAll();
+        worker->getFrameWorker().waitIdle();
+        std::vector<int> frames;
+        for (const Delivered& frame : takeDelivered()) {
+            frames.push_back(frame.frame);
+            EXPECT_EQ(frame.pixels, redFrame()) << "frame " << frame.frame;
+        }
+        EXPECT_EQ(frames, c.delivered);
+    }
+}
+
+TEST_F(RenderGiveWayTest, APlaybackFrameEndsItsWalkWhenTheFloorPassesIt)
+{
+    worker->requestRenderingFrame(RenderTaskType::Playback, 3, collect());
+    gate->waitEntered(1);
+    // As stopping the playback does.
+    worker->playbackFloor = std::numeric_limits<int>::max();
+    gate->releaseAll();
+    worker->getFrameWorker().waitIdle();
+    EXPECT_TRUE(takeDelivered().empty());
+    EXPECT_EQ(greenSteps(), 0u);
+
+    // Frames at or past the floor are drawn whole.
+    worker->playbackFloor = 0;
+    worker->requestRenderingFrame(RenderTaskType::Playback, 3, collect());
+    worker->getFrameWorker().waitIdle();
+    const std::vector<Delivered> frames = takeDelivered();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(greenSteps(), 1u);
+}
+
+} // namespace
