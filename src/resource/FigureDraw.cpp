@@ -7,10 +7,12 @@
 #include "media/ResourceBuffer.h"
 #include "media/SvgDocument.h"
 #include "resource/Brush.h"
+#include "resource/FigureCache.h"
 #include "resource/PathData.h"
 #include "resource/ResourceService.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace Resource {
 
@@ -28,7 +30,7 @@ std::unique_ptr<Media::ResourceBuffer> FigureList::createFigure(int index, const
                                                                 float lineWidth, bool roundCorners) const
 {
     const Figure* entry = find(index);
-    return entry ? drawFigure(*entry, scene, width, height, color, lineWidth, roundCorners, 0) : nullptr;
+    return entry ? drawCached(*entry, scene, width, height, color, lineWidth, roundCorners, 0) : nullptr;
 }
 
 std::unique_ptr<Media::ResourceBuffer> FigureList::createFigureMask(int index, const Edit::Scene* scene, uint32_t width,
@@ -38,8 +40,40 @@ std::unique_ptr<Media::ResourceBuffer> FigureList::createFigureMask(int index, c
     if (!entry) {
         return nullptr;
     }
-    return drawFigure(*entry, scene, width, height, D2D1::ColorF(0, 0, 0, 1), filledLine, false,
+    return drawCached(*entry, scene, width, height, D2D1::ColorF(0, 0, 0, 1), filledLine, false,
                       Media::Direct3DService::Get().maskFormat);
+}
+
+std::unique_ptr<Media::ResourceBuffer> FigureList::drawCached(const Figure& entry, const Edit::Scene* scene,
+                                                              uint32_t width, uint32_t height,
+                                                              const D2D1_COLOR_F& color, float lineWidth,
+                                                              bool roundCorners, int format) const
+{
+    // An SVG file may change on disk; the built-in shapes never do.
+    if (!entry.path) {
+        return drawFigure(entry, scene, width, height, color, lineWidth, roundCorners, format);
+    }
+    FigureCache::Key key;
+    key.index = static_cast<int>(&entry - entries_.data());
+    key.width = width;
+    key.height = height;
+    if (entry.kind == Figure::KindBackground && scene) {
+        key.width = static_cast<uint32_t>(std::max(scene->videoWidth, 0));
+        key.height = static_cast<uint32_t>(std::max(scene->videoHeight, 0));
+    }
+    key.color = {std::bit_cast<uint32_t>(color.r), std::bit_cast<uint32_t>(color.g), std::bit_cast<uint32_t>(color.b),
+                 std::bit_cast<uint32_t>(color.a)};
+    key.lineWidth = std::bit_cast<uint32_t>(lineWidth);
+    key.roundCorners = roundCorners;
+    key.format = format == DXGI_FORMAT_UNKNOWN ? Media::Direct3DService::Get().pixelFormat : format;
+    if (auto kept = cache_->find(key)) {
+        return kept;
+    }
+    auto image = drawFigure(entry, scene, width, height, color, lineWidth, roundCorners, format);
+    if (image) {
+        cache_->keep(key, *image);
+    }
+    return image;
 }
 
 std::unique_ptr<Media::ResourceBuffer> FigureList::drawFigure(const Figure& entry, const Edit::Scene* scene,

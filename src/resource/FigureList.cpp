@@ -1,5 +1,6 @@
 #include "resource/FigureList.h"
 
+#include "resource/FigureCache.h"
 #include "resource/PathList.h"
 #include "system/File.h"
 #include "system/FileName.h"
@@ -50,11 +51,16 @@ template <typename Entry> ChoiceTable makeChoices(const std::vector<Entry>& entr
     return choices;
 }
 
+// The pixels of kept figures: two thousand 64-pixel squares in the widest format, or three
+// 1080p backgrounds.
+constexpr size_t figureCacheBytes = 64u << 20;
+
 } // namespace
 
 FigureList::FigureList(const PathList& paths) : FigureList(paths, listFolder(L"%Figure%\\*.svg")) {}
 
 FigureList::FigureList(const PathList& paths, const std::vector<std::wstring>& svgFiles)
+    : cache_(std::make_unique<FigureCache>(figureCacheBytes))
 {
     entries_ = {
         {L"背景", &paths[PathList::Square], {}, Figure::KindBackground},
@@ -71,6 +77,8 @@ FigureList::FigureList(const PathList& paths, const std::vector<std::wstring>& s
     }
     choices_ = makeChoices(entries_);
 }
+
+FigureList::~FigureList() = default;
 
 const Figure* FigureList::find(int index) const
 {

@@ -16,6 +16,7 @@ class ResourceBuffer;
 
 namespace Resource {
 
+class FigureCache;
 class PathData;
 class PathList;
 
@@ -55,6 +56,9 @@ public:
     explicit FigureList(const PathList& paths);
     // The entries for a folder listing (full paths of the SVG files, in any order).
     FigureList(const PathList& paths, const std::vector<std::wstring>& svgFiles);
+    ~FigureList();
+    FigureList(const FigureList&) = delete;
+    FigureList& operator=(const FigureList&) = delete;
 
     size_t size() const { return entries_.size(); }
     // Null for an index out of range.
@@ -64,6 +68,7 @@ public:
     // The figure drawn into a new width x height texture in the pixel format: outlined with the
     // line width while that stays below half the shape's inscribed circle (or with round corners),
     // else filled. Null for a bad index or a zero size. Render threads, under the GPU lock.
+    // Built-in shapes are drawn once per look and copied after that.
     std::unique_ptr<Media::ResourceBuffer> createFigure(int index, const Edit::Scene* scene, uint32_t width,
                                                         uint32_t height, const D2D1_COLOR_F& color, float lineWidth,
                                                         bool roundCorners) const;
@@ -76,8 +81,13 @@ public:
                                                              float lineWidth, bool roundCorners, int format);
 
 private:
+    std::unique_ptr<Media::ResourceBuffer> drawCached(const Figure& entry, const Edit::Scene* scene, uint32_t width,
+                                                      uint32_t height, const D2D1_COLOR_F& color, float lineWidth,
+                                                      bool roundCorners, int format) const;
+
     std::vector<Figure> entries_;
     ChoiceTable choices_;
+    std::unique_ptr<FigureCache> cache_;
 };
 
 // The seven built-in wipes, then every "%Transition%\*.png" by name.

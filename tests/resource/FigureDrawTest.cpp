@@ -60,4 +60,43 @@ TEST_F(FigureDrawTest, ShapesAreOutlinedOrFilledByTheirLineWidth)
     EXPECT_EQ(resources().figures.createFigure(99, nullptr, 4, 4, D2D1::ColorF(1, 1, 1, 1), 1, false), nullptr);
 }
 
+// Built-in figures come from a cache after their first drawing: each later one has the pixels of a
+// fresh drawing of its own look, whatever the caller did to the copies it had before.
+TEST_F(FigureDrawTest, AFigureFromTheCacheHasThePixelsOfAFreshDrawing)
+{
+    struct Look {
+        const char* what;
+        int index;
+        uint32_t width, height;
+        D2D1_COLOR_F color;
+        float line;
+        bool round;
+    };
+    const Look looks[] = {
+        {"a triangle", 3, 20, 20, {1, 0, 0, 1}, 4, false},
+        {"another colour", 3, 20, 20, {0, 0, 1, 1}, 4, false},
+        {"another line width", 3, 20, 20, {1, 0, 0, 1}, 2, false},
+        {"round corners", 3, 20, 20, {1, 0, 0, 1}, 4, true},
+        {"another width", 3, 21, 20, {1, 0, 0, 1}, 4, false},
+        {"another shape", 6, 20, 20, {1, 0, 0, 1}, 4, false},
+        {"a filled half-transparent circle", 1, 33, 17, {0, 1, 0, 0.5f}, 1000, false},
+    };
+    const auto lock = service().context->lock();
+    const float blue[4] = {0, 0, 1, 1};
+    for (const int pass : {1, 2}) {
+        for (const Look& look : looks) {
+            SCOPED_TRACE(std::string(look.what) + ", pass " + std::to_string(pass));
+            const auto drawn = resources().figures.createFigure(look.index, nullptr, look.width, look.height,
+                                                                look.color, look.line, look.round);
+            const auto fresh =
+                Resource::FigureList::drawFigure(*resources().figures.find(look.index), nullptr, look.width,
+                                                 look.height, look.color, look.line, look.round, 0);
+            ASSERT_TRUE(drawn && fresh);
+            EXPECT_EQ(readHalfPixels(service(), drawn->createShaderResourceView()),
+                      readHalfPixels(service(), fresh->createShaderResourceView()));
+            drawn->clear(blue);
+        }
+    }
+}
+
 } // namespace

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <array>
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace Media {
+class ResourceBuffer;
+}
+
+namespace Resource {
+
+// Figures already drawn, by everything that decides their pixels: Direct2D draws a figure at a
+// cost far above copying its texture, so a project of many alike figures draws each look once.
+// The least recently used go once the kept pixels pass the bound. Render threads, under the GPU
+// lock.
+class FigureCache {
+public:
+    // Floats by their bits: a NaN is a look of its own, never a broken order.
+    struct Key {
+        int index = 0;
+        uint32_t width = 0;
+        uint32_t height = 0;
+        std::array<uint32_t, 4> color{};
+        uint32_t lineWidth = 0;
+        bool roundCorners = false;
+        int format = 0;
+        auto operator<=>(const Key&) const = default;
+    };
+
+    explicit FigureCache(size_t byteLimit);
+    ~FigureCache();
+    FigureCache(const FigureCache&) = delete;
+    FigureCache& operator=(const FigureCache&) = delete;
+
+    // A copy of the figure kept under the key; null when none is.
+    std::unique_ptr<Media::ResourceBuffer> find(const Key& key);
+    // Keeps a copy of the image under the key; an image past the bound is not kept.
+    void keep(const Key& key, const Media::ResourceBuffer& image);
+
+private:
+    struct Entry {
+        std::unique_ptr<Media::ResourceBuffer> image;
+        size_t bytes = 0;
+        std::list<Key>::iterator use;
+    };
+
+    std::mutex mutex_;
+    std::map<Key, Entry> entries_;
+    // The most recently used first.
+    std::list<Key> uses_;
+    size_t bytes_ = 0;
+    const size_t byteLimit_;
+};
+
+} // namespace Resource
