@@ -82,8 +82,9 @@ bool RenderVideoWorker::givesWay()
         return false;
     }
     if (!walk_.gaveWay) {
-        walk_.gaveWay =
-            walk_.read->editWaiting() || (walk_.type == RenderTaskType::Playback && walk_.frame < playbackFloor.load());
+        walk_.gaveWay = walk_.read->editWaiting() ||
+                        (walk_.type == RenderTaskType::Playback && walk_.frame < playbackFloor.load()) ||
+                        (walk_.request != 0 && walk_.request != previewRequests_.load());
     }
     return walk_.gaveWay;
 }
@@ -119,12 +120,16 @@ void RenderVideoWorker::renderFrame(RenderTaskType type, int frame, uint32_t req
     Media::RenderBuffer buffer;
     {
         Edit::ReadSection read = edit_.createReadSection();
-        while (!drawFrame(type, frame, read, buffer, pass.get())) {
+        // The first walk of a preview is drawn whole even when a newer one is asked for meanwhile,
+        // so that a dragged cursor still shows frames; one drawn again stops for a newer one.
+        uint32_t restarted = 0;
+        while (!drawFrame(type, frame, read, buffer, pass.get(), restarted)) {
             const bool superseded = type == RenderTaskType::Preview && previewRequests_.load() != request;
             if (type == RenderTaskType::Playback || superseded) {
                 return;
             }
             read.giveWay();
+            restarted = request;
         }
     }
     {
@@ -141,13 +146,13 @@ void RenderVideoWorker::renderFrame(RenderTaskType type, int frame, uint32_t req
 }
 
 bool RenderVideoWorker::drawFrame(RenderTaskType type, int frame, Edit::ReadSection& read, Media::RenderBuffer& buffer,
-                                  Effect::AnchorPass* pass)
+                                  Effect::AnchorPass* pass, uint32_t request)
 {
     // Declared before the wait for the object tasks, which use it.
     ResourceCache cache(options_.temporaryImageCacheSize);
     anchors.clear();
     objectFailed_ = false;
-    walk_ = {&read, type, frame, false};
+    walk_ = {&read, type, frame, request, false};
     const System::ScopeExit endWalk([this] { walk_ = {}; });
     {
         const ObjectTasksDone done(objectWorker_);

@@ -41,8 +41,8 @@ enum class RenderTaskType : int32_t {
 // The GPU context's lock is taken by each GPU task on the object worker and by the frame task's
 // flush, and is never held while waiting for a worker, an event or the edit lock.
 // A frame task gives way to an edit that waits for the lock: its walk stops at the next object,
-// and the frame is drawn again after the edit (a preview only when no newer one was asked for;
-// a playback frame is dropped, as it is when the playback floor passes it).
+// and the frame is drawn again after the edit (a preview only until a newer one is asked for; a
+// playback frame is dropped, as it is when the playback floor passes it).
 class RenderVideoWorker : public RenderWorkerBase {
 public:
     struct Options {
@@ -113,6 +113,8 @@ private:
         Edit::ReadSection* read = nullptr;
         RenderTaskType type{};
         int frame = 0;
+        // The preview request a walk drawn again stops for when a newer one comes; 0 for none.
+        uint32_t request = 0;
         bool gaveWay = false;
     };
 
@@ -120,7 +122,7 @@ private:
                      const std::shared_ptr<Effect::AnchorPass>& pass);
     // One walk of the frame into the buffer; false when it gave way.
     bool drawFrame(RenderTaskType type, int frame, Edit::ReadSection& read, Media::RenderBuffer& buffer,
-                   Effect::AnchorPass* pass);
+                   Effect::AnchorPass* pass, uint32_t request);
     std::shared_ptr<Effect::AnchorPass> takeAnchorPass();
 
     Edit::EditService& edit_;

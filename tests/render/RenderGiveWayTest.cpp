@@ -170,14 +170,18 @@ TEST_F(RenderGiveWayTest, AnEditWaitingForTheLockEndsTheWalkAndTheFrameShowsTheE
         RenderTaskType type;
         // A preview of frame 1 is asked for while frame 0 is being drawn.
         bool newerPreview;
+        // A preview of frame 2 is asked for after the edit, as the preview window does.
+        bool previewAfterEdit;
         std::vector<int> delivered;
     };
     const Case cases[] = {
-        {"a preview is drawn again after the edit", RenderTaskType::Preview, false, {0}},
-        {"a preview with a newer one asked for is dropped", RenderTaskType::Preview, true, {1}},
-        {"a one-shot is drawn again after the edit", RenderTaskType::OneShot, false, {0}},
-        {"a one-shot is drawn again before the newer preview", RenderTaskType::OneShot, true, {0, 1}},
-        {"a playback frame is dropped", RenderTaskType::Playback, false, {}},
+        {"a preview is drawn again after the edit", RenderTaskType::Preview, false, false, {0}},
+        {"a preview with a newer one asked for is dropped", RenderTaskType::Preview, true, false, {1}},
+        {"a preview drawn again stops for a newer one", RenderTaskType::Preview, false, true, {2}},
+        {"a one-shot is drawn again after the edit", RenderTaskType::OneShot, false, false, {0}},
+        {"a one-shot is drawn again before the newer preview", RenderTaskType::OneShot, true, false, {0, 1}},
+        {"a one-shot drawn again is drawn whole", RenderTaskType::OneShot, false, true, {0, 2}},
+        {"a playback frame is dropped", RenderTaskType::Playback, false, false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -196,6 +200,9 @@ TEST_F(RenderGiveWayTest, AnEditWaitingForTheLockEndsTheWalkAndTheFrameShowsTheE
         EXPECT_EQ(greenSteps(), stepsBefore);
         EXPECT_TRUE(shown->effects.front()->disabled);
 
+        if (c.previewAfterEdit) {
+            worker->requestRenderingFrame(RenderTaskType::Preview, 2, collect());
+        }
         gate->releaseAll();
         worker->getFrameWorker().waitIdle();
         std::vector<int> frames;
