@@ -1,6 +1,7 @@
 #include "app/Application.h"
 #include "edit/EditService.h"
 #include "edit/Scene.h"
+#include "edit/UpdateSection.h"
 #include "gpu/ContextLock.h"
 #include "media/RenderBuffer.h"
 #include "render/RenderService.h"
@@ -22,7 +23,7 @@
 //   as the file grows;
 // - a project whose one text object holds 100 MB of text: its load and its first frame;
 // - 1,000, 5,000 and 10,000 figure objects all on the first frame: the time of that frame per
-//   object must stay flat.
+//   object must stay flat, and an edit while it is drawn waits for one object, not the frame.
 //   tools/wine-run --prefix build/wine-bench build/bin/project_scale_benchmark.exe
 namespace {
 
@@ -108,6 +109,25 @@ bool renderFirstFrame()
                                                   });
     render.getVideoWorker().getFrameWorker().waitIdle();
     return delivered;
+}
+
+// How long an edit scope waits for the lock while the first frame is being drawn: the frame gives
+// way at its next object and is drawn again after the edit.
+double secondsAnEditWaits()
+{
+    auto& video = Render::RenderService::Get().getVideoWorker();
+    video.requestRenderingFrame(Render::RenderTaskType::Preview, 0, {});
+    // Taken off the queue: the frame task has started.
+    while (video.getFrameWorker().getQueuedCount() != 0) {
+        ::SwitchToThread();
+    }
+    const auto start = Clock::now();
+    {
+        const Edit::UpdateSection section = System::Singleton<Edit::EditService>::instance->createUpdateSection();
+    }
+    const double seconds = secondsSince(start);
+    waitForFrames();
+    return seconds;
 }
 
 void loadSizes()
@@ -211,10 +231,11 @@ void drawManyObjects()
         start = Clock::now();
         const bool drawn = loaded && renderFirstFrame();
         const double seconds = secondsSince(start);
+        const double editWait = secondsAnEditWaits();
         std::printf("%d figure objects on frame 0 (%d placed): loaded in %.3f s, its frame drawn in %.3f s "
-                    "(%.1f us per object), drawn again and %s in %.3f s\n",
+                    "(%.1f us per object), drawn again and %s in %.3f s; an edit meanwhile waited %.3f s\n",
                     count, placed, loadSeconds, firstDrawn, firstDrawn * 1e6 / count,
-                    drawn ? "read back" : "NOT read back", seconds);
+                    drawn ? "read back" : "NOT read back", seconds, editWait);
         std::fflush(stdout);
         System::Singleton<Edit::EditService>::instance->clearProject();
         std::filesystem::remove(path);
