@@ -1,8 +1,5 @@
 #include "effect/builtin/BorderFilter.h"
-#include "cache/CacheService.h"
 #include "effect/FilterTestSupport.h"
-#include "event/EventService.h"
-#include "support/FakeMedia.h"
 
 #include <gtest/gtest.h>
 
@@ -105,13 +102,7 @@ Image bordered(const Image& in, int a, int b, const Pixel& colour, const Image* 
 
 class BorderFilterTest : public RegisteredFilterTest {
 protected:
-    void SetUp() override { System::Singleton<Cache::CacheService>::instance = &caches; }
-    void TearDown() override { System::Singleton<Cache::CacheService>::instance = nullptr; }
-
-    FakeMedia media;
-    std::unique_ptr<Plugin::InputService> input = makeFakeInputService(media);
-    Event::EventService events;
-    Cache::CacheService caches{*input, events};
+    FakeMediaCaches caches;
 };
 
 TEST_F(BorderFilterTest, TheOutlineFollowsSizeBlurColourAndPattern)
@@ -142,7 +133,7 @@ TEST_F(BorderFilterTest, TheOutlineFollowsSizeBlurColourAndPattern)
             }
         }
     }
-    const auto tile = caches.getVramCache().getResource(L"C:\\p.fake");
+    const auto tile = caches.service.getVramCache().getResource(L"C:\\p.fake");
     ASSERT_TRUE(tile);
     const auto lock = service().context->lock();
     const Image pattern = read(*tile);
@@ -173,8 +164,8 @@ TEST_F(BorderFilterTest, ThePatternIsRequestedBeforeTheFrameIsDrawn)
     auto object = EffectTest::makeObject(0, 10);
     Render::RenderContext context = EffectTest::makeContext(object, 0);
     effect->preInputVideo(context);
-    caches.getImageCache().preload().worker().waitIdle();
-    EXPECT_EQ(media.videoReadsOf(L"C:\\early.fake|0|0"), 1);
+    caches.service.getImageCache().preload().worker().waitIdle();
+    EXPECT_EQ(caches.media.videoReadsOf(L"C:\\early.fake|0|0"), 1);
 }
 
 } // namespace

@@ -1,9 +1,6 @@
 #include "effect/builtin/BorderSpectrum.h"
-#include "cache/CacheService.h"
 #include "effect/FilterTestSupport.h"
 #include "effect/builtin/BorderFilter.h"
-#include "event/EventService.h"
-#include "support/FakeMedia.h"
 #include "support/PixelTable.h"
 
 #include <gtest/gtest.h>
@@ -71,13 +68,7 @@ Image sparseStrip(int width, int height)
 
 class BorderSpectrumTest : public RegisteredFilterTest {
 protected:
-    void SetUp() override { System::Singleton<Cache::CacheService>::instance = &caches; }
-    void TearDown() override { System::Singleton<Cache::CacheService>::instance = nullptr; }
-
-    FakeMedia media;
-    std::unique_ptr<Plugin::InputService> input = makeFakeInputService(media);
-    Event::EventService events;
-    Cache::CacheService caches{*input, events};
+    FakeMediaCaches caches;
 };
 
 TEST(BorderSpectrumGrid, HoldsThePictureAndBothMarginsOrDeclines)
@@ -168,7 +159,7 @@ TEST_F(BorderSpectrumTest, TheConvolvedOutlineMatchesTheWindowOutline)
         {40, 5, false},
     };
     const Image picture = blob(7, 5);
-    const auto tile = caches.getVramCache().getResource(L"C:\\p.fake");
+    const auto tile = caches.service.getVramCache().getResource(L"C:\\p.fake");
     ASSERT_TRUE(tile);
     const auto lock = service().context->lock();
     const Image pattern = read(*tile);

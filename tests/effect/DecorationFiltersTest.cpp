@@ -1,8 +1,5 @@
-#include "cache/CacheService.h"
 #include "effect/FilterTestSupport.h"
 #include "effect/item/EffectItemFile.h"
-#include "event/EventService.h"
-#include "support/FakeMedia.h"
 
 #include <gtest/gtest.h>
 
@@ -145,9 +142,6 @@ Image colorShift(const Image& in, double distance, double angle, double strength
 
 class DecorationFiltersTest : public RegisteredFilterTest {
 protected:
-    void SetUp() override { System::Singleton<Cache::CacheService>::instance = &caches; }
-    void TearDown() override { System::Singleton<Cache::CacheService>::instance = nullptr; }
-
     Effect::EffectBase::ImagePtr run(Effect::EffectBase& effect, const Image& picture)
     {
         auto object = EffectTest::makeObject(0, 10);
@@ -155,10 +149,7 @@ protected:
         return effect.filterVideo(context, upload(picture));
     }
 
-    FakeMedia media;
-    std::unique_ptr<Plugin::InputService> input = makeFakeInputService(media);
-    Event::EventService events;
-    Cache::CacheService caches{*input, events};
+    FakeMediaCaches caches;
 };
 
 // Some pixels transparent, so that the picture has an outline of its own.
@@ -230,7 +221,7 @@ TEST_F(DecorationFiltersTest, TheFrameSurroundsThePictureAtItsGap)
         {2.4, 0.5, 1.5, 0, L"", false},
     };
     const Image picture = holedPicture(8, 7);
-    const auto tile = caches.getVramCache().getResource(L"C:\\p.fake");
+    const auto tile = caches.service.getVramCache().getResource(L"C:\\p.fake");
     ASSERT_TRUE(tile);
     const auto lock = service().context->lock();
     const Image pattern = read(*tile);

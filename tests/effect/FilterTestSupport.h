@@ -1,7 +1,8 @@
 #pragma once
 
 // A registry of the built-in effects, made the process-wide one for a suite, so that filters
-// reach the shared blurs, and small setters for their items.
+// reach the shared blurs, and small setters for their items; a cache service over fake media files.
+#include "cache/CacheService.h"
 #include "effect/BlurReference.h"
 #include "effect/EffectService.h"
 #include "effect/EffectTestSupport.h"
@@ -9,7 +10,9 @@
 #include "effect/item/EffectItemColor.h"
 #include "effect/item/EffectItemNumber.h"
 #include "effect/item/EffectItemSelect.h"
+#include "event/EventService.h"
 #include "support/Direct3DFixture.h"
+#include "support/FakeMedia.h"
 #include "system/IniFile.h"
 #include "system/Singleton.h"
 
@@ -18,6 +21,19 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+
+// A cache service reading the fake media files, the process-wide one while it lives.
+struct FakeMediaCaches {
+    FakeMediaCaches() { System::Singleton<Cache::CacheService>::instance = &service; }
+    ~FakeMediaCaches() { System::Singleton<Cache::CacheService>::instance = nullptr; }
+    FakeMediaCaches(const FakeMediaCaches&) = delete;
+    FakeMediaCaches& operator=(const FakeMediaCaches&) = delete;
+
+    FakeMedia media;
+    std::unique_ptr<Plugin::InputService> input = makeFakeInputService(media);
+    Event::EventService events;
+    Cache::CacheService service{*input, events};
+};
 
 class RegisteredFilterTest : public Direct3DTest {
 protected:

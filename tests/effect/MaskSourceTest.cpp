@@ -2,13 +2,11 @@
 #include "edit/Object.h"
 #include "edit/Project.h"
 #include "edit/Scene.h"
+#include "effect/FilterTestSupport.h"
 #include "effect/item/EffectItemMaskSelect.h"
-#include "event/EventService.h"
 #include "render/context/RenderContext.h"
 #include "render/context/ResourceCache.h"
 #include "support/Direct3DFixture.h"
-#include "support/FakeMedia.h"
-#include "system/Singleton.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +24,6 @@ protected:
     {
         project.getScene(2);
         Effect::EffectItemMaskSelect::setProject(&project);
-        System::Singleton<Cache::CacheService>::instance = &caches;
         Cache::setSceneLookup([this](int number) -> std::optional<Cache::SceneSource> {
             const auto scene = project.findScene(number);
             if (!scene) {
@@ -34,7 +31,7 @@ protected:
             }
             return Cache::SceneSource{scene.get(), scene->videoRate, scene->videoScale, scene->audioRate};
         });
-        caches.getImageCache().setSceneFrameRenderer(
+        caches.service.getImageCache().setSceneFrameRenderer(
             [this](const Cache::SceneSource&, int frame, Cache::ImageCache::Completion done) {
                 renderedFrames.push_back(frame);
                 auto image = Media::ImageBuffer::create(DXGI_FORMAT_B8G8R8A8_UNORM, 4, 2);
@@ -51,14 +48,10 @@ protected:
     void TearDown() override
     {
         Cache::setSceneLookup({});
-        System::Singleton<Cache::CacheService>::instance = nullptr;
         Effect::EffectItemMaskSelect::setProject(nullptr);
     }
 
-    FakeMedia media;
-    std::unique_ptr<Plugin::InputService> input = makeFakeInputService(media);
-    Event::EventService events;
-    Cache::CacheService caches{*input, events};
+    FakeMediaCaches caches;
     Edit::Project project;
     std::shared_ptr<Edit::Object> object = std::make_shared<Edit::Object>();
     Render::RenderContext context;
@@ -73,14 +66,14 @@ TEST_F(MaskSourceTest, AnImageFileIsPreloadedThenReadFromTheImageCache)
 {
     item.setFilePath(L"C:\\bright.fake");
     item.preloadMaskImage(context);
-    caches.getImageCache().preload().worker().waitIdle();
-    EXPECT_EQ(media.videoReadsOf(L"C:\\bright.fake|0|0"), 1);
+    caches.service.getImageCache().preload().worker().waitIdle();
+    EXPECT_EQ(caches.media.videoReadsOf(L"C:\\bright.fake|0|0"), 1);
 
     const auto mask = item.getMaskImage(context, 100, 100);
     ASSERT_NE(mask, nullptr);
     EXPECT_EQ(mask->width, 4u);
     EXPECT_EQ(halfChannels(*mask), convertedChannels(200, 4, 2));
-    EXPECT_EQ(media.videoReadsOf(L"C:\\bright.fake|0|0"), 1);
+    EXPECT_EQ(caches.media.videoReadsOf(L"C:\\bright.fake|0|0"), 1);
 
     item.setFilePath(L"C:\\missing.fake");
     EXPECT_EQ(item.getMaskImage(context, 100, 100), nullptr);
@@ -120,8 +113,8 @@ TEST_F(MaskSourceTest, ANamedBufferOfTheRenderIsCopied)
     EXPECT_EQ(halfChannels(*mask), convertedChannels(150, 4, 2));
     // Nothing is asked of the caches for a named buffer.
     item.preloadMaskImage(context);
-    EXPECT_EQ(caches.getImageCache().preload().getPendingCount(), 0u);
-    EXPECT_EQ(caches.getImageCache().preload().getEntryCount(), 0u);
+    EXPECT_EQ(caches.service.getImageCache().preload().getPendingCount(), 0u);
+    EXPECT_EQ(caches.service.getImageCache().preload().getEntryCount(), 0u);
 
     item.setFilePath(L"*unknown");
     EXPECT_EQ(item.getMaskImage(context, 100, 100), nullptr);

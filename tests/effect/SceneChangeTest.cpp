@@ -1,11 +1,11 @@
 #include "effect/BlurReference.h"
 #include "effect/EffectService.h"
 #include "effect/EffectTestSupport.h"
+#include "effect/FilterTestSupport.h"
 #include "support/Direct2DFixture.h"
 #include "system/IniFile.h"
 #include "system/Singleton.h"
 
-#include "cache/CacheService.h"
 #include "edit/EditService.h"
 #include "edit/EffectLookup.h"
 #include "edit/Scene.h"
@@ -21,7 +21,6 @@
 #include "resource/NoiseTexture.h"
 #include "resource/TransitionEffects.h"
 #include "resource/TransitionMask.h"
-#include "support/FakeMedia.h"
 #include "support/LogCapture.h"
 #include "support/PixelTable.h"
 #include "system/ScopeExit.h"
@@ -661,17 +660,10 @@ TEST_F(SceneChangeTest, WipesOfTheListMixByTheirMask)
 
 TEST_F(SceneChangeTest, AnImageWipeRevealsTheCurrentFrame)
 {
-    FakeMedia media;
-    const std::unique_ptr<Plugin::InputService> input = makeFakeInputService(media);
-    Event::EventService events;
-    Cache::CacheService caches{*input, events};
-    System::Singleton<Cache::CacheService>::instance = &caches;
+    const FakeMediaCaches caches;
     const Resource::TransitionList saved = resources().transitions;
     resources().transitions = Resource::TransitionList(resources().paths, {L"C:\\big.fake"});
-    const System::ScopeExit restore([&] {
-        resources().transitions = saved;
-        System::Singleton<Cache::CacheService>::instance = nullptr;
-    });
+    const System::ScopeExit restore([&] { resources().transitions = saved; });
     const int image = static_cast<int>(resources().transitions.size()) - 1;
     for (const bool invert : {false, true}) {
         const auto effect = make({Effect::SceneChange::firstWipe + image, false, invert});

@@ -1,22 +1,19 @@
-#include "cache/CacheService.h"
 #include "edit/Object.h"
 #include "edit/Scene.h"
 #include "effect/BlurReference.h"
 #include "effect/ClipReference.h"
 #include "effect/EffectService.h"
 #include "effect/EffectTestSupport.h"
+#include "effect/FilterTestSupport.h"
 #include "effect/builtin/TransitionClips.h"
 #include "effect/builtin/TransitionFilters.h"
-#include "event/EventService.h"
 #include "resource/FigureList.h"
 #include "resource/PathList.h"
 #include "resource/TransitionEffects.h"
 #include "resource/TransitionMask.h"
 #include "support/Direct2DFixture.h"
-#include "support/FakeMedia.h"
 #include "support/PixelTable.h"
 #include "system/IniFile.h"
-#include "system/ScopeExit.h"
 #include "system/Singleton.h"
 
 #include <gtest/gtest.h>
@@ -170,12 +167,7 @@ TEST_F(TransitionTest, WithoutTheClipEffectsTheClockWipeReportsTheMissingEffect)
 
 TEST_F(TransitionTest, AnImageWipeIsTransparentAtTheStartAndOpaqueAtTheEnd)
 {
-    FakeMedia media;
-    const std::unique_ptr<Plugin::InputService> input = makeFakeInputService(media);
-    Event::EventService events;
-    Cache::CacheService caches{*input, events};
-    System::Singleton<Cache::CacheService>::instance = &caches;
-    const System::ScopeExit detach([] { System::Singleton<Cache::CacheService>::instance = nullptr; });
+    const FakeMediaCaches caches;
     const Resource::PathList paths;
     const Resource::TransitionList list(paths, {L"C:\\big.fake", L"C:\\bright.fake", L"C:\\missing.fake"});
     ASSERT_EQ(list.size(), 10u);
