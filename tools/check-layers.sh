@@ -32,7 +32,6 @@ system
 allowed='
 system/PreLoadCache.h         sync/Event.h              the loading cache template of the system namespace waits on events
 system/PreLoadCache.h         worker/WorkerThread.h     and loads on a worker thread of its own
-plugin/input/ReadBuffers.cpp  cache/InstanceRegistry.h  the first-buffer registration the read and exchange buffers share
 resource/TransitionMask.cpp   cache/*                   the picture of an image wipe comes from the image and VRAM caches
 resource/FigureDraw.cpp       edit/Scene.h              the background figure takes the size of the scene it is drawn for
 '

@@ -2,6 +2,7 @@
 
 #include "app/EditSeams.h"
 #include "app/MediaInputHooks.h"
+#include "app/ServiceWindowDocument.h"
 #include "cache/CacheService.h"
 #include "cache/ModelCache.h"
 #include "component/EditComponent.h"
@@ -63,9 +64,9 @@
 #include "system/Singleton.h"
 #include "translate/TranslateService.h"
 #include "undo/UndoService.h"
-#include "window/DocumentHooks.h"
 #include "window/ShortcutService.h"
 #include "window/ToolTips.h"
+#include "window/WindowDocument.h"
 #include "window/WindowMouseService.h"
 #include "window/WindowService.h"
 
@@ -130,23 +131,7 @@ ServiceList::~ServiceList()
 void installLayerHooks()
 {
     Dialog::installReporters();
-    // Each asks whichever service lives when the window framework calls.
-    Window::setDocumentHooks({
-        [] {
-            auto* edit = System::Singleton<Edit::EditService>::instance;
-            if (edit) {
-                edit->getPlayback().stopPlayback();
-            }
-        },
-        [] {
-            const auto* edit = System::Singleton<Edit::EditService>::instance;
-            return edit && edit->settings.altLeftClickToRightClick != 0;
-        },
-        [] {
-            const auto* undo = System::Singleton<Undo::UndoService>::instance;
-            return undo && undo->isGroupOpen();
-        },
-    });
+    Window::WindowDocument::install(std::make_unique<ServiceWindowDocument>());
 }
 
 // Scenes used as sources of other scenes are rendered by the render service.

@@ -7,7 +7,7 @@
 #include "edit/UpdateSection.h"
 #include "effect/EffectBase.h"
 #include "effect/input/InputMovieEffect.h"
-#include "effect/input/MediaEditHooks.h"
+#include "effect/input/MediaEdit.h"
 #include "plugin/input/InputPlugin.h"
 #include "plugin/input/InputService.h"
 #include "system/Singleton.h"
@@ -55,41 +55,54 @@ public:
     }
 };
 
-} // namespace
+// The media inputs' edits go to the edit service's undo, errors and current scene.
+class ServiceMediaEdit : public Effect::MediaEdit {
+public:
+    explicit ServiceMediaEdit(Edit::EditService& edit) : edit_(edit) {}
 
-void installMediaInputHooks(Edit::EditService& edit)
-{
-    edit.setMediaProbe(std::make_unique<InputPluginProbe>());
-    Effect::MediaEditHooks& hooks = Effect::getMediaEditHooks();
-    hooks.postError = [&edit](const std::wstring& text) { edit.postError(text.c_str()); };
-    hooks.pushObjectUpdate = [&edit](const std::shared_ptr<Edit::Object>& object) {
-        edit.getUndo().pushObjectUpdate(object);
-    };
-    hooks.pushEffectUpdate = [&edit](const std::shared_ptr<Effect::EffectBase>& effect) {
-        edit.getUndo().pushEffectUpdate(effect);
-    };
-    hooks.getSceneName = [&edit](int scene) { return edit.getSceneName(scene); };
-    hooks.isMovieTimeRangeFixed = [&edit] { return edit.settings.fixedMovieTimeRange != 0; };
-    hooks.updateFocusedEffect = [&edit](const Effect::EffectBase& effect, const std::function<void()>& change) {
-        const auto [object, member] = findFocusedEffect(edit, effect);
+    void postError(const std::wstring& text) override { edit_.postError(text.c_str()); }
+    void pushObjectUpdate(const std::shared_ptr<Edit::Object>& object) override
+    {
+        edit_.getUndo().pushObjectUpdate(object);
+    }
+    void pushEffectUpdate(const std::shared_ptr<Effect::EffectBase>& effect) override
+    {
+        edit_.getUndo().pushEffectUpdate(effect);
+    }
+    std::wstring getSceneName(int scene) override { return edit_.getSceneName(scene); }
+    bool isMovieTimeRangeFixed() override { return edit_.settings.fixedMovieTimeRange != 0; }
+    bool updateFocusedEffect(const Effect::EffectBase& effect, const std::function<void()>& change) override
+    {
+        const auto [object, member] = findFocusedEffect(edit_, effect);
         if (!member) {
             return false;
         }
-        Edit::UpdateSection scope = edit.createUpdateSection();
+        Edit::UpdateSection scope = edit_.createUpdateSection();
         scope.contentChanged = true;
         scope.timeWindowRefresh = true;
         scope.effectStatesChanged = true;
         scope.target = object;
         scope.beginUndo();
-        edit.getUndo().pushEffectUpdate(member);
+        edit_.getUndo().pushEffectUpdate(member);
         change();
         return true;
-    };
+    }
+
+private:
+    Edit::EditService& edit_;
+};
+
+} // namespace
+
+void installMediaInputHooks(Edit::EditService& edit)
+{
+    edit.setMediaProbe(std::make_unique<InputPluginProbe>());
+    Effect::MediaEdit::install(std::make_unique<ServiceMediaEdit>(edit));
 }
 
 void removeMediaInputHooks()
 {
-    Effect::getMediaEditHooks() = {};
+    Effect::MediaEdit::install(nullptr);
 }
 
 } // namespace App

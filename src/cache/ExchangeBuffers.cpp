@@ -1,30 +1,23 @@
 #include "cache/ExchangeBuffers.h"
 
-#include "cache/InstanceRegistry.h"
 #include "system/Exception.h"
+#include "system/SingletonMember.h"
 
 namespace Cache {
 
-namespace {
-
-std::atomic<PictureExchangeBuffer*> pictureInstance{nullptr};
-std::atomic<SampleExchangeBuffer*> sampleInstance{nullptr};
-
-} // namespace
-
 PictureExchangeBuffer::PictureExchangeBuffer()
 {
-    registerInstance(pictureInstance, this);
+    System::registerSingletonMember(this);
 }
 
 PictureExchangeBuffer::~PictureExchangeBuffer()
 {
-    unregisterInstance(pictureInstance, this);
+    System::unregisterSingletonMember(this);
 }
 
 PictureExchangeBuffer& PictureExchangeBuffer::get()
 {
-    PictureExchangeBuffer* buffer = pictureInstance.load();
+    PictureExchangeBuffer* buffer = System::Singleton<PictureExchangeBuffer>::instance;
     if (buffer == nullptr) {
         throw System::Exception::fromMessage("Cache::PictureExchangeBuffer::get",
                                              "picture exchange buffer not created.");
@@ -34,17 +27,17 @@ PictureExchangeBuffer& PictureExchangeBuffer::get()
 
 SampleExchangeBuffer::SampleExchangeBuffer()
 {
-    registerInstance(sampleInstance, this);
+    System::registerSingletonMember(this);
 }
 
 SampleExchangeBuffer::~SampleExchangeBuffer()
 {
-    unregisterInstance(sampleInstance, this);
+    System::unregisterSingletonMember(this);
 }
 
 SampleExchangeBuffer& SampleExchangeBuffer::get()
 {
-    SampleExchangeBuffer* buffer = sampleInstance.load();
+    SampleExchangeBuffer* buffer = System::Singleton<SampleExchangeBuffer>::instance;
     if (buffer == nullptr) {
         throw System::Exception::fromMessage("Cache::SampleExchangeBuffer::get", "sample exchange buffer not created.");
     }

@@ -147,45 +147,62 @@ bool showSequenceSetting(HWND owner, const std::wstring& title, int& transparent
     return true;
 }
 
-} // namespace
-
-void installOutputDialogs(Plugin::OutputService& service)
-{
-    Plugin::OutputUi& ui = service.getUi();
-    ui.showSaveFileDialog = [](std::wstring& path, const std::wstring& filter, const std::wstring& title,
-                               Plugin::OutputPlugin* plugin, bool defaultExtension, DWORD extraFlags) {
+// The output service's windows: the save dialog with the writer's setting panel, boxes in front
+// of the main window, the window lock, the footer's progress, the balloon and the writers' dialogs.
+class WindowOutputUi : public Plugin::OutputUi {
+public:
+    bool showSaveFileDialog(std::wstring& path, const std::wstring& filter, const std::wstring& title,
+                            Plugin::OutputPlugin* plugin, bool defaultExtension, DWORD extraFlags) override
+    {
         if (plugin == nullptr) {
-            return showSaveFileDialog(path, filter, title.c_str(), nullptr, defaultExtension, extraFlags);
+            return Dialog::showSaveFileDialog(path, filter, title.c_str(), nullptr, defaultExtension, extraFlags);
         }
         OutputSettingPanel panel(*plugin);
-        return showSaveFileDialog(path, filter, title.c_str(), &panel, defaultExtension, extraFlags);
-    };
+        return Dialog::showSaveFileDialog(path, filter, title.c_str(), &panel, defaultExtension, extraFlags);
+    }
     // The main window comes back to the front, so that the keys reach it again.
-    ui.showMessageBox = [](const std::wstring& text, UINT type) {
+    int showMessageBox(const std::wstring& text, UINT type) override
+    {
         const int answer = showModalBox(translateMessageText(text.c_str()), System::productTitle, type);
         if (const HWND main = Window::WindowService::findMainWindow()) {
             ::SetForegroundWindow(main);
         }
         return answer;
-    };
-    ui.showError = [](const std::wstring& text) { showError(L"%s", text.c_str()); };
-    ui.setInputLock = [](bool enabled, Plugin::OutputUi::InputFilter filter) {
+    }
+    void showError(const std::wstring& text) override { Dialog::showError(L"%s", text.c_str()); }
+    void setInputLock(bool enabled, InputFilter filter) override
+    {
         Window::WindowService::setInputLock(enabled, std::move(filter));
         lockMenuBar(enabled);
-    };
-    ui.setProgressText = [](const std::wstring& title, const std::wstring& text, float ratio) {
+    }
+    void setProgressText(const std::wstring& title, const std::wstring& text, float ratio) override
+    {
         if (auto* windows = System::Singleton<Window::WindowService>::instance) {
             windows->setProgressText(translateDialogText(title.c_str()).c_str(), text.c_str(), ratio);
         }
-    };
-    ui.showBalloon = [] { Window::TaskTray::showBalloon(); };
-    ui.loop = System::Singleton<Window::WindowService>::instance;
-    ui.showAviSetting = [](HWND owner, std::wstring& video, std::wstring& audio) {
+    }
+    void showBalloon() override { Window::TaskTray::showBalloon(); }
+    Sync::WaitHandleRegistry* getLoop() override { return System::Singleton<Window::WindowService>::instance; }
+    bool showAviSetting(HWND owner, std::wstring& video, std::wstring& audio) override
+    {
         return AviFileSaveDialog(L"AVIファイル出力").show(owner, video, audio);
-    };
-    ui.showJpegSetting = showJpegSetting;
-    ui.showSequenceSetting = showSequenceSetting;
-    ui.showPngMenu = showPngMenu;
+    }
+    bool showJpegSetting(HWND owner, const std::wstring& title, int& quality) override
+    {
+        return Dialog::showJpegSetting(owner, title, quality);
+    }
+    bool showSequenceSetting(HWND owner, const std::wstring& title, int& transparent, int& quality) override
+    {
+        return Dialog::showSequenceSetting(owner, title, transparent, quality);
+    }
+    bool showPngMenu(HWND owner, int& transparent) override { return Dialog::showPngMenu(owner, transparent); }
+};
+
+} // namespace
+
+void installOutputDialogs(Plugin::OutputService& service)
+{
+    service.setUi(std::make_unique<WindowOutputUi>());
 }
 
 } // namespace Dialog

@@ -1,8 +1,8 @@
 #include "window/ModalWindowSection.h"
 
 #include "system/Singleton.h"
-#include "window/DocumentHooks.h"
 #include "window/WindowClient.h"
+#include "window/WindowDocument.h"
 #include "window/WindowFloating.h"
 #include "window/WindowService.h"
 
@@ -10,9 +10,7 @@ namespace Window {
 
 ModalWindowSection::ModalWindowSection()
 {
-    if (const auto& stop = getDocumentHooks().stopPlayback) {
-        stop();
-    }
+    WindowDocument::get().stopPlayback();
     auto* service = System::Singleton<WindowService>::instance;
     if (!service) {
         return;

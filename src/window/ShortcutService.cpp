@@ -6,7 +6,7 @@
 #include "system/Log.h"
 #include "system/Singleton.h"
 #include "system/Text.h"
-#include "window/DocumentHooks.h"
+#include "window/WindowDocument.h"
 #include "window/WindowMenuManager.h"
 #include "window/WindowMouseService.h"
 #include "window/WindowService.h"
@@ -217,7 +217,7 @@ bool ShortcutService::executeKey(int32_t key)
     }
     // A key pressed while an edit is in progress (a box shown from inside an edit scope) must not
     // start another edit inside that one's undo step.
-    if (const auto& editing = getDocumentHooks().isEditInProgress; editing && editing()) {
+    if (WindowDocument::get().isEditInProgress()) {
         return false;
     }
     // Copies: the command may rebuild the menus and with them the table.

@@ -4,10 +4,10 @@
 #include "system/Exception.h"
 #include "system/Log.h"
 #include "system/Singleton.h"
-#include "window/DocumentHooks.h"
 #include "window/DropTarget.h"
 #include "window/ProgramCursors.h"
 #include "window/ToolTips.h"
+#include "window/WindowDocument.h"
 #include "window/WindowMouse.h"
 
 #include <windowsx.h>
@@ -49,8 +49,7 @@ MouseCursor* tableEntry(WindowMouseService::Cursor cursor)
 
 bool altClickIsRightClick()
 {
-    const auto& query = getDocumentHooks().altClickIsRightClick;
-    return query && query();
+    return WindowDocument::get().altClickIsRightClick();
 }
 
 struct DragLimits {

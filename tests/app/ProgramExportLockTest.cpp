@@ -16,6 +16,7 @@
 #include "plugin/output/OutputService.h"
 #include "render/context/RenderContext.h"
 #include "support/MessageBoxRecorder.h"
+#include "support/OutputUiScript.h"
 #include "system/Singleton.h"
 #include "window/WindowService.h"
 
@@ -101,11 +102,11 @@ TEST(RealInputProgramExportLock, EscAsksOnceCancelGoesOnOkStopsAfterTheFrame)
         scene.updateLayerObjects();
 
         auto& output = *System::Singleton<Plugin::OutputService>::instance;
-        output.getUi().showSaveFileDialog = [&](std::wstring& chosen, const std::wstring&, const std::wstring&,
-                                                Plugin::OutputPlugin*, bool, DWORD) {
-            chosen = target.wstring();
-            return true;
-        };
+        Support::scriptOutputUi(output).showSaveFileDialog =
+            [&](std::wstring& chosen, const std::wstring&, const std::wstring&, Plugin::OutputPlugin*, bool, DWORD) {
+                chosen = target.wstring();
+                return true;
+            };
         const HWND main = System::Singleton<Window::WindowService>::instance->getMainWindow();
         ::SetForegroundWindow(main);
         ::SetFocus(main);

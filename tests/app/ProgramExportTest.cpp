@@ -10,6 +10,7 @@
 #include "plugin/output/OutputService.h"
 #include "support/MediaFileWriter.h"
 #include "support/MessageBoxRecorder.h"
+#include "support/OutputUiScript.h"
 #include "support/TempInstall.h"
 #include "system/Singleton.h"
 #include "window/WindowService.h"
@@ -83,7 +84,7 @@ TEST(ProgramExport, TheRunningProgramExportsAProjectAsPngAndAvi)
         ASSERT_GE(output.getPlugins().size(), 4u);
         EXPECT_EQ(output.getPlugins()[0]->getName(), L"AVIファイル出力");
         EXPECT_EQ(output.getPlugins()[3]->getName(), L"連番ファイル出力");
-        auto& ui = output.getUi();
+        auto& ui = Support::scriptOutputUi(output);
         const auto showError = ui.showError;
         ui.showError = [&](const std::wstring& text) { failures.push_back(text); };
         for (const auto& [index, path] : {std::pair{1, still}, std::pair{0, movie}}) {

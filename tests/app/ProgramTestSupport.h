@@ -3,6 +3,7 @@
 // What the tests of the running program share: where the build puts the shipped files, a
 // message pump for the UI thread while the program works, and an export through the save seam.
 #include "plugin/output/OutputService.h"
+#include "support/OutputUiScript.h"
 #include "system/Singleton.h"
 
 #include <windows.h>
@@ -41,7 +42,7 @@ template <typename Condition> bool pumpUntil(Condition condition, ULONGLONG mill
 inline void exportTo(int plugin, const std::filesystem::path& target, std::vector<std::wstring>& failures)
 {
     auto& output = *System::Singleton<Plugin::OutputService>::instance;
-    auto& ui = output.getUi();
+    auto& ui = Support::scriptOutputUi(output);
     const auto showError = ui.showError;
     const auto showSaveFileDialog = ui.showSaveFileDialog;
     ui.showError = [&failures](const std::wstring& text) { failures.push_back(text); };

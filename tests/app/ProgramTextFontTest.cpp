@@ -22,6 +22,7 @@
 #include "support/LogCapture.h"
 #include "support/LuaLibraries.h"
 #include "support/MessageBoxRecorder.h"
+#include "support/OutputUiScript.h"
 #include "support/TempInstall.h"
 #include "system/Logger.h"
 #include "system/Singleton.h"
@@ -141,7 +142,7 @@ TEST(ProgramTextFont, JapaneseTextInTheDefaultFontOfAnotherSystemDrawsWithJapane
             dynamic_cast<Effect::TextInput&>(*edit.getCurrentScene()->getLayer(0).objects.front()->effects.front());
         storedBefore = text.font.value;
         auto& output = *System::Singleton<Plugin::OutputService>::instance;
-        auto& ui = output.getUi();
+        auto& ui = Support::scriptOutputUi(output);
         const auto showError = ui.showError;
         ui.showError = [&](const std::wstring& error) { failures.push_back(error); };
         const auto& fontList = Effect::EffectItemFontSelect::getFontList();

@@ -17,6 +17,7 @@
 #include "plugin/output/OutputService.h"
 #include "support/LuaLibraries.h"
 #include "support/MessageBoxRecorder.h"
+#include "support/OutputUiScript.h"
 #include "support/TempInstall.h"
 #include "system/Singleton.h"
 #include "window/WindowService.h"
@@ -90,7 +91,7 @@ TEST(RealInputProgramTextWindow, TypingRedrawsTheTextObjectAndCtrlZTakesItBack)
         textAfterTyping = text->text.text;
 
         auto& output = *System::Singleton<Plugin::OutputService>::instance;
-        auto& ui = output.getUi();
+        auto& ui = Support::scriptOutputUi(output);
         const auto showError = ui.showError;
         ui.showError = [&](const std::wstring& message) { failures.push_back(message); };
         const auto exportTo = [&](const fs::path& path) {

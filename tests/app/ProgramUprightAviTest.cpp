@@ -14,6 +14,7 @@
 #include "plugin/output/OutputService.h"
 #include "support/EditHookScript.h"
 #include "support/MessageBoxRecorder.h"
+#include "support/OutputUiScript.h"
 
 #include <gtest/gtest.h>
 
@@ -157,7 +158,7 @@ TEST(UprightAvi, TheProgramExportsAnFfmpegMovieOfEachRowOrder)
                 ASSERT_EQ(scene.getLayer(0).objects.size(), 1u);
                 edit.setFocusObject(nullptr);
                 auto& output = *System::Singleton<Plugin::OutputService>::instance;
-                auto& ui = output.getUi();
+                auto& ui = Support::scriptOutputUi(output);
                 const auto showError = ui.showError;
                 ui.showError = [&](const std::wstring& error) { failures.push_back(error); };
                 ui.showSaveFileDialog = [&exported](std::wstring& chosen, const std::wstring&, const std::wstring&,

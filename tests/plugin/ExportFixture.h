@@ -4,6 +4,7 @@
 #include "media/RawAudioBuffer.h"
 #include "plugin/output/OutputFile.h"
 #include "plugin/output/OutputService.h"
+#include "support/OutputUiScript.h"
 
 #include <windows.h>
 
@@ -152,7 +153,7 @@ struct ServiceHarness {
         : scene(initial), renderer(new FakeRenderer(initial)),
           service([this] { return scene; }, std::unique_ptr<Plugin::ExportRenderer>(renderer))
     {
-        Plugin::OutputUi& ui = service.getUi();
+        Support::OutputUiScript& ui = Support::scriptOutputUi(service);
         ui.showSaveFileDialog = [this](std::wstring& path, const std::wstring& filter, const std::wstring& title,
                                        Plugin::OutputPlugin* panel, bool defaultExtension, DWORD) {
             dialogs.push_back({title, filter, panel != nullptr, defaultExtension});

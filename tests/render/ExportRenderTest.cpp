@@ -14,6 +14,7 @@
 #include "render/RenderTestEffects.h"
 #include "render/context/AudioRenderContext.h"
 #include "support/Direct3DFixture.h"
+#include "support/OutputUiScript.h"
 #include "support/TempInstall.h"
 #include "system/Singleton.h"
 
@@ -91,13 +92,13 @@ protected:
                 return values;
             },
             std::make_unique<Plugin::RenderExportRenderer>());
-        service->getUi().showSaveFileDialog = [this](std::wstring& path, const std::wstring&, const std::wstring&,
-                                                     Plugin::OutputPlugin*, bool, DWORD) {
-            path = target;
-            return true;
-        };
-        service->getUi().showError = [this](const std::wstring& text) { errors.push_back(text); };
-        service->getUi().postFinished = {};
+        Support::scriptOutputUi(*service).showSaveFileDialog =
+            [this](std::wstring& path, const std::wstring&, const std::wstring&, Plugin::OutputPlugin*, bool, DWORD) {
+                path = target;
+                return true;
+            };
+        Support::scriptOutputUi(*service).showError = [this](const std::wstring& text) { errors.push_back(text); };
+        Support::scriptOutputUi(*service).postFinished = [] {};
     }
 
     void TearDown() override

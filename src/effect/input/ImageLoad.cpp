@@ -3,7 +3,7 @@
 #include "cache/VramCache.h"
 #include "edit/Object.h"
 #include "edit/UpdateSection.h"
-#include "effect/input/MediaEditHooks.h"
+#include "effect/input/MediaEdit.h"
 #include "effect/input/MovieLoad.h"
 #include "effect/movement/MovementBase.h"
 #include "media/ResourceBuffer.h"
@@ -127,9 +127,7 @@ bool ImageLoad::procItemEvent(const ItemEvent& event)
         return true;
     }
     file.path.clear();
-    if (getMediaEditHooks().postError) {
-        getMediaEditHooks().postError(L"このファイルには対応していません");
-    }
+    MediaEdit::get().postError(L"このファイルには対応していません");
     return false;
 }
 

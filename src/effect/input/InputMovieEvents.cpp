@@ -9,7 +9,7 @@
 #include "edit/UpdateSection.h"
 #include "effect/EffectBase.h"
 #include "effect/SettingPanel.h"
-#include "effect/input/MediaEditHooks.h"
+#include "effect/input/MediaEdit.h"
 #include "effect/item/EffectItemCheck.h"
 #include "effect/item/EffectItemFile.h"
 #include "effect/item/EffectItemInteger.h"
@@ -99,8 +99,8 @@ bool InputMovieEffect::canFitLength(const Edit::Object& object)
 void InputMovieEffect::setObjectLength(const ItemEvent& event, int frames, bool pushUndo)
 {
     Edit::Object& object = *event.object;
-    if (pushUndo && getMediaEditHooks().pushObjectUpdate) {
-        getMediaEditHooks().pushObjectUpdate(object.shared_from_this());
+    if (pushUndo) {
+        MediaEdit::get().pushObjectUpdate(object.shared_from_this());
     }
     raiseRefresh(*event.scope, object);
     event.scope->getScene().setObjectLength(object, frames, event.type == ItemEvent::TimelineDragA);
@@ -159,8 +159,7 @@ bool InputMovieEffect::adjustPlayRange(const ItemEvent& event)
         return false;
     }
     const bool dragged = event.type == ItemEvent::TimelineDragA || event.type == ItemEvent::TimelineDragB;
-    const MediaEditHooks& hooks = getMediaEditHooks();
-    if (dragged && isRangeMove(*positionItem) && hooks.isMovieTimeRangeFixed && hooks.isMovieTimeRangeFixed()) {
+    if (dragged && isRangeMove(*positionItem) && MediaEdit::get().isMovieTimeRangeFixed()) {
         return false;
     }
     const Edit::Object& object = *event.object;
@@ -205,8 +204,8 @@ bool InputMovieEffect::adjustPlayRange(const ItemEvent& event)
             f = timeAt(object.start) + f - d;
         }
     }
-    if (event.type != ItemEvent::ObjectSplit && hooks.pushEffectUpdate && event.effect) {
-        hooks.pushEffectUpdate(event.effect);
+    if (event.type != ItemEvent::ObjectSplit && event.effect) {
+        MediaEdit::get().pushEffectUpdate(event.effect);
     }
     raiseRefresh(*event.scope, *event.object);
     const double duration = getMediaInfo().duration;
@@ -259,9 +258,7 @@ bool InputMovieEffect::reloadFile(const ItemEvent& event)
         return true;
     }
     fileItem->path.clear();
-    if (getMediaEditHooks().postError) {
-        getMediaEditHooks().postError(L"このファイルには対応していません");
-    }
+    MediaEdit::get().postError(L"このファイルには対応していません");
     return false;
 }
 

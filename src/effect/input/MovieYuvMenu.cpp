@@ -2,7 +2,7 @@
 // information tooltip and the "YUVの設定" menu of YUY2 and YC48 sources.
 #include "edit/Object.h"
 #include "effect/SettingPanel.h"
-#include "effect/input/MediaEditHooks.h"
+#include "effect/input/MediaEdit.h"
 #include "effect/input/MovieLoad.h"
 
 #include <cmath>
@@ -94,14 +94,12 @@ void MovieLoad::showYuvMenu()
 
 bool MovieLoad::setYuvColorSpace(int space)
 {
-    const auto& update = getMediaEditHooks().updateFocusedEffect;
-    return update && update(*this, [this, space] { yuv.space = space; });
+    return MediaEdit::get().updateFocusedEffect(*this, [this, space] { yuv.space = space; });
 }
 
 bool MovieLoad::setYuvRange(int range)
 {
-    const auto& update = getMediaEditHooks().updateFocusedEffect;
-    return update && update(*this, [this, range] { yuv.range = range; });
+    return MediaEdit::get().updateFocusedEffect(*this, [this, range] { yuv.range = range; });
 }
 
 } // namespace Effect

@@ -4,7 +4,7 @@
 #include "cache/ImageCache.h"
 #include "cache/VramCache.h"
 #include "edit/UpdateSection.h"
-#include "effect/input/MediaEditHooks.h"
+#include "effect/input/MediaEdit.h"
 #include "effect/input/MovieLoad.h"
 #include "gpu/ContextLock.h"
 #include "media/AudioBuffer.h"
@@ -57,8 +57,7 @@ void SceneLoad::preInputAudio(Render::AudioRenderContext& context)
 
 std::wstring SceneLoad::getDisplayName() const
 {
-    const auto& sceneName = getMediaEditHooks().getSceneName;
-    const std::wstring name = scene.value != 0 && sceneName ? sceneName(scene.value) : std::wstring();
+    const std::wstring name = scene.value != 0 ? MediaEdit::get().getSceneName(scene.value) : std::wstring();
     return name.empty() ? EffectBase::getDisplayName() : name;
 }
 

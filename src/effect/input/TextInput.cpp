@@ -4,7 +4,7 @@
 #include "edit/Scene.h"
 #include "edit/UpdateSection.h"
 #include "effect/ScriptRunner.h"
-#include "effect/input/MediaEditHooks.h"
+#include "effect/input/MediaEdit.h"
 #include "effect/input/TextPattern.h"
 #include "effect/movement/MovementBase.h"
 #include "media/ResourceBuffer.h"
@@ -321,9 +321,7 @@ bool TextInput::procItemEvent(const ItemEvent& event)
         const auto* path = std::get_if<std::wstring>(&event.argument);
         std::wstring loaded;
         if (path == nullptr || !System::File::readTextFile(*path, loaded)) {
-            if (getMediaEditHooks().postError) {
-                getMediaEditHooks().postError(L"ファイルの読み込みに失敗しました");
-            }
+            MediaEdit::get().postError(L"ファイルの読み込みに失敗しました");
             return false;
         }
         text.text = std::move(loaded);
@@ -356,8 +354,8 @@ bool TextInput::fitObjectLength(const ItemEvent& event)
         static_cast<int>(std::clamp(frames, 1.0, static_cast<double>(Edit::LayerObjectManager::maxFrame)));
     Edit::Object& object = *event.object;
     const bool dragged = event.type == ItemEvent::TimelineDragA || event.type == ItemEvent::TimelineDragB;
-    if (!dragged && getMediaEditHooks().pushObjectUpdate) {
-        getMediaEditHooks().pushObjectUpdate(object.shared_from_this());
+    if (!dragged) {
+        MediaEdit::get().pushObjectUpdate(object.shared_from_this());
     }
     event.scope->timelineChanged = true;
     event.scope->settingSectionCountReset = true;

@@ -1,6 +1,6 @@
 #include "effect/input/WaveImageInput.h"
 
-#include "effect/input/MediaEditHooks.h"
+#include "effect/input/MediaEdit.h"
 #include "effect/input/MovieLoad.h"
 #include "gpu/Format.h"
 #include "media/AudioBuffer.h"
@@ -255,15 +255,14 @@ void WaveImageInput::showPresetMenu()
 
 bool WaveImageInput::applyPreset(const BuiltinTables::WaveformPreset& preset)
 {
-    const auto& update = getMediaEditHooks().updateFocusedEffect;
-    return update && update(*this, [this, &preset] {
-               resolutionX.value = preset.horizontalResolution;
-               resolutionY.value = preset.verticalResolution;
-               spaceX.value = preset.horizontalSpace;
-               spaceY.value = preset.verticalSpace;
-               spectrum.value = preset.spectrum;
-               mirror.value = preset.mirror;
-           });
+    return MediaEdit::get().updateFocusedEffect(*this, [this, &preset] {
+        resolutionX.value = preset.horizontalResolution;
+        resolutionY.value = preset.verticalResolution;
+        spaceX.value = preset.horizontalSpace;
+        spaceY.value = preset.verticalSpace;
+        spectrum.value = preset.spectrum;
+        mirror.value = preset.mirror;
+    });
 }
 
 } // namespace Effect

@@ -1,32 +1,23 @@
 #include "plugin/input/ReadBuffers.h"
 
-#include "cache/InstanceRegistry.h"
 #include "system/Exception.h"
-
-#include <atomic>
+#include "system/SingletonMember.h"
 
 namespace Cache {
 
-namespace {
-
-std::atomic<VideoReadBuffer*> videoInstance{nullptr};
-std::atomic<AudioReadBuffer*> audioInstance{nullptr};
-
-} // namespace
-
 VideoReadBuffer::VideoReadBuffer()
 {
-    registerInstance(videoInstance, this);
+    System::registerSingletonMember(this);
 }
 
 VideoReadBuffer::~VideoReadBuffer()
 {
-    unregisterInstance(videoInstance, this);
+    System::unregisterSingletonMember(this);
 }
 
 VideoReadBuffer& VideoReadBuffer::get()
 {
-    VideoReadBuffer* buffer = videoInstance.load();
+    VideoReadBuffer* buffer = System::Singleton<VideoReadBuffer>::instance;
     if (buffer == nullptr) {
         throw System::Exception::fromMessage("Cache::VideoReadBuffer::get", "video read buffer not created.");
     }
@@ -35,17 +26,17 @@ VideoReadBuffer& VideoReadBuffer::get()
 
 AudioReadBuffer::AudioReadBuffer()
 {
-    registerInstance(audioInstance, this);
+    System::registerSingletonMember(this);
 }
 
 AudioReadBuffer::~AudioReadBuffer()
 {
-    unregisterInstance(audioInstance, this);
+    System::unregisterSingletonMember(this);
 }
 
 AudioReadBuffer& AudioReadBuffer::get()
 {
-    AudioReadBuffer* buffer = audioInstance.load();
+    AudioReadBuffer* buffer = System::Singleton<AudioReadBuffer>::instance;
     if (buffer == nullptr) {
         throw System::Exception::fromMessage("Cache::AudioReadBuffer::get", "audio read buffer not created.");
     }

@@ -32,8 +32,7 @@ std::shared_ptr<OutputFile> AviFileSave::createOutputFile(OutputService& service
 {
     OutputUi& ui = service.getUi();
     std::wstring path;
-    if (!ui.showSaveFileDialog ||
-        !ui.showSaveFileDialog(path, getFilter(), getName(), this, true, OFN_OVERWRITEPROMPT)) {
+    if (!ui.showSaveFileDialog(path, getFilter(), getName(), this, true, OFN_OVERWRITEPROMPT)) {
         return {};
     }
     return std::make_shared<AviFileSaveFile>(service.getContext(), path, videoType, audioType);
@@ -41,7 +40,7 @@ std::shared_ptr<OutputFile> AviFileSave::createOutputFile(OutputService& service
 
 void AviFileSave::showSetting(HWND owner)
 {
-    if (getService() != nullptr && getService()->getUi().showAviSetting) {
+    if (getService() != nullptr) {
         getService()->getUi().showAviSetting(owner, videoType, audioType);
     }
 }

@@ -82,8 +82,7 @@ std::shared_ptr<OutputFile> ExternalOutputPlugin::createOutputFile(OutputService
 {
     OutputUi& ui = service.getUi();
     std::wstring path;
-    if (!ui.showSaveFileDialog ||
-        !ui.showSaveFileDialog(path, getFilter(), getName(), (getFlags() & flagHasSetting) != 0 ? this : nullptr, true,
+    if (!ui.showSaveFileDialog(path, getFilter(), getName(), (getFlags() & flagHasSetting) != 0 ? this : nullptr, true,
                                OFN_OVERWRITEPROMPT)) {
         return {};
     }

@@ -38,8 +38,7 @@ std::wstring askFileName(OutputService& service, OutputPlugin& plugin, bool defa
 {
     OutputUi& ui = service.getUi();
     std::wstring path;
-    if (!ui.showSaveFileDialog ||
-        !ui.showSaveFileDialog(path, plugin.getFilter(), plugin.getName(),
+    if (!ui.showSaveFileDialog(path, plugin.getFilter(), plugin.getName(),
                                (plugin.getFlags() & OutputPlugin::flagHasSetting) != 0 ? &plugin : nullptr,
                                defaultExtension, flags)) {
         return {};
@@ -74,7 +73,7 @@ std::shared_ptr<OutputFile> PngFileSave::createOutputFile(OutputService& service
 
 void PngFileSave::showSetting(HWND owner)
 {
-    if (getService() != nullptr && getService()->getUi().showPngMenu) {
+    if (getService() != nullptr) {
         getService()->getUi().showPngMenu(owner, transparent);
     }
 }
@@ -106,7 +105,7 @@ std::shared_ptr<OutputFile> JpgFileSave::createOutputFile(OutputService& service
 
 void JpgFileSave::showSetting(HWND owner)
 {
-    if (getService() != nullptr && getService()->getUi().showJpegSetting) {
+    if (getService() != nullptr) {
         getService()->getUi().showJpegSetting(owner, getName(), quality);
     }
 }
@@ -144,7 +143,7 @@ std::shared_ptr<OutputFile> SequentialFileSave::createOutputFile(OutputService& 
 
 void SequentialFileSave::showSetting(HWND owner)
 {
-    if (getService() != nullptr && getService()->getUi().showSequenceSetting) {
+    if (getService() != nullptr) {
         getService()->getUi().showSequenceSetting(owner, getName(), transparent, quality);
     }
 }
@@ -205,9 +204,7 @@ bool SequentialFileSaveFile::prepare(OutputUi& ui)
     const std::wstring& chosen = OutputFile::getFileName();
     const std::wstring lower = System::FileName::getExtension(chosen);
     if (lower != L"png" && lower != L"jpg") {
-        if (ui.showMessageBox) {
-            ui.showMessageBox(L"対応していないファイル拡張子です", MB_ICONWARNING);
-        }
+        ui.showMessageBox(L"対応していないファイル拡張子です", MB_ICONWARNING);
         return false;
     }
     kind_ = lower == L"png" ? Kind::png : Kind::jpeg;
@@ -218,8 +215,8 @@ bool SequentialFileSaveFile::prepare(OutputUi& ui)
     extension_ = expanded.substr(dot + 1);
     for (int i = 0; i < getRange().frameCount; ++i) {
         if (::PathFileExistsW(getFileName(i).c_str())) {
-            return ui.showMessageBox && ui.showMessageBox(L"同名のファイルが存在しています\n上書きしますか？",
-                                                          MB_ICONWARNING | MB_OKCANCEL) == IDOK;
+            return ui.showMessageBox(L"同名のファイルが存在しています\n上書きしますか？",
+                                     MB_ICONWARNING | MB_OKCANCEL) == IDOK;
         }
     }
     return true;

@@ -12,7 +12,7 @@ namespace Plugin {
 
 class OutputFile;
 class OutputService;
-struct OutputUi;
+class OutputUi;
 
 // One writer of the File menu's export list: its name, file-dialog filter and settings, and the
 // export objects it makes. The save dialog shows its setting panel (dialog 146) when the

@@ -3,7 +3,6 @@
 #include "cache/CacheService.h"
 #include "edit/EditService.h"
 #include "edit/Scene.h"
-#include "event/EventCommand.h"
 #include "plugin/filter/TrustModuleService.h"
 #include "plugin/output/AviFileSave.h"
 #include "plugin/output/ExternalOutputPlugin.h"
@@ -94,7 +93,6 @@ OutputService::OutputService(std::function<ExportScene()> readScene, std::unique
     context_.renderer = renderer_.get();
     context_.videoCache = &videoCache_;
     context_.audioCache = &audioCache_;
-    ui_.postFinished = [] { Event::postEventCommand(Event::EventCommandType::OutputFinished); };
     registerPlugin(std::make_shared<AviFileSave>());
     registerPlugin(std::make_shared<PngFileSave>());
     registerPlugin(std::make_shared<JpgFileSave>());
@@ -161,9 +159,7 @@ void OutputService::outputFile(int index)
         } catch (const std::exception& error) {
             file->setFailure(System::ansiToWide(error.what()));
         }
-        if (ui_.postFinished) {
-            ui_.postFinished();
-        }
+        ui_->postFinished();
     });
     current_ = file;
     saving_ = true;
@@ -173,8 +169,8 @@ void OutputService::outputFile(int index)
         return filterLockedInput(window, message, wParam, lParam);
     });
     showProgress();
-    if (ui_.loop != nullptr) {
-        progressTimer_ = std::make_unique<Sync::Timer>(*ui_.loop, [this] { showProgress(); });
+    if (Sync::WaitHandleRegistry* loop = ui_->getLoop()) {
+        progressTimer_ = std::make_unique<Sync::Timer>(*loop, [this] { showProgress(); });
         progressTimer_->setInterval(progressInterval);
     }
 }
@@ -192,31 +188,32 @@ void OutputService::outputFileEnd()
     audioCache_.setLimit(0);
     setImageStreaming(false);
     progressTimer_.reset();
-    if (ui_.setProgressText) {
-        ui_.setProgressText(L"", L"", 0.0f);
-    }
+    ui_->setProgressText(L"", L"", 0.0f);
     enableUserInterface(true, {});
     const std::shared_ptr<OutputFile> file = std::move(current_);
     saving_ = false;
     if (!file->getFailure().empty()) {
         // A failed export never ends like a finished one.
         System::Log::errorW(endPlace, L"export file failed : %s", file->getFailure().c_str());
-        if (ui_.showError) {
-            ui_.showError(System::formatWideString(L"%s\n\n%s\n%s",
-                                                   translateMessage(L"ファイル出力に失敗しました").c_str(),
-                                                   file->getFileName().c_str(), file->getFailure().c_str()));
-        }
+        ui_->showError(System::formatWideString(L"%s\n\n%s\n%s",
+                                                translateMessage(L"ファイル出力に失敗しました").c_str(),
+                                                file->getFileName().c_str(), file->getFailure().c_str()));
     } else if (file->isAborted()) {
         System::Log::info(endPlace, "export file cancel");
     } else {
         if (file->notifies()) {
-            if (ui_.showBalloon) {
-                ui_.showBalloon();
-            }
+            ui_->showBalloon();
             playCompletionSound();
         }
         System::Log::info(endPlace, "export file complete");
     }
+}
+
+std::unique_ptr<OutputUi> OutputService::setUi(std::unique_ptr<OutputUi> ui)
+{
+    std::unique_ptr<OutputUi> previous = std::move(ui_);
+    ui_ = ui ? std::move(ui) : std::make_unique<OutputUi>();
+    return previous;
 }
 
 void OutputService::enableUserInterface(bool enable, OutputUi::InputFilter filter)
@@ -225,9 +222,7 @@ void OutputService::enableUserInterface(bool enable, OutputUi::InputFilter filte
         return;
     }
     userInterfaceEnabled_ = enable;
-    if (ui_.setInputLock) {
-        ui_.setInputLock(enable, std::move(filter));
-    }
+    ui_->setInputLock(enable, std::move(filter));
 }
 
 bool OutputService::filterLockedInput(HWND, UINT message, WPARAM wParam, LPARAM)
@@ -238,8 +233,7 @@ bool OutputService::filterLockedInput(HWND, UINT message, WPARAM wParam, LPARAM)
     }
     // The flag may be set meanwhile by a plug-in; asking once is enough.
     const std::shared_ptr<OutputFile> file = current_;
-    if (ui_.showMessageBox &&
-        ui_.showMessageBox(L"ファイル出力を中断しますか？", MB_ICONWARNING | MB_OKCANCEL) == IDOK) {
+    if (ui_->showMessageBox(L"ファイル出力を中断しますか？", MB_ICONWARNING | MB_OKCANCEL) == IDOK) {
         file->abort = true;
     }
     return false;
@@ -247,14 +241,14 @@ bool OutputService::filterLockedInput(HWND, UINT message, WPARAM wParam, LPARAM)
 
 void OutputService::showProgress()
 {
-    if (!current_ || !ui_.setProgressText) {
+    if (!current_) {
         return;
     }
     const uint32_t done = current_->progress.done.load();
     const uint32_t total = current_->progress.total.load();
     const uint64_t elapsed = ::GetTickCount64() - uint64_t(current_->progress.startTime.load());
-    ui_.setProgressText(L"ファイル出力中", formatProgressText(done, total, elapsed),
-                        total == 0 ? 0.0f : float(double(done) / double(total)));
+    ui_->setProgressText(L"ファイル出力中", formatProgressText(done, total, elapsed),
+                         total == 0 ? 0.0f : float(double(done) / double(total)));
 }
 
 std::wstring OutputService::formatProgressText(uint32_t done, uint32_t total, uint64_t elapsedMilliseconds)

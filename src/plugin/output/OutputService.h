@@ -3,6 +3,7 @@
 #include "plugin/output/ExportSource.h"
 #include "plugin/output/OutputFile.h"
 #include "plugin/output/OutputPlugin.h"
+#include "plugin/output/OutputUi.h"
 #include "worker/WorkerThread.h"
 
 #include <windows.h>
@@ -19,38 +20,6 @@ class WaitHandleRegistry;
 } // namespace Sync
 
 namespace Plugin {
-
-// What the output service needs of the windows and dialogs above it; start-up installs them
-// (Dialog::installOutputDialogs). A missing function makes its step do nothing, a missing
-// question counts as cancelled.
-struct OutputUi {
-    using InputFilter = std::function<bool(HWND window, UINT message, WPARAM wParam, LPARAM lParam)>;
-
-    // The save dialog: title, filter, the plug-in's setting panel (null: none), default extension,
-    // extra OFN_ flags. True with the chosen path.
-    std::function<bool(std::wstring& path, const std::wstring& filter, const std::wstring& title, OutputPlugin* panel,
-                       bool defaultExtension, DWORD extraFlags)>
-        showSaveFileDialog;
-    // A box of the UI thread with the text translated from the "Message" section; its answer.
-    std::function<int(const std::wstring& text, UINT type)> showMessageBox;
-    // The failure of an export, after the lock has gone.
-    std::function<void(const std::wstring& text)> showError;
-    // Locks (enabled false) or unlocks the framework windows; the filter sees the locked input.
-    std::function<void(bool enabled, InputFilter filter)> setInputLock;
-    std::function<void(const std::wstring& title, const std::wstring& text, float ratio)> setProgressText;
-    std::function<void()> showBalloon;
-    // Called on the export worker when the export has ended; runs outputFileEnd on the UI thread.
-    std::function<void()> postFinished;
-    // The main loop that serves the progress timer; none: no periodic progress.
-    Sync::WaitHandleRegistry* loop = nullptr;
-
-    // The writers' setting dialogs, owned by the save dialog's panel; true for OK.
-    std::function<bool(HWND owner, std::wstring& video, std::wstring& audio)> showAviSetting;
-    std::function<bool(HWND owner, const std::wstring& title, int& quality)> showJpegSetting;
-    std::function<bool(HWND owner, const std::wstring& title, int& transparent, int& quality)> showSequenceSetting;
-    // The PNG writer's menu at the mouse: true when an entry was chosen.
-    std::function<bool(HWND owner, int& transparent)> showPngMenu;
-};
 
 // Writes the current scene to files: the output plug-ins in registration order (the four
 // built-in writers, then the trusted "*.svo2" files of "%Plugin%"), one export at a time on
@@ -86,7 +55,9 @@ public:
     static bool isSaving() { return saving_.load(); }
     const std::shared_ptr<OutputFile>& getCurrentOutput() const { return current_; }
 
-    OutputUi& getUi() { return ui_; }
+    // The windows and dialogs (OutputUi.h). Null restores the default; returns the object it replaces.
+    std::unique_ptr<OutputUi> setUi(std::unique_ptr<OutputUi> ui);
+    OutputUi& getUi() { return *ui_; }
     const ExportContext& getContext() const { return context_; }
     Worker::WorkerThread& getWorker() { return worker_; }
 
@@ -97,7 +68,7 @@ private:
     bool filterLockedInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void showProgress();
 
-    OutputUi ui_;
+    std::unique_ptr<OutputUi> ui_ = std::make_unique<OutputUi>();
     std::vector<std::shared_ptr<OutputPlugin>> plugins_;
     VideoExportCache videoCache_;
     AudioExportCache audioCache_;

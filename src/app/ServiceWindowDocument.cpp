@@ -1,0 +1,28 @@
+#include "app/ServiceWindowDocument.h"
+
+#include "edit/EditService.h"
+#include "system/Singleton.h"
+#include "undo/UndoService.h"
+
+namespace App {
+
+void ServiceWindowDocument::stopPlayback()
+{
+    if (auto* edit = System::Singleton<Edit::EditService>::instance) {
+        edit->getPlayback().stopPlayback();
+    }
+}
+
+bool ServiceWindowDocument::altClickIsRightClick()
+{
+    const auto* edit = System::Singleton<Edit::EditService>::instance;
+    return edit && edit->settings.altLeftClickToRightClick != 0;
+}
+
+bool ServiceWindowDocument::isEditInProgress()
+{
+    const auto* undo = System::Singleton<Undo::UndoService>::instance;
+    return undo && undo->isGroupOpen();
+}
+
+} // namespace App
