@@ -21,8 +21,9 @@ namespace {
 constexpr uint32_t width = 1920;
 constexpr uint32_t height = 1080;
 
-// ぼかし of the size with the pixel (argument 0) or the compute passes (1), whichever the size
-// would take, growing the canvas: the four passes of the two-stage blur.
+// ぼかし of the size with the pixel passes (argument 0: each window summed anew, the tests'
+// reference) or the compute passes (1: the running sums the filter takes), growing the canvas: the
+// four passes of the two-stage blur.
 void bokashi(benchmark::State& state)
 {
     BenchmarkServices& s = BenchmarkServices::get();

@@ -238,27 +238,45 @@ void exportScene(int frames, const std::wstring& keep)
 
 struct StageTime {
     double frame = 0.0;
+    // The wait for the frame's queued GPU work, then the read-back itself.
+    double drawing = 0.0;
     double readBack = 0.0;
 };
+
+double millisecondsSince(std::chrono::steady_clock::time_point begin)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+}
+
+// Waits for the frame's queued GPU work, then reads it back, timing each.
+void timeReadBack(Media::RenderBuffer& buffer, StageTime& time)
+{
+    Gpu::Context& context = *Media::Direct3DService::Get().context;
+    const Gpu::ContextLock lock(context);
+    const auto begin = std::chrono::steady_clock::now();
+    context.finish();
+    time.drawing += millisecondsSince(begin);
+    const auto read = std::chrono::steady_clock::now();
+    buffer.createImageBuffer(int(DXGI_FORMAT_B8G8R8X8_UNORM), true);
+    time.readBack += millisecondsSince(read);
+}
 
 // Milliseconds a frame of the scene as it stands, one frame at a time, and of its read-back.
 StageTime timeFrames(int frames)
 {
     auto& video = Render::RenderService::Get().getVideoWorker();
-    double readBack = 0.0;
+    StageTime time;
     const auto start = std::chrono::steady_clock::now();
     for (int frame = 0; frame < frames; ++frame) {
         video.requestRenderingFrame(
-            Render::RenderTaskType::OneShot, frame, [&readBack](int, Media::RenderBuffer& buffer, Anchor::AnchorList&) {
-                const auto begin = std::chrono::steady_clock::now();
-                const Gpu::ContextLock lock(*Media::Direct3DService::Get().context);
-                buffer.createImageBuffer(int(DXGI_FORMAT_B8G8R8X8_UNORM), true);
-                readBack += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
-            });
+            Render::RenderTaskType::OneShot, frame,
+            [&time](int, Media::RenderBuffer& buffer, Anchor::AnchorList&) { timeReadBack(buffer, time); });
         video.getFrameWorker().waitIdle();
     }
-    const double total = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    return {total / frames, readBack / frames};
+    time.frame = millisecondsSince(start) / frames;
+    time.drawing /= frames;
+    time.readBack /= frames;
+    return time;
 }
 
 double timeAudio(int frames)
@@ -308,12 +326,14 @@ void timeStages(Edit::Scene& scene)
     const StageTime whole = timeFrames(frames);
     const double audio = timeAudio(frames);
     std::printf("a frame by stage, ms (%d frames each, one at a time):\n", frames);
-    std::printf("  empty frame with read-back %7.1f  (read-back %.1f)\n", empty.frame, empty.readBack);
+    std::printf("  empty frame with read-back %7.1f  (its drawing %.1f, read-back %.1f)\n", empty.frame, empty.drawing,
+                empty.readBack);
     std::printf("  movie input (layer 0)      %7.1f\n", movie.frame - empty.frame);
     std::printf("  its filters (layer 0)      %7.1f\n", filtered.frame - movie.frame);
     std::printf("  picture (layer 1)          %7.1f\n", picture.frame - empty.frame);
     std::printf("  text (layer 2)             %7.1f\n", text.frame - empty.frame);
-    std::printf("  whole frame                %7.1f  (read-back %.1f)\n", whole.frame, whole.readBack);
+    std::printf("  whole frame                %7.1f  (its drawing %.1f, read-back %.1f)\n", whole.frame, whole.drawing,
+                whole.readBack);
     std::printf("  audio of a frame           %7.1f\n", audio);
     std::fflush(stdout);
 }

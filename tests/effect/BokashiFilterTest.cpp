@@ -124,6 +124,29 @@ TEST_F(BlurTest, LargeBlursTakeTheComputePassesWithTheSameResult)
     }
 }
 
+TEST_F(BlurTest, BlursOfEverySizeMatchTheReference)
+{
+    // Sizes from none to past the picture, odd ones whose halves differ, translucent pixels, on
+    // pictures of odd sizes, a single row and a single column.
+    struct Case {
+        int width, height, size, mode;
+    };
+    const Case cases[] = {
+        {37, 23, 0, 0},   {37, 23, 1, 0},   {37, 23, 19, 0},  {37, 23, 19, 2},  {37, 23, 3, 1},
+        {37, 23, 199, 0}, {37, 23, 200, 2}, {37, 23, 500, 1}, {37, 23, 500, 0}, {129, 67, 19, 0},
+        {129, 67, 77, 2}, {129, 1, 19, 0},  {1, 129, 19, 2},  {1, 1, 7, 0},
+    };
+    const auto lock = service().context->lock();
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.width) + "x" + std::to_string(c.height) + " size " +
+                                 std::to_string(c.size) + " mode " + std::to_string(c.mode);
+        const Image picture = BlurReference::testPicture(c.width, c.height);
+        const Image expected = BlurReference::blur(picture, c.size, 0, c.mode);
+        expectImage(BlurReference::read(service(), *filter.blur(upload(picture), c.size, 0, c.mode)), expected, 0.001f,
+                    what);
+    }
+}
+
 // The light transform on the CPU: expand with base b, compress with 1 / b.
 Image curve(Image image, bool expand, float value)
 {

@@ -27,9 +27,6 @@ namespace Effect {
 
 namespace {
 
-// The range from which a box pass slides a running sum (the compute passes).
-constexpr int slidingFrom = 50;
-
 // Lines per compute thread group, as the passes declare it.
 constexpr unsigned linesPerGroup = 64;
 
@@ -148,15 +145,13 @@ EffectBase::ImagePtr BokashiFilter::blurComputeShader(ImagePtr image, ::Media::C
     const unsigned length = vertical ? height : width;
     const unsigned segments = (length + unsigned(segmentLengthFor(range)) - 1) / unsigned(segmentLengthFor(range));
     const unsigned lineGroups = ((vertical ? width : height) + linesPerGroup - 1) / linesPerGroup;
-    const unsigned groupsX = vertical ? lineGroups : segments;
-    const unsigned groupsY = vertical ? segments : lineGroups;
     ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
     auto result = std::make_unique<::Media::ResourceBuffer>(width, height);
     setPassConstants(width, height, range);
     service.context->setConstantBuffer(Gpu::ShaderStage::Compute, 0, resource->constants.get());
     service.context->setShaderResource(Gpu::ShaderStage::Compute, 0, &image->createShaderResourceView());
     service.setComputeUnorderedAccessView(0, result->createUnorderedAccessView());
-    shader.dispatch(groupsX, groupsY, 1);
+    shader.dispatch(lineGroups, segments, 1);
     service.context->setShaderResource(Gpu::ShaderStage::Compute, 0, nullptr);
     service.context->setComputeUnorderedAccessView(0, nullptr);
     return result;
@@ -209,11 +204,6 @@ EffectBase::ImagePtr BokashiFilter::boxPass(ImagePtr image, int mode, bool verti
         return image;
     }
     assertLocked();
-    // Measured on the software device: below this range summing each window anew is faster.
-    if (range < slidingFrom) {
-        return blurPixelShader(std::move(image), resource->pixelPasses[passIndex(mode, vertical)], width, height,
-                               range);
-    }
     return blurComputeShader(std::move(image), resource->computePasses[passIndex(mode, vertical)], width, height, range,
                              vertical);
 }

@@ -47,8 +47,8 @@ public:
     // One vertical and one horizontal expanding pass of the radius: a plain box blur.
     ImagePtr boxBlur(ImagePtr image, unsigned radius) const;
     // One box pass of the mode (BlurMode) along one axis into a width x height image: the window of
-    // 2·range + 1 texels, summed anew below range 50 and as a running sum from there. Takes the
-    // image; returns it when range is 0. Under the GPU lock.
+    // 2·range + 1 texels as a running sum. Takes the image; returns it when range is 0. Under the
+    // GPU lock.
     ImagePtr boxPass(ImagePtr image, int mode, bool vertical, uint32_t width, uint32_t height, int range) const;
     // Null without a GPU.
     CommonResource* getCommonResource() const { return resource.get(); }

@@ -1,7 +1,8 @@
 // The compute passes of the shared box blur: each thread slides a running sum along one segment
 // of a line, so a pixel costs about two reads whatever the range, and the segments of every line
-// run side by side. The sums are the pixel passes' windows. Lines are grouped 64 to a thread group;
-// the dispatch's other axis counts the segments of a line.
+// run side by side. The sums are the pixel passes' windows. Lines are grouped 64 to a thread group
+// along x for both axes: the software driver packs its vector lanes along x, so a group one wide
+// would run each line alone. The dispatch's y counts the segments of a line.
 // entry: expandHorizontal
 // entry: expandVertical
 // entry: transparentHorizontal
@@ -39,11 +40,11 @@ void slide(int2 origin, int2 step, int length, uint segment, bool expand, bool c
     }
 }
 
-[numthreads(1, linesPerGroup, 1)]
+[numthreads(linesPerGroup, 1, 1)]
 void expandHorizontal(uint3 id : SV_DispatchThreadID)
 {
-    if (int(id.y) < height) {
-        slide(int2(0, id.y), int2(1, 0), width, id.x, true, false);
+    if (int(id.x) < height) {
+        slide(int2(0, id.x), int2(1, 0), width, id.y, true, false);
     }
 }
 
@@ -55,11 +56,11 @@ void expandVertical(uint3 id : SV_DispatchThreadID)
     }
 }
 
-[numthreads(1, linesPerGroup, 1)]
+[numthreads(linesPerGroup, 1, 1)]
 void transparentHorizontal(uint3 id : SV_DispatchThreadID)
 {
-    if (int(id.y) < height) {
-        slide(int2(0, id.y), int2(1, 0), width, id.x, false, false);
+    if (int(id.x) < height) {
+        slide(int2(0, id.x), int2(1, 0), width, id.y, false, false);
     }
 }
 
@@ -71,11 +72,11 @@ void transparentVertical(uint3 id : SV_DispatchThreadID)
     }
 }
 
-[numthreads(1, linesPerGroup, 1)]
+[numthreads(linesPerGroup, 1, 1)]
 void clampHorizontal(uint3 id : SV_DispatchThreadID)
 {
-    if (int(id.y) < height) {
-        slide(int2(0, id.y), int2(1, 0), width, id.x, false, true);
+    if (int(id.x) < height) {
+        slide(int2(0, id.x), int2(1, 0), width, id.y, false, true);
     }
 }
 
