@@ -90,9 +90,6 @@ EditService::EditService(Event::EventService& events)
         auto* edit = System::Singleton<EditService>::instance;
         return edit ? &edit->getProject() : nullptr;
     });
-    projectHistory_.load();
-    backupHistory_.load();
-    backupHistory_.setSaveFunction([this](const std::wstring& path) { return saveProject(path, true); });
     addListener<Event::ListenerType::Started>([this] { startup(); });
     addListener<Event::ListenerType::Exiting>([this] { saveResumeProject(); });
     UpdateSection section = createUpdateSection();
@@ -101,8 +98,6 @@ EditService::EditService(Event::EventService& events)
 
 EditService::~EditService()
 {
-    backupHistory_.stopAutoBackup();
-    projectHistory_.save();
     currentScene_.reset();
     project_.clear();
 }

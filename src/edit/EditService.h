@@ -3,9 +3,9 @@
 #include "anchor/AnchorDocument.h"
 #include "edit/EditHooks.h"
 #include "edit/EditLock.h"
-#include "edit/FileHistory.h"
 #include "edit/ObjectList.h"
 #include "edit/Project.h"
+#include "edit/SessionFiles.h"
 #include "edit/UpdateSection.h"
 #include "event/EventInstance.h"
 #include "system/Config.h"
@@ -157,20 +157,13 @@ public:
     // The error box, translated, shown once the current message and edit scope are done.
     void postError(const wchar_t* text);
 
-    // Histories, backups and resume.
-    // The start-up listener: the command-line project, else the resume file, then the maxima.
-    void startup();
-    // Applies "HistoryFileMax" and "AutoBackupFileMax" (0..100), truncates both lists (surplus
-    // backups are deleted) and (re)starts the auto-backup timer; also after the backup dialog.
-    void applyHistorySettings();
-    // The exit listener: writes "%AppData%\resume.svp2" unless an exception backup was made.
-    void saveResumeProject();
-    // An exception escaped the message loop: shows it, then saves an exception backup; the resume
-    // file goes only once that backup is written.
-    void applicationException(const std::exception& exception);
-    ProjectHistory& getProjectHistory() { return projectHistory_; }
-    BackupHistory& getBackupHistory() { return backupHistory_; }
-    static constexpr wchar_t resumePath[] = L"%AppData%\\resume.svp2";
+    // Histories, backups and resume (SessionFiles.h).
+    void startup() { sessionFiles_.startup(); }
+    void applyHistorySettings() { sessionFiles_.applySettings(); }
+    void saveResumeProject() { sessionFiles_.saveResume(); }
+    void applicationException(const std::exception& exception) { sessionFiles_.applicationException(exception); }
+    ProjectHistory& getProjectHistory() { return sessionFiles_.getProjectHistory(); }
+    BackupHistory& getBackupHistory() { return sessionFiles_.getBackupHistory(); }
 
     Settings settings;
 
@@ -200,7 +193,7 @@ private:
     void setProgressText(const wchar_t* text);
     void repaintWindows();
     void logCurrentScene(const char* place);
-    void addProjectHistory(const std::wstring& path);
+    void addProjectHistory(const std::wstring& path) { sessionFiles_.addProject(path); }
 
     Event::EventService& events_;
     std::unique_ptr<EditDialogs> dialogs_ = std::make_unique<EditDialogs>();
@@ -254,9 +247,8 @@ private:
     Project project_;
     ObjectList clipboard_;
     std::shared_ptr<Scene> currentScene_;
-    ProjectHistory projectHistory_;
-    BackupHistory backupHistory_;
-    bool exceptionBackupDone_ = false;
+    // After the project: automatic backups save it.
+    SessionFiles sessionFiles_{*this};
     EditLock lock_;
 };
 

@@ -1,12 +1,12 @@
-#include "edit/EditService.h"
+#include "edit/SessionFiles.h"
 
+#include "edit/EditService.h"
 #include "system/ErrorReport.h"
 #include "system/FileName.h"
 #include "system/Log.h"
 
 #include <algorithm>
 
-// The edit service's side of histories, backups and resume.
 namespace Edit {
 
 namespace {
@@ -19,33 +19,47 @@ bool fileExists(const std::wstring& path)
 
 } // namespace
 
-void EditService::addProjectHistory(const std::wstring& path)
+SessionFiles::SessionFiles(EditService& edit) : edit_(edit)
 {
-    projectHistory_.addFile(path);
-    shell_->addProjectHistory(path);
+    projectHistory_.load();
+    backupHistory_.load();
+    backupHistory_.setSaveFunction([this](const std::wstring& path) { return edit_.saveProject(path, true); });
 }
 
-void EditService::startup()
+SessionFiles::~SessionFiles()
 {
-    const std::wstring commandLine = shell_->getCommandLine();
-    const std::wstring project = processCommandLine(commandLine);
+    backupHistory_.stopAutoBackup();
+    projectHistory_.save();
+}
+
+void SessionFiles::addProject(const std::wstring& path)
+{
+    projectHistory_.addFile(path);
+    edit_.getShell().addProjectHistory(path);
+}
+
+void SessionFiles::startup()
+{
+    const std::wstring commandLine = edit_.getShell().getCommandLine();
+    const std::wstring project = EditService::processCommandLine(commandLine);
     if (!project.empty()) {
-        loadProject(project, false, true);
-    } else if (settings.editResume != 0) {
+        edit_.loadProject(project, false, true);
+    } else if (edit_.settings.editResume != 0) {
         const std::wstring resume = System::FileName::makeExpandedPath(resumePath);
         // Not adopting the path keeps the one stored in the file, so File>Save goes to the
         // project's own file.
         if (fileExists(resume)) {
-            loadProject(resume, false, false);
+            edit_.loadProject(resume, false, false);
         }
     } else {
-        events_.callListeners<Event::ListenerType::SceneChanged>(project_.displaySceneId);
+        edit_.getEvents().callListeners<Event::ListenerType::SceneChanged>(edit_.getProject().displaySceneId);
     }
-    applyHistorySettings();
+    applySettings();
 }
 
-void EditService::applyHistorySettings()
+void SessionFiles::applySettings()
 {
+    const EditService::Settings& settings = edit_.settings;
     projectHistory_.setMaximum(std::clamp(settings.historyFileMax, 0, 100));
     backupHistory_.setMaximum(std::clamp(settings.autoBackupFileMax, 0, 100));
     projectHistory_.truncate();
@@ -53,15 +67,15 @@ void EditService::applyHistorySettings()
     backupHistory_.startAutoBackup(settings.autoBackup, settings.autoBackupInterval, settings.autoBackupFileMax);
 }
 
-void EditService::saveResumeProject()
+void SessionFiles::saveResume()
 {
     backupHistory_.stopAutoBackup();
-    if (settings.editResume != 0 && !exceptionBackupDone_) {
-        saveProject(resumePath, false);
+    if (edit_.settings.editResume != 0 && !exceptionBackupDone_) {
+        edit_.saveProject(resumePath, false);
     }
 }
 
-void EditService::applicationException(const std::exception& exception)
+void SessionFiles::applicationException(const std::exception& exception)
 {
     exceptionBackupDone_ = true;
     backupHistory_.stopAutoBackup();
@@ -70,7 +84,7 @@ void EditService::applicationException(const std::exception& exception)
     System::Log::infoW("Edit::EditService::applicationException", L"exception backup : %s", path.c_str());
     // The resume file may be the only other copy of the work: it goes only once the backup is
     // on disk.
-    if (saveProject(path, true) && fileExists(path)) {
+    if (edit_.saveProject(path, true) && fileExists(path)) {
         ::DeleteFileW(System::FileName::makeExpandedPath(resumePath).c_str());
     }
 }
