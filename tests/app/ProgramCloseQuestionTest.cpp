@@ -2,7 +2,7 @@
 // the main window, new project, open project and a recent entry, each driven by real input. The
 // question answered Cancel keeps everything; answered OK the way goes on.
 
-#include "ProgramDriver.h"
+#include "ProgramSteps.h"
 #include "edit/EditCommand.h"
 #include "edit/EditService.h"
 #include "edit/Scene.h"
@@ -13,8 +13,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+using ProgramTest::edit;
 using ProgramTest::mainWindow;
 using ProgramTest::waitFor;
+using ProgramTest::windows;
 using Support::MessageBoxRecorder;
 using WindowTest::RealInput;
 
@@ -24,16 +26,6 @@ size_t questionsAsked(const std::vector<Support::RecordedBox>& boxes)
 {
     return static_cast<size_t>(
         std::count_if(boxes.begin(), boxes.end(), [](const auto& box) { return box.text == question; }));
-}
-
-Edit::EditService& edit()
-{
-    return *System::Singleton<Edit::EditService>::instance;
-}
-
-Window::WindowService& window()
-{
-    return *System::Singleton<Window::WindowService>::instance;
 }
 
 struct CloseCase {
@@ -66,7 +58,7 @@ TEST(RealInputProgramCloseQuestion, EveryWayOfClosingAModifiedProjectAsksAndCanc
     // and then misses the release of an injected click. It ends in the same WM_CLOSE as these.
     const CloseCase cases[] = {
         {"the exit item",
-         [](HWND main) { EXPECT_TRUE(ProgramTest::clickMenuItem(main, 0, window().fileMenu.getHandle(), L"終了")); }},
+         [](HWND main) { EXPECT_TRUE(ProgramTest::clickMenuItem(main, 0, windows().fileMenu.getHandle(), L"終了")); }},
         {"Alt+F4", [](HWND) { RealInput::pressKeys({VK_MENU}, VK_F4); }},
     };
     for (const CloseCase& way : cases) {
@@ -124,21 +116,9 @@ struct DiscardCase {
 
 void openRecentEntry(HWND main)
 {
-    const HMENU file = window().fileMenu.getHandle();
-    const int position = ProgramTest::itemPosition(file, L"最近使ったプロジェクト");
-    RealInput::clickAt(ProgramTest::barItemPoint(main, 0));
-    if (!WindowTest::MenuPopups::waitForMenu(file)) {
-        ADD_FAILURE() << "no File menu";
-        return;
+    if (!ProgramTest::openRecentProject(main)) {
+        ADD_FAILURE() << "no File menu or recent list";
     }
-    RECT item{};
-    ::GetMenuItemRect(nullptr, file, static_cast<UINT>(position), &item);
-    RealInput::clickAt(WindowTest::centreOf(item));
-    if (!WindowTest::MenuPopups::waitForMenu(::GetSubMenu(file, position))) {
-        ADD_FAILURE() << "no recent list";
-        return;
-    }
-    RealInput::pressKeys({}, '1');
 }
 
 TEST(RealInputProgramCloseQuestion, NewOpenAndARecentEntryAskBeforeDiscardingAModifiedProject)

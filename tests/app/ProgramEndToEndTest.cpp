@@ -3,247 +3,33 @@
 // Ctrl+S, and after a restart opened from the recent list with everything as it was. Screenshots
 // are kept in %TEMP%\sorvel-window-shots.
 
-#include "../window/ClientPicture.h"
-#include "ProgramDriver.h"
-#include "component/EditComponent.h"
-#include "component/EditLayerObjectControl.h"
-#include "component/EffectItemNumberControl.h"
-#include "component/EffectSetting.h"
-#include "component/PreviewEditComponent.h"
-#include "component/SettingComponent.h"
-#include "edit/EditService.h"
-#include "edit/Object.h"
-#include "edit/Scene.h"
-#include "effect/EffectBase.h"
-#include "effect/item/EffectItemNumber.h"
+#include "ProgramSteps.h"
 #include "render/PlaybackService.h"
 #include "support/EditHookScript.h"
 #include "support/MessageBoxRecorder.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <optional>
-#include <stdexcept>
 
 namespace {
 
 namespace fs = std::filesystem;
+using ProgramTest::drag;
+using ProgramTest::edit;
+using ProgramTest::firstObject;
+using ProgramTest::keepShot;
 using ProgramTest::mainWindow;
+using ProgramTest::screen;
+using ProgramTest::settledPreview;
+using ProgramTest::Shown;
+using ProgramTest::shownNumber;
+using ProgramTest::timelineCell;
 using ProgramTest::UiCalls;
 using ProgramTest::waitFor;
+using ProgramTest::windows;
 using Support::MessageBoxRecorder;
 using WindowTest::RealInput;
-
-Edit::EditService& edit()
-{
-    return *System::Singleton<Edit::EditService>::instance;
-}
-
-Window::WindowService& window()
-{
-    return *System::Singleton<Window::WindowService>::instance;
-}
-
-POINT screen(POINT client)
-{
-    ::ClientToScreen(mainWindow(), &client);
-    return client;
-}
-
-void keepShot(const UiCalls& ui, const wchar_t* name)
-{
-    ui.run([name] {
-        RECT client{};
-        ::GetClientRect(mainWindow(), &client);
-        WindowTest::saveShot(WindowTest::ClientPicture(mainWindow(), client.right, client.bottom), name);
-    });
-}
-
-// The screen point in the middle of the frame's cell on the layer's row of the timeline.
-POINT timelineCell(int frame, int layer)
-{
-    auto& timeline = *System::Singleton<Component::EditComponent>::instance;
-    const Component::EditLayerObjectControl& area = *timeline.objectArea;
-    const int x = static_cast<int>((timeline.px(frame) + timeline.px(frame + 1)) / 2);
-    POINT point{area.rect.x + x,
-                area.rect.y + (layer - timeline.view().displayLayer) * timeline.layerHeight + timeline.layerHeight / 2};
-    ::ClientToScreen(area.hwnd, &point);
-    return point;
-}
-
-std::shared_ptr<Edit::Object> firstObject(int layer)
-{
-    const auto& objects = edit().getCurrentScene()->getLayer(layer).objects;
-    return objects.empty() ? nullptr : objects.front();
-}
-
-Component::EffectItemNumberControl* shownNumber(const wchar_t* name)
-{
-    for (const auto& panel : System::Singleton<Component::SettingComponent>::instance->getPanels()) {
-        for (const auto& control : panel->items) {
-            const Effect::EffectItem* item = control->getItem();
-            if (item != nullptr && item->name == std::wstring(name)) {
-                return dynamic_cast<Component::EffectItemNumberControl*>(control.get());
-            }
-        }
-    }
-    return nullptr;
-}
-
-// Opens the popup shown last at an item, then its submenu's item, with clicks; false when either
-// did not show.
-bool clickPopupPath(const std::wstring& item, const std::wstring& subItem)
-{
-    HWND popup = nullptr;
-    waitFor(
-        [&] {
-            const auto popups = WindowTest::MenuPopups::openPopups();
-            popup = popups.empty() ? nullptr : popups.front();
-            return popup != nullptr;
-        },
-        5000);
-    const HMENU menu = popup != nullptr ? WindowTest::MenuPopups::shownMenu(popup) : nullptr;
-    const int position = menu != nullptr ? ProgramTest::itemPosition(menu, item) : -1;
-    RECT rect{};
-    if (position < 0 || !::GetMenuItemRect(nullptr, menu, static_cast<UINT>(position), &rect)) {
-        RealInput::pressKeys({}, VK_ESCAPE);
-        return false;
-    }
-    RealInput::clickAt(WindowTest::centreOf(rect));
-    const HMENU sub = ::GetSubMenu(menu, position);
-    if (sub == nullptr || !WindowTest::MenuPopups::waitForMenu(sub)) {
-        RealInput::pressKeys({}, VK_ESCAPE);
-        RealInput::pressKeys({}, VK_ESCAPE);
-        return false;
-    }
-    const int subPosition = ProgramTest::itemPosition(sub, subItem);
-    if (subPosition < 0 || !::GetMenuItemRect(nullptr, sub, static_cast<UINT>(subPosition), &rect)) {
-        RealInput::pressKeys({}, VK_ESCAPE);
-        RealInput::pressKeys({}, VK_ESCAPE);
-        return false;
-    }
-    RealInput::clickAt(WindowTest::centreOf(rect));
-    return true;
-}
-
-// Presses on the point, moves by dx in four steps and releases.
-void drag(POINT from, int dx)
-{
-    RealInput::moveTo(from);
-    RealInput::moveTo({from.x + 1, from.y});
-    RealInput::moveTo(from);
-    RealInput::button(MOUSEEVENTF_LEFTDOWN);
-    for (int step = 1; step <= 4; ++step) {
-        RealInput::moveTo({from.x + dx * step / 4, from.y});
-    }
-    RealInput::button(MOUSEEVENTF_LEFTUP);
-}
-
-// The preview's picture area as the window paints it.
-struct PreviewPixels {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> pixels;
-
-    bool operator==(const PreviewPixels&) const = default;
-
-    // The mean x of the pixels that differ from the top-left one (the frame's background);
-    // negative when there are none.
-    double inkCentreX() const
-    {
-        double sum = 0;
-        size_t count = 0;
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                if (pixels[static_cast<size_t>(y) * width + x] != pixels[0]) {
-                    sum += x;
-                    ++count;
-                }
-            }
-        }
-        return count > 0 ? sum / static_cast<double>(count) : -1.0;
-    }
-};
-
-PreviewPixels previewPixels()
-{
-    auto& preview = *System::Singleton<Component::PreviewEditComponent>::instance;
-    const Component::PreviewControl::ImageRect image = preview.picture.updateImageRect();
-    RECT client{};
-    ::GetClientRect(mainWindow(), &client);
-    const WindowTest::ClientPicture shot(mainWindow(), client.right, client.bottom);
-    PreviewPixels result;
-    const int left = preview.picture.video.rect.x + static_cast<int>(image.left);
-    const int top = preview.picture.video.rect.y + static_cast<int>(image.top);
-    result.width = static_cast<int>(image.right - image.left);
-    result.height = static_cast<int>(image.bottom - image.top);
-    for (int y = 0; y < result.height; ++y) {
-        for (int x = 0; x < result.width; ++x) {
-            result.pixels.push_back(shot.at(left + x, top + y));
-        }
-    }
-    return result;
-}
-
-// What the timeline, the setting window and the preview show of the project.
-struct Shown {
-    // Per layer with objects: start, end and effect names of each object.
-    std::map<int, std::vector<std::wstring>> rows;
-    // Every number the setting window shows of the focused figure, by item name.
-    std::map<std::wstring, double> values;
-    PreviewPixels preview;
-};
-
-Shown readShown()
-{
-    Shown shown;
-    const Edit::Scene& scene = *edit().getCurrentScene();
-    for (int layer = 0; layer < scene.getLayerCount(); ++layer) {
-        for (const auto& object : scene.getLayer(layer).objects) {
-            std::wstring row = std::to_wstring(object->start) + L"-" + std::to_wstring(object->end);
-            for (const auto& effect : object->effects) {
-                row += L" ";
-                row += effect->name;
-            }
-            shown.rows[layer].push_back(row);
-        }
-    }
-    for (const auto& panel : System::Singleton<Component::SettingComponent>::instance->getPanels()) {
-        for (const auto& control : panel->items) {
-            if (auto* number = dynamic_cast<Component::EffectItemNumberControl*>(control.get())) {
-                shown.values[number->getItem()->name] = number->startSlider.getValue();
-            }
-        }
-    }
-    shown.preview = previewPixels();
-    return shown;
-}
-
-// A left click on the figure's cell: the figure gets the focus and the setting window shows it.
-bool focusFigure(const UiCalls& ui)
-{
-    RealInput::clickAt(ui.get<POINT>([] { return timelineCell(0, 0); }));
-    return waitFor([&ui] {
-        return ui.get<bool>([] {
-            const auto figure = firstObject(0);
-            return figure && edit().getCurrentScene()->editState.focusObject == figure && shownNumber(L"X");
-        });
-    });
-}
-
-// Waits until the preview shows the same picture twice in a row, after the renders it asked for.
-PreviewPixels settledPreview(const UiCalls& ui)
-{
-    PreviewPixels last = ui.get<PreviewPixels>(previewPixels);
-    waitFor([&] {
-        const PreviewPixels next = ui.get<PreviewPixels>(previewPixels);
-        const bool same = next == last && last.inkCentreX() >= 0;
-        last = next;
-        return same;
-    });
-    return last;
-}
 
 TEST(RealInputProgramEndToEnd, AFigureAddedMovedPlayedAndSavedComesBackAfterARestart)
 {
@@ -266,12 +52,10 @@ TEST(RealInputProgramEndToEnd, AFigureAddedMovedPlayedAndSavedComesBackAfterARes
     Shown before;
     ProgramTest::runDriven(install, setSaveSeam, [&](const UiCalls& ui) {
         // A figure from the timeline's menu on layer 0.
-        RealInput::clickAt(ui.get<POINT>([] { return timelineCell(0, 0); }), MOUSEEVENTF_RIGHTDOWN,
-                           MOUSEEVENTF_RIGHTUP);
-        ASSERT_TRUE(clickPopupPath(L"オブジェクトを追加", L"図形")) << "the add menu";
+        ASSERT_TRUE(ProgramTest::addObjectFromTimeline(ui, 0, 0, L"図形")) << "the add menu";
         added = waitFor([&ui] { return ui.get<bool>([] { return firstObject(0) != nullptr; }); });
         ASSERT_TRUE(added);
-        ASSERT_TRUE(focusFigure(ui)) << "the setting window shows the figure";
+        ASSERT_TRUE(ProgramTest::focusObject(ui, 0)) << "the setting window shows the figure";
         inkBefore = settledPreview(ui).inkCentreX();
         keepShot(ui, L"end-to-end-added.png");
 
@@ -316,9 +100,9 @@ TEST(RealInputProgramEndToEnd, AFigureAddedMovedPlayedAndSavedComesBackAfterARes
         saved = waitFor([&ui, &project] {
             return ui.get<bool>([&project] { return edit().getProject().path == project.wstring(); });
         });
-        ASSERT_TRUE(focusFigure(ui));
+        ASSERT_TRUE(ProgramTest::focusObject(ui, 0));
         settledPreview(ui);
-        before = ui.get<Shown>(readShown);
+        before = ui.get<Shown>(ProgramTest::readShown);
         keepShot(ui, L"end-to-end-saved.png");
     });
     EXPECT_TRUE(added);
@@ -335,21 +119,11 @@ TEST(RealInputProgramEndToEnd, AFigureAddedMovedPlayedAndSavedComesBackAfterARes
     Shown reopened;
     bool sameAsBefore = false;
     ProgramTest::runDriven(install, {}, [&](const UiCalls& ui) {
-        const HWND main = mainWindow();
-        const HMENU file = window().fileMenu.getHandle();
-        const int position = ProgramTest::itemPosition(file, L"最近使ったプロジェクト");
-        ASSERT_GE(position, 0);
-        RealInput::clickAt(ProgramTest::barItemPoint(main, 0));
-        ASSERT_TRUE(WindowTest::MenuPopups::waitForMenu(file));
-        RECT item{};
-        ::GetMenuItemRect(nullptr, file, static_cast<UINT>(position), &item);
-        RealInput::clickAt(WindowTest::centreOf(item));
-        ASSERT_TRUE(WindowTest::MenuPopups::waitForMenu(::GetSubMenu(file, position)));
-        RealInput::pressKeys({}, '1');
+        ASSERT_TRUE(ProgramTest::openRecentProject(mainWindow()));
         ASSERT_TRUE(waitFor([&ui] { return ui.get<bool>([] { return firstObject(0) != nullptr; }); }));
-        ASSERT_TRUE(focusFigure(ui));
+        ASSERT_TRUE(ProgramTest::focusObject(ui, 0));
         sameAsBefore = waitFor([&] {
-            reopened = ui.get<Shown>(readShown);
+            reopened = ui.get<Shown>(ProgramTest::readShown);
             return reopened.preview == before.preview;
         });
         keepShot(ui, L"end-to-end-reopened.png");
@@ -369,12 +143,12 @@ TEST(RealInputProgramPanels, EveryPanelOfTheMainWindowIsSavedAsAPicture)
     std::vector<std::wstring> saved;
     ProgramTest::runDriven(install, {}, [&](const UiCalls& ui) {
         ui.run([] {
-            for (const auto& [id, reference] : window().getClientIds()) {
+            for (const auto& [id, reference] : windows().getClientIds()) {
                 if (reference.client != nullptr && reference.client->isHidden()) {
                     reference.client->setVisible(true);
                 }
             }
-            window().updateLayout();
+            windows().updateLayout();
         });
         RealInput::bringToFront(mainWindow());
         ui.run(
@@ -382,7 +156,7 @@ TEST(RealInputProgramPanels, EveryPanelOfTheMainWindowIsSavedAsAPicture)
         keepShot(ui, L"panels-all.png");
         const auto panels = ui.get<std::vector<std::pair<std::wstring, RECT>>>([] {
             std::vector<std::pair<std::wstring, RECT>> list;
-            for (const Window::WindowClient* client : window().getDockedClients()) {
+            for (const Window::WindowClient* client : windows().getDockedClients()) {
                 RECT rect{client->rect.x, client->rect.y, client->rect.x + client->rect.width,
                           client->rect.y + client->rect.height};
                 ::MapWindowPoints(mainWindow(), nullptr, reinterpret_cast<POINT*>(&rect), 2);

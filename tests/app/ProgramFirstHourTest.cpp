@@ -3,18 +3,8 @@
 // menu bar painted after a dialog, the log panel giving its space back, and Japanese text in a
 // family the system lacks.
 
-#include "../window/ClientPicture.h"
-#include "ProgramDriver.h"
-#include "component/EffectItemNumberControl.h"
-#include "component/EffectSetting.h"
-#include "component/PreviewEditComponent.h"
-#include "component/SettingComponent.h"
+#include "ProgramSteps.h"
 #include "edit/EditCommand.h"
-#include "edit/EditService.h"
-#include "edit/Object.h"
-#include "edit/Scene.h"
-#include "effect/EffectBase.h"
-#include "effect/item/EffectItemNumber.h"
 #include "media/ImageService.h"
 #include "window/ToolTips.h"
 #include "window/WindowClient.h"
@@ -23,77 +13,20 @@
 
 #include <map>
 #include <set>
-#include <stdexcept>
 
 namespace {
 
 namespace fs = std::filesystem;
+using ProgramTest::edit;
+using ProgramTest::keepShot;
 using ProgramTest::mainWindow;
+using ProgramTest::number;
+using ProgramTest::previewCentre;
+using ProgramTest::screen;
+using ProgramTest::shownNumber;
 using ProgramTest::waitFor;
+using ProgramTest::windows;
 using WindowTest::RealInput;
-
-Edit::EditService& edit()
-{
-    return *System::Singleton<Edit::EditService>::instance;
-}
-
-Window::WindowService& window()
-{
-    return *System::Singleton<Window::WindowService>::instance;
-}
-
-POINT screen(POINT client)
-{
-    ::ClientToScreen(mainWindow(), &client);
-    return client;
-}
-
-// The main window's client area as it paints it, kept in %TEMP%\sorvel-window-shots.
-void keepShot(const ProgramTest::UiCalls& ui, const wchar_t* name)
-{
-    ui.run([name] {
-        RECT client{};
-        ::GetClientRect(mainWindow(), &client);
-        const WindowTest::ClientPicture shot(mainWindow(), client.right, client.bottom);
-        WindowTest::saveShot(shot, name);
-    });
-}
-
-// The centre of the preview's image in screen pixels.
-POINT previewCentre()
-{
-    auto& preview = *System::Singleton<Component::PreviewEditComponent>::instance;
-    const Component::PreviewControl::ImageRect image = preview.picture.updateImageRect();
-    return screen({preview.picture.video.rect.x + static_cast<LONG>((image.left + image.right) / 2),
-                   preview.picture.video.rect.y + static_cast<LONG>((image.top + image.bottom) / 2)});
-}
-
-// The slider of the setting window that shows the named number of the focused object.
-Component::EffectItemNumberControl* shownNumber(const wchar_t* name)
-{
-    auto& setting = *System::Singleton<Component::SettingComponent>::instance;
-    for (const auto& panel : setting.getPanels()) {
-        for (const auto& control : panel->items) {
-            const Effect::EffectItem* item = control->getItem();
-            if (item != nullptr && item->name == std::wstring(name)) {
-                return dynamic_cast<Component::EffectItemNumberControl*>(control.get());
-            }
-        }
-    }
-    return nullptr;
-}
-
-Effect::EffectItemNumber& number(const Edit::Object& object, const wchar_t* name)
-{
-    for (const auto& effect : object.effects) {
-        for (Effect::EffectItem* entry : effect->items) {
-            if (entry->name == std::wstring(name)) {
-                return dynamic_cast<Effect::EffectItemNumber&>(*entry);
-            }
-        }
-    }
-    throw std::runtime_error("no item");
-}
 
 // The mean position of the pixels unlike the top-left one (the background) in an exported
 // picture, relative to its centre; far away when there are none.
@@ -158,13 +91,7 @@ TEST(RealInputProgramFirstHour, ADragInThePreviewMovesTheFigureAndTheSettingWind
                 });
             });
             ASSERT_TRUE(shown) << "the figure in the preview";
-            RealInput::moveTo({from.x + 1, from.y});
-            RealInput::moveTo(from);
-            RealInput::button(MOUSEEVENTF_LEFTDOWN);
-            for (int step = 1; step <= 4; ++step) {
-                RealInput::moveTo({from.x + 10 * step, from.y + 5 * step});
-            }
-            RealInput::button(MOUSEEVENTF_LEFTUP);
+            ProgramTest::drag(from, 40, 20);
             // Sent calls overtake the input still queued: the drag has ended once the capture goes.
             released = waitFor([&ui] {
                 return ui.get<bool>([] {
@@ -235,7 +162,7 @@ TEST(RealInputProgramFirstHour, ATipGoesWhenThePointerLeavesItsControlOrAMenuOpe
 
         shownAgain = hoverForTip(ui, button);
         RealInput::clickAt(ProgramTest::barItemPoint(mainWindow(), 0));
-        WindowTest::MenuPopups::waitForMenu(window().fileMenu.getHandle());
+        WindowTest::MenuPopups::waitForMenu(windows().fileMenu.getHandle());
         goneWithTheMenu = !::IsWindowVisible(ui.get<HWND>([] { return Window::ToolTips::getWindow(); }));
         RealInput::pressKeys({}, VK_ESCAPE);
         RealInput::pressKeys({}, VK_ESCAPE);
@@ -273,7 +200,7 @@ TEST(RealInputProgramFirstHour, TheMenuBarIsPaintedAgainWhenTheExportDialogClose
         ui.run([] {});
         before = captionColours(main);
         // File > ファイル出力 > the first writer: its save dialog, closed with Escape.
-        const HMENU file = window().fileMenu.getHandle();
+        const HMENU file = windows().fileMenu.getHandle();
         const int output = ProgramTest::itemPosition(file, L"ファイル出力");
         RealInput::clickAt(ProgramTest::barItemPoint(main, 0));
         ASSERT_TRUE(WindowTest::MenuPopups::waitForMenu(file));
@@ -307,7 +234,7 @@ TEST(RealInputProgramFirstHour, TheMenuBarIsPaintedAgainWhenTheExportDialogClose
 std::map<std::string, Window::Rect> panelRects()
 {
     std::map<std::string, Window::Rect> rects;
-    for (const Window::WindowClient* client : window().getDockedClients()) {
+    for (const Window::WindowClient* client : windows().getDockedClients()) {
         if (!client->isHidden()) {
             rects[client->layout.getSectionName()] = client->rect;
         }
@@ -331,7 +258,7 @@ TEST(RealInputProgramFirstHour, HidingTheLogPanelGivesTheOthersTheirPlacesBack)
     std::map<std::string, Window::Rect> after;
     ProgramTest::runDriven(install, {}, [&](const ProgramTest::UiCalls& ui) {
         const HWND main = mainWindow();
-        const HMENU display = window().displayMenu.getHandle();
+        const HMENU display = windows().displayMenu.getHandle();
         before = ui.get<std::map<std::string, Window::Rect>>(panelRects);
         keepShot(ui, L"first-hour-log-before.png");
         for (auto* rects : {&shown, &after}) {
