@@ -26,15 +26,8 @@ size_t questionsAsked(const std::vector<Support::RecordedBox>& boxes)
         std::count_if(boxes.begin(), boxes.end(), [](const auto& box) { return box.text == question; }));
 }
 
-Edit::EditService& edit()
-{
-    return *System::Singleton<Edit::EditService>::instance;
-}
-
-Window::WindowService& window()
-{
-    return *System::Singleton<Window::WindowService>::instance;
-}
+using ProgramTest::edit;
+using ProgramTest::window;
 
 struct CloseCase {
     const char* name;

@@ -35,15 +35,8 @@ using ProgramTest::waitFor;
 using Support::MessageBoxRecorder;
 using WindowTest::RealInput;
 
-Edit::EditService& edit()
-{
-    return *System::Singleton<Edit::EditService>::instance;
-}
-
-Window::WindowService& window()
-{
-    return *System::Singleton<Window::WindowService>::instance;
-}
+using ProgramTest::edit;
+using ProgramTest::window;
 
 POINT screen(POINT client)
 {

@@ -32,24 +32,17 @@ using ProgramTest::mainWindow;
 using ProgramTest::waitFor;
 using WindowTest::RealInput;
 
-Edit::EditService& edit()
-{
-    return *System::Singleton<Edit::EditService>::instance;
-}
+using ProgramTest::edit;
+using ProgramTest::window;
 
-Window::WindowService& window()
-{
-    return *System::Singleton<Window::WindowService>::instance;
-}
-
-POINT screen(POINT client)
+POINT screenPoint(POINT client)
 {
     ::ClientToScreen(mainWindow(), &client);
     return client;
 }
 
 // The main window's client area as it paints it, kept in %TEMP%\sorvel-window-shots.
-void keepShot(const ProgramTest::UiCalls& ui, const wchar_t* name)
+void keepHourShot(const ProgramTest::UiCalls& ui, const wchar_t* name)
 {
     ui.run([name] {
         RECT client{};
@@ -64,12 +57,12 @@ POINT previewCentre()
 {
     auto& preview = *System::Singleton<Component::PreviewEditComponent>::instance;
     const Component::PreviewControl::ImageRect image = preview.picture.updateImageRect();
-    return screen({preview.picture.video.rect.x + static_cast<LONG>((image.left + image.right) / 2),
-                   preview.picture.video.rect.y + static_cast<LONG>((image.top + image.bottom) / 2)});
+    return screenPoint({preview.picture.video.rect.x + static_cast<LONG>((image.left + image.right) / 2),
+                        preview.picture.video.rect.y + static_cast<LONG>((image.top + image.bottom) / 2)});
 }
 
 // The slider of the setting window that shows the named number of the focused object.
-Component::EffectItemNumberControl* shownNumber(const wchar_t* name)
+Component::EffectItemNumberControl* shownNumberControl(const wchar_t* name)
 {
     auto& setting = *System::Singleton<Component::SettingComponent>::instance;
     for (const auto& panel : setting.getPanels()) {
@@ -152,7 +145,7 @@ TEST(RealInputProgramFirstHour, ADragInThePreviewMovesTheFigureAndTheSettingWind
                     from = previewCentre();
                     POINT client = from;
                     ::ScreenToClient(mainWindow(), &client);
-                    return shownNumber(L"X") != nullptr &&
+                    return shownNumberControl(L"X") != nullptr &&
                            video.findAnchorAt(static_cast<float>(client.x - video.rect.x),
                                               static_cast<float>(client.y - video.rect.y)) != nullptr;
                 });
@@ -176,13 +169,13 @@ TEST(RealInputProgramFirstHour, ADragInThePreviewMovesTheFigureAndTheSettingWind
                 const auto& figure = *edit().getCurrentScene()->getLayer(0).objects.front();
                 itemX = number(figure, L"X").getKeyValue(0);
                 itemY = number(figure, L"Y").getKeyValue(0);
-                shownX = shownNumber(L"X")->startSlider.getValue();
-                shownY = shownNumber(L"Y")->startSlider.getValue();
+                shownX = shownNumberControl(L"X")->startSlider.getValue();
+                shownY = shownNumberControl(L"Y")->startSlider.getValue();
                 auto& preview = *System::Singleton<Component::PreviewEditComponent>::instance;
                 const Component::PreviewControl::ImageRect image = preview.picture.updateImageRect();
                 scale = edit().getCurrentScene()->videoWidth / static_cast<double>(image.right - image.left);
             });
-            keepShot(ui, L"first-hour-preview-drag.png");
+            keepHourShot(ui, L"first-hour-preview-drag.png");
             ui.run([&] {
                 ProgramTest::exportTo(1, still, failures);
                 edit().getUndo().setModified(false);
@@ -215,7 +208,7 @@ POINT tippedButton()
 {
     const Window::Rect& button =
         System::Singleton<Component::PreviewEditComponent>::instance->playerBar.rangeEndButton.rect;
-    return screen({button.x + button.width / 2, button.y + button.height / 2});
+    return screenPoint({button.x + button.width / 2, button.y + button.height / 2});
 }
 
 TEST(RealInputProgramFirstHour, ATipGoesWhenThePointerLeavesItsControlOrAMenuOpens)
@@ -228,7 +221,7 @@ TEST(RealInputProgramFirstHour, ATipGoesWhenThePointerLeavesItsControlOrAMenuOpe
     ProgramTest::runDriven(install, {}, [&](const ProgramTest::UiCalls& ui) {
         const POINT button = ui.get<POINT>(tippedButton);
         shown = hoverForTip(ui, button);
-        keepShot(ui, L"first-hour-tip-shown.png");
+        keepHourShot(ui, L"first-hour-tip-shown.png");
         // Into the preview's picture, which shows no tip of its own.
         RealInput::moveTo(ui.get<POINT>(previewCentre));
         goneAfterLeaving = waitFor([&ui] { return !ui.get<bool>([] { return Window::ToolTips::isShown(); }); }, 5000);
@@ -333,14 +326,14 @@ TEST(RealInputProgramFirstHour, HidingTheLogPanelGivesTheOthersTheirPlacesBack)
         const HWND main = mainWindow();
         const HMENU display = window().displayMenu.getHandle();
         before = ui.get<std::map<std::string, Window::Rect>>(panelRects);
-        keepShot(ui, L"first-hour-log-before.png");
+        keepHourShot(ui, L"first-hour-log-before.png");
         for (auto* rects : {&shown, &after}) {
             ASSERT_TRUE(ProgramTest::clickMenuItem(main, 2, display, L"ログ表示"));
             waitFor([&] {
                 *rects = ui.get<std::map<std::string, Window::Rect>>(panelRects);
                 return !sameRects(*rects, rects == &shown ? before : shown);
             });
-            keepShot(ui, rects == &shown ? L"first-hour-log-shown.png" : L"first-hour-log-hidden.png");
+            keepHourShot(ui, rects == &shown ? L"first-hour-log-shown.png" : L"first-hour-log-hidden.png");
         }
     });
     EXPECT_EQ(shown.size(), before.size() + 1) << "the log panel showed";
@@ -384,7 +377,7 @@ TEST(RealInputProgramFirstHour, TheFooterKeepsTheSceneTextsAfterADeleteAndItsUnd
         },
         [&](const ProgramTest::UiCalls& ui) {
             before = ui.get<int>(footerLeftInk);
-            keepShot(ui, L"first-hour-footer-before.png");
+            keepHourShot(ui, L"first-hour-footer-before.png");
             RealInput::bringToFront(mainWindow());
             RealInput::pressKeys({}, VK_DELETE);
             waitFor(
@@ -395,7 +388,7 @@ TEST(RealInputProgramFirstHour, TheFooterKeepsTheSceneTextsAfterADeleteAndItsUnd
                 [&ui] { return ui.get<bool>([] { return !edit().getCurrentScene()->getLayer(0).objects.empty(); }); });
             objects = ui.get<size_t>([] { return edit().getCurrentScene()->getLayer(0).objects.size(); });
             afterUndo = ui.get<int>(footerLeftInk);
-            keepShot(ui, L"first-hour-footer-after-undo.png");
+            keepHourShot(ui, L"first-hour-footer-after-undo.png");
             ui.run([] { edit().getUndo().setModified(false); });
         });
     EXPECT_EQ(objects, 1u) << "deleted and back";
