@@ -13,7 +13,7 @@
 
 namespace {
 
-std::vector<std::string> events;
+std::vector<std::string> serviceEvents;
 
 // A service that records its life; Id 3 fails like a service whose device is missing.
 template <int Id> class FakeService {
@@ -23,39 +23,39 @@ public:
         if (Id == 3) {
             throw System::Exception::fromMessage("Fake::Service3", "no device.");
         }
-        events.push_back("build " + std::to_string(Id));
+        serviceEvents.push_back("build " + std::to_string(Id));
     }
-    ~FakeService() { events.push_back("destroy " + std::to_string(Id)); }
+    ~FakeService() { serviceEvents.push_back("destroy " + std::to_string(Id)); }
 };
 
 } // namespace
 
 TEST(Application, ServicesLiveThroughTheLoopAndGoInReverse)
 {
-    events.clear();
+    serviceEvents.clear();
     const int result = App::runApplication({[](App::ServiceList& services) {
                                                 services.hold<FakeService<1>>();
                                                 services.hold<FakeService<2>>();
                                                 services.hold<FakeService<4>>();
                                             },
-                                            [] { events.push_back("run"); }});
+                                            [] { serviceEvents.push_back("run"); }});
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(Support::MessageBoxRecorder::instance().takeBoxes().empty());
-    EXPECT_EQ(events, (std::vector<std::string>{"build 1", "build 2", "build 4", "run", "destroy 4", "destroy 2",
-                                                "destroy 1"}));
+    EXPECT_EQ(serviceEvents, (std::vector<std::string>{"build 1", "build 2", "build 4", "run", "destroy 4", "destroy 2",
+                                                       "destroy 1"}));
 }
 
 TEST(Application, FailedStartReleasesWhatWasBuiltThenShowsTheError)
 {
-    events.clear();
+    serviceEvents.clear();
     const int result = App::runApplication({[](App::ServiceList& services) {
                                                 services.hold<FakeService<1>>();
                                                 services.hold<FakeService<2>>();
                                                 services.hold<FakeService<3>>();
                                                 services.hold<FakeService<4>>();
                                             },
-                                            [] { events.push_back("run"); }});
-    EXPECT_EQ(events, (std::vector<std::string>{"build 1", "build 2", "destroy 2", "destroy 1"}));
+                                            [] { serviceEvents.push_back("run"); }});
+    EXPECT_EQ(serviceEvents, (std::vector<std::string>{"build 1", "build 2", "destroy 2", "destroy 1"}));
     const std::vector<Support::RecordedBox> boxes = Support::MessageBoxRecorder::instance().takeBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, L"no device.\n\n[Place]\nFake::Service3()");
@@ -69,18 +69,18 @@ TEST(Application, FailedStartReleasesWhatWasBuiltThenShowsTheError)
 TEST(Application, FailedComInitialisationIsShownAndNothingStarts)
 {
     // A thread already in the multithreaded apartment cannot enter a single-threaded one.
-    events.clear();
+    serviceEvents.clear();
     int result = -1;
     std::thread thread([&] {
         const HRESULT mta = ::CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        result = App::runApplication({[](App::ServiceList&) { events.push_back("start"); }, {}});
+        result = App::runApplication({[](App::ServiceList&) { serviceEvents.push_back("start"); }, {}});
         if (SUCCEEDED(mta)) {
             ::CoUninitialize();
         }
     });
     thread.join();
     EXPECT_EQ(result, 0);
-    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(serviceEvents.empty());
     const std::vector<Support::RecordedBox> boxes = Support::MessageBoxRecorder::instance().takeBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text.rfind(L"CoInitializeEx() failed.\n\n[Note]\nHRESULT: 0x80010106\n", 0), 0u)

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 using ProgramTest::edit;
 using ProgramTest::mainWindow;
 using ProgramTest::waitFor;
-using ProgramTest::windows;
+using ProgramTest::window;
 using Support::MessageBoxRecorder;
 using WindowTest::RealInput;
 
@@ -58,7 +58,7 @@ TEST(RealInputProgramCloseQuestion, EveryWayOfClosingAModifiedProjectAsksAndCanc
     // and then misses the release of an injected click. It ends in the same WM_CLOSE as these.
     const CloseCase cases[] = {
         {"the exit item",
-         [](HWND main) { EXPECT_TRUE(ProgramTest::clickMenuItem(main, 0, windows().fileMenu.getHandle(), L"終了")); }},
+         [](HWND main) { EXPECT_TRUE(ProgramTest::clickMenuItem(main, 0, window().fileMenu.getHandle(), L"終了")); }},
         {"Alt+F4", [](HWND) { RealInput::pressKeys({VK_MENU}, VK_F4); }},
     };
     for (const CloseCase& way : cases) {

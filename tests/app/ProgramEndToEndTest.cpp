@@ -27,7 +27,7 @@ using ProgramTest::shownNumber;
 using ProgramTest::timelineCell;
 using ProgramTest::UiCalls;
 using ProgramTest::waitFor;
-using ProgramTest::windows;
+using ProgramTest::window;
 using Support::MessageBoxRecorder;
 using WindowTest::RealInput;
 
@@ -143,12 +143,12 @@ TEST(RealInputProgramPanels, EveryPanelOfTheMainWindowIsSavedAsAPicture)
     std::vector<std::wstring> saved;
     ProgramTest::runDriven(install, {}, [&](const UiCalls& ui) {
         ui.run([] {
-            for (const auto& [id, reference] : windows().getClientIds()) {
+            for (const auto& [id, reference] : window().getClientIds()) {
                 if (reference.client != nullptr && reference.client->isHidden()) {
                     reference.client->setVisible(true);
                 }
             }
-            windows().updateLayout();
+            window().updateLayout();
         });
         RealInput::bringToFront(mainWindow());
         ui.run(
@@ -156,7 +156,7 @@ TEST(RealInputProgramPanels, EveryPanelOfTheMainWindowIsSavedAsAPicture)
         keepShot(ui, L"panels-all.png");
         const auto panels = ui.get<std::vector<std::pair<std::wstring, RECT>>>([] {
             std::vector<std::pair<std::wstring, RECT>> list;
-            for (const Window::WindowClient* client : windows().getDockedClients()) {
+            for (const Window::WindowClient* client : window().getDockedClients()) {
                 RECT rect{client->rect.x, client->rect.y, client->rect.x + client->rect.width,
                           client->rect.y + client->rect.height};
                 ::MapWindowPoints(mainWindow(), nullptr, reinterpret_cast<POINT*>(&rect), 2);

@@ -25,7 +25,7 @@ using ProgramTest::previewCentre;
 using ProgramTest::screen;
 using ProgramTest::shownNumber;
 using ProgramTest::waitFor;
-using ProgramTest::windows;
+using ProgramTest::window;
 using WindowTest::RealInput;
 
 // The mean position of the pixels unlike the top-left one (the background) in an exported
@@ -162,7 +162,7 @@ TEST(RealInputProgramFirstHour, ATipGoesWhenThePointerLeavesItsControlOrAMenuOpe
 
         shownAgain = hoverForTip(ui, button);
         RealInput::clickAt(ProgramTest::barItemPoint(mainWindow(), 0));
-        WindowTest::MenuPopups::waitForMenu(windows().fileMenu.getHandle());
+        WindowTest::MenuPopups::waitForMenu(window().fileMenu.getHandle());
         goneWithTheMenu = !::IsWindowVisible(ui.get<HWND>([] { return Window::ToolTips::getWindow(); }));
         RealInput::pressKeys({}, VK_ESCAPE);
         RealInput::pressKeys({}, VK_ESCAPE);
@@ -200,7 +200,7 @@ TEST(RealInputProgramFirstHour, TheMenuBarIsPaintedAgainWhenTheExportDialogClose
         ui.run([] {});
         before = captionColours(main);
         // File > ファイル出力 > the first writer: its save dialog, closed with Escape.
-        const HMENU file = windows().fileMenu.getHandle();
+        const HMENU file = window().fileMenu.getHandle();
         const int output = ProgramTest::itemPosition(file, L"ファイル出力");
         RealInput::clickAt(ProgramTest::barItemPoint(main, 0));
         ASSERT_TRUE(WindowTest::MenuPopups::waitForMenu(file));
@@ -234,7 +234,7 @@ TEST(RealInputProgramFirstHour, TheMenuBarIsPaintedAgainWhenTheExportDialogClose
 std::map<std::string, Window::Rect> panelRects()
 {
     std::map<std::string, Window::Rect> rects;
-    for (const Window::WindowClient* client : windows().getDockedClients()) {
+    for (const Window::WindowClient* client : window().getDockedClients()) {
         if (!client->isHidden()) {
             rects[client->layout.getSectionName()] = client->rect;
         }
@@ -258,7 +258,7 @@ TEST(RealInputProgramFirstHour, HidingTheLogPanelGivesTheOthersTheirPlacesBack)
     std::map<std::string, Window::Rect> after;
     ProgramTest::runDriven(install, {}, [&](const ProgramTest::UiCalls& ui) {
         const HWND main = mainWindow();
-        const HMENU display = windows().displayMenu.getHandle();
+        const HMENU display = window().displayMenu.getHandle();
         before = ui.get<std::map<std::string, Window::Rect>>(panelRects);
         keepShot(ui, L"first-hour-log-before.png");
         for (auto* rects : {&shown, &after}) {

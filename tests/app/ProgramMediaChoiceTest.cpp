@@ -53,12 +53,9 @@ using WindowTest::RealInput;
 constexpr int sceneWidth = 200;
 constexpr int sceneHeight = 120;
 
-Edit::EditService& edit()
-{
-    return *System::Singleton<Edit::EditService>::instance;
-}
+using ProgramTest::edit;
 
-HWND mainWindow()
+HWND registeredMainWindow()
 {
     return System::Singleton<Window::WindowService>::instance->getMainWindow();
 }
@@ -87,7 +84,7 @@ POINT screenCentre(const Window::WindowControl& control, int xDivisor = 2)
 {
     POINT point{control.clippedRect.x + control.clippedRect.width / xDivisor,
                 control.clippedRect.y + control.clippedRect.height / 2};
-    ::ClientToScreen(mainWindow(), &point);
+    ::ClientToScreen(registeredMainWindow(), &point);
     return point;
 }
 
@@ -106,7 +103,7 @@ const Window::WindowControl& reveal(const Window::WindowControl& control)
 }
 
 // The open dialog's file name field, whichever template the system uses.
-HWND nameField(HWND dialog)
+HWND mediaNameField(HWND dialog)
 {
     for (const int id : {0x47c, 0x480}) {
         if (const HWND found = ::GetDlgItem(dialog, id)) {
@@ -141,7 +138,7 @@ void runWithObject(TempInstall& install, const wchar_t* effectName,
         App::startServices(services);
         const System::ScopeExit close([] {
             edit().getUndo().setModified(false);
-            ::PostMessageW(mainWindow(), WM_CLOSE, 0, 0);
+            ::PostMessageW(registeredMainWindow(), WM_CLOSE, 0, 0);
         });
         ASSERT_TRUE(edit().loadProject(project.wstring(), false, true));
         std::shared_ptr<Edit::Object> object;
@@ -150,7 +147,7 @@ void runWithObject(TempInstall& install, const wchar_t* effectName,
             [&](const std::shared_ptr<Edit::Object>& created, Edit::UpdateSection&) { object = created; });
         ASSERT_TRUE(object);
         edit().setFocusObject(object);
-        RealInput::bringToFront(mainWindow());
+        RealInput::bringToFront(registeredMainWindow());
         act(object);
     };
     EXPECT_EQ(App::runApplication(lifecycle), 0);
@@ -167,7 +164,7 @@ void chooseFileThroughDialog(const Edit::Object& object, const fs::path& path)
         [&] { return (row = findControl<Component::EffectItemFileControl>(*file)) != nullptr; }, 5000));
     EXPECT_STREQ(file->getFilePath(), L"");
     DialogDriver driver({[&](HWND dialog) {
-        DialogTest::replaceText(nameField(dialog), path.wstring());
+        DialogTest::replaceText(mediaNameField(dialog), path.wstring());
         DialogTest::pressKey(VK_RETURN);
     }});
     const POINT caption = screenCentre(reveal(row->captionButton), 3);

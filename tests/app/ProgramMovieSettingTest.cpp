@@ -45,7 +45,7 @@ Component::SettingComponent& setting()
     return *System::Singleton<Component::SettingComponent>::instance;
 }
 
-template <typename Control> Control* findControl(const Effect::EffectItem& item)
+template <typename Control> Control* shownControl(const Effect::EffectItem& item)
 {
     for (const auto& panel : setting().getPanels()) {
         if (auto* found = dynamic_cast<Control*>(panel->findItemControl(&item))) {
@@ -56,7 +56,7 @@ template <typename Control> Control* findControl(const Effect::EffectItem& item)
 }
 
 // Scrolled until the control stands whole in the window.
-void reveal(const Window::WindowControl& control)
+void revealControl(const Window::WindowControl& control)
 {
     for (int position = 0; position < setting().getTotalHeight(); position += 10) {
         if (control.clippedRect.height > 0 && control.clippedRect.height == control.rect.height) {
@@ -103,8 +103,8 @@ TEST(RealInputProgramMovieSetting, ThePlayPositionInFramesMovesThePreviewAndTheY
         Component::EffectItemFileControl* file = nullptr;
         ASSERT_TRUE(ProgramTest::pumpUntil(
             [&] {
-                slider = findControl<Component::EffectItemNumberControl>(position);
-                file = findControl<Component::EffectItemFileControl>(*movie->items[2]);
+                slider = shownControl<Component::EffectItemNumberControl>(position);
+                file = shownControl<Component::EffectItemFileControl>(*movie->items[2]);
                 return slider != nullptr && file != nullptr;
             },
             5000));
@@ -113,7 +113,7 @@ TEST(RealInputProgramMovieSetting, ThePlayPositionInFramesMovesThePreviewAndTheY
         EXPECT_TRUE(ProgramTest::pumpUntil([&] { return media.videoReadsOf(path + L"|0|0") > 0; }, 10000));
         ASSERT_EQ(media.videoReadsOf(path + L"|0|8"), 0);
         RealInput::bringToFront(mainWindow);
-        reveal(slider->startSlider);
+        revealControl(slider->startSlider);
         const POINT inside = screenCentre(mainWindow, slider->startSlider.button);
         RealInput::moveTo(inside);
         RealInput::clickAt(inside);
@@ -128,7 +128,7 @@ TEST(RealInputProgramMovieSetting, ThePlayPositionInFramesMovesThePreviewAndTheY
 
         RECT client{};
         ::GetClientRect(mainWindow, &client);
-        reveal(*file);
+        revealControl(*file);
         WindowTest::saveShot(WindowTest::ClientPicture(mainWindow, client.right, client.bottom),
                              L"program-movie-setting.png");
         ASSERT_TRUE(file->captionButton.iconBitmap.has_value());

@@ -32,14 +32,14 @@ namespace fs = std::filesystem;
 
 using WindowTest::RealInput;
 
-Component::SettingComponent& setting()
+Component::SettingComponent& settingComponent()
 {
     return *System::Singleton<Component::SettingComponent>::instance;
 }
 
 Component::EffectItemStringControl* findStringControl(const Effect::EffectItem& item)
 {
-    for (const auto& panel : setting().getPanels()) {
+    for (const auto& panel : settingComponent().getPanels()) {
         if (auto* found = dynamic_cast<Component::EffectItemStringControl*>(panel->findItemControl(&item))) {
             return found;
         }

@@ -6,6 +6,7 @@
 // the program shows of the project. Driver thread unless a function says UI thread.
 #include "../window/ClientPicture.h"
 #include "ProgramDriver.h"
+#include "ProgramTestSupport.h"
 #include "component/EditComponent.h"
 #include "component/EditLayerObjectControl.h"
 #include "component/EffectItemNumberControl.h"
@@ -27,16 +28,6 @@
 #include <vector>
 
 namespace ProgramTest {
-
-inline Edit::EditService& edit()
-{
-    return *System::Singleton<Edit::EditService>::instance;
-}
-
-inline Window::WindowService& windows()
-{
-    return *System::Singleton<Window::WindowService>::instance;
-}
 
 inline POINT screen(POINT client)
 {
@@ -306,7 +297,7 @@ inline std::wstring saveAsTyped(const UiCalls& ui, const std::filesystem::path& 
 inline bool openRecentProject(HWND main)
 {
     using WindowTest::RealInput;
-    const HMENU file = windows().fileMenu.getHandle();
+    const HMENU file = window().fileMenu.getHandle();
     const int position = itemPosition(file, L"最近使ったプロジェクト");
     if (position < 0) {
         return false;

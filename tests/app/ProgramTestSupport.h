@@ -2,9 +2,11 @@
 
 // What the tests of the running program share: where the build puts the shipped files, a
 // message pump for the UI thread while the program works, and an export through the save seam.
+#include "edit/EditService.h"
 #include "plugin/output/OutputService.h"
 #include "support/OutputUiScript.h"
 #include "system/Singleton.h"
+#include "window/WindowService.h"
 
 #include <windows.h>
 
@@ -13,6 +15,16 @@
 #include <vector>
 
 namespace ProgramTest {
+
+inline Edit::EditService& edit()
+{
+    return *System::Singleton<Edit::EditService>::instance;
+}
+
+inline Window::WindowService& window()
+{
+    return *System::Singleton<Window::WindowService>::instance;
+}
 
 // The folder of the test program, beside which the build puts the settings files and Lua libraries.
 inline std::filesystem::path exeFolder()

@@ -29,7 +29,7 @@ namespace {
 
 using WindowTest::RealInput;
 
-POINT screenCentre(HWND window, const Window::WindowControl& control)
+POINT controlCentre(HWND window, const Window::WindowControl& control)
 {
     POINT point{control.clippedRect.x + control.clippedRect.width / 2,
                 control.clippedRect.y + control.clippedRect.height / 2};
@@ -95,7 +95,7 @@ TEST(RealInputProgramTextLength, TypingTheTextFitsTheLengthInOneUndoStep)
         ASSERT_GT(control->edit.clippedRect.height, 0);
         RealInput::bringToFront(mainWindow);
         const size_t steps = undo.getHistory()->steps.size();
-        const POINT inside = screenCentre(mainWindow, control->edit);
+        const POINT inside = controlCentre(mainWindow, control->edit);
         RealInput::moveTo(inside);
         RealInput::clickAt(inside);
         RealInput::pump(50);

@@ -34,7 +34,7 @@ using ProgramTest::exeFolder;
 using WindowTest::RealInput;
 
 // Pixels of the frame brighter than mid grey.
-int whitePixels(const Media::ImageBuffer& frame)
+int whitePixelCount(const Media::ImageBuffer& frame)
 {
     int count = 0;
     for (uint32_t y = 0; y < frame.height; ++y) {
@@ -120,8 +120,8 @@ TEST(RealInputProgramTextWindow, TypingRedrawsTheTextObjectAndCtrlZTakesItBack)
     EXPECT_EQ(textAfterUndo, L"H");
 
     System::SingletonHolder<Media::ImageService> images;
-    const int four = whitePixels(*Media::ImageService::get().loadFromFile(typed.wstring()));
-    const int one = whitePixels(*Media::ImageService::get().loadFromFile(undone.wstring()));
+    const int four = whitePixelCount(*Media::ImageService::get().loadFromFile(typed.wstring()));
+    const int one = whitePixelCount(*Media::ImageService::get().loadFromFile(undone.wstring()));
     EXPECT_GT(one, 100);
     // Four letters hold about four times the ink of one.
     EXPECT_GT(four, 3 * one);

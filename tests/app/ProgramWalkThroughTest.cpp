@@ -304,7 +304,7 @@ TEST(RealInputProgramWalkThrough, ANewUsersFirstProjectIsExportedSavedQuitAndCom
         }
 
         // File > ファイル出力 > the AVI writer, the name typed into its save dialog.
-        const HMENU file = windows().fileMenu.getHandle();
+        const HMENU file = window().fileMenu.getHandle();
         ASSERT_TRUE(clickMenuItem(main, 0, file, L"ファイル出力"));
         const HMENU writers = ::GetSubMenu(file, itemPosition(file, L"ファイル出力"));
         ASSERT_TRUE(WindowTest::MenuPopups::waitForMenu(writers));

@@ -27,10 +27,7 @@ namespace fs = std::filesystem;
 
 using ProgramTest::exeFolder;
 
-Edit::EditService& edit()
-{
-    return *System::Singleton<Edit::EditService>::instance;
-}
+using ProgramTest::edit;
 
 void closeMainWindow()
 {

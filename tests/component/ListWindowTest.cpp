@@ -19,7 +19,7 @@ namespace {
 
 using WindowTest::RealInput;
 using Kind = Effect::EffectBase::Kind;
-using Media = Effect::EffectBase::Media;
+using MediaKind = Effect::EffectBase::Media;
 
 // An effect of any kind and media under a name.
 class KindEffect : public Effect::EffectBase {
@@ -44,15 +44,15 @@ protected:
             section.layersChanged = true;
             const auto set = [](const std::shared_ptr<Edit::Object>& object, const wchar_t* name, uint8_t kind,
                                 uint8_t media) { object->effects = {std::make_shared<KindEffect>(name, kind, media)}; };
-            set(objectAt(0), L"図形", Kind::KindInput, Media::MediaVideo);
-            set(objectAt(1), L"音声ファイル", Kind::KindInput, Media::MediaAudio);
-            set(objectAt(2), L"ぼかし", Kind::KindFilter, Media::MediaVideo);
-            set(objectAt(3), L"音量", Kind::KindFilter, Media::MediaAudio);
+            set(objectAt(0), L"図形", Kind::KindInput, MediaKind::MediaVideo);
+            set(objectAt(1), L"音声ファイル", Kind::KindInput, MediaKind::MediaAudio);
+            set(objectAt(2), L"ぼかし", Kind::KindFilter, MediaKind::MediaVideo);
+            set(objectAt(3), L"音量", Kind::KindFilter, MediaKind::MediaAudio);
             Edit::Scene& own = section.getScene();
-            set(own.addObject(4, 0, 99), L"カメラ制御", Kind::KindControl, Media::MediaCamera);
-            set(own.addObject(5, 50, 99), L"動画ファイル", Kind::KindInput, Media::MediaVideoAudio);
-            set(own.addObject(6, 0, 9), L"動画ファイル", Kind::KindInput, Media::MediaVideoAudio);
-            set(own.addObject(6, 20, 30), L"テキスト", Kind::KindInput, Media::MediaVideo);
+            set(own.addObject(4, 0, 99), L"カメラ制御", Kind::KindControl, MediaKind::MediaCamera);
+            set(own.addObject(5, 50, 99), L"動画ファイル", Kind::KindInput, MediaKind::MediaVideoAudio);
+            set(own.addObject(6, 0, 9), L"動画ファイル", Kind::KindInput, MediaKind::MediaVideoAudio);
+            set(own.addObject(6, 20, 30), L"テキスト", Kind::KindInput, MediaKind::MediaVideo);
         }
         window().layout.right = 0.5f;
         window().rebuildPanels();

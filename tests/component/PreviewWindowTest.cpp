@@ -15,10 +15,10 @@ namespace {
 
 using WindowTest::RealInput;
 
-constexpr uint32_t red = 0xFF0000;
+constexpr uint32_t previewRed = 0xFF0000;
 constexpr uint32_t outside = 0x101010;
 
-bool similar(uint32_t colour, uint32_t expected)
+bool similarColour(uint32_t colour, uint32_t expected)
 {
     for (int shift : {0, 8, 16}) {
         if (std::abs(int((colour >> shift) & 0xFF) - int((expected >> shift) & 0xFF)) > 8) {
@@ -47,10 +47,10 @@ TEST_F(PreviewWindowTest, TheCursorFrameShowsTheFigureColourWhereTheFrameLies)
         save(shot, L"preview-fitted.png");
         // The figure in the middle (its centre mark aside), the black frame around it, the outside
         // colour beyond.
-        EXPECT_TRUE(similar(shot.at(centre.x + 25, centre.y + 20), red))
+        EXPECT_TRUE(similarColour(shot.at(centre.x + 25, centre.y + 20), previewRed))
             << std::hex << shot.at(centre.x + 25, centre.y + 20);
-        EXPECT_TRUE(similar(shot.at(left + 3, top + 3), 0x000000)) << std::hex << shot.at(left + 3, top + 3);
-        EXPECT_TRUE(similar(shot.at(view.video.rect.x + 1, view.video.rect.y + 1), outside) ||
+        EXPECT_TRUE(similarColour(shot.at(left + 3, top + 3), 0x000000)) << std::hex << shot.at(left + 3, top + 3);
+        EXPECT_TRUE(similarColour(shot.at(view.video.rect.x + 1, view.video.rect.y + 1), outside) ||
                     image.top < 1.0f && image.left < 1.0f);
         // The anchors of the focused object came with the frame.
         bool quad = false;
@@ -109,7 +109,7 @@ TEST_F(PreviewWindowTest, RebuildingThePreviewWhileARenderRunsIsSafe)
         // The new preview shows its own frame.
         EXPECT_EQ(preview().picture.getBitmapWidth(), 1920);
         const POINT centre = imageCentre();
-        EXPECT_TRUE(similar(picture().at(centre.x + 25, centre.y + 20), 0x00FF00));
+        EXPECT_TRUE(similarColour(picture().at(centre.x + 25, centre.y + 20), 0x00FF00));
     });
 }
 
@@ -136,7 +136,7 @@ TEST_F(PreviewWindowTest, ZoomingShowsScrollBarsAndKeepsTheRelativeCentre)
         EXPECT_NEAR(centre.y, view.video.rect.y + view.video.rect.height / 2, 2);
         const WindowTest::ClientPicture shot = picture();
         save(shot, L"preview-200.png");
-        EXPECT_TRUE(similar(shot.at(centre.x + 60, centre.y + 40), red));
+        EXPECT_TRUE(similarColour(shot.at(centre.x + 60, centre.y + 40), previewRed));
 
         // Scrolled to the left edge, then zoomed to 400: still at the left edge's relative place.
         view.scrollTo(0, view.verticalBar.start);

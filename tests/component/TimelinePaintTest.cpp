@@ -18,7 +18,7 @@ namespace {
 
 using ControlTest::styleColor;
 
-bool closeTo(uint32_t a, uint32_t b, int tolerance = 6)
+bool paintCloseTo(uint32_t a, uint32_t b, int tolerance = 6)
 {
     for (int shift : {0, 8, 16}) {
         if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance) {
@@ -77,30 +77,32 @@ TEST_F(TimelinePaintTest, ObjectsShowTheirTypeSelectionHiddenLayerAndFocus)
     for (int layer = 0; layer < 7; ++layer) {
         SCOPED_TRACE(layer);
         const int y = rowTop(layer) + timeline().layerHeight - 3;
-        EXPECT_TRUE(closeTo(pixel(shot, 390, y), styleColor(selectedKeys[layer]))) << std::hex << pixel(shot, 390, y);
+        EXPECT_TRUE(paintCloseTo(pixel(shot, 390, y), styleColor(selectedKeys[layer])))
+            << std::hex << pixel(shot, 390, y);
         // The plain body runs from the key's first colour at its left to the last at its right.
-        EXPECT_TRUE(closeTo(pixel(shot, 102, y), styleColor(plainKeys[layer]), 12)) << std::hex << pixel(shot, 102, y);
-        EXPECT_TRUE(closeTo(pixel(shot, 197, y), styleColor(plainKeys[layer], 1), 12))
+        EXPECT_TRUE(paintCloseTo(pixel(shot, 102, y), styleColor(plainKeys[layer]), 12))
+            << std::hex << pixel(shot, 102, y);
+        EXPECT_TRUE(paintCloseTo(pixel(shot, 197, y), styleColor(plainKeys[layer], 1), 12))
             << std::hex << pixel(shot, 197, y);
         // The strip above the body shows the row.
-        EXPECT_TRUE(closeTo(pixel(shot, 150, rowTop(layer) + 3), styleColor("Layer")))
+        EXPECT_TRUE(paintCloseTo(pixel(shot, 150, rowTop(layer) + 3), styleColor("Layer")))
             << std::hex << pixel(shot, 150, rowTop(layer) + 3);
     }
     // A hidden layer's row.
-    EXPECT_TRUE(closeTo(pixel(shot, 250, rowTop(7) + 10), styleColor("LayerDisable")));
+    EXPECT_TRUE(paintCloseTo(pixel(shot, 250, rowTop(7) + 10), styleColor("LayerDisable")));
     // The focus outline down the focus object's left side (Wine's Direct2D draws the dashes
     // solid), and none on the other plain objects.
     const auto outline = [&](int layer) {
         int lit = 0;
         for (int y = rowTop(layer) + 7; y < rowTop(layer) + timeline().layerHeight - 1; ++y) {
-            lit += closeTo(pixel(shot, 100, y), styleColor("BorderSelect"), 70) ? 1 : 0;
+            lit += paintCloseTo(pixel(shot, 100, y), styleColor("BorderSelect"), 70) ? 1 : 0;
         }
         return lit;
     };
     EXPECT_GE(outline(0), 4);
     EXPECT_EQ(outline(1), 0);
     // The cursor at frame 0.
-    EXPECT_TRUE(closeTo(pixel(shot, 0, rowTop(8) + 10), styleColor("FrameCursor"), 12))
+    EXPECT_TRUE(paintCloseTo(pixel(shot, 0, rowTop(8) + 10), styleColor("FrameCursor"), 12))
         << std::hex << pixel(shot, 0, rowTop(8) + 10);
 }
 
@@ -145,11 +147,11 @@ TEST_F(TimelinePaintTest, AControlObjectBracketsTheLayersItReaches)
     const auto shot = picture();
     save(shot, L"timeline-layer-range.png");
     // The band fills the reached rows between the control's start and end.
-    EXPECT_TRUE(closeTo(pixel(shot, 600, rowTop(14) + 10), styleColor("LayerRange")))
+    EXPECT_TRUE(paintCloseTo(pixel(shot, 600, rowTop(14) + 10), styleColor("LayerRange")))
         << std::hex << pixel(shot, 600, rowTop(14) + 10);
-    EXPECT_TRUE(closeTo(pixel(shot, 501, rowTop(14) + 10), styleColor("LayerRangeFrame"), 12));
-    EXPECT_TRUE(closeTo(pixel(shot, 600, rowTop(16) + 10), styleColor("Layer"))) << "below the reach";
-    EXPECT_TRUE(closeTo(pixel(shot, 750, rowTop(14) + 10), styleColor("LayerDisable"))) << "past the scene's end";
+    EXPECT_TRUE(paintCloseTo(pixel(shot, 501, rowTop(14) + 10), styleColor("LayerRangeFrame"), 12));
+    EXPECT_TRUE(paintCloseTo(pixel(shot, 600, rowTop(16) + 10), styleColor("Layer"))) << "below the reach";
+    EXPECT_TRUE(paintCloseTo(pixel(shot, 750, rowTop(14) + 10), styleColor("LayerDisable"))) << "past the scene's end";
 }
 
 // A sound whose waveform is a loud first half and a quiet second half, one point per frame.
@@ -186,10 +188,10 @@ TEST_F(TimelinePaintTest, AnAudioObjectShowsItsWaveformInsteadOfItsName)
     const int h = timeline().layerHeight;
     const uint32_t wave = styleColor("ObjectWaveform");
     // Loud: the column reaches high above the middle; quiet: only near it.
-    EXPECT_TRUE(closeTo(pixel(shot, 620, top + h - 5), wave, 12)) << std::hex << pixel(shot, 620, top + h - 5);
-    EXPECT_TRUE(closeTo(pixel(shot, 620, top + 11), wave, 12)) << std::hex << pixel(shot, 620, top + 11);
-    EXPECT_FALSE(closeTo(pixel(shot, 680, top + 11), wave, 12)) << std::hex << pixel(shot, 680, top + 11);
-    EXPECT_TRUE(closeTo(pixel(shot, 680, top + h - (128 * (h - 6)) / 256), wave, 12));
+    EXPECT_TRUE(paintCloseTo(pixel(shot, 620, top + h - 5), wave, 12)) << std::hex << pixel(shot, 620, top + h - 5);
+    EXPECT_TRUE(paintCloseTo(pixel(shot, 620, top + 11), wave, 12)) << std::hex << pixel(shot, 620, top + 11);
+    EXPECT_FALSE(paintCloseTo(pixel(shot, 680, top + 11), wave, 12)) << std::hex << pixel(shot, 680, top + 11);
+    EXPECT_TRUE(paintCloseTo(pixel(shot, 680, top + h - (128 * (h - 6)) / 256), wave, 12));
 }
 
 // A sound file of the fake reader (2.5 s) whose waveform is loud for its first second and quiet
@@ -243,11 +245,12 @@ TEST_F(TimelinePaintTest, AMediaObjectsWaveformFollowsItsPlayPosition)
         timeline().refreshView(-1);
         const auto shot = picture();
         const int middle = top + h - (128 * (h - 6)) / 256;
-        EXPECT_EQ(closeTo(pixel(shot, 615, top + 11), wave, 12), c.loudAt615) << std::hex << pixel(shot, 615, top + 11);
-        EXPECT_TRUE(closeTo(pixel(shot, 615, middle), wave, 12));
-        EXPECT_EQ(closeTo(pixel(shot, 650, middle), wave, 12), c.drawnAt650);
-        EXPECT_FALSE(closeTo(pixel(shot, 650, top + 11), wave, 12));
-        EXPECT_EQ(closeTo(pixel(shot, 690, middle), wave, 12), c.drawnAt690);
+        EXPECT_EQ(paintCloseTo(pixel(shot, 615, top + 11), wave, 12), c.loudAt615)
+            << std::hex << pixel(shot, 615, top + 11);
+        EXPECT_TRUE(paintCloseTo(pixel(shot, 615, middle), wave, 12));
+        EXPECT_EQ(paintCloseTo(pixel(shot, 650, middle), wave, 12), c.drawnAt650);
+        EXPECT_FALSE(paintCloseTo(pixel(shot, 650, top + 11), wave, 12));
+        EXPECT_EQ(paintCloseTo(pixel(shot, 690, middle), wave, 12), c.drawnAt690);
     }
 }
 
@@ -289,10 +292,10 @@ TEST_F(RealInputTimelinePlaybackTest, PlaybackPagesAtTheFirstHiddenFrameAndTheCu
     const uint32_t row = pixel(400, y);
     rendered(400);
     EXPECT_EQ(view().displayFrame, 0);
-    EXPECT_TRUE(closeTo(pixel(400, y), ControlTest::styleColor("PlayerCursor"), 12)) << std::hex << pixel(400, y);
+    EXPECT_TRUE(paintCloseTo(pixel(400, y), ControlTest::styleColor("PlayerCursor"), 12)) << std::hex << pixel(400, y);
     rendered(401);
     EXPECT_EQ(pixel(400, y), row) << "the old line's pixels came back";
-    EXPECT_TRUE(closeTo(pixel(401, y), ControlTest::styleColor("PlayerCursor"), 12));
+    EXPECT_TRUE(paintCloseTo(pixel(401, y), ControlTest::styleColor("PlayerCursor"), 12));
     // The frame first + visible lies past the right edge already.
     rendered(static_cast<int>(visible));
     EXPECT_EQ(view().displayFrame, visible);

@@ -11,7 +11,7 @@ using BlurReference::Image;
 
 namespace {
 
-float smooth(float t)
+float borderSmooth(float t)
 {
     t = std::clamp(t, 0.0f, 1.0f);
     return t * t * (3 - 2 * t);
@@ -76,7 +76,7 @@ Image outline(const Image& in, int a, int b, const Pixel& colour, const Image* p
                     }
                 }
             }
-            const float s = smooth(sum / limit);
+            const float s = borderSmooth(sum / limit);
             const Pixel fill = pattern ? pattern->at(x % pattern->width, y % pattern->height) : colour;
             out.pixels.push_back({fill[0] * s, fill[1] * s, fill[2] * s, fill[3] * s});
         }

@@ -66,7 +66,7 @@ Effect::EffectItem& findItem(Effect::EffectBase& effect, const std::wstring& nam
     throw std::out_of_range("no item");
 }
 
-void setNumber(Effect::EffectBase& effect, const std::wstring& name, double value)
+void setClipNumber(Effect::EffectBase& effect, const std::wstring& name, double value)
 {
     EffectTest::setTrack(dynamic_cast<Effect::EffectItemNumber&>(findItem(effect, name)), L"移動無し", {value});
 }
@@ -130,30 +130,30 @@ TEST_F(ClipTest, LineClipsCutAlongTheLineOrKeepOrCutABand)
         const std::string what = "angle " + std::to_string(test.angle) + " width " + std::to_string(test.width) +
                                  " centre " + std::to_string(test.cx) + "," + std::to_string(test.cy) + " blur " +
                                  std::to_string(test.blur);
-        setNumber(*filter, L"角度", test.angle);
-        setNumber(*filter, L"幅", test.width);
-        setNumber(*filter, L"中心X", test.cx);
-        setNumber(*filter, L"中心Y", test.cy);
-        setNumber(*filter, L"ぼかし", test.blur);
+        setClipNumber(*filter, L"角度", test.angle);
+        setClipNumber(*filter, L"幅", test.width);
+        setClipNumber(*filter, L"中心X", test.cx);
+        setClipNumber(*filter, L"中心Y", test.cy);
+        setClipNumber(*filter, L"ぼかし", test.blur);
         expectImage(run(*filter, picture), lineReference(picture, test.angle, test.width, test.cx, test.cy, test.blur),
                     0.002f, what);
     }
 
     // Without blur the straight cut is exact: the upper half stays whole, the lower half goes.
-    setNumber(*filter, L"角度", 0);
-    setNumber(*filter, L"幅", 0);
-    setNumber(*filter, L"中心X", 0);
-    setNumber(*filter, L"中心Y", 0);
-    setNumber(*filter, L"ぼかし", 0);
+    setClipNumber(*filter, L"角度", 0);
+    setClipNumber(*filter, L"幅", 0);
+    setClipNumber(*filter, L"中心X", 0);
+    setClipNumber(*filter, L"中心Y", 0);
+    setClipNumber(*filter, L"ぼかし", 0);
     const Image cut = run(*filter, picture);
     for (int y = 0; y < 16; ++y) {
         const Pixel expected = y < 8 ? picture.at(5, y) : Pixel{0, 0, 0, 0};
         EXPECT_NEAR(cut.at(5, y)[3], expected[3], 0.002f) << "row " << y;
     }
     // A band of 100 covers the whole 24 x 16 picture; the cut band of 100 leaves nothing.
-    setNumber(*filter, L"幅", 100);
+    setClipNumber(*filter, L"幅", 100);
     expectImage(run(*filter, picture), picture, 0.002f, "band 100");
-    setNumber(*filter, L"幅", -100);
+    setClipNumber(*filter, L"幅", -100);
     expectImage(run(*filter, picture), masked(picture, [](double, double) { return 0.0; }), 0.002f, "cut band 100");
 }
 
@@ -174,11 +174,11 @@ TEST_F(ClipTest, FanClipsCutTheSectorAndSwitchShadersAtHalfATurn)
     const Image picture = BlurReference::testPicture(20, 14);
     auto filter = make<Effect::AngleClipFilter>();
     const auto set = [&](double base, double range, double cx, double cy, int blur, bool centred) {
-        setNumber(*filter, L"基準角", base);
-        setNumber(*filter, L"範囲角", range);
-        setNumber(*filter, L"中心X", cx);
-        setNumber(*filter, L"中心Y", cy);
-        setNumber(*filter, L"ぼかし", blur);
+        setClipNumber(*filter, L"基準角", base);
+        setClipNumber(*filter, L"範囲角", range);
+        setClipNumber(*filter, L"中心X", cx);
+        setClipNumber(*filter, L"中心Y", cy);
+        setClipNumber(*filter, L"ぼかし", blur);
         setCheck(*filter, L"基準角を中央にする", centred);
     };
     for (const Case& test : cases) {
@@ -227,11 +227,11 @@ TEST_F(ClipTest, MasksLetTheLuminanceOfTheirPictureThrough)
         const std::string what = "size " + std::to_string(test.size) + " aspect " + std::to_string(test.aspect) +
                                  " at " + std::to_string(test.x) + "," + std::to_string(test.y) + " rotation " +
                                  std::to_string(test.rotation) + (test.invert ? " inverted" : "");
-        setNumber(*filter, L"サイズ", test.size);
-        setNumber(*filter, L"縦横比", test.aspect);
-        setNumber(*filter, L"X", test.x);
-        setNumber(*filter, L"Y", test.y);
-        setNumber(*filter, L"回転", test.rotation);
+        setClipNumber(*filter, L"サイズ", test.size);
+        setClipNumber(*filter, L"縦横比", test.aspect);
+        setClipNumber(*filter, L"X", test.x);
+        setClipNumber(*filter, L"Y", test.y);
+        setClipNumber(*filter, L"回転", test.rotation);
         setCheck(*filter, L"マスクの反転", test.invert);
         Image circle;
         {
@@ -262,7 +262,7 @@ TEST_F(ClipTest, AColouredMaskFittedToTheObjectGivesItsLuminanceAsAlpha)
     dynamic_cast<Effect::EffectItemMaskSelect&>(findItem(*filter, L"マスクの種類")).setFilePath(L"*色");
     setCheck(*filter, L"元のサイズに合わせる", true);
     // The fitted mask ignores the aspect that would otherwise empty the object.
-    setNumber(*filter, L"縦横比", 100);
+    setClipNumber(*filter, L"縦横比", 100);
     Image expected = picture;
     for (size_t i = 0; i < expected.pixels.size(); ++i) {
         for (float& channel : expected.pixels[i]) {
@@ -287,8 +287,8 @@ TEST_F(ClipTest, ASizeOfZeroOrAFlatAspectEmptiesTheObjectUnlessInverted)
         {50, 100, false, false}, {50, -100, true, true},
     };
     for (const Case& test : cases) {
-        setNumber(*filter, L"サイズ", test.size);
-        setNumber(*filter, L"縦横比", test.aspect);
+        setClipNumber(*filter, L"サイズ", test.size);
+        setClipNumber(*filter, L"縦横比", test.aspect);
         setCheck(*filter, L"マスクの反転", test.invert);
         expectImage(run(*filter, picture), test.kept ? picture : empty, 0.002f,
                     "size " + std::to_string(test.size) + " aspect " + std::to_string(test.aspect));
@@ -300,13 +300,13 @@ TEST_F(ClipTest, ABlurredMaskGrowsByTheBlurOnEachSide)
     const Image picture = BlurReference::testPicture(20, 20);
     auto filter = make<Effect::MaskFilter>();
     dynamic_cast<Effect::EffectItemMaskSelect&>(findItem(*filter, L"マスクの種類")).figure = 2; // "四角形"
-    setNumber(*filter, L"サイズ", 8);
+    setClipNumber(*filter, L"サイズ", 8);
     // A filled square of 8 blurred by 3 spreads over 14 pixels; the CPU blur is independent of the passes.
     const Image square{8, 8, std::vector<Pixel>(64, Pixel{1, 1, 1, 1})};
     const Image blurred = BlurReference::blur(square, 3, 0, 0);
     ASSERT_EQ(blurred.width, 14);
     for (const bool invert : {false, true}) {
-        setNumber(*filter, L"ぼかし", 3);
+        setClipNumber(*filter, L"ぼかし", 3);
         setCheck(*filter, L"マスクの反転", invert);
         expectImage(run(*filter, picture), maskReference(picture, blurred, 14, 14, 0, 0, 0, invert), 0.004f,
                     invert ? "blurred, inverted" : "blurred");
@@ -328,10 +328,10 @@ TEST_F(ClipTest, ClippingCutsTheSidesAndMovesTheCentreOffset)
     for (const Case& test : cases) {
         const std::string what = "top " + std::to_string(test.top) + " bottom " + std::to_string(test.bottom) +
                                  " left " + std::to_string(test.left) + " right " + std::to_string(test.right);
-        setNumber(*filter, L"上", test.top);
-        setNumber(*filter, L"下", test.bottom);
-        setNumber(*filter, L"左", test.left);
-        setNumber(*filter, L"右", test.right);
+        setClipNumber(*filter, L"上", test.top);
+        setClipNumber(*filter, L"下", test.bottom);
+        setClipNumber(*filter, L"左", test.left);
+        setClipNumber(*filter, L"右", test.right);
         setCheck(*filter, L"中心の位置を変更", test.recentre);
         context.view = {};
         const int t = int(std::lround(test.top)), b = int(std::lround(test.bottom));

@@ -269,9 +269,9 @@ protected:
     std::shared_ptr<Edit::Object> object = EffectTest::makeObject(0, 10);
 };
 
-const Pixel red{1, 0, 0, 1};
+const Pixel colourRed{1, 0, 0, 1};
 const Pixel green = bytes(40, 180, 60);
-const Pixel blue = bytes(30, 60, 200);
+const Pixel colourBlue = bytes(30, 60, 200);
 
 TEST_F(ColorFiltersTest, ColourAdjustmentTurnsHueAndScalesLumaChromaContrastAndBrightness)
 {
@@ -319,19 +319,19 @@ TEST_F(ColorFiltersTest, GradientsOfEveryShapeBlendAtopThePicture)
     const GradientCase cases[] = {
         {},
         {.strength = 60, .angle = 30, .mode = 0, .shape = 0, .end = orange},
-        {.centreX = 1.5, .centreY = -1, .width = 3, .mode = 0, .shape = 1, .start = blue, .end = orange},
+        {.centreX = 1.5, .centreY = -1, .width = 3, .mode = 0, .shape = 1, .start = colourBlue, .end = orange},
         {.strength = 80, .angle = 20, .width = 2, .mode = 1, .shape = 2, .end = green},
-        {.centreX = -2, .angle = 90, .width = 2, .mode = 3, .shape = 3, .start = orange, .end = blue},
+        {.centreX = -2, .angle = 90, .width = 2, .mode = 3, .shape = 3, .start = orange, .end = colourBlue},
         {.strength = 50, .width = 5, .mode = 5, .shape = 1, .start = green, .end = orange},
         {.angle = -45, .mode = 12, .shape = 0, .start = orange, .end = std::nullopt},
-        {.strength = 70, .mode = 8, .shape = 2, .start = blue, .end = orange},
-        {.mode = 9, .shape = 3, .start = red, .end = green},
-        {.width = 0, .mode = 0, .shape = 1, .start = orange, .end = blue},
+        {.strength = 70, .mode = 8, .shape = 2, .start = colourBlue, .end = orange},
+        {.mode = 9, .shape = 3, .start = colourRed, .end = green},
+        {.width = 0, .mode = 0, .shape = 1, .start = orange, .end = colourBlue},
         {.angle = 10, .width = 0, .mode = 2, .shape = 2, .start = green, .end = orange},
-        {.width = 0, .mode = 4, .shape = 3, .start = blue, .end = std::nullopt},
+        {.width = 0, .mode = 4, .shape = 3, .start = colourBlue, .end = std::nullopt},
         {.mode = 0, .shape = 1, .start = std::nullopt, .end = std::nullopt},
         {.mode = 6, .shape = 0, .start = std::nullopt, .end = std::nullopt},
-        {.strength = 0, .mode = 7, .shape = 0, .start = orange, .end = blue},
+        {.strength = 0, .mode = 7, .shape = 0, .start = orange, .end = colourBlue},
     };
     const auto lock = service().context->lock();
     const Image picture = held(colourPicture(9, 7));
@@ -372,7 +372,7 @@ TEST_F(ColorFiltersTest, MonochromeMovesColoursTowardsOneKeepingLumaWhenAsked)
                           {100, bytes(200, 120, 40), false},
                           {40, green, true},
                           {40, green, false},
-                          {0, red, false}};
+                          {0, colourRed, false}};
     const auto lock = service().context->lock();
     const Image picture = held(colourPicture(8, 6));
     for (const Case& c : cases) {
@@ -396,15 +396,15 @@ TEST_F(ColorFiltersTest, ColourChangeGivesPixelsNearOneColourAnother)
 {
     const Pixel grey = bytes(128, 128, 128);
     const ChangeCase cases[] = {
-        {green, blue},
-        {green, blue, 16, 96, 0},
-        {green, blue, 16, 96, 2},
-        {green, red, 40, 128, 0, true},
-        {green, red, 40, 128, 2, true},
+        {green, colourBlue},
+        {green, colourBlue, 16, 96, 0},
+        {green, colourBlue, 16, 96, 2},
+        {green, colourRed, 40, 128, 0, true},
+        {green, colourRed, 40, 128, 2, true},
         {grey, bytes(230, 120, 20)},
         {green, bytes(250, 250, 250), 256, 256, 1},
-        {green, blue, 0, 0, 0},
-        {std::nullopt, blue},
+        {green, colourBlue, 0, 0, 0},
+        {std::nullopt, colourBlue},
         {green, std::nullopt},
     };
     const auto lock = service().context->lock();

@@ -16,7 +16,7 @@ namespace {
 
 using Colour = std::optional<Pixel>;
 
-template <typename F> Image eachPixel(const Image& in, F f)
+template <typename F> Image eachKeyPixel(const Image& in, F f)
 {
     Image out = in;
     for (int y = 0; y < in.height; ++y) {
@@ -46,7 +46,7 @@ Image chromaKey(const Image& in, const Image& map, const ChromaCase& c)
     }
     const int r = int(std::lround(c.boundary));
     const Vec3 key = yuvOf(*c.key);
-    return eachPixel(in, [&](const Pixel& p, int x, int y) {
+    return eachKeyPixel(in, [&](const Pixel& p, int x, int y) {
         const Pixel m = map.at(x, y);
         if (m[3] < 0.001f) {
             return Pixel{0, 0, 0, 0};
@@ -86,7 +86,7 @@ Image luminanceKey(const Image& in, double reference, double range, int mode)
     const auto ratio = [len](float distance) {
         return len > 0 ? distance / len : (distance == 0 ? 0.0f : std::copysign(1e30f, distance));
     };
-    return eachPixel(in, [&](const Pixel& p, int, int) {
+    return eachKeyPixel(in, [&](const Pixel& p, int, int) {
         if (p[3] < 0.001f) {
             return p;
         }
@@ -155,7 +155,7 @@ Image colorKey(const Image& in, const ColorKeyCase& c)
         return table[size_t(y1 * (w + 1) + x1)] - table[size_t(y0 * (w + 1) + x1)] - table[size_t(y1 * (w + 1) + x0)] +
                table[size_t(y0 * (w + 1) + x0)];
     };
-    return eachPixel(in, [&](const Pixel& p, int x, int y) {
+    return eachKeyPixel(in, [&](const Pixel& p, int x, int y) {
         const float m = mask[size_t(y * w + x)];
         if (r < 1 || m < 0.001f) {
             return scaled(p, m);
@@ -186,7 +186,7 @@ Image scatteredKeyPicture(int width, int height, const Pixel& key)
 
 Image edges(const Image& in, double strength, double threshold, const Pixel& colour, int mode)
 {
-    return eachPixel(in, [&](const Pixel& centre, int x, int y) {
+    return eachKeyPixel(in, [&](const Pixel& centre, int x, int y) {
         Vec3 gx{}, gy{};
         for (int j = -1; j <= 1; ++j) {
             for (int i = -1; i <= 1; ++i) {
@@ -229,7 +229,7 @@ protected:
     std::shared_ptr<Edit::Object> object = EffectTest::makeObject(0, 10);
 };
 
-const Pixel green = bytes(40, 180, 60);
+const Pixel keyGreen = bytes(40, 180, 60);
 const Pixel grey = bytes(128, 128, 128);
 
 TEST_F(KeyFiltersTest, ChromaKeyClearsHuesAndSaturationsNearTheKey)
@@ -243,14 +243,14 @@ TEST_F(KeyFiltersTest, ChromaKeyClearsHuesAndSaturationsNearTheKey)
     const Pixel wrapKey = bytes(uint8_t(std::lround(wrapRgb[0] * 255)), uint8_t(std::lround(wrapRgb[1] * 255)),
                                 uint8_t(std::lround(wrapRgb[2] * 255)));
     const Case cases[] = {
-        {"key", {green}},
-        {"key", {green, 16, 96, 0}},
-        {"key", {green, 16, 96, 8}},
-        {"key", {green, 256, 96, 1}},
-        {"key", {green, 30, 0, 0}},
-        {"key", {green, 16, 96, 0, true}},
-        {"key", {green, 24, 120, 1, true, true}},
-        {"key", {green, 16, 96, 0, false, true}},
+        {"key", {keyGreen}},
+        {"key", {keyGreen, 16, 96, 0}},
+        {"key", {keyGreen, 16, 96, 8}},
+        {"key", {keyGreen, 256, 96, 1}},
+        {"key", {keyGreen, 30, 0, 0}},
+        {"key", {keyGreen, 16, 96, 0, true}},
+        {"key", {keyGreen, 24, 120, 1, true, true}},
+        {"key", {keyGreen, 16, 96, 0, false, true}},
         // A grey key has no hue, nor has a grey pixel: every hue is taken so that only the
         // saturation (against 0.001) decides.
         {"key", {grey, 256, 96, 0}},
@@ -260,7 +260,7 @@ TEST_F(KeyFiltersTest, ChromaKeyClearsHuesAndSaturationsNearTheKey)
         {"wrap", {wrapKey, 8, 128, 1, true}},
     };
     const auto lock = service().context->lock();
-    const Image keyed = held(keyPicture(9, 8, green));
+    const Image keyed = held(keyPicture(9, 8, keyGreen));
     const Image wrap = held(hueWrapPicture(8, 5));
     for (const Case& entry : cases) {
         const ChromaCase& c = entry.c;
@@ -333,14 +333,14 @@ TEST_F(KeyFiltersTest, ColourKeyClearsNearTheKeyAndErodesTheEdgeByTheWindowSum)
         ColorKeyCase c;
     };
     const Case cases[] = {
-        {"small", {green, 400, 400, 0}},  {"small", {green, 400, 400, 1}},  {"small", {green, 900, 600, 2}},
-        {"small", {green, 0, 400, 1}},    {"small", {green, 2000, 100, 0}}, {"small", {std::nullopt}},
-        {"small", {green, 0, 400, 0}},    {"large", {green, 400, 400, 80}}, {"large", {green, 400, 400, 8}},
-        {"large", {green, 400, 400, 49}}, {"large", {green, 400, 400, 50}},
+        {"small", {keyGreen, 400, 400, 0}},  {"small", {keyGreen, 400, 400, 1}},  {"small", {keyGreen, 900, 600, 2}},
+        {"small", {keyGreen, 0, 400, 1}},    {"small", {keyGreen, 2000, 100, 0}}, {"small", {std::nullopt}},
+        {"small", {keyGreen, 0, 400, 0}},    {"large", {keyGreen, 400, 400, 80}}, {"large", {keyGreen, 400, 400, 8}},
+        {"large", {keyGreen, 400, 400, 49}}, {"large", {keyGreen, 400, 400, 50}},
     };
     const auto lock = service().context->lock();
-    const Image small = held(keyPicture(10, 9, green));
-    const Image large = held(scatteredKeyPicture(200, 180, green));
+    const Image small = held(keyPicture(10, 9, keyGreen));
+    const Image large = held(scatteredKeyPicture(200, 180, keyGreen));
     for (const Case& entry : cases) {
         const ColorKeyCase& c = entry.c;
         const Image& picture = std::string(entry.picture) == "large" ? large : small;

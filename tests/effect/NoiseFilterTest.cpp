@@ -148,7 +148,7 @@ protected:
     }
 };
 
-std::string describe(const Settings& s)
+std::string describeNoise(const Settings& s)
 {
     return "type " + std::to_string(s.type) + " strength " + std::to_string(s.strength) + " threshold " +
            std::to_string(s.threshold) + " seed " + std::to_string(s.seed) + " mode " + std::to_string(s.mode) +
@@ -189,7 +189,11 @@ TEST_F(NoiseFilterTest, PatternsMatchTheTableReference)
             }
         }
         // The sine of the last type turns the sum's rounding into a larger swing.
-        BlurReference::expectImage(got, expected, s.type == 5 ? 0.01f : s.type == 3 ? 0.006f : 0.003f, describe(s));
+        BlurReference::expectImage(got, expected,
+                                   s.type == 5   ? 0.01f
+                                   : s.type == 3 ? 0.006f
+                                                 : 0.003f,
+                                   describeNoise(s));
     }
 }
 

@@ -10,8 +10,8 @@ using namespace OutputDrawSupport;
 
 namespace {
 
-const Pixel red = {1, 0, 0, 1};
-const Pixel blue = {0, 0, 1, 1};
+const Pixel lightRed = {1, 0, 0, 1};
+const Pixel lightBlue = {0, 0, 1, 1};
 
 // Objects drawn under a camera that looks straight at the frame (depth grows towards negative Z).
 class OutputLightingTest : public OutputDrawTest {
@@ -73,14 +73,14 @@ TEST_F(OutputLightingTest, CoplanarBandAndTheTranslucentLayer)
         // The centre before and after the layer is resolved.
         Pixel drawn, resolved;
     };
-    const Pixel halfBlueOverRed = over({0, 0, 0.5f, 0.5f}, red);
+    const Pixel halfBlueOverRed = over({0, 0, 0.5f, 0.5f}, lightRed);
     const Case cases[] = {
         // The later of two objects on one plane lands at half strength.
-        {"coplanar", {{red, 0, 0}, {blue, 0, 0}}, {0.5f, 0, 0.5f, 1}, {0.5f, 0, 0.5f, 1}},
-        {"translucent in front", {{red, 0, 0}, {blue, -100, 50}}, red, halfBlueOverRed},
-        {"translucent behind", {{red, 0, 0}, {blue, 100, 50}}, red, red},
-        {"opaque behind the layer", {{blue, -100, 50}, {red, 0, 0}}, red, halfBlueOverRed},
-        {"opaque in front clears the layer", {{blue, 100, 50}, {red, 0, 0}}, red, red},
+        {"coplanar", {{lightRed, 0, 0}, {lightBlue, 0, 0}}, {0.5f, 0, 0.5f, 1}, {0.5f, 0, 0.5f, 1}},
+        {"translucent in front", {{lightRed, 0, 0}, {lightBlue, -100, 50}}, lightRed, halfBlueOverRed},
+        {"translucent behind", {{lightRed, 0, 0}, {lightBlue, 100, 50}}, lightRed, lightRed},
+        {"opaque behind the layer", {{lightBlue, -100, 50}, {lightRed, 0, 0}}, lightRed, halfBlueOverRed},
+        {"opaque in front clears the layer", {{lightBlue, 100, 50}, {lightRed, 0, 0}}, lightRed, lightRed},
     };
     for (const Case& test : cases) {
         freshFrame();

@@ -22,11 +22,11 @@ using BlurReference::Image;
 
 namespace {
 
-constexpr int width = 16;
-constexpr int height = 10;
+constexpr int partWidth = 16;
+constexpr int partHeight = 10;
 // The filter's picture is larger than the frame: drawn centred, frame pixel p reads it at p + (2, 1).
-constexpr int resultWidth = width + 4;
-constexpr int resultHeight = height + 2;
+constexpr int resultWidth = partWidth + 4;
+constexpr int resultHeight = partHeight + 2;
 
 Pixel frameAt(int x, int y)
 {
@@ -65,7 +65,7 @@ public:
     std::shared_ptr<EffectBase> createInstance() const override { return nullptr; }
     ImagePtr filterVideo(Render::RenderContext&, ImagePtr image) override
     {
-        if (!image || image->width != width || image->height != height) {
+        if (!image || image->width != partWidth || image->height != partHeight) {
             return nullptr;
         }
         return makeHalfBuffer(resultWidth, resultHeight, picture(resultWidth, resultHeight, &filteredAt).pixels);
@@ -80,7 +80,7 @@ struct Mask {
     bool invert = false;
 };
 
-std::string describe(const Mask& m)
+std::string describeMask(const Mask& m)
 {
     return "figure " + std::to_string(m.figure) + " size " + std::to_string(m.size) + " at " + std::to_string(m.x) +
            "," + std::to_string(m.y) + " turned " + std::to_string(m.rotation) + " aspect " + std::to_string(m.aspect) +
@@ -138,12 +138,12 @@ protected:
         set(m);
         const auto lock = service().context->lock();
         Media::RenderBuffer target;
-        target.createTexture2D(width, height);
-        const auto source = upload(picture(width, height, &frameAt));
+        target.createTexture2D(partWidth, partHeight);
+        const auto source = upload(picture(partWidth, partHeight, &frameAt));
         resources().shaders.general(Resource::ShaderList::PlainCopy).draw(target, *source);
         Render::RenderContext c = context(target);
         effect->controlVideo(c);
-        return {width, height, readHalfPixels(service(), target.createShaderResourceView())};
+        return {partWidth, partHeight, readHalfPixels(service(), target.createShaderResourceView())};
     }
 
     // The mask picture as the mask item draws it for the size, and grown by the blur.
@@ -151,7 +151,7 @@ protected:
     {
         const auto lock = service().context->lock();
         Media::RenderBuffer target;
-        target.createTexture2D(width, height);
+        target.createTexture2D(partWidth, partHeight);
         set(m);
         const auto mask = effect->source.getMaskImage(context(target), m.size, m.size);
         Image image = BlurReference::read(service(), *mask);
@@ -169,7 +169,7 @@ protected:
             mh *= 1 + f;
         }
         const double a = m.rotation * std::numbers::pi / 180;
-        const double qx = px + 0.5 - width / 2.0 - m.x, qy = py + 0.5 - height / 2.0 - m.y;
+        const double qx = px + 0.5 - partWidth / 2.0 - m.x, qy = py + 0.5 - partHeight / 2.0 - m.y;
         const double tx = qx * std::cos(a) + qy * std::sin(a), ty = -qx * std::sin(a) + qy * std::cos(a);
         // Texel coordinates of the normalised sample, texel centres at i + 0.5.
         const double u = (tx / mw + 0.5) * mask.width - 0.5, v = (ty / mh + 0.5) * mask.height - 0.5;
@@ -182,8 +182,8 @@ protected:
 
     static void expectFrame(const Image& got, const std::function<Pixel(int, int)>& want, const std::string& what)
     {
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
+        for (int y = 0; y < partHeight; ++y) {
+            for (int x = 0; x < partWidth; ++x) {
                 const Pixel expected = want(x, y);
                 for (int c = 0; c < 4; ++c) {
                     ASSERT_NEAR(got.at(x, y)[c], expected[c], 0.02f)
@@ -214,9 +214,9 @@ TEST_F(PartEffectTest, AnEmptyMaskFiltersNothingUnlessInverted)
 {
     const Mask empty[] = {{.size = 0}, {.aspect = 100}, {.aspect = -100}};
     for (Mask m : empty) {
-        expectFrame(run(m), unchanged, describe(m));
+        expectFrame(run(m), unchanged, describeMask(m));
         m.invert = true;
-        expectFrame(run(m), filtered, describe(m));
+        expectFrame(run(m), filtered, describeMask(m));
     }
 }
 
@@ -246,16 +246,16 @@ TEST_F(PartEffectTest, TheFilteredFrameShowsThroughThePlacedMask)
                 return m.invert ? mix(filteredAt(x + 2, y + 1), frameAt(x, y), l)
                                 : mix(frameAt(x, y), filteredAt(x + 2, y + 1), l);
             },
-            describe(m));
+            describeMask(m));
         // The mask covers some pixels and leaves others.
         int touched = 0;
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
+        for (int y = 0; y < partHeight; ++y) {
+            for (int x = 0; x < partWidth; ++x) {
                 touched += maskAt(mask, m, k, x, y) > 0.01f;
             }
         }
-        EXPECT_GT(touched, 0) << describe(m);
-        EXPECT_LT(touched, width * height) << describe(m);
+        EXPECT_GT(touched, 0) << describeMask(m);
+        EXPECT_LT(touched, partWidth * partHeight) << describeMask(m);
     }
 }
 
@@ -264,8 +264,8 @@ TEST_F(PartEffectTest, TheBlurGrowsTheDrawnMask)
     const auto changed = [this](const Mask& m) {
         const Image got = run(m);
         int count = 0;
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
+        for (int y = 0; y < partHeight; ++y) {
+            for (int x = 0; x < partWidth; ++x) {
                 count += std::abs(got.at(x, y)[0] - frameAt(x, y)[0]) > 0.01f;
             }
         }

@@ -43,7 +43,7 @@ TEST(HashRandomTest, SeedsAndDrawsFollowTheSequence)
     }
 }
 
-Effect::EffectItemNumber& item(Effect::EffectBase& effect, const std::wstring& name)
+Effect::EffectItemNumber& particleItem(Effect::EffectBase& effect, const std::wstring& name)
 {
     return number(effect, name);
 }
@@ -113,9 +113,9 @@ TEST(ParticleOutputTest, EachParticleFliesFallsTurnsGrowsAndFades)
     };
     for (const Case& c : cases) {
         Effect::ParticleOutput output;
-        item(output, L"拡散角度").setValue(0, 0);
+        particleItem(output, L"拡散角度").setValue(0, 0);
         for (const auto& [name, value] : c.values) {
-            item(output, name).setValue(value, 0);
+            particleItem(output, name).setValue(value, 0);
         }
         const Emitted got = emit(output, 0, 3, 0, c.age);
         ASSERT_EQ(got.present, c.expected.present) << c.name;
@@ -134,7 +134,7 @@ TEST(ParticleOutputTest, EachParticleFliesFallsTurnsGrowsAndFades)
 TEST(ParticleOutputTest, TheSpreadIsRandomPerParticleLayerAndStart)
 {
     Effect::ParticleOutput output;
-    item(output, L"拡散角度").setValue(360, 0);
+    particleItem(output, L"拡散角度").setValue(360, 0);
     const Emitted first = emit(output, 0, 5, 0, 1);
     const Emitted again = emit(output, 0, 5, 0, 1);
     EXPECT_EQ(first.x, again.x);
@@ -151,7 +151,7 @@ TEST(ParticleOutputTest, AStillEmitterWithMovementDirectionKeepsItsParticles)
 {
     Effect::ParticleOutput output;
     check(output, L"出力方向の基準を移動方向にする").value = true;
-    item(output, L"重力").setValue(10, 0);
+    particleItem(output, L"重力").setValue(10, 0);
     const Emitted got = emit(output, 0, 2, 0, 2);
     ASSERT_TRUE(got.present);
     EXPECT_NEAR(got.x, 0, 1e-4);

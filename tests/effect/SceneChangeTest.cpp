@@ -43,8 +43,8 @@ using ::testing::ElementsAre;
 
 namespace {
 
-constexpr int width = 16;
-constexpr int height = 8;
+constexpr int changeWidth = 16;
+constexpr int changeHeight = 8;
 // The change covers frames 1 to 8: progress frame / 8, 0 on frame 0 just before it.
 constexpr int changeStart = 1;
 constexpr int changeEnd = 8;
@@ -63,9 +63,9 @@ Pixel afterAt(int, int y)
 
 Image picture(Pixel (*at)(int, int))
 {
-    Image image{width, height, {}};
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
+    Image image{changeWidth, changeHeight, {}};
+    for (int y = 0; y < changeHeight; ++y) {
+        for (int x = 0; x < changeWidth; ++x) {
             image.pixels.push_back(at(x, y));
         }
     }
@@ -75,7 +75,7 @@ Image picture(Pixel (*at)(int, int))
 const Image beforeImage = picture(&beforeAt);
 const Image afterImage = picture(&afterAt);
 
-Pixel mix(const Pixel& a, const Pixel& b, float t)
+Pixel mixPixels(const Pixel& a, const Pixel& b, float t)
 {
     Pixel out;
     for (int c = 0; c < 4; ++c) {
@@ -84,7 +84,7 @@ Pixel mix(const Pixel& a, const Pixel& b, float t)
     return out;
 }
 
-Pixel over(const Pixel& source, const Pixel& destination)
+Pixel overPixels(const Pixel& source, const Pixel& destination)
 {
     Pixel out;
     for (int c = 0; c < 4; ++c) {
@@ -95,7 +95,7 @@ Pixel over(const Pixel& source, const Pixel& destination)
 
 bool inside(int x, int y)
 {
-    return x >= 0 && y >= 0 && x < width && y < height;
+    return x >= 0 && y >= 0 && x < changeWidth && y < changeHeight;
 }
 
 struct Setting {
@@ -106,7 +106,7 @@ struct Setting {
     int angle = 0;
 };
 
-std::string describe(const Setting& s, float t)
+std::string describeChange(const Setting& s, float t)
 {
     return "kind " + std::to_string(s.kind) + (s.vertical ? " vertical" : "") + (s.invert ? " inverted" : "") +
            " divisions " + std::to_string(s.divisions) + " angle " + std::to_string(s.angle) +
@@ -151,9 +151,9 @@ Pixel bilinear(const Image& image, double u, double v)
     const double fx = u - 0.5, fy = v - 0.5;
     const int x0 = static_cast<int>(std::floor(fx)), y0 = static_cast<int>(std::floor(fy));
     const float wx = static_cast<float>(fx - x0), wy = static_cast<float>(fy - y0);
-    const Pixel top = mix(image.at(x0, y0), image.at(x0 + 1, y0), wx);
-    const Pixel bottom = mix(image.at(x0, y0 + 1), image.at(x0 + 1, y0 + 1), wx);
-    return mix(top, bottom, wy);
+    const Pixel top = mixPixels(image.at(x0, y0), image.at(x0 + 1, y0), wx);
+    const Pixel bottom = mixPixels(image.at(x0, y0 + 1), image.at(x0 + 1, y0 + 1), wx);
+    return mixPixels(top, bottom, wy);
 }
 
 // Where the ray through screen point (sx, sy) meets the placed image: the image centre at the
@@ -161,8 +161,8 @@ Pixel bilinear(const Image& image, double u, double v)
 Hit hitAt(const Placement& p, const Image& image, double sx, double sy)
 {
     constexpr double focal = 1024;
-    const double d = (sx - width / 2.0 - p.x) / focal;
-    const double e = (sy - height / 2.0 - p.y) / focal;
+    const double d = (sx - changeWidth / 2.0 - p.x) / focal;
+    const double e = (sy - changeHeight / 2.0 - p.y) / focal;
     const Vec r0 = turn(p, {1, 0, 0}), r1 = turn(p, {0, 1, 0}), r2 = turn(p, {0, 0, 1});
     const Vec k = {-p.cz * r2.x, -p.cz * r2.y, -p.cz * r2.z};
     const double depth0 = p.z + focal;
@@ -226,7 +226,7 @@ std::optional<Pixel> drawn(const std::vector<Draw>& draws, std::optional<Pixel> 
             return std::nullopt;
         }
         if (h.cover == Cover::Inside) {
-            pixel = draw.blend ? over(h.colour, pixel) : h.colour;
+            pixel = draw.blend ? overPixels(h.colour, pixel) : h.colour;
         }
     }
     return pixel;
@@ -251,45 +251,45 @@ Reference expected(const Setting& s, float t)
     const std::vector<float> random = Resource::NoiseTexture::makePermutationValues();
     switch (s.kind) {
     case 0:
-        return [=](int x, int y) { return mix(beforeAt(x, y), afterAt(x, y), t); };
+        return [=](int x, int y) { return mixPixels(beforeAt(x, y), afterAt(x, y), t); };
     case 1:
     case 2: {
         const float c = s.kind == 1 ? 0.0f : 1.0f;
         const Pixel colour{c, c, c, 1};
         return [=](int x, int y) {
-            return 2 * t < 1 ? mix(beforeAt(x, y), colour, 2 * t) : mix(colour, afterAt(x, y), 2 * t - 1);
+            return 2 * t < 1 ? mixPixels(beforeAt(x, y), colour, 2 * t) : mixPixels(colour, afterAt(x, y), 2 * t - 1);
         };
     }
     case 3: {
         // Vertical strips divide the width and travel the height, so they leave the frame at 1.
-        const int n = strips(s, s.vertical ? width : height);
-        const int d = static_cast<int>((s.vertical ? height : width) * u);
+        const int n = strips(s, s.vertical ? changeWidth : changeHeight);
+        const int d = static_cast<int>((s.vertical ? changeHeight : changeWidth) * u);
         return [=, &moving, &beneath](int x, int y) {
             int sx = x, sy = y;
             if (s.vertical) {
-                sy += (x * n / width) % 2 ? d : -d;
+                sy += (x * n / changeWidth) % 2 ? d : -d;
             } else {
-                sx += (y * n / height) % 2 ? d : -d;
+                sx += (y * n / changeHeight) % 2 ? d : -d;
             }
             return inside(sx, sy) ? moving.at(sx, sy) : beneath.at(x, y);
         };
     }
     case 4: {
-        const int n = strips(s, s.vertical ? width : height);
+        const int n = strips(s, s.vertical ? changeWidth : changeHeight);
         return [=](int x, int y) {
-            const int cell = s.vertical ? x * n / width : y * n / height;
+            const int cell = s.vertical ? x * n / changeWidth : y * n / changeHeight;
             return random[cell] < t ? afterAt(x, y) : beforeAt(x, y);
         };
     }
     case 5: {
         const double a = s.angle * std::numbers::pi / 180, c = std::cos(a), sn = std::sin(a);
         double dx, dy;
-        if (std::abs(height * c) > std::abs(width * sn)) {
-            dx = c <= 0 ? -width : width;
-            dy = width * sn / std::abs(c);
+        if (std::abs(changeHeight * c) > std::abs(changeWidth * sn)) {
+            dx = c <= 0 ? -changeWidth : changeWidth;
+            dy = changeWidth * sn / std::abs(c);
         } else {
-            dx = height * c / std::abs(sn);
-            dy = sn <= 0 ? -height : height;
+            dx = changeHeight * c / std::abs(sn);
+            dy = sn <= 0 ? -changeHeight : changeHeight;
         }
         const int ox = static_cast<int>(std::lround(dx * u)), oy = static_cast<int>(std::lround(dy * u));
         return [=, &moving, &beneath](int x, int y) {
@@ -298,7 +298,7 @@ Reference expected(const Setting& s, float t)
     }
     case 6: {
         const double sign = s.invert ? -1 : 1;
-        const double px = s.vertical ? 0 : sign * width, py = s.vertical ? -sign * height : 0;
+        const double px = s.vertical ? 0 : sign * changeWidth, py = s.vertical ? -sign * changeHeight : 0;
         const int bx = int(std::lround(px * t)), by = int(std::lround(py * t));
         const int ax = int(std::lround(px * (t - 1))), ay = int(std::lround(py * (t - 1)));
         return [=](int x, int y) {
@@ -312,8 +312,8 @@ Reference expected(const Setting& s, float t)
         const double a = t * std::numbers::pi;
         const double q = s.invert ? std::sin(a) : -std::sin(a);
         Placement old, fresh;
-        old.x = s.vertical ? 0 : q * 0.33 * width;
-        old.y = s.vertical ? -q * 0.33 * height : 0;
+        old.x = s.vertical ? 0 : q * 0.33 * changeWidth;
+        old.y = s.vertical ? -q * 0.33 * changeHeight : 0;
         old.z = (1 - std::cos(a)) * 512;
         fresh.x = -old.x;
         fresh.y = -old.y;
@@ -339,7 +339,7 @@ Reference expected(const Setting& s, float t)
         return [=](int x, int y) { return drawn(draws, std::nullopt, x, y); };
     }
     case 10: {
-        const double depth = s.vertical ? height : width;
+        const double depth = s.vertical ? changeHeight : changeWidth;
         const double k = s.invert ? -90 : 90;
         Placement oldFace, newFace;
         oldFace.z = newFace.z = depth / 2;
@@ -380,7 +380,7 @@ private:
     const Image& image_;
 };
 
-class NoLookup : public Edit::EffectLookup {
+class ChangeNoLookup : public Edit::EffectLookup {
 public:
     const Effect::EffectBase* findEffect(std::wstring_view) const override { return nullptr; }
     const Effect::EffectBase* getOutputEffect(const Effect::EffectBase&) const override { return nullptr; }
@@ -445,7 +445,7 @@ protected:
 
     void fill(Media::RenderBuffer& buffer, const Image& image)
     {
-        buffer.createTexture2D(width, height);
+        buffer.createTexture2D(changeWidth, changeHeight);
         const auto source = upload(image);
         const float transparent[4] = {0, 0, 0, 0};
         service().context->clearRenderTarget(buffer.createRenderTargetView(), transparent);
@@ -469,7 +469,7 @@ protected:
         context.view.target = &target;
         context.preInput = std::move(preInput);
         effect.controlVideo(context);
-        return {width, height, readHalfPixels(service(), target.createShaderResourceView())};
+        return {changeWidth, changeHeight, readHalfPixels(service(), target.createShaderResourceView())};
     }
 
     // The 3D draws resample the picture: they may stray by half a step of its colour ramps.
@@ -477,8 +477,8 @@ protected:
                             float tolerance = 0.02f)
     {
         int compared = 0;
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
+        for (int y = 0; y < changeHeight; ++y) {
+            for (int x = 0; x < changeWidth; ++x) {
                 const std::optional<Pixel> want = reference(x, y);
                 if (!want) {
                     continue;
@@ -491,7 +491,7 @@ protected:
             }
         }
         // The edges of the 3D draws are left out; the rest must be compared.
-        EXPECT_GT(compared, width * height / 5) << what;
+        EXPECT_GT(compared, changeWidth * changeHeight / 5) << what;
     }
 
     static inline std::unique_ptr<System::IniFile> mainStore;
@@ -534,7 +534,8 @@ TEST_F(SceneChangeTest, EveryTransitionMatchesItsReferenceAtTheStartMiddleAndEnd
         for (const int frame : {0, 1, 4, 8}) {
             const float t = progressOf(frame);
             const bool drawnIn3D = setting.kind >= 7 && setting.kind <= 10;
-            expectFrame(run(*effect, frame), expected(setting, t), describe(setting, t), drawnIn3D ? 0.035f : 0.02f);
+            expectFrame(run(*effect, frame), expected(setting, t), describeChange(setting, t),
+                        drawnIn3D ? 0.035f : 0.02f);
         }
     }
 }
@@ -546,9 +547,9 @@ TEST_F(SceneChangeTest, TheEndsShowTheBeforeFrameAndTheCurrentFrame)
             const Setting setting{kind, false, invert};
             const auto effect = make(setting);
             expectFrame(
-                run(*effect, 0), [](int x, int y) { return beforeAt(x, y); }, describe(setting, 0));
+                run(*effect, 0), [](int x, int y) { return beforeAt(x, y); }, describeChange(setting, 0));
             expectFrame(
-                run(*effect, changeEnd), [](int x, int y) { return afterAt(x, y); }, describe(setting, 1));
+                run(*effect, changeEnd), [](int x, int y) { return afterAt(x, y); }, describeChange(setting, 1));
         }
     }
 }
@@ -558,23 +559,23 @@ TEST_F(SceneChangeTest, TheFirstFrameOfTheSpanIsOneStepIn)
     // Eight frames: the crossfade is 1/8 of the way on the first, never at 0.
     const auto effect = make({0});
     expectFrame(
-        run(*effect, changeStart), [](int x, int y) { return mix(beforeAt(x, y), afterAt(x, y), 0.125f); },
+        run(*effect, changeStart), [](int x, int y) { return mixPixels(beforeAt(x, y), afterAt(x, y), 0.125f); },
         "first frame");
     expectFrame(
-        run(*effect, changeEnd - 1), [](int x, int y) { return mix(beforeAt(x, y), afterAt(x, y), 0.875f); },
+        run(*effect, changeEnd - 1), [](int x, int y) { return mixPixels(beforeAt(x, y), afterAt(x, y), 0.875f); },
         "last frame but one");
 }
 
 TEST_F(SceneChangeTest, TheWalkAsksForTheFrameBeforeTheSpan)
 {
-    NoLookup lookup;
+    ChangeNoLookup lookup;
     Edit::EffectLookup::install(&lookup);
     const System::ScopeExit uninstall([] { Edit::EffectLookup::install(nullptr); });
     Event::EventService events;
     Edit::EditService edit{events};
     Edit::Scene& scene = *edit.getCurrentScene();
-    scene.videoWidth = width;
-    scene.videoHeight = height;
+    scene.videoWidth = changeWidth;
+    scene.videoHeight = changeHeight;
     const auto place = [&scene](int layer, int start, int end, std::shared_ptr<Effect::EffectBase> first) {
         auto object = scene.addObject(layer, start, end);
         const bool input = first->kind == Effect::EffectBase::KindInput;
@@ -588,21 +589,21 @@ TEST_F(SceneChangeTest, TheWalkAsksForTheFrameBeforeTheSpan)
     place(0, changeStart, 99, std::make_shared<PictureInput>(afterImage));
     place(1, changeStart, changeEnd, make({0}));
     Render::RenderVideoWorker::Options options;
-    options.temporaryImageCacheSize = width * height * 16;
+    options.temporaryImageCacheSize = changeWidth * changeHeight * 16;
     Render::RenderVideoWorker worker(edit, options);
     for (const int frame : {changeStart, 4, changeEnd}) {
         std::promise<Image> done;
-        worker.requestRenderingFrame(
-            Render::RenderTaskType::OneShot, frame,
-            [this, &done](int, Media::RenderBuffer& buffer, Anchor::AnchorList&) {
-                const Gpu::ContextLock lock(*service().context);
-                done.set_value({width, height, readHalfPixels(service(), buffer.createShaderResourceView())});
-            });
+        worker.requestRenderingFrame(Render::RenderTaskType::OneShot, frame,
+                                     [this, &done](int, Media::RenderBuffer& buffer, Anchor::AnchorList&) {
+                                         const Gpu::ContextLock lock(*service().context);
+                                         done.set_value({changeWidth, changeHeight,
+                                                         readHalfPixels(service(), buffer.createShaderResourceView())});
+                                     });
         auto future = done.get_future();
         ASSERT_EQ(future.wait_for(std::chrono::seconds(60)), std::future_status::ready);
         const float t = progressOf(frame);
         expectFrame(
-            future.get(), [t](int x, int y) { return mix(beforeAt(x, y), afterAt(x, y), t); },
+            future.get(), [t](int x, int y) { return mixPixels(beforeAt(x, y), afterAt(x, y), t); },
             "rendered frame " + std::to_string(frame));
     }
 }
@@ -614,13 +615,13 @@ TEST_F(SceneChangeTest, VerticalSlicesHaveLeftTheFrameAtTheEnd)
         // At 7/8 the strips have travelled 7 of the 8 rows: one row of the before-frame is left.
         const Image almost = run(*effect, 7);
         int beforePixels = 0;
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
+        for (int y = 0; y < changeHeight; ++y) {
+            for (int x = 0; x < changeWidth; ++x) {
                 const Pixel& p = almost.at(x, y);
                 beforePixels += std::abs(p[1] - beforeAt(x, y)[1]) < 0.01f && std::abs(p[2] - 0.25f) < 0.01f;
             }
         }
-        EXPECT_EQ(beforePixels, width) << "inverted " << invert;
+        EXPECT_EQ(beforePixels, changeWidth) << "inverted " << invert;
         expectFrame(
             run(*effect, 8), [](int x, int y) { return afterAt(x, y); }, "vertical slices at the end");
     }
@@ -639,8 +640,8 @@ TEST_F(SceneChangeTest, WipesOfTheListMixByTheirMask)
                 std::vector<float> mask;
                 {
                     const auto lock = service().context->lock();
-                    const auto buffer = Resource::createWipeMask(*resources().transitions.find(index), width, height,
-                                                                 invert ? 1 - t : t, 2, true);
+                    const auto buffer = Resource::createWipeMask(*resources().transitions.find(index), changeWidth,
+                                                                 changeHeight, invert ? 1 - t : t, 2, true);
                     ASSERT_NE(buffer, nullptr);
                     for (const Pixel& p : readHalfPixels(service(), buffer->createShaderResourceView())) {
                         mask.push_back(p[3]);
@@ -649,10 +650,11 @@ TEST_F(SceneChangeTest, WipesOfTheListMixByTheirMask)
                 expectFrame(
                     run(*effect, frame),
                     [&](int x, int y) {
-                        const float m = mask[size_t(y) * width + x];
-                        return invert ? mix(afterAt(x, y), beforeAt(x, y), m) : mix(beforeAt(x, y), afterAt(x, y), m);
+                        const float m = mask[size_t(y) * changeWidth + x];
+                        return invert ? mixPixels(afterAt(x, y), beforeAt(x, y), m)
+                                      : mixPixels(beforeAt(x, y), afterAt(x, y), m);
                     },
-                    describe(setting, t));
+                    describeChange(setting, t));
             }
         }
     }

@@ -48,7 +48,7 @@ public:
     static constexpr Pixel red = {1, 0, 0, 1};
 };
 
-const Pixel backdrop = {0.25f, 0.5f, 0.75f, 1};
+const Pixel scriptBackdrop = {0.25f, 0.5f, 0.75f, 1};
 
 // Frames drawn through the standard output with script filters in the object's chain, on the
 // real Lua libraries, checked against where the placement the script set puts the picture.
@@ -84,7 +84,7 @@ protected:
         context.resourceCache = &cache_;
         context.createObjectChain(EffectBase::MediaVideo);
         target_.createTexture2D(width, height);
-        service().context->clearRenderTarget(target_.createRenderTargetView(), backdrop.data());
+        service().context->clearRenderTarget(target_.createRenderTargetView(), scriptBackdrop.data());
         {
             const auto lock = service().context->lock();
             auto image = context.filterVideoAfter(object_->effects[0]->inputVideo(context), nullptr);
@@ -98,7 +98,7 @@ protected:
     // The red square centred at the frame's centre moved by (dx, dy), zoomed and faded, over the
     // backdrop; pixels within a quarter pixel of its edge are skipped.
     void expectSquare(const std::vector<Pixel>& drawn, double dx, double dy, double zoom, float alpha,
-                      const std::string& what, const Pixel& color = RedInput::red, const Pixel& below = backdrop)
+                      const std::string& what, const Pixel& color = RedInput::red, const Pixel& below = scriptBackdrop)
     {
         const double half = RedInput::side * zoom / 2;
         int covered = 0;

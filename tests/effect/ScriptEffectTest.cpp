@@ -30,7 +30,7 @@ std::shared_ptr<ScriptFilter> makeScript(const std::string& text, std::wstring* 
 }
 
 // The item under a key, described in one text: type, label and value.
-std::string describe(const ScriptEffect& effect, const std::string& key)
+std::string describeScript(const ScriptEffect& effect, const std::string& key)
 {
     const auto found = effect.getItemMap().find(key);
     if (found == effect.getItemMap().end()) {
@@ -85,7 +85,7 @@ TEST(ScriptEffectTest, HeaderLinesDeclareItems)
     };
     for (const Case& test : cases) {
         const auto effect = makeScript("local x = 1\n" + test.line + "\r\n");
-        EXPECT_EQ(describe(*effect, test.key), test.item) << test.line;
+        EXPECT_EQ(describeScript(*effect, test.key), test.item) << test.line;
         EXPECT_EQ(effect->items.size(), 1u) << test.line;
     }
     const auto text = makeScript("--text:Text,Hello\\nWorld\n");
@@ -95,18 +95,18 @@ TEST(ScriptEffectTest, HeaderLinesDeclareItems)
 TEST(ScriptEffectTest, DialogAndParamEntries)
 {
     const auto dialog = makeScript("--dialog:Size,size=100;On/chk,local flag=1;Col/col,c=\"0x00ff00\";");
-    EXPECT_EQ(describe(*dialog, "size"), "100 Size 100");
-    EXPECT_EQ(describe(*dialog, "@flag"), "2 On 1");
-    EXPECT_EQ(describe(*dialog, "@c"), "7 Col 00ff00");
+    EXPECT_EQ(describeScript(*dialog, "size"), "100 Size 100");
+    EXPECT_EQ(describeScript(*dialog, "@flag"), "2 On 1");
+    EXPECT_EQ(describeScript(*dialog, "@c"), "7 Col 00ff00");
     EXPECT_EQ(dialog->items.size(), 3u);
     // A label that is only the suffix still picks the kind.
-    EXPECT_EQ(describe(*makeScript("--dialog:/chk,x=1;abc,y=2;"), "@x"), "2  1");
-    EXPECT_EQ(describe(*makeScript("--dialog:/chk,x=1;abc,y=2;"), "y"), "100 abc 2");
+    EXPECT_EQ(describeScript(*makeScript("--dialog:/chk,x=1;abc,y=2;"), "@x"), "2  1");
+    EXPECT_EQ(describeScript(*makeScript("--dialog:/chk,x=1;abc,y=2;"), "y"), "100 abc 2");
 
     const auto param = makeScript("--param:a=1; b=\"x\";t={1,2};");
-    EXPECT_EQ(describe(*param, "a"), "100 a 1");
-    EXPECT_EQ(describe(*param, " b"), "5  b x");
-    EXPECT_EQ(describe(*param, "t"), "101 t 1,2");
+    EXPECT_EQ(describeScript(*param, "a"), "100 a 1");
+    EXPECT_EQ(describeScript(*param, " b"), "5  b x");
+    EXPECT_EQ(describeScript(*param, "t"), "101 t 1,2");
 }
 
 TEST(ScriptEffectTest, LabelInformationAndEngine)
@@ -143,10 +143,10 @@ TEST(ScriptEffectTest, BlockCommentsHideDirectives)
 {
     const auto effect = makeScript("--[[pixelshader@blur:\n--track0:Hidden\n]] --track1:Same line\n"
                                    "--track2:Seen\n--[[ open without end\n--track3:After\n");
-    EXPECT_EQ(describe(*effect, "track0"), "missing");
-    EXPECT_EQ(describe(*effect, "track1"), "missing");
-    EXPECT_NE(describe(*effect, "track2"), "missing");
-    EXPECT_NE(describe(*effect, "track3"), "missing");
+    EXPECT_EQ(describeScript(*effect, "track0"), "missing");
+    EXPECT_EQ(describeScript(*effect, "track1"), "missing");
+    EXPECT_NE(describeScript(*effect, "track2"), "missing");
+    EXPECT_NE(describeScript(*effect, "track3"), "missing");
 }
 
 TEST(ScriptEffectTest, InstancesShareTheSourceAndGetFreshItems)
@@ -160,7 +160,7 @@ TEST(ScriptEffectTest, InstancesShareTheSourceAndGetFreshItems)
     EXPECT_STREQ(instance->name, prototype->name);
     ASSERT_EQ(instance->items.size(), prototype->items.size());
     for (const auto& [key, item] : prototype->getItemMap()) {
-        EXPECT_EQ(describe(*instance, key), describe(*prototype, key)) << key;
+        EXPECT_EQ(describeScript(*instance, key), describeScript(*prototype, key)) << key;
         EXPECT_NE(instance->getItemMap().at(key), item);
     }
     // The duplicate key is declared twice with its first item.

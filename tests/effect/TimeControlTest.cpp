@@ -32,7 +32,7 @@ namespace {
 constexpr int spanStart = 20;
 constexpr int spanEnd = 120;
 
-struct Setting {
+struct TimeSetting {
     const char* name;
     // 位置 as the prototype sets it up (0 to 100 over the span), or held at a value.
     double heldAt = -1;
@@ -40,7 +40,7 @@ struct Setting {
     int hold = 1;
 };
 
-std::shared_ptr<Effect::TimeControl> makeControl(const Setting& setting)
+std::shared_ptr<Effect::TimeControl> makeControl(const TimeSetting& setting)
 {
     auto control = std::make_shared<Effect::TimeControl>();
     if (setting.heldAt < 0) {
@@ -54,7 +54,7 @@ std::shared_ptr<Effect::TimeControl> makeControl(const Setting& setting)
 }
 
 // Frames into the span, independent of the mapping code: 位置 read at g, g from the setting.
-double expectedFrame(const Setting& setting, int f)
+double expectedFrame(const TimeSetting& setting, int f)
 {
     const int n = spanEnd - spanStart;
     const int h = setting.hold;
@@ -63,7 +63,7 @@ double expectedFrame(const Setting& setting, int f)
     return spanStart + percent * 0.01 * n;
 }
 
-const Setting settings[] = {
+const TimeSetting settings[] = {
     {"defaults (identity)"},
     {"held at 50", 50},
     {"repeated twice", -1, 2},
@@ -74,7 +74,7 @@ const Setting settings[] = {
 TEST(TimeControlTest, VideoFramesFollowTheMappingTable)
 {
     auto object = makeObject(spanStart, spanEnd);
-    for (const Setting& setting : settings) {
+    for (const TimeSetting& setting : settings) {
         auto control = makeControl(setting);
         for (int f : {0, 1, 2, 3, 4, 5, 10, 49, 50, 51, 99, 100}) {
             Render::RenderContext context = makeContext(object, spanStart + f);
@@ -89,7 +89,7 @@ TEST(TimeControlTest, VideoFramesFollowTheMappingTable)
 TEST(TimeControlTest, TheCasesOfTheTableMapAsStated)
 {
     struct Case {
-        Setting setting;
+        TimeSetting setting;
         int f;
         double mapped;
     };
@@ -125,9 +125,9 @@ TEST(TimeControlTest, AudioIgnoresTheHeldFramesAndMovesTheSamplePosition)
     scene.videoRate = 30000;
     scene.videoScale = 1001;
     auto object = makeObject(spanStart, spanEnd);
-    for (const Setting& setting : settings) {
+    for (const TimeSetting& setting : settings) {
         auto control = makeControl(setting);
-        Setting unheld = setting;
+        TimeSetting unheld = setting;
         unheld.hold = 1;
         for (int f : {0, 1, 2, 7, 50, 51, 100}) {
             Render::AudioRenderContext context;
@@ -192,7 +192,7 @@ private:
     std::vector<std::string>& seen_;
 };
 
-class NoLookup : public Edit::EffectLookup {
+class TimeNoLookup : public Edit::EffectLookup {
 public:
     const Effect::EffectBase* findEffect(std::wstring_view) const override { return nullptr; }
     const Effect::EffectBase* getOutputEffect(const Effect::EffectBase&) const override { return nullptr; }
@@ -217,7 +217,7 @@ protected:
         scene().updateLayerObjects();
     }
 
-    void placeControl(int layer, const Setting& setting, int range)
+    void placeControl(int layer, const TimeSetting& setting, int range)
     {
         auto control = makeControl(setting);
         control->layerRange.value = range;
@@ -247,7 +247,7 @@ protected:
         return seen_;
     }
 
-    NoLookup lookup_;
+    TimeNoLookup lookup_;
     Event::EventService events_;
     Edit::EditService edit_{events_};
     std::mutex mutex_;

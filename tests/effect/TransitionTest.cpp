@@ -185,7 +185,7 @@ TEST_F(TransitionTest, AnImageWipeIsTransparentAtTheStartAndOpaqueAtTheEnd)
     }
 }
 
-Effect::EffectItem& findItem(Effect::EffectBase& effect, const std::wstring& name)
+Effect::EffectItem& findTransitionItem(Effect::EffectBase& effect, const std::wstring& name)
 {
     for (Effect::EffectItem* item : effect.items) {
         if (item->name == name) {
@@ -195,9 +195,10 @@ Effect::EffectItem& findItem(Effect::EffectBase& effect, const std::wstring& nam
     throw std::out_of_range("no item");
 }
 
-void setNumber(Effect::EffectBase& effect, const std::wstring& name, double value)
+void setTransitionNumber(Effect::EffectBase& effect, const std::wstring& name, double value)
 {
-    EffectTest::setTrack(dynamic_cast<Effect::EffectItemNumber&>(findItem(effect, name)), L"移動無し", {value});
+    EffectTest::setTrack(dynamic_cast<Effect::EffectItemNumber&>(findTransitionItem(effect, name)), L"移動無し",
+                         {value});
 }
 
 // A 2-second object at 30 frames a second: frames 30 to 90, 0.4 seconds (12 frames) in and out.
@@ -222,7 +223,7 @@ const ProgressCase progressCases[] = {
     {87, 0, 0.4, 0.4, true, false, 0.25f, false},  {31.5, 0, 0.2, 0.4, false, false, 0.25f, false},
 };
 
-std::string describe(const ProgressCase& test)
+std::string describeProgress(const ProgressCase& test)
 {
     return "time " + std::to_string(test.time) + " offset " + std::to_string(test.frameOffset) + " in " +
            std::to_string(test.in) + " out " + std::to_string(test.out) + (test.reverseIn ? " reverse in" : "") +
@@ -249,46 +250,46 @@ TEST_F(TransitionFilterTest, FadeMultipliesTheObjectsAlphaByTheSmallerRamp)
     ASSERT_EQ(scene.videoRate, 30);
     Effect::FadeFilter fade;
     for (const ProgressCase& test : progressCases) {
-        setNumber(fade, L"イン", test.in);
-        setNumber(fade, L"アウト", test.out);
+        setTransitionNumber(fade, L"イン", test.in);
+        setTransitionNumber(fade, L"アウト", test.out);
         Render::RenderContext context = contextAt(test);
         context.view.alpha = 0.5f;
         const auto lock = service().context->lock();
         auto picture = makeHalfBuffer(2, 2, std::vector<Pixel>(4, Pixel{0.5f, 0.25f, 0, 1}));
         const Media::ResourceBuffer* same = picture.get();
-        EXPECT_EQ(fade.filterVideo(context, std::move(picture)).get(), same) << describe(test);
-        EXPECT_NEAR(context.view.alpha, 0.5f * test.progress, 1e-6) << describe(test);
+        EXPECT_EQ(fade.filterVideo(context, std::move(picture)).get(), same) << describeProgress(test);
+        EXPECT_NEAR(context.view.alpha, 0.5f * test.progress, 1e-6) << describeProgress(test);
     }
 }
 
 TEST_F(TransitionFilterTest, WipeMasksThePictureAtItsProgressAndDirection)
 {
     auto wipe = std::make_shared<Effect::WipeFilter>();
-    auto& kind = dynamic_cast<Effect::EffectItemSelect&>(findItem(*wipe, L"ワイプの種類"));
+    auto& kind = dynamic_cast<Effect::EffectItemSelect&>(findTransitionItem(*wipe, L"ワイプの種類"));
     EXPECT_EQ(kind.value, 0);
-    EXPECT_TRUE(dynamic_cast<Effect::EffectItemCheck&>(findItem(*wipe, L"縦横比固定")).value);
+    EXPECT_TRUE(dynamic_cast<Effect::EffectItemCheck&>(findTransitionItem(*wipe, L"縦横比固定")).value);
     kind.value = 3; // "ワイプ(横)": the covered part is the left progress x width columns.
-    setNumber(*wipe, L"ぼかし", 0);
+    setTransitionNumber(*wipe, L"ぼかし", 0);
     const Image picture = BlurReference::testPicture(20, 4);
     for (const ProgressCase& test : progressCases) {
-        setNumber(*wipe, L"イン", test.in);
-        setNumber(*wipe, L"アウト", test.out);
-        dynamic_cast<Effect::EffectItemCheck&>(findItem(*wipe, L"反転(イン)")).value = test.reverseIn;
-        dynamic_cast<Effect::EffectItemCheck&>(findItem(*wipe, L"反転(アウト)")).value = test.reverseOut;
+        setTransitionNumber(*wipe, L"イン", test.in);
+        setTransitionNumber(*wipe, L"アウト", test.out);
+        dynamic_cast<Effect::EffectItemCheck&>(findTransitionItem(*wipe, L"反転(イン)")).value = test.reverseIn;
+        dynamic_cast<Effect::EffectItemCheck&>(findTransitionItem(*wipe, L"反転(アウト)")).value = test.reverseOut;
         Render::RenderContext context = contextAt(test);
         const auto lock = service().context->lock();
         auto input = makeHalfBuffer(20, 4, picture.pixels);
         const Media::ResourceBuffer* same = input.get();
         auto result = wipe->filterVideo(context, std::move(input));
-        ASSERT_NE(result, nullptr) << describe(test);
-        EXPECT_EQ(result.get(), same) << describe(test);
+        ASSERT_NE(result, nullptr) << describeProgress(test);
+        EXPECT_EQ(result.get(), same) << describeProgress(test);
         // Reversed, the mask of 1 - progress is inverted: the right progress x width columns.
         const float edge = 20 * (test.reversed ? 1 - test.progress : test.progress);
         const Image expected = ClipReference::masked(picture, [&](double qx, double) {
             const bool covered = qx + 10 < edge;
             return test.reversed != covered ? 1.0 : 0.0;
         });
-        expectImage(BlurReference::read(service(), *result), expected, 0.002f, describe(test));
+        expectImage(BlurReference::read(service(), *result), expected, 0.002f, describeProgress(test));
     }
 }
 

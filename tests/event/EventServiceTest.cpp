@@ -11,9 +11,9 @@ using Event::ListenerType;
 
 namespace {
 
-class Listener : public Event::EventInstance {
+class RecordingListener : public Event::EventInstance {
 public:
-    explicit Listener(Event::EventService& service) : EventInstance(service) {}
+    explicit RecordingListener(Event::EventService& service) : EventInstance(service) {}
     using EventInstance::addListener;
 };
 
@@ -22,8 +22,8 @@ public:
 TEST(EventService, ListsCallInRegistrationOrderWithTheirArguments)
 {
     Event::EventService service;
-    Listener first(service);
-    Listener second(service);
+    RecordingListener first(service);
+    RecordingListener second(service);
     std::vector<std::string> calls;
     second.addListener<ListenerType::VisibleFrameRange>(
         [&](int a, int b) { calls.push_back("second " + std::to_string(a) + "," + std::to_string(b)); });
@@ -44,9 +44,9 @@ TEST(EventService, DestroyedOwnerLeavesNoEntryAndOthersKeepTheirOrder)
 {
     Event::EventService service;
     std::vector<std::string> calls;
-    Listener before(service);
-    auto gone = std::make_unique<Listener>(service);
-    Listener after(service);
+    RecordingListener before(service);
+    auto gone = std::make_unique<RecordingListener>(service);
+    RecordingListener after(service);
     before.addListener<ListenerType::CursorFrame>([&](int) { calls.push_back("before"); });
     gone->addListener<ListenerType::CursorFrame>([&](int) { calls.push_back("gone 0"); });
     gone->addListener<ListenerType::FocusObject>([&](Event::EventService::ObjectRef) { calls.push_back("gone 3"); });
@@ -66,18 +66,18 @@ TEST(EventService, ListenersAddedOrRemovedWhileTheListFiresDoNotBreakIt)
 {
     Event::EventService service;
     std::vector<std::string> calls;
-    Listener destroyer(service);
-    Listener self(service);
-    auto victim = std::make_unique<Listener>(service);
-    std::unique_ptr<Listener> late;
-    Listener tail(service);
+    RecordingListener destroyer(service);
+    RecordingListener self(service);
+    auto victim = std::make_unique<RecordingListener>(service);
+    std::unique_ptr<RecordingListener> late;
+    RecordingListener tail(service);
 
     // As when a language change makes a component recreate its neighbours.
     destroyer.addListener<ListenerType::Started>([&] {
         calls.push_back("destroyer");
         victim.reset();
         if (!late) {
-            late = std::make_unique<Listener>(service);
+            late = std::make_unique<RecordingListener>(service);
             late->addListener<ListenerType::Started>([&] { calls.push_back("late"); });
         }
     });

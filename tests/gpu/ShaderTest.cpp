@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr uint32_t renderable = Gpu::BindShaderResource | Gpu::BindRenderTarget;
+constexpr uint32_t shaderTargetUsage = Gpu::BindShaderResource | Gpu::BindRenderTarget;
 
 std::vector<float> gradient(uint32_t width, uint32_t height)
 {
@@ -34,7 +34,7 @@ TEST_F(GpuTest, CompiledPixelShaderWithConstantsDrawsOverTexture)
     ASSERT_EQ(shader->quadKind(), Gpu::QuadKind::Position);
     const std::vector<float> source = gradient(4, 3);
     auto texture = makeTexture(4, 3, Gpu::Format::R32G32B32A32_FLOAT, Gpu::BindShaderResource, source.data());
-    auto target = makeTexture(4, 3, Gpu::Format::R32G32B32A32_FLOAT, renderable);
+    auto target = makeTexture(4, 3, Gpu::Format::R32G32B32A32_FLOAT, shaderTargetUsage);
     const float constants[8] = {2, 3, 0.5f, 1, 1, 0, 0, -0.5f};
     Gpu::Buffer buffer(Gpu::BufferKind::Constant, sizeof(constants), constants);
     context().setConstantBuffer(Gpu::ShaderStage::Pixel, 0, &buffer);
@@ -62,7 +62,7 @@ TEST_F(GpuTest, LoadsOutsideTheTextureAndFromUnboundSlotsReadZero)
         })");
     const std::vector<float> source(4 * 4 * 4, 1.0f);
     auto texture = makeTexture(4, 4, Gpu::Format::R32G32B32A32_FLOAT, Gpu::BindShaderResource, source.data());
-    auto target = makeTexture(4, 4, Gpu::Format::R32G32B32A32_FLOAT, renderable);
+    auto target = makeTexture(4, 4, Gpu::Format::R32G32B32A32_FLOAT, shaderTargetUsage);
     const int32_t offset[4] = {2, -3, 0, 0};
     Gpu::Buffer buffer(Gpu::BufferKind::Constant, sizeof(offset), offset);
     context().setConstantBuffer(Gpu::ShaderStage::Pixel, 0, &buffer);

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr uint32_t renderable = Gpu::BindShaderResource | Gpu::BindRenderTarget;
+constexpr uint32_t pooledTargetUsage = Gpu::BindShaderResource | Gpu::BindRenderTarget;
 
 class TexturePoolTest : public GpuTest {};
 
@@ -16,7 +16,7 @@ TEST_F(TexturePoolTest, AReturnedTextureServesTheSameDescriptionAndReadsAsZeroAg
     const uint64_t made = context().statistics().texturesCreated;
     Gpu::Texture* first = nullptr;
     {
-        Gpu::PooledTexture texture = pool.acquire({4, 2, Gpu::Format::R8G8B8A8_UNORM, renderable});
+        Gpu::PooledTexture texture = pool.acquire({4, 2, Gpu::Format::R8G8B8A8_UNORM, pooledTargetUsage});
         first = texture.get();
         const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
         context().clearRenderTarget(*texture, red);
@@ -25,8 +25,8 @@ TEST_F(TexturePoolTest, AReturnedTextureServesTheSameDescriptionAndReadsAsZeroAg
     EXPECT_EQ(pool.keptBytes(), 4u * 2u * 4u);
     // Another use or size is a new texture; the same description takes the kept one, cleared.
     const Gpu::PooledTexture other = pool.acquire({4, 2, Gpu::Format::R8G8B8A8_UNORM, Gpu::BindShaderResource});
-    const Gpu::PooledTexture wider = pool.acquire({8, 2, Gpu::Format::R8G8B8A8_UNORM, renderable});
-    const Gpu::PooledTexture again = pool.acquire({4, 2, Gpu::Format::R8G8B8A8_UNORM, renderable});
+    const Gpu::PooledTexture wider = pool.acquire({8, 2, Gpu::Format::R8G8B8A8_UNORM, pooledTargetUsage});
+    const Gpu::PooledTexture again = pool.acquire({4, 2, Gpu::Format::R8G8B8A8_UNORM, pooledTargetUsage});
     EXPECT_EQ(again.get(), first);
     EXPECT_NE(other.get(), first);
     EXPECT_EQ(readBytes(*again), std::vector<uint8_t>(4 * 2 * 4, 0));
@@ -42,7 +42,7 @@ TEST_F(TexturePoolTest, WhatIsKeptStaysWithinTheBoundOldestFirst)
     {
         std::vector<Gpu::PooledTexture> inUse;
         for (uint32_t width : {16u, 17u, 18u}) {
-            inUse.push_back(pool.acquire({width, 16, Gpu::Format::R8G8B8A8_UNORM, renderable}));
+            inUse.push_back(pool.acquire({width, 16, Gpu::Format::R8G8B8A8_UNORM, pooledTargetUsage}));
         }
         // A read-back copy counts towards the same bound.
         Gpu::PooledStaging staging = pool.acquireStaging(16, 8, Gpu::Format::R8G8B8A8_UNORM);
@@ -54,12 +54,12 @@ TEST_F(TexturePoolTest, WhatIsKeptStaysWithinTheBoundOldestFirst)
     EXPECT_LE(pool.keptBytes(), 2048u);
     // The oldest went first: only the last one returned, 18 wide, is left.
     const uint64_t made = context().statistics().texturesCreated;
-    const Gpu::PooledTexture kept = pool.acquire({18, 16, Gpu::Format::R8G8B8A8_UNORM, renderable});
+    const Gpu::PooledTexture kept = pool.acquire({18, 16, Gpu::Format::R8G8B8A8_UNORM, pooledTargetUsage});
     EXPECT_EQ(context().statistics().texturesCreated, made);
-    const Gpu::PooledTexture dropped = pool.acquire({16, 16, Gpu::Format::R8G8B8A8_UNORM, renderable});
+    const Gpu::PooledTexture dropped = pool.acquire({16, 16, Gpu::Format::R8G8B8A8_UNORM, pooledTargetUsage});
     EXPECT_EQ(context().statistics().texturesCreated, made + 1);
     // One larger than the whole bound is never kept.
-    pool.acquire({64, 64, Gpu::Format::R8G8B8A8_UNORM, renderable}).reset();
+    pool.acquire({64, 64, Gpu::Format::R8G8B8A8_UNORM, pooledTargetUsage}).reset();
     EXPECT_LE(pool.keptBytes(), 2048u);
 }
 

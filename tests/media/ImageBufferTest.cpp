@@ -23,7 +23,7 @@ public:
     std::vector<std::string> lines;
 };
 
-template <typename Action> std::string errorText(Action action)
+template <typename Action> std::string bufferErrorText(Action action)
 {
     try {
         action();
@@ -82,15 +82,16 @@ TEST(ImageBuffer, DefaultPitchAndHeaders)
     EXPECT_EQ(Media::ImageBuffer::getDefaultPitchSize(DXGI_FORMAT_R8G8B8A8_UNORM, 100), 416u);
 
     BITMAPINFOHEADER header{};
-    EXPECT_EQ(errorText([&] { Media::ImageBuffer::getBitmapInfoHeader(header, DXGI_FORMAT_R8G8B8A8_UNORM, 1, 1); }),
-              "image format not supported.\n\n[Note]\ndxgi format = 28\n\n[Place]\n"
-              "Media::ImageBuffer::getBitmapInfoHeader()");
+    EXPECT_EQ(
+        bufferErrorText([&] { Media::ImageBuffer::getBitmapInfoHeader(header, DXGI_FORMAT_R8G8B8A8_UNORM, 1, 1); }),
+        "image format not supported.\n\n[Note]\ndxgi format = 28\n\n[Place]\n"
+        "Media::ImageBuffer::getBitmapInfoHeader()");
 }
 
 TEST(ImageBuffer, AllocateTakesAnyFormatWithItsOwnPitchAndRefusesOverflow)
 {
     Media::ImageBuffer noise(DXGI_FORMAT_R32_FLOAT);
-    EXPECT_EQ(errorText([&] { noise.allocate(256, 256); }),
+    EXPECT_EQ(bufferErrorText([&] { noise.allocate(256, 256); }),
               "image format not supported.\n\n[Note]\ndxgi format = 41\n\n[Place]\n"
               "Media::ImageBuffer::getDefaultPitchSize()");
     noise.allocate(256, 256, 1024);
@@ -105,11 +106,11 @@ TEST(ImageBuffer, AllocateTakesAnyFormatWithItsOwnPitchAndRefusesOverflow)
     EXPECT_EQ(noise.pixels.size(), 16u * 1024u);
 
     Media::ImageBuffer image(DXGI_FORMAT_R8G8B8A8_UNORM);
-    EXPECT_EQ(errorText([&] {
+    EXPECT_EQ(bufferErrorText([&] {
                   image.allocate(0x7FFFFFFF, 2);
               }).rfind("image size too large.\n\n[Note]\nwidth = 2147483647", 0),
               0u);
-    EXPECT_EQ(errorText([&] { image.allocate(65536, 65536); }),
+    EXPECT_EQ(bufferErrorText([&] { image.allocate(65536, 65536); }),
               "image size too large.\n\n[Note]\nwidth = 65536, height = 65536, pitch = 262144\n\n[Place]\n"
               "Media::ImageBuffer::allocate()");
     EXPECT_EQ(image.width, 0u);
@@ -278,7 +279,7 @@ TEST(ImageBuffer, PackYuy2TakesFirstPixelChromaAndRepeatsAnOddLastPixel)
 TEST(ImageBuffer, JpegNeedsFourByteBgrPixels)
 {
     auto image = Media::ImageBuffer::create(DXGI_FORMAT_R8G8B8A8_UNORM, 2, 2);
-    EXPECT_EQ(errorText([&] { image->saveToJpegFile(L"never.jpg", 80); }),
+    EXPECT_EQ(bufferErrorText([&] { image->saveToJpegFile(L"never.jpg", 80); }),
               "image format not supported.\n\n[Note]\ndxgi format = 28\n\n[Place]\n"
               "Media::ImageBuffer::saveToJpegFile()");
 }

@@ -70,9 +70,9 @@ std::vector<uint8_t> pattern(const FormatCase& c, uint32_t width, uint32_t heigh
 
 // The w x h block at (x, y) of rows of width pixels, placed at (atX, atY) of a canvas of
 // transparent pixels; x, widths and offsets are even so that YUY2 pairs stay whole.
-std::vector<uint8_t> place(const FormatCase& c, const std::vector<uint8_t>& source, uint32_t width, uint32_t x,
-                           uint32_t y, uint32_t w, uint32_t h, uint32_t canvasWidth, uint32_t canvasHeight,
-                           uint32_t atX, uint32_t atY)
+std::vector<uint8_t> placedBlock(const FormatCase& c, const std::vector<uint8_t>& source, uint32_t width, uint32_t x,
+                                 uint32_t y, uint32_t w, uint32_t h, uint32_t canvasWidth, uint32_t canvasHeight,
+                                 uint32_t atX, uint32_t atY)
 {
     std::vector<uint8_t> out;
     for (uint32_t i = 0; i < canvasWidth * canvasHeight; ++i) {
@@ -140,12 +140,12 @@ TEST_F(ResourceBufferTest, EveryFormatRoundTripsExactly)
 
         auto region = Media::ResourceBuffer::create(2, 2, c.bufferFormat);
         region->copyRegion(buffer, 4, 1, 2, 2);
-        EXPECT_EQ(read(*region, c), place(c, bytes, width, 4, 1, 2, 2, 2, 2, 0, 0));
+        EXPECT_EQ(read(*region, c), placedBlock(c, bytes, width, 4, 1, 2, 2, 2, 2, 0, 0));
 
         auto grown = buffer.createResizedCanvas(10, 5, 2, 1);
-        EXPECT_EQ(read(*grown, c), place(c, bytes, width, 0, 0, width, height, 10, 5, 2, 1));
+        EXPECT_EQ(read(*grown, c), placedBlock(c, bytes, width, 0, 0, width, height, 10, 5, 2, 1));
         auto cut = buffer.createResizedCanvas(4, 2, -2, -1);
-        EXPECT_EQ(read(*cut, c), place(c, bytes, width, 2, 1, 4, 2, 4, 2, 0, 0));
+        EXPECT_EQ(read(*cut, c), placedBlock(c, bytes, width, 2, 1, 4, 2, 4, 2, 0, 0));
 
         if (c.cleared.empty()) {
             EXPECT_NE(
@@ -228,7 +228,7 @@ TEST_F(ResourceBufferTest, RegionCopiesOutsideEitherBufferAreRejected)
     // A destination larger than the region takes it at its top-left corner.
     auto larger = Media::ResourceBuffer::create(4, 4, 28);
     larger->copyRegion(buffer, 2, 1, 2, 2);
-    EXPECT_EQ(read(*larger, c), place(c, pattern(c, 6, 3), 6, 2, 1, 2, 2, 4, 4, 0, 0));
+    EXPECT_EQ(read(*larger, c), placedBlock(c, pattern(c, 6, 3), 6, 2, 1, 2, 2, 4, 4, 0, 0));
 }
 
 TEST_F(ResourceBufferTest, ResizedCanvasDropsWhatFallsOutside)
@@ -240,14 +240,14 @@ TEST_F(ResourceBufferTest, ResizedCanvasDropsWhatFallsOutside)
     buffer.createFromImageBuffer(*image);
 
     auto shifted = buffer.createResizedCanvas(20, 20, -10, -10);
-    EXPECT_EQ(read(*shifted, c), place(c, bytes, 20, 10, 10, 10, 10, 20, 20, 0, 0));
+    EXPECT_EQ(read(*shifted, c), placedBlock(c, bytes, 20, 10, 10, 10, 10, 20, 20, 0, 0));
     auto beyond = buffer.createResizedCanvas(20, 20, 30, 0);
-    EXPECT_EQ(read(*beyond, c), place(c, bytes, 20, 0, 0, 0, 0, 20, 20, 0, 0));
+    EXPECT_EQ(read(*beyond, c), placedBlock(c, bytes, 20, 0, 0, 0, 0, 20, 20, 0, 0));
     auto above = buffer.createResizedCanvas(20, 20, 0, -25);
-    EXPECT_EQ(read(*above, c), place(c, bytes, 20, 0, 0, 0, 0, 20, 20, 0, 0));
+    EXPECT_EQ(read(*above, c), placedBlock(c, bytes, 20, 0, 0, 0, 0, 20, 20, 0, 0));
     // Shifted right and down, the part past the canvas edge is cut off rather than the whole copy lost.
     auto overhang = buffer.createResizedCanvas(20, 20, 6, 8);
-    EXPECT_EQ(read(*overhang, c), place(c, bytes, 20, 0, 0, 14, 12, 20, 20, 6, 8));
+    EXPECT_EQ(read(*overhang, c), placedBlock(c, bytes, 20, 0, 0, 14, 12, 20, 20, 6, 8));
 }
 
 TEST_F(ResourceBufferTest, CopyFromRgbaFillsOnlyAnEmptyBufferInAnEightBitFormat)

@@ -23,7 +23,7 @@ using testing::ElementsAre;
 
 namespace {
 
-enum Mode { Invert = 0, PassThrough = 1, AnswerFalse = 2, Resize = 3, Oversize = 5 };
+using enum PluginTest::FilterMode;
 
 // The test filter plug-in over the object worker's own pictures and sound blocks.
 class FilterPluginRenderTest : public Direct3DTest {

@@ -35,7 +35,7 @@ using testing::HasSubstr;
 
 namespace {
 
-enum Mode { Invert = 0, PassThrough = 1, AnswerFalse = 2, Resize = 3, Crash = 4, Oversize = 5 };
+using enum PluginTest::FilterMode;
 
 class FilterPluginTest : public ::testing::Test {
 protected:

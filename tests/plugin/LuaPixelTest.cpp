@@ -33,8 +33,8 @@ namespace {
 
 // Premultiplied: opaque red, half-transparent green, transparent, opaque (0.2, 0.4, 0.6), white,
 // and a quarter-covered blue.
-const std::vector<Pixel> picture = {{1, 0, 0, 1},          {0, 0.5f, 0, 0.5f}, {0, 0, 0, 0},
-                                    {0.2f, 0.4f, 0.6f, 1}, {1, 1, 1, 1},       {0, 0, 0.25f, 0.25f}};
+const std::vector<Pixel> pixelPicture = {{1, 0, 0, 1},          {0, 0.5f, 0, 0.5f}, {0, 0, 0, 0},
+                                         {0.2f, 0.4f, 0.6f, 1}, {1, 1, 1, 1},       {0, 0, 0.25f, 0.25f}};
 
 // Pixel functions of scripts on a 3 x 2 object image and a 4 x 4 frame, read back from the GPU.
 class LuaPixelTest : public ScriptImageTest {
@@ -47,7 +47,7 @@ protected:
         Render::RenderContext context = scriptContext();
         Support::ScriptRunLog log;
         auto result =
-            Support::runScriptFilter(text, directory, GetParam(), context, makeHalfBuffer(3, 2, picture), log);
+            Support::runScriptFilter(text, directory, GetParam(), context, makeHalfBuffer(3, 2, pixelPicture), log);
         lastContext_ = context;
         if (printed) {
             printed->insert(printed->end(), log.printed.begin(), log.printed.end());
@@ -59,7 +59,7 @@ protected:
     }
 
     // The picture as the half-float texture holds it.
-    std::vector<Pixel> stored() { return readHalfPixels(service(), *makeHalfBuffer(3, 2, picture)->getTexture()); }
+    std::vector<Pixel> stored() { return readHalfPixels(service(), *makeHalfBuffer(3, 2, pixelPicture)->getTexture()); }
 
     std::string printOne(const std::string& text)
     {
@@ -145,7 +145,7 @@ TEST_P(LuaPixelTest, CopyPixelWithinAndBetweenBuffers)
     auto between = run("obj.pixeloption('get', 'frm') obj.copypixel(0, 0, 3, 3)");
     EXPECT_EQ(readHalfPixels(service(), *between->getTexture())[0], (Pixel{0.5f, 0.5f, 0.5f, 1}));
     auto framed = run("obj.pixeloption('put', 'frm') obj.copypixel(1, 1, 0, 0)");
-    EXPECT_EQ(readHalfPixels(service(), frame_.createShaderResourceView())[5], picture[0]);
+    EXPECT_EQ(readHalfPixels(service(), frame_.createShaderResourceView())[5], pixelPicture[0]);
 }
 
 TEST_P(LuaPixelTest, PixelBlocksGoOutAndComeBack)
@@ -159,7 +159,7 @@ TEST_P(LuaPixelTest, PixelBlocksGoOutAndComeBack)
     const auto pixels = readHalfPixels(service(), *back->getTexture());
     for (size_t i : {size_t(0), size_t(3), size_t(4)}) {
         for (size_t k = 0; k < 4; ++k) {
-            EXPECT_NEAR(pixels[i][k], picture[i][k], 1.0 / 255) << i << "," << k;
+            EXPECT_NEAR(pixels[i][k], pixelPicture[i][k], 1.0 / 255) << i << "," << k;
         }
     }
     // A new size replaces the object image and obj.w follows.
@@ -357,7 +357,7 @@ TEST_P(LuaPixelTest, CameraParamReadsAndWritesTheCameraOfTheObject)
                              "c.x = c.x + 5 c.uy = 2 obj.setoption('camera_param', c) "
                              "obj.setoption('camera_param', obj.getoption('camera_param')) "
                              "local d = obj.getoption('camera_param') debug_print(d.x .. ' ' .. d.uy .. ' ' .. d.d)",
-                             L"", GetParam(), context, makeHalfBuffer(3, 2, picture), log);
+                             L"", GetParam(), context, makeHalfBuffer(3, 2, pixelPicture), log);
     EXPECT_THAT(log.printed, ElementsAre("10 20 -500 800 1 15 -1", "15 2 800"));
     const auto* state = dynamic_cast<const Effect::CameraState*>(context.view.getCameraView());
     ASSERT_NE(state, nullptr);

@@ -25,8 +25,8 @@ namespace {
 
 // Premultiplied, 3 x 2: opaque red, half-transparent green, transparent, opaque (0.25, 0.5, 0.75),
 // white, and a quarter-covered blue.
-const std::vector<Pixel> picture = {{1, 0, 0, 1}, {0, 0.5f, 0, 0.5f},  {0, 0, 0, 0}, {0.25f, 0.5f, 0.75f, 1},
-                                    {1, 1, 1, 1}, {0, 0, 0.25f, 0.25f}};
+const std::vector<Pixel> shaderPicture = {{1, 0, 0, 1}, {0, 0.5f, 0, 0.5f},  {0, 0, 0, 0}, {0.25f, 0.5f, 0.75f, 1},
+                                          {1, 1, 1, 1}, {0, 0, 0.25f, 0.25f}};
 
 // The blocks every test script carries in front of its code.
 constexpr const char* shaderBlocks = R"(--[[pixelshader@scaledInverse:
@@ -93,7 +93,7 @@ protected:
         Render::RenderContext context = scriptContext();
         Support::ScriptRunLog log;
         auto result = Support::runScriptFilter(shaderBlocks + code, install_.install().wstring(), GetParam(), context,
-                                               makeHalfBuffer(3, 2, picture), log);
+                                               makeHalfBuffer(3, 2, shaderPicture), log);
         printed_ = log.printed;
         warnings_ = log.warnings;
         return result;
@@ -113,8 +113,8 @@ protected:
     static std::vector<Pixel> reference(const std::function<Pixel(const Pixel&, size_t)>& shade)
     {
         std::vector<Pixel> result;
-        for (size_t i = 0; i < picture.size(); ++i) {
-            result.push_back(shade(picture[i], i));
+        for (size_t i = 0; i < shaderPicture.size(); ++i) {
+            result.push_back(shade(shaderPicture[i], i));
         }
         return result;
     }
@@ -147,11 +147,13 @@ TEST_P(LuaShaderTest, PixelShaderDrawsItsTargetFromItsResources)
 TEST_P(LuaShaderTest, TargetThatIsAlsoAResourceReadsItsOldPixels)
 {
     // Each pixel takes its right neighbour's value from before the draw; past the edge reads 0.
-    const auto shiftedLeft = [](const Pixel&, size_t i) { return i % 3 == 2 ? Pixel{0, 0, 0, 0} : picture[i + 1]; };
+    const auto shiftedLeft = [](const Pixel&, size_t i) {
+        return i % 3 == 2 ? Pixel{0, 0, 0, 0} : shaderPicture[i + 1];
+    };
     expectNear(pixelsOf(run("obj.pixelshader('fromRight', 'object', 'object')")), reference(shiftedLeft), "object");
     run("obj.copybuffer('cache:c', 'obj') obj.pixelshader('fromRight', 'cache:c', {'cache:c'})");
     expectNear(cached("cache:c"), reference(shiftedLeft), "cache entry");
-    const auto shiftedRight = [](const Pixel& p, size_t i) { return i % 3 == 0 ? p : picture[i - 1]; };
+    const auto shiftedRight = [](const Pixel& p, size_t i) { return i % 3 == 0 ? p : shaderPicture[i - 1]; };
     expectNear(pixelsOf(run("obj.computeshader('smear', 'object', 'object', nil, 1, 2)")), reference(shiftedRight),
                "compute");
 }
@@ -202,12 +204,12 @@ TEST_P(LuaShaderTest, SamplerAtS0FollowsTheDrawOption)
 {
     // Texture coordinates pushed one width to the right: clamped they read the right column,
     // wrapped they read the pixel itself.
-    const auto rightColumn = [](const Pixel&, size_t i) { return picture[i / 3 * 3 + 2]; };
+    const auto rightColumn = [](const Pixel&, size_t i) { return shaderPicture[i / 3 * 3 + 2]; };
     expectNear(pixelsOf(run("obj.copybuffer('tmp', 'obj') obj.pixelshader('shifted', 'object', 'tempbuffer')")),
                reference(rightColumn), "default");
     expectNear(pixelsOf(run("obj.setoption('sampler', 'loop') obj.copybuffer('tmp', 'obj') "
                             "obj.pixelshader('shifted', 'object', 'tempbuffer')")),
-               picture, "loop");
+               shaderPicture, "loop");
 }
 
 TEST_P(LuaShaderTest, ComputeShaderWritesEveryTarget)
@@ -243,8 +245,8 @@ TEST_P(LuaShaderTest, TheFrameIsATargetAndAResource)
     // The object's reds and swapped colours go into the frame's top left 3 x 2 and a cache entry.
     run("obj.copybuffer('cache:s', 'obj') obj.computeshader('split', {'framebuffer', 'cache:s'}, 'object', nil, 3, 2)");
     frame = readHalfPixels(service(), frame_.createShaderResourceView());
-    for (size_t i = 0; i < picture.size(); ++i) {
-        const Pixel& p = picture[i];
+    for (size_t i = 0; i < shaderPicture.size(); ++i) {
+        const Pixel& p = shaderPicture[i];
         const Pixel red = {p[0], p[0], p[0], p[3]};
         for (size_t k = 0; k < 4; ++k) {
             EXPECT_NEAR(frame[i / 3 * 4 + i % 3][k], red[k], 2e-3) << i;
@@ -307,7 +309,8 @@ TEST_P(LuaShaderTest, BadCallsRaiseLuaErrors)
         EXPECT_THAT(printed_.back(), HasSubstr(std::string("false ")));
         EXPECT_THAT(printed_.back(), HasSubstr(c.error)) << c.call;
         // The call changed nothing and the next one still works.
-        EXPECT_EQ(pixelsOf(image), readHalfPixels(service(), *makeHalfBuffer(3, 2, picture)->getTexture())) << c.call;
+        EXPECT_EQ(pixelsOf(image), readHalfPixels(service(), *makeHalfBuffer(3, 2, shaderPicture)->getTexture()))
+            << c.call;
     }
     auto after = run("pcall(obj.computeshader, 'split', 'object', nil, nil, 0) "
                      "obj.pixelshader('solid', 'object', nil, {0, 0, 1, 1})");

@@ -9,6 +9,9 @@
 
 namespace PluginTest {
 
+// What the test filter plug-in does, set through its SetTestMode export.
+enum FilterMode { Invert = 0, PassThrough = 1, AnswerFalse = 2, Resize = 3, Crash = 4, Oversize = 5 };
+
 // The folder of the test executable, where the test plug-in libraries are built.
 inline std::filesystem::path exeFolder()
 {

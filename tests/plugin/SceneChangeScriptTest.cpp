@@ -50,7 +50,7 @@ Pixel afterAt(int, int y)
     return {0.1f, 0.2f, 0.5f + y / 16.0f, 1.0f};
 }
 
-std::vector<Pixel> picture(Pixel (*at)(int, int))
+std::vector<Pixel> scenePicture(Pixel (*at)(int, int))
 {
     std::vector<Pixel> pixels;
     for (int y = 0; y < height; ++y) {
@@ -71,7 +71,7 @@ class PictureInput : public Effect::EffectBase {
 public:
     explicit PictureInput(Pixel (*at)(int, int)) : EffectBase(L"test-picture", KindInput, MediaVideo), at_(at) {}
     std::shared_ptr<EffectBase> createInstance() const override { return nullptr; }
-    ImagePtr inputVideo(Render::RenderContext&) override { return makeHalfBuffer(width, height, picture(at_)); }
+    ImagePtr inputVideo(Render::RenderContext&) override { return makeHalfBuffer(width, height, scenePicture(at_)); }
 
 private:
     Pixel (*at_)(int, int);

@@ -36,8 +36,8 @@ using TestMedia::Bytes;
 
 namespace {
 
-constexpr int width = 8;
-constexpr int height = 6;
+constexpr int canvasWidth = 8;
+constexpr int canvasHeight = 6;
 constexpr int movieWidth = 4;
 constexpr int movieFrames = 10;
 
@@ -66,11 +66,11 @@ Bytes makeMovie()
 {
     std::vector<TestMedia::AviChunk> chunks;
     for (int f = 0; f < movieFrames; ++f) {
-        chunks.push_back({0, "db", solidDib(movieWidth, height, movieColor(f)), true});
+        chunks.push_back({0, "db", solidDib(movieWidth, canvasHeight, movieColor(f)), true});
     }
     const std::vector<TestMedia::AviStream> streams = {
         {"vids", std::string(4, '\0'), 1, 30, movieFrames, 0,
-         TestMedia::makeBitmapInfo(movieWidth, height, 24, std::string(4, '\0'))}};
+         TestMedia::makeBitmapInfo(movieWidth, canvasHeight, 24, std::string(4, '\0'))}};
     return TestMedia::makeAvi(streams, chunks, TestMedia::AviIndex::relative);
 }
 
@@ -83,10 +83,10 @@ std::string toText(const std::vector<uint8_t>& bytes)
 std::string solidPng(Bgr color)
 {
     std::vector<uint8_t> rows;
-    for (int i = 0; i < width * height; ++i) {
+    for (int i = 0; i < canvasWidth * canvasHeight; ++i) {
         rows.insert(rows.end(), {color.r, color.g, color.b, 255});
     }
-    return toText(TestPng::write({width, height, 8, 6, {}, {}}, rows));
+    return toText(TestPng::write({canvasWidth, canvasHeight, 8, 6, {}, {}}, rows));
 }
 
 Pixel opaque(Bgr color)
@@ -140,15 +140,16 @@ protected:
     void SetUp() override
     {
         Edit::EffectLookup::install(&lookup);
-        scene().videoWidth = width;
-        scene().videoHeight = height;
+        scene().videoWidth = canvasWidth;
+        scene().videoHeight = canvasHeight;
         System::Singleton<Plugin::InputService>::instance->registerPlugin(std::make_shared<ThreeTrackReader>(media));
         System::Singleton<Plugin::InputService>::instance->updateExtTypeList();
         TempInstall::write(path(L"movie.avi"), TestMedia::toString(makeMovie()));
-        TempInstall::write(path(L"still.bmp"), TestMedia::toString(TestMedia::makeBmp(
-                                                   {width, height, 24, solidDib(width, height, imageColor)})));
+        TempInstall::write(path(L"still.bmp"),
+                           TestMedia::toString(TestMedia::makeBmp(
+                               {canvasWidth, canvasHeight, 24, solidDib(canvasWidth, canvasHeight, imageColor)})));
         RenderVideoWorker::Options options;
-        options.temporaryImageCacheSize = width * height * 4;
+        options.temporaryImageCacheSize = canvasWidth * canvasHeight * 4;
         worker = std::make_unique<RenderVideoWorker>(edit, options);
     }
 
@@ -203,12 +204,12 @@ protected:
     void expectColumns(const std::vector<Pixel>& pixels, const Pixel& middle, const Pixel& sides,
                        const std::string& what)
     {
-        ASSERT_EQ(pixels.size(), size_t(width * height)) << what;
-        const int left = (width - movieWidth) / 2;
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
+        ASSERT_EQ(pixels.size(), size_t(canvasWidth * canvasHeight)) << what;
+        const int left = (canvasWidth - movieWidth) / 2;
+        for (int y = 0; y < canvasHeight; ++y) {
+            for (int x = 0; x < canvasWidth; ++x) {
                 const Pixel& expected = x >= left && x < left + movieWidth ? middle : sides;
-                const Pixel& got = pixels[y * width + x];
+                const Pixel& got = pixels[y * canvasWidth + x];
                 EXPECT_TRUE(closeTo(got, expected))
                     << what << " at " << x << "," << y << ": " << describe(got) << " expected " << describe(expected);
             }
@@ -376,8 +377,8 @@ TEST_F(MediaInputRenderTest, ASceneObjectShowsAnotherSceneAndItsOwnSceneEmpty)
         });
     // Scene 2 plays the movie; the current scene shows scene 2 over the still, then itself.
     Edit::Scene& inner = *edit.getProject().getScene(2);
-    inner.videoWidth = width;
-    inner.videoHeight = height;
+    inner.videoWidth = canvasWidth;
+    inner.videoHeight = canvasHeight;
     auto movie = std::make_shared<Effect::MovieLoad>();
     movie->items[2]->setFilePath(path(L"movie.avi").c_str());
     inner.addObject(0, 0, movieFrames - 1)->effects = {movie, std::make_shared<Effect::SimpleOutput>()};
@@ -386,8 +387,8 @@ TEST_F(MediaInputRenderTest, ASceneObjectShowsAnotherSceneAndItsOwnSceneEmpty)
     edit.getProject().getScene(1);
     edit.setCurrentScene(1);
     ASSERT_EQ(scene().getId(), 1);
-    scene().videoWidth = width;
-    scene().videoHeight = height;
+    scene().videoWidth = canvasWidth;
+    scene().videoHeight = canvasHeight;
     placeInput<Effect::ImageLoad>(0, 0, 99, path(L"still.bmp"));
     auto sceneInput = std::make_shared<Effect::SceneLoad>();
     auto& sceneNumber = itemNamed<Effect::EffectItemInteger>(*sceneInput, L"シーン");
@@ -415,7 +416,7 @@ public:
     }
 
     struct Piece {
-        uint32_t width, height;
+        uint32_t canvasWidth, canvasHeight;
         float x, y;
         int index, num;
         bool operator==(const Piece&) const = default;
@@ -443,8 +444,9 @@ Bytes halvesDib(int w, int h)
 
 TEST_F(MediaInputRenderTest, AnImageLoopRepeatsAndWrapsThePicture)
 {
-    TempInstall::write(path(L"halves.bmp"),
-                       TestMedia::toString(TestMedia::makeBmp({width, height, 24, halvesDib(width, height)})));
+    TempInstall::write(
+        path(L"halves.bmp"),
+        TestMedia::toString(TestMedia::makeBmp({canvasWidth, canvasHeight, 24, halvesDib(canvasWidth, canvasHeight)})));
     struct Case {
         int columns;
         double offsetX;
@@ -476,13 +478,13 @@ TEST_F(MediaInputRenderTest, AnImageLoopRepeatsAndWrapsThePicture)
         const std::vector<Pixel> pixels = render(1);
         const std::string what =
             std::to_string(c.columns) + " x offset " + std::to_string(c.offsetX) + (c.individual ? " individual" : "");
-        ASSERT_EQ(pixels.size(), size_t(width * height)) << what;
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                const bool left = (x < width / 2) == c.leftFirst;
+        ASSERT_EQ(pixels.size(), size_t(canvasWidth * canvasHeight)) << what;
+        for (int y = 0; y < canvasHeight; ++y) {
+            for (int x = 0; x < canvasWidth; ++x) {
+                const bool left = (x < canvasWidth / 2) == c.leftFirst;
                 const Pixel expected = opaque(left ? leftColor : rightColor);
-                EXPECT_TRUE(closeTo(pixels[y * width + x], expected))
-                    << what << " at " << x << "," << y << ": " << describe(pixels[y * width + x]);
+                EXPECT_TRUE(closeTo(pixels[y * canvasWidth + x], expected))
+                    << what << " at " << x << "," << y << ": " << describe(pixels[y * canvasWidth + x]);
             }
         }
     }
@@ -491,8 +493,8 @@ TEST_F(MediaInputRenderTest, AnImageLoopRepeatsAndWrapsThePicture)
 TEST_F(MediaInputRenderTest, AnObjectDivisionDrawsEachPieceAsAnObject)
 {
     constexpr int wide = 10;
-    TempInstall::write(path(L"wide.bmp"),
-                       TestMedia::toString(TestMedia::makeBmp({wide, height, 24, halvesDib(wide, height)})));
+    TempInstall::write(path(L"wide.bmp"), TestMedia::toString(TestMedia::makeBmp(
+                                              {wide, canvasHeight, 24, halvesDib(wide, canvasHeight)})));
     auto image = std::make_shared<Effect::ImageLoad>();
     itemNamed<Effect::EffectItemFile>(*image, L"ファイル").path = path(L"wide.bmp");
     auto output = std::make_shared<RecordingOutput>();
@@ -513,13 +515,14 @@ TEST_F(MediaInputRenderTest, AnObjectDivisionDrawsEachPieceAsAnObject)
     // Drawn by the plain output, the pieces put the picture back together.
     scene().clearAllLayers();
     placeInput<Effect::ImageLoad>(0, 0, 99, path(L"halves.bmp"));
-    TempInstall::write(path(L"halves.bmp"),
-                       TestMedia::toString(TestMedia::makeBmp({width, height, 24, halvesDib(width, height)})));
+    TempInstall::write(
+        path(L"halves.bmp"),
+        TestMedia::toString(TestMedia::makeBmp({canvasWidth, canvasHeight, 24, halvesDib(canvasWidth, canvasHeight)})));
     auto whole = scene().findObjectAtFrame(0, 0, 1);
     whole->effects.push_back(std::make_shared<Effect::ObjectDivide>());
     const std::vector<Pixel> pixels = render(0);
-    for (int x = 0; x < width; ++x) {
-        EXPECT_TRUE(closeTo(pixels[2 * width + x], opaque(x < width / 2 ? leftColor : rightColor))) << x;
+    for (int x = 0; x < canvasWidth; ++x) {
+        EXPECT_TRUE(closeTo(pixels[2 * canvasWidth + x], opaque(x < canvasWidth / 2 ? leftColor : rightColor))) << x;
     }
 }
 
@@ -543,12 +546,12 @@ TEST_F(MediaInputRenderTest, OffscreenDrawingBakesThePlacementIntoAFramePicture)
         }
         // Moved by 2 once, however many off-screen draws: the picture stands at columns 4 to 7.
         const std::vector<Pixel> pixels = render(0);
-        ASSERT_EQ(pixels.size(), size_t(width * height));
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
+        ASSERT_EQ(pixels.size(), size_t(canvasWidth * canvasHeight));
+        for (int y = 0; y < canvasHeight; ++y) {
+            for (int x = 0; x < canvasWidth; ++x) {
                 const Pixel expected = x >= 4 ? opaque(movieColor(0)) : clear;
-                EXPECT_TRUE(closeTo(pixels[y * width + x], expected))
-                    << drawers << " draws at " << x << "," << y << ": " << describe(pixels[y * width + x]);
+                EXPECT_TRUE(closeTo(pixels[y * canvasWidth + x], expected))
+                    << drawers << " draws at " << x << "," << y << ": " << describe(pixels[y * canvasWidth + x]);
             }
         }
     }

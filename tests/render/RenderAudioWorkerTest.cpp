@@ -22,9 +22,9 @@ namespace {
 
 // Gives sample i of a frame the value of its position in the scene: frame start + i (left) and
 // its negative (right).
-class RampInput : public Effect::EffectBase {
+class WorkerRampInput : public Effect::EffectBase {
 public:
-    explicit RampInput(CallLog& log) : EffectBase(L"test-ramp", KindInput, MediaAudio), log_(log) {}
+    explicit WorkerRampInput(CallLog& log) : EffectBase(L"test-ramp", KindInput, MediaAudio), log_(log) {}
     std::shared_ptr<EffectBase> createInstance() const override { return nullptr; }
     AudioPtr inputAudio(AudioRenderContext& context) override
     {
@@ -43,9 +43,9 @@ private:
 };
 
 // Adds the buffer into the target.
-class MixOutput : public Effect::EffectBase {
+class WorkerMixOutput : public Effect::EffectBase {
 public:
-    explicit MixOutput(CallLog& log) : EffectBase(L"test-mix", KindOutput, MediaAudio), log_(log) {}
+    explicit WorkerMixOutput(CallLog& log) : EffectBase(L"test-mix", KindOutput, MediaAudio), log_(log) {}
     std::shared_ptr<EffectBase> createInstance() const override { return nullptr; }
     void outputAudio(AudioRenderContext& context, ::Media::AudioBuffer* target, AudioPtr buffer) override
     {
@@ -86,8 +86,8 @@ protected:
     void placeSound(int layer, int start, int end)
     {
         auto object = scene().addObject(layer, start, end);
-        object->effects.push_back(std::make_shared<RampInput>(log));
-        object->effects.push_back(std::make_shared<MixOutput>(log));
+        object->effects.push_back(std::make_shared<WorkerRampInput>(log));
+        object->effects.push_back(std::make_shared<WorkerMixOutput>(log));
         scene().updateLayerObjects();
     }
 
@@ -260,7 +260,7 @@ TEST_F(RenderAudioWorkerTest, AFailingObjectDropsTheFrameWithALogLine)
         std::shared_ptr<EffectBase> createInstance() const override { return nullptr; }
     };
     object->effects.push_back(std::make_shared<Silent>());
-    object->effects.push_back(std::make_shared<MixOutput>(log));
+    object->effects.push_back(std::make_shared<WorkerMixOutput>(log));
     scene().updateLayerObjects();
     Support::LogCapture capture;
     bool delivered = false;

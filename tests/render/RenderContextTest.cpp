@@ -23,11 +23,13 @@ using Render::RenderContext;
 namespace {
 
 // Every call as "<effect>:<operation>@<layer of the current object>/<section index>".
-using CallLog = std::vector<std::string>;
+using ProbeLog = std::vector<std::string>;
 
 class Probe : public EffectBase {
 public:
-    Probe(const wchar_t* label, uint8_t kind, uint8_t media, CallLog& log) : EffectBase(label, kind, media), log(log) {}
+    Probe(const wchar_t* label, uint8_t kind, uint8_t media, ProbeLog& log) : EffectBase(label, kind, media), log(log)
+    {
+    }
 
     std::shared_ptr<EffectBase> createInstance() const override { return nullptr; }
 
@@ -64,7 +66,7 @@ public:
                       std::to_string(context.section.index));
     }
 
-    CallLog& log;
+    ProbeLog& log;
     bool dropsImage = false;
     bool throws = false;
 };
@@ -123,7 +125,7 @@ protected:
     static constexpr uint8_t camera = EffectBase::MediaCamera;
 
     Edit::Scene scene{1, 0};
-    CallLog log;
+    ProbeLog log;
 };
 
 TEST_F(RenderContextTest, FiltersJoinTheNearestObjectBeforeThemAndANonFilterEndsTheChain)
@@ -175,7 +177,7 @@ TEST_F(RenderContextTest, ChainOperationsRunEachMemberSwitchedInAndSwitchBack)
     context.controlVideoChain();
     context.procAnchorFilters(1, 1);
     context.procAnchorChain(1, 1);
-    const CallLog expected = {
+    const ProbeLog expected = {
         "in:pre@0/0",     "own:pre@0/0",     "f1:pre@1/1",     "cam:pre@1/1",   "own:control@0/0",
         "f1:control@1/1", "cam:control@1/1", "own:anchor@0/0", "f1:anchor@1/1", "cam:anchor@1/1",
     };
@@ -201,18 +203,18 @@ TEST_F(RenderContextTest, FilterVideoAfterStopsAtAnEmptyImage)
     context.createObjectChain(1);
 
     EXPECT_NE(context.filterVideoAfter(image(), nullptr), nullptr);
-    EXPECT_EQ(log, (CallLog{"a:filter@0/0", "b:filter@1/0", "d:filter@1/0", "e:filter@2/0"}));
+    EXPECT_EQ(log, (ProbeLog{"a:filter@0/0", "b:filter@1/0", "d:filter@1/0", "e:filter@2/0"}));
 
     // From after "b": a disabled filter is skipped, an empty result ends everything.
     log.clear();
     probe(filters, 2).disabled = true;
     probe(filters, 0).dropsImage = true;
     EXPECT_NE(context.filterVideoAfter(image(), filters->effects[0].get()), nullptr);
-    EXPECT_EQ(log, (CallLog{"e:filter@2/0"}));
+    EXPECT_EQ(log, (ProbeLog{"e:filter@2/0"}));
 
     log.clear();
     EXPECT_EQ(context.filterVideoAfter(image(), nullptr), nullptr);
-    EXPECT_EQ(log, (CallLog{"a:filter@0/0", "b:filter@1/0"}));
+    EXPECT_EQ(log, (ProbeLog{"a:filter@0/0", "b:filter@1/0"}));
 }
 
 TEST_F(RenderContextTest, TheObjectIsRestoredAfterAThrowingEffect)
@@ -227,7 +229,7 @@ TEST_F(RenderContextTest, TheObjectIsRestoredAfterAThrowingEffect)
     RenderContext caller;
 
     EXPECT_THROW(context.applyFilterVideo(image(), nullptr, &caller), System::Exception);
-    EXPECT_EQ(log, (CallLog{"bad:filter@1/2"}));
+    EXPECT_EQ(log, (ProbeLog{"bad:filter@1/2"}));
     EXPECT_EQ(context.object, base);
     EXPECT_EQ(context.section.index, 1);
     EXPECT_EQ(context.section.offset, 30.0);
@@ -260,7 +262,7 @@ TEST_F(RenderContextTest, OutputAndPlacementGoThroughTheBaseObjectsOutputEffect)
     context.geometry = std::make_shared<Media::VertexListTrianglePosColor>();
     context.outputVideo(nullptr);
     context.outputVideo(image());
-    EXPECT_EQ(log, (CallLog{"out:output-empty@0/1", "out:output@0/1"}));
+    EXPECT_EQ(log, (ProbeLog{"out:output-empty@0/1", "out:output@0/1"}));
 
     // From the filter object, placement and output still come from the base.
     log.clear();
@@ -270,7 +272,7 @@ TEST_F(RenderContextTest, OutputAndPlacementGoThroughTheBaseObjectsOutputEffect)
     EXPECT_EQ(view.x, 0.0f);
     EXPECT_EQ(view.y, 1.0f);
     context.outputVideo(image());
-    EXPECT_EQ(log, (CallLog{"out:output@0/1"}));
+    EXPECT_EQ(log, (ProbeLog{"out:output@0/1"}));
     EXPECT_EQ(context.object, filters);
 
     // A control object's own first effect gives its placement; it outputs nothing.

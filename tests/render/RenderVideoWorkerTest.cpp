@@ -28,8 +28,8 @@ constexpr Color green{0.0f, 1.0f, 0.0f, 1.0f};
 constexpr Color blue{0.0f, 0.0f, 1.0f, 1.0f};
 constexpr Color white{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr Color clear{0.0f, 0.0f, 0.0f, 0.0f};
-constexpr int width = 8;
-constexpr int height = 6;
+constexpr int frameWidth = 8;
+constexpr int frameHeight = 6;
 
 struct Frame {
     int frame = -1;
@@ -40,12 +40,12 @@ struct Frame {
 
 // The CPU picture: rectangles painted in order, each replacing what lies under it.
 struct Canvas {
-    std::vector<Pixel> pixels = std::vector<Pixel>(width * height, Pixel{0, 0, 0, 0});
+    std::vector<Pixel> pixels = std::vector<Pixel>(frameWidth * frameHeight, Pixel{0, 0, 0, 0});
     void paint(int x, int y, int w, int h, const Color& color)
     {
-        for (int row = y; row < std::min(y + h, height); ++row) {
-            for (int column = x; column < std::min(x + w, width); ++column) {
-                pixels[row * width + column] = {color[0], color[1], color[2], color[3]};
+        for (int row = y; row < std::min(y + h, frameHeight); ++row) {
+            for (int column = x; column < std::min(x + w, frameWidth); ++column) {
+                pixels[row * frameWidth + column] = {color[0], color[1], color[2], color[3]};
             }
         }
     }
@@ -94,10 +94,10 @@ protected:
     void SetUp() override
     {
         Edit::EffectLookup::install(&lookup);
-        scene().videoWidth = width;
-        scene().videoHeight = height;
+        scene().videoWidth = frameWidth;
+        scene().videoHeight = frameHeight;
         RenderVideoWorker::Options options;
-        options.temporaryImageCacheSize = width * height * 4;
+        options.temporaryImageCacheSize = frameWidth * frameHeight * 4;
         worker = std::make_unique<RenderVideoWorker>(edit, options);
         workerPointer = worker.get();
     }
@@ -110,7 +110,7 @@ protected:
 
     Edit::Scene& scene() { return *edit.getCurrentScene(); }
 
-    std::shared_ptr<RenderTest::FillInput> fill(Color color, uint32_t w = width, uint32_t h = height)
+    std::shared_ptr<RenderTest::FillInput> fill(Color color, uint32_t w = frameWidth, uint32_t h = frameHeight)
     {
         return std::make_shared<RenderTest::FillInput>(log, color, w, h);
     }
@@ -128,8 +128,8 @@ protected:
         return object;
     }
 
-    std::shared_ptr<Edit::Object> placeFill(int layer, Color color, uint32_t x = 0, uint32_t y = 0, uint32_t w = width,
-                                            uint32_t h = height, float alpha = 1.0f)
+    std::shared_ptr<Edit::Object> placeFill(int layer, Color color, uint32_t x = 0, uint32_t y = 0,
+                                            uint32_t w = frameWidth, uint32_t h = frameHeight, float alpha = 1.0f)
     {
         return place(layer, 0, 99, fill(color, w, h), std::make_shared<RenderTest::PlaceOutput>(log, x, y, alpha));
     }
@@ -193,11 +193,11 @@ protected:
 
 void expectPixels(const Frame& frame, const Canvas& expected)
 {
-    ASSERT_EQ(frame.width, uint32_t(width));
-    ASSERT_EQ(frame.height, uint32_t(height));
+    ASSERT_EQ(frame.width, uint32_t(frameWidth));
+    ASSERT_EQ(frame.height, uint32_t(frameHeight));
     ASSERT_EQ(frame.pixels.size(), expected.pixels.size());
     for (size_t i = 0; i < expected.pixels.size(); ++i) {
-        EXPECT_EQ(frame.pixels[i], expected.pixels[i]) << "pixel " << i % width << "," << i / width;
+        EXPECT_EQ(frame.pixels[i], expected.pixels[i]) << "pixel " << i % frameWidth << "," << i / frameWidth;
     }
 }
 
@@ -216,7 +216,7 @@ TEST_F(RenderVideoWorkerTest, FramesTakeTheSceneSizeAndDrawTheLayersInOrder)
     place(6, 50, 60, fill(white), std::make_shared<RenderTest::PlaceOutput>(log, 0, 0));
 
     Canvas expected;
-    expected.paint(0, 0, width, height, red);
+    expected.paint(0, 0, frameWidth, frameHeight, red);
     expected.paint(2, 1, 4, 3, green);
     expected.paint(5, 2, 2, 2, blue);
     const Frame frame = render(RenderTaskType::OneShot, 7);
@@ -309,7 +309,7 @@ TEST_F(RenderVideoWorkerTest, ASceneShowingItselfRendersItsInnerSelfEmptyWithOne
     // Outer: red, then the first nested frame at x 2; that one is red with the empty innermost
     // frame at x 2, so only its first two columns stay red.
     Canvas expected;
-    expected.paint(0, 0, 4, height, red);
+    expected.paint(0, 0, 4, frameHeight, red);
     expectPixels(render(RenderTaskType::OneShot, 0), expected);
     std::vector<std::string> warnings = capture.of("WARN");
     ASSERT_EQ(warnings.size(), 1u);
@@ -325,12 +325,12 @@ TEST_F(RenderVideoWorkerTest, CameraItemsSortByDepthAndEqualDepthsKeepLayerOrder
 {
     place(0, 0, 99, std::make_shared<RenderTest::TestControl>(log, L"カメラ制御", 0));
     // The see-through object comes first in the layers but is drawn after the opaque ones.
-    placeFill(1, blue, 0, 0, width, height, 0.5f);
+    placeFill(1, blue, 0, 0, frameWidth, frameHeight, 0.5f);
     placeFill(2, red);
     placeFill(3, green);
-    placeFill(4, white, 0, 0, 4, height);
+    placeFill(4, white, 0, 0, 4, frameHeight);
     // Without the camera flag: drawn after the camera's second turn.
-    placeFill(5, red, 6, 0, 2, height)->camera = false;
+    placeFill(5, red, 6, 0, 2, frameHeight)->camera = false;
 
     const Frame frame = render(RenderTaskType::OneShot, 0);
     const std::vector<std::string> expectedOrder{"control@0:0", "output@2:0",  "output@3:0", "output@4:0",
@@ -343,22 +343,22 @@ TEST_F(RenderVideoWorkerTest, CameraItemsSortByDepthAndEqualDepthsKeepLayerOrder
     }
     EXPECT_EQ(order, expectedOrder);
     Canvas expected;
-    expected.paint(0, 0, width, height, blue);
-    expected.paint(6, 0, 2, height, red);
+    expected.paint(0, 0, frameWidth, frameHeight, blue);
+    expected.paint(6, 0, 2, frameHeight, red);
     expectPixels(frame, expected);
 }
 
 TEST_F(RenderVideoWorkerTest, AClippingObjectCutsTheObjectsAfterItUntilTheNextLayer)
 {
     placeFill(0, red);
-    placeFill(1, white, 0, 0, 4, height)->clipping = true;
+    placeFill(1, white, 0, 0, 4, frameHeight)->clipping = true;
     placeFill(2, green);
-    placeFill(3, blue, 6, 0, 2, height);
+    placeFill(3, blue, 6, 0, 2, frameHeight);
 
     Canvas expected;
-    expected.paint(0, 0, width, height, red);
-    expected.paint(0, 0, 4, height, green);
-    expected.paint(6, 0, 2, height, blue);
+    expected.paint(0, 0, frameWidth, frameHeight, red);
+    expected.paint(0, 0, 4, frameHeight, green);
+    expected.paint(6, 0, 2, frameHeight, blue);
     expectPixels(render(RenderTaskType::OneShot, 0), expected);
 
     // A clipping object followed only by empty layers leaves the frame as it was.
@@ -366,7 +366,7 @@ TEST_F(RenderVideoWorkerTest, AClippingObjectCutsTheObjectsAfterItUntilTheNextLa
     scene().clearLayer(3);
     scene().updateLayerObjects();
     Canvas unchanged;
-    unchanged.paint(0, 0, width, height, red);
+    unchanged.paint(0, 0, frameWidth, frameHeight, red);
     expectPixels(render(RenderTaskType::OneShot, 0), unchanged);
 }
 
@@ -378,19 +378,19 @@ TEST_F(RenderVideoWorkerTest, PreviewsTintTheClippedAreaWhenTheSwitchIsOn)
     options.display = &display;
     worker = std::make_unique<RenderVideoWorker>(edit, options);
     placeFill(0, red);
-    placeFill(1, white, 0, 0, 4, height)->clipping = true;
+    placeFill(1, white, 0, 0, 4, frameHeight)->clipping = true;
     placeFill(2, green);
 
     // Premultiplied over: tint + frame x (1 - tint alpha), inside the mask only.
     Canvas tinted;
-    tinted.paint(0, 0, width, height, red);
-    tinted.paint(0, 0, 4, height, {0.5f, 0.5f, 0.5f, 1.0f});
+    tinted.paint(0, 0, frameWidth, frameHeight, red);
+    tinted.paint(0, 0, 4, frameHeight, {0.5f, 0.5f, 0.5f, 1.0f});
     expectPixels(render(RenderTaskType::Preview, 0), tinted);
 
     // Switched off, or not a preview: the plain composite.
     Canvas plain;
-    plain.paint(0, 0, width, height, red);
-    plain.paint(0, 0, 4, height, green);
+    plain.paint(0, 0, frameWidth, frameHeight, red);
+    plain.paint(0, 0, 4, frameHeight, green);
     expectPixels(render(RenderTaskType::OneShot, 0), plain);
     display.visibleClippingObject = 0;
     expectPixels(render(RenderTaskType::Preview, 0), plain);
@@ -404,15 +404,15 @@ TEST_F(RenderVideoWorkerTest, ATimeControlMovesOnlyTheLayersOfItsRange)
     auto control = std::make_shared<RenderTest::TestControl>(log, L"時間制御(オブジェクト)", 1);
     control->remapTo = 20;
     place(1, 0, 9, control);
-    place(2, 20, 29, fill(green, 4, height), std::make_shared<RenderTest::PlaceOutput>(log, 0, 0));
-    place(3, 0, 9, fill(blue, 2, height), std::make_shared<RenderTest::PlaceOutput>(log, 6, 0));
+    place(2, 20, 29, fill(green, 4, frameHeight), std::make_shared<RenderTest::PlaceOutput>(log, 0, 0));
+    place(3, 0, 9, fill(blue, 2, frameHeight), std::make_shared<RenderTest::PlaceOutput>(log, 6, 0));
     // Seen only by a frame the time control would have moved.
     place(4, 20, 29, fill(white), std::make_shared<RenderTest::PlaceOutput>(log, 0, 0));
 
     Canvas expected;
-    expected.paint(0, 0, width, height, red);
-    expected.paint(0, 0, 4, height, green);
-    expected.paint(6, 0, 2, height, blue);
+    expected.paint(0, 0, frameWidth, frameHeight, red);
+    expected.paint(0, 0, 4, frameHeight, green);
+    expected.paint(6, 0, 2, frameHeight, blue);
     expectPixels(render(RenderTaskType::OneShot, 3), expected);
     EXPECT_EQ(entriesStartingWith("output"), (std::vector<std::string>{"output@0:3", "output@2:20", "output@3:3"}));
 }
@@ -434,7 +434,7 @@ TEST_F(RenderVideoWorkerTest, AFailingObjectDropsItsFrameAndTheNextFrameRenders)
     std::mutex mutex;
     worker->requestRenderingFrame(RenderTaskType::OneShot, 0, collect(frames, mutex));
     Canvas expected;
-    expected.paint(0, 0, width, height, red);
+    expected.paint(0, 0, frameWidth, frameHeight, red);
     const Frame next = render(RenderTaskType::OneShot, 1);
     EXPECT_TRUE(frames.empty());
     expectPixels(next, expected);
@@ -450,7 +450,7 @@ TEST_F(RenderVideoWorkerTest, TheInputOfThePreviousObjectShowsTheLastObjectsFina
     place(2, 0, 99, std::make_shared<PreviousObjectInput>(workerPointer),
           std::make_shared<RenderTest::PlaceOutput>(log, 0, 0));
     Canvas expected;
-    expected.paint(0, 0, width, height, red);
+    expected.paint(0, 0, frameWidth, frameHeight, red);
     expected.paint(2, 1, 3, 2, green);
     expected.paint(0, 0, 3, 2, green);
     expectPixels(render(RenderTaskType::OneShot, 0), expected);
