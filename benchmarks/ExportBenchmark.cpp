@@ -11,6 +11,7 @@
 #include "plugin/output/AviFileWriter.h"
 #include "plugin/output/OutputFile.h"
 #include "plugin/output/OutputService.h"
+#include "plugin/output/OutputUi.h"
 #include "render/RenderAudioWorker.h"
 #include "render/RenderService.h"
 #include "render/RenderVideoWorker.h"
@@ -27,6 +28,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -185,6 +187,25 @@ int sceneFrames(const Edit::Scene& scene)
     return scene.getLastFrame() + 1;
 }
 
+// Answers the save dialog with the path and notes a failure; the rest is the windowless default.
+class HeadlessOutputUi : public Plugin::OutputUi {
+public:
+    explicit HeadlessOutputUi(std::wstring path) : path_(std::move(path)) {}
+
+    bool showSaveFileDialog(std::wstring& chosen, const std::wstring&, const std::wstring&, Plugin::OutputPlugin*, bool,
+                            DWORD) override
+    {
+        chosen = path_;
+        return true;
+    }
+    void showError(const std::wstring&) override { failed = true; }
+
+    bool failed = false;
+
+private:
+    std::wstring path_;
+};
+
 // The AVI goes to keep when given (for an independent reader), else to a temporary file.
 void exportScene(int frames, const std::wstring& keep)
 {
@@ -192,13 +213,9 @@ void exportScene(int frames, const std::wstring& keep)
     ::GetTempPathW(MAX_PATH, temp);
     const std::wstring path = keep.empty() ? std::wstring(temp) + L"sorvel-export-benchmark.avi" : keep;
     auto& output = *System::Singleton<Plugin::OutputService>::instance;
-    output.getUi().showSaveFileDialog = [&path](std::wstring& chosen, const std::wstring&, const std::wstring&,
-                                                Plugin::OutputPlugin*, bool, DWORD) {
-        chosen = path;
-        return true;
-    };
-    bool failed = false;
-    output.getUi().showError = [&failed](const std::wstring&) { failed = true; };
+    auto ui = std::make_unique<HeadlessOutputUi>(path);
+    const HeadlessOutputUi& headless = *ui;
+    std::unique_ptr<Plugin::OutputUi> windowed = output.setUi(std::move(ui));
     const size_t before = peakWorkingSet();
     const auto start = std::chrono::steady_clock::now();
     output.outputFile(0);
@@ -226,11 +243,12 @@ void exportScene(int frames, const std::wstring& keep)
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::error_code error;
     const auto bytes = fs::file_size(path, error);
-    std::printf("export %s: %d frames in %.2f s: %.1f frames/s\n", failed ? "failed" : "written", frames, seconds,
-                double(frames) / seconds);
+    std::printf("export %s: %d frames in %.2f s: %.1f frames/s\n", headless.failed ? "failed" : "written", frames,
+                seconds, double(frames) / seconds);
     std::printf("peak working set: %.1f MB before the export, %.1f MB after (file %.1f MB)\n", megabytes(before),
                 megabytes(peakWorkingSet()), megabytes(bytes));
     std::fflush(stdout);
+    output.setUi(std::move(windowed));
     if (keep.empty()) {
         fs::remove(path, error);
     }

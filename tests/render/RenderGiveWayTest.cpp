@@ -23,12 +23,12 @@
 using Render::RenderTaskType;
 using Render::RenderVideoWorker;
 using RenderTest::Color;
+using RenderTest::green;
+using RenderTest::red;
 namespace Command = Edit::EditCommand;
 
 namespace {
 
-constexpr Color red{1.0f, 0.0f, 0.0f, 1.0f};
-constexpr Color green{0.0f, 1.0f, 0.0f, 1.0f};
 constexpr int width = 8;
 constexpr int height = 6;
 

@@ -20,6 +20,12 @@ namespace RenderTest {
 
 using Color = std::array<float, 4>;
 
+constexpr Color red{1.0f, 0.0f, 0.0f, 1.0f};
+constexpr Color green{0.0f, 1.0f, 0.0f, 1.0f};
+constexpr Color blue{0.0f, 0.0f, 1.0f, 1.0f};
+constexpr Color white{1.0f, 1.0f, 1.0f, 1.0f};
+constexpr Color clear{0.0f, 0.0f, 0.0f, 0.0f};
+
 // What ran, as "<what>@<layer>:<frame>", from any thread.
 class CallLog {
 public:

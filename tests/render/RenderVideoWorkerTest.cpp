@@ -18,16 +18,16 @@
 
 using Render::RenderTaskType;
 using Render::RenderVideoWorker;
+using RenderTest::blue;
 using RenderTest::CallLog;
+using RenderTest::clear;
 using RenderTest::Color;
+using RenderTest::green;
+using RenderTest::red;
+using RenderTest::white;
 
 namespace {
 
-constexpr Color red{1.0f, 0.0f, 0.0f, 1.0f};
-constexpr Color green{0.0f, 1.0f, 0.0f, 1.0f};
-constexpr Color blue{0.0f, 0.0f, 1.0f, 1.0f};
-constexpr Color white{1.0f, 1.0f, 1.0f, 1.0f};
-constexpr Color clear{0.0f, 0.0f, 0.0f, 0.0f};
 constexpr int frameWidth = 8;
 constexpr int frameHeight = 6;
 
