@@ -347,8 +347,11 @@ TEST(RealInputProgramTimelineMenu, TheAddMenuOpensOverTheTimeline)
                 RECT item{};
                 ::GetMenuItemRect(nullptr, menu, 0, &item);
                 RealInput::moveTo(WindowTest::centreOf(item));
-                ::Sleep(800);
-                opened = WindowTest::MenuPopups::openPopups().size() >= 2;
+                // The submenu opens after the menu's hover delay, later on a loaded machine.
+                for (int i = 0; i < 330 && !opened; ++i) {
+                    ::Sleep(30);
+                    opened = WindowTest::MenuPopups::openPopups().size() >= 2;
+                }
                 RECT shot{};
                 ::GetWindowRect(System::Singleton<Window::WindowService>::instance->getMainWindow(), &shot);
                 WindowTest::ScreenPicture(shot).save(L"timeline-add-menu.png");

@@ -81,6 +81,17 @@ protected:
             {corner.x, corner.y, corner.x + gauge().rect.width, corner.y + gauge().rect.height});
         return shot.at(x, gauge().rect.height - 2);
     }
+    // The band at frame 155 once the gauge's repaint has changed it from before (a loaded machine
+    // repaints late); before itself when no repaint came within five seconds.
+    uint32_t shownBandOnceItLeaves(uint32_t before)
+    {
+        uint32_t shown = before;
+        for (int i = 0; i < 100 && shown == before; ++i) {
+            RealInput::pump(50);
+            shown = shownBand(155);
+        }
+        return shown;
+    }
 };
 
 TEST_F(RealInputTimeGaugeTest, ADoubleClickClearsTheRangeButNotWithShift)
@@ -112,14 +123,12 @@ TEST_F(RealInputTimeGaugeTest, ARangeChangedElsewhereShowsOnTheGauge)
     edit().setCursorFrame(100);
     RealInput::pump(50);
     Edit::EditCommand::setRangeStartAtCursor();
-    RealInput::pump(50);
     ASSERT_EQ(view().rangeStart, 100);
-    const uint32_t selected = shownBand(155);
+    const uint32_t selected = shownBandOnceItLeaves(none);
     EXPECT_NE(selected, none);
     EXPECT_NE(shownBand(55), selected) << "frames outside the range are shaded apart";
     Edit::EditCommand::clearRange();
-    RealInput::pump(50);
-    EXPECT_EQ(shownBand(155), none);
+    EXPECT_EQ(shownBandOnceItLeaves(selected), none);
 }
 
 TEST_F(RealInputTimeGaugeTest, TheMenuClearsTheRangeAndIsGreyedWithoutOne)

@@ -97,10 +97,13 @@ TEST(AlignedBufferTest, SmallerRequestsKeepTheBlockAndMovesHandItOver)
     System::AlignedBuffer buffer;
     buffer.allocMemory(4 * megabyte);
     void* block = buffer.data();
+    // A block an earlier test freed may serve the request, so it can be larger than asked.
+    const size_t capacity = buffer.capacity();
+    EXPECT_GE(capacity, 4 * megabyte);
     buffer.allocMemory(2 * megabyte);
     EXPECT_EQ(buffer.data(), block);
     EXPECT_EQ(buffer.size(), 2 * megabyte);
-    EXPECT_EQ(buffer.capacity(), 4 * megabyte);
+    EXPECT_EQ(buffer.capacity(), capacity);
     System::AlignedBuffer moved(std::move(buffer));
     EXPECT_EQ(moved.data(), block);
     EXPECT_EQ(buffer.data(), nullptr);
