@@ -145,14 +145,7 @@ inline Effect::EffectItemNumber& number(const Edit::Object& object, const wchar_
 inline bool clickPopupPath(const std::wstring& item, const std::wstring& subItem)
 {
     using WindowTest::RealInput;
-    HWND popup = nullptr;
-    waitFor(
-        [&] {
-            const auto popups = WindowTest::MenuPopups::openPopups();
-            popup = popups.empty() ? nullptr : popups.front();
-            return popup != nullptr;
-        },
-        5000);
+    const HWND popup = WindowTest::MenuPopups::waitForAnyPopup();
     const HMENU menu = popup != nullptr ? WindowTest::MenuPopups::shownMenu(popup) : nullptr;
     const int position = menu != nullptr ? itemPosition(menu, item) : -1;
     RECT rect{};
@@ -189,13 +182,7 @@ inline bool addObjectFromTimeline(const UiCalls& ui, int frame, int layer, const
 inline void drag(POINT from, int dx, int dy = 0)
 {
     using WindowTest::RealInput;
-    RealInput::moveTo(from);
-    RealInput::moveTo({from.x + 1, from.y});
-    RealInput::moveTo(from);
-    RealInput::button(MOUSEEVENTF_LEFTDOWN);
-    for (int step = 1; step <= 4; ++step) {
-        RealInput::moveTo({from.x + dx * step / 4, from.y + dy * step / 4});
-    }
+    RealInput::pressAndMove(from, dx, dy);
     RealInput::button(MOUSEEVENTF_LEFTUP);
 }
 

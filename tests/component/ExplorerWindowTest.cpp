@@ -141,14 +141,7 @@ POINT centreOnScreen(const Window::WindowControl& control)
 std::optional<bool> chooseFromContextMenu(POINT at, const std::wstring& caption)
 {
     RealInput::clickAt(at, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
-    HWND popup = nullptr;
-    waitFor(
-        [&] {
-            const auto popups = WindowTest::MenuPopups::openPopups();
-            popup = popups.empty() ? nullptr : popups.front();
-            return popup != nullptr;
-        },
-        5000);
+    const HWND popup = WindowTest::MenuPopups::waitForAnyPopup();
     const HMENU menu = popup != nullptr ? WindowTest::MenuPopups::shownMenu(popup) : nullptr;
     const int position = menu != nullptr ? ProgramTest::itemPosition(menu, caption) : -1;
     RECT item{};

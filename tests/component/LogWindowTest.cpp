@@ -217,14 +217,7 @@ TEST_F(RealInputLogWindowTest, CopyGivesTheLinesOldestFirstAndClearEmptiesTheVie
         bool shown = false;
         runDriver([&] {
             RealInput::clickAt(centre, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
-            HWND popup = nullptr;
-            for (int i = 0; i < 100 && popup == nullptr; ++i) {
-                const auto popups = WindowTest::MenuPopups::openPopups();
-                popup = popups.empty() ? nullptr : popups.front();
-                if (popup == nullptr) {
-                    ::Sleep(30);
-                }
-            }
+            const HWND popup = WindowTest::MenuPopups::waitForAnyPopup();
             shown = popup != nullptr;
             if (!shown) {
                 return;

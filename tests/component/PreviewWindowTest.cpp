@@ -160,18 +160,6 @@ protected:
         ::ClientToScreen(mainWindow(), &client);
         return client;
     }
-
-    // Presses at the point, moves by (dx, dy) in steps and keeps the button down.
-    static void pressAndMove(POINT from, int dx, int dy)
-    {
-        RealInput::moveTo(from);
-        RealInput::moveTo({from.x + 1, from.y});
-        RealInput::moveTo(from);
-        RealInput::button(MOUSEEVENTF_LEFTDOWN);
-        for (int step = 1; step <= 4; ++step) {
-            RealInput::moveTo({from.x + dx * step / 4, from.y + dy * step / 4});
-        }
-    }
 };
 
 TEST_F(RealInputPreviewWindowTest, DraggingThePositionAnchorMovesTheObjectAsOneUndoStep)
@@ -190,7 +178,7 @@ TEST_F(RealInputPreviewWindowTest, DraggingThePositionAnchorMovesTheObjectAsOneU
         ASSERT_EQ(x.values, std::vector<int>{0});
 
         // 40 pixels right: the X value follows live, scaled to frame pixels (hundredths).
-        pressAndMove(centre, 40, 0);
+        RealInput::pressAndMove(centre, 40, 0);
         const int expected = static_cast<int>(std::lround(40 * scale * 100));
         ASSERT_EQ(x.values.size(), 1u);
         EXPECT_NEAR(x.values[0], expected, scale * 100 + 1);

@@ -35,6 +35,19 @@ public:
         return reinterpret_cast<HMENU>(result);
     }
 
+    // Waits until a popup is visible; the one opened last, or null after about five seconds.
+    static HWND waitForAnyPopup()
+    {
+        for (int i = 0; i < 170; ++i) {
+            const std::vector<HWND> popups = openPopups();
+            if (!popups.empty()) {
+                return popups.front();
+            }
+            ::Sleep(30);
+        }
+        return nullptr;
+    }
+
     // Waits until the popup showing the menu is visible; its window or null.
     static HWND waitForMenu(HMENU menu)
     {

@@ -57,6 +57,19 @@ public:
         send(input);
     }
 
+    // Presses at the point, moves by (dx, dy) in four steps and keeps the button down; the first
+    // small move makes the window see the pointer arrive before the press.
+    static void pressAndMove(POINT from, int dx, int dy)
+    {
+        moveTo(from);
+        moveTo({from.x + 1, from.y});
+        moveTo(from);
+        button(MOUSEEVENTF_LEFTDOWN);
+        for (int step = 1; step <= 4; ++step) {
+            moveTo({from.x + dx * step / 4, from.y + dy * step / 4});
+        }
+    }
+
     static void wheel(int delta)
     {
         INPUT input{};
