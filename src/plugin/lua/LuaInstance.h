@@ -17,6 +17,11 @@ class VertexList;
 
 namespace Plugin {
 
+// How a script's getpixel/putpixel colours are written: "col" (packed RGB and alpha), "rgb", "yc".
+enum class PixelColorType { Col, Rgb, Yc };
+// Where a script's pixel calls read or write: the object's image or the frame.
+enum class PixelBufferKind { Object, Frame };
+
 // One run of a script. While it exists it is the process-wide current instance, through which
 // the host's Lua functions find what the script works on.
 class ScriptPluginInstance {
@@ -80,11 +85,10 @@ public:
     bool drawn = false;
     // Performance counter at the start of the protected call.
     long long startTime = 0;
-    // Pixel access: colour type (0 col, 1 rgb, 2 yc), get source and put target (0 the object,
-    // 1 the frame), blend (-1 replaces).
-    int pixelType = 0;
-    int getSource = 0;
-    int putTarget = 0;
+    // Pixel access: colour type, get source, put target, blend (-1 replaces).
+    PixelColorType pixelType = PixelColorType::Col;
+    PixelBufferKind getSource = PixelBufferKind::Object;
+    PixelBufferKind putTarget = PixelBufferKind::Object;
     int pixelBlend = -1;
     // The straight-alpha R, G, B, A copy getpixel reads, and the buffer it was read from (only
     // compared).

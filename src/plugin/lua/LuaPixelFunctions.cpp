@@ -58,9 +58,9 @@ bool pixelCopyOf(LuaInstance& instance, Media::ShaderBufferInstance* buffer)
     return true;
 }
 
-int colorType(const std::string& name)
+PixelColorType colorType(const std::string& name)
 {
-    return name == "rgb" ? 1 : name == "yc" ? 2 : 0;
+    return name == "rgb" ? PixelColorType::Rgb : name == "yc" ? PixelColorType::Yc : PixelColorType::Col;
 }
 
 int pixelOption(lua_State* state, const LuaFunctions& lua, HostError& error)
@@ -78,10 +78,10 @@ int pixelOption(lua_State* state, const LuaFunctions& lua, HostError& error)
     if (name == "type") {
         instance.pixelType = colorType(textArgument());
     } else if (name == "get") {
-        instance.getSource = isFrame(textArgument()) ? 1 : 0;
+        instance.getSource = isFrame(textArgument()) ? PixelBufferKind::Frame : PixelBufferKind::Object;
         instance.clearPixelCache();
     } else if (name == "put") {
-        instance.putTarget = isFrame(textArgument()) ? 1 : 0;
+        instance.putTarget = isFrame(textArgument()) ? PixelBufferKind::Frame : PixelBufferKind::Object;
     } else if (name == "blend") {
         long long blend = -1;
         if (lua.lua_gettop(state) >= 2 && !readInteger(state, lua, 2, blend, error)) {
@@ -115,9 +115,9 @@ int getPixel(lua_State* state, const LuaFunctions& lua, HostError& error)
         (lua.lua_gettop(state) >= 2 && !readInteger(state, lua, 2, y, error))) {
         return -1;
     }
-    const int type = lua.lua_gettop(state) >= 3 && lua.lua_type(state, 3) == luaTypeString
-                         ? colorType(lua.lua_tolstring(state, 3, nullptr))
-                         : instance.pixelType;
+    const PixelColorType type = lua.lua_gettop(state) >= 3 && lua.lua_type(state, 3) == luaTypeString
+                                    ? colorType(lua.lua_tolstring(state, 3, nullptr))
+                                    : instance.pixelType;
     if (!pixelCopyOf(instance, buffer.get())) {
         return 0;
     }
@@ -125,13 +125,13 @@ int getPixel(lua_State* state, const LuaFunctions& lua, HostError& error)
     const size_t column = static_cast<size_t>(std::clamp<long long>(x, 0, width - 1));
     const size_t row = static_cast<size_t>(std::clamp<long long>(y, 0, buffer->getHeight() - 1));
     const uint8_t* p = instance.pixelCopy.data() + (row * width + column) * 4;
-    if (type == 1) {
+    if (type == PixelColorType::Rgb) {
         for (int k = 0; k < 4; ++k) {
             lua.lua_pushinteger(state, p[k]);
         }
         return 4;
     }
-    if (type == 2) {
+    if (type == PixelColorType::Yc) {
         const float scale = 4096.0f / 255.0f;
         const float r = p[0] * scale, g = p[1] * scale, b = p[2] * scale;
         lua.lua_pushinteger(state, std::lroundf(0.299f * r + 0.587f * g + 0.114f * b));
@@ -146,9 +146,9 @@ int getPixel(lua_State* state, const LuaFunctions& lua, HostError& error)
 }
 
 // Straight colour from the arguments from 3 on, by the colour type.
-bool readColor(lua_State* state, const LuaFunctions& lua, int type, float color[4], HostError& error)
+bool readColor(lua_State* state, const LuaFunctions& lua, PixelColorType type, float color[4], HostError& error)
 {
-    if (type == 0) {
+    if (type == PixelColorType::Col) {
         long long packed = 0;
         double alpha = 0.0;
         if (!readInteger(state, lua, 3, packed, error) || !readNumber(state, lua, 4, alpha, error)) {
@@ -165,7 +165,7 @@ bool readColor(lua_State* state, const LuaFunctions& lua, int type, float color[
                 return false;
             }
         }
-        if (type == 1) {
+        if (type == PixelColorType::Rgb) {
             for (int k = 0; k < 4; ++k) {
                 color[k] = static_cast<float>(v[k] / 255.0);
             }

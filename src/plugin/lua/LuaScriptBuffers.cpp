@@ -86,9 +86,9 @@ ShaderBufferPtr createShaderBuffer(LuaInstance& instance, const char* name)
     return buffer;
 }
 
-ShaderBufferPtr pixelBuffer(LuaInstance& instance, int which)
+ShaderBufferPtr pixelBuffer(LuaInstance& instance, PixelBufferKind which)
 {
-    return findShaderBuffer(instance, which == 1 ? "framebuffer" : "object");
+    return findShaderBuffer(instance, which == PixelBufferKind::Frame ? "framebuffer" : "object");
 }
 
 ShaderBufferPtr createPutBuffer(LuaInstance& instance, const std::string& name, uint32_t width, uint32_t height)

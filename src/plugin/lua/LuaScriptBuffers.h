@@ -11,6 +11,7 @@
 namespace Plugin {
 
 class LuaInstance;
+enum class PixelBufferKind;
 
 // The running Lua instance; throws when no script runs.
 LuaInstance& currentLuaInstance();
@@ -39,7 +40,7 @@ ShaderBufferPtr findShaderBuffer(LuaInstance& instance, const std::string& name)
 // The same, logging "invalid buffer type. name=%s" (with "unknown" for no name) when empty.
 ShaderBufferPtr createShaderBuffer(LuaInstance& instance, const char* name);
 // The pixel functions' source or target: 0 the object image, 1 the frame.
-ShaderBufferPtr pixelBuffer(LuaInstance& instance, int which);
+ShaderBufferPtr pixelBuffer(LuaInstance& instance, PixelBufferKind which);
 // The destination of a width x height pixel block: the object image and cache entries are made
 // that size when they are not; the frame must have it ("different buffer size" is logged).
 ShaderBufferPtr createPutBuffer(LuaInstance& instance, const std::string& name, uint32_t width, uint32_t height);
