@@ -1,9 +1,13 @@
 #include "app/Application.h"
+#include "cache/CacheService.h"
+#include "cache/ImageCache.h"
 #include "edit/EditService.h"
 #include "edit/Object.h"
 #include "edit/Scene.h"
 #include "effect/EffectBase.h"
 #include "gpu/ContextLock.h"
+#include "gpu/Device.h"
+#include "gpu/TexturePool.h"
 #include "media/Direct3DService.h"
 #include "media/ImageBuffer.h"
 #include "media/ImageService.h"
@@ -187,6 +191,19 @@ int sceneFrames(const Edit::Scene& scene)
     return scene.getLastFrame() + 1;
 }
 
+struct GpuMemory {
+    uint64_t texturesMade = 0;
+    uint64_t keptBytes = 0;
+};
+
+// Textures the device made so far (each is fresh memory) and what its pool keeps.
+GpuMemory gpuMemory()
+{
+    Media::Direct3DService& direct3D = Media::Direct3DService::Get();
+    const Gpu::ContextLock lock(*direct3D.context);
+    return {direct3D.context->statistics().texturesCreated, direct3D.device->texturePool().keptBytes()};
+}
+
 // Answers the save dialog with the path and notes a failure; the rest is the windowless default.
 class HeadlessOutputUi : public Plugin::OutputUi {
 public:
@@ -227,8 +244,11 @@ void exportScene(int frames, const std::wstring& keep)
             const int done = int(file->progress.done);
             if (done >= nextSample) {
                 const PROCESS_MEMORY_COUNTERS counters = memoryCounters();
-                std::printf("  at frame %5d: working set %.1f MB, private %.1f MB\n", done,
-                            megabytes(counters.WorkingSetSize), megabytes(counters.PagefileUsage));
+                const GpuMemory gpu = gpuMemory();
+                std::printf("  at frame %5d: working set %.1f MB, private %.1f MB; %llu textures made, %.1f MB "
+                            "kept\n",
+                            done, megabytes(counters.WorkingSetSize), megabytes(counters.PagefileUsage),
+                            static_cast<unsigned long long>(gpu.texturesMade), megabytes(gpu.keptBytes));
                 std::fflush(stdout);
                 nextSample = done + sampleEvery;
             }
@@ -328,6 +348,10 @@ void timeStages(Edit::Scene& scene)
         }
     };
     const int frames = std::min(stageFrames, sceneFrames(scene));
+    // Movie frames read as the export reads them, each once: a cache that kept them all would
+    // time fresh memory (under Wine a page fault per 4 KB, about 80 ms a 1080p frame) instead.
+    Cache::ImageCache& images = System::Singleton<Cache::CacheService>::instance->getImageCache();
+    images.setStreaming(true);
     timeFrames(2);
     show(-1);
     const StageTime empty = timeFrames(frames);
@@ -343,6 +367,7 @@ void timeStages(Edit::Scene& scene)
     show(-2);
     const StageTime whole = timeFrames(frames);
     const double audio = timeAudio(frames);
+    images.setStreaming(false);
     std::printf("a frame by stage, ms (%d frames each, one at a time):\n", frames);
     std::printf("  empty frame with read-back %7.1f  (its drawing %.1f, read-back %.1f)\n", empty.frame, empty.drawing,
                 empty.readBack);

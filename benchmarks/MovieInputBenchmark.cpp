@@ -3,6 +3,8 @@
 #include "media/ImageBuffer.h"
 #include "media/ResourceBuffer.h"
 #include "media/YUVformat.h"
+#include "plugin/input/AviFileReader.h"
+#include "plugin/input/ReadBuffers.h"
 #include "system/IniFile.h"
 
 #include <windows.h>
@@ -41,14 +43,19 @@ struct Dib {
     std::vector<uint8_t> rows;
 };
 
+std::filesystem::path programFolder()
+{
+    wchar_t self[MAX_PATH];
+    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    return std::filesystem::path(self).parent_path();
+}
+
 // The YUV tables of the system.conf beside the program, which start-up reads.
 void loadColorTables()
 {
     static const bool loaded = [] {
-        wchar_t self[MAX_PATH];
-        ::GetModuleFileNameW(nullptr, self, MAX_PATH);
         System::IniFile conf;
-        conf.loadFile((std::filesystem::path(self).parent_path() / L"system.conf").wstring());
+        conf.loadFile((programFolder() / L"system.conf").wstring());
         Media::YUVformat::InitializeColorTable(conf);
         return true;
     }();
@@ -94,6 +101,28 @@ void decodeFresh(benchmark::State& state)
     state.SetLabel("frames");
 }
 
+// Frames of the export benchmark's 1080p BGR24 movie read in order through the AVI reader, each
+// dropped before the next as an export's cache drops them.
+void readFrames(benchmark::State& state)
+{
+    const std::filesystem::path path = programFolder() / L"bench-media" / L"composition.avi";
+    Cache::VideoReadBuffer readBuffer;
+    Plugin::AviFileReader reader;
+    const std::shared_ptr<Plugin::InputFile> file =
+        std::filesystem::exists(path) ? reader.open(path.wstring(), 0) : nullptr;
+    if (!file) {
+        state.SkipWithError("run export_benchmark first: it makes bench-media/composition.avi");
+        return;
+    }
+    int frame = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(file->readVideo(frame));
+        frame = (frame + 1) % file->frameNum;
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel("frames");
+}
+
 // The picture uploaded and converted to the working format, as the movie input does under the GPU
 // lock, waited for.
 void upload(benchmark::State& state)
@@ -130,6 +159,7 @@ void uploadOnly(benchmark::State& state)
 
 BENCHMARK(decode)->Arg(24)->Arg(32)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(decodeFresh)->Arg(24)->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(readFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(uploadOnly)->Arg(24)->Arg(32)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(upload)->Arg(24)->Arg(32)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 
