@@ -40,11 +40,11 @@
 // and render service, and prints frames per second and the peak working set; then renders
 // variants of the scene with layers hidden to give a frame's time by stage.
 //   tools/wine-run --prefix build/wine-bench build/bin/export_benchmark.exe [project.svp2] [frames]
-//       [--keep=file.avi]
+//       [--keep=file.avi] [--export-only]
 // Without a project it exports export-composition.svp2 (copied beside the program from
 // benchmarks/scenes), whose media it makes in bench-media beside the program on its first run.
 // frames stretches every object to that many frames (the movie loops), to show memory flat in
-// the length; --keep keeps the AVI for an independent reader.
+// the length; --keep keeps the AVI for an independent reader; --export-only skips the stages.
 namespace {
 
 namespace fs = std::filesystem;
@@ -381,7 +381,7 @@ void timeStages(Edit::Scene& scene)
     std::fflush(stdout);
 }
 
-void runBenchmark(const std::wstring& project, int frames, const std::wstring& keep)
+void runBenchmark(const std::wstring& project, int frames, const std::wstring& keep, bool stages)
 {
     auto& edit = *System::Singleton<Edit::EditService>::instance;
     if (!edit.loadProject(project, false, true)) {
@@ -395,7 +395,9 @@ void runBenchmark(const std::wstring& project, int frames, const std::wstring& k
     std::printf("scene %dx%d at %d/%d, %d frames\n", scene.videoWidth, scene.videoHeight, scene.videoRate,
                 scene.videoScale, sceneFrames(scene));
     exportScene(sceneFrames(scene), keep);
-    timeStages(scene);
+    if (stages) {
+        timeStages(scene);
+    }
 }
 
 } // namespace
@@ -409,9 +411,12 @@ int main(int argc, char** argv)
     bool ownProject = true;
     int frames = 0;
     std::wstring keep;
+    bool stages = true;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--keep=", 7) == 0) {
             keep = fs::path(argv[i] + 7).wstring();
+        } else if (std::strcmp(argv[i], "--export-only") == 0) {
+            stages = false;
         } else if (std::strspn(argv[i], "0123456789") == std::strlen(argv[i])) {
             frames = std::atoi(argv[i]);
         } else {
@@ -425,7 +430,7 @@ int main(int argc, char** argv)
         if (ownProject) {
             ensureMedia(folder / L"bench-media");
         }
-        runBenchmark(project, frames, keep);
+        runBenchmark(project, frames, keep, stages);
     };
     lifecycle.stop = App::stopServices;
     return App::runApplication(lifecycle);
