@@ -185,7 +185,7 @@ TEST_F(OutputDrawTest, VideoOutputCopiesPixelExactlyWhenNothingWouldResample)
     };
     const Case cases[] = {
         {0, 0, 0, 0, 0, 0},   {5, -3, 0, 0, 0, 0}, {-14, -11, 0, 0, 0, 0}, {3, 2, 2, -4, 0, 0},
-        {1, -1, 0, 0, 50, 0}, {2, 0, 0, 0, 0, 3},  {0, 4, 0, 0, 25, 5},
+        {1, -1, 0, 0, 50, 0}, {2, 0, 0, 0, 0, 3},  {0, 4, 0, 0, 25, 5},    {1, 2, 0, 0, 0, 21},
     };
     // Even sizes on the even frame: the picture's corner lies on a pixel corner.
     const uint32_t width = 8, height = 6;
@@ -220,8 +220,10 @@ TEST_F(OutputDrawTest, VideoOutputCopiesPixelExactlyWhenNothingWouldResample)
                 Pixel expected = backdrop;
                 if (u >= 0 && u < static_cast<int>(width) && v >= 0 && v < static_cast<int>(height)) {
                     const Pixel& p = picture[v * width + u];
-                    expected = test.blend ? blended(test.blend, p, backdrop, alpha)
-                                          : over({p[0] * alpha, p[1] * alpha, p[2] * alpha, p[3] * alpha}, backdrop);
+                    // Blends from 20 on are not object blends: the picture goes plainly over.
+                    expected = test.blend && test.blend < 20
+                                   ? blended(test.blend, p, backdrop, alpha)
+                                   : over({p[0] * alpha, p[1] * alpha, p[2] * alpha, p[3] * alpha}, backdrop);
                     ++covered;
                 }
                 const size_t at = size_t(py) * frameWidth + px;

@@ -77,8 +77,9 @@ bool BasicOutput::isUnmoved(const Render::RenderContext& context, const ::Media:
     const OutputView view = getOutputView(context);
     // An odd difference of sizes centres the picture between pixels, where the draw resamples it.
     const bool centredOnPixels = (image.width + frame.width) % 2 == 0 && (image.height + frame.height) % 2 == 0;
+    // Only object blends take the copy: the draw takes the others as plain "over".
     return !view.cameraControl && !view.groupControl && view.z == 0.0f && view.cz == 0.0f && centredOnPixels &&
-           SimpleOutput::isPixelExact(view, 1.0);
+           objectBlend(view.blend) == view.blend && SimpleOutput::isPixelExact(view, 1.0);
 }
 
 OutputView BasicOutput::getOutputView(const Render::RenderContext& context) const
