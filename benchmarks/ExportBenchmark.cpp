@@ -1,9 +1,13 @@
 #include "app/Application.h"
+#include "cache/CacheService.h"
+#include "cache/ImageCache.h"
 #include "edit/EditService.h"
 #include "edit/Object.h"
 #include "edit/Scene.h"
 #include "effect/EffectBase.h"
 #include "gpu/ContextLock.h"
+#include "gpu/Device.h"
+#include "gpu/TexturePool.h"
 #include "media/Direct3DService.h"
 #include "media/ImageBuffer.h"
 #include "media/ImageService.h"
@@ -36,11 +40,11 @@
 // and render service, and prints frames per second and the peak working set; then renders
 // variants of the scene with layers hidden to give a frame's time by stage.
 //   tools/wine-run --prefix build/wine-bench build/bin/export_benchmark.exe [project.svp2] [frames]
-//       [--keep=file.avi]
+//       [--keep=file.avi] [--export-only]
 // Without a project it exports export-composition.svp2 (copied beside the program from
 // benchmarks/scenes), whose media it makes in bench-media beside the program on its first run.
 // frames stretches every object to that many frames (the movie loops), to show memory flat in
-// the length; --keep keeps the AVI for an independent reader.
+// the length; --keep keeps the AVI for an independent reader; --export-only skips the stages.
 namespace {
 
 namespace fs = std::filesystem;
@@ -187,6 +191,19 @@ int sceneFrames(const Edit::Scene& scene)
     return scene.getLastFrame() + 1;
 }
 
+struct GpuMemory {
+    uint64_t texturesMade = 0;
+    uint64_t keptBytes = 0;
+};
+
+// Textures the device made so far (each is fresh memory) and what its pool keeps.
+GpuMemory gpuMemory()
+{
+    Media::Direct3DService& direct3D = Media::Direct3DService::Get();
+    const Gpu::ContextLock lock(*direct3D.context);
+    return {direct3D.context->statistics().texturesCreated, direct3D.device->texturePool().keptBytes()};
+}
+
 // Answers the save dialog with the path and notes a failure; the rest is the windowless default.
 class HeadlessOutputUi : public Plugin::OutputUi {
 public:
@@ -227,8 +244,11 @@ void exportScene(int frames, const std::wstring& keep)
             const int done = int(file->progress.done);
             if (done >= nextSample) {
                 const PROCESS_MEMORY_COUNTERS counters = memoryCounters();
-                std::printf("  at frame %5d: working set %.1f MB, private %.1f MB\n", done,
-                            megabytes(counters.WorkingSetSize), megabytes(counters.PagefileUsage));
+                const GpuMemory gpu = gpuMemory();
+                std::printf("  at frame %5d: working set %.1f MB, private %.1f MB; %llu textures made, %.1f MB "
+                            "kept\n",
+                            done, megabytes(counters.WorkingSetSize), megabytes(counters.PagefileUsage),
+                            static_cast<unsigned long long>(gpu.texturesMade), megabytes(gpu.keptBytes));
                 std::fflush(stdout);
                 nextSample = done + sampleEvery;
             }
@@ -328,6 +348,10 @@ void timeStages(Edit::Scene& scene)
         }
     };
     const int frames = std::min(stageFrames, sceneFrames(scene));
+    // Movie frames read as the export reads them, each once: a cache that kept them all would
+    // time fresh memory (under Wine a page fault per 4 KB, about 80 ms a 1080p frame) instead.
+    Cache::ImageCache& images = System::Singleton<Cache::CacheService>::instance->getImageCache();
+    images.setStreaming(true);
     timeFrames(2);
     show(-1);
     const StageTime empty = timeFrames(frames);
@@ -343,6 +367,7 @@ void timeStages(Edit::Scene& scene)
     show(-2);
     const StageTime whole = timeFrames(frames);
     const double audio = timeAudio(frames);
+    images.setStreaming(false);
     std::printf("a frame by stage, ms (%d frames each, one at a time):\n", frames);
     std::printf("  empty frame with read-back %7.1f  (its drawing %.1f, read-back %.1f)\n", empty.frame, empty.drawing,
                 empty.readBack);
@@ -356,7 +381,7 @@ void timeStages(Edit::Scene& scene)
     std::fflush(stdout);
 }
 
-void runBenchmark(const std::wstring& project, int frames, const std::wstring& keep)
+void runBenchmark(const std::wstring& project, int frames, const std::wstring& keep, bool stages)
 {
     auto& edit = *System::Singleton<Edit::EditService>::instance;
     if (!edit.loadProject(project, false, true)) {
@@ -370,7 +395,9 @@ void runBenchmark(const std::wstring& project, int frames, const std::wstring& k
     std::printf("scene %dx%d at %d/%d, %d frames\n", scene.videoWidth, scene.videoHeight, scene.videoRate,
                 scene.videoScale, sceneFrames(scene));
     exportScene(sceneFrames(scene), keep);
-    timeStages(scene);
+    if (stages) {
+        timeStages(scene);
+    }
 }
 
 } // namespace
@@ -384,9 +411,12 @@ int main(int argc, char** argv)
     bool ownProject = true;
     int frames = 0;
     std::wstring keep;
+    bool stages = true;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--keep=", 7) == 0) {
             keep = fs::path(argv[i] + 7).wstring();
+        } else if (std::strcmp(argv[i], "--export-only") == 0) {
+            stages = false;
         } else if (std::strspn(argv[i], "0123456789") == std::strlen(argv[i])) {
             frames = std::atoi(argv[i]);
         } else {
@@ -400,7 +430,7 @@ int main(int argc, char** argv)
         if (ownProject) {
             ensureMedia(folder / L"bench-media");
         }
-        runBenchmark(project, frames, keep);
+        runBenchmark(project, frames, keep, stages);
     };
     lifecycle.stop = App::stopServices;
     return App::runApplication(lifecycle);

@@ -30,6 +30,22 @@ Viewport fullViewport(const Texture* texture)
                : Viewport{0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height())};
 }
 
+// Every texture stays in the GENERAL layout from its first use on; a reused one may still be read
+// or written by earlier commands.
+void toGeneralLayout(const VulkanApi& vk, VkCommandBuffer commands, VkImage image)
+{
+    VkImageMemoryBarrier toGeneral{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
+    toGeneral.srcAccessMask = VK_ACCESS_MEMORY_WRITE_BIT;
+    toGeneral.dstAccessMask = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT;
+    toGeneral.oldLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    toGeneral.newLayout = VK_IMAGE_LAYOUT_GENERAL;
+    toGeneral.srcQueueFamilyIndex = toGeneral.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
+    toGeneral.image = image;
+    toGeneral.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
+    vk.vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0,
+                            nullptr, 0, nullptr, 1, &toGeneral);
+}
+
 } // namespace
 
 Context::Context(Device& device)
@@ -275,17 +291,7 @@ void Context::prepare(const Texture& texture)
         return;
     }
     endPass();
-    // A reused texture may still be read or written by earlier commands.
-    VkImageMemoryBarrier toGeneral{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
-    toGeneral.srcAccessMask = VK_ACCESS_MEMORY_WRITE_BIT;
-    toGeneral.dstAccessMask = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT;
-    toGeneral.oldLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-    toGeneral.newLayout = VK_IMAGE_LAYOUT_GENERAL;
-    toGeneral.srcQueueFamilyIndex = toGeneral.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    toGeneral.image = texture.image();
-    toGeneral.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-    vk.vkCmdPipelineBarrier(frame.commands, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0,
-                            0, nullptr, 0, nullptr, 1, &toGeneral);
+    toGeneralLayout(vk, frame.commands, texture.image());
     const std::vector<uint8_t>& bytes = texture.initialBytes();
     if (!bytes.empty()) {
         const UploadSlice slice = ring.allocate(bytes.size(), 16);
@@ -307,6 +313,30 @@ void Context::prepare(const Texture& texture)
     texture.markInitialized();
     access(&texture, true);
     ++commandsInFrame;
+}
+
+void Context::updateTexture(Texture& texture, const void* data, uint32_t rowPitch)
+{
+    endPass();
+    if (texture.needsInitialization()) {
+        // Every texel is written below: a zero fill first would be a whole pass for nothing (a
+        // movie's frame comes this way every frame).
+        toGeneralLayout(vk, frame.commands, texture.image());
+        texture.markInitialized();
+        ++commandsInFrame;
+    }
+    orderAccesses({writing(texture)});
+    const FormatInfo& info = texture.formatInfo();
+    const VkDeviceSize size = VkDeviceSize(texture.width()) * texture.height() * info.storedBytesPerPixel;
+    const UploadSlice slice = ring.allocate(size, 16);
+    toStoredLayout(texture.format(), texture.width(), texture.height(), data,
+                   rowPitch != 0 ? rowPitch : callerRowPitch(texture.format(), texture.width()), slice.data);
+    VkBufferImageCopy region{};
+    region.bufferOffset = slice.offset;
+    region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+    region.imageExtent = {texture.width(), texture.height(), 1};
+    vk.vkCmdCopyBufferToImage(frame.commands, slice.buffer, texture.image(), VK_IMAGE_LAYOUT_GENERAL, 1, &region);
+    recorded();
 }
 
 // ---- state ----

@@ -267,23 +267,6 @@ void Context::dispatch(uint32_t x, uint32_t y, uint32_t z)
 
 // ---- copies, clears, read-back ----
 
-void Context::updateTexture(Texture& texture, const void* data, uint32_t rowPitch)
-{
-    endPass();
-    orderAccesses({writing(texture)});
-    const FormatInfo& info = texture.formatInfo();
-    const VkDeviceSize size = VkDeviceSize(texture.width()) * texture.height() * info.storedBytesPerPixel;
-    const UploadSlice slice = ring.allocate(size, 16);
-    toStoredLayout(texture.format(), texture.width(), texture.height(), data,
-                   rowPitch != 0 ? rowPitch : callerRowPitch(texture.format(), texture.width()), slice.data);
-    VkBufferImageCopy region{};
-    region.bufferOffset = slice.offset;
-    region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-    region.imageExtent = {texture.width(), texture.height(), 1};
-    vk.vkCmdCopyBufferToImage(frame.commands, slice.buffer, texture.image(), VK_IMAGE_LAYOUT_GENERAL, 1, &region);
-    recorded();
-}
-
 void Context::copyResource(Texture& destination, const Texture& source)
 {
     const Box whole{0, 0, source.width(), source.height()};

@@ -174,6 +174,72 @@ TEST_F(OutputDrawTest, SimpleOutputCopiesPixelExactlyAtWholePositions)
     }
 }
 
+// 標準描画 left unmoved (whole pixels, no turn, zoom or depth) copies the picture pixel for pixel,
+// as the transformed draw places it: checked against the CPU and against a full turn, which takes
+// the transformed draw and must land on the same pixels.
+TEST_F(OutputDrawTest, VideoOutputCopiesPixelExactlyWhenNothingWouldResample)
+{
+    struct Case {
+        double x, y, centreX, centreY, transparency;
+        int blend;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, 0, 0},   {5, -3, 0, 0, 0, 0}, {-14, -11, 0, 0, 0, 0}, {3, 2, 2, -4, 0, 0},
+        {1, -1, 0, 0, 50, 0}, {2, 0, 0, 0, 0, 3},  {0, 4, 0, 0, 25, 5},    {1, 2, 0, 0, 0, 21},
+    };
+    // Even sizes on the even frame: the picture's corner lies on a pixel corner.
+    const uint32_t width = 8, height = 6;
+    const std::vector<Pixel> picture = distinctPicture(width, height);
+    for (const Case& test : cases) {
+        const std::string what = "x " + std::to_string(test.x) + " y " + std::to_string(test.y) + " centre " +
+                                 std::to_string(test.centreX) + "," + std::to_string(test.centreY) + " blend " +
+                                 std::to_string(test.blend);
+        const auto draw = [&](double turn) {
+            auto& output = place<Effect::VideoOutput>(width, height, picture);
+            number(output, L"X").setValue(test.x, 0);
+            number(output, L"Y").setValue(test.y, 0);
+            number(output, L"中心X").setValue(test.centreX, 0);
+            number(output, L"中心Y").setValue(test.centreY, 0);
+            number(output, L"透明度").setValue(test.transparency, 0);
+            number(output, L"Z軸回転").setValue(turn, 0);
+            select(output, L"合成モード").value = test.blend;
+            return render();
+        };
+        const std::vector<Pixel> copied = draw(0);
+        const std::vector<Pixel> turned = draw(360);
+
+        const int offsetX =
+            static_cast<int>(width / 2) - static_cast<int>(frameWidth / 2) + static_cast<int>(test.centreX - test.x);
+        const int offsetY =
+            static_cast<int>(height / 2) - static_cast<int>(frameHeight / 2) + static_cast<int>(test.centreY - test.y);
+        const float alpha = static_cast<float>(1 - test.transparency / 100);
+        int covered = 0;
+        for (int py = 0; py < static_cast<int>(frameHeight); ++py) {
+            for (int px = 0; px < static_cast<int>(frameWidth); ++px) {
+                const int u = px + offsetX, v = py + offsetY;
+                Pixel expected = backdrop;
+                if (u >= 0 && u < static_cast<int>(width) && v >= 0 && v < static_cast<int>(height)) {
+                    const Pixel& p = picture[v * width + u];
+                    // Blends from 20 on are not object blends: the picture goes plainly over.
+                    expected = test.blend && test.blend < 20
+                                   ? blended(test.blend, p, backdrop, alpha)
+                                   : over({p[0] * alpha, p[1] * alpha, p[2] * alpha, p[3] * alpha}, backdrop);
+                    ++covered;
+                }
+                const size_t at = size_t(py) * frameWidth + px;
+                const float tolerance = test.transparency == 0 && test.blend == 0 ? 0 : 0.004f;
+                EXPECT_TRUE(closeTo(copied[at], expected, tolerance))
+                    << what << " at " << px << "," << py << ": " << describe(copied[at]) << " expected "
+                    << describe(expected);
+                EXPECT_TRUE(closeTo(turned[at], copied[at], 0.004f))
+                    << what << " turned at " << px << "," << py << ": " << describe(turned[at]) << " copied "
+                    << describe(copied[at]);
+            }
+        }
+        EXPECT_EQ(covered, static_cast<int>(width * height)) << what;
+    }
+}
+
 TEST_F(OutputDrawTest, SimpleOutputTransformsWhenAnythingWouldResample)
 {
     struct Case {

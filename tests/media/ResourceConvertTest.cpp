@@ -9,10 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -137,6 +139,115 @@ TEST_F(ResourceConvertTest, Pa64RoundTripsWithinOneStepOfTheWorkingFormat)
         const double value = values[i] / 65535.0;
         const double step = value > 0 ? std::ldexp(65535.0, std::max(std::ilogb(value), -14) - 10) : 0;
         EXPECT_LE(std::abs(int(back[i]) - int(values[i])), std::max(1.0, step + 0.5)) << values[i];
+    }
+}
+
+// A movie frame's DIB rows of each kind, decoded to the working format, against the colour the
+// CPU computes from the same bytes. Each is decoded as the object worker does, under the GPU lock,
+// twice at the same size: the second time into textures reused from the pool that still hold the
+// first frame's pixels.
+struct DibCase {
+    const char* name;
+    int bits;
+    bool topDown;
+    uint32_t width;
+};
+
+// A byte of (x, y, channel) of the nth frame, spread over 0..255.
+uint8_t dibByte(uint32_t x, uint32_t y, uint32_t channel, int frame)
+{
+    return uint8_t((x * 37 + y * 101 + channel * 59 + uint32_t(frame) * 83) % 256);
+}
+
+std::vector<uint8_t> dibRows(const BITMAPINFOHEADER& header, uint32_t width, uint32_t height, int frame)
+{
+    const uint32_t bytes = header.biBitCount / 8;
+    const uint32_t stride = (bytes * width + 3) & ~3u;
+    // Padding bytes are set too: a conversion must not read them as pixels.
+    std::vector<uint8_t> rows(size_t(stride) * height, 0xa5);
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < (header.biBitCount == 16 ? (width + 1) / 2 * 2 : width); ++x) {
+            for (uint32_t c = 0; c < bytes; ++c) {
+                rows[size_t(y) * stride + x * bytes + c] = dibByte(x, y, c, frame);
+            }
+        }
+    }
+    return rows;
+}
+
+// The colour of picture pixel (x, y) in the working format, from the DIB bytes.
+std::array<double, 4> referenceColour(const DibCase& c, const std::vector<uint8_t>& rows, uint32_t x, uint32_t y,
+                                      uint32_t height, const YUVformat::Matrix& yuv)
+{
+    const uint32_t bytes = uint32_t(c.bits) / 8;
+    const uint32_t stride = (bytes * c.width + 3) & ~3u;
+    const uint32_t stored = c.bits == 16 || c.topDown ? y : height - 1 - y;
+    const uint8_t* row = rows.data() + size_t(stored) * stride;
+    if (c.bits == 16) {
+        const uint8_t* pair = row + x / 2 * 4;
+        const double v[4] = {pair[1] / 255.0 + yuv.offset[0], pair[(x & 1) ? 2 : 0] / 255.0 + yuv.offset[1],
+                             pair[3] / 255.0 + yuv.offset[2], 1.0 + yuv.offset[3]};
+        std::array<double, 4> rgba{};
+        for (int r = 0; r < 4; ++r) {
+            for (int k = 0; k < 4; ++k) {
+                rgba[size_t(r)] += yuv.transform[r][k] * v[k];
+            }
+        }
+        return rgba;
+    }
+    const uint8_t* pixel = row + x * bytes;
+    const double alpha = c.bits == 32 ? pixel[3] / 255.0 : 1.0;
+    return {pixel[2] / 255.0 * alpha, pixel[1] / 255.0 * alpha, pixel[0] / 255.0 * alpha, alpha};
+}
+
+TEST_F(ResourceConvertTest, DibFramesOfEveryKindDecodeToTheColourOfTheirBytes)
+{
+    const DibCase cases[] = {
+        {"BGR bottom-up, odd width", 24, false, 37},
+        {"BGR top-down, odd width", 24, true, 37},
+        {"BGR bottom-up, even width", 24, false, 64},
+        {"BGRA bottom-up", 32, false, 33},
+        {"BGRA top-down", 32, true, 33},
+        {"YUY2, odd width", 16, true, 37},
+        {"YUY2, even width", 16, true, 64},
+    };
+    constexpr uint32_t height = 5;
+    const int setting[2] = {0, 0};
+    const auto& table = YUVformat::decodingTable();
+    const YUVformat::Matrix& yuv = table[YUVformat::selectColorTable(table, 0, int(height))].limited;
+    const auto lock = service().context->lock();
+    for (const DibCase& c : cases) {
+        const DXGI_FORMAT format = c.bits == 24   ? DXGI_FORMAT_B8G8R8X8_UNORM
+                                   : c.bits == 32 ? DXGI_FORMAT_B8G8R8A8_UNORM
+                                                  : DXGI_FORMAT_YUY2;
+        for (int frame = 0; frame < 2; ++frame) {
+            BITMAPINFOHEADER header{};
+            Media::ImageBuffer::getBitmapInfoHeader(header, format, c.width, height);
+            if (c.topDown) {
+                header.biHeight = -header.biHeight;
+            }
+            const std::vector<uint8_t> rows = dibRows(header, c.width, height, frame);
+            auto image = Media::ImageBuffer::create(format, c.width, height);
+            image->convertFrom(header, rows.data());
+            const std::vector<float> decoded = halfChannels(Media::ResourceBuffer(*image, setting));
+            ASSERT_EQ(decoded.size(), size_t(c.width) * height * 4) << c.name;
+            int wrong = 0;
+            for (uint32_t y = 0; y < height; ++y) {
+                for (uint32_t x = 0; x < c.width; ++x) {
+                    const std::array<double, 4> expected = referenceColour(c, rows, x, y, height, yuv);
+                    for (size_t k = 0; k < 4; ++k) {
+                        const double got = decoded[(size_t(y) * c.width + x) * 4 + k];
+                        // Half floats keep 11 significant bits; the store may round toward zero.
+                        const double tolerance = std::max(std::abs(expected[k]), 0.25) / 1024.0;
+                        if (std::abs(got - expected[k]) > tolerance && ++wrong <= 4) {
+                            ADD_FAILURE() << c.name << " frame " << frame << " pixel (" << x << ", " << y
+                                          << ") channel " << k << ": " << got << " instead of " << expected[k];
+                        }
+                    }
+                }
+            }
+            EXPECT_EQ(wrong, 0) << c.name << " frame " << frame;
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "effect/builtin/OutputEffects.h"
 
 #include "effect/builtin/BuiltinTables.h"
+#include "media/RenderBuffer.h"
 #include "media/ResourceBuffer.h"
 #include "render/context/RenderContext.h"
 
@@ -41,9 +42,44 @@ void BasicOutput::outputVideo(Render::RenderContext& context, ::Media::RenderBuf
     }
     if (context.flatDraw) {
         drawObjectDirect(context, *frame, image.get());
-    } else {
-        drawObject(context, *frame, image.get());
+        return;
     }
+    if (image && !context.geometry && isUnmoved(context, *image, *frame)) {
+        // Drawn at whole pixels, unturned and unscaled: the same pixels as the transformed draw
+        // at the cost of a copy (a 1080p movie's every frame).
+        Render::RenderContext placed = context;
+        placed.view = placedView(context);
+        drawObjectDirect(placed, *frame, image.get());
+        return;
+    }
+    drawObject(context, *frame, image.get());
+}
+
+OutputView BasicOutput::placedView(const Render::RenderContext& context) const
+{
+    OutputView view = context.view;
+    if (!context.positionApplied) {
+        view.x += static_cast<float>(x.getValue(context));
+        view.y += static_cast<float>(y.getValue(context));
+        view.z += static_cast<float>(z.getValue(context));
+    }
+    if (!context.zoomApplied) {
+        view.cx += static_cast<float>(centreX.getValue(context));
+        view.cy += static_cast<float>(centreY.getValue(context));
+        view.cz += static_cast<float>(centreZ.getValue(context));
+    }
+    return view;
+}
+
+bool BasicOutput::isUnmoved(const Render::RenderContext& context, const ::Media::ResourceBuffer& image,
+                            const ::Media::RenderBuffer& frame) const
+{
+    const OutputView view = getOutputView(context);
+    // An odd difference of sizes centres the picture between pixels, where the draw resamples it.
+    const bool centredOnPixels = (image.width + frame.width) % 2 == 0 && (image.height + frame.height) % 2 == 0;
+    // Only object blends take the copy: the draw takes the others as plain "over".
+    return !view.cameraControl && !view.groupControl && view.z == 0.0f && view.cz == 0.0f && centredOnPixels &&
+           objectBlend(view.blend) == view.blend && SimpleOutput::isPixelExact(view, 1.0);
 }
 
 OutputView BasicOutput::getOutputView(const Render::RenderContext& context) const

@@ -10,7 +10,7 @@ namespace Effect {
 
 // The placement items shared by "標準描画" and "映像再生": position, centre, rotation, zoom,
 // aspect, transparency and blend mode; draws with the transform unless the context asks for the
-// flat copy.
+// flat copy or nothing would resample the picture, which is then copied at whole pixels.
 class BasicOutput : public MoveEffect, public OutputShaderEffect {
 public:
     void outputVideo(Render::RenderContext& context, ::Media::RenderBuffer* target, ImagePtr image) override;
@@ -20,6 +20,12 @@ protected:
     BasicOutput(const wchar_t* name, uint8_t media);
 
 private:
+    // The view with position and centre only, as the copying draw places the picture.
+    OutputView placedView(const Render::RenderContext& context) const;
+    // Nothing would resample the picture: no camera, group, depth, turn or zoom, whole pixels.
+    bool isUnmoved(const Render::RenderContext& context, const ::Media::ResourceBuffer& image,
+                   const ::Media::RenderBuffer& frame) const;
+
     EffectItemNumber x{items, L"X", 0, -100000, 100000, 0.01};
     EffectItemNumber y{items, L"Y", 0, -100000, 100000, 0.01};
     EffectItemNumber z{items, L"Z", 0, -100000, 100000, 0.01};
