@@ -35,13 +35,18 @@ PendingImageRead::PendingImageRead(RenderBuffer& frame, int targetFormat, bool s
         return;
     }
     size_t shader = Resource::ShaderList::PlainCopy;
+    int drawnFormat = targetFormat;
     if (targetFormat == formatRgba8 || targetFormat == formatBgra8) {
         shader = straightAlpha ? Resource::ShaderList::Unpremultiply : Resource::ShaderList::PremultipliedClamp;
     } else if (targetFormat == formatBgrx8) {
+        // Drawn opaque into BGRA, whose bytes are the BGRX ones: the rows need no pass that sets
+        // the fourth byte, as a BGRX read-back would make.
         shader = Resource::ShaderList::OpaqueCopy;
+        drawnFormat = formatBgra8;
     }
+    imageFormat_ = DXGI_FORMAT(targetFormat);
     Direct3DService& service = frame.Direct3D;
-    RenderBuffer converted(targetFormat, {1, 0});
+    RenderBuffer converted(drawnFormat, {1, 0});
     converted.createTexture2D(frame.width, frame.height);
     Resource::ResourceService::Get().shaders.general(shader).draw(converted, frame.createShaderResourceView(), nullptr);
     const Gpu::Texture& source = converted.createShaderResourceView();
@@ -65,7 +70,7 @@ std::shared_ptr<ImageBuffer> PendingImageRead::finish()
     const Gpu::ContextLock lock(*service.context);
     // The copy has completed: the map waits for nothing.
     const Gpu::MappedTexture rows = service.context->map(*staging_);
-    auto image = std::make_shared<ImageBuffer>(static_cast<DXGI_FORMAT>(staging_->format()));
+    auto image = std::make_shared<ImageBuffer>(imageFormat_);
     image->allocate(staging_->width(), staging_->height(), rows.rowPitch);
     std::memcpy(image->pixels.data(), rows.data, size_t(rows.rowPitch) * staging_->height());
     staging_.reset();

@@ -32,6 +32,7 @@ private:
     std::shared_ptr<ImageBuffer> done_;
     Gpu::PooledStaging staging_;
     std::unique_ptr<Gpu::SubmitFence> fence_;
+    DXGI_FORMAT imageFormat_ = DXGI_FORMAT_UNKNOWN;
 };
 
 } // namespace Media
