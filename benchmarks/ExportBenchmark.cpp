@@ -67,6 +67,21 @@ size_t peakWorkingSet()
     return memoryCounters().PeakWorkingSetSize;
 }
 
+// User and kernel time of every thread of the process: under load the wall clock mostly measures
+// the other programs.
+double processCpuSeconds()
+{
+    FILETIME created{};
+    FILETIME exited{};
+    FILETIME kernel{};
+    FILETIME user{};
+    ::GetProcessTimes(::GetCurrentProcess(), &created, &exited, &kernel, &user);
+    const auto seconds = [](const FILETIME& time) {
+        return double((uint64_t(time.dwHighDateTime) << 32) | time.dwLowDateTime) / 1e7;
+    };
+    return seconds(kernel) + seconds(user);
+}
+
 double megabytes(uint64_t bytes)
 {
     return double(bytes) / (1024.0 * 1024.0);
@@ -235,6 +250,7 @@ void exportScene(int frames, const std::wstring& keep)
     std::unique_ptr<Plugin::OutputUi> windowed = output.setUi(std::move(ui));
     const size_t before = peakWorkingSet();
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = processCpuSeconds();
     output.outputFile(0);
     // The working set along the export shows whether memory grows with its length.
     const int sampleEvery = std::max(frames / 6, 1);
@@ -261,10 +277,12 @@ void exportScene(int frames, const std::wstring& keep)
         ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double cpu = processCpuSeconds() - cpuStart;
     std::error_code error;
     const auto bytes = fs::file_size(path, error);
     std::printf("export %s: %d frames in %.2f s: %.1f frames/s\n", headless.failed ? "failed" : "written", frames,
                 seconds, double(frames) / seconds);
+    std::printf("export CPU time: %.1f ms a frame (%.1f cores busy)\n", cpu * 1000.0 / frames, cpu / seconds);
     std::printf("peak working set: %.1f MB before the export, %.1f MB after (file %.1f MB)\n", megabytes(before),
                 megabytes(peakWorkingSet()), megabytes(bytes));
     std::fflush(stdout);
@@ -276,6 +294,8 @@ void exportScene(int frames, const std::wstring& keep)
 
 struct StageTime {
     double frame = 0.0;
+    // Process CPU time a frame.
+    double cpu = 0.0;
     // The wait for the frame's queued GPU work, then the read-back itself.
     double drawing = 0.0;
     double readBack = 0.0;
@@ -303,17 +323,41 @@ void timeReadBack(Media::RenderBuffer& buffer, StageTime& time)
 StageTime timeFrames(int frames)
 {
     auto& video = Render::RenderService::Get().getVideoWorker();
+    // Every pass reads the movie as an export does, not from frames an earlier pass kept.
+    System::Singleton<Cache::CacheService>::instance->getImageCache().clear();
     StageTime time;
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = processCpuSeconds();
     for (int frame = 0; frame < frames; ++frame) {
         video.requestRenderingFrame(
             Render::RenderTaskType::OneShot, frame,
             [&time](int, Media::RenderBuffer& buffer, Anchor::AnchorList&) { timeReadBack(buffer, time); });
         video.getFrameWorker().waitIdle();
     }
+    time.cpu = (processCpuSeconds() - cpuStart) * 1000.0 / frames;
     time.frame = millisecondsSince(start) / frames;
     time.drawing /= frames;
     time.readBack /= frames;
+    return time;
+}
+
+// Milliseconds a frame with the frames in flight: all asked for at once, read back as the export
+// reads them.
+StageTime timeFramesInFlight(int frames)
+{
+    auto& video = Render::RenderService::Get().getVideoWorker();
+    System::Singleton<Cache::CacheService>::instance->getImageCache().clear();
+    StageTime time;
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = processCpuSeconds();
+    for (int frame = 0; frame < frames; ++frame) {
+        video.requestFrameImage(frame, DXGI_FORMAT_B8G8R8X8_UNORM, true,
+                                [](int, const std::shared_ptr<Media::ImageBuffer>&) {});
+    }
+    video.getFrameWorker().waitIdle();
+    video.getDeliveryWorker().waitIdle();
+    time.cpu = (processCpuSeconds() - cpuStart) * 1000.0 / frames;
+    time.frame = millisecondsSince(start) / frames;
     return time;
 }
 
@@ -366,17 +410,21 @@ void timeStages(Edit::Scene& scene)
     const StageTime text = timeFrames(frames);
     show(-2);
     const StageTime whole = timeFrames(frames);
+    const StageTime inFlight = timeFramesInFlight(frames);
     const double audio = timeAudio(frames);
     images.setStreaming(false);
     std::printf("a frame by stage, ms (%d frames each, one at a time):\n", frames);
-    std::printf("  empty frame with read-back %7.1f  (its drawing %.1f, read-back %.1f)\n", empty.frame, empty.drawing,
-                empty.readBack);
-    std::printf("  movie input (layer 0)      %7.1f\n", movie.frame - empty.frame);
-    std::printf("  its filters (layer 0)      %7.1f\n", filtered.frame - movie.frame);
-    std::printf("  picture (layer 1)          %7.1f\n", picture.frame - empty.frame);
-    std::printf("  text (layer 2)             %7.1f\n", text.frame - empty.frame);
-    std::printf("  whole frame                %7.1f  (its drawing %.1f, read-back %.1f)\n", whole.frame, whole.drawing,
-                whole.readBack);
+    std::printf("  empty frame with read-back %7.1f  (its drawing %.1f, read-back %.1f; CPU %.1f)\n", empty.frame,
+                empty.drawing, empty.readBack, empty.cpu);
+    std::printf("  movie input (layer 0)      %7.1f  (CPU %.1f)\n", movie.frame - empty.frame, movie.cpu - empty.cpu);
+    std::printf("  its filters (layer 0)      %7.1f  (CPU %.1f)\n", filtered.frame - movie.frame,
+                filtered.cpu - movie.cpu);
+    std::printf("  picture (layer 1)          %7.1f  (CPU %.1f)\n", picture.frame - empty.frame,
+                picture.cpu - empty.cpu);
+    std::printf("  text (layer 2)             %7.1f  (CPU %.1f)\n", text.frame - empty.frame, text.cpu - empty.cpu);
+    std::printf("  whole frame                %7.1f  (its drawing %.1f, read-back %.1f; CPU %.1f)\n", whole.frame,
+                whole.drawing, whole.readBack, whole.cpu);
+    std::printf("  whole frame, frames in flight %4.1f  (CPU %.1f)\n", inFlight.frame, inFlight.cpu);
     std::printf("  audio of a frame           %7.1f\n", audio);
     std::fflush(stdout);
 }

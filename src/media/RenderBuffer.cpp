@@ -1,8 +1,8 @@
 #include "media/RenderBuffer.h"
 
 #include "media/ImageBuffer.h"
+#include "media/PendingImageRead.h"
 #include "media/PixelShader.h"
-#include "media/ResourceConvert.h"
 #include "media/TextureReadBack.h"
 #include "resource/ResourceService.h"
 #include "system/Exception.h"
@@ -21,9 +21,6 @@ constexpr int formatR32G32Float = DXGI_FORMAT_R32G32_FLOAT;
 constexpr int formatR16G16B16A16Float = DXGI_FORMAT_R16G16B16A16_FLOAT;
 constexpr int formatRgba8 = DXGI_FORMAT_R8G8B8A8_UNORM;
 constexpr int formatBgra8 = DXGI_FORMAT_B8G8R8A8_UNORM;
-constexpr int formatBgrx8 = DXGI_FORMAT_B8G8R8X8_UNORM;
-constexpr int formatYc48 = DXGI_FORMAT_R16G16B16A16_SNORM; // YC48: signed 16-bit Y, Cb, Cr
-constexpr int formatYuy2 = DXGI_FORMAT_YUY2;
 
 Media::PixelShader& sharedShader(size_t index)
 {
@@ -212,25 +209,7 @@ std::shared_ptr<ImageBuffer> RenderBuffer::readYuy2ImageBuffer()
 
 std::shared_ptr<ImageBuffer> RenderBuffer::createImageBuffer(int targetFormat, bool straightAlpha)
 {
-    constexpr const char* place = "Media::RenderBuffer::createImageBuffer";
-    if (texture == nullptr) {
-        throw System::Exception::fromMessage(place, "no texture.");
-    }
-    if (targetFormat == formatYuy2 || targetFormat == formatYc48) {
-        auto image = std::make_shared<ImageBuffer>(DXGI_FORMAT(targetFormat));
-        ResourceConvert().convert(*image, *this, targetFormat);
-        return image;
-    }
-    size_t shader = Resource::ShaderList::PlainCopy;
-    if (targetFormat == formatRgba8 || targetFormat == formatBgra8) {
-        shader = straightAlpha ? Resource::ShaderList::Unpremultiply : Resource::ShaderList::PremultipliedClamp;
-    } else if (targetFormat == formatBgrx8) {
-        shader = Resource::ShaderList::OpaqueCopy;
-    }
-    RenderBuffer converted(targetFormat, {1, 0});
-    converted.createTexture2D(width, height);
-    sharedShader(shader).draw(converted, createShaderResourceView(), nullptr);
-    return converted.readImageBuffer();
+    return PendingImageRead(*this, targetFormat, straightAlpha).finish();
 }
 
 void RenderBuffer::copyToRGBA(void* destination)

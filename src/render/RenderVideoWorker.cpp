@@ -7,6 +7,7 @@
 #include "effect/AnchorEffectBase.h"
 #include "gpu/ContextLock.h"
 #include "media/ImageBuffer.h"
+#include "media/PendingImageRead.h"
 #include "render/context/DisplaySettings.h"
 #include "render/context/ResourceCache.h"
 #include "system/Log.h"
@@ -38,6 +39,7 @@ RenderVideoWorker::RenderVideoWorker(Edit::EditService& edit, const Options& opt
     : RenderWorkerBase("RenderVideoWorker"), edit_(edit), options_(options)
 {
     objectWorker_.setMax(objectQueueBound);
+    deliveryWorker_.setMax(readsInFlight);
 }
 
 RenderVideoWorker::~RenderVideoWorker()
@@ -49,6 +51,7 @@ void RenderVideoWorker::stop()
 {
     stopFrameWorker();
     objectWorker_.stop();
+    deliveryWorker_.stop();
 }
 
 bool RenderVideoWorker::showsClippingArea() const
@@ -74,6 +77,28 @@ void RenderVideoWorker::requestRenderingFrame(RenderTaskType type, int frame, Co
                    [this, type, frame, request, completion = std::move(completion), pass = std::move(pass)] {
                        renderFrame(type, frame, request, completion, pass);
                    });
+}
+
+void RenderVideoWorker::requestFrameImage(int frame, int format, bool straightAlpha, ImageDelivery delivery)
+{
+    auto completion = [this, format, straightAlpha,
+                       delivery = std::move(delivery)](int done, Media::RenderBuffer& buffer, Anchor::AnchorList&) {
+        std::shared_ptr<Media::PendingImageRead> read;
+        {
+            const Gpu::ContextLock lock(*buffer.Direct3D.context);
+            read = std::make_shared<Media::PendingImageRead>(buffer, format, straightAlpha);
+        }
+        // Waits while the delivery worker is full: the frames in flight stay few.
+        deliveryWorker_.addTask(0, [read, done, delivery] {
+            try {
+                delivery(done, read->finish());
+            } catch (const std::exception& error) {
+                System::Log::error("Render::RenderVideoWorker::requestFrameImage",
+                                   "[RenderDeliveryWorkerVideo] exception.\n%s", error.what());
+            }
+        });
+    };
+    requestRenderingFrame(RenderTaskType::OneShot, frame, std::move(completion));
 }
 
 bool RenderVideoWorker::givesWay()

@@ -64,12 +64,16 @@ public:
     using AnchorPassSnapshot = std::function<void(Effect::AnchorPass& pass)>;
     using Completion = std::function<void(int frame, Media::RenderBuffer& buffer, Anchor::AnchorList& anchors)>;
     using ImageCompletion = std::function<void(const std::shared_ptr<Media::ImageBuffer>& image)>;
+    // A frame's image; empty when its read-back failed. Dropped uncalled when the frame failed.
+    using ImageDelivery = std::function<void(int frame, const std::shared_ptr<Media::ImageBuffer>& image)>;
 
     // A nested scene render's picture.
     using RenderingBuffer = SceneFrameBuffer;
 
     // The object worker's bound: a walk waits while this many object tasks are queued.
     static constexpr int objectQueueBound = 8;
+    // Read-backs queued behind the one being finished; the frame worker waits for room.
+    static constexpr int readsInFlight = 2;
     static constexpr int allLayers = 0x7fffffff;
 
     RenderVideoWorker(Edit::EditService& edit, const Options& options);
@@ -78,6 +82,11 @@ public:
     // Queues the frame of the current scene; returns at once. A preview's anchor pass takes the
     // focus object, the display settings and the snapshot's state now, on the requesting thread.
     void requestRenderingFrame(RenderTaskType type, int frame, Completion completion);
+    // A one-shot frame read back as an image of the format (a DXGI number; straightAlpha as for
+    // Media::RenderBuffer::createImageBuffer). The frame worker only submits the read-back and
+    // walks the next frame while the delivery worker waits for the GPU and copies the rows out;
+    // images go to the delivery in request order, on the delivery worker.
+    void requestFrameImage(int frame, int format, bool straightAlpha, ImageDelivery delivery);
     // Installed by the windows that own the state; none leaves those fields empty. UI thread.
     void setAnchorPassSnapshot(AnchorPassSnapshot snapshot) { anchorSnapshot_ = std::move(snapshot); }
     // Walks the scene on the calling thread; the image goes to the completion on the object
@@ -94,6 +103,7 @@ public:
     bool givesWay();
 
     Worker::WorkerThread& getObjectWorker() { return objectWorker_; }
+    Worker::WorkerThread& getDeliveryWorker() { return deliveryWorker_; }
     // Runs the work on the object worker under the GPU lock; a failure is logged and drops the frame.
     void queueObjectTask(std::function<void(RenderVideoWorker&)> work);
     int getTemporaryImageCacheSize() const { return options_.temporaryImageCacheSize; }
@@ -134,6 +144,7 @@ private:
     std::atomic<uint32_t> previewRequests_{0};
     FrameWalk walk_;
     Worker::WorkerThread objectWorker_{"RenderObjectWorkerVideo"};
+    Worker::WorkerThread deliveryWorker_{"RenderDeliveryWorkerVideo"};
 };
 
 } // namespace Render

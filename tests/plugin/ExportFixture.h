@@ -74,6 +74,8 @@ public:
         return image;
     }
 
+    void requestFrame(int frame, DXGI_FORMAT, bool) override { record(frame, startedFrames); }
+
     std::shared_ptr<Media::RawAudioBuffer> renderAudio(int frame, int formatTag) override
     {
         std::shared_ptr<Media::RawAudioBuffer> block;
@@ -124,6 +126,8 @@ public:
     std::atomic<bool> lastStraightAlpha{false};
     std::mutex mutex;
     std::vector<int> videoFrames;
+    // Frames started ahead of their render.
+    std::vector<int> startedFrames;
     std::vector<int> audioFrames;
 
 private:

@@ -121,6 +121,35 @@ TEST_F(OutputFetchTest, PreReadQueuesHalfAheadAndKeepsThatManyFrames)
     }
 }
 
+TEST_F(OutputFetchTest, FramesAheadAreStartedOnceEachBeforeTheirLoadsAskForThem)
+{
+    struct Case {
+        int preRead;
+        std::vector<int> asked;
+        std::vector<int> started;
+    };
+    const Case cases[] = {
+        {1, {0, 1, 2, 3}, {0, 1, 2, 3}},
+        {4, {0, 1, 2, 3}, {0, 1, 2, 3, 4, 5}},
+        // The last frame is never passed; a frame asked for again is not started again.
+        {4, {7, 8, 9, 9, 8}, {7, 8, 9}},
+        {10, {0}, {0, 1, 2, 3, 4, 5}},
+    };
+    for (const Case& c : cases) {
+        auto file = make(ExportTest::smallScene(6, 4, 9));
+        file->setVideoPreRead(c.preRead);
+        renderer.startedFrames.clear();
+        for (const int frame : c.asked) {
+            const auto image = file->getVideoFrame(frame, DXGI_FORMAT_B8G8R8X8_UNORM, true);
+            ASSERT_TRUE(image) << frame;
+            EXPECT_EQ(image->row(0)[0], ExportTest::pictureByte(frame, 0, 0, 0)) << frame;
+        }
+        videoCache.worker().waitIdle();
+        const std::lock_guard lock(renderer.mutex);
+        EXPECT_EQ(renderer.startedFrames, c.started) << c.preRead;
+    }
+}
+
 TEST_F(OutputFetchTest, AFrameThatFailsGivesNothingToItsWaiter)
 {
     auto file = make(ExportTest::smallScene());

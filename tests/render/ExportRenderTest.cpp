@@ -20,6 +20,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
+
 namespace {
 
 using RenderTest::CallLog;
@@ -178,6 +183,43 @@ TEST_F(ExportRenderTest, TheCursorFrameAsPngAndTheSceneAsAviFromTheRenderService
         ASSERT_EQ(block->channel(0)[s], float(s) / 65536.0f) << s;
         ASSERT_EQ(block->channel(1)[s], -float(s) / 65536.0f) << s;
     }
+}
+
+TEST_F(ExportRenderTest, AnExportAbortedWithFramesInFlightLeavesThePreviousFileAlone)
+{
+    const std::filesystem::path folder = install.data() / L"aborted";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path movie = folder / L"scene.avi";
+    const std::string previous = "the previous file";
+    {
+        std::ofstream(movie, std::ios::binary) << previous;
+    }
+    // The abort comes while the writer is at the first frames and the frames ahead are in flight.
+    std::promise<Plugin::OutputFile*> started;
+    auto abort = std::make_shared<RenderTest::FillInput>(log, Color{0.0f, 1.0f, 0.0f, 1.0f}, 2, 2);
+    abort->onPreInput = [file = started.get_future().share()](Render::RenderContext& context) {
+        if (context.frame == 3) {
+            file.get()->abort = true;
+        }
+    };
+    place(2, 0, 9, abort);
+    edit.getCurrentScene()->updateLayerObjects();
+
+    target = movie.wstring();
+    service->outputFile(0);
+    started.set_value(service->getCurrentOutput().get());
+    service->getWorker().waitIdle();
+    service->outputFileEnd();
+    EXPECT_TRUE(errors.empty());
+    std::ifstream kept(movie, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, previous);
+    // Nothing else stays beside it: the temporary file went too.
+    std::vector<std::filesystem::path> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        left.push_back(entry.path().filename());
+    }
+    EXPECT_EQ(left, std::vector<std::filesystem::path>{L"scene.avi"});
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "edit/EditService.h"
 #include "event/EventService.h"
 #include "gpu/ContextLock.h"
+#include "media/ImageBuffer.h"
 #include "render/RenderTestEffects.h"
 #include "support/Direct3DFixture.h"
 #include "support/PixelTable.h"
@@ -16,6 +17,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -121,6 +123,33 @@ protected:
         };
     }
 
+    // Images as RGBA bytes, in the order they come.
+    RenderVideoWorker::ImageDelivery collectImage()
+    {
+        return [this](int frame, const std::shared_ptr<Media::ImageBuffer>& image) {
+            ASSERT_TRUE(image);
+            std::vector<uint8_t> bytes;
+            for (uint32_t y = 0; y < image->height; ++y) {
+                bytes.insert(bytes.end(), image->row(y), image->row(y) + image->width * 4);
+            }
+            const std::lock_guard guard(deliveredMutex);
+            images.emplace_back(frame, std::move(bytes));
+        };
+    }
+
+    // Red with the green rectangle at (2, 1), 4 x 3, when it is shown.
+    static std::vector<uint8_t> expectedBytes(bool greenShown)
+    {
+        std::vector<uint8_t> bytes;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const bool green = greenShown && x >= 2 && x < 6 && y >= 1 && y < 4;
+                bytes.insert(bytes.end(), {uint8_t(green ? 0 : 255), uint8_t(green ? 255 : 0), 0, 255});
+            }
+        }
+        return bytes;
+    }
+
     std::vector<Delivered> takeDelivered()
     {
         const std::lock_guard guard(deliveredMutex);
@@ -161,6 +190,7 @@ protected:
     std::shared_ptr<Edit::Object> shown;
     std::mutex deliveredMutex;
     std::vector<Delivered> delivered;
+    std::vector<std::pair<int, std::vector<uint8_t>>> images;
 };
 
 TEST_F(RenderGiveWayTest, AnEditWaitingForTheLockEndsTheWalkAndTheFrameShowsTheEdit)
@@ -232,6 +262,70 @@ TEST_F(RenderGiveWayTest, APlaybackFrameEndsItsWalkWhenTheFloorPassesIt)
     const std::vector<Delivered> frames = takeDelivered();
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(greenSteps(), 1u);
+}
+
+TEST_F(RenderGiveWayTest, FramesInFlightComeInOrderAndThoseAfterAnEditShowIt)
+{
+    struct Case {
+        const char* what;
+        bool edit;
+    };
+    for (const Case c : {Case{"no edit", false}, Case{"an edit while the first frame is drawn", true}}) {
+        SCOPED_TRACE(c.what);
+        shown->effects.front()->disabled = false;
+        gate = std::make_shared<WalkGate>();
+        images.clear();
+        const std::vector<int> asked{3, 0, 7, 7, 1};
+        for (const int frame : asked) {
+            worker->requestFrameImage(frame, DXGI_FORMAT_R8G8B8A8_UNORM, false, collectImage());
+        }
+        gate->waitEntered(1);
+        if (c.edit) {
+            // The first frame gives way and is drawn again after the edit, as are the frames queued.
+            hideGreenWhileDrawing();
+        }
+        gate->releaseAll();
+        worker->getFrameWorker().waitIdle();
+        worker->getDeliveryWorker().waitIdle();
+        const std::lock_guard guard(deliveredMutex);
+        ASSERT_EQ(images.size(), asked.size());
+        for (size_t i = 0; i < asked.size(); ++i) {
+            EXPECT_EQ(images[i].first, asked[i]);
+            EXPECT_EQ(images[i].second, expectedBytes(!c.edit)) << "frame " << images[i].first;
+        }
+    }
+}
+
+TEST_F(RenderGiveWayTest, AFrameInFlightThatFailsDeliversNothingAndReleasesItsDelivery)
+{
+    gate->releaseAll();
+    auto failing = std::make_shared<RenderTest::FillInput>(log, green, 2, 2);
+    failing->makeImage = [](Render::RenderContext&) -> Effect::EffectBase::ImagePtr {
+        throw std::runtime_error("the input failed");
+    };
+    auto object = scene().addObject(2, 1, 1);
+    object->effects.push_back(failing);
+    object->effects.push_back(std::make_shared<RenderTest::PlaceOutput>(log, 0, 0));
+    scene().updateLayerObjects();
+
+    auto held = std::make_shared<int>(0);
+    const std::weak_ptr<int> watch = held;
+    for (int frame = 0; frame < 3; ++frame) {
+        RenderVideoWorker::ImageDelivery collect = collectImage();
+        worker->requestFrameImage(
+            frame, DXGI_FORMAT_R8G8B8A8_UNORM, false,
+            [collect, held](int done, const std::shared_ptr<Media::ImageBuffer>& image) { collect(done, image); });
+    }
+    held.reset();
+    worker->getFrameWorker().waitIdle();
+    worker->getDeliveryWorker().waitIdle();
+    // Every delivery went, the failed frame's uncalled: a waiter on it is released.
+    EXPECT_TRUE(watch.expired());
+    const std::lock_guard guard(deliveredMutex);
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(images[0].first, 0);
+    EXPECT_EQ(images[1].first, 2);
+    EXPECT_EQ(images[1].second, expectedBytes(true));
 }
 
 } // namespace

@@ -30,6 +30,10 @@ public:
     virtual ~ExportRenderer() = default;
     // straightAlpha only matters for the 8-bit BGRA formats.
     virtual std::shared_ptr<Media::ImageBuffer> renderFrame(int frame, DXGI_FORMAT format, bool straightAlpha) = 0;
+    // Starts the frame that renderFrame will soon ask for, so that frames render while earlier
+    // ones are read back and written; returns at once. The default starts nothing: each frame
+    // is then rendered when asked for.
+    virtual void requestFrame(int frame, DXGI_FORMAT format, bool straightAlpha) {}
     // Stereo audio in the tag's layout: 1 16-bit PCM, 3 32-bit float.
     virtual std::shared_ptr<Media::RawAudioBuffer> renderAudio(int frame, int formatTag) = 0;
     // Returns once no render of the export is running or queued.

@@ -91,7 +91,8 @@ std::shared_ptr<Media::ImageBuffer> OutputFile::getVideoFrame(int frame, DXGI_FO
     return fetch(
         *context_.videoCache, videoPreRead_, frame,
         [this, format, straightAlpha](int f) { return context_.renderer->renderFrame(f, format, straightAlpha); },
-        [format](const Media::ImageBuffer& image) { return image.format == format; });
+        [format](const Media::ImageBuffer& image) { return image.format == format; },
+        [this, format, straightAlpha](int f) { context_.renderer->requestFrame(f, format, straightAlpha); });
 }
 
 std::shared_ptr<Media::RawAudioBuffer> OutputFile::getAudioBlock(int frame, int formatTag)
@@ -99,12 +100,13 @@ std::shared_ptr<Media::RawAudioBuffer> OutputFile::getAudioBlock(int frame, int 
     return fetch(
         *context_.audioCache, audioPreRead_, frame,
         [this, formatTag](int f) { return context_.renderer->renderAudio(f, formatTag); },
-        [formatTag](const Media::RawAudioBuffer& block) { return block.formatTag == formatTag; });
+        [formatTag](const Media::RawAudioBuffer& block) { return block.formatTag == formatTag; }, [](int) {});
 }
 
-template <typename Cache, typename Render, typename Matches>
+template <typename Cache, typename Render, typename Matches, typename Start>
 std::shared_ptr<typename Cache::BufferPtr::element_type> OutputFile::fetch(Cache& cache, int preRead, int frame,
-                                                                           const Render& render, const Matches& matches)
+                                                                           const Render& render, const Matches& matches,
+                                                                           const Start& start)
 {
     const int last = std::max(scene_.lastFrame, 0);
     const int current = std::clamp(frame, 0, last);
@@ -113,6 +115,11 @@ std::shared_ptr<typename Cache::BufferPtr::element_type> OutputFile::fetch(Cache
     };
     const int64_t ahead = std::clamp(int64_t(current) + preRead / 2, int64_t(0), int64_t(last));
     for (int f = current; f <= int(ahead); ++f) {
+        // Started before its load is queued: the load only waits for it, and the frames ahead
+        // render while this one is read back and written.
+        if (!cache.isCachedOrPending(f)) {
+            start(f);
+        }
         cache.request(f, loader(f));
     }
     auto buffer = cache.get(current, loader(current));

@@ -70,10 +70,10 @@ public:
 
 private:
     // The frame clamped to the scene from the cache, with the frames of half the pre-read ahead
-    // requested; a cached buffer that does not match is rendered anew.
-    template <typename Cache, typename Render, typename Matches>
-    std::shared_ptr<typename Cache::BufferPtr::element_type> fetch(Cache& cache, int preRead, int frame,
-                                                                   const Render& render, const Matches& matches);
+    // started and requested; a cached buffer that does not match is rendered anew.
+    template <typename Cache, typename Render, typename Matches, typename Start>
+    std::shared_ptr<typename Cache::BufferPtr::element_type>
+    fetch(Cache& cache, int preRead, int frame, const Render& render, const Matches& matches, const Start& start);
 
     const ExportContext& context_;
     std::wstring fileName_;

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "gpu/SubmitFence.h"
+#include "gpu/TexturePool.h"
+
+#include <dxgiformat.h>
+
+#include <memory>
+
+namespace Media {
+
+class ImageBuffer;
+class RenderBuffer;
+
+// A frame's read-back in two steps, so that the next frame is drawn while this one waits for the
+// GPU: the constructor records the conversion to the target format and the copy into a read-back
+// texture and submits them; finish waits for them, then copies the rows out. YUY2 and YC48 are
+// converted and read at once.
+class PendingImageRead {
+public:
+    // Under the GPU lock. straightAlpha only matters for the 8-bit BGRA formats.
+    PendingImageRead(RenderBuffer& frame, int targetFormat, bool straightAlpha);
+    ~PendingImageRead();
+    PendingImageRead(const PendingImageRead&) = delete;
+    PendingImageRead& operator=(const PendingImageRead&) = delete;
+
+    // Any thread, once. Without the GPU lock the wait holds no lock and the copy takes it; a caller
+    // that holds it keeps it throughout.
+    std::shared_ptr<ImageBuffer> finish();
+
+private:
+    std::shared_ptr<ImageBuffer> done_;
+    Gpu::PooledStaging staging_;
+    std::unique_ptr<Gpu::SubmitFence> fence_;
+    DXGI_FORMAT imageFormat_ = DXGI_FORMAT_UNKNOWN;
+};
+
+} // namespace Media
