@@ -562,7 +562,7 @@ void TextDraw::splitCharacters(const ResourceBuffer& atlas, const CharCallback& 
         cell->copyRegion(atlas, uint32_t(info.cellX), uint32_t(info.cellY), uint32_t(info.cellWidth),
                          uint32_t(info.cellHeight));
         if (!callback) {
-            throw std::bad_function_call();
+            throw System::Exception::fromMessage("Media::TextDraw::splitCharacters", "bad function call");
         }
         callback(std::move(cell), info.glyphIndex, info.time, info.centerX + marginLeft, info.centerY + marginTop,
                  info.depth);
