@@ -63,7 +63,7 @@ TEST(Flags, SetClearAndTestWorkBitByBit)
     EXPECT_FALSE(corner.testAny({Side::right, Side::bottom}));
     EXPECT_FALSE(corner.testAny({}));
     EXPECT_EQ(corner | Side::right, Sides::fromBits(0x7));
-    EXPECT_EQ(corner & Sides{Side::top, Side::bottom}, Sides(Side::top));
+    EXPECT_EQ((corner & Sides{Side::top, Side::bottom}), Sides(Side::top));
 }
 
 TEST(Flags, AFlagOfSeveralBitsIsSetOnlyWhenAllAre)
