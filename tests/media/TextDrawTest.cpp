@@ -197,7 +197,8 @@ TEST_F(TextDrawTest, TagsWhoseNumbersDoNotReadAreDrawnAsText)
         // to a huge place.
         EXPECT_GT(tagged->width, plainH->width * 2);
         EXPECT_LT(tagged->width, plainH->width * 2 * int(tag.size() + 1));
-        EXPECT_EQ(tagged->height, plainH->height);
+        // The same line height; a glyph reaching a pixel lower may add one row.
+        EXPECT_NEAR(tagged->height, plainH->height, 1);
     }
 }
 
