@@ -211,7 +211,7 @@ void EditComponent::setView(int firstLayer, int64_t firstFrame, int64_t cursor)
         updateRangeSelection(clamped);
     }
     if (vertical || horizontal || cursorChanged) {
-        repaintView(false, vertical, horizontal, cursorChanged, -1);
+        repaintView({.vertical = vertical, .horizontal = horizontal, .cursor = cursorChanged}, -1);
     }
 }
 
@@ -245,25 +245,24 @@ void EditComponent::refreshView(int row)
         updateRangeSelection(view().cursorFrame);
         cursorChanged = true;
     }
-    repaintView(true, vertical, horizontal, cursorChanged, row);
+    repaintView({.rows = true, .vertical = vertical, .horizontal = horizontal, .cursor = cursorChanged}, row);
 }
 
-void EditComponent::repaintView(bool rowsChanged, bool verticalChanged, bool horizontalChanged, bool cursorChanged,
-                                int row)
+void EditComponent::repaintView(ViewChanges changed, int row)
 {
     if (!isHidden()) {
         const DrawScope scope(*this, rect.x, rect.y, rect.x + rect.width, rect.y + rect.height, true);
-        if (verticalChanged) {
+        if (changed.vertical) {
             verticalBar.procPaint();
             layerHeader->procPaint();
-            rowsChanged = true;
+            changed.rows = true;
             row = -1;
         }
-        if (horizontalChanged || cursorChanged) {
+        if (changed.horizontal || changed.cursor) {
             horizontalBar.procPaint();
             timeGauge->procPaint();
             objectArea->procPaint();
-        } else if (rowsChanged) {
+        } else if (changed.rows) {
             if (row < 0) {
                 objectArea->procPaint();
             } else {
@@ -300,16 +299,16 @@ void EditComponent::onCursorFrame(int frame)
     if (frame < view().displayFrame || frame >= view().displayFrame + visibleFrames) {
         updateHorizontalScroll(frame - visibleFrames / 2, false);
     }
-    repaintView(false, false, false, true, -1);
+    repaintView({.cursor = true}, -1);
 }
 
 void EditComponent::followPlayback(int frame)
 {
     if (frame < view().displayFrame || frame >= view().displayFrame + visibleFrames) {
         updateHorizontalScroll(frame, false);
-        repaintView(false, false, true, false, -1);
+        repaintView({.horizontal = true}, -1);
     } else if (!objectArea->restorePlayerCursor()) {
-        repaintView(true, false, false, false, -1);
+        repaintView({.rows = true}, -1);
     }
     objectArea->drawPlayerCursor();
 }

@@ -76,7 +76,15 @@ public:
     void followPlayback(int frame);
     void onSceneChanged();
     void updateRangeSelection(int frame);
-    void repaintView(bool rowsChanged, bool verticalChanged, bool horizontalChanged, bool cursorChanged, int row);
+    // What moved since the last paint; a vertical scroll repaints every row.
+    struct ViewChanges {
+        bool rows = false;
+        bool vertical = false;
+        bool horizontal = false;
+        bool cursor = false;
+    };
+    // row: the one row whose objects changed, or -1 for all.
+    void repaintView(ViewChanges changed, int row);
     void placeScrollStrip();
     // The wheel over the object area or the time gauge: zoom with Ctrl, else scroll.
     void wheelView(int x, int delta);

@@ -91,7 +91,7 @@ EffectItemColorControl::~EffectItemColorControl()
 
 void EffectItemColorControl::updateValue()
 {
-    input.setText(hexText(*item), true, false);
+    input.setText(hexText(*item), {.copyToField = true});
     if (picking) {
         infoText.text = translateMessage(L"マウスクリックで色を取得");
     } else if (item->none) {

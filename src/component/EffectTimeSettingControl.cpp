@@ -384,8 +384,7 @@ void EffectTimeSettingControl::procContextMenu(int x, int y)
     menu.show();
 }
 
-void EffectTimeSettingControl::drawAnchor(const ControlAnchor& anchor, bool outgoing, bool incoming,
-                                          TimeCurve::Part highlight)
+void EffectTimeSettingControl::drawAnchor(const ControlAnchor& anchor, AnchorHandles handles, TimeCurve::Part highlight)
 {
     const double px = box.width * anchor.x + 10.0;
     const double py = (1.0 - anchor.y) * box.height + 10.0;
@@ -402,10 +401,10 @@ void EffectTimeSettingControl::drawAnchor(const ControlAnchor& anchor, bool outg
         }
         drawCircle(*this, px + sign * hx, py + sign * hy, 3.5f, solidBrush(end));
     };
-    if (incoming) {
+    if (handles.incoming) {
         handle(-1.0, Brush::AnchorOut);
     }
-    if (outgoing) {
+    if (handles.outgoing) {
         handle(1.0, Brush::AnchorIn);
     }
     switch (highlight) {
@@ -476,11 +475,11 @@ void EffectTimeSettingControl::procPaint()
         previous = point;
     }
     for (size_t k = 0; k < count; ++k) {
-        drawAnchor(anchors[k], k + 1 < count, k > 0, TimeCurve::Part::None);
+        drawAnchor(anchors[k], {.outgoing = k + 1 < count, .incoming = k > 0}, TimeCurve::Part::None);
     }
     if (hover.part != TimeCurve::Part::None && static_cast<size_t>(hover.index) < count) {
         const size_t k = static_cast<size_t>(hover.index);
-        drawAnchor(anchors[k], k + 1 < count, k > 0, hover.part);
+        drawAnchor(anchors[k], {.outgoing = k + 1 < count, .incoming = k > 0}, hover.part);
     }
 }
 

@@ -97,7 +97,12 @@ private:
     // The points written into the item inside an edit scope; withUndo makes it a step of its own.
     void writeCurve(bool withUndo, const std::vector<double>& values);
     void snap(ControlAnchor& anchor) const;
-    void drawAnchor(const ControlAnchor& anchor, bool outgoing, bool incoming, TimeCurve::Part highlight);
+    // Which of a point's two handles are drawn, named at the call.
+    struct AnchorHandles {
+        bool outgoing = false;
+        bool incoming = false;
+    };
+    void drawAnchor(const ControlAnchor& anchor, AnchorHandles handles, TimeCurve::Part highlight);
 
     EffectTimeSettingComponent& owner_;
     // Its own, as the timeline's objects have: the window needs no drawing service of the preview.

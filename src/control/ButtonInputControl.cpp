@@ -45,7 +45,7 @@ bool ButtonInputControl::accepts(const std::wstring& typed) const
     return acceptPattern == nullptr || std::regex_match(typed, std::wregex(acceptPattern, std::regex::ECMAScript));
 }
 
-bool ButtonInputControl::setText(const std::wstring& typed, bool copyToField, bool notify)
+bool ButtonInputControl::setText(const std::wstring& typed, SetTextOptions options)
 {
     if (acceptPattern == nullptr) {
         text = typed;
@@ -58,14 +58,14 @@ bool ButtonInputControl::setText(const std::wstring& typed, bool copyToField, bo
             text = defaultText;
         }
     }
-    if (copyToField) {
+    if (options.copyToField) {
         edit.text = text;
         edit.caret = static_cast<int>(edit.text.size());
         edit.anchor = edit.caret;
         edit.updateTextLayout();
         edit.updateScroll();
     }
-    if (notify && changeCallback) {
+    if (options.notify && changeCallback) {
         changeCallback(*this);
     }
     return true;
@@ -80,12 +80,12 @@ void ButtonInputControl::filterInput()
         }
     }
     if (edit.text.empty() && !defaultText.empty()) {
-        setText(defaultText, false, true);
+        setText(defaultText, {.notify = true});
     }
     if (!accepts(edit.text)) {
         return;
     }
-    setText(edit.text, false, true);
+    setText(edit.text, {.notify = true});
 }
 
 void ButtonInputControl::setEditFocus(bool gain)

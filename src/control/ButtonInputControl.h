@@ -21,9 +21,16 @@ public:
     void procPaint() override;
     void procMove() override;
 
+    // Named at the call: {.copyToField = true}.
+    struct SetTextOptions {
+        // The edit field shows the value too, caret at its end.
+        bool copyToField = false;
+        // The change callback hears of it.
+        bool notify = false;
+    };
     // A text matching the pattern as a whole gives its first group (empty without one); any other
     // text gives the default text. Without a pattern the text is taken as it is. Always true.
-    bool setText(const std::wstring& typed, bool copyToField, bool notify);
+    bool setText(const std::wstring& typed, SetTextOptions options);
     void setEditFocus(bool gain);
 
     std::wstring text;

@@ -135,13 +135,13 @@ bool InputPluginDialog::show()
     menu.insertSeparator();
     const Window::MenuItem setting = menu.insertItem(L"プラグインの設定", [list, contextItem] {
         InputPluginItem* const row = contextItem();
-        if (row != nullptr && (row->plugin->flags & Plugin::InputPlugin::flagSetting) != 0) {
+        if (row != nullptr && row->plugin->flags.test(Plugin::InputPlugin::Flag::setting)) {
             row->plugin->showSetting(::GetParent(list->control));
         }
     });
     list->contextCallback = [contextItem, setting] {
         const InputPluginItem* const row = contextItem();
-        const bool hasSetting = row != nullptr && (row->plugin->flags & Plugin::InputPlugin::flagSetting) != 0;
+        const bool hasSetting = row != nullptr && row->plugin->flags.test(Plugin::InputPlugin::Flag::setting);
         ::EnableMenuItem(setting.menu, static_cast<UINT>(setting.commandId),
                          MF_BYCOMMAND | (hasSetting ? MF_ENABLED : MF_GRAYED));
     };

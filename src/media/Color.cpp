@@ -3,9 +3,12 @@
 #include <d2d1.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <cwctype>
+#include <optional>
 #include <stdexcept>
 
 namespace Media {
@@ -27,16 +30,52 @@ template <typename Char> std::basic_string_view<Char> trimBlanks(std::basic_stri
     return text.substr(first, last - first + 1);
 }
 
-// Each pair goes through the standard conversion, so a leading space or sign is taken as it
-// always was; the error text is the one stored files and scripts have always seen.
+bool isSpace(char c)
+{
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+bool isSpace(wchar_t c)
+{
+    return std::iswspace(static_cast<wint_t>(c)) != 0;
+}
+
+int hexDigit(int c)
+{
+    return c >= '0' && c <= '9'   ? c - '0'
+           : c >= 'a' && c <= 'f' ? c - 'a' + 10
+           : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                  : -1;
+}
+
+// A pair read as the standard base-16 conversion reads it: leading white space, a sign, then hex
+// digits up to the first other character; nothing without a digit. Two characters never hold a
+// "0x" prefix with digits after it, so the prefix needs no case of its own ("0x" reads as 0).
+template <typename Char> std::optional<int> leadingHex(std::basic_string_view<Char> text)
+{
+    size_t at = 0;
+    while (at < text.size() && isSpace(text[at])) {
+        ++at;
+    }
+    const bool negative = at < text.size() && text[at] == Char('-');
+    if (at < text.size() && (text[at] == Char('-') || text[at] == Char('+'))) {
+        ++at;
+    }
+    std::optional<int> value;
+    for (; at < text.size() && hexDigit(static_cast<int>(text[at])) >= 0; ++at) {
+        value = value.value_or(0) * 16 + hexDigit(static_cast<int>(text[at]));
+    }
+    return value && negative ? std::optional<int>(-*value) : value;
+}
+
+// The error text is the one stored files and scripts have always seen.
 template <typename Char> int pairValue(std::basic_string_view<Char> span, size_t index)
 {
-    const std::basic_string<Char> pair(span.substr(index * 2, 2));
-    try {
-        return std::stoi(pair, nullptr, 16);
-    } catch (const std::invalid_argument&) {
+    const std::optional<int> value = leadingHex(span.substr(index * 2, 2));
+    if (!value) {
         throw std::invalid_argument("invalid stoi argument");
     }
+    return *value;
 }
 
 template <typename Char> void parseRgb8(RGB8& color, std::basic_string_view<Char> text)

@@ -4,10 +4,12 @@
 #include "system/Exception.h"
 #include "system/FileName.h"
 #include "system/Log.h"
+#include "system/NumberParse.h"
 #include "system/Text.h"
 
 #include <windows.h>
 
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -70,15 +72,31 @@ std::vector<std::string_view> splitValues(std::string_view rest)
     return values;
 }
 
+// A number the model needs: a file where it does not read fails with the conversion's text.
+template <typename T> T required(const System::NumberResult<T>& parsed, const char* name, std::string_view text)
+{
+    if (parsed.error == System::NumberError::noNumber) {
+        throw System::Exception::fromMessage(loadPlace, (std::string("invalid ") + name + " argument").c_str(),
+                                             std::string(text));
+    }
+    if (parsed.error == System::NumberError::outOfRange) {
+        throw System::Exception::fromMessage(loadPlace, (std::string(name) + " argument out of range").c_str(),
+                                             std::string(text));
+    }
+    return parsed.value;
+}
+
 float toFloat(std::string_view text)
 {
-    return std::stof(std::string(text));
+    return required(System::parseLeadingFloat(text), "stof", text);
 }
 
 // Indices are 1-based in the file; the range check comes later, so nothing overflows here.
 int64_t toIndex(std::string_view text)
 {
-    return std::stoll(std::string(text)) - 1;
+    const long long index = required(System::parseLeadingInt64(text), "stoll", text);
+    // The least index stays as it is: it is refused as negative all the same.
+    return index == LLONG_MIN ? index : index - 1;
 }
 
 std::wstring toWidePath(std::string_view text)
@@ -286,9 +304,7 @@ std::string_view ModelLoaderObj::parseMaterialMapOption(std::string_view text)
         while (length < text.size() && isKeywordChar(text[length])) {
             ++length;
         }
-        try {
-            toFloat(text.substr(0, length));
-        } catch (const std::exception&) {
+        if (!System::parseLeadingFloat(text.substr(0, length)).ok()) {
             break;
         }
         text.remove_prefix(length);

@@ -10,7 +10,6 @@
 #include <dxgiformat.h>
 
 #include <cstring>
-#include <stdexcept>
 
 namespace Media {
 
@@ -153,7 +152,7 @@ ResourceBuffer& RenderBuffer::getNormalTransparentBuffer()
 ResourceBuffer& RenderBuffer::getShadowBuffer(int index)
 {
     if (index < 0 || size_t(index) >= shadowBuffers.size()) {
-        throw std::out_of_range("invalid vector subscript");
+        throw System::Exception::fromMessage("Media::RenderBuffer::getShadowBuffer", "invalid vector subscript");
     }
     std::unique_ptr<ResourceBuffer>& slot = shadowBuffers[size_t(index)];
     if (slot == nullptr) {

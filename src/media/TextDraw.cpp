@@ -8,11 +8,13 @@
 #include "media/TextTag.h"
 #include "resource/Brush.h"
 #include "system/Exception.h"
+#include "system/NumberParse.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cwctype>
-#include <stdexcept>
+#include <optional>
+#include <string_view>
 
 namespace Media {
 
@@ -39,24 +41,42 @@ D2D1_COLOR_F parseColor(const std::optional<std::wstring>& group, const D2D1_COL
     return D2D1::ColorF(color.r, color.g, color.b, 1.0f);
 }
 
-// A value with a leading '+' or '-' is added to current, a plain one replaces it.
-float relative(const std::wstring& text, float current)
+// A tag's number as the standard stof and stod read it; nothing where they throw (no number, out
+// of range), and the tag is then plain text.
+std::optional<float> readFloat(std::wstring_view text)
 {
-    const float value = std::stof(text);
-    return text[0] == L'+' || text[0] == L'-' ? current + value : value;
+    const System::NumberResult<float> parsed = System::parseLeadingFloat(text);
+    return parsed.ok() ? std::optional<float>(parsed.value) : std::nullopt;
+}
+
+std::optional<double> readDouble(std::wstring_view text)
+{
+    const System::NumberResult<double> parsed = System::parseLeadingDouble(text);
+    return parsed.ok() ? std::optional<double>(parsed.value) : std::nullopt;
+}
+
+// A value with a leading '+' or '-' is added to current, a plain one replaces it.
+std::optional<float> relative(const std::wstring& text, float current)
+{
+    const std::optional<float> value = readFloat(text);
+    if (!value) {
+        return std::nullopt;
+    }
+    return text[0] == L'+' || text[0] == L'-' ? current + *value : *value;
 }
 
 } // namespace
 
 TextDraw::TextDraw(const wchar_t* text, const std::wstring& fontName, float size, float decorationRatio,
-                   float shadowStrength, bool roundJoins, bool bold, bool italic, bool vertical, float lineAlignment,
-                   float characterSpacing, float lineSpacing, double time, double displaySpeed, D2D1_COLOR_F fillColor,
+                   float shadowStrength, Options options, float lineAlignment, float characterSpacing,
+                   float lineSpacing, double time, double displaySpeed, D2D1_COLOR_F fillColor,
                    D2D1_COLOR_F decorationColor)
-    : text(text != nullptr ? text : L""), time(time), vertical(vertical), lineAlignment(lineAlignment),
+    : text(text != nullptr ? text : L""), time(time), vertical(options.vertical), lineAlignment(lineAlignment),
       defaultFontName(fontName.empty() ? Direct2DService::Get().fontManager.defaultFamily : fontName), baseSize(size),
-      decorationRatio(decorationRatio), shadowStrength(shadowStrength), roundJoins(roundJoins), baseBold(bold),
-      baseItalic(italic), baseFillColor(fillColor), baseDecorationColor(decorationColor),
-      characterSpacing(characterSpacing), lineSpacing(lineSpacing), displaySpeed(displaySpeed)
+      decorationRatio(decorationRatio), shadowStrength(shadowStrength),
+      roundJoins(options.roundJoins), baseStyle{.bold = options.bold, .italic = options.italic},
+      baseFillColor(fillColor), baseDecorationColor(decorationColor), characterSpacing(characterSpacing),
+      lineSpacing(lineSpacing), displaySpeed(displaySpeed)
 {
 }
 
@@ -82,14 +102,11 @@ int TextDraw::atlasPixelHeight() const
     return int(std::ceil(atlasHeight));
 }
 
-void TextDraw::setFont(const std::wstring& name, float size, float width, bool bold, bool italic, bool strike)
+void TextDraw::setFont(const std::wstring& name, float size, float width, const Resource::FontStyle& style)
 {
     size = std::clamp(size, 1.0f, 1000.0f);
     // A missing family draws with one that has the text's glyphs, never as empty boxes.
-    font.setFont(findDrawnFamily(Direct2DService::Get().fontManager, name, text), size, bold, italic, strike, vertical);
-    this->bold = bold;
-    this->italic = italic;
-    this->strike = strike;
+    font.setFont(findDrawnFamily(Direct2DService::Get().fontManager, name, text), size, style, vertical);
     fontSize = size;
     decorationWidth = std::max(width, 0.0f);
     strokeRound = roundJoins;
@@ -117,7 +134,7 @@ void TextDraw::setColors(const D2D1_COLOR_F& fill, const D2D1_COLOR_F& decoratio
 
 void TextDraw::beginLayout()
 {
-    setFont(defaultFontName, baseSize, baseSize * decorationRatio, baseBold, baseItalic, baseStrike);
+    setFont(defaultFontName, baseSize, baseSize * decorationRatio, baseStyle);
     setColors(baseFillColor, baseDecorationColor);
     timePerGlyph = displaySpeed > 0 ? 1.0 / displaySpeed : 0.0;
     cursor = text;
@@ -411,97 +428,113 @@ bool TextDraw::parseTag()
     }
     const auto& g = match->groups;
     const auto given = [&g](size_t i) { return g[i] && !g[i]->empty(); };
-    try {
-        switch (kind) {
-        case L'#':
-            setColors(parseColor(g[0], baseFillColor), parseColor(g[1], baseDecorationColor));
-            break;
-        case L'@':
-            currentFontName = given(0) ? *g[0] : defaultFontName;
-            setFont(currentFontName, fontSize, decorationWidth, baseBold, baseItalic, baseStrike);
-            growLine();
-            break;
-        case L's': {
-            float size = baseSize;
-            if (g[0]) {
-                timed = true;
-                const std::wstring& v = *g[0];
-                if (v[0] == L'*') {
-                    size = std::stof(v.substr(1)) * fontSize;
-                } else if (v[0] == L'+' || v[0] == L'-') {
-                    size = fontSize + std::stof(v);
-                } else {
-                    size = std::stof(v);
-                }
-            }
-            size = std::clamp(size, 1.0f, 1000.0f);
-            const std::wstring name = given(1) ? *g[1] : currentFontName;
-            bool b = baseBold, i = baseItalic, s = baseStrike;
-            if (g[2]) {
-                b = g[2]->find(L'B') != std::wstring::npos;
-                i = g[2]->find(L'I') != std::wstring::npos;
-                s = g[2]->find(L'S') != std::wstring::npos;
-            }
-            const float width = g[3] ? std::min(std::stof(*g[3]), size) : decorationRatio * baseSize;
-            setFont(name, size, width, b, i, s);
-            growLine();
-            break;
-        }
-        case L'p': {
-            if (!g[0] || !g[1]) {
+    switch (kind) {
+    case L'#':
+        setColors(parseColor(g[0], baseFillColor), parseColor(g[1], baseDecorationColor));
+        break;
+    case L'@':
+        currentFontName = given(0) ? *g[0] : defaultFontName;
+        setFont(currentFontName, fontSize, decorationWidth, baseStyle);
+        growLine();
+        break;
+    case L's': {
+        float size = baseSize;
+        if (g[0]) {
+            timed = true;
+            const std::wstring& v = *g[0];
+            const std::optional<float> value = readFloat(v[0] == L'*' ? std::wstring_view(v).substr(1) : v);
+            if (!value) {
                 return false;
             }
-            const float x = relative(*g[0], penX);
-            const float y = relative(*g[1], penY);
-            const float z = g[2] ? relative(*g[2], depth) : depth;
-            penX = x;
-            penY = y;
-            depth = z;
-            break;
-        }
-        case L'r': {
-            const double v = g[0] ? std::stod(*g[0]) : displaySpeed;
-            timePerGlyph = v > 0 ? 1.0 / v : 0.0;
-            break;
-        }
-        case L'w':
-        case L'c': {
-            if (g[0]) {
-                timed = true;
-                const std::wstring& v = *g[0];
-                if (v[0] == L'*') {
-                    elapsed += glyphsSinceWait * std::stod(v.substr(1));
-                    glyphsSinceWait = 0;
-                } else {
-                    elapsed += std::stod(v);
-                }
-            }
-            if (kind == L'w') {
-                break;
-            }
-            glyphsSinceWait = 0;
-            if (time >= elapsed) {
-                clearedCount = std::max(clearedCount, glyphIndex);
-            }
-            addLine();
-            if (vertical) {
-                penX = measured ? extentX : 0.0f;
+            if (v[0] == L'*') {
+                size = *value * fontSize;
+            } else if (v[0] == L'+' || v[0] == L'-') {
+                size = fontSize + *value;
             } else {
-                penY = 0;
+                size = *value;
             }
-            beginLine();
-            pageCellHeight = 0;
-            cursor += match->length - 1;
-            if (*cursor == L'\n') {
-                ++cursor;
-            }
-            return true;
         }
-        default:
+        size = std::clamp(size, 1.0f, 1000.0f);
+        const std::wstring name = given(1) ? *g[1] : currentFontName;
+        Resource::FontStyle style = baseStyle;
+        if (g[2]) {
+            style.bold = g[2]->find(L'B') != std::wstring::npos;
+            style.italic = g[2]->find(L'I') != std::wstring::npos;
+            style.strikethrough = g[2]->find(L'S') != std::wstring::npos;
+        }
+        float width = decorationRatio * baseSize;
+        if (g[3]) {
+            const std::optional<float> asked = readFloat(*g[3]);
+            if (!asked) {
+                return false;
+            }
+            width = std::min(*asked, size);
+        }
+        setFont(name, size, width, style);
+        growLine();
+        break;
+    }
+    case L'p': {
+        if (!g[0] || !g[1]) {
             return false;
         }
-    } catch (const std::logic_error&) {
-        // stof and stod: no number, or out of range; the tag is then plain text.
+        const std::optional<float> x = relative(*g[0], penX);
+        const std::optional<float> y = relative(*g[1], penY);
+        const std::optional<float> z = g[2] ? relative(*g[2], depth) : depth;
+        if (!x || !y || !z) {
+            return false;
+        }
+        penX = *x;
+        penY = *y;
+        depth = *z;
+        break;
+    }
+    case L'r': {
+        const std::optional<double> v = g[0] ? readDouble(*g[0]) : displaySpeed;
+        if (!v) {
+            return false;
+        }
+        timePerGlyph = *v > 0 ? 1.0 / *v : 0.0;
+        break;
+    }
+    case L'w':
+    case L'c': {
+        if (g[0]) {
+            timed = true;
+            const std::wstring& v = *g[0];
+            const std::optional<double> seconds = readDouble(v[0] == L'*' ? std::wstring_view(v).substr(1) : v);
+            if (!seconds) {
+                return false;
+            }
+            if (v[0] == L'*') {
+                elapsed += glyphsSinceWait * *seconds;
+                glyphsSinceWait = 0;
+            } else {
+                elapsed += *seconds;
+            }
+        }
+        if (kind == L'w') {
+            break;
+        }
+        glyphsSinceWait = 0;
+        if (time >= elapsed) {
+            clearedCount = std::max(clearedCount, glyphIndex);
+        }
+        addLine();
+        if (vertical) {
+            penX = measured ? extentX : 0.0f;
+        } else {
+            penY = 0;
+        }
+        beginLine();
+        pageCellHeight = 0;
+        cursor += match->length - 1;
+        if (*cursor == L'\n') {
+            ++cursor;
+        }
+        return true;
+    }
+    default:
         return false;
     }
     cursor += match->length - 1;
@@ -529,7 +562,7 @@ void TextDraw::splitCharacters(const ResourceBuffer& atlas, const CharCallback& 
         cell->copyRegion(atlas, uint32_t(info.cellX), uint32_t(info.cellY), uint32_t(info.cellWidth),
                          uint32_t(info.cellHeight));
         if (!callback) {
-            throw std::bad_function_call();
+            throw System::Exception::fromMessage("Media::TextDraw::splitCharacters", "bad function call");
         }
         callback(std::move(cell), info.glyphIndex, info.time, info.centerX + marginLeft, info.centerY + marginTop,
                  info.depth);

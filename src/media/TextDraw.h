@@ -38,10 +38,18 @@ public:
     using CharCallback = std::function<void(std::unique_ptr<ResourceBuffer> buffer, int glyphIndex, float time,
                                             float centerX, float centerY, float depth)>;
 
+    // Named at the call: {.bold = true, .vertical = true}.
+    struct Options {
+        bool roundJoins = false;
+        bool bold = false;
+        bool italic = false;
+        bool vertical = false;
+    };
+
     // text must outlive the drawer; an empty font name means the default family.
     TextDraw(const wchar_t* text, const std::wstring& fontName, float size, float decorationRatio, float shadowStrength,
-             bool roundJoins, bool bold, bool italic, bool vertical, float lineAlignment, float characterSpacing,
-             float lineSpacing, double time, double displaySpeed, D2D1_COLOR_F fillColor, D2D1_COLOR_F decorationColor);
+             Options options, float lineAlignment, float characterSpacing, float lineSpacing, double time,
+             double displaySpeed, D2D1_COLOR_F fillColor, D2D1_COLOR_F decorationColor);
     ~TextDraw();
     TextDraw(const TextDraw&) = delete;
     TextDraw& operator=(const TextDraw&) = delete;
@@ -76,7 +84,7 @@ public:
 
 private:
     void beginLayout();
-    void setFont(const std::wstring& name, float size, float decorationWidth, bool bold, bool italic, bool strike);
+    void setFont(const std::wstring& name, float size, float decorationWidth, const Resource::FontStyle& style);
     void setColors(const D2D1_COLOR_F& fill, const D2D1_COLOR_F& decoration);
     bool layoutLine();
     void beginLine();
@@ -98,7 +106,6 @@ private:
     Resource::FontGlyph font;
     float fontSize = 0, decorationWidth = 0, shadowOffset = 0, leadPad = 0, trailPad = 0;
     bool strokeRound = false;
-    bool bold = false, italic = false, strike = false;
     // colours
     D2D1_COLOR_F fillColor{}, decorationColor{};
     // timing
@@ -112,7 +119,8 @@ private:
     float lineAlignment;
     std::wstring defaultFontName;
     float baseSize, decorationRatio, shadowStrength;
-    bool roundJoins, baseBold, baseItalic, baseStrike = false;
+    bool roundJoins;
+    Resource::FontStyle baseStyle;
     D2D1_COLOR_F baseFillColor, baseDecorationColor;
     float characterSpacing, lineSpacing;
     double displaySpeed;

@@ -5,11 +5,11 @@
 
 namespace Resource {
 
-void FontFace::setFont(const std::wstring& family, float size, bool bold, bool italic, bool strikethrough,
-                       bool vertical)
+void FontFace::setFont(const std::wstring& family, float size, const FontStyle& style, bool vertical)
 {
     constexpr const char* place = "Resource::FontFace::setFont";
-    Microsoft::WRL::ComPtr<IDWriteFont> font = Media::Direct2DService::Get().fontManager.getFont(family, bold, italic);
+    Microsoft::WRL::ComPtr<IDWriteFont> font =
+        Media::Direct2DService::Get().fontManager.getFont(family, style.bold, style.italic);
     Microsoft::WRL::ComPtr<IDWriteFontFace> fontFace;
     HRESULT hr = font->CreateFontFace(&fontFace);
     if (FAILED(hr)) {
@@ -33,7 +33,7 @@ void FontFace::setFont(const std::wstring& family, float size, bool bold, bool i
         lineHeight = float(metrics.ascent + metrics.descent + metrics.lineGap) * scale;
         ascent = float(metrics.ascent) * scale;
     }
-    strikethroughThickness = strikethrough ? float(metrics.strikethroughThickness) * scale : 0.0f;
+    strikethroughThickness = style.strikethrough ? float(metrics.strikethroughThickness) * scale : 0.0f;
     strikethroughPosition = float(metrics.strikethroughPosition) * scale;
 }
 

@@ -7,12 +7,19 @@
 
 namespace Resource {
 
+// Named at the call: {.bold = true, .strikethrough = true}.
+struct FontStyle {
+    bool bold = false;
+    bool italic = false;
+    bool strikethrough = false;
+};
+
 // One DirectWrite face at one size with the metrics that text layout needs. Owned by one text
 // drawer or one caller on one thread.
 class FontFace {
 public:
     // The font comes from the font register (unknown names give the default family).
-    void setFont(const std::wstring& family, float size, bool bold, bool italic, bool strikethrough, bool vertical);
+    void setFont(const std::wstring& family, float size, const FontStyle& style, bool vertical);
 
     IDWriteFontFace1* get() const { return face.Get(); }
 

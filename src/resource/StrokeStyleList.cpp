@@ -3,8 +3,6 @@
 #include "media/Direct2DService.h"
 #include "system/Exception.h"
 
-#include <stdexcept>
-
 namespace Resource {
 
 namespace {
@@ -54,7 +52,7 @@ StrokeStyleList::StrokeStyleList()
 ID2D1StrokeStyle* StrokeStyleList::get(size_t index)
 {
     if (index >= count) {
-        throw std::out_of_range("Resource::StrokeStyleList::get");
+        throw System::Exception::fromMessage("Resource::StrokeStyleList::get", "index out of range");
     }
     std::lock_guard guard(lock_);
     return styles_[index].createResource();

@@ -24,9 +24,14 @@ template <typename T> struct NumberResult {
 // In the int range; as strtoll or wcstoll read it, base 10.
 NumberResult<int> parseLeadingInt(std::string_view text);
 NumberResult<int> parseLeadingInt(std::wstring_view text);
+// The same in the long long range: strtoll's own.
+NumberResult<long long> parseLeadingInt64(std::string_view text);
 // As strtod or wcstod read it: "nan" and "inf" are numbers here, callers that must not store them
 // check isfinite.
 NumberResult<double> parseLeadingDouble(std::string_view text);
 NumberResult<double> parseLeadingDouble(std::wstring_view text);
+// As strtof or wcstof read it, with the same range report.
+NumberResult<float> parseLeadingFloat(std::string_view text);
+NumberResult<float> parseLeadingFloat(std::wstring_view text);
 
 } // namespace System

@@ -9,7 +9,6 @@
 #include <cassert>
 #include <exception>
 #include <memory>
-#include <system_error>
 #include <vector>
 
 namespace Worker {
@@ -106,7 +105,8 @@ size_t WorkerThread::getQueuedCount()
 void WorkerThread::throwIfWorkerThread() const
 {
     if (std::this_thread::get_id() == threadId_) {
-        throw std::system_error(std::make_error_code(std::errc::resource_deadlock_would_occur));
+        throw System::Exception::fromMessage("Worker::WorkerThread::throwIfWorkerThread",
+                                             "resource deadlock would occur");
     }
 }
 

@@ -49,12 +49,12 @@ TEST_F(ButtonInputControlTest, TheValueIsTheFirstGroupOfAWholeMatchOrElseTheDefa
         input.acceptPattern = c.pattern;
         input.defaultText = c.defaultText;
         changes.clear();
-        EXPECT_TRUE(input.setText(c.typed, true, true));
+        EXPECT_TRUE(input.setText(c.typed, {.copyToField = true, .notify = true}));
         EXPECT_EQ(input.text, c.value) << c.typed;
         EXPECT_EQ(input.edit.text, c.value) << c.typed;
         EXPECT_EQ(changes, std::vector<std::wstring>{c.value}) << c.typed;
     }
-    input.setText(L"5", false, false);
+    input.setText(L"5", {});
     EXPECT_EQ(input.text, L"5");
     EXPECT_EQ(changes.size(), 1u);
 }
@@ -62,7 +62,7 @@ TEST_F(ButtonInputControlTest, TheValueIsTheFirstGroupOfAWholeMatchOrElseTheDefa
 TEST_F(ButtonInputControlTest, ADisabledInputShowsOnlyTheGroupingColour)
 {
     input.acceptPattern = L"(.*)";
-    input.setText(L"MMMMMMMM", false, false);
+    input.setText(L"MMMMMMMM", {});
     input.acceptsMouse = false;
     input.procPaint();
     const WindowTest::ClientPicture shot = picture();

@@ -29,7 +29,10 @@ public:
 // A writer whose setting dialog only counts how often it was asked for.
 class CountingPlugin : public Plugin::OutputPlugin {
 public:
-    CountingPlugin() : OutputPlugin(L"Test writer", std::wstring(L"Test File (*.tst)\0*.tst\0\0", 25), L"", 4) {}
+    CountingPlugin()
+        : OutputPlugin(L"Test writer", std::wstring(L"Test File (*.tst)\0*.tst\0\0", 25), L"", Flag::hasSetting)
+    {
+    }
     std::shared_ptr<Plugin::OutputFile> createOutputFile(Plugin::OutputService&) override { return nullptr; }
     void showSetting(HWND owner) override
     {

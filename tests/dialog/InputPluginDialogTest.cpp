@@ -37,7 +37,8 @@ constexpr wchar_t testFilter[] = L"TestFile (*.tst;*.TS2)\0*.tst;*.TS2\0";
 class SettingReader : public Plugin::InputPlugin {
 public:
     SettingReader()
-        : InputPlugin(L"Test Reader", std::wstring(testFilter, std::size(testFilter)), flagVideo | flagSetting)
+        : InputPlugin(L"Test Reader", std::wstring(testFilter, std::size(testFilter)),
+                      Flags{Flag::video, Flag::setting})
     {
     }
     std::shared_ptr<Plugin::InputFile> open(const std::wstring&, int) override { return nullptr; }

@@ -26,14 +26,17 @@ namespace {
 // name cannot be read.
 class FakeReader : public Plugin::InputPlugin {
 public:
-    FakeReader() : InputPlugin(L"fake", std::wstring(L"TstFile (*.tst)\0*.tst\0\0", 24), flagVideo | flagAudio) {}
+    FakeReader()
+        : InputPlugin(L"fake", std::wstring(L"TstFile (*.tst)\0*.tst\0\0", 24), Flags{Flag::video, Flag::audio})
+    {
+    }
 
     std::shared_ptr<Plugin::InputFile> open(const std::wstring& path, int) override
     {
         ++opens;
         auto file = std::make_shared<Plugin::InputFile>();
         if (path == L"ten.tst") {
-            file->flags = Plugin::InputFile::flagVideo;
+            file->flags = Plugin::InputFile::Flag::video;
             file->frameNum = 300;
             file->rate = 30;
             file->scale = 1;
@@ -41,7 +44,7 @@ public:
             return file;
         }
         if (path == L"sound.tst") {
-            file->flags = Plugin::InputFile::flagAudio | Plugin::InputFile::flagMultiTrack;
+            file->flags = Plugin::InputFile::Flags{Plugin::InputFile::Flag::audio, Plugin::InputFile::Flag::multiTrack};
             file->sampleNum = 240000;
             file->sampleRate = 48000;
             file->audioTrackNum = 2;

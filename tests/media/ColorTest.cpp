@@ -62,6 +62,14 @@ TEST(Color, ParsersAgreeOnEveryText)
         {"   ", std::nullopt, invalid, {}, invalid},
         {"zz0000", std::nullopt, notNumber, {}, notNumber},
         {"00ff00zz", std::nullopt, nullptr, {}, notNumber},
+        // Each pair is read as the C library reads base 16: a sign, white space, a lone "0x" as 0.
+        {"-1+f0x", Media::RGB8{255, 15, 0}, nullptr, {-1 / 255.0f, 15 / 255.0f, 0.0f, 1.0f}, nullptr},
+        {"ff-+00", std::nullopt, notNumber, {}, notNumber},
+        {"\tf\n1f0", Media::RGB8{15, 1, 240}, nullptr, {15 / 255.0f, 1 / 255.0f, 240 / 255.0f, 1.0f}, nullptr},
+        {"--0000", std::nullopt, notNumber, {}, notNumber},
+        {"ff00;]", std::nullopt, notNumber, {}, notNumber},
+        {"ff00ff;]", std::nullopt, nullptr, {}, notNumber},
+        {"0x0x0x", Media::RGB8{0, 0, 0}, nullptr, {0.0f, 0.0f, 0.0f, 1.0f}, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -189,6 +189,11 @@ TEST_F(ModelLoaderObjTest, BrokenFilesGiveNoModelAndOneError)
         {"normal index negative", square + "f 1/1/-5 2/2/1 3/3/1\n"},
         {"not a number", "v a b c\nf 1 1 1\n"},
         {"float overflow", "v 1e999 0 0\nf 1 1 1\n"},
+        {"beyond a float, not a double", "v 1e39 0 0\nf 1 1 1\n"},
+        {"a lone sign", "v - 0 0\nf 1 1 1\n"},
+        {"index LLONG_MIN", square + "f -9223372036854775808 1 2\n"},
+        {"index a bracket", square + "f ] 1 2\n"},
+        {"index a semicolon", square + "f ;1 2 3\n"},
         {"empty corner field", square + "f /1/1 2 3\n"},
         {"huge fan of unknown corners", square + "f 1 2 3" + std::string(20000, ' ') + std::string(4000, '9') + "\n"},
     };

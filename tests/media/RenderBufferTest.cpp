@@ -3,12 +3,12 @@
 #include "media/ImageBuffer.h"
 #include "media/TextureReadBack.h"
 #include "support/Direct3DFixture.h"
+#include "system/Exception.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -185,8 +185,8 @@ TEST_F(RenderBufferTest, ShadowMapsExistOnlyForLightSlots)
     try {
         frame.getShadowBuffer(0);
         FAIL() << "no exception";
-    } catch (const std::out_of_range& e) {
-        EXPECT_STREQ(e.what(), "invalid vector subscript");
+    } catch (const System::Exception& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("invalid vector subscript", 0), 0u) << e.what();
     }
     frame.lights.push_back({});
     frame.shadowBuffers.emplace_back();
@@ -201,8 +201,8 @@ TEST_F(RenderBufferTest, ShadowMapsExistOnlyForLightSlots)
     }
     EXPECT_EQ(read(map, 8), ones);
     EXPECT_EQ(&frame.getShadowBuffer(0), &map);
-    EXPECT_THROW(frame.getShadowBuffer(1), std::out_of_range);
-    EXPECT_THROW(frame.getShadowBuffer(-1), std::out_of_range);
+    EXPECT_THROW(frame.getShadowBuffer(1), System::Exception);
+    EXPECT_THROW(frame.getShadowBuffer(-1), System::Exception);
 
     frame.release();
     EXPECT_TRUE(frame.lights.empty());

@@ -27,8 +27,9 @@ protected:
     // Measures and draws; nothing when the text measures empty.
     static std::optional<Picture> render(const std::wstring& text, const TextOptions& o = {})
     {
-        Media::TextDraw draw(text.c_str(), o.font, o.size, o.decorationRatio, o.shadowStrength, false, false, false,
-                             o.vertical, 0, 0, 0, o.time, o.speed, D2D1::ColorF(1, 1, 1, 1), D2D1::ColorF(0, 0, 1, 1));
+        Media::TextDraw draw(text.c_str(), o.font, o.size, o.decorationRatio, o.shadowStrength,
+                             {.vertical = o.vertical}, 0, 0, 0, o.time, o.speed, D2D1::ColorF(1, 1, 1, 1),
+                             D2D1::ColorF(0, 0, 1, 1));
         draw.layoutText(nullptr);
         if (draw.imageWidth() == 0 || draw.imageHeight() == 0) {
             return std::nullopt;
@@ -160,6 +161,47 @@ TEST_F(TextDrawTest, PlainTextWhereNoTagMatches)
     EXPECT_NEAR(double(moved->ink().left - render(L"H")->ink().left), 30.0, 1.0);
 }
 
+TEST_F(TextDrawTest, TagsWhoseNumbersDoNotReadAreDrawnAsText)
+{
+    // Each tag below matches the tag grammar, but a number in it has no digits or lies beyond
+    // its type: the whole tag is then plain text, as wide as its characters, and the glyph after
+    // it keeps the base size at the pen's place.
+    const std::wstring beyondFloat = L"1" + std::wstring(40, L'0');
+    const std::wstring beyondDouble = L"1" + std::wstring(400, L'0');
+    const std::wstring tags[] = {
+        L"<s.>",
+        L"<s*.>",
+        L"<s" + beyondFloat + L">",
+        L"<s*" + beyondFloat + L">",
+        L"<s10,,B,.>",
+        L"<s10,,B," + beyondFloat + L">",
+        L"<p.,0>",
+        L"<p0,.>",
+        L"<p0,0,.>",
+        L"<p+" + beyondFloat + L",0>",
+        L"<r.>",
+        L"<r" + beyondDouble + L">",
+        L"<w.>",
+        L"<w*" + beyondDouble + L">",
+        L"<c.>",
+    };
+    TextOptions options;
+    options.size = 12;
+    const auto plainH = render(L"H", options);
+    ASSERT_TRUE(plainH);
+    for (const std::wstring& tag : tags) {
+        SCOPED_TRACE(testing::PrintToString(tag));
+        const auto tagged = render(tag + L"H", options);
+        ASSERT_TRUE(tagged);
+        // Drawn as text: wider than one glyph by about the tag's characters, never a pen moved
+        // to a huge place.
+        EXPECT_GT(tagged->width, plainH->width * 2);
+        EXPECT_LT(tagged->width, plainH->width * 2 * int(tag.size() + 1));
+        // The same line height; a glyph reaching a pixel lower may add one row.
+        EXPECT_NEAR(tagged->height, plainH->height, 1);
+    }
+}
+
 TEST_F(TextDrawTest, UnknownFontFallsBackToTheDefaultFamily)
 {
     // The suite's default family is not installed either, so the first family stands in.
@@ -188,8 +230,8 @@ TEST_F(TextDrawTest, UnknownFontFallsBackToTheDefaultFamily)
 TEST_F(TextDrawTest, PerCharacterCellsCarryTheirGlyphAndCentre)
 {
     const std::wstring text = L"H<p+30,+0>H";
-    Media::TextDraw draw(text.c_str(), L"DejaVu Sans", 40, 0, 0, false, false, false, false, 0, 0, 0, 0, 0,
-                         D2D1::ColorF(1, 1, 1, 1), D2D1::ColorF(0, 0, 0, 1));
+    Media::TextDraw draw(text.c_str(), L"DejaVu Sans", 40, 0, 0, {}, 0, 0, 0, 0, 0, D2D1::ColorF(1, 1, 1, 1),
+                         D2D1::ColorF(0, 0, 0, 1));
     draw.layoutText(nullptr);
     ASSERT_EQ(draw.glyphIndex, 2);
     Media::ResourceBuffer atlas(uint32_t(draw.atlasPixelWidth()), uint32_t(draw.atlasPixelHeight()));

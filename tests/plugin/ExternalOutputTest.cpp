@@ -54,7 +54,7 @@ TEST_F(ExternalOutputTest, ThePlugInReceivesEveryFrameAndSampleOfTheRange)
     const auto& plugin = *harness.service.getPlugins()[4];
     EXPECT_EQ(plugin.getName(), L"Test Output");
     EXPECT_EQ(plugin.getFilter(), std::wstring(L"Test File (*.tst)\0*.tst\0\0", 25));
-    EXPECT_EQ(plugin.getFlags(), 3 | 4);
+    EXPECT_EQ(plugin.getFlags().bits(), 3 | 4);
 
     harness.names = {(install.data() / L"out.tst").wstring()};
     harness.exportWith(index);
@@ -150,7 +150,7 @@ TEST_F(ExternalOutputTest, SettingCallsFuncConfigAndRefreshesTheText)
 
     const int plain = load(harness, L"test_output_plugin_no_config.dll", L"plain.svo2");
     auto& without = *harness.service.getPlugins()[size_t(plain)];
-    EXPECT_EQ(without.getFlags() & Plugin::OutputPlugin::flagHasSetting, 0);
+    EXPECT_FALSE(without.getFlags().test(Plugin::OutputPlugin::Flag::hasSetting));
     harness.names = {};
     harness.service.outputFile(plain);
     EXPECT_FALSE(harness.dialogs.back().panel);

@@ -158,7 +158,7 @@ TEST_F(ImageReaderTest, PicturesReadThroughTheServiceMatchTheirPixelTables)
         EXPECT_EQ(file->width, int(c.width));
         EXPECT_EQ(file->height, int(c.height));
         EXPECT_EQ(file->frameNum, 1);
-        EXPECT_EQ(file->flags, Plugin::InputFile::flagVideo);
+        EXPECT_EQ(file->flags, Plugin::InputFile::Flags(Plugin::InputFile::Flag::video));
         const auto image = file->readVideo(0);
         ASSERT_NE(image, nullptr);
         ASSERT_EQ(image->width, c.width);

@@ -106,7 +106,7 @@ TEST_F(InputPluginTest, AMultiTrackFileAskedForTrack5Of3OpensTrack2)
     const auto plugin = load(L"test_input_plugin_multi_track.dll");
     const auto file = plugin->open(mediaPath(), 5);
     ASSERT_NE(file, nullptr);
-    EXPECT_TRUE(file->flags & Plugin::InputFile::flagMultiTrack);
+    EXPECT_TRUE(file->flags.test(Plugin::InputFile::Flag::multiTrack));
     EXPECT_EQ(file->audioTrackNum, 3);
     EXPECT_EQ(file->videoTrackNum, 1);
     EXPECT_EQ(file->readAudio(0)->channel(1)[0], 2.0f / 32768);

@@ -24,10 +24,10 @@ enum class Answer { refuse, open, fail };
 struct ReaderSpec {
     std::wstring name;
     std::wstring ext; // the "ext" setting; empty: the filter's "*.tst"
-    uint32_t readerFlags = InputPlugin::flagVideo;
+    InputPlugin::Flags readerFlags = InputPlugin::Flag::video;
     int priority = 0;
     Answer answer = Answer::open;
-    uint32_t fileFlags = InputFile::flagVideo;
+    InputFile::Flags fileFlags = InputFile::Flag::video;
     int frames = 100;
 };
 
@@ -82,19 +82,19 @@ struct ServiceCase {
 
 const MediaType video = MediaType::video;
 const MediaType audio = MediaType::audio;
-constexpr uint32_t both = InputFile::flagVideo | InputFile::flagAudio;
+constexpr InputFile::Flags both = InputFile::Flags{InputFile::Flag::video, InputFile::Flag::audio};
 
 std::vector<ServiceCase> serviceCases()
 {
     return {
         {"the lower priority is asked first and its refusal passes the file on",
-         {{L"late", L"", InputPlugin::flagVideo, 5}, {L"early", L"", InputPlugin::flagVideo, 0, Answer::refuse}},
+         {{L"late", L"", InputPlugin::Flag::video, 5}, {L"early", L"", InputPlugin::Flag::video, 0, Answer::refuse}},
          20,
          {{L"a.tst", video, L"late"}},
          {1, 1},
          1},
         {"a reader whose open throws counts as a refusal",
-         {{L"broken", L"", InputPlugin::flagVideo, 0, Answer::fail}, {L"good", L"", InputPlugin::flagVideo, 1}},
+         {{L"broken", L"", InputPlugin::Flag::video, 0, Answer::fail}, {L"good", L"", InputPlugin::Flag::video, 1}},
          20,
          {{L"a.tst", video, L"good"}},
          {1, 1},
@@ -106,7 +106,8 @@ std::vector<ServiceCase> serviceCases()
          {2},
          2},
         {"a track name reaches the reader with its track; 51 is refused before any reader",
-         {{L"tracks", L"", InputPlugin::flagVideo, 0, Answer::open, InputFile::flagVideo | InputFile::flagMultiTrack}},
+         {{L"tracks", L"", InputPlugin::Flag::video, 0, Answer::open,
+           InputFile::Flags{InputFile::Flag::video, InputFile::Flag::multiTrack}}},
          20,
          {{L":5a.tst", video, L"tracks"}, {L":ba.tst", video, L"tracks"}, {L":ca.tst", video, L""}, {L":", video, L""}},
          {2},
@@ -124,27 +125,30 @@ std::vector<ServiceCase> serviceCases()
          {1},
          1},
         {"a still image is opened again on every request",
-         {{L"still", L"", InputPlugin::flagVideo | InputPlugin::flagImage, 0, Answer::open, InputFile::flagVideo, 1}},
+         {{L"still", L"", InputPlugin::Flags{InputPlugin::Flag::video, InputPlugin::Flag::image}, 0, Answer::open,
+           InputFile::Flag::video, 1}},
          20,
          {{L"a.tst", video, L"still"}, {L"a.tst", video, L"still"}},
          {2},
          0},
         {"a one-frame file with sound is kept",
-         {{L"jingle", L"", InputPlugin::flagVideo | InputPlugin::flagAudio, 0, Answer::open, both, 1}},
+         {{L"jingle", L"", InputPlugin::Flags{InputPlugin::Flag::video, InputPlugin::Flag::audio}, 0, Answer::open,
+           both, 1}},
          20,
          {{L"a.tst", video, L"jingle"}, {L"a.tst", audio, L"jingle"}, {L"a.tst", audio, L"jingle"}},
          {2},
          2},
         {"a file cached for audio does not answer video: the video reader is asked",
-         {{L"sound", L"", InputPlugin::flagAudio, 0, Answer::open, InputFile::flagAudio},
-          {L"picture", L"", InputPlugin::flagVideo, 1}},
+         {{L"sound", L"", InputPlugin::Flag::audio, 0, Answer::open, InputFile::Flag::audio},
+          {L"picture", L"", InputPlugin::Flag::video, 1}},
          20,
          {{L"a.tst", audio, L"sound"}, {L"a.tst", video, L"picture"}, {L"a.tst", audio, L"sound"}},
          {1, 1},
          2},
         {"an opened file without the asked type is an error, not the next reader's turn",
-         {{L"mute", L"", InputPlugin::flagVideo | InputPlugin::flagAudio, 0, Answer::open, InputFile::flagAudio},
-          {L"later", L"", InputPlugin::flagVideo, 1}},
+         {{L"mute", L"", InputPlugin::Flags{InputPlugin::Flag::video, InputPlugin::Flag::audio}, 0, Answer::open,
+           InputFile::Flag::audio},
+          {L"later", L"", InputPlugin::Flag::video, 1}},
          20,
          {{L"a.tst", video, L""}},
          {1, 0},
@@ -229,7 +233,8 @@ TEST_F(InputServiceTest, TrackNamesReachTheReaderWithoutTheirPrefix)
 TEST_F(InputServiceTest, OpenFileNamesEachFailure)
 {
     Plugin::InputService service;
-    auto reader = std::make_shared<FakeReader>(ReaderSpec{L"refuser", L"", InputPlugin::flagVideo, 0, Answer::refuse});
+    auto reader =
+        std::make_shared<FakeReader>(ReaderSpec{L"refuser", L"", InputPlugin::Flag::video, 0, Answer::refuse});
     service.registerPlugin(reader);
     service.updateExtTypeList();
     const auto messageOf = [&](const std::wstring& name, MediaType type) {

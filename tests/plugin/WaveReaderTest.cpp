@@ -148,7 +148,7 @@ TEST_F(WaveReaderTest, PlainSamplesAreDeliveredUnchanged)
             service.getInputFile(write(L"plain.wav", TestMedia::makeWave(c.format, data)), Plugin::MediaType::audio);
         ASSERT_NE(file, nullptr);
         EXPECT_EQ(file->plugin->name, L"Wave File Reader");
-        EXPECT_EQ(file->flags, Plugin::InputFile::flagAudio);
+        EXPECT_EQ(file->flags, Plugin::InputFile::Flags(Plugin::InputFile::Flag::audio));
         EXPECT_EQ(file->formatTag, c.format.tag);
         EXPECT_EQ(file->bitsPerSample, c.format.bits);
         EXPECT_EQ(file->channels, channels);

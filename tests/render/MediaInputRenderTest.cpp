@@ -117,7 +117,7 @@ public:
     {
         auto file = FakeInputReader::open(path, track);
         if (file) {
-            file->flags |= Plugin::InputFile::flagMultiTrack;
+            file->flags.set(Plugin::InputFile::Flag::multiTrack);
             file->videoTrackNum = 3;
             file->audioTrackNum = 3;
         }

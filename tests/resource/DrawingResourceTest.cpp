@@ -5,6 +5,7 @@
 #include "resource/NoiseTexture.h"
 #include "resource/ResourceService.h"
 #include "support/Direct2DFixture.h"
+#include "system/Exception.h"
 
 #include <gtest/gtest.h>
 
@@ -116,7 +117,7 @@ TEST_F(DrawingResourceTest, StrokeStyleZeroDashesThreeOnThreeOff)
     EXPECT_EQ(styles.get(2)->GetStartCap(), D2D1_CAP_STYLE_ROUND);
     EXPECT_EQ(styles.get(3)->GetLineJoin(), D2D1_LINE_JOIN_BEVEL);
     EXPECT_EQ(styles.get(1)->GetDashStyle(), D2D1_DASH_STYLE_DASH);
-    EXPECT_THROW(styles.get(4), std::out_of_range);
+    EXPECT_THROW(styles.get(4), System::Exception);
 
     // Wine's Direct2D strokes dashed styles solid, so the dash pattern is checked on the style itself.
 }

@@ -69,11 +69,11 @@ TEST_F(TextFormatTest, HeightIsMeasuredOnceAndTrimmingClampsWidth)
 TEST_F(TextFormatTest, VerticalFaceMetricsComeFromTheSize)
 {
     Resource::FontFace face;
-    face.setFont(L"DejaVu Sans", 30, false, false, true, true);
+    face.setFont(L"DejaVu Sans", 30, {.strikethrough = true}, true);
     EXPECT_EQ(face.lineHeight, 30.0f);
     EXPECT_EQ(face.ascent, 15.0f);
     EXPECT_GT(face.strikethroughThickness, 0.0f);
-    face.setFont(L"DejaVu Sans", 30, false, false, false, false);
+    face.setFont(L"DejaVu Sans", 30, {}, false);
     EXPECT_GT(face.lineHeight, 30.0f);
     EXPECT_EQ(face.strikethroughThickness, 0.0f);
 }

@@ -58,7 +58,7 @@ class FakeInputFile : public Plugin::InputFile {
 public:
     FakeInputFile(FakeMedia& media, std::wstring path, int track) : media_(media), path_(std::move(path)), track_(track)
     {
-        flags = flagVideo | flagAudio;
+        flags = {Flag::video, Flag::audio};
         frameNum = FakeMedia::frames;
         format = 87;
         const bool big = path_.find(L"big") != std::wstring::npos;
@@ -117,7 +117,7 @@ private:
 class FakeInputReader : public Plugin::InputPlugin {
 public:
     explicit FakeInputReader(FakeMedia& media)
-        : Plugin::InputPlugin(L"Fake", std::wstring(filter, std::size(filter) - 1), flagVideo | flagAudio),
+        : Plugin::InputPlugin(L"Fake", std::wstring(filter, std::size(filter) - 1), Flags{Flag::video, Flag::audio}),
           media_(media)
     {
     }

@@ -103,3 +103,68 @@ TEST(NumberParse, DoublesReadAsStrtodAndReportOverflowAndUnderflow)
     EXPECT_EQ(tiny.error, NumberError::outOfRange);
     EXPECT_LT(std::fabs(tiny.value), 1e-300);
 }
+
+TEST(NumberParse, FloatsReportWhatIsBeyondTheFloatRange)
+{
+    const float infinity = std::numeric_limits<float>::infinity();
+    struct Case {
+        std::string text;
+        NumberError error;
+        float value; // NaN: a NaN is expected; out of range: only the sign and size class are checked
+    };
+    const Case cases[] = {
+        {"2.5", NumberError::none, 2.5f},
+        {" -0.125]", NumberError::none, -0.125f},
+        {"3.4e38", NumberError::none, 3.4e38f},
+        {"1e39", NumberError::outOfRange, infinity}, // a double, yet beyond a float
+        {"-1e39", NumberError::outOfRange, -infinity},
+        {"1e999", NumberError::outOfRange, infinity},
+        {"1e-50", NumberError::outOfRange, 0.0f},
+        {"nan", NumberError::none, std::numeric_limits<float>::quiet_NaN()},
+        {"inf", NumberError::none, infinity},
+        {"", NumberError::noNumber, 0.0f},
+        {"-", NumberError::noNumber, 0.0f},
+        {";", NumberError::noNumber, 0.0f},
+        {"0x", NumberError::none, 0.0f},
+        {".", NumberError::noNumber, 0.0f},
+    };
+    for (const Case& c : cases) {
+        const std::wstring wide(c.text.begin(), c.text.end());
+        for (const System::NumberResult<float>& parsed :
+             {System::parseLeadingFloat(c.text), System::parseLeadingFloat(wide)}) {
+            EXPECT_EQ(parsed.error, c.error) << c.text;
+            if (std::isnan(c.value)) {
+                EXPECT_TRUE(std::isnan(parsed.value)) << c.text;
+            } else if (c.error == NumberError::outOfRange && c.value == 0.0f) {
+                EXPECT_LT(std::fabs(parsed.value), 1e-37f) << c.text;
+            } else {
+                EXPECT_EQ(parsed.value, c.value) << c.text;
+            }
+        }
+    }
+}
+
+TEST(NumberParse, Int64sKeepTheWholeLongLongRange)
+{
+    struct Case {
+        std::string text;
+        NumberError error;
+        long long value;
+    };
+    const Case cases[] = {
+        {"2147483648", NumberError::none, 2147483648LL},
+        {"-9223372036854775808", NumberError::none, LLONG_MIN},
+        {"9223372036854775807", NumberError::none, LLONG_MAX},
+        {"9223372036854775808", NumberError::outOfRange, 0},
+        {"99999999999999999999999", NumberError::outOfRange, 0},
+        {"-", NumberError::noNumber, 0},
+        {"", NumberError::noNumber, 0},
+        {"/2", NumberError::noNumber, 0},
+        {"7/8/9", NumberError::none, 7},
+    };
+    for (const Case& c : cases) {
+        const System::NumberResult<long long> parsed = System::parseLeadingInt64(c.text);
+        EXPECT_EQ(parsed.error, c.error) << c.text;
+        EXPECT_EQ(parsed.value, c.value) << c.text;
+    }
+}

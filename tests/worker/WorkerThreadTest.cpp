@@ -1,6 +1,7 @@
 #include "worker/WorkerThread.h"
 
 #include "sync/Event.h"
+#include "system/Exception.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
-#include <system_error>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -193,19 +194,21 @@ TEST(WorkerThread, StopFinishesTheRunningTaskDropsTheRestAndReleasesEveryWaiter)
 TEST(WorkerThread, StopAndWaitIdleFromTheWorkerItselfAreRefused)
 {
     WorkerThread worker("Test");
-    std::vector<std::error_code> codes;
+    std::vector<std::string> refusals;
     worker.addTask(0, [&] {
         for (auto call : {&WorkerThread::stop, &WorkerThread::waitIdle}) {
             try {
                 (worker.*call)();
-            } catch (const std::system_error& error) {
-                codes.push_back(error.code());
+            } catch (const System::Exception& error) {
+                refusals.push_back(error.what());
             }
         }
     });
     worker.waitIdle();
-    const std::error_code deadlock = std::make_error_code(std::errc::resource_deadlock_would_occur);
-    EXPECT_EQ(codes, (std::vector<std::error_code>{deadlock, deadlock}));
+    ASSERT_EQ(refusals.size(), 2u);
+    for (const std::string& refusal : refusals) {
+        EXPECT_EQ(refusal.rfind("resource deadlock would occur", 0), 0u) << refusal;
+    }
 }
 
 TEST(WorkerThread, ThreadJoinsTheMultiThreadedApartmentAtTheGivenPriority)

@@ -65,7 +65,7 @@ void ChromaKeyFilter::shareResource(const EffectBase& prototype)
 
 EffectBase::ImagePtr ChromaKeyFilter::createKeyMap(::Media::ResourceBuffer& image, const ::Media::RGBF& key,
                                                    float hueRange, float saturationRange, int edgeRange,
-                                                   bool colorCorrection, bool transparencyCorrection) const
+                                                   Corrections corrections) const
 {
     assert(resource);
     ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
@@ -81,8 +81,8 @@ EffectBase::ImagePtr ChromaKeyFilter::createKeyMap(::Media::ResourceBuffer& imag
                                     yuv[2],
                                     edgeRange,
                                     1.0f / (window * window),
-                                    colorCorrection ? 1.0f : 0.0f,
-                                    transparencyCorrection ? 0.0f : 1.0f,
+                                    corrections.color ? 1.0f : 0.0f,
+                                    corrections.transparency ? 0.0f : 1.0f,
                                     {}};
     service.context->updateBuffer(*resource->constants, &constants);
     auto map = std::make_unique<::Media::ResourceBuffer>(image.width, image.height);
@@ -97,8 +97,8 @@ EffectBase::ImagePtr ChromaKeyFilter::filterVideo(Render::RenderContext& context
     }
     const int r = FilterPasses::nearest(edgeRange.getValue(context));
     const ImagePtr map = createKeyMap(*image, key.getColor(context), static_cast<float>(hueRange.getValue(context)),
-                                      static_cast<float>(saturationRange.getValue(context)), r, colorCorrection.value,
-                                      transparencyCorrection.value);
+                                      static_cast<float>(saturationRange.getValue(context)), r,
+                                      {.color = colorCorrection.value, .transparency = transparencyCorrection.value});
     auto result = std::make_unique<::Media::ResourceBuffer>(image->width, image->height);
     (r < 1 ? resource->combine : resource->combineEdge).draw(*result, *image, *map, nullptr);
     return result;

@@ -43,9 +43,13 @@ public:
     // A new image of the input's size: per texel the correction measure, U, V and the key factor
     // (0 at the key, 1 away from it). Leaves the class's constants written and bound at pixel
     // slot 0. Under the GPU lock; needs the resource.
+    // Named at the call: {.color = true}.
+    struct Corrections {
+        bool color = false;
+        bool transparency = false;
+    };
     ImagePtr createKeyMap(::Media::ResourceBuffer& image, const ::Media::RGBF& key, float hueRange,
-                          float saturationRange, int edgeRange, bool colorCorrection,
-                          bool transparencyCorrection) const;
+                          float saturationRange, int edgeRange, Corrections corrections) const;
 
 private:
     EffectItemNumber hueRange{items, L"色相範囲", 16, 0, 256, 1};

@@ -82,9 +82,8 @@ EffectBase::ImagePtr ColorChangeFilter::filterVideo(Render::RenderContext& conte
     assert(service.context->lockedByThisThread() && "filters draw under the GPU lock");
     const int r = FilterPasses::nearest(edgeRange.getValue(context));
     const ::Media::RGBF from = before.getColor(context);
-    const ImagePtr map =
-        sharedChromaKey().createKeyMap(*image, from, static_cast<float>(hueRange.getValue(context)),
-                                       static_cast<float>(saturationRange.getValue(context)), r, false, false);
+    const ImagePtr map = sharedChromaKey().createKeyMap(*image, from, static_cast<float>(hueRange.getValue(context)),
+                                                        static_cast<float>(saturationRange.getValue(context)), r, {});
     const auto to = ColorSpace::toYuv(after.getColor(context));
     const auto key = ColorSpace::toYuv(from);
     const float window = static_cast<float>(2 * r + 1);

@@ -163,7 +163,7 @@ bool InputMovieEffect::updateMediaInfo()
         read.hasAudio = file->hasAudio();
         read.isYUY2 = read.hasVideo && file->format == yuy2Format;
         read.isYC48 = read.hasVideo && file->format == yc48Format;
-        if (file->flags & Plugin::InputFile::flagMultiTrack) {
+        if (file->flags.test(Plugin::InputFile::Flag::multiTrack)) {
             read.trackCount = wantedMedia == MediaFileKind::audio ? file->audioTrackNum
                                                                   : std::max(file->videoTrackNum, file->audioTrackNum);
         }

@@ -198,10 +198,11 @@ TextInput::TextLook TextInput::describeText(Render::RenderContext* context)
 std::unique_ptr<::Media::TextDraw> TextInput::makeTextDraw(const TextLook& look, const std::wstring& text)
 {
     const auto color = [](const std::array<float, 4>& c) { return D2D1::ColorF(c[0], c[1], c[2], c[3]); };
-    return std::make_unique<::Media::TextDraw>(text.c_str(), look.font, look.size, look.border, look.shadow,
-                                               look.roundJoins, look.bold, look.italic, look.vertical, look.line,
-                                               look.letterSpacing, look.lineSpacing, look.elapsed, look.displaySpeed,
-                                               color(look.fill), color(look.edge));
+    const ::Media::TextDraw::Options options{
+        .roundJoins = look.roundJoins, .bold = look.bold, .italic = look.italic, .vertical = look.vertical};
+    return std::make_unique<::Media::TextDraw>(text.c_str(), look.font, look.size, look.border, look.shadow, options,
+                                               look.line, look.letterSpacing, look.lineSpacing, look.elapsed,
+                                               look.displaySpeed, color(look.fill), color(look.edge));
 }
 
 std::unique_ptr<::Media::TextDraw> TextInput::buildTextDraw(Render::RenderContext* context, std::wstring& laidText)

@@ -56,7 +56,7 @@ bool isInsideFile(uint64_t offset, uint64_t size, uint64_t fileSize)
 } // namespace
 
 AviFileReader::AviFileReader()
-    : InputPlugin(readerName, std::wstring(aviFilter, std::size(aviFilter)), flagVideo | flagAudio)
+    : InputPlugin(readerName, std::wstring(aviFilter, std::size(aviFilter)), Flags{Flag::video, Flag::audio})
 {
 }
 
@@ -72,14 +72,14 @@ bool AviFileInput::open(const std::wstring& path)
     Media::AviFileInfo info = parseFile(path);
     fileSize_ = info.fileSize;
     if (info.hasVideo && info.frameCount > 0 && openVideo(info)) {
-        flags |= flagVideo;
+        flags.set(Flag::video);
         videoFile_.open(path, System::File::Mode::read);
     }
     if (info.hasAudio && info.sampleCount > 0 && openAudio(info, path)) {
-        flags |= flagAudio;
+        flags.set(Flag::audio);
         audioFile_.open(path, System::File::Mode::read);
     }
-    return flags != 0;
+    return flags.any();
 }
 
 bool AviFileInput::openVideo(const Media::AviFileInfo& info)

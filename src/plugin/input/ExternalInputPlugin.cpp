@@ -55,7 +55,8 @@ bool isAudioBitDepth(int tag, int bits)
 
 } // namespace
 
-ExternalInputPlugin::ExternalInputPlugin(const std::wstring& path) : InputPlugin(L"", L"", 0), library_(path, inputKind)
+ExternalInputPlugin::ExternalInputPlugin(const std::wstring& path)
+    : InputPlugin(L"", L"", {}), library_(path, inputKind)
 {
     library_.copyTable(table_, initializePlace, path);
     library_.call(
@@ -67,8 +68,9 @@ ExternalInputPlugin::ExternalInputPlugin(const std::wstring& path) : InputPlugin
         "table", initializePlace, path);
     // The filter's own terminator closes the list.
     filter.push_back(L'\0');
-    flags = (table_.flag & INPUT_PLUGIN_FLAG_VIDEO ? flagVideo : 0) |
-            (table_.flag & INPUT_PLUGIN_FLAG_AUDIO ? flagAudio : 0) | (table_.func_config ? flagSetting : 0);
+    flags.set(Flag::video, (table_.flag & INPUT_PLUGIN_FLAG_VIDEO) != 0);
+    flags.set(Flag::audio, (table_.flag & INPUT_PLUGIN_FLAG_AUDIO) != 0);
+    flags.set(Flag::setting, table_.func_config != nullptr);
     System::Log::verboseW(initializePlace, L"[%s] INPUT_PLUGIN_TABLE.flag=%d video=%d audio=%d", name.c_str(),
                           int(table_.flag), readsVideo() ? 1 : 0, readsAudio() ? 1 : 0);
 }
@@ -120,7 +122,7 @@ bool ExternalInputPlugin::ExternalInputFile::open(const std::wstring& path, int 
         return false;
     }
     if (table.flag & INPUT_PLUGIN_FLAG_MULTI_TRACK) {
-        flags |= flagMultiTrack;
+        flags.set(Flag::multiTrack);
         if (!selectTrack(0, track, videoTrackNum) || !selectTrack(1, track, audioTrackNum)) {
             return false;
         }
@@ -136,8 +138,8 @@ bool ExternalInputPlugin::ExternalInputFile::open(const std::wstring& path, int 
     const auto trackCount = [&](bool present, int count) { return !present ? 0 : count == 0 ? 1 : count; };
     System::Log::verboseW(openPlace, L"[%s] INPUT_INFO.flag=%d video=%d audio=%d multitrack=%d time2frame=%d",
                           owner_->name.c_str(), int(info.flag), trackCount(hasVideo(), videoTrackNum),
-                          trackCount(hasAudio(), audioTrackNum), (flags & flagMultiTrack) ? 1 : 0,
-                          (flags & flagTimeToFrame) ? 1 : 0);
+                          trackCount(hasAudio(), audioTrackNum), flags.test(Flag::multiTrack) ? 1 : 0,
+                          flags.test(Flag::timeToFrame) ? 1 : 0);
     return true;
 }
 
@@ -169,7 +171,7 @@ bool ExternalInputPlugin::ExternalInputFile::takeInfo(const INPUT_INFO& info)
             !Media::isImageSizeAllowed(uint64_t(header.biWidth), uint64_t(std::abs(header.biHeight)))) {
             return false;
         }
-        flags |= flagVideo;
+        flags.set(Flag::video);
         frameNum = info.n;
         rate = info.rate;
         scale = info.scale;
@@ -188,7 +190,7 @@ bool ExternalInputPlugin::ExternalInputFile::takeInfo(const INPUT_INFO& info)
             wave.nSamplesPerSec > uint32_t(Media::maxWaveSampleRate)) {
             return false;
         }
-        flags |= flagAudio;
+        flags.set(Flag::audio);
         sampleNum = info.audio_n;
         formatTag = wave.wFormatTag;
         bitsPerSample = wave.wBitsPerSample;
@@ -196,7 +198,7 @@ bool ExternalInputPlugin::ExternalInputFile::takeInfo(const INPUT_INFO& info)
         sampleRate = int(wave.nSamplesPerSec);
     }
     if (info.flag & INPUT_INFO_FLAG_TIME_TO_FRAME) {
-        flags |= flagTimeToFrame;
+        flags.set(Flag::timeToFrame);
     }
     return true;
 }
@@ -244,7 +246,7 @@ std::shared_ptr<Media::AudioBlockBuffer> ExternalInputPlugin::ExternalInputFile:
 
 int ExternalInputPlugin::ExternalInputFile::timeToFrame(double time)
 {
-    if (!(flags & flagTimeToFrame)) {
+    if (!flags.test(Flag::timeToFrame)) {
         return InputFile::timeToFrame(time);
     }
     const auto held = owner_->lock();

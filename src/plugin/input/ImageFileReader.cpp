@@ -25,7 +25,7 @@ DXGI_FORMAT formatOf(int bitCount)
 } // namespace
 
 ImageFileReader::ImageFileReader()
-    : InputPlugin(readerName, std::wstring(imageFilter, std::size(imageFilter)), flagVideo | flagImage)
+    : InputPlugin(readerName, std::wstring(imageFilter, std::size(imageFilter)), Flags{Flag::video, Flag::image})
 {
 }
 
@@ -62,7 +62,7 @@ std::shared_ptr<InputFile> ImageFileReader::open(const std::wstring& path, int)
 ImageFileReader::StoredImageFile::StoredImageFile(std::wstring path, const Media::StoredPicture& picture)
     : path_(std::move(path)), picture_(picture)
 {
-    flags = flagVideo;
+    flags = Flag::video;
     frameNum = 1;
     rate = 1;
     scale = 1;

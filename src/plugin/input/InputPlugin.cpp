@@ -53,7 +53,7 @@ int InputFile::timeToFrame(double time)
     return std::min(std::max(rounded, 0), frameNum - 1);
 }
 
-InputPlugin::InputPlugin(std::wstring name, std::wstring filter, uint32_t flags)
+InputPlugin::InputPlugin(std::wstring name, std::wstring filter, Flags flags)
     : name(std::move(name)), filter(std::move(filter)), flags(flags)
 {
     // The built-in readers are listed with the program's version; a plug-in's comes from its table.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "system/Config.h"
+#include "system/Flags.h"
 
 #include <windows.h>
 
@@ -28,10 +29,8 @@ enum class MediaType : int { video = 1, audio = 2 };
 // read buffers), so any thread may read.
 class InputFile {
 public:
-    static constexpr uint32_t flagVideo = 1;
-    static constexpr uint32_t flagAudio = 2;
-    static constexpr uint32_t flagMultiTrack = 4;
-    static constexpr uint32_t flagTimeToFrame = 8;
+    enum class Flag : uint32_t { video = 1, audio = 2, multiTrack = 4, timeToFrame = 8 };
+    using Flags = System::Flags<Flag>;
 
     InputFile() = default;
     InputFile(const InputFile&) = delete;
@@ -50,11 +49,11 @@ public:
     // the second's size in bytes.
     uint32_t prepareAudioBlock(Media::InputAudioData& audio) const;
 
-    bool hasVideo() const { return (flags & flagVideo) != 0; }
-    bool hasAudio() const { return (flags & flagAudio) != 0; }
+    bool hasVideo() const { return flags.test(Flag::video); }
+    bool hasAudio() const { return flags.test(Flag::audio); }
 
     std::shared_ptr<InputPlugin> plugin;
-    uint32_t flags = 0;
+    Flags flags;
 
     int frameNum = 0;
     // The DXGI format of the decoded pictures (87 BGRA, 88 BGRX, 107 YUY2, ...).
@@ -77,13 +76,11 @@ public:
 // input service is built; `open` runs on whichever thread asks the service for a file.
 class InputPlugin {
 public:
-    static constexpr uint32_t flagVideo = 1;
-    static constexpr uint32_t flagAudio = 2;
-    static constexpr uint32_t flagSetting = 4;
-    static constexpr uint32_t flagImage = 8;
+    enum class Flag : uint32_t { video = 1, audio = 2, setting = 4, image = 8 };
+    using Flags = System::Flags<Flag>;
 
     // filter: display text and pattern pairs, each ending in NUL, then the closing NUL.
-    InputPlugin(std::wstring name, std::wstring filter, uint32_t flags);
+    InputPlugin(std::wstring name, std::wstring filter, Flags flags);
     InputPlugin(const InputPlugin&) = delete;
     InputPlugin& operator=(const InputPlugin&) = delete;
     virtual ~InputPlugin();
@@ -103,14 +100,14 @@ public:
     // service the defaults are taken.
     void loadSetting(int defaultPriority);
 
-    bool readsVideo() const { return (flags & flagVideo) != 0; }
-    bool readsAudio() const { return (flags & flagAudio) != 0; }
-    bool readsImage() const { return (flags & flagImage) != 0; }
+    bool readsVideo() const { return flags.test(Flag::video); }
+    bool readsAudio() const { return flags.test(Flag::audio); }
+    bool readsImage() const { return flags.test(Flag::image); }
 
     std::wstring name;
     std::wstring filter;
     std::wstring information;
-    uint32_t flags = 0;
+    Flags flags;
     int priority = 0;
     std::wstring ext;
 

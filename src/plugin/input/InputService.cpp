@@ -34,9 +34,9 @@ std::wstring makeCacheKey(const std::wstring& name, MediaType type)
     return name + L'|' + wchar_t(L'0' + int(type));
 }
 
-uint32_t typeFlag(MediaType type)
+InputFile::Flag typeFlag(MediaType type)
 {
-    return type == MediaType::video ? InputFile::flagVideo : InputFile::flagAudio;
+    return type == MediaType::video ? InputFile::Flag::video : InputFile::Flag::audio;
 }
 
 // The extensions in the order the table met them.
@@ -198,7 +198,7 @@ std::shared_ptr<InputFile> InputService::openFile(const std::wstring& name, Medi
             continue;
         }
         file->plugin = reader;
-        if ((file->flags & typeFlag(type)) == 0) {
+        if (!file->flags.test(typeFlag(type))) {
             throw System::Exception::fromMessageFormat(
                 openPlace, type == MediaType::video ? "file is no video." : "file is no audio.", L"%s", path.c_str());
         }
@@ -222,7 +222,7 @@ std::shared_ptr<InputFile> InputService::getInputFile(const std::wstring& name, 
             }
             return opened;
         });
-        if (!file || (file->flags & typeFlag(type)) == 0) {
+        if (!file || !file->flags.test(typeFlag(type))) {
             return nullptr;
         }
         return file;

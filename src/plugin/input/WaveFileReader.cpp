@@ -40,7 +40,7 @@ uint32_t samplesPerBlock(const Media::WaveFileInfo& info)
 
 } // namespace
 
-WaveFileReader::WaveFileReader() : InputPlugin(readerName, std::wstring(waveFilter, std::size(waveFilter)), flagAudio)
+WaveFileReader::WaveFileReader() : InputPlugin(readerName, std::wstring(waveFilter, std::size(waveFilter)), Flag::audio)
 {
 }
 
@@ -69,7 +69,7 @@ bool WaveFileReader::WavFileInput::open(const std::wstring& path)
     if (!Media::isDeliverableOutputFormat(output)) {
         return false;
     }
-    flags = flagAudio;
+    flags = Flag::audio;
     sampleNum = info.sampleCount;
     formatTag = output.wFormatTag;
     bitsPerSample = output.wBitsPerSample;

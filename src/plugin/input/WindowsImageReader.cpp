@@ -15,7 +15,7 @@ constexpr wchar_t wicFilter[] =
 } // namespace
 
 WindowsImageReader::WindowsImageReader()
-    : InputPlugin(readerName, std::wstring(wicFilter, std::size(wicFilter)), flagVideo | flagImage)
+    : InputPlugin(readerName, std::wstring(wicFilter, std::size(wicFilter)), Flags{Flag::video, Flag::image})
 {
 }
 
@@ -39,7 +39,7 @@ std::shared_ptr<InputFile> WindowsImageReader::open(const std::wstring& path, in
 WindowsImageReader::WindowsImageFile::WindowsImageFile(std::wstring path, int format, uint32_t width, uint32_t height)
     : path_(std::move(path))
 {
-    flags = flagVideo;
+    flags = Flag::video;
     frameNum = 1;
     rate = 1;
     scale = 1;

@@ -132,9 +132,9 @@ bool loadText(lua_State* state, const LuaFunctions& lua, LoadCall& call, HostErr
     const auto& decorations = Effect::TextInput::decorations;
     const auto& row = decorations[static_cast<size_t>(std::clamp(font.type, 0, int(decorations.size()) - 1))];
     const auto& align = Effect::TextInput::alignments[0];
-    Media::TextDraw draw(text.c_str(), font.name, font.size, row.border, row.shadow, row.roundJoins, false, false,
-                         align.vertical, align.line, 0.0f, 0.0f, seconds, std::max(speed, 0.0), toColor(font.color1),
-                         toColor(font.color2));
+    Media::TextDraw draw(text.c_str(), font.name, font.size, row.border, row.shadow,
+                         {.roundJoins = row.roundJoins, .vertical = align.vertical}, align.line, 0.0f, 0.0f, seconds,
+                         std::max(speed, 0.0), toColor(font.color1), toColor(font.color2));
     const GpuAccess gpu;
     draw.layoutText(nullptr);
     // A text past the texture limit shows its first part, as text objects do.

@@ -59,7 +59,7 @@ bool findFrameFormat(uint32_t code, DXGI_FORMAT& format)
 } // namespace
 
 ExternalOutputPlugin::ExternalOutputPlugin(const std::wstring& path)
-    : OutputPlugin(L"", L"", L"", 0), library_(path, outputKind)
+    : OutputPlugin(L"", L"", L"", {}), library_(path, outputKind)
 {
     library_.copyTable(table_, initializePlace, path);
     std::wstring name;
@@ -75,14 +75,15 @@ ExternalOutputPlugin::ExternalOutputPlugin(const std::wstring& path)
     // The filter's own terminator closes the list.
     filter.push_back(L'\0');
     setTexts(std::move(name), std::move(filter), std::move(information));
-    setFlags((table_.flag & 1) | (table_.flag & 2) | (table_.func_config != nullptr ? flagHasSetting : 0));
+    setFlags(Flags::fromBits(table_.flag & Flags{Flag::video, Flag::audio}.bits())
+                 .set(Flag::hasSetting, table_.func_config != nullptr));
 }
 
 std::shared_ptr<OutputFile> ExternalOutputPlugin::createOutputFile(OutputService& service)
 {
     OutputUi& ui = service.getUi();
     std::wstring path;
-    if (!ui.showSaveFileDialog(path, getFilter(), getName(), (getFlags() & flagHasSetting) != 0 ? this : nullptr, true,
+    if (!ui.showSaveFileDialog(path, getFilter(), getName(), getFlags().test(Flag::hasSetting) ? this : nullptr, true,
                                OFN_OVERWRITEPROMPT)) {
         return {};
     }

@@ -39,7 +39,7 @@ std::wstring askFileName(OutputService& service, OutputPlugin& plugin, bool defa
     OutputUi& ui = service.getUi();
     std::wstring path;
     if (!ui.showSaveFileDialog(path, plugin.getFilter(), plugin.getName(),
-                               (plugin.getFlags() & OutputPlugin::flagHasSetting) != 0 ? &plugin : nullptr,
+                               plugin.getFlags().test(OutputPlugin::Flag::hasSetting) ? &plugin : nullptr,
                                defaultExtension, flags)) {
         return {};
     }

@@ -7,7 +7,7 @@
 
 namespace Plugin {
 
-OutputPlugin::OutputPlugin(std::wstring name, std::wstring filter, std::wstring information, int flags)
+OutputPlugin::OutputPlugin(std::wstring name, std::wstring filter, std::wstring information, Flags flags)
     : name_(std::move(name)), filter_(std::move(filter)), information_(std::move(information)), flags_(flags)
 {
 }

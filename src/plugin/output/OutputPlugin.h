@@ -1,6 +1,7 @@
 #pragma once
 
 #include "system/Config.h"
+#include "system/Flags.h"
 
 #include <windows.h>
 
@@ -19,15 +20,17 @@ class OutputUi;
 // setting flag is set. UI thread; the export objects then run on the export worker.
 class OutputPlugin {
 public:
-    // Bit values of flags; 1 and 2 are an external plug-in's own and not read by the host.
-    static constexpr int flagHasSetting = 4;
-    static constexpr int builtinFlags = 5;
+    // Video and audio are an external plug-in's own bits, kept as its table gave them and not read
+    // by the host.
+    enum class Flag : int { video = 1, audio = 2, hasSetting = 4 };
+    using Flags = System::Flags<Flag>;
+    static constexpr Flags builtinFlags{Flag::video, Flag::hasSetting};
     // The save dialog's setting panel and its controls.
     static constexpr int settingPanelTemplate = 146;
     static constexpr int settingButtonId = 1002;
     static constexpr int settingTextId = 1003;
 
-    OutputPlugin(std::wstring name, std::wstring filter, std::wstring information, int flags);
+    OutputPlugin(std::wstring name, std::wstring filter, std::wstring information, Flags flags);
     virtual ~OutputPlugin();
     OutputPlugin(const OutputPlugin&) = delete;
     OutputPlugin& operator=(const OutputPlugin&) = delete;
@@ -48,21 +51,21 @@ public:
     const std::wstring& getName() const { return name_; }
     const std::wstring& getFilter() const { return filter_; }
     const std::wstring& getInformation() const { return information_; }
-    int getFlags() const { return flags_; }
+    Flags getFlags() const { return flags_; }
     int getOrder() const { return order_; }
     const std::string& getSectionName() const { return sectionName_; }
 
 protected:
     // The service that registered the plug-in (its dialogs); null before registration.
     OutputService* getService() const { return service_; }
-    void setFlags(int flags) { flags_ = flags; }
+    void setFlags(Flags flags) { flags_ = flags; }
     void setTexts(std::wstring name, std::wstring filter, std::wstring information);
 
 private:
     std::wstring name_;
     std::wstring filter_;
     std::wstring information_;
-    int flags_;
+    Flags flags_;
     std::string sectionName_;
     OutputService* service_ = nullptr;
     int order_ = 0;
