@@ -381,10 +381,10 @@ TEST(RealInputProgramWalkThrough, ANewUsersFirstProjectIsExportedSavedQuitAndCom
     EXPECT_GT(textSize, sizeBefore) << "the text's size grew with its slider";
     EXPECT_GT(movieFrames, 1);
     EXPECT_TRUE(released) << "the drag moved the figure";
-    // 40 by 20 screen pixels, in the frame's pixels at the preview's scale, less the few pixels a
-    // press on an object's body moves before its drag starts; the sliders follow.
-    EXPECT_NEAR(itemX, 40 * scale, 6 * scale);
-    EXPECT_NEAR(itemY, 20 * scale, 6 * scale);
+    // 40 by 20 screen pixels, in the frame's pixels at the preview's scale; the figure's edges
+    // snap to the movie's and the text's within 8 pixels of the preview. The sliders follow.
+    EXPECT_NEAR(itemX, 40 * scale, 8 * scale);
+    EXPECT_NEAR(itemY, 20 * scale, 8 * scale);
     EXPECT_NEAR(shownX, itemX, 1.0);
     EXPECT_NEAR(shownY, itemY, 1.0);
     ASSERT_EQ(samples.size(), 2u) << "the movie's box and the figure in the preview";
