@@ -26,6 +26,7 @@
 #include "edit/EditService.h"
 #include "edit/RegistryLookup.h"
 #include "edit/Scene.h"
+#include "effect/AnchorEffectBase.h"
 #include "effect/EffectService.h"
 #include "effect/ScriptRunner.h"
 #include "effect/builtin/TransitionClips.h"
@@ -158,6 +159,19 @@ void removeSceneRenderers()
     }
 }
 
+// A preview's anchors show the handles and sections of the object the setting window shows. It
+// follows the focus in the same event whose frame request takes this snapshot, after the preview
+// has asked: the focus object is the one it shows by then.
+void installAnchorPassSnapshot()
+{
+    Render::RenderService::Get().getVideoWorker().setAnchorPassSnapshot([](Effect::AnchorPass& pass) {
+        if (const auto* setting = System::Singleton<Component::SettingComponent>::instance) {
+            pass.settingObject = pass.focusObject.get();
+            pass.settingSection = setting->getObject() == pass.focusObject ? setting->sectionIndex : -1;
+        }
+    });
+}
+
 // The exports render through the render service once it exists; the end of each comes back as
 // event command 8.
 void startOutputService(ServiceList& services)
@@ -269,6 +283,7 @@ void startServices(ServiceList& services)
     Component::installItemControlMakers();
     Effect::SettingPanel::installPopups(&Component::settingPanelPopups());
     services.hold<Component::SettingComponent>();
+    installAnchorPassSnapshot();
     services.hold<Component::EffectColorSettingComponent>();
     services.hold<Component::EffectTimeSettingComponent>();
     services.hold<Component::EffectTextSettingComponent>();

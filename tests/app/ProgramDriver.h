@@ -210,6 +210,31 @@ inline int itemPosition(HMENU menu, const std::wstring& text)
     return -1;
 }
 
+// Clicks an item of a shown menu once the menu loop has seen the pointer on it (the item is
+// highlighted): a click that comes while a submenu is still opening is otherwise lost. False when
+// the item has no place on the screen or never lights up.
+inline bool clickShownItem(HMENU menu, int position)
+{
+    RECT item{};
+    if (position < 0 || !::GetMenuItemRect(nullptr, menu, static_cast<UINT>(position), &item)) {
+        return false;
+    }
+    const POINT centre = WindowTest::centreOf(item);
+    int nudge = 0;
+    const bool lit = waitFor([&] {
+        // Each try moves the pointer a little, so that the menu loop gets a move to look at.
+        WindowTest::RealInput::moveTo({centre.x + (nudge++ % 2), centre.y});
+        return waitFor(
+            [&] { return (::GetMenuState(menu, static_cast<UINT>(position), MF_BYPOSITION) & MF_HILITE) != 0; }, 500);
+    });
+    if (!lit) {
+        return false;
+    }
+    WindowTest::RealInput::button(MOUSEEVENTF_LEFTDOWN);
+    WindowTest::RealInput::button(MOUSEEVENTF_LEFTUP);
+    return true;
+}
+
 // Opens the bar's menu with a click and clicks the item; false when either did not show.
 inline bool clickMenuItem(HWND main, int barPosition, HMENU menu, const std::wstring& text)
 {
@@ -217,14 +242,11 @@ inline bool clickMenuItem(HWND main, int barPosition, HMENU menu, const std::wst
     if (!WindowTest::MenuPopups::waitForMenu(menu)) {
         return false;
     }
-    const int position = itemPosition(menu, text);
-    RECT item{};
-    if (position < 0 || !::GetMenuItemRect(nullptr, menu, static_cast<UINT>(position), &item)) {
+    if (!clickShownItem(menu, itemPosition(menu, text))) {
         WindowTest::RealInput::pressKeys({}, VK_ESCAPE);
         WindowTest::RealInput::pressKeys({}, VK_ESCAPE);
         return false;
     }
-    WindowTest::RealInput::clickAt(WindowTest::centreOf(item));
     return true;
 }
 

@@ -112,12 +112,20 @@ inline bool scrollSettingUntil(const UiCalls& ui, const std::function<bool()>& s
         const Window::Rect& rect = System::Singleton<Component::SettingComponent>::instance->rect;
         return screen({rect.x + rect.width / 2, rect.y + rect.height / 2});
     });
+    const auto position = [&ui] {
+        return ui.get<int>(
+            [] { return System::Singleton<Component::SettingComponent>::instance->getScrollPosition(); });
+    };
     WindowTest::RealInput::moveTo(centre);
     for (int turn = 0; turn < 40; ++turn) {
         if (ui.get<bool>(shown)) {
             return true;
         }
+        // Calls sent to the UI thread overtake queued input: each turn waits for its scroll, so
+        // that no turn still queued moves the controls after `shown` held.
+        const int before = position();
         WindowTest::RealInput::wheel(-WHEEL_DELTA);
+        waitFor([&] { return position() != before; }, 2000);
     }
     return ui.get<bool>(shown);
 }
@@ -148,25 +156,17 @@ inline bool clickPopupPath(const std::wstring& item, const std::wstring& subItem
     const HWND popup = WindowTest::MenuPopups::waitForAnyPopup();
     const HMENU menu = popup != nullptr ? WindowTest::MenuPopups::shownMenu(popup) : nullptr;
     const int position = menu != nullptr ? itemPosition(menu, item) : -1;
-    RECT rect{};
-    if (position < 0 || !::GetMenuItemRect(nullptr, menu, static_cast<UINT>(position), &rect)) {
+    if (!clickShownItem(menu, position)) {
         RealInput::pressKeys({}, VK_ESCAPE);
         return false;
     }
-    RealInput::clickAt(WindowTest::centreOf(rect));
     const HMENU sub = ::GetSubMenu(menu, position);
-    if (sub == nullptr || !WindowTest::MenuPopups::waitForMenu(sub)) {
+    if (sub == nullptr || !WindowTest::MenuPopups::waitForMenu(sub) ||
+        !clickShownItem(sub, itemPosition(sub, subItem))) {
         RealInput::pressKeys({}, VK_ESCAPE);
         RealInput::pressKeys({}, VK_ESCAPE);
         return false;
     }
-    const int subPosition = itemPosition(sub, subItem);
-    if (subPosition < 0 || !::GetMenuItemRect(nullptr, sub, static_cast<UINT>(subPosition), &rect)) {
-        RealInput::pressKeys({}, VK_ESCAPE);
-        RealInput::pressKeys({}, VK_ESCAPE);
-        return false;
-    }
-    RealInput::clickAt(WindowTest::centreOf(rect));
     return true;
 }
 

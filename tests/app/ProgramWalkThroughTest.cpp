@@ -44,7 +44,8 @@ std::optional<fs::path> walkFolder()
     if (folder == nullptr) {
         return std::nullopt;
     }
-    return fs::path("Z:" + std::string(folder));
+    // The file dialogs take no '/' in a typed name.
+    return fs::path("Z:" + std::string(folder)).make_preferred();
 }
 
 // Sets the text of the dialog's edit box that shows `from`; whether there was one.
@@ -133,6 +134,23 @@ bool waitForQuestion(std::vector<Support::RecordedBox>& seen, size_t asked)
         seen.insert(seen.end(), boxes.begin(), boxes.end());
         return questions(seen) > asked;
     });
+}
+
+// The whole screen as a person would see it.
+void saveScreen(const fs::path& path)
+{
+    const int w = ::GetSystemMetrics(SM_CXSCREEN);
+    const int h = ::GetSystemMetrics(SM_CYSCREEN);
+    const WindowTest::ScreenPicture whole({0, 0, w, h});
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            pixels.push_back(whole.at(x, y));
+        }
+    }
+    Media::ImageService images;
+    images.saveToFile(path.wstring(), pixels.data(), w, h, w * 4, GUID_WICPixelFormat32bppBGR, GUID_ContainerFormatPng,
+                      nullptr, nullptr);
 }
 
 // A place of the frame and the colour the preview shows there (0xRRGGBB).
@@ -286,10 +304,14 @@ TEST(RealInputProgramWalkThrough, ANewUsersFirstProjectIsExportedSavedQuitAndCom
 
         // Two places of the preview: the movie's blue box and a part of the figure that nothing covers.
         const PreviewPixels preview = settledPreview(ui);
-        const int blueX = projectWidth / 2 - movieWidth / 2 + 12;
-        const int blueY = projectHeight / 2 - movieHeight / 2 + 8;
-        if (const auto colour = flatColourAt(preview, blueX, blueY)) {
-            samples.push_back({blueX, blueY, *colour});
+        // The figure's outline, drawn over the picture while it has the focus, may cross the box.
+        for (const auto& [dx, dy] : {std::pair{12, 8}, {6, 4}, {18, 4}, {6, 12}, {18, 12}}) {
+            const int x = projectWidth / 2 - movieWidth / 2 + dx;
+            const int y = projectHeight / 2 - movieHeight / 2 + dy;
+            if (const auto colour = flatColourAt(preview, x, y)) {
+                samples.push_back({x, y, *colour});
+                break;
+            }
         }
         const double figureX = projectWidth / 2.0 + itemX;
         const double figureY = projectHeight / 2.0 + itemY;
@@ -308,9 +330,7 @@ TEST(RealInputProgramWalkThrough, ANewUsersFirstProjectIsExportedSavedQuitAndCom
         ASSERT_TRUE(clickMenuItem(main, 0, file, L"ファイル出力"));
         const HMENU writers = ::GetSubMenu(file, itemPosition(file, L"ファイル出力"));
         ASSERT_TRUE(WindowTest::MenuPopups::waitForMenu(writers));
-        RECT writer{};
-        ::GetMenuItemRect(nullptr, writers, 0, &writer);
-        RealInput::clickAt(WindowTest::centreOf(writer));
+        ASSERT_TRUE(clickShownItem(writers, 0)) << "the AVI writer";
         const HWND save = waitForDialog(main);
         const HWND name = save != nullptr ? fileNameField(save) : nullptr;
         ASSERT_NE(name, nullptr) << "the export's save dialog";
@@ -322,6 +342,10 @@ TEST(RealInputProgramWalkThrough, ANewUsersFirstProjectIsExportedSavedQuitAndCom
                        ui.get<bool>([] { return !System::Singleton<Plugin::OutputService>::instance->isOutputting(); });
             },
             240000);
+        if (!exportEnded) {
+            // What stays open (a dialog, a box) shows on the whole screen, not in the window.
+            saveScreen(*folder / "walk-5-export-not-ended.png");
+        }
         shot(ui, "walk-5-exported.png");
 
         // Saved under a name typed without its extension; what the program shows of it then.
@@ -357,10 +381,10 @@ TEST(RealInputProgramWalkThrough, ANewUsersFirstProjectIsExportedSavedQuitAndCom
     EXPECT_GT(textSize, sizeBefore) << "the text's size grew with its slider";
     EXPECT_GT(movieFrames, 1);
     EXPECT_TRUE(released) << "the drag moved the figure";
-    // 40 by 20 screen pixels, in the frame's pixels at the preview's scale, less the few pixels a
-    // press on an object's body moves before its drag starts; the sliders follow.
-    EXPECT_NEAR(itemX, 40 * scale, 6 * scale);
-    EXPECT_NEAR(itemY, 20 * scale, 6 * scale);
+    // 40 by 20 screen pixels, in the frame's pixels at the preview's scale; the figure's edges
+    // snap to the movie's and the text's within 8 pixels of the preview. The sliders follow.
+    EXPECT_NEAR(itemX, 40 * scale, 8 * scale);
+    EXPECT_NEAR(itemY, 20 * scale, 8 * scale);
     EXPECT_NEAR(shownX, itemX, 1.0);
     EXPECT_NEAR(shownY, itemY, 1.0);
     ASSERT_EQ(samples.size(), 2u) << "the movie's box and the figure in the preview";

@@ -22,7 +22,7 @@ cp -f "$dir"/*.png "$shots/" 2>/dev/null || true
 [ "$status" -eq 0 ] || exit "$status"
 export="$dir/walk-export.avi"
 [ -s "$export" ] && [ -s "$dir/walk-samples.txt" ] || { echo "no export or no samples"; exit 1; }
-read -r width height < <(ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0:s=' ' "$export")
+IFS=x read -r width height < <(ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0:s=x "$export")
 ffmpeg -v error -y -i "$export" -f rawvideo -pix_fmt rgb24 "$dir/frames.rgb"
 python3 - "$dir/frames.rgb" "$dir/walk-samples.txt" "$width" "$height" <<'PY'
 import sys
