@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -27,6 +28,13 @@ public:
     void setVisible(bool visible) { events.push_back("visible " + std::to_string(visible)); }
 
     static inline int generation = 0;
+};
+
+// A service built from a name.
+class NamedService {
+public:
+    explicit NamedService(std::string text) : name(std::move(text)) {}
+    std::string name;
 };
 
 using First = FakeService<1>;
@@ -73,6 +81,22 @@ TEST(Singleton, SecondHolderOnlyCountsAndTheLastOneDestroys)
     }
     EXPECT_EQ(System::Singleton<First>::instance, nullptr);
     EXPECT_EQ(events.back(), "destroy 1");
+}
+
+TEST(Singleton, OnlyTheHolderThatBuildsPassesItsArguments)
+{
+    {
+        System::SingletonHolder<NamedService> first("first");
+        {
+            System::SingletonHolder<NamedService> second("second");
+            EXPECT_EQ(System::Singleton<NamedService>::instance->name, "first");
+            EXPECT_EQ(System::Singleton<NamedService>::count, 2);
+        }
+        EXPECT_EQ(System::Singleton<NamedService>::instance->name, "first");
+    }
+    EXPECT_EQ(System::Singleton<NamedService>::instance, nullptr);
+    System::SingletonHolder<NamedService> third("third");
+    EXPECT_EQ(System::Singleton<NamedService>::instance->name, "third");
 }
 
 TEST(Singleton, RecreateReplacesTheObjectKeepsTheCountAndShowsIt)
