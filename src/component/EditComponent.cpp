@@ -9,6 +9,7 @@
 #include "setting/SettingService.h"
 #include "system/Singleton.h"
 #include "window/BaseMenu.h"
+#include "window/ReplaceClient.h"
 #include "window/WindowMouseService.h"
 
 #include <algorithm>
@@ -106,7 +107,7 @@ int EditComponent::layerAt(int64_t y) const
 
 void EditComponent::recreateClient()
 {
-    System::Singleton<EditComponent>::recreateInstance();
+    Window::replaceClient<EditComponent>();
 }
 
 void EditComponent::procMove()

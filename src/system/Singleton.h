@@ -31,8 +31,9 @@ public:
     // Live holders of T.
     static inline int32_t count = 0;
 
-    // Replaces the window component in place (docked <-> floating), keeping its holders.
-    static void recreateInstance()
+    // Destroys the instance and builds a new one in its place, keeping its holders (a window
+    // panel that docks or floats is rebuilt so); returns the new one.
+    static T& recreateInstance()
     {
         if (instance == nullptr) {
             throw Exception::fromMessage(recreatePlace().c_str(), "singleton instance not created.");
@@ -40,7 +41,7 @@ public:
         delete instance;
         instance = nullptr;
         instance = new T();
-        instance->setVisible(true);
+        return *instance;
     }
 
 private:

@@ -25,8 +25,6 @@ public:
     }
     ~FakeService() { events.push_back("destroy " + std::to_string(Id)); }
 
-    void setVisible(bool visible) { events.push_back("visible " + std::to_string(visible)); }
-
     static inline int generation = 0;
 };
 
@@ -99,15 +97,15 @@ TEST(Singleton, OnlyTheHolderThatBuildsPassesItsArguments)
     EXPECT_EQ(System::Singleton<NamedService>::instance->name, "third");
 }
 
-TEST(Singleton, RecreateReplacesTheObjectKeepsTheCountAndShowsIt)
+TEST(Singleton, RecreateReplacesTheObjectAndKeepsTheCount)
 {
     events.clear();
     System::SingletonHolder<Component> holder;
-    System::Singleton<Component>::recreateInstance();
+    Component& replaced = System::Singleton<Component>::recreateInstance();
 
-    EXPECT_EQ(events, (std::vector<std::string>{"build 4.1", "destroy 4", "build 4.2", "visible 1"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"build 4.1", "destroy 4", "build 4.2"}));
     EXPECT_EQ(System::Singleton<Component>::count, 1);
-    EXPECT_NE(System::Singleton<Component>::instance, nullptr);
+    EXPECT_EQ(System::Singleton<Component>::instance, &replaced);
 }
 
 TEST(Singleton, RecreateWithoutInstanceThrowsWithItsPlace)
