@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/WarnOnce.h"
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,12 +69,8 @@ public:
     virtual bool showAliasDialog(const std::wstring& word, std::wstring& name, std::wstring& label,
                                  const std::vector<std::wstring>& labels);
 
-protected:
-    // Logs the first time a dialog is asked for without one installed.
-    void warnMissing(const char* dialog);
-
 private:
-    std::vector<const char*> warned_;
+    System::WarnOnce missing_{"Edit::EditDialogs", "no %s installed: the command is cancelled"};
 };
 
 // The setting windows' refreshes when a scope closes, after the lock is released and before the
