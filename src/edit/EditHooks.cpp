@@ -42,11 +42,6 @@ bool EditDialogs::showAliasDialog(const std::wstring&, std::wstring&, std::wstri
     return false;
 }
 
-bool InputState::isKeyDown(int key)
-{
-    return ::GetKeyState(key) < 0;
-}
-
 void EditShell::postError(const std::wstring& text)
 {
     Event::postErrorText(text);

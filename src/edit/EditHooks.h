@@ -11,9 +11,6 @@
 namespace Effect {
 class EffectBase;
 }
-namespace Window {
-class WindowMouse;
-}
 
 namespace Edit {
 
@@ -86,22 +83,12 @@ public:
     virtual void refreshTextWindow(const std::shared_ptr<Object>& /*target*/) {}
 };
 
-// The pointer and the keys as the UI sees them. The default has no timeline and no mouse service:
-// no pointer position, no pending key release (a click selection ends with the gesture), no
-// keyboard focus, and the keys from GetKeyState.
+// The pointer as the UI sees it. The default has no timeline: no pointer position.
 class InputState {
 public:
     virtual ~InputState() = default;
     // The layer and frame under the pointer when it lies over the timeline's object area.
     virtual std::optional<std::pair<int, int>> getPointerPosition() { return std::nullopt; }
-    // The mouse service's pending key release: the code a control waits for (0 when none), the
-    // registration of a control, and whether a control holds the keyboard focus.
-    virtual int getKeyHold() { return 0; }
-    // False when nothing waits for the release: the selection then ends with the gesture.
-    virtual bool setKeyHold(Window::WindowMouse* /*control*/, int /*key*/) { return false; }
-    virtual bool hasKeyboardFocus() { return false; }
-    // Whether a key is down now.
-    virtual bool isKeyDown(int key);
 };
 
 // What the input plug-ins read of a dropped file. The default has no readers: nothing is readable.

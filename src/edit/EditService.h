@@ -115,13 +115,12 @@ public:
     // "5f" moves frames, "1.5" seconds; other texts do nothing.
     void moveCustomFrame(const std::wstring& text, int direction);
     bool selectObject(const std::shared_ptr<Object>& object, bool notify);
-    // A click adds the object (with its group) to the selection, which lives while Ctrl is held:
-    // the control waits for the Ctrl release, which calls clickClearSelection.
-    void clickSelectObject(Window::WindowMouse* control, const std::shared_ptr<Object>& object, bool withGroup);
-    // Ends a click selection unless Ctrl or a keyboard focus still holds it (then the control
-    // waits for that release instead).
-    void clickClearSelection(Window::WindowMouse* control);
-    bool isKeyDown(int key) const;
+    // A click's selection: adds the object, with its group when asked, and tells the listeners.
+    // False when the selection did not grow; an object already selected alone is then marked as
+    // clicked again.
+    bool addClickedObject(const std::shared_ptr<Object>& object, bool withGroup);
+    // Empties the selection and tells the listeners; an empty one stays as it is, unannounced.
+    void clearSelection();
     std::wstring getLayerName(int index) const;
     std::wstring getSceneName(int id) const;
 

@@ -1,6 +1,5 @@
 #include "edit/EditService.h"
 #include "edit/EditTestSupport.h"
-#include "edit/Group.h"
 #include "edit/MenuBuilder.h"
 #include "edit/Object.h"
 #include "edit/Scene.h"
@@ -332,67 +331,6 @@ TEST_F(EditServiceTest, SceneCommands)
 }
 
 } // namespace
-
-// A click selection lives while Ctrl is held: the clicking control waits for the Ctrl release,
-// and ending the click keeps the selection only while Ctrl (or a keyboard focus) holds it.
-TEST_F(EditServiceTest, ClickSelectionLastsWhileCtrlOrFocusHoldsIt)
-{
-    struct Case {
-        const char* name;
-        bool ctrlDown;
-        int heldBefore; // the key a control already waits for when the click ends
-        bool focus;
-        bool kept;
-        int heldAfter;
-    };
-    const Case cases[] = {
-        {"plain click ends the selection", false, 0, false, false, 0},
-        {"Ctrl still down keeps it and waits for Ctrl", true, 0, false, true, VK_CONTROL},
-        {"Ctrl already awaited keeps it", true, VK_CONTROL, false, true, VK_CONTROL},
-        {"a keyboard focus keeps it until the focus goes", false, 0, true, true, 0x10000},
-        {"focus already awaited keeps it", false, 0x10000, true, true, 0x10000},
-        {"another key awaited: cleared", false, VK_SHIFT, true, false, VK_SHIFT},
-    };
-    int layer = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ++layer;
-        int held = 0;
-        Window::WindowMouse* holder = nullptr;
-        bool ctrl = false;
-        auto& hooks = Support::scriptHooks(service);
-        hooks.getKeyHold = [&] { return held; };
-        hooks.setKeyHold = [&](Window::WindowMouse* control, int key) { holder = control, held = key; };
-        hooks.hasKeyboardFocus = [&] { return c.focus; };
-        hooks.isKeyDown = [&](int key) { return key == VK_CONTROL && ctrl; };
-        auto& scene = *service.getCurrentScene();
-        scene.editState.selection.clear();
-        const auto a = add(layer, 0, 9);
-        const auto b = add(layer, 20, 29);
-        Edit::Group::join(std::make_shared<Edit::Group>(), *a);
-        Edit::Group::join(a->group, *b);
-        int notices = 0;
-        Listener listener(events);
-        listener.addListener<ListenerType::SelectionChanged>([&] { ++notices; });
-        auto* control = reinterpret_cast<Window::WindowMouse*>(&scene);
-
-        service.clickSelectObject(control, a, true);
-        ASSERT_EQ(scene.editState.selection.objects.size(), 2u) << "the group comes along";
-        EXPECT_EQ(holder, control);
-        EXPECT_EQ(held, VK_CONTROL);
-        EXPECT_EQ(notices, 1);
-        service.clickSelectObject(control, b, true);
-        EXPECT_EQ(notices, 1) << "an object already selected adds nothing";
-
-        held = c.heldBefore;
-        ctrl = c.ctrlDown;
-        service.clickClearSelection(control);
-        EXPECT_EQ(!scene.editState.selection.objects.empty(), c.kept);
-        EXPECT_EQ(a->selected, c.kept);
-        EXPECT_EQ(held, c.heldAfter);
-        EXPECT_EQ(notices, c.kept ? 1 : 2);
-    }
-}
 
 TEST_F(EditServiceTest, SceneMenuGreysDeleteAndDuplicateOnlyForTheRootScene)
 {
