@@ -18,6 +18,14 @@
 
 namespace Edit {
 
+// How a project file is opened.
+struct LoadOptions {
+    // Asks first whether the unsaved project may go; a refusal keeps it.
+    bool askDiscard = false;
+    // The project takes the file's path; a backup or the resume file keeps the one stored in it.
+    bool adoptPath = true;
+};
+
 // Owns the open project and the current scene, serialises access to them through the edit lock
 // (exclusive for the UI thread's edit scopes, shared for render tasks) and runs the project and
 // scene commands. Built and used on the UI thread; createReadSection from any thread.
@@ -138,7 +146,7 @@ public:
     bool createProject();
     // False when the file is missing, the user keeps the current project, or the read failed;
     // a failed read leaves an empty project without a path.
-    bool loadProject(const std::wstring& path, bool askDiscard, bool setPath);
+    bool loadProject(const std::wstring& path, LoadOptions options = {});
     // The real result. Backups leave the modified flag and the history alone.
     bool saveProject(const std::wstring& path, bool backup);
     bool saveProjectAs();

@@ -235,7 +235,7 @@ TEST(ProgramTextFont, AFontOfAnotherMachineKeepsItsNameThroughLoadAndSaveAndDraw
         App::startServices(services);
         auto& edit = *System::Singleton<Edit::EditService>::instance;
         const HWND mainWindow = System::Singleton<Window::WindowService>::instance->getMainWindow();
-        ASSERT_TRUE(edit.loadProject(project.wstring(), false, true));
+        ASSERT_TRUE(edit.loadProject(project.wstring()));
         const auto object = edit.getCurrentScene()->getLayer(0).objects.at(0);
         auto& text = dynamic_cast<Effect::TextInput&>(*object->effects.front());
         loadedName = text.font.getFontName();

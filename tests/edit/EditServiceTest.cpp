@@ -162,7 +162,7 @@ TEST_F(EditServiceTest, BrokenObjectsCostOneMessage)
                                 "[3]\nlayer=2\nframe=0,9\n[3.0]\neffect.name=存在しない\n"
                                 "[4]\nlayer=2\nframe=20,29\n[4.0]\neffect.name=ぼかし\n";
     const std::wstring path = write("broken.svp2", goodScene + objects);
-    EXPECT_TRUE(service.loadProject(path, false, true));
+    EXPECT_TRUE(service.loadProject(path));
     EXPECT_EQ(errors, (std::vector<std::wstring>{L"一部のオブジェクトの読み込みに失敗しました"}));
     const auto& scene = *service.getCurrentScene();
     EXPECT_EQ(scene.getLayer(0).objects.size(), 1u);
@@ -178,7 +178,7 @@ TEST_F(EditServiceTest, AFailedLoadNeverBecomesTheCurrentPath)
     std::vector<std::wstring> history;
     Support::scriptHooks(service).addProjectHistory = [&](const std::wstring& entry) { history.push_back(entry); };
 
-    EXPECT_FALSE(service.loadProject(path, false, true));
+    EXPECT_FALSE(service.loadProject(path));
     EXPECT_EQ(errors, (std::vector<std::wstring>{L"プロジェクトの読み込みに失敗しました"}));
     EXPECT_TRUE(service.getProject().path.empty());
     EXPECT_TRUE(history.empty());
@@ -188,7 +188,7 @@ TEST_F(EditServiceTest, AFailedLoadNeverBecomesTheCurrentPath)
     EXPECT_EQ(TempInstall::read(path), original);
 
     errors.clear();
-    EXPECT_FALSE(service.loadProject(install.data() / L"missing.svp2", false, true));
+    EXPECT_FALSE(service.loadProject(install.data() / L"missing.svp2"));
     EXPECT_TRUE(errors.empty());
     const auto boxes = Support::MessageBoxRecorder::instance().takeBoxes();
     ASSERT_EQ(boxes.size(), 1u);
@@ -213,7 +213,7 @@ TEST_F(EditServiceTest, FilesThatAreNoProjectAreNeverAdopted)
         SCOPED_TRACE(c.name);
         errors.clear();
         const std::wstring path = write("notes.svp2", c.content);
-        EXPECT_FALSE(service.loadProject(path, false, true));
+        EXPECT_FALSE(service.loadProject(path));
         EXPECT_EQ(errors, (std::vector<std::wstring>{L"プロジェクトの読み込みに失敗しました"}));
         EXPECT_TRUE(service.getProject().path.empty());
         EXPECT_FALSE(service.saveCurrentProject());
@@ -225,7 +225,7 @@ TEST_F(EditServiceTest, FilesThatAreNoProjectAreNeverAdopted)
 TEST_F(EditServiceTest, AFailedSaveAsKeepsTheOldPath)
 {
     const std::wstring path = write("own.svp2", goodScene);
-    ASSERT_TRUE(service.loadProject(path, false, true));
+    ASSERT_TRUE(service.loadProject(path));
     const std::wstring unwritable = (install.data() / L"no such folder" / L"new.svp2").wstring();
     Support::scriptHooks(service).showSaveFileDialog = [&](const std::wstring&) { return std::optional(unwritable); };
     EXPECT_FALSE(service.saveProjectAs());
@@ -268,7 +268,7 @@ TEST_F(EditServiceTest, ALoadedProjectsCodeIsAcceptedOnlyThroughTheHookAndSavesA
         return answer;
     };
     Support::scriptHooks(service).projectSaved = [&](const std::wstring& file) { saved.push_back(file); };
-    ASSERT_TRUE(service.loadProject(path, false, true));
+    ASSERT_TRUE(service.loadProject(path));
     EXPECT_EQ(asked, (std::vector<std::pair<std::wstring, bool>>{{path, false}}));
     EXPECT_FALSE(Effect::CarriedCode::isAccepted());
     // Saving a refused project does not make it one saved here.
@@ -276,16 +276,16 @@ TEST_F(EditServiceTest, ALoadedProjectsCodeIsAcceptedOnlyThroughTheHookAndSavesA
     EXPECT_TRUE(saved.empty());
 
     answer = true;
-    ASSERT_TRUE(service.loadProject(path, false, true));
+    ASSERT_TRUE(service.loadProject(path));
     EXPECT_TRUE(Effect::CarriedCode::isAccepted());
     EXPECT_TRUE(service.saveProject(path, false));
     EXPECT_EQ(saved, (std::vector<std::wstring>{path}));
 
     // Without the hook a project that carries no code is accepted.
     answer = false;
-    ASSERT_TRUE(service.loadProject(path, false, true));
+    ASSERT_TRUE(service.loadProject(path));
     Support::scriptHooks(service).acceptProjectCode = nullptr;
-    ASSERT_TRUE(service.loadProject(path, false, true));
+    ASSERT_TRUE(service.loadProject(path));
     EXPECT_TRUE(Effect::CarriedCode::isAccepted());
 }
 
