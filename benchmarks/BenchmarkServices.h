@@ -36,7 +36,7 @@ struct BenchmarkServices {
         // Figures are drawn through Direct2D into WIC bitmaps, which need COM on this thread for
         // the program's life.
         ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-        Media::Direct2DService::create(nullptr, L"DejaVu Sans");
+        direct2D = std::make_unique<System::SingletonHolder<Media::Direct2DService>>(nullptr, L"DejaVu Sans");
         images = std::make_unique<Media::ImageService>();
         System::Singleton<Media::ImageService>::instance = images.get();
     }
@@ -53,6 +53,7 @@ struct BenchmarkServices {
     System::IniFile style;
     std::unique_ptr<Media::Direct3DService> direct3D;
     std::unique_ptr<Resource::ResourceService> resources;
+    std::unique_ptr<System::SingletonHolder<Media::Direct2DService>> direct2D;
     std::unique_ptr<Media::ImageService> images;
 };
 

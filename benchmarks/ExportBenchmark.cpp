@@ -432,7 +432,7 @@ void timeStages(Edit::Scene& scene)
 void runBenchmark(const std::wstring& project, int frames, const std::wstring& keep, bool stages)
 {
     auto& edit = *System::Singleton<Edit::EditService>::instance;
-    if (!edit.loadProject(project, false, true)) {
+    if (!edit.loadProject(project)) {
         std::printf("could not load the project\n");
         return;
     }

@@ -3,6 +3,7 @@
 #include "edit/Scene.h"
 #include "edit/UpdateSection.h"
 #include "gpu/ContextLock.h"
+#include "media/Direct3DService.h"
 #include "media/RenderBuffer.h"
 #include "render/RenderService.h"
 #include "system/Singleton.h"
@@ -86,7 +87,7 @@ void waitForFrames()
 bool load(const std::filesystem::path& path)
 {
     waitForFrames();
-    return System::Singleton<Edit::EditService>::instance->loadProject(path.wstring(), false, true);
+    return System::Singleton<Edit::EditService>::instance->loadProject(path.wstring());
 }
 
 // The time the frame the load asked for takes to draw.
@@ -102,11 +103,11 @@ bool renderFirstFrame()
 {
     auto& render = Render::RenderService::Get();
     bool delivered = false;
-    render.getVideoWorker().requestRenderingFrame(Render::RenderTaskType::OneShot, 0,
-                                                  [&](int, Media::RenderBuffer& buffer, Anchor::AnchorList&) {
-                                                      const Gpu::ContextLock lock(*buffer.Direct3D.context);
-                                                      delivered = buffer.createImageBuffer(87, false) != nullptr;
-                                                  });
+    render.getVideoWorker().requestRenderingFrame(
+        Render::RenderTaskType::OneShot, 0, [&](int, Media::RenderBuffer& buffer, Anchor::AnchorList&) {
+            const Gpu::ContextLock lock(*Media::Direct3DService::Get().context);
+            delivered = buffer.createImageBuffer(87, false) != nullptr;
+        });
     render.getVideoWorker().getFrameWorker().waitIdle();
     return delivered;
 }

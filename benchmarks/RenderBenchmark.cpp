@@ -8,6 +8,7 @@
 #include "effect/builtin/OutputEffects.h"
 #include "effect/item/EffectItemNumber.h"
 #include "gpu/ContextLock.h"
+#include "media/Direct3DService.h"
 #include "media/ImageBuffer.h"
 #include "media/RenderBuffer.h"
 #include "media/ResourceBuffer.h"
@@ -114,7 +115,7 @@ Rendered renderFrames(int frames, bool withAudio)
     for (int frame = 0; frame < frames; ++frame) {
         render.getVideoWorker().requestRenderingFrame(
             Render::RenderTaskType::OneShot, frame, [&](int, Media::RenderBuffer& buffer, Anchor::AnchorList&) {
-                const Gpu::ContextLock lock(*buffer.Direct3D.context);
+                const Gpu::ContextLock lock(*Media::Direct3DService::Get().context);
                 rendered.delivered += buffer.createImageBuffer(87, false) ? 1 : 0;
             });
         if (withAudio) {
@@ -132,7 +133,7 @@ Rendered renderFrames(int frames, bool withAudio)
 void runBenchmark(const std::wstring& project)
 {
     auto& edit = *System::Singleton<Edit::EditService>::instance;
-    if (!edit.loadProject(project, false, true)) {
+    if (!edit.loadProject(project)) {
         std::printf("could not load the project\n");
         return;
     }
@@ -172,7 +173,7 @@ void runObjectBenchmark(int count)
     // A quarter-size picture, gone with the scene before the services stop.
     auto picture = std::make_shared<::Media::ResourceBuffer>(480, 270);
     {
-        const Gpu::ContextLock lock(*picture->Direct3D.context);
+        const Gpu::ContextLock lock(*Media::Direct3DService::Get().context);
         const float colour[4] = {0.6f, 0.4f, 0.2f, 1.0f};
         picture->clear(colour);
     }

@@ -5,7 +5,6 @@
 #include "edit/EditService.h"
 #include "plugin/filter/ProjectTrust.h"
 #include "system/Singleton.h"
-#include "window/WindowMouseService.h"
 #include "window/WindowService.h"
 
 #include <windows.h>
@@ -32,29 +31,6 @@ std::optional<std::pair<int, int>> WindowInputState::getPointerPosition()
 {
     auto* timeline = System::Singleton<Component::EditComponent>::instance;
     return timeline ? timeline->objectArea->getPointerPosition() : std::nullopt;
-}
-
-// Click selections wait for the Ctrl release in the mouse service.
-int WindowInputState::getKeyHold()
-{
-    auto* mouse = System::Singleton<Window::WindowMouseService>::instance;
-    return mouse ? mouse->getKeyHold() : 0;
-}
-
-bool WindowInputState::setKeyHold(Window::WindowMouse* control, int key)
-{
-    auto* mouse = System::Singleton<Window::WindowMouseService>::instance;
-    if (mouse == nullptr) {
-        return false;
-    }
-    mouse->setKeyHold(control, key);
-    return true;
-}
-
-bool WindowInputState::hasKeyboardFocus()
-{
-    auto* mouse = System::Singleton<Window::WindowMouseService>::instance;
-    return mouse && mouse->getFocus() != nullptr;
 }
 
 bool StoredCodeTrust::acceptProjectCode(const std::wstring& path, bool carriesCode)

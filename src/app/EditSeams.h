@@ -16,14 +16,10 @@ public:
     void repaintWindows() override;
 };
 
-// The pointer over the timeline and the mouse service's pending key release and keyboard focus,
-// asked of whichever timeline and mouse service live when the edit service calls.
+// The pointer over the timeline, asked of whichever timeline lives when the edit service calls.
 class WindowInputState : public Edit::InputState {
 public:
     std::optional<std::pair<int, int>> getPointerPosition() override;
-    int getKeyHold() override;
-    bool setKeyHold(Window::WindowMouse* control, int key) override;
-    bool hasKeyboardFocus() override;
 };
 
 // Project code trusted through the plug-in layer's trust store.

@@ -9,6 +9,8 @@
 #include "setting/SettingService.h"
 #include "system/Singleton.h"
 #include "window/BaseMenu.h"
+#include "window/KeyState.h"
+#include "window/ReplaceClient.h"
 #include "window/WindowMouseService.h"
 
 #include <algorithm>
@@ -106,7 +108,7 @@ int EditComponent::layerAt(int64_t y) const
 
 void EditComponent::recreateClient()
 {
-    System::Singleton<EditComponent>::recreateInstance();
+    Window::replaceClient<EditComponent>();
 }
 
 void EditComponent::procMove()
@@ -276,7 +278,7 @@ void EditComponent::repaintView(ViewChanges changed, int row)
 void EditComponent::updateRangeSelection(int frame)
 {
     Edit::SceneEditState& state = view();
-    if (edit.settings.moveFrameSelectRangeMode && edit.isKeyDown(VK_SHIFT)) {
+    if (edit.settings.moveFrameSelectRangeMode && Window::isKeyDown(VK_SHIFT)) {
         const int start = std::min(state.rangeAnchor, frame);
         const int end = std::max(state.rangeAnchor, frame);
         if (start != state.rangeStart || end != state.rangeEnd) {
@@ -344,7 +346,7 @@ void EditComponent::placeScrollStrip()
 
 void EditComponent::wheelView(int x, int delta)
 {
-    if (edit.isKeyDown(VK_CONTROL)) {
+    if (Window::isKeyDown(VK_CONTROL)) {
         zoomAround(stepZoom(view().zoom.value, delta > 0 ? 1 : -1), frameAt(x));
         return;
     }

@@ -1,5 +1,6 @@
 #include "component/EditLayerHeaderControl.h"
 
+#include "component/ClickSelection.h"
 #include "component/EditComponent.h"
 #include "component/EditLayerObjectControl.h"
 #include "control/ControlFonts.h"
@@ -8,6 +9,7 @@
 #include "edit/Object.h"
 #include "edit/UpdateSection.h"
 #include "window/BaseMenu.h"
+#include "window/KeyState.h"
 #include "window/WindowMouseService.h"
 
 #include <algorithm>
@@ -85,7 +87,7 @@ void EditLayerHeaderControl::procLeftButtonUp(int, int)
     if (hoveredLayer < 0 || dragged_) {
         return;
     }
-    if (owner_.edit.isKeyDown(VK_CONTROL)) {
+    if (Window::isKeyDown(VK_CONTROL)) {
         selectLayerObjects(hoveredLayer);
     } else {
         toggleLayerHide(hoveredLayer);
@@ -103,15 +105,13 @@ void EditLayerHeaderControl::selectLayerObjects(int layer)
         return;
     }
     // The selection lives until Ctrl goes up, as after Ctrl+clicks on objects.
-    if (mouseService->getKeyHold() == 0) {
-        mouseService->setKeyHold(this, VK_CONTROL);
-    }
+    holdSelectionUntilCtrlRelease(*this);
     edit.getEvents().callListeners<Event::ListenerType::SelectionChanged>();
 }
 
 void EditLayerHeaderControl::procKeyRelease()
 {
-    owner_.edit.clickClearSelection(this);
+    clickClearSelection(owner_.edit, *this);
 }
 
 void EditLayerHeaderControl::procMouseDrag(int, int y)

@@ -1,5 +1,6 @@
 #include "component/EditLayerObjectControl.h"
 
+#include "component/ClickSelection.h"
 #include "component/EditComponent.h"
 #include "component/TimeGaugeControl.h"
 #include "component/TimelineBandGesture.h"
@@ -10,6 +11,7 @@
 #include "edit/EditService.h"
 #include "edit/Object.h"
 #include "edit/Scene.h"
+#include "window/KeyState.h"
 #include "window/ToolTips.h"
 #include "window/WindowMouseService.h"
 
@@ -105,7 +107,7 @@ void EditLayerObjectControl::procMouseMove(int x, int y)
         drawLayer(object->layer);
         trackMouseLeave();
     }
-    if (hit.part != Part::Body && !edit_.isKeyDown(VK_CONTROL)) {
+    if (hit.part != Part::Body && !Window::isKeyDown(VK_CONTROL)) {
         mouseService->setCursor(Cursor::SizeWE);
     }
 }
@@ -131,12 +133,10 @@ void EditLayerObjectControl::procLeftButtonDown(int x, int y)
         pressObject(x, y);
         return;
     }
-    const bool ctrl = edit_.isKeyDown(VK_CONTROL);
+    const bool ctrl = Window::isKeyDown(VK_CONTROL);
     if (ctrl) {
         mouseService->setCursor(Cursor::Arrow);
-        if (mouseService->getKeyHold() == 0) {
-            mouseService->setKeyHold(this, VK_CONTROL);
-        }
+        holdSelectionUntilCtrlRelease(*this);
         mouseService->beginDrag(0, 0, Cursor::Arrow);
         gesture_ = std::make_unique<TimelineBandGesture>(owner_, *this, x, y);
         return;
@@ -144,7 +144,7 @@ void EditLayerObjectControl::procLeftButtonDown(int x, int y)
     Edit::SceneEditState& view = owner_.view();
     if (y < 0) {
         // Forwarded from the time gauge: a double click there clears the frame range.
-        if (view.rangeStart >= 0 && mouseService->isDoubleClick() && !edit_.isKeyDown(VK_SHIFT)) {
+        if (view.rangeStart >= 0 && mouseService->isDoubleClick() && !Window::isKeyDown(VK_SHIFT)) {
             view.rangeStart = view.rangeEnd = -1;
             owner_.timeGauge->procPaint();
             edit_.getEvents().callListeners<Event::ListenerType::FrameRangeSelection>(-1, -1);
@@ -160,7 +160,7 @@ void EditLayerObjectControl::procLeftButtonDown(int x, int y)
 void EditLayerObjectControl::pressObject(int x, int y)
 {
     const std::shared_ptr<Edit::Object> object = hovered_;
-    const bool ctrl = edit_.isKeyDown(VK_CONTROL);
+    const bool ctrl = Window::isKeyDown(VK_CONTROL);
     const bool isDouble = mouseService->isDoubleClick();
     Edit::Scene& scene = owner_.scene();
     if (!ctrl) {
@@ -186,9 +186,7 @@ void EditLayerObjectControl::pressObject(int x, int y)
             }
         }
         if (!selection.objects.empty()) {
-            if (mouseService->getKeyHold() == 0) {
-                mouseService->setKeyHold(this, VK_CONTROL);
-            }
+            holdSelectionUntilCtrlRelease(*this);
             edit_.getEvents().callListeners<Event::ListenerType::SelectionChanged>();
         }
     } else if (hoveredPart_ != Part::Body && !ctrl) {
@@ -206,7 +204,7 @@ void EditLayerObjectControl::pressObject(int x, int y)
         return;
     }
     mouseService->setCursor(Cursor::Arrow);
-    edit_.clickSelectObject(this, object, edit_.settings.clickLayerObjectSelectGroup != 0);
+    clickSelectObject(edit_, *this, object, edit_.settings.clickLayerObjectSelectGroup != 0);
     if (isDouble && ctrl) {
         // The run keeps the clicked object: its own first click selected it already.
         owner_.view().selection.alreadySelected = nullptr;
@@ -285,7 +283,7 @@ void EditLayerObjectControl::endGesture(bool releaseSelection)
         gesture_.reset();
     }
     if (releaseSelection) {
-        edit_.clickClearSelection(this);
+        clickClearSelection(edit_, *this);
     }
     if (outcome.changed) {
         edit_.getEvents().callListeners<Event::ListenerType::ObjectChanged>(nullptr);

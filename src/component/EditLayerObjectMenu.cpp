@@ -1,3 +1,4 @@
+#include "component/ClickSelection.h"
 #include "component/EditComponent.h"
 #include "component/EditLayerObjectControl.h"
 #include "edit/EditCommand.h"
@@ -6,6 +7,7 @@
 #include "edit/Scene.h"
 #include "menu/EffectMenus.h"
 #include "window/BaseMenu.h"
+#include "window/KeyState.h"
 #include "window/WindowMouseService.h"
 
 #include <algorithm>
@@ -36,13 +38,13 @@ int EditLayerObjectControl::snappedFrameAt(int x) const
 
 void EditLayerObjectControl::procContextMenu(int x, int y)
 {
-    const bool ctrl = edit_.isKeyDown(VK_CONTROL);
+    const bool ctrl = Window::isKeyDown(VK_CONTROL);
     std::shared_ptr<Edit::Object> clicked;
     int point = -1;
     if (!ctrl) {
         clicked = hitTestObject(x, y);
         if (clicked) {
-            edit_.clickSelectObject(this, clicked, edit_.settings.clickLayerObjectSelectGroup != 0);
+            clickSelectObject(edit_, *this, clicked, edit_.settings.clickLayerObjectSelectGroup != 0);
             point = TimelineGeometry::findMiddlePoint(mapping(), *clicked, x);
         }
     }
@@ -149,9 +151,7 @@ void EditLayerObjectControl::selectObjectsWhere(const std::function<bool(const E
     }
     if (any) {
         // Ctrl alone made this menu, so no click registered its release yet.
-        if (mouseService->getKeyHold() == 0) {
-            mouseService->setKeyHold(this, VK_CONTROL);
-        }
+        holdSelectionUntilCtrlRelease(*this);
         edit_.getEvents().callListeners<Event::ListenerType::SelectionChanged>();
     }
 }

@@ -20,6 +20,7 @@
 #include "translate/TranslateService.h"
 #include "undo/UndoService.h"
 #include "window/BaseMenu.h"
+#include "window/ReplaceClient.h"
 #include "window/ToolTips.h"
 #include "window/WindowRenderTarget.h"
 #include "window/WindowService.h"
@@ -458,7 +459,7 @@ void EffectColorSettingComponent::createWindowMenu(Window::BaseMenu& menu)
 
 void EffectColorSettingComponent::recreateClient()
 {
-    System::Singleton<EffectColorSettingComponent>::recreateInstance();
+    Window::replaceClient<EffectColorSettingComponent>();
 }
 
 void EffectColorSettingComponent::procMove()

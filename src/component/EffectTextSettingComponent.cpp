@@ -12,6 +12,7 @@
 #include "system/Exception.h"
 #include "system/Singleton.h"
 #include "window/BaseMenu.h"
+#include "window/ReplaceClient.h"
 #include "window/WindowMouseService.h"
 #include "window/WindowRenderTarget.h"
 #include "window/WindowService.h"
@@ -190,7 +191,7 @@ void EffectTextSettingComponent::createWindowMenu(Window::BaseMenu& menu)
 
 void EffectTextSettingComponent::recreateClient()
 {
-    System::Singleton<EffectTextSettingComponent>::recreateInstance();
+    Window::replaceClient<EffectTextSettingComponent>();
 }
 
 void EffectTextSettingComponent::procMove()

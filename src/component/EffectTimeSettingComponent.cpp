@@ -22,6 +22,7 @@
 #include "system/Singleton.h"
 #include "system/Text.h"
 #include "window/BaseMenu.h"
+#include "window/ReplaceClient.h"
 #include "window/ToolTips.h"
 #include "window/WindowRenderTarget.h"
 #include "window/WindowService.h"
@@ -301,7 +302,7 @@ void EffectTimeSettingComponent::createWindowMenu(Window::BaseMenu& menu)
 
 void EffectTimeSettingComponent::recreateClient()
 {
-    System::Singleton<EffectTimeSettingComponent>::recreateInstance();
+    Window::replaceClient<EffectTimeSettingComponent>();
 }
 
 void EffectTimeSettingComponent::procMove()

@@ -7,6 +7,7 @@
 #include "system/Logger.h"
 #include "system/Singleton.h"
 #include "window/BaseMenu.h"
+#include "window/ReplaceClient.h"
 #include "window/WindowMouseService.h"
 #include "window/WindowRenderTarget.h"
 #include "window/WindowService.h"
@@ -167,7 +168,7 @@ void LogComponent::procContextMenu(int, int)
 
 void LogComponent::recreateClient()
 {
-    System::Singleton<LogComponent>::recreateInstance();
+    Window::replaceClient<LogComponent>();
 }
 
 } // namespace Component

@@ -1,3 +1,4 @@
+#include "component/ClickSelection.h"
 #include "component/ObjectListComponent.h"
 
 #include "component/EffectItemBaseControl.h"
@@ -105,8 +106,8 @@ void ObjectButtonControl::setObject(const std::shared_ptr<Edit::Object>& newObje
 
 void ObjectButtonControl::holdControlKey(bool selected)
 {
-    if (selected && mouseService->getKeyHold() == 0) {
-        mouseService->setKeyHold(this, VK_CONTROL);
+    if (selected) {
+        holdSelectionUntilCtrlRelease(*this);
     }
 }
 
@@ -127,13 +128,13 @@ void ObjectButtonControl::procLeftButtonDown(int x, int y)
 
 void ObjectButtonControl::procKeyRelease()
 {
-    editService().clickClearSelection(this);
+    clickClearSelection(editService(), *this);
     procPaint();
 }
 
 void ObjectButtonControl::procCaptureLost()
 {
-    editService().clickClearSelection(this);
+    clickClearSelection(editService(), *this);
     procPaint();
 }
 

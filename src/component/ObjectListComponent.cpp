@@ -12,6 +12,7 @@
 #include "system/Exception.h"
 #include "system/Singleton.h"
 #include "window/BaseMenu.h"
+#include "window/ReplaceClient.h"
 #include "window/WindowRenderTarget.h"
 
 namespace Component {
@@ -179,7 +180,7 @@ void ObjectListComponent::setVisible(bool visible)
 
 void ObjectListComponent::recreateClient()
 {
-    System::Singleton<ObjectListComponent>::recreateInstance();
+    Window::replaceClient<ObjectListComponent>();
 }
 
 void ObjectListComponent::procMove()

@@ -9,6 +9,7 @@
 #include "render/context/DisplaySettings.h"
 #include "setting/SettingService.h"
 #include "system/Singleton.h"
+#include "window/ReplaceClient.h"
 #include "window/WindowMouseService.h"
 
 namespace Component {
@@ -220,7 +221,7 @@ void PreviewEditComponent::setVisible(bool visible)
 
 void PreviewEditComponent::recreateClient()
 {
-    System::Singleton<PreviewEditComponent>::recreateInstance();
+    Window::replaceClient<PreviewEditComponent>();
 }
 
 } // namespace Component

@@ -272,7 +272,7 @@ bool PreviewEditComponent::procDrop(int, int, Window::DropInfo& drop)
         registerLanguageFile(drop.files.front());
         return true;
     case DropKind::Project:
-        return edit.loadProject(drop.files.front(), true, true);
+        return edit.loadProject(drop.files.front(), {.askDiscard = true});
     case DropKind::Objects:
         break;
     default:

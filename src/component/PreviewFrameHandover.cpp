@@ -3,6 +3,7 @@
 #include "event/EventCommand.h"
 #include "gpu/ContextLock.h"
 #include "media/AudioBuffer.h"
+#include "media/Direct3DService.h"
 #include "media/RenderBuffer.h"
 
 namespace Component {
@@ -57,7 +58,7 @@ void PreviewFrameHandover::receiveRenderedFrame(int frame, Media::RenderBuffer& 
 {
     addGridAnchors(grid, static_cast<int>(buffer.width), static_cast<int>(buffer.height), anchors);
     {
-        const Gpu::ContextLock lock(*buffer.Direct3D.context);
+        const Gpu::ContextLock lock(*Media::Direct3DService::Get().context);
         capture.capture(buffer);
     }
     {

@@ -1,6 +1,7 @@
 #include "component/PreviewVideoControl.h"
 
 #include "anchor/RenderTargetCanvas.h"
+#include "component/ClickSelection.h"
 #include "component/PreviewControl.h"
 #include "edit/EditCommand.h"
 #include "edit/EditService.h"
@@ -66,7 +67,7 @@ Anchor::AnchorControl::Hooks PreviewVideoControl::makeHooks()
         }
     };
     hooks.clickSelectObject = [this](const Anchor::ObjectPtr& object, bool withGroup) {
-        edit_.clickSelectObject(this, object, withGroup);
+        clickSelectObject(edit_, *this, object, withGroup);
     };
     hooks.toggleClippingView = [] {
         if (const auto* display = System::Singleton<Render::DisplaySettings>::instance) {
@@ -116,7 +117,7 @@ void PreviewVideoControl::procKeyRelease()
 
 void PreviewVideoControl::clearClickSelection()
 {
-    edit_.clickClearSelection(this);
+    clickClearSelection(edit_, *this);
 }
 
 void PreviewVideoControl::procLeftButtonDown(int x, int y)

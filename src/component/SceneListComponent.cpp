@@ -15,6 +15,7 @@
 #include "system/Singleton.h"
 #include "window/BaseMenu.h"
 #include "window/DropTarget.h"
+#include "window/ReplaceClient.h"
 #include "window/ToolTips.h"
 #include "window/WindowMouseService.h"
 #include "window/WindowRenderTarget.h"
@@ -267,7 +268,7 @@ void SceneListComponent::setVisible(bool visible)
 
 void SceneListComponent::recreateClient()
 {
-    System::Singleton<SceneListComponent>::recreateInstance();
+    Window::replaceClient<SceneListComponent>();
 }
 
 void SceneListComponent::procMove()

@@ -15,6 +15,7 @@
 #include "system/Exception.h"
 #include "system/Singleton.h"
 #include "window/BaseMenu.h"
+#include "window/ReplaceClient.h"
 #include "window/WindowMouseService.h"
 #include "window/WindowRenderTarget.h"
 
@@ -382,7 +383,7 @@ void SettingComponent::setVisible(bool show)
 
 void SettingComponent::recreateClient()
 {
-    System::Singleton<SettingComponent>::recreateInstance();
+    Window::replaceClient<SettingComponent>();
 }
 
 void SettingComponent::applyOption(bool sectionDisplay)

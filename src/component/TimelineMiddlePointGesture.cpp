@@ -5,6 +5,7 @@
 #include "edit/Object.h"
 #include "edit/Scene.h"
 #include "edit/UpdateSection.h"
+#include "window/KeyState.h"
 
 namespace Component {
 
@@ -12,7 +13,7 @@ TimelineMiddlePointGesture::TimelineMiddlePointGesture(EditComponent& timeline, 
                                                        int x, int y)
     : TimelineObjectGesture(timeline, area, std::move(grab), x, y)
 {
-    if (edit_.isKeyDown(VK_SHIFT) && grab_.part == TimelineGeometry::Part::MiddlePoint) {
+    if (Window::isKeyDown(VK_SHIFT) && grab_.part == TimelineGeometry::Part::MiddlePoint) {
         side_ = x < timeline.px(TimelineGeometry::pointFrame(*grab_.object, grab_.index)) ? 1 : 2;
     }
     showMoveTime();

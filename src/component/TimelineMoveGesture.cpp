@@ -5,6 +5,7 @@
 #include "edit/Object.h"
 #include "edit/Scene.h"
 #include "edit/UpdateSection.h"
+#include "window/KeyState.h"
 #include "window/WindowControl.h"
 #include "window/WindowMouseService.h"
 
@@ -42,7 +43,7 @@ void TimelineMoveGesture::dragTo(int x, int y)
     int64_t dl = timeline_.layerAt(int64_t(y) - 3) - currentLayer_;
     int64_t df = timeline_.frameAt(x) - currentFrame_;
     applySnap(df);
-    if (edit_.isKeyDown(VK_SHIFT)) {
+    if (Window::isKeyDown(VK_SHIFT)) {
         const int64_t g = currentFrame_ + df - pressFrame_;
         const int64_t l = currentLayer_ + dl - pressLayer_;
         if (TimelineGeometry::keepsLayerMove(g, l, timeline_.view().zoom.value, timeline_.layerHeight)) {

@@ -7,6 +7,7 @@
 #include "edit/Scene.h"
 #include "edit/UpdateSection.h"
 #include "effect/EffectBase.h"
+#include "window/KeyState.h"
 
 #include <algorithm>
 #include <climits>
@@ -43,7 +44,7 @@ void TimelineTrimGesture::selectForTrim(EditComponent& timeline, const Grab& gra
     const Edit::Object& grabbed = *grab.object;
     edit.selectObject(grab.object, false);
     if (grabbed.group) {
-        const bool shift = edit.isKeyDown(VK_SHIFT);
+        const bool shift = Window::isKeyDown(VK_SHIFT);
         for (const auto& member : grabbed.group->getObjectList(scene)) {
             if (member->selected || scene.getLayer(member->layer).layer->locked) {
                 continue;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/WarnOnce.h"
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,9 +10,6 @@
 
 namespace Effect {
 class EffectBase;
-}
-namespace Window {
-class WindowMouse;
 }
 
 namespace Edit {
@@ -67,12 +66,8 @@ public:
     virtual bool showAliasDialog(const std::wstring& word, std::wstring& name, std::wstring& label,
                                  const std::vector<std::wstring>& labels);
 
-protected:
-    // Logs the first time a dialog is asked for without one installed.
-    void warnMissing(const char* dialog);
-
 private:
-    std::vector<const char*> warned_;
+    System::WarnOnce missing_{"Edit::EditDialogs", "no %s installed: the command is cancelled"};
 };
 
 // The setting windows' refreshes when a scope closes, after the lock is released and before the
@@ -88,22 +83,12 @@ public:
     virtual void refreshTextWindow(const std::shared_ptr<Object>& /*target*/) {}
 };
 
-// The pointer and the keys as the UI sees them. The default has no timeline and no mouse service:
-// no pointer position, no pending key release (a click selection ends with the gesture), no
-// keyboard focus, and the keys from GetKeyState.
+// The pointer as the UI sees it. The default has no timeline: no pointer position.
 class InputState {
 public:
     virtual ~InputState() = default;
     // The layer and frame under the pointer when it lies over the timeline's object area.
     virtual std::optional<std::pair<int, int>> getPointerPosition() { return std::nullopt; }
-    // The mouse service's pending key release: the code a control waits for (0 when none), the
-    // registration of a control, and whether a control holds the keyboard focus.
-    virtual int getKeyHold() { return 0; }
-    // False when nothing waits for the release: the selection then ends with the gesture.
-    virtual bool setKeyHold(Window::WindowMouse* /*control*/, int /*key*/) { return false; }
-    virtual bool hasKeyboardFocus() { return false; }
-    // Whether a key is down now.
-    virtual bool isKeyDown(int key);
 };
 
 // What the input plug-ins read of a dropped file. The default has no readers: nothing is readable.

@@ -193,6 +193,33 @@ bool EditService::selectObject(const std::shared_ptr<Object>& object, bool notif
     return true;
 }
 
+bool EditService::addClickedObject(const std::shared_ptr<Object>& object, bool withGroup)
+{
+    Scene& scene = *currentScene_;
+    if (withGroup) {
+        if (!scene.editState.selection.addObjectWithGroup(object, scene)) {
+            return false;
+        }
+        events_.callListeners<Event::ListenerType::SelectionChanged>();
+        return true;
+    }
+    if (object->selected) {
+        scene.editState.selection.alreadySelected = object.get();
+        return false;
+    }
+    return selectObject(object, true);
+}
+
+void EditService::clearSelection()
+{
+    Selection& selection = currentScene_->editState.selection;
+    if (selection.objects.empty()) {
+        return;
+    }
+    selection.clear();
+    events_.callListeners<Event::ListenerType::SelectionChanged>();
+}
+
 std::wstring EditService::getLayerName(int index) const
 {
     const std::wstring& name = currentScene_->getLayer(index).layer->name;

@@ -18,6 +18,14 @@
 
 namespace Edit {
 
+// How a project file is opened.
+struct LoadOptions {
+    // Asks first whether the unsaved project may go; a refusal keeps it.
+    bool askDiscard = false;
+    // The project takes the file's path; a backup or the resume file keeps the one stored in it.
+    bool adoptPath = true;
+};
+
 // Owns the open project and the current scene, serialises access to them through the edit lock
 // (exclusive for the UI thread's edit scopes, shared for render tasks) and runs the project and
 // scene commands. Built and used on the UI thread; createReadSection from any thread.
@@ -115,13 +123,12 @@ public:
     // "5f" moves frames, "1.5" seconds; other texts do nothing.
     void moveCustomFrame(const std::wstring& text, int direction);
     bool selectObject(const std::shared_ptr<Object>& object, bool notify);
-    // A click adds the object (with its group) to the selection, which lives while Ctrl is held:
-    // the control waits for the Ctrl release, which calls clickClearSelection.
-    void clickSelectObject(Window::WindowMouse* control, const std::shared_ptr<Object>& object, bool withGroup);
-    // Ends a click selection unless Ctrl or a keyboard focus still holds it (then the control
-    // waits for that release instead).
-    void clickClearSelection(Window::WindowMouse* control);
-    bool isKeyDown(int key) const;
+    // A click's selection: adds the object, with its group when asked, and tells the listeners.
+    // False when the selection did not grow; an object already selected alone is then marked as
+    // clicked again.
+    bool addClickedObject(const std::shared_ptr<Object>& object, bool withGroup);
+    // Empties the selection and tells the listeners; an empty one stays as it is, unannounced.
+    void clearSelection();
     std::wstring getLayerName(int index) const;
     std::wstring getSceneName(int id) const;
 
@@ -139,7 +146,7 @@ public:
     bool createProject();
     // False when the file is missing, the user keeps the current project, or the read failed;
     // a failed read leaves an empty project without a path.
-    bool loadProject(const std::wstring& path, bool askDiscard, bool setPath);
+    bool loadProject(const std::wstring& path, LoadOptions options = {});
     // The real result. Backups leave the modified flag and the history alone.
     bool saveProject(const std::wstring& path, bool backup);
     bool saveProjectAs();

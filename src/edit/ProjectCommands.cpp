@@ -98,14 +98,14 @@ bool EditService::createProject()
     return true;
 }
 
-bool EditService::loadProject(const std::wstring& path, bool askDiscard, bool setPath)
+bool EditService::loadProject(const std::wstring& path, LoadOptions options)
 {
     const std::wstring expanded = System::FileName::makeExpandedPath(path);
     if (!fileExists(expanded)) {
         System::ErrorReport::showError(L"%s", translateMessage(L"指定のファイルが存在しません").c_str());
         return false;
     }
-    if (askDiscard && !confirmDiscardProject()) {
+    if (options.askDiscard && !confirmDiscardProject()) {
         return false;
     }
     clearProject();
@@ -127,7 +127,7 @@ bool EditService::loadProject(const std::wstring& path, bool askDiscard, bool se
             loaded = false;
             postError(L"プロジェクトの読み込みに失敗しました");
         }
-        if (loaded && setPath) {
+        if (loaded && options.adoptPath) {
             const std::wstring& stored = project_.path;
             if (hasFileName(stored) && !equalsIgnoreCase(stored, expanded)) {
                 project_.updateEffectItemFilePath(expanded, [] {
@@ -249,7 +249,7 @@ bool EditService::loadCommandLineProject()
 {
     const std::wstring commandLine = shell_->getCommandLine();
     const std::wstring path = processCommandLine(commandLine);
-    return !path.empty() && loadProject(path, false, true);
+    return !path.empty() && loadProject(path);
 }
 
 } // namespace Edit

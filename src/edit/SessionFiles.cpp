@@ -43,13 +43,13 @@ void SessionFiles::startup()
     const std::wstring commandLine = edit_.getShell().getCommandLine();
     const std::wstring project = EditService::processCommandLine(commandLine);
     if (!project.empty()) {
-        edit_.loadProject(project, false, true);
+        edit_.loadProject(project);
     } else if (edit_.settings.editResume != 0) {
         const std::wstring resume = System::FileName::makeExpandedPath(resumePath);
         // Not adopting the path keeps the one stored in the file, so File>Save goes to the
         // project's own file.
         if (fileExists(resume)) {
-            edit_.loadProject(resume, false, false);
+            edit_.loadProject(resume, {.adoptPath = false});
         }
     } else {
         edit_.getEvents().callListeners<Event::ListenerType::SceneChanged>(edit_.getProject().displaySceneId);

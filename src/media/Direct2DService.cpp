@@ -60,25 +60,6 @@ Direct2DService::~Direct2DService()
     factory.Reset();
 }
 
-void Direct2DService::create(System::IniFile* menuStore, const std::wstring& defaultFamily)
-{
-    using Holder = System::Singleton<Direct2DService>;
-    if (Holder::instance == nullptr) {
-        Holder::instance = new Direct2DService(menuStore, defaultFamily);
-    }
-    ++Holder::count;
-}
-
-void Direct2DService::release()
-{
-    using Holder = System::Singleton<Direct2DService>;
-    assert(Holder::count > 0);
-    if (--Holder::count == 0) {
-        delete Holder::instance;
-        Holder::instance = nullptr;
-    }
-}
-
 Direct2DService& Direct2DService::Get()
 {
     assert(System::Singleton<Direct2DService>::instance != nullptr);

@@ -31,11 +31,6 @@ public:
     Direct2DService(const Direct2DService&) = delete;
     Direct2DService& operator=(const Direct2DService&) = delete;
 
-    // For code that runs without start-up (tests): builds the singleton on the first call and
-    // counts later ones; release counts down and the last one destroys it.
-    static void create(System::IniFile* menuStore = nullptr, const std::wstring& defaultFamily = {});
-    static void release();
-
     // The singleton built at start-up.
     static Direct2DService& Get();
 
@@ -55,11 +50,6 @@ public:
 private:
     std::once_flag roundStrokeOnce_;
     Microsoft::WRL::ComPtr<ID2D1StrokeStyle> roundStroke_;
-};
-
-// Mix-in of classes that draw with Direct2D.
-struct Direct2DInstance {
-    Direct2DService& Direct2D = Direct2DService::Get();
 };
 
 } // namespace Media

@@ -116,9 +116,4 @@ private:
     std::unique_ptr<Gpu::QuadGeometry> quadGeometry;
 };
 
-// Mix-in of classes that use the GPU: the service, taken from the singleton at construction.
-struct Direct3DInstance {
-    Direct3DService& Direct3D = Direct3DService::Get();
-};
-
 } // namespace Media

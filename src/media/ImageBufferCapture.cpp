@@ -28,12 +28,13 @@ void ImageBufferCapture::capture(RenderBuffer& frame)
     RenderBuffer converted(DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0});
     converted.createTexture2D(frame.width, frame.height);
     Gpu::Texture& target = converted.createRenderTargetView();
-    Direct3D.setRenderTarget(target);
-    Direct3D.context->setShaderResource(Gpu::ShaderStage::Pixel, 0, &source);
-    Direct3D.drawQuad(*plainCopy().get(), Resource::ResourceService::Get().rasterizerStates.get(0), nullptr, nullptr);
-    Direct3D.context->setShaderResource(Gpu::ShaderStage::Pixel, 0, nullptr);
-    Direct3D.context->setRenderTarget(nullptr);
-    readTexture(Direct3D, target, [&](const Gpu::MappedTexture& rows) {
+    Direct3DService::Get().setRenderTarget(target);
+    Direct3DService::Get().context->setShaderResource(Gpu::ShaderStage::Pixel, 0, &source);
+    Direct3DService::Get().drawQuad(*plainCopy().get(), Resource::ResourceService::Get().rasterizerStates.get(0),
+                                    nullptr, nullptr);
+    Direct3DService::Get().context->setShaderResource(Gpu::ShaderStage::Pixel, 0, nullptr);
+    Direct3DService::Get().context->setRenderTarget(nullptr);
+    readTexture(Direct3DService::Get(), target, [&](const Gpu::MappedTexture& rows) {
         const std::lock_guard lock(mutex);
         image.allocate(frame.width, frame.height, rows.rowPitch);
         std::memcpy(image.pixels.data(), rows.data, size_t(rows.rowPitch) * frame.height);

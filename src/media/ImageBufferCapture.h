@@ -12,7 +12,7 @@ class RenderBuffer;
 
 // The last rendered frame as 8-bit RGBA on the CPU, so that the UI thread only copies a ready
 // image. Captured on the rendering thread; the image is touched only under its mutex.
-class ImageBufferCapture : public Direct3DInstance {
+class ImageBufferCapture {
 public:
     ImageBufferCapture() = default;
     ImageBufferCapture(const ImageBufferCapture&) = delete;

@@ -52,10 +52,11 @@ void RenderBuffer::createTexture2D(uint32_t width, uint32_t height)
                                                    L"sample count = %u not supported", sampleDesc.count);
     }
     uint32_t bind = Gpu::BindRenderTarget | Gpu::BindShaderResource;
-    if (format == Direct3D.pixelFormat) {
+    if (format == Direct3DService::Get().pixelFormat) {
         bind |= Gpu::BindUnorderedAccess;
     }
-    texture = createTexture(Direct3D, {width, height, static_cast<Gpu::Format>(format), bind}, nullptr, 0, place);
+    texture = createTexture(Direct3DService::Get(), {width, height, static_cast<Gpu::Format>(format), bind}, nullptr, 0,
+                            place);
     // The size is kept only with a texture, so a refused size is tried again on the next call.
     this->width = width;
     this->height = height;
@@ -110,7 +111,8 @@ ResourceBuffer& RenderBuffer::companion(std::unique_ptr<ResourceBuffer>& buffer,
     if (buffer == nullptr) {
         auto made = ResourceBuffer::create(width, height, bufferFormat);
         if (throughUnorderedAccess) {
-            Direct3D.context->clearUnorderedAccessViewFloat(made->createUnorderedAccessView(), clearValue);
+            Direct3DService::Get().context->clearUnorderedAccessViewFloat(made->createUnorderedAccessView(),
+                                                                          clearValue);
         } else {
             made->clear(clearValue);
         }
@@ -156,10 +158,10 @@ ResourceBuffer& RenderBuffer::getShadowBuffer(int index)
     }
     std::unique_ptr<ResourceBuffer>& slot = shadowBuffers[size_t(index)];
     if (slot == nullptr) {
-        const uint32_t size = uint32_t(Direct3D.shadowBufferSize);
+        const uint32_t size = uint32_t(Direct3DService::Get().shadowBufferSize);
         auto made = ResourceBuffer::create(size, size, formatR32G32Float);
         constexpr float farthest[4] = {1, 1, 1, 1};
-        Direct3D.context->clearUnorderedAccessViewFloat(made->createUnorderedAccessView(), farthest);
+        Direct3DService::Get().context->clearUnorderedAccessViewFloat(made->createUnorderedAccessView(), farthest);
         slot = std::move(made);
     }
     return *slot;
@@ -175,7 +177,7 @@ std::unique_ptr<ResourceBuffer> RenderBuffer::createResourceBuffer(bool copy)
     if (!copy) {
         sharedShader(Resource::ShaderList::OpaqueCopy).draw(*buffer, *this);
     } else if (format == buffer->getFormat()) {
-        Direct3D.context->copyResource(target, *texture);
+        Direct3DService::Get().context->copyResource(target, *texture);
     } else {
         // A copy between formats would leave the buffer blank; the draw converts instead.
         sharedShader(Resource::ShaderList::PlainCopy).draw(*buffer, *this);
@@ -188,7 +190,7 @@ std::shared_ptr<ImageBuffer> RenderBuffer::readImageBuffer()
     if (texture == nullptr) {
         throw System::Exception::fromMessage("Media::RenderBuffer::readImageBuffer", "no texture.");
     }
-    return readTextureImage(Direct3D, *texture);
+    return readTextureImage(Direct3DService::Get(), *texture);
 }
 
 std::shared_ptr<ImageBuffer> RenderBuffer::readYuy2ImageBuffer()
@@ -201,7 +203,7 @@ std::shared_ptr<ImageBuffer> RenderBuffer::readYuy2ImageBuffer()
         throw System::Exception::fromMessage(place, "invalid pixel format.");
     }
     auto image = ImageBuffer::create(DXGI_FORMAT_YUY2, width, height);
-    readTexture(Direct3D, *texture,
+    readTexture(Direct3DService::Get(), *texture,
                 [&](const Gpu::MappedTexture& rows) { image->packYuy2(rows.data, width, height, rows.rowPitch); });
     return image;
 }
@@ -220,7 +222,7 @@ void RenderBuffer::copyToRGBA(void* destination)
     if (texture == nullptr) {
         throw System::Exception::fromMessage(place, "no texture.");
     }
-    readTexture(Direct3D, *texture, [&](const Gpu::MappedTexture& rows) {
+    readTexture(Direct3DService::Get(), *texture, [&](const Gpu::MappedTexture& rows) {
         const size_t rowBytes = size_t(width) * 4;
         for (uint32_t y = 0; y < height; ++y) {
             std::memcpy(static_cast<uint8_t*>(destination) + y * rowBytes, rows.data + size_t(y) * rows.rowPitch,

@@ -16,7 +16,7 @@ class ImageBuffer;
 // A render target with the companion buffers of the 3D object passes (depth, transparency,
 // normals, shadow maps), each made on first request, and the lights of the frame being drawn.
 // Owned and used by one render thread at a time.
-class RenderBuffer : public Direct3DInstance {
+class RenderBuffer {
 public:
     using LightRecord = Media::LightRecord;
 

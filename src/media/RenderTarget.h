@@ -13,7 +13,7 @@ namespace Media {
 // The drawing side of a window, panel or control: a draw rectangle and an origin inside the
 // window, and wrappers that draw at integer pixel coordinates relative to the origin. Draws nest:
 // only the owner's (the window's) first open calls BeginDraw and its last close EndDraw. UI thread.
-class RenderTarget : public Direct2DInstance {
+class RenderTarget {
 public:
     struct Rect {
         int32_t x = 0;

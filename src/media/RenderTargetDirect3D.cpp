@@ -43,7 +43,7 @@ RenderTargetDirect3D::RenderTargetDirect3D(ResourceBuffer& buffer) : buffer(buff
         D2D1_RENDER_TARGET_TYPE_SOFTWARE, D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED),
         96.0f, 96.0f);
     // Checked, unlike a target left without a bitmap, which would fail at the first draw.
-    const HRESULT hr = Direct2D.factory->CreateWicBitmapRenderTarget(bitmap.Get(), &properties, &target);
+    const HRESULT hr = Direct2DService::Get().factory->CreateWicBitmapRenderTarget(bitmap.Get(), &properties, &target);
     if (FAILED(hr)) {
         throw System::Exception::fromHResult("CreateBitmapFromDxgiSurface", place, hr);
     }
@@ -72,16 +72,16 @@ void RenderTargetDirect3D::endDraw(bool upload)
     if (FAILED(hr)) {
         throw System::Exception::fromHResult("EndDraw", "Media::RenderTargetDirect3D::endDraw", hr);
     }
-    const auto layer = createTexture(Direct3D, {buffer.width, buffer.height, Gpu::Format::B8G8R8A8_UNORM}, nullptr, 0,
-                                     "Media::RenderTargetDirect3D::endDraw");
-    Direct3D.uploadBitmap(bitmap.Get(), *layer);
+    const auto layer = createTexture(Direct3DService::Get(), {buffer.width, buffer.height, Gpu::Format::B8G8R8A8_UNORM},
+                                     nullptr, 0, "Media::RenderTargetDirect3D::endDraw");
+    Direct3DService::Get().uploadBitmap(bitmap.Get(), *layer);
     Gpu::Texture& destination = buffer.createRenderTargetView();
-    Direct3D.setRenderTarget(destination);
-    Direct3D.context->setShaderResource(Gpu::ShaderStage::Pixel, 0, layer.get());
-    Direct3D.drawQuad(*plainCopy().get(), Resource::ResourceService::Get().rasterizerStates.get(0),
-                      &premultipliedOver(), nullptr);
-    Direct3D.context->setShaderResource(Gpu::ShaderStage::Pixel, 0, nullptr);
-    Direct3D.context->setRenderTarget(nullptr);
+    Direct3DService::Get().setRenderTarget(destination);
+    Direct3DService::Get().context->setShaderResource(Gpu::ShaderStage::Pixel, 0, layer.get());
+    Direct3DService::Get().drawQuad(*plainCopy().get(), Resource::ResourceService::Get().rasterizerStates.get(0),
+                                    &premultipliedOver(), nullptr);
+    Direct3DService::Get().context->setShaderResource(Gpu::ShaderStage::Pixel, 0, nullptr);
+    Direct3DService::Get().context->setRenderTarget(nullptr);
 }
 
 RenderTargetDirect3D::DrawScope::DrawScope(RenderTargetDirect3D& target)
@@ -104,8 +104,8 @@ void RenderTargetDirect3D::drawGeometry(ID2D1Geometry* geometry, ID2D1Brush* fil
                                         ID2D1Brush* strokeBrush, float strokeWidth, ID2D1StrokeStyle* strokeStyle)
 {
     Microsoft::WRL::ComPtr<ID2D1TransformedGeometry> moved;
-    const HRESULT hr =
-        Direct2D.factory->CreateTransformedGeometry(geometry, D2D1::Matrix3x2F(1, 0, 0, 1, dx, dy), &moved);
+    const HRESULT hr = Direct2DService::Get().factory->CreateTransformedGeometry(
+        geometry, D2D1::Matrix3x2F(1, 0, 0, 1, dx, dy), &moved);
     if (FAILED(hr)) {
         throw System::Exception::fromHResult("Direct2DService::Get().factory->CreateTransformedGeometry",
                                              "Media::RenderTargetDirect3D::drawGeometry", hr);

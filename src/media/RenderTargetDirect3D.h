@@ -15,7 +15,7 @@ class ResourceBuffer;
 // Vulkan device, so it draws into a premultiplied WIC bitmap of the buffer's size; ending the
 // draw uploads the bitmap and composites it over the buffer with premultiplied "over", which is
 // what drawing straight into the texture gives. Draws take the service's Direct2D lock.
-class RenderTargetDirect3D : public Direct2DInstance, public Direct3DInstance {
+class RenderTargetDirect3D {
 public:
     explicit RenderTargetDirect3D(ResourceBuffer& buffer);
     ~RenderTargetDirect3D();

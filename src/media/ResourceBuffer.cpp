@@ -110,7 +110,7 @@ void ResourceBuffer::createFromImageBuffer(const ImageBuffer& image)
     format = imageFormat;
     width = image.width;
     height = image.height;
-    Gpu::Context& context = *Direct3D.context;
+    Gpu::Context& context = *Direct3DService::Get().context;
     if (context.lockedByThisThread()) {
         // Under the GPU lock (a movie's frame on the object worker) the rows go straight into
         // upload memory and from there into a kept texture.
@@ -124,7 +124,8 @@ void ResourceBuffer::createFromImageBuffer(const ImageBuffer& image)
 void ResourceBuffer::createTexture2D(const void* initialData, uint32_t rowPitch)
 {
     texture.reset();
-    texture = createTexture(Direct3D, {width, height, toGpu(format), resourceBufferBindFlags(Direct3D, format)},
+    texture = createTexture(Direct3DService::Get(),
+                            {width, height, toGpu(format), resourceBufferBindFlags(Direct3DService::Get(), format)},
                             initialData, rowPitch, "Media::ResourceBuffer::createTexture2D");
 }
 
@@ -165,7 +166,7 @@ void ResourceBuffer::release()
 
 void ResourceBuffer::clear(const float rgba[4])
 {
-    Direct3D.context->clearRenderTarget(createRenderTargetView(), rgba);
+    Direct3DService::Get().context->clearRenderTarget(createRenderTargetView(), rgba);
 }
 
 void ResourceBuffer::copyRegion(const ResourceBuffer& source, uint32_t x, uint32_t y, uint32_t w, uint32_t h)
@@ -188,7 +189,8 @@ void ResourceBuffer::copyRegion(const ResourceBuffer& source, uint32_t x, uint32
                                                    L"source dxgi format = %d, destination dxgi format = %d",
                                                    source.format, format);
     }
-    Direct3D.context->copyRegion(*texture, 0, 0, *source.texture, {x, y, uint32_t(right), uint32_t(bottom)});
+    Direct3DService::Get().context->copyRegion(*texture, 0, 0, *source.texture,
+                                               {x, y, uint32_t(right), uint32_t(bottom)});
 }
 
 std::unique_ptr<ResourceBuffer> ResourceBuffer::clone() const
@@ -196,7 +198,7 @@ std::unique_ptr<ResourceBuffer> ResourceBuffer::clone() const
     // The copy keeps the format: a copy between formats of other sizes would leave it blank.
     auto copy = std::make_unique<ResourceBuffer>(width, height, format);
     if (texture != nullptr) {
-        Direct3D.context->copyResource(*copy->texture, *texture);
+        Direct3DService::Get().context->copyResource(*copy->texture, *texture);
     }
     return copy;
 }
@@ -210,7 +212,7 @@ std::unique_ptr<ResourceBuffer> ResourceBuffer::createResizedCanvas(uint32_t wid
     }
     // A fresh texture reads as zero; the clear states it and keeps formats without alpha right.
     constexpr float transparent[4] = {0, 0, 0, 0};
-    Direct3D.context->clearRenderTarget(*canvas->texture, transparent);
+    Direct3DService::Get().context->clearRenderTarget(*canvas->texture, transparent);
     if (texture == nullptr) {
         return canvas;
     }
@@ -226,8 +228,9 @@ std::unique_ptr<ResourceBuffer> ResourceBuffer::createResizedCanvas(uint32_t wid
     // The part that would run past the canvas's right or bottom edge is cut off.
     const int64_t copyRight = std::min(right, left + int64_t(canvas->width) - destinationX);
     const int64_t copyBottom = std::min(bottom, top + int64_t(canvas->height) - destinationY);
-    Direct3D.context->copyRegion(*canvas->texture, uint32_t(destinationX), uint32_t(destinationY), *texture,
-                                 {uint32_t(left), uint32_t(top), uint32_t(copyRight), uint32_t(copyBottom)});
+    Direct3DService::Get().context->copyRegion(
+        *canvas->texture, uint32_t(destinationX), uint32_t(destinationY), *texture,
+        {uint32_t(left), uint32_t(top), uint32_t(copyRight), uint32_t(copyBottom)});
     return canvas;
 }
 
@@ -242,8 +245,9 @@ void ResourceBuffer::copyFromRGBA(int format, const void* pixels, uint32_t width
     }
     assert(pixels != nullptr);
     // The size is set only with a texture: a refused size leaves the buffer empty for a retry.
-    texture = createTexture(Direct3D, {width, height, toGpu(format), resourceBufferBindFlags(Direct3D, format)}, pixels,
-                            0, "Media::ResourceBuffer::createTexture2D");
+    texture = createTexture(Direct3DService::Get(),
+                            {width, height, toGpu(format), resourceBufferBindFlags(Direct3DService::Get(), format)},
+                            pixels, 0, "Media::ResourceBuffer::createTexture2D");
     this->format = format;
     this->width = width;
     this->height = height;

@@ -15,7 +15,7 @@ class RenderTargetDirect3D;
 // temporaries. Created on any thread; clears, copies and draws run on the render threads.
 // On the Vulkan device a texture carries all the views its format allows, so the view makers
 // check that the use is allowed and hand out the texture to bind.
-class ResourceBuffer : public Direct3DInstance {
+class ResourceBuffer {
 public:
     // Larger sizes are clamped to this on construction.
     static constexpr uint32_t maxSize = 16384;

@@ -80,7 +80,7 @@ void ResourceConvert::convert(const ImageBuffer& image, ResourceBuffer& target, 
     shaderList->general(shader).draw(target, source, constants.get(), nullptr);
     if (constants != nullptr) {
         // The buffer goes with this conversion: leave nothing bound that points at it.
-        Direct3D.context->setConstantBuffer(Gpu::ShaderStage::Pixel, 0, nullptr);
+        Direct3DService::Get().context->setConstantBuffer(Gpu::ShaderStage::Pixel, 0, nullptr);
     }
 }
 
@@ -91,15 +91,16 @@ void ResourceConvert::convert(ImageBuffer& out, RenderBuffer& source, int format
     }
     const auto& table = YUVformat::encodingTable();
     const YUVformat::ColorValues& entry = table[YUVformat::selectColorTable(
-        table, YUVformat::findColorSpace(Direct3D.outputYuvColorSpace), int(source.height))];
+        table, YUVformat::findColorSpace(Direct3DService::Get().outputYuvColorSpace), int(source.height))];
     const YUVformat::Matrix& matrix =
-        format == formatYc48 ? entry.yc48 : (Direct3D.outputYuvColorRange == 0 ? entry.limited : entry.full);
+        format == formatYc48 ? entry.yc48
+                             : (Direct3DService::Get().outputYuvColorRange == 0 ? entry.limited : entry.full);
     std::unique_ptr<Gpu::Buffer> constants;
     ConstantBufferCommon::create(constants, &matrix, sizeof(matrix));
 
     RenderBuffer encoded(format == formatYc48 ? formatYc48 : formatRgba8, {1, 0});
     encoded.createTexture2D(source.width, source.height);
-    Gpu::Context& context = *Direct3D.context;
+    Gpu::Context& context = *Direct3DService::Get().context;
     context.setConstantBuffer(Gpu::ShaderStage::Pixel, 0, constants.get());
     shaderList->general(Resource::ShaderList::RgbToYuv).draw(encoded, source.createShaderResourceView(), nullptr);
     context.setConstantBuffer(Gpu::ShaderStage::Pixel, 0, nullptr);

@@ -12,7 +12,7 @@ class ResourceBuffer;
 // Converts between CPU pictures and the working pixel format on the GPU: decodes uploads (with
 // the YUV2RGB tables) and encodes frames to YC48 or YUY2 (with the RGB2YUV tables). Short-lived;
 // used where GPU drawing is allowed.
-class ResourceConvert : public Direct3DInstance, public Resource::ShaderResource, public Resource::ShaderStateResource {
+class ResourceConvert : public Resource::ShaderResource, public Resource::ShaderStateResource {
 public:
     // yuvSetting: {colour space (0 automatic, k: entry k - 1), range (0 limited, else full)}.
     void convert(const ImageBuffer& image, ResourceBuffer& target, const int yuvSetting[2]);

@@ -45,7 +45,7 @@ template <class Buffer> class ShaderBufferOver : public ShaderBufferInstance {
 public:
     explicit ShaderBufferOver(Buffer& buffer) : ShaderBufferInstance(&buffer), buffer_(buffer) {}
 
-    void setRenderTarget() override { buffer_.Direct3D.setRenderTarget(buffer_.createRenderTargetView()); }
+    void setRenderTarget() override { Direct3DService::Get().setRenderTarget(buffer_.createRenderTargetView()); }
     Gpu::Texture& getRenderTargetView() override { return buffer_.createRenderTargetView(); }
     Gpu::Texture& getShaderResourceView() override { return buffer_.createShaderResourceView(); }
     Gpu::Texture& getUnorderedAccessView() override { return buffer_.createUnorderedAccessView(); }

@@ -42,12 +42,12 @@ void FileMenu::openProject()
     if (!Dialog::showOpenFileDialog(path, std::wstring(projectFilter, std::size(projectFilter) - 1))) {
         return;
     }
-    edit().loadProject(path, false, true);
+    edit().loadProject(path);
 }
 
 void FileMenu::openBackup(const std::wstring& path)
 {
-    edit().loadProject(path, true, false);
+    edit().loadProject(path, {.askDiscard = true, .adoptPath = false});
 }
 
 void FileMenu::createMenu()
@@ -65,7 +65,7 @@ void FileMenu::createMenu()
     Window::BaseMenu recent(menu, L"最近使ったプロジェクト");
     window_.addItemList(
         recent, historyItemCount,
-        [](int index) { edit().loadProject(edit().getProjectHistory().getFile(index), true, true); },
+        [](int index) { edit().loadProject(edit().getProjectHistory().getFile(index), {.askDiscard = true}); },
         [] { return historyTexts(edit().getProjectHistory()); });
     Window::BaseMenu backups(menu, L"バックアップしたプロジェクト");
     window_.addItemList(

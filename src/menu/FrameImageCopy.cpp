@@ -26,7 +26,7 @@ void copyFrameImage(int format)
         Render::RenderTaskType::OneShot, frame, [format](int, Media::RenderBuffer& buffer, Anchor::AnchorList&) {
             std::shared_ptr<Media::ImageBuffer> image;
             {
-                const Gpu::ContextLock lock(*buffer.Direct3D.context);
+                const Gpu::ContextLock lock(*Media::Direct3DService::Get().context);
                 image = buffer.createImageBuffer(format, true);
             }
             if (!image) {

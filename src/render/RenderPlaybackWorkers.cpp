@@ -2,6 +2,7 @@
 
 #include "gpu/ContextLock.h"
 #include "media/AudioBuffer.h"
+#include "media/Direct3DService.h"
 #include "media/ImageBufferCapture.h"
 #include "media/RenderBuffer.h"
 #include "render/RenderAudioWorker.h"
@@ -26,7 +27,7 @@ void RenderPlaybackWorkers::requestFrame(int frame, FrameDone done)
         [done = std::move(done)](int number, Media::RenderBuffer& buffer, Anchor::AnchorList&) {
             auto image = std::make_shared<Media::ImageBufferCapture>();
             {
-                const Gpu::ContextLock lock(*buffer.Direct3D.context);
+                const Gpu::ContextLock lock(*Media::Direct3DService::Get().context);
                 image->capture(buffer);
             }
             done(number, std::move(image));

@@ -6,6 +6,7 @@
 #include "edit/UpdateSection.h"
 #include "effect/AnchorEffectBase.h"
 #include "gpu/ContextLock.h"
+#include "media/Direct3DService.h"
 #include "media/ImageBuffer.h"
 #include "media/PendingImageRead.h"
 #include "render/context/DisplaySettings.h"
@@ -158,8 +159,9 @@ void RenderVideoWorker::renderFrame(RenderTaskType type, int frame, uint32_t req
         }
     }
     {
-        const Gpu::ContextLock lock(*buffer.Direct3D.context);
-        buffer.Direct3D.context->flush();
+        Gpu::Context& gpu = *Media::Direct3DService::Get().context;
+        const Gpu::ContextLock lock(gpu);
+        gpu.flush();
     }
     if (objectFailed_) {
         return;

@@ -1,3 +1,4 @@
+#include "media/Direct3DService.h"
 #include "render/RenderWorkerBase.h"
 
 #include "edit/Object.h"
@@ -94,7 +95,7 @@ void runClippingStart(Media::RenderBuffer& frame, Media::RenderBuffer& mask, Med
         snapshot.height = height;
         snapshot.createTexture2D();
     }
-    Gpu::Context& gpu = *frame.Direct3D.context;
+    Gpu::Context& gpu = *Media::Direct3DService::Get().context;
     gpu.copyResource(*snapshot.getTexture(), frame.createShaderResourceView());
     mask.createTexture2D(width, height);
     const float transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -145,7 +146,7 @@ public:
         queue([buffer, width = frameShape_.width, height = frameShape_.height](RenderVideoWorker&) {
             buffer->createTexture2D(width, height);
             const float transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-            buffer->Direct3D.context->clearRenderTarget(buffer->createRenderTargetView(), transparent);
+            Media::Direct3DService::Get().context->clearRenderTarget(buffer->createRenderTargetView(), transparent);
         });
     }
 
@@ -368,7 +369,7 @@ private:
     void clippingStep(const ObjectPtr& object)
     {
         if (!clipping_.mask) {
-            const auto& service = context_.view.target->Direct3D;
+            const auto& service = Media::Direct3DService::Get();
             clipping_.snapshot = std::make_shared<Media::ResourceBuffer>(0, 0, service.pixelFormat);
             clipping_.mask = std::make_shared<Media::RenderBuffer>(service.maskFormat, Media::SampleDesc{});
             clipping_.endLayer = 0;

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 namespace System {
 
@@ -30,8 +31,9 @@ public:
     // Live holders of T.
     static inline int32_t count = 0;
 
-    // Replaces the window component in place (docked <-> floating), keeping its holders.
-    static void recreateInstance()
+    // Destroys the instance and builds a new one in its place, keeping its holders (a window
+    // panel that docks or floats is rebuilt so); returns the new one.
+    static T& recreateInstance()
     {
         if (instance == nullptr) {
             throw Exception::fromMessage(recreatePlace().c_str(), "singleton instance not created.");
@@ -39,7 +41,7 @@ public:
         delete instance;
         instance = nullptr;
         instance = new T();
-        instance->setVisible(true);
+        return *instance;
     }
 
 private:
@@ -52,14 +54,17 @@ private:
 
 // Creates the singleton T unless it exists and counts itself; the last holder destroys it.
 // Holders declared in one scope release exactly what was built, in reverse order, also when
-// a constructor throws part way.
+// a constructor throws part way. Arguments go to T's constructor when this holder builds it and
+// are ignored when T exists already.
 template <typename T> class SingletonHolder {
 public:
-    SingletonHolder()
+    template <typename... Args>
+    requires std::is_constructible_v<T, Args&&...>
+    explicit SingletonHolder(Args&&... args)
     {
         if (Singleton<T>::instance == nullptr) {
             // A throwing constructor stores nothing and leaves the count alone.
-            Singleton<T>::instance = new T();
+            Singleton<T>::instance = new T(std::forward<Args>(args)...);
         }
         ++Singleton<T>::count;
     }

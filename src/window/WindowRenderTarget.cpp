@@ -1,5 +1,6 @@
 #include "window/WindowRenderTarget.h"
 
+#include "media/Direct2DService.h"
 #include "system/Exception.h"
 
 #include <exception>
@@ -67,17 +68,17 @@ Microsoft::WRL::ComPtr<IDWriteTextLayout> WindowRenderTarget::layoutText(const s
     constexpr const char* place = "Resource::TextLayout::TextLayout";
     HRESULT result = S_OK;
     if (!textFormat_) {
-        result = Direct2D.writeFactory->CreateTextFormat(fontFamily_.c_str(), nullptr, DWRITE_FONT_WEIGHT_NORMAL,
-                                                         DWRITE_FONT_STYLE_NORMAL, DWRITE_FONT_STRETCH_NORMAL,
-                                                         fontSize_, L"", textFormat_.GetAddressOf());
+        result = Media::Direct2DService::Get().writeFactory->CreateTextFormat(
+            fontFamily_.c_str(), nullptr, DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL,
+            DWRITE_FONT_STRETCH_NORMAL, fontSize_, L"", textFormat_.GetAddressOf());
         if (FAILED(result)) {
             throw System::Exception::fromHResult("CreateTextFormat", place, result);
         }
         textFormat_->SetWordWrapping(DWRITE_WORD_WRAPPING_NO_WRAP);
     }
     Microsoft::WRL::ComPtr<IDWriteTextLayout> layout;
-    result = Direct2D.writeFactory->CreateTextLayout(text.c_str(), static_cast<UINT32>(text.size()), textFormat_.Get(),
-                                                     65536.0f, 65536.0f, layout.GetAddressOf());
+    result = Media::Direct2DService::Get().writeFactory->CreateTextLayout(
+        text.c_str(), static_cast<UINT32>(text.size()), textFormat_.Get(), 65536.0f, 65536.0f, layout.GetAddressOf());
     if (FAILED(result)) {
         throw System::Exception::fromHResult("CreateTextLayout", place, result);
     }

@@ -1,6 +1,7 @@
 #include "anchor/RenderTargetCanvas.h"
 #include "anchor/AnchorFixture.h"
 #include "media/Direct2DService.h"
+#include "system/Singleton.h"
 
 #include <wincodec.h>
 
@@ -11,8 +12,7 @@ namespace {
 
 class RenderTargetCanvasTest : public AnchorFixture {
 protected:
-    void SetUp() override { Media::Direct2DService::create(); }
-    void TearDown() override { Media::Direct2DService::release(); }
+    System::SingletonHolder<Media::Direct2DService> direct2D_;
 };
 
 TEST_F(RenderTargetCanvasTest, AnchorsArePaintedWithTheirStyleBrushes)

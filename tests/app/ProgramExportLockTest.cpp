@@ -2,6 +2,7 @@
 // abort question, which is asked once; Cancel goes on, OK stops after the frame being written.
 
 #include "app/Application.h"
+#include "media/Direct3DService.h"
 
 #include "../support/TempInstall.h"
 #include "ProgramTestSupport.h"
@@ -61,7 +62,8 @@ public:
     void outputVideo(Render::RenderContext&, ::Media::RenderBuffer* target, ImagePtr image) override
     {
         const Gpu::Box box{0, 0, std::min(image->width, target->width), std::min(image->height, target->height)};
-        target->Direct3D.context->copyRegion(target->createRenderTargetView(), 0, 0, *image->getTexture(), box);
+        Media::Direct3DService::Get().context->copyRegion(target->createRenderTargetView(), 0, 0, *image->getTexture(),
+                                                          box);
     }
 };
 

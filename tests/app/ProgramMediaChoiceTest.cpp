@@ -140,7 +140,7 @@ void runWithObject(TempInstall& install, const wchar_t* effectName,
             edit().getUndo().setModified(false);
             ::PostMessageW(registeredMainWindow(), WM_CLOSE, 0, 0);
         });
-        ASSERT_TRUE(edit().loadProject(project.wstring(), false, true));
+        ASSERT_TRUE(edit().loadProject(project.wstring()));
         std::shared_ptr<Edit::Object> object;
         Edit::EditCommand::createObject(
             effectName, 0, 0,

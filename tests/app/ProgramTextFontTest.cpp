@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 
 namespace {
 
@@ -56,9 +57,11 @@ bool covers(const std::wstring& family, std::wstring_view text)
 
 class FontFallbackTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { Media::Direct2DService::create(nullptr, L"Family That Is Not Installed"); }
-    static void TearDownTestSuite() { Media::Direct2DService::release(); }
+    static void SetUpTestSuite() { direct2D.emplace(nullptr, L"Family That Is Not Installed"); }
+    static void TearDownTestSuite() { direct2D.reset(); }
     static const Media::FontManager& fonts() { return Media::Direct2DService::Get().fontManager; }
+
+    static inline std::optional<System::SingletonHolder<Media::Direct2DService>> direct2D;
 };
 
 TEST_F(FontFallbackTest, AFamilyWithoutTheGlyphsOfTheTextGivesWayToOneWithThem)
@@ -232,7 +235,7 @@ TEST(ProgramTextFont, AFontOfAnotherMachineKeepsItsNameThroughLoadAndSaveAndDraw
         App::startServices(services);
         auto& edit = *System::Singleton<Edit::EditService>::instance;
         const HWND mainWindow = System::Singleton<Window::WindowService>::instance->getMainWindow();
-        ASSERT_TRUE(edit.loadProject(project.wstring(), false, true));
+        ASSERT_TRUE(edit.loadProject(project.wstring()));
         const auto object = edit.getCurrentScene()->getLayer(0).objects.at(0);
         auto& text = dynamic_cast<Effect::TextInput&>(*object->effects.front());
         loadedName = text.font.getFontName();

@@ -181,9 +181,9 @@ TEST_F(ResumeStartUp, EveryLoadEndsWithTheMainWindowRepainted)
     run([&] {
         const HWND main = System::Singleton<Window::WindowService>::instance->getMainWindow();
         for (const auto& load :
-             std::vector<std::function<bool()>>{[&] { return edit().loadProject(project.wstring(), false, true); },
+             std::vector<std::function<bool()>>{[&] { return edit().loadProject(project.wstring()); },
                                                 [&] { return edit().loadSceneFromLroFile(legacy.wstring()); },
-                                                [&] { return edit().loadProject(legacy.wstring(), false, true); }}) {
+                                                [&] { return edit().loadProject(legacy.wstring()); }}) {
             // Nothing left to paint before the load, as after an earlier paint.
             ::UpdateWindow(main);
             PaintCounter counter(main);

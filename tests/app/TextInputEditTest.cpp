@@ -5,9 +5,12 @@
 #include "effect/input/TextInput.h"
 #include "media/Direct2DService.h"
 #include "support/EditHookScript.h"
+#include "system/Singleton.h"
 #include "undo/UndoTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using Effect::ItemEvent;
 
@@ -15,8 +18,9 @@ namespace {
 
 class TextInputEditTest : public UndoTest::UndoFixture {
 protected:
-    static void SetUpTestSuite() { Media::Direct2DService::create(nullptr, L"DejaVu Sans"); }
-    static void TearDownTestSuite() { Media::Direct2DService::release(); }
+    static void SetUpTestSuite() { direct2D.emplace(nullptr, L"DejaVu Sans"); }
+    static void TearDownTestSuite() { direct2D.reset(); }
+    static inline std::optional<System::SingletonHolder<Media::Direct2DService>> direct2D;
 
     TextInputEditTest()
     {

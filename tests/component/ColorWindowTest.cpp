@@ -1,4 +1,5 @@
 #include "SettingFixture.h"
+#include "window/ReplaceClient.h"
 
 #include "../window/ColourPatch.h"
 #include "../window/MenuItems.h"
@@ -317,7 +318,7 @@ TEST_F(ColorWindowFixture, AnOldColourSwapUndoneAfterARebuildReachesTheNewWindow
     colorWindow().applyColor();
     colorWindow().swapOldColor();
     EXPECT_EQ(bytes(colorWindow().getColor()), (std::array<int, 3>{0, 0, 255}));
-    System::Singleton<Component::EffectColorSettingComponent>::recreateInstance();
+    Window::replaceClient<Component::EffectColorSettingComponent>();
     undo().undo();
     EXPECT_EQ(bytes(filters[0]->color), (std::array<int, 3>{255, 0, 0}));
     EXPECT_EQ(bytes(colorWindow().getColor()), (std::array<int, 3>{255, 0, 0}));

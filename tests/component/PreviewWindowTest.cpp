@@ -3,6 +3,7 @@
 #include "anchor/AnchorItem.h"
 #include "render/RenderService.h"
 #include "undo/UndoService.h"
+#include "window/ReplaceClient.h"
 #include "window/ToolTips.h"
 #include "worker/WorkerThread.h"
 
@@ -103,7 +104,7 @@ TEST_F(PreviewWindowTest, RebuildingThePreviewWhileARenderRunsIsSafe)
         while (video.getFrameWorker().getQueuedCount() > 0 && ::GetTickCount64() < end) {
             ::Sleep(5);
         }
-        System::Singleton<Component::PreviewEditComponent>::recreateInstance();
+        Window::replaceClient<Component::PreviewEditComponent>();
         gate.set_value();
         ASSERT_TRUE(waitForFrames(counter, 2));
         // The new preview shows its own frame.

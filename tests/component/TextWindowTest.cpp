@@ -1,4 +1,5 @@
 #include "SettingFixture.h"
+#include "system/Singleton.h"
 
 #include "../window/MenuItems.h"
 
@@ -360,10 +361,7 @@ TEST_F(RealInputTextWindowTest, AnInsertionShowsTheCaretWithItsBlinkRestartedAnd
 
 TEST_F(RealInputTextWindowTest, TheFontPickerPutsTheChosenFamilyIntoTheFontField)
 {
-    struct Direct2D {
-        Direct2D() { Media::Direct2DService::create(nullptr, L"IPAGothic"); }
-        ~Direct2D() { Media::Direct2DService::release(); }
-    } direct2D;
+    const System::SingletonHolder<Media::Direct2DService> direct2D(nullptr, L"IPAGothic");
     const Media::FontDefine* wanted = nullptr;
     for (const Media::FontDefine* font :
          System::Singleton<Media::Direct2DService>::instance->fontManager.getFontListByOrder()) {

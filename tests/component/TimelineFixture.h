@@ -39,12 +39,6 @@ protected:
         undo_.emplace();
         edit_.emplace();
         undo().connect(edit());
-        // As start-up installs them: click selections wait for Ctrl in the mouse service.
-        auto* mouse = System::Singleton<Window::WindowMouseService>::instance;
-        auto& hooks = Support::scriptHooks(edit());
-        hooks.getKeyHold = [mouse] { return mouse->getKeyHold(); };
-        hooks.setKeyHold = [mouse](Window::WindowMouse* control, int key) { mouse->setKeyHold(control, key); };
-        hooks.hasKeyboardFocus = [mouse] { return mouse->getFocus() != nullptr; };
         resizeClient(width, height);
         timeline_.emplace();
         timeline().layout.left = 0.0f;

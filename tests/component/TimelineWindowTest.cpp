@@ -229,7 +229,7 @@ TEST_F(TimelineCaptionTest, TheCaptionFollowsLoadAndSaveAs)
     };
     ASSERT_TRUE(edit().saveProjectAs());
     EXPECT_EQ(caption(), L"second project.svp2");
-    ASSERT_TRUE(edit().loadProject(first.wstring(), false, true));
+    ASSERT_TRUE(edit().loadProject(first.wstring()));
     EXPECT_EQ(caption(), L"first.svp2");
 }
 
@@ -242,7 +242,7 @@ TEST_F(TimelineCaptionTest, AHostileViewFromAProjectFileIsClampedIntoTheScene)
            "display.frame=-2147483648\ndisplay.layer=2147483647\ncursor.frame=999999999\n[0]\nlayer=0\nframe=0,99\n"
            "[0.0]\neffect.name="
         << System::wideToUtf8(EditTest::blurName) << "\n";
-    ASSERT_TRUE(edit().loadProject(file.wstring(), false, true));
+    ASSERT_TRUE(edit().loadProject(file.wstring()));
     EXPECT_EQ(view().zoom.value, 10000);
     EXPECT_EQ(view().displayFrame, 0);
     EXPECT_GE(view().displayLayer, 0);

@@ -106,15 +106,8 @@ TEST_F(EditHooksTest, TheOtherDefaultsAnswerAsDocumented)
     // No trust store: only a project without code may use the full libraries.
     EXPECT_TRUE(service.getCodeTrust().acceptProjectCode(path.wstring(), false));
     EXPECT_FALSE(service.getCodeTrust().acceptProjectCode(path.wstring(), true));
-    // No timeline and no mouse service: no pointer, no pending release, nothing waits for one.
-    Edit::InputState& input = service.getInputState();
-    EXPECT_FALSE(input.getPointerPosition().has_value());
-    EXPECT_EQ(input.getKeyHold(), 0);
-    EXPECT_FALSE(input.setKeyHold(nullptr, VK_CONTROL));
-    EXPECT_FALSE(input.hasKeyboardFocus());
-    for (const int key : {VK_CONTROL, VK_SHIFT, VK_MENU}) {
-        EXPECT_EQ(input.isKeyDown(key), ::GetKeyState(key) < 0) << key;
-    }
+    // No timeline: no pointer.
+    EXPECT_FALSE(service.getInputState().getPointerPosition().has_value());
     // The process's own command line.
     EXPECT_EQ(service.getShell().getCommandLine(), std::wstring(::GetCommandLineW()));
 }

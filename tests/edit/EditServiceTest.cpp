@@ -1,6 +1,5 @@
 #include "edit/EditService.h"
 #include "edit/EditTestSupport.h"
-#include "edit/Group.h"
 #include "edit/MenuBuilder.h"
 #include "edit/Object.h"
 #include "edit/Scene.h"
@@ -163,7 +162,7 @@ TEST_F(EditServiceTest, BrokenObjectsCostOneMessage)
                                 "[3]\nlayer=2\nframe=0,9\n[3.0]\neffect.name=存在しない\n"
                                 "[4]\nlayer=2\nframe=20,29\n[4.0]\neffect.name=ぼかし\n";
     const std::wstring path = write("broken.svp2", goodScene + objects);
-    EXPECT_TRUE(service.loadProject(path, false, true));
+    EXPECT_TRUE(service.loadProject(path));
     EXPECT_EQ(errors, (std::vector<std::wstring>{L"一部のオブジェクトの読み込みに失敗しました"}));
     const auto& scene = *service.getCurrentScene();
     EXPECT_EQ(scene.getLayer(0).objects.size(), 1u);
@@ -179,7 +178,7 @@ TEST_F(EditServiceTest, AFailedLoadNeverBecomesTheCurrentPath)
     std::vector<std::wstring> history;
     Support::scriptHooks(service).addProjectHistory = [&](const std::wstring& entry) { history.push_back(entry); };
 
-    EXPECT_FALSE(service.loadProject(path, false, true));
+    EXPECT_FALSE(service.loadProject(path));
     EXPECT_EQ(errors, (std::vector<std::wstring>{L"プロジェクトの読み込みに失敗しました"}));
     EXPECT_TRUE(service.getProject().path.empty());
     EXPECT_TRUE(history.empty());
@@ -189,7 +188,7 @@ TEST_F(EditServiceTest, AFailedLoadNeverBecomesTheCurrentPath)
     EXPECT_EQ(TempInstall::read(path), original);
 
     errors.clear();
-    EXPECT_FALSE(service.loadProject(install.data() / L"missing.svp2", false, true));
+    EXPECT_FALSE(service.loadProject(install.data() / L"missing.svp2"));
     EXPECT_TRUE(errors.empty());
     const auto boxes = Support::MessageBoxRecorder::instance().takeBoxes();
     ASSERT_EQ(boxes.size(), 1u);
@@ -214,7 +213,7 @@ TEST_F(EditServiceTest, FilesThatAreNoProjectAreNeverAdopted)
         SCOPED_TRACE(c.name);
         errors.clear();
         const std::wstring path = write("notes.svp2", c.content);
-        EXPECT_FALSE(service.loadProject(path, false, true));
+        EXPECT_FALSE(service.loadProject(path));
         EXPECT_EQ(errors, (std::vector<std::wstring>{L"プロジェクトの読み込みに失敗しました"}));
         EXPECT_TRUE(service.getProject().path.empty());
         EXPECT_FALSE(service.saveCurrentProject());
@@ -226,7 +225,7 @@ TEST_F(EditServiceTest, FilesThatAreNoProjectAreNeverAdopted)
 TEST_F(EditServiceTest, AFailedSaveAsKeepsTheOldPath)
 {
     const std::wstring path = write("own.svp2", goodScene);
-    ASSERT_TRUE(service.loadProject(path, false, true));
+    ASSERT_TRUE(service.loadProject(path));
     const std::wstring unwritable = (install.data() / L"no such folder" / L"new.svp2").wstring();
     Support::scriptHooks(service).showSaveFileDialog = [&](const std::wstring&) { return std::optional(unwritable); };
     EXPECT_FALSE(service.saveProjectAs());
@@ -269,7 +268,7 @@ TEST_F(EditServiceTest, ALoadedProjectsCodeIsAcceptedOnlyThroughTheHookAndSavesA
         return answer;
     };
     Support::scriptHooks(service).projectSaved = [&](const std::wstring& file) { saved.push_back(file); };
-    ASSERT_TRUE(service.loadProject(path, false, true));
+    ASSERT_TRUE(service.loadProject(path));
     EXPECT_EQ(asked, (std::vector<std::pair<std::wstring, bool>>{{path, false}}));
     EXPECT_FALSE(Effect::CarriedCode::isAccepted());
     // Saving a refused project does not make it one saved here.
@@ -277,16 +276,16 @@ TEST_F(EditServiceTest, ALoadedProjectsCodeIsAcceptedOnlyThroughTheHookAndSavesA
     EXPECT_TRUE(saved.empty());
 
     answer = true;
-    ASSERT_TRUE(service.loadProject(path, false, true));
+    ASSERT_TRUE(service.loadProject(path));
     EXPECT_TRUE(Effect::CarriedCode::isAccepted());
     EXPECT_TRUE(service.saveProject(path, false));
     EXPECT_EQ(saved, (std::vector<std::wstring>{path}));
 
     // Without the hook a project that carries no code is accepted.
     answer = false;
-    ASSERT_TRUE(service.loadProject(path, false, true));
+    ASSERT_TRUE(service.loadProject(path));
     Support::scriptHooks(service).acceptProjectCode = nullptr;
-    ASSERT_TRUE(service.loadProject(path, false, true));
+    ASSERT_TRUE(service.loadProject(path));
     EXPECT_TRUE(Effect::CarriedCode::isAccepted());
 }
 
@@ -332,67 +331,6 @@ TEST_F(EditServiceTest, SceneCommands)
 }
 
 } // namespace
-
-// A click selection lives while Ctrl is held: the clicking control waits for the Ctrl release,
-// and ending the click keeps the selection only while Ctrl (or a keyboard focus) holds it.
-TEST_F(EditServiceTest, ClickSelectionLastsWhileCtrlOrFocusHoldsIt)
-{
-    struct Case {
-        const char* name;
-        bool ctrlDown;
-        int heldBefore; // the key a control already waits for when the click ends
-        bool focus;
-        bool kept;
-        int heldAfter;
-    };
-    const Case cases[] = {
-        {"plain click ends the selection", false, 0, false, false, 0},
-        {"Ctrl still down keeps it and waits for Ctrl", true, 0, false, true, VK_CONTROL},
-        {"Ctrl already awaited keeps it", true, VK_CONTROL, false, true, VK_CONTROL},
-        {"a keyboard focus keeps it until the focus goes", false, 0, true, true, 0x10000},
-        {"focus already awaited keeps it", false, 0x10000, true, true, 0x10000},
-        {"another key awaited: cleared", false, VK_SHIFT, true, false, VK_SHIFT},
-    };
-    int layer = 0;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ++layer;
-        int held = 0;
-        Window::WindowMouse* holder = nullptr;
-        bool ctrl = false;
-        auto& hooks = Support::scriptHooks(service);
-        hooks.getKeyHold = [&] { return held; };
-        hooks.setKeyHold = [&](Window::WindowMouse* control, int key) { holder = control, held = key; };
-        hooks.hasKeyboardFocus = [&] { return c.focus; };
-        hooks.isKeyDown = [&](int key) { return key == VK_CONTROL && ctrl; };
-        auto& scene = *service.getCurrentScene();
-        scene.editState.selection.clear();
-        const auto a = add(layer, 0, 9);
-        const auto b = add(layer, 20, 29);
-        Edit::Group::join(std::make_shared<Edit::Group>(), *a);
-        Edit::Group::join(a->group, *b);
-        int notices = 0;
-        Listener listener(events);
-        listener.addListener<ListenerType::SelectionChanged>([&] { ++notices; });
-        auto* control = reinterpret_cast<Window::WindowMouse*>(&scene);
-
-        service.clickSelectObject(control, a, true);
-        ASSERT_EQ(scene.editState.selection.objects.size(), 2u) << "the group comes along";
-        EXPECT_EQ(holder, control);
-        EXPECT_EQ(held, VK_CONTROL);
-        EXPECT_EQ(notices, 1);
-        service.clickSelectObject(control, b, true);
-        EXPECT_EQ(notices, 1) << "an object already selected adds nothing";
-
-        held = c.heldBefore;
-        ctrl = c.ctrlDown;
-        service.clickClearSelection(control);
-        EXPECT_EQ(!scene.editState.selection.objects.empty(), c.kept);
-        EXPECT_EQ(a->selected, c.kept);
-        EXPECT_EQ(held, c.heldAfter);
-        EXPECT_EQ(notices, c.kept ? 1 : 2);
-    }
-}
 
 TEST_F(EditServiceTest, SceneMenuGreysDeleteAndDuplicateOnlyForTheRootScene)
 {

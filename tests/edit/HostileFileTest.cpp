@@ -178,14 +178,14 @@ TEST_F(HostileFileTest, ProjectFiles)
         cases,
         [&](const std::string& text) {
             TempInstall::write(path, text);
-            service.loadProject(path, false, true);
+            service.loadProject(path);
         },
         [&](const std::string& what, size_t size) { expectProjectSound(what, size); });
 
     // The budget only ever drops effects of files nobody wrote: one written with every key value
     // spelled out keeps all of them.
     TempInstall::write(path, cases[0].text);
-    ASSERT_TRUE(service.loadProject(path, false, true));
+    ASSERT_TRUE(service.loadProject(path));
     const auto& loaded = service.getCurrentScene()->getLayer(0).objects.at(0);
     EXPECT_EQ(loaded->points.size(), 20000u);
     EXPECT_LT(loaded->effects.size(), 2001u);
@@ -208,7 +208,7 @@ TEST_F(HostileFileTest, AWrittenProjectKeepsEveryEffect)
     }
     const std::wstring path = (install.data() / L"written.svp2").wstring();
     ASSERT_TRUE(service.saveProject(path, false));
-    ASSERT_TRUE(service.loadProject(path, false, true));
+    ASSERT_TRUE(service.loadProject(path));
     const auto& loaded = service.getCurrentScene()->getLayer(0).objects.at(0);
     EXPECT_EQ(loaded->points.size(), object->points.size());
     EXPECT_EQ(loaded->effects.size(), object->effects.size());

@@ -2,10 +2,12 @@
 
 #include "media/Direct2DService.h"
 #include "support/LogCapture.h"
+#include "system/Singleton.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 using Microsoft::WRL::ComPtr;
@@ -32,14 +34,15 @@ protected:
     static void SetUpTestSuite()
     {
         log = new Support::LogCapture();
-        Media::Direct2DService::create(nullptr, L"Family That Is Not Installed");
+        direct2D.emplace(nullptr, L"Family That Is Not Installed");
     }
     static void TearDownTestSuite()
     {
-        Media::Direct2DService::release();
+        direct2D.reset();
         delete log;
     }
     static Media::FontManager& fonts() { return Media::Direct2DService::Get().fontManager; }
+    static inline std::optional<System::SingletonHolder<Media::Direct2DService>> direct2D;
     static const Media::FontDefine* find(const std::wstring& name)
     {
         for (const Media::FontDefine* define : fonts().getFontListByName()) {

@@ -231,7 +231,7 @@ TEST(RealInputMenuBar, FileKeysAndListsOpenProjects)
         }
         EXPECT_EQ(edit().getProject().path, saved);
         ASSERT_TRUE(std::filesystem::exists(saved));
-        ASSERT_TRUE(edit().loadProject(saved, false, true));
+        ASSERT_TRUE(edit().loadProject(saved));
         ASSERT_EQ(scene().getLayer(5).objects.size(), 1u);
         EXPECT_EQ(scene().getLayer(5).objects[0]->start, 10);
         EXPECT_EQ(scene().getLayer(5).objects[0]->end, 20);

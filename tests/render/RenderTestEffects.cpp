@@ -1,6 +1,7 @@
 #include "render/RenderTestEffects.h"
 
 #include "gpu/Context.h"
+#include "media/Direct3DService.h"
 #include "media/RenderBuffer.h"
 #include "media/ResourceBuffer.h"
 
@@ -67,7 +68,8 @@ void PlaceOutput::outputVideo(Render::RenderContext& context, ::Media::RenderBuf
         return;
     }
     const Gpu::Box box{0, 0, std::min(image->width, target->width - x_), std::min(image->height, target->height - y_)};
-    target->Direct3D.context->copyRegion(target->createRenderTargetView(), x_, y_, *image->getTexture(), box);
+    ::Media::Direct3DService::Get().context->copyRegion(target->createRenderTargetView(), x_, y_, *image->getTexture(),
+                                                        box);
 }
 
 Effect::OutputView PlaceOutput::getOutputView(const Render::RenderContext& context) const

@@ -4,15 +4,19 @@
 #include "resource/FontFace.h"
 #include "resource/GdiFontList.h"
 #include "system/IniFile.h"
+#include "system/Singleton.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
 class TextFormatTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { Media::Direct2DService::create(); }
-    static void TearDownTestSuite() { Media::Direct2DService::release(); }
+    static void SetUpTestSuite() { direct2D.emplace(); }
+    static void TearDownTestSuite() { direct2D.reset(); }
+    static inline std::optional<System::SingletonHolder<Media::Direct2DService>> direct2D;
 
     // A list over [Font] values held in memory.
     Resource::TextFormatList makeList()

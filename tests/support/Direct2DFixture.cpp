@@ -7,12 +7,13 @@
 #include <cmath>
 #include <cstring>
 
+std::optional<System::SingletonHolder<Media::Direct2DService>> Direct2DTest::direct2D;
 std::unique_ptr<Media::ImageService> Direct2DTest::sharedImages;
 
 void Direct2DTest::SetUpTestSuite()
 {
     Direct3DTest::SetUpTestSuite();
-    Media::Direct2DService::create(nullptr, L"Family That Is Not Installed");
+    direct2D.emplace(nullptr, L"Family That Is Not Installed");
     sharedImages = std::make_unique<Media::ImageService>();
     // It stands for the one start-up builds: drawing reaches it through get().
     System::Singleton<Media::ImageService>::instance = sharedImages.get();
@@ -22,7 +23,7 @@ void Direct2DTest::TearDownTestSuite()
 {
     System::Singleton<Media::ImageService>::instance = nullptr;
     sharedImages.reset();
-    Media::Direct2DService::release();
+    direct2D.reset();
     Direct3DTest::TearDownTestSuite();
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "media/Direct2DService.h"
 #include "media/ImageService.h"
 #include "media/ResourceBuffer.h"
 #include "support/Direct3DFixture.h"
+#include "system/Singleton.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The Direct3D suite fixture plus the Direct2D service (with its font register) and the WIC
@@ -14,6 +17,7 @@ protected:
     static void SetUpTestSuite();
     static void TearDownTestSuite();
 
+    static std::optional<System::SingletonHolder<Media::Direct2DService>> direct2D;
     static std::unique_ptr<Media::ImageService> sharedImages;
 };
 

@@ -31,10 +31,6 @@ struct EditHookScript {
     std::function<void()> refreshColorWindow;
     std::function<void(const std::shared_ptr<Edit::Object>& target)> refreshTextWindow;
     std::function<std::optional<std::pair<int, int>>()> getPointerPosition;
-    std::function<int()> getKeyHold;
-    std::function<void(Window::WindowMouse* control, int key)> setKeyHold;
-    std::function<bool()> hasKeyboardFocus;
-    std::function<bool(int key)> isKeyDown;
     std::function<std::optional<Edit::MediaInfo>(const std::wstring& path)> getMediaInfo;
     std::function<bool(const std::wstring& path, bool carriesCode)> acceptProjectCode;
     std::function<void(const std::wstring& path)> projectSaved;
@@ -147,21 +143,6 @@ public:
     {
         return run(&EditHookScript::getPointerPosition, &Edit::InputState::getPointerPosition);
     }
-    int getKeyHold() override { return run(&EditHookScript::getKeyHold, &Edit::InputState::getKeyHold); }
-    // A scripted registration always waits for the release.
-    bool setKeyHold(Window::WindowMouse* control, int key) override
-    {
-        if (script_->setKeyHold) {
-            script_->setKeyHold(control, key);
-            return true;
-        }
-        return before_->setKeyHold(control, key);
-    }
-    bool hasKeyboardFocus() override
-    {
-        return run(&EditHookScript::hasKeyboardFocus, &Edit::InputState::hasKeyboardFocus);
-    }
-    bool isKeyDown(int key) override { return run(&EditHookScript::isKeyDown, &Edit::InputState::isKeyDown, key); }
 };
 
 class MediaProbe : public Scripted<Edit::MediaProbe> {

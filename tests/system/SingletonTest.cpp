@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -24,9 +25,14 @@ public:
     }
     ~FakeService() { events.push_back("destroy " + std::to_string(Id)); }
 
-    void setVisible(bool visible) { events.push_back("visible " + std::to_string(visible)); }
-
     static inline int generation = 0;
+};
+
+// A service built from a name.
+class NamedService {
+public:
+    explicit NamedService(std::string text) : name(std::move(text)) {}
+    std::string name;
 };
 
 using First = FakeService<1>;
@@ -75,15 +81,31 @@ TEST(Singleton, SecondHolderOnlyCountsAndTheLastOneDestroys)
     EXPECT_EQ(events.back(), "destroy 1");
 }
 
-TEST(Singleton, RecreateReplacesTheObjectKeepsTheCountAndShowsIt)
+TEST(Singleton, OnlyTheHolderThatBuildsPassesItsArguments)
+{
+    {
+        System::SingletonHolder<NamedService> first("first");
+        {
+            System::SingletonHolder<NamedService> second("second");
+            EXPECT_EQ(System::Singleton<NamedService>::instance->name, "first");
+            EXPECT_EQ(System::Singleton<NamedService>::count, 2);
+        }
+        EXPECT_EQ(System::Singleton<NamedService>::instance->name, "first");
+    }
+    EXPECT_EQ(System::Singleton<NamedService>::instance, nullptr);
+    System::SingletonHolder<NamedService> third("third");
+    EXPECT_EQ(System::Singleton<NamedService>::instance->name, "third");
+}
+
+TEST(Singleton, RecreateReplacesTheObjectAndKeepsTheCount)
 {
     events.clear();
     System::SingletonHolder<Component> holder;
-    System::Singleton<Component>::recreateInstance();
+    Component& replaced = System::Singleton<Component>::recreateInstance();
 
-    EXPECT_EQ(events, (std::vector<std::string>{"build 4.1", "destroy 4", "build 4.2", "visible 1"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"build 4.1", "destroy 4", "build 4.2"}));
     EXPECT_EQ(System::Singleton<Component>::count, 1);
-    EXPECT_NE(System::Singleton<Component>::instance, nullptr);
+    EXPECT_EQ(System::Singleton<Component>::instance, &replaced);
 }
 
 TEST(Singleton, RecreateWithoutInstanceThrowsWithItsPlace)

@@ -116,7 +116,7 @@ protected:
         };
         const auto path = install.data() / "sample.svp2";
         TempInstall::write(path, sampleProject);
-        EXPECT_TRUE(edit().loadProject(path.wstring(), false, true));
+        EXPECT_TRUE(edit().loadProject(path.wstring()));
     }
 
     static Edit::EditService& edit() { return *System::Singleton<Edit::EditService>::instance; }

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "system/WarnOnce.h"
+
 #include <windows.h>
 
 #include <functional>
 #include <string>
-#include <vector>
 
 namespace Sync {
 class WaitHandleRegistry;
@@ -49,12 +50,8 @@ public:
     // The PNG writer's menu at the mouse: true when an entry was chosen.
     virtual bool showPngMenu(HWND owner, int& transparent);
 
-protected:
-    // Logs the first time a dialog is asked for without one installed.
-    void warnMissing(const char* dialog);
-
 private:
-    std::vector<const char*> warned_;
+    System::WarnOnce missing_{"Plugin::OutputUi", "no %s installed: answered as cancelled"};
 };
 
 } // namespace Plugin
