@@ -14,6 +14,8 @@ thread_local DialogDriver* current = nullptr;
 constexpr wchar_t className[] = L"SorvelTestDialogDriver";
 constexpr UINT tickMessage = WM_APP;
 constexpr DWORD tickMilliseconds = 20;
+// Ticks a step may wait for the queue to drain: a thread that keeps posting never stalls it.
+constexpr int maximumDeferredTicks = 50;
 
 } // namespace
 
@@ -77,6 +79,13 @@ LRESULT CALLBACK DialogDriver::windowProc(HWND window, UINT message, WPARAM wPar
     // Only the current driver steps: drivers alive side by side would otherwise step it once per
     // driver and shorten its wait for the dialog to close.
     if (driver == current) {
+        // As a timer would, a step waits until the input and the messages queued before it were
+        // handled: the keys of the step before are in the edits, not still on their way.
+        if (HIWORD(::GetQueueStatus(QS_INPUT | QS_POSTMESSAGE)) != 0 &&
+            ++driver->deferredTicks_ < maximumDeferredTicks) {
+            return 0;
+        }
+        driver->deferredTicks_ = 0;
         driver->tick();
     }
     return 0;

@@ -13,7 +13,8 @@ namespace Support {
 // watcher thread posts a tick about every 20 ms to a hidden window of the UI thread, which the
 // dialog's own modal loop dispatches; the tick finds the open dialog and runs one step on it. A
 // posted message goes before paints and timers, so a loop busy repainting cannot starve it as it
-// starves a timer; the next tick is posted only once the last one was taken. A dialog still open after
+// starves a timer; the next tick is posted only once the last one was taken, and a step runs only
+// once the input and messages queued before it were handled, as with a timer. A dialog still open after
 // the last step is cancelled, and the test fails, so a test never hangs on a dialog. Drivers nest:
 // a driver made while another lives drives until it ends, then the other one drives again.
 class DialogDriver {
@@ -48,6 +49,7 @@ private:
     DialogDriver* previous_;
     size_t next_ = 0;
     int idleTicks_ = 0;
+    int deferredTicks_ = 0;
     HWND window_ = nullptr;
     // Manual-reset: set once, when the driver ends.
     HANDLE stop_ = nullptr;
