@@ -162,9 +162,7 @@ TEST_F(RealInputLayerHeaderTest, AClickHidesAndShowsTheLayerOneStepEach)
     const size_t before = undoSteps();
     RealInput::clickAt(headerPoint(1));
     EXPECT_TRUE(layerOf(1).hidden);
-    // Past the double-click time, so that the second press is a click of its own.
-    RealInput::pump(600);
-    RealInput::clickAt(headerPoint(1));
+    RealInput::singleClickAt(headerPoint(1));
     EXPECT_FALSE(layerOf(1).hidden);
     EXPECT_EQ(undoSteps(), before + 2);
     undo().undo();

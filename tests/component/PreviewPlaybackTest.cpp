@@ -48,7 +48,10 @@ TEST_F(RealInputPreviewPlaybackTest, PlayPausesStopsReturnsAndSpaceToggles)
     run([&] {
         RealInput::bringToFront(mainWindow());
         FrameCounter rendered;
-        addFocusedObject({1.0f, 0.0f, 0.0f, 1.0f});
+        // The player keeps the clock's time and drops the frames rendered late; a scene of a few
+        // seconds would end by itself on a loaded machine before the test pauses it. An hour
+        // outlasts the test's time limit.
+        addFocusedObject({1.0f, 0.0f, 0.0f, 1.0f}, 30 * 3600);
         ASSERT_TRUE(waitForFrames(rendered, 1));
         Component::PlayerNavigateControl& bar = preview().playerBar;
         PlaybackFrames presented;

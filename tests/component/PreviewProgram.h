@@ -110,15 +110,16 @@ protected:
         return *System::Singleton<Component::PreviewEditComponent>::instance;
     }
 
-    // A focused 400 x 300 object of the colour in the middle of the frame, drawn by "標準描画".
-    std::shared_ptr<Edit::Object> addFocusedObject(std::array<float, 4> color)
+    // A focused 400 x 300 object of the colour in the middle of the frame, drawn by "標準描画",
+    // from frame 0 to the last frame.
+    std::shared_ptr<Edit::Object> addFocusedObject(std::array<float, 4> color, int lastFrame = 99)
     {
         std::shared_ptr<Edit::Object> object;
         {
             Edit::UpdateSection scope = edit().createUpdateSection();
             scope.layersChanged = true;
             scope.contentChanged = true;
-            object = scope.getScene().addObject(0, 0, 99);
+            object = scope.getScene().addObject(0, 0, lastFrame);
             object->effects = {std::make_shared<FillInput>(color, 400, 300),
                                System::Singleton<Effect::EffectService>::instance->createEffect(L"標準描画")};
         }

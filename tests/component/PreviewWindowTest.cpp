@@ -200,7 +200,8 @@ TEST_F(RealInputPreviewWindowTest, DraggingThePositionAnchorMovesTheObjectAsOneU
 
         // Shift keeps the axis of the larger movement: the vertical 12 pixels go. Wine's X11 driver
         // drops injected modifiers at the next pointer motion, so the Shift drag is one move, whose
-        // message still carries Shift.
+        // message still carries Shift. The press comes at the first one's point: a click of its own.
+        const RealInput::SingleClicks singleClicks;
         RealInput::moveTo(centre);
         RealInput::key(VK_SHIFT, false);
         RealInput::button(MOUSEEVENTF_LEFTDOWN);

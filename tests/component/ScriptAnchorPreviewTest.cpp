@@ -67,9 +67,20 @@ TEST_F(RealInputScriptAnchorTest, ScriptHandlesShowInThePreviewAndADragWritesThe
         Component::PreviewControl& view = preview().picture;
         int handles = 0;
         int lines = 0;
-        for (const Anchor::AnchorItem& anchor : view.video.anchors) {
-            handles += anchor.kind == Anchor::AnchorItem::KindFilterPoint && anchor.effect == script;
-            lines += anchor.kind == Anchor::AnchorItem::KindColorPath && anchor.owner == script.get();
+        const auto countAnchors = [&] {
+            handles = 0;
+            lines = 0;
+            for (const Anchor::AnchorItem& anchor : view.video.anchors) {
+                handles += anchor.kind == Anchor::AnchorItem::KindFilterPoint && anchor.effect == script;
+                lines += anchor.kind == Anchor::AnchorItem::KindColorPath && anchor.owner == script.get();
+            }
+            return handles > 0;
+        };
+        // The frame counted may be one asked for before the object came; a loaded machine
+        // renders the object's frame later.
+        const ULONGLONG end = ::GetTickCount64() + 20000;
+        while (!countAnchors() && ::GetTickCount64() < end) {
+            RealInput::pump(20);
         }
         EXPECT_EQ(handles, 2) << ::testing::PrintToString(log.of("WARN"));
         EXPECT_EQ(lines, 1);

@@ -64,8 +64,6 @@ protected:
     {
         RealInput::clickAt(point);
         RealInput::clickAt(point);
-        // Past the double-click time, so that the next press starts afresh.
-        RealInput::pump(600);
     }
     void setRange(int start, int end)
     {
@@ -102,7 +100,7 @@ TEST_F(RealInputTimeGaugeTest, ADoubleClickClearsTheRangeButNotWithShift)
     EXPECT_EQ(view().rangeEnd, -1);
 
     setRange(100, 200);
-    const POINT point = gaugePoint(300);
+    const POINT point = RealInput::beside(gaugePoint(300));
     RealInput::moveTo(point);
     RealInput::key(VK_SHIFT, false);
     doubleClick(point);

@@ -120,6 +120,8 @@ TEST_F(RealInputTimelineGestureTest, EachObjectGestureIsOneUndoStepHoweverItEnds
     enum class Ending { Release, CaptureLost, Cancel };
     const std::pair<Ending, const char*> endings[] = {
         {Ending::Release, "released"}, {Ending::CaptureLost, "capture lost"}, {Ending::Cancel, "cancelled"}};
+    // Each ending presses at the same point again.
+    const RealInput::SingleClicks singleClicks;
     for (const Gesture& gesture : gestures) {
         for (const auto& [ending, endingName] : endings) {
             SCOPED_TRACE(std::string(gesture.name) + ", " + endingName);
@@ -150,8 +152,6 @@ TEST_F(RealInputTimelineGestureTest, EachObjectGestureIsOneUndoStepHoweverItEnds
             EXPECT_EQ(shape(), gesture.after) << "the change stays";
             undo().undo();
             EXPECT_EQ(shape(), before) << "one undo puts all of it back";
-            // No double click with the next press.
-            RealInput::pump(600);
         }
     }
 }
@@ -183,7 +183,6 @@ TEST_F(RealInputTimelineGestureTest, ArrowKeysStepWhatTheGestureHoldsWithinItsSt
         EXPECT_FALSE(undo().isGroupOpen());
         undo().undo();
         EXPECT_EQ(shape(), before) << "keys and drag are one step";
-        RealInput::pump(600);
     }
 }
 
@@ -212,7 +211,6 @@ TEST_F(RealInputTimelineGestureTest, ARunningGestureMarksWhatItHolds)
         RealInput::button(MOUSEEVENTF_LEFTUP);
         RealInput::pump(30);
         undo().undo();
-        RealInput::pump(600);
     }
 }
 

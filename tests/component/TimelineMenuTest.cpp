@@ -115,11 +115,9 @@ TEST_F(RealInputTimelineMenuTest, OptionalItemsAppearOnlyWhereTheyApply)
     RealInput::moveTo(at(150, 1));
     RealInput::key(VK_CONTROL, false);
     RealInput::clickAt(at(150, 1));
-    RealInput::pump(600);
     RealInput::moveTo(at(150, 3));
     RealInput::key(VK_CONTROL, false);
     RealInput::clickAt(at(150, 3));
-    RealInput::pump(600);
     ASSERT_EQ(view().selection.objects.size(), 2u);
     RealInput::moveTo(at(600, 5));
     RealInput::key(VK_CONTROL, false);
@@ -169,14 +167,23 @@ TEST_F(RealInputTimelineMenuTest, FilesDraggedOverShowTheMarkerAndDropOnConsecut
         }
         return pixels;
     };
+    // The column once it shows the line or no longer does; a loaded machine repaints late. What
+    // it shows after five seconds otherwise.
+    const auto columnOnce = [&](bool differs, const std::vector<uint32_t>& from) {
+        std::vector<uint32_t> shown = column();
+        for (int i = 0; i < 100 && (shown != from) != differs; ++i) {
+            shown = column();
+        }
+        return shown;
+    };
     const std::vector<uint32_t> before = column();
     Window::DropInfo drop;
     drop.files = {LR"(C:\media\a.png)", LR"(C:\media\b.wav)", LR"(C:\media\c.avi)"};
     EXPECT_TRUE(area().procDragOver(x, rowY(2), drop));
     EXPECT_TRUE(Window::ToolTips::isShown());
-    EXPECT_NE(column(), before) << "the guide line at the frame";
+    EXPECT_NE(columnOnce(true, before), before) << "the guide line at the frame";
     area().procDragLeave();
-    EXPECT_EQ(column(), before) << "and gone again";
+    EXPECT_EQ(columnOnce(false, before), before) << "and gone again";
 
     EXPECT_TRUE(area().procDrop(x, rowY(2), drop));
     const wchar_t* effects[] = {EditTest::videoInputName, EditTest::audioInputName, EditTest::movieInputName};

@@ -184,10 +184,8 @@ TEST_F(RealInputTimelineObjectTest, CtrlClickOnASelectedObjectTakesItOutAgain)
     const auto b = add(EditTest::videoInputName, 1, 300, 399);
     moveHolding(at(150, 1), VK_CONTROL);
     RealInput::clickAt(at(150, 1));
-    RealInput::pump(600); // no double click
     moveHolding(at(350, 1), VK_CONTROL);
     RealInput::clickAt(at(350, 1));
-    RealInput::pump(600);
     ASSERT_EQ(selection().size(), 2u);
     moveHolding(at(150, 1), VK_CONTROL);
     RealInput::clickAt(at(150, 1));
@@ -224,7 +222,6 @@ TEST_F(RealInputTimelineObjectTest, CtrlDoubleClicksSelectRunsOfTheLayer)
         EXPECT_EQ(c->selected, run.c);
         RealInput::key(VK_CONTROL, true);
         EXPECT_TRUE(selection().empty());
-        RealInput::pump(600);
     }
 }
 

@@ -71,10 +71,9 @@ TEST_F(RealInputTimelineTest, TheWheelScrollsAHundredPixels)
     EXPECT_EQ(view().displayFrame, 100);
     EXPECT_EQ(timeline().horizontalBar.start, 100) << "the bar follows";
     // Over the time gauge too, once the wheel's latch on the rows has passed.
-    RealInput::pump(700);
     const auto& gauge = *timeline().timeGauge;
     RealInput::moveTo(clientPoint(gauge.rect.x + 100, gauge.rect.y + 5));
-    RealInput::wheel(120);
+    RealInput::wheelAfterPause(120);
     EXPECT_EQ(view().displayFrame, 0);
 }
 

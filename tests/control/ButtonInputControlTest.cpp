@@ -2,7 +2,6 @@
 
 #include "control/ButtonInputControl.h"
 #include "control/SmallControls.h"
-#include "setting/SettingService.h"
 
 #include <string>
 #include <vector>
@@ -79,9 +78,7 @@ protected:
 
     void clickButton()
     {
-        ::Sleep(static_cast<DWORD>(System::Singleton<Setting::SettingService>::instance->system.doubleClickTimeMs) +
-                50);
-        RealInput::clickAt(screenPoint(input.rect.x + 100, input.rect.y + 12));
+        RealInput::singleClickAt(screenPoint(input.rect.x + 100, input.rect.y + 12));
         RealInput::pump(20);
     }
 

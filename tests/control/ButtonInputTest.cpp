@@ -106,8 +106,7 @@ TEST_F(RealInputButtonTest, TheWheelReachesAWheelButtonOnlyWhileHovered)
     EXPECT_EQ(deltas, (std::vector<int>{-120, 240}));
     // The predicate can refuse the wheel.
     button.wheelPredicate = [](Control::TextButtonWheelControl&) { return false; };
-    ::Sleep(static_cast<DWORD>(system().doubleClickTimeMs) + 50);
-    RealInput::wheel(120);
+    RealInput::wheelAfterPause(120);
     EXPECT_EQ(deltas.size(), 2u);
 }
 

@@ -181,8 +181,6 @@ protected:
     {
         RealInput::bringToFront(mainWindow());
         RealInput::clickAt(screenPoint(edit.rect.x + 50, edit.rect.y + 50));
-        ::Sleep(static_cast<DWORD>(System::Singleton<Setting::SettingService>::instance->system.doubleClickTimeMs) +
-                50);
     }
 
     static void type(WORD key) { RealInput::pressKeys({}, key); }

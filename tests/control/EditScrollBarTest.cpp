@@ -4,7 +4,6 @@
 #include "control/EditScrollBarControl.h"
 #include "control/SmallControls.h"
 #include "resource/TextFormat.h"
-#include "setting/SettingService.h"
 
 #include <cmath>
 #include <string>
@@ -65,12 +64,6 @@ TEST_F(EditScrollBarTest, TheBarSpansTheTextAndShowsTheEditorsWindow)
 class RealInputEditScrollBarTest : public EditScrollBarTest {
 protected:
     RealInputEditScrollBarTest() { RealInput::bringToFront(mainWindow()); }
-
-    static void waitPastDoubleClick()
-    {
-        ::Sleep(static_cast<DWORD>(System::Singleton<Setting::SettingService>::instance->system.doubleClickTimeMs) +
-                50);
-    }
 };
 
 TEST_F(RealInputEditScrollBarTest, TheWheelOverTheFocusedEditorAndTheArrowsScrollBoth)
@@ -91,7 +84,6 @@ TEST_F(RealInputEditScrollBarTest, TheWheelOverTheFocusedEditorAndTheArrowsScrol
     EXPECT_EQ(bar.start, bottom - bar.step);
 
     // The lower arrow steps forward again and takes the focus from the editor.
-    waitPastDoubleClick();
     RealInput::clickAt(screenPoint(bar.rect.x + 10, bar.rect.y + bar.rect.height - 5));
     RealInput::pump(20);
     EXPECT_EQ(edit.scrollY, bottom);
@@ -100,9 +92,8 @@ TEST_F(RealInputEditScrollBarTest, TheWheelOverTheFocusedEditorAndTheArrowsScrol
     EXPECT_FALSE(edit.acceptsWheel);
 
     // An editor without the focus lets the wheel pass.
-    waitPastDoubleClick();
     RealInput::moveTo(overEditor);
-    RealInput::wheel(120);
+    RealInput::wheelAfterPause(120);
     EXPECT_EQ(edit.scrollY, bottom);
 }
 

@@ -186,10 +186,9 @@ TEST_F(RealInputListItemTest, ARightDragScrollsWithThePointerAndTheWheelStepsThe
     EXPECT_EQ(list.scrollBar.start, 70);
     EXPECT_EQ(list.items[0]->control->rect.y, list.rect.y - 70);
 
-    ::Sleep(static_cast<DWORD>(System::Singleton<Setting::SettingService>::instance->system.doubleClickTimeMs) + 50);
     const int step = list.scrollBar.step;
     EXPECT_EQ(step, 2 * 600 / 20);
-    RealInput::wheel(-120);
+    RealInput::wheelAfterPause(-120);
     EXPECT_EQ(list.scrollBar.start, 70 + step);
     // The bar's arrow scrolls the rows too.
     const int before = list.scrollBar.start;

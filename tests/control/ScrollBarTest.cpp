@@ -133,8 +133,8 @@ protected:
 
     void clickAt(int x, int y)
     {
-        RealInput::clickAt(screenPoint(x, y));
-        // Past the double-click time: every click is a single one.
+        // Every click is a single one.
+        RealInput::singleClickAt(screenPoint(x, y));
         RealInput::pump(20);
     }
 };
@@ -161,8 +161,7 @@ TEST_F(RealInputScrollBarTest, ArrowsStepPagingJumpsAWindowAndTheWheelSteps)
     RealInput::moveTo(screenPoint(bar.rect.x + 10, bar.rect.y + bar.rect.height / 2));
     RealInput::wheel(-120);
     EXPECT_EQ(targets, std::vector<int>{33});
-    ::Sleep(static_cast<DWORD>(System::Singleton<Setting::SettingService>::instance->system.doubleClickTimeMs) + 50);
-    RealInput::wheel(120);
+    RealInput::wheelAfterPause(120);
     EXPECT_EQ(targets, (std::vector<int>{33, 30}));
 }
 

@@ -95,8 +95,10 @@ protected:
         RealInput::bringToFront(mainWindow());
     }
 
+    // Each drag presses afresh, never as the second press of a double click.
     void drag(int fromX, int toX, std::initializer_list<WORD> modifiers = {})
     {
+        const RealInput::SingleClicks singleClicks;
         const int y = slider.rect.y + 12;
         RealInput::moveTo(screenPoint(fromX, y));
         for (WORD key : modifiers) {
@@ -113,8 +115,6 @@ protected:
         for (WORD key : modifiers) {
             RealInput::key(key, true);
         }
-        ::Sleep(static_cast<DWORD>(System::Singleton<Setting::SettingService>::instance->system.doubleClickTimeMs) +
-                50);
     }
     int middle() const { return slider.button.rect.x + slider.button.rect.width / 2; }
 };

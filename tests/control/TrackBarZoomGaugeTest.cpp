@@ -180,7 +180,6 @@ TEST_F(RealInputTrackBarZoomGaugeTest, TheZoomGaugeTakesClicksDragsAndTheWheel)
     RealInput::clickAt(screenPoint(gauge.rect.x + 15, y));
     EXPECT_EQ(zooms, std::vector<int>{40});
     // A drag picks every level it passes, up to the one under the release.
-    ::Sleep(static_cast<DWORD>(System::Singleton<Setting::SettingService>::instance->system.doubleClickTimeMs) + 50);
     zooms.clear();
     RealInput::moveTo(screenPoint(gauge.rect.x + 35, y));
     RealInput::button(MOUSEEVENTF_LEFTDOWN);
@@ -190,10 +189,9 @@ TEST_F(RealInputTrackBarZoomGaugeTest, TheZoomGaugeTakesClicksDragsAndTheWheel)
     RealInput::moveTo(screenPoint(gauge.rect.x + 200, y));
     RealInput::wheel(120);
     EXPECT_EQ(zooms.back(), 200);
-    ::Sleep(static_cast<DWORD>(System::Singleton<Setting::SettingService>::instance->system.doubleClickTimeMs) + 50);
     // The table's end: no step past it, so no callback.
     zoom.value = 100000;
-    RealInput::wheel(120);
+    RealInput::wheelAfterPause(120);
     EXPECT_EQ(zooms.back(), 200);
     RealInput::wheel(-120);
     EXPECT_EQ(zooms.back(), 75000);

@@ -110,9 +110,8 @@ TEST_F(RealInputListView, HeaderClicksSortUpThenDownAndARowDragsToTheEnd)
             const ListGeometry geometry{ListGeometry::find(window)};
             RealInput::clickAt(geometry.headerCentre(0));
             ascending = lineNames(geometry.list);
-            // Two quick clicks would make a double click, which does not sort.
-            ::Sleep(::GetDoubleClickTime() + 100);
-            RealInput::clickAt(geometry.headerCentre(0));
+            // Beside the first: a double click does not sort.
+            RealInput::clickAt(RealInput::beside(geometry.headerCentre(0)));
             descending = lineNames(geometry.list);
             RECT frame{};
             ::GetWindowRect(window, &frame);

@@ -4,15 +4,19 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace Support {
 
 // Drives the modal dialogs of the calling (UI) thread without blocking: while it lives, a
-// thread timer runs inside the dialog's own modal loop, finds the open dialog and runs one step
-// on it per tick. A dialog still open after the last step is cancelled, and the test fails, so
-// a test never hangs on a dialog. Drivers nest: a driver made while another lives drives until it
-// ends, then the other one drives again.
+// watcher thread posts a tick about every 20 ms to a hidden window of the UI thread, which the
+// dialog's own modal loop dispatches; the tick finds the open dialog and runs one step on it. A
+// posted message goes before paints and timers, so a loop busy repainting cannot starve it as it
+// starves a timer; the next tick is posted only once the last one was taken, and a step runs only
+// once the input and messages queued before it were handled, as with a timer. A dialog still open after
+// the last step is cancelled, and the test fails, so a test never hangs on a dialog. Drivers nest:
+// a driver made while another lives drives until it ends, then the other one drives again.
 class DialogDriver {
 public:
     using Step = std::function<void(HWND dialog)>;
@@ -37,14 +41,21 @@ public:
     static void command(HWND dialog, int id);
 
 private:
-    static void CALLBACK onTimer(HWND, UINT, UINT_PTR, DWORD);
+    static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void watch();
     void tick();
 
     std::vector<Step> steps_;
     DialogDriver* previous_;
     size_t next_ = 0;
     int idleTicks_ = 0;
-    UINT_PTR timer_ = 0;
+    int deferredTicks_ = 0;
+    HWND window_ = nullptr;
+    // Manual-reset: set once, when the driver ends.
+    HANDLE stop_ = nullptr;
+    // Auto-reset: set by each tick that ran.
+    HANDLE ticked_ = nullptr;
+    std::thread watcher_;
 };
 
 } // namespace Support

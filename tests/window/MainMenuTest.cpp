@@ -85,7 +85,8 @@ TEST_F(RealInputMenuTest, TheFiveMenusShowTheirStatesAndARecentFileOpensByItsNum
         RealInput::pressKeys({}, VK_ESCAPE);
         ::Sleep(200);
 
-        RealInput::clickAt(centreOf(caption));
+        // Beside the first click: on the menu bar a double click opens nothing.
+        RealInput::clickAt(RealInput::beside(centreOf(caption)));
         if (!MenuPopups::waitForMenu(bar.fileMenu.getHandle())) {
             return;
         }

@@ -138,8 +138,11 @@ TEST_F(RealInputMouseRoutingTest, TheWheelStaysWithTheObjectThatGotItForTheDoubl
     EXPECT_EQ(first.events, std::vector<std::string>{"wheel -120"});
     EXPECT_TRUE(second.events.empty());
 
-    ::Sleep(static_cast<DWORD>(System::Singleton<Setting::SettingService>::instance->system.doubleClickTimeMs) + 50);
-    wheelAt(second, 120);
+    {
+        // As after the double-click time.
+        const RealInput::SingleClicks afterPause;
+        wheelAt(second, 120);
+    }
     EXPECT_EQ(second.events, std::vector<std::string>{"wheel 120"});
 }
 
@@ -288,12 +291,11 @@ TEST_F(RealInputMouseRoutingTest, ADragStartsPastTheDragDistanceAndRepeatedClick
     EXPECT_FALSE(control.pressed);
     EXPECT_EQ(::GetCapture(), nullptr);
 
-    // Three clicks at one place: the second and third are double clicks, timed from the first.
-    ::Sleep(static_cast<DWORD>(System::Singleton<Setting::SettingService>::instance->system.doubleClickTimeMs) + 50);
-    send(WM_MOUSEMOVE, x, y);
+    // Three clicks at another place: the second and third are double clicks, timed from the first.
+    send(WM_MOUSEMOVE, x, y + 10);
     for (int click = 0; click < 3; ++click) {
-        send(WM_LBUTTONDOWN, x, y, MK_LBUTTON);
-        send(WM_LBUTTONUP, x, y);
+        send(WM_LBUTTONDOWN, x, y + 10, MK_LBUTTON);
+        send(WM_LBUTTONUP, x, y + 10);
     }
     EXPECT_EQ(control.doubleClicks, (std::vector<bool>{false, false, true, true}));
 }

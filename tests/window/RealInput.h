@@ -1,6 +1,8 @@
 #pragma once
 
 #include "media/ImageService.h"
+#include "setting/SettingService.h"
+#include "system/Singleton.h"
 
 #include <gtest/gtest.h>
 #include <wincodec.h>
@@ -47,6 +49,41 @@ public:
         moveTo(point);
         button(downFlag);
         button(upFlag);
+    }
+
+    // The tests' double-click time is long (see TestMain), so that a loaded machine never splits a
+    // double click. A press meant as a click of its own goes beside the last one instead: the
+    // program's controls take a double click only at the very point, the system's within half its
+    // double-click rectangle.
+    static POINT beside(POINT point) { return {point.x, point.y + ::GetSystemMetrics(SM_CYDOUBLECLK) / 2 + 1}; }
+
+    // While it lives, the program's controls (not the system's) see no double-click time: each
+    // press is a click of its own and each wheel event free of the last one's object, as after a
+    // pause but without the wait. Events sent meanwhile are handled before it ends.
+    class SingleClicks {
+    public:
+        SingleClicks() : kept_(setting()) { setting() = 0; }
+        ~SingleClicks() { setting() = kept_; }
+        SingleClicks(const SingleClicks&) = delete;
+        SingleClicks& operator=(const SingleClicks&) = delete;
+
+    private:
+        static int& setting() { return System::Singleton<Setting::SettingService>::instance->system.doubleClickTimeMs; }
+        int kept_;
+    };
+
+    // A click of its own at the point of the last one.
+    static void singleClickAt(POINT point)
+    {
+        const SingleClicks single;
+        clickAt(point);
+    }
+
+    // The wheel stays with the object that last got it for the double-click time; this one does not.
+    static void wheelAfterPause(int delta)
+    {
+        const SingleClicks single;
+        wheel(delta);
     }
 
     static void button(DWORD flag)
