@@ -319,23 +319,32 @@ void timeReadBack(Media::RenderBuffer& buffer, StageTime& time)
     time.readBack += millisecondsSince(read);
 }
 
-// Milliseconds a frame of the scene as it stands, one frame at a time, and of its read-back.
-StageTime timeFrames(int frames)
+// Wall and CPU milliseconds a frame of a pass over the frames.
+template <typename Pass> StageTime timePass(int frames, Pass pass)
 {
-    auto& video = Render::RenderService::Get().getVideoWorker();
     // Every pass reads the movie as an export does, not from frames an earlier pass kept.
     System::Singleton<Cache::CacheService>::instance->getImageCache().clear();
     StageTime time;
     const auto start = std::chrono::steady_clock::now();
     const double cpuStart = processCpuSeconds();
-    for (int frame = 0; frame < frames; ++frame) {
-        video.requestRenderingFrame(
-            Render::RenderTaskType::OneShot, frame,
-            [&time](int, Media::RenderBuffer& buffer, Anchor::AnchorList&) { timeReadBack(buffer, time); });
-        video.getFrameWorker().waitIdle();
-    }
+    pass(time);
     time.cpu = (processCpuSeconds() - cpuStart) * 1000.0 / frames;
     time.frame = millisecondsSince(start) / frames;
+    return time;
+}
+
+// Milliseconds a frame of the scene as it stands, one frame at a time, and of its read-back.
+StageTime timeFrames(int frames)
+{
+    auto& video = Render::RenderService::Get().getVideoWorker();
+    StageTime time = timePass(frames, [&](StageTime& time) {
+        for (int frame = 0; frame < frames; ++frame) {
+            video.requestRenderingFrame(
+                Render::RenderTaskType::OneShot, frame,
+                [&time](int, Media::RenderBuffer& buffer, Anchor::AnchorList&) { timeReadBack(buffer, time); });
+            video.getFrameWorker().waitIdle();
+        }
+    });
     time.drawing /= frames;
     time.readBack /= frames;
     return time;
@@ -346,19 +355,14 @@ StageTime timeFrames(int frames)
 StageTime timeFramesInFlight(int frames)
 {
     auto& video = Render::RenderService::Get().getVideoWorker();
-    System::Singleton<Cache::CacheService>::instance->getImageCache().clear();
-    StageTime time;
-    const auto start = std::chrono::steady_clock::now();
-    const double cpuStart = processCpuSeconds();
-    for (int frame = 0; frame < frames; ++frame) {
-        video.requestFrameImage(frame, DXGI_FORMAT_B8G8R8X8_UNORM, true,
-                                [](int, const std::shared_ptr<Media::ImageBuffer>&) {});
-    }
-    video.getFrameWorker().waitIdle();
-    video.getDeliveryWorker().waitIdle();
-    time.cpu = (processCpuSeconds() - cpuStart) * 1000.0 / frames;
-    time.frame = millisecondsSince(start) / frames;
-    return time;
+    return timePass(frames, [&](StageTime&) {
+        for (int frame = 0; frame < frames; ++frame) {
+            video.requestFrameImage(frame, DXGI_FORMAT_B8G8R8X8_UNORM, true,
+                                    [](int, const std::shared_ptr<Media::ImageBuffer>&) {});
+        }
+        video.getFrameWorker().waitIdle();
+        video.getDeliveryWorker().waitIdle();
+    });
 }
 
 double timeAudio(int frames)

@@ -71,7 +71,7 @@ void AnchorControl::updateScreenAnchors()
     float stacked = std::max(videoRect.top, 0.0f);
     const float right = std::min(controlWidth, videoRect.right);
     for (AnchorItem& item : anchors) {
-        if (item.flags & AnchorItem::FlagStacked) {
+        if (item.flags.test(AnchorItem::Flag::stacked)) {
             const Float2 size = item.vertices.size() >= 2 ? item.vertices[1] : Float2{};
             item.screenVertices = {{right - size.x, stacked}, {right, stacked + size.y}};
             item.center = {right - size.x / 2.0f, stacked + size.y / 2.0f};
@@ -83,7 +83,7 @@ void AnchorControl::updateScreenAnchors()
         if (item.effect) {
             hittable.push_back(&item);
         }
-        if (item.flags & AnchorItem::FlagSnapTarget) {
+        if (item.flags.test(AnchorItem::Flag::snapTarget)) {
             for (const Float2& point : item.snapPoints) {
                 snapTargets.push_back({item.object.get(), point.x, point.y});
             }
@@ -245,7 +245,7 @@ AnchorItem* AnchorControl::findAnchorAt(float x, float y) const
 {
     std::vector<AnchorItem*> candidates;
     for (AnchorItem* item : hittable) {
-        if (!(item->flags & AnchorItem::FlagNoHit) && hitTest(*item, x, y)) {
+        if (!item->flags.test(AnchorItem::Flag::noHit) && hitTest(*item, x, y)) {
             candidates.push_back(item);
         }
     }
@@ -317,7 +317,7 @@ void AnchorControl::clearHover()
     hovered_ = nullptr;
     hoveredEffect_.reset();
     hoveredId_ = 0;
-    hoveredFlags_ = 0;
+    hoveredFlags_ = {};
 }
 
 } // namespace Anchor

@@ -131,7 +131,7 @@ private:
     AnchorItem* hovered_ = nullptr;
     EffectPtr hoveredEffect_;
     int hoveredId_ = 0;
-    uint32_t hoveredFlags_ = 0;
+    AnchorItem::Flags hoveredFlags_;
     DragState dragging_ = DragNone;
     std::vector<DragRecord> records_;
     int offsetX_ = 0;

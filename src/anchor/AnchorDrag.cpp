@@ -99,7 +99,7 @@ void AnchorControl::recordUndo(const AnchorEvent& event)
     }
     hooks_.pushEffectUndo(event.object, event.effect);
     // The size handles change an item of the object's first effect as well.
-    if ((event.flags & AnchorItem::FlagFirstEffectUndo) && event.effect &&
+    if (event.flags.test(AnchorItem::Flag::firstEffectUndo) && event.effect &&
         event.effect->kind == Effect::EffectBase::KindOutput && event.object && !event.object->effects.empty()) {
         hooks_.pushEffectUndo(event.object, event.object->effects.front());
     }
@@ -137,7 +137,7 @@ void AnchorControl::beginDrag(int x, int y, PressButton button, AnchorItem* anch
         return;
     }
     AnchorEvent press = AnchorEvent::fromItem(this, *anchor, AnchorEvent::TypeActivate);
-    if (anchor->flags & AnchorItem::FlagClickOnly) {
+    if (anchor->flags.test(AnchorItem::Flag::clickOnly)) {
         sendPress(press);
         return;
     }
@@ -153,7 +153,7 @@ void AnchorControl::beginDrag(int x, int y, PressButton button, AnchorItem* anch
             return;
         }
     } else {
-        if (pressed.flags & AnchorItem::FlagObject) {
+        if (pressed.flags.test(AnchorItem::Flag::object)) {
             selectAnchorObject(pressed.object);
         }
         sendPress(press);
@@ -164,9 +164,10 @@ void AnchorControl::beginDrag(int x, int y, PressButton button, AnchorItem* anch
     const auto scene = document_.getAnchorScene();
     const bool anySelected = scene && !scene->editState.selection.objects.empty();
     records_.clear();
-    if (anySelected && (pressed.flags & AnchorItem::FlagObject)) {
+    if (anySelected && pressed.flags.test(AnchorItem::Flag::object)) {
         for (AnchorItem* item : hittable) {
-            if (item->id == AnchorItem::allSectionsId && (item->flags & AnchorItem::FlagObject) && isSelected(*item)) {
+            if (item->id == AnchorItem::allSectionsId && item->flags.test(AnchorItem::Flag::object) &&
+                isSelected(*item)) {
                 records_.push_back({AnchorEvent::fromItem(this, *item, AnchorEvent::TypeDrag)});
             }
         }
@@ -199,7 +200,7 @@ void AnchorControl::dragAnchors(int x, int y)
         document_.runAnchorStep(records_.size() == 1 ? records_.front().event.object : nullptr, [&] {
             for (DragRecord& record : records_) {
                 AnchorEvent& event = record.event;
-                const bool free = (event.flags & AnchorItem::FlagCamera) != 0;
+                const bool free = event.flags.test(AnchorItem::Flag::camera);
                 const int dx = free ? x : lockedX;
                 const int dy = free ? y : lockedY;
                 event.delta[0] = dx;

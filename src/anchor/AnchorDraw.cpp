@@ -29,7 +29,7 @@ int getImageBitmap(int image)
 
 bool isAllSectionsObjectAnchor(const AnchorItem& item)
 {
-    return item.id == AnchorItem::allSectionsId && (item.flags & AnchorItem::FlagObject);
+    return item.id == AnchorItem::allSectionsId && item.flags.test(AnchorItem::Flag::object);
 }
 
 void drawSegments(AnchorCanvas& canvas, const std::vector<Float2>& points, const AnchorPaint& brush, float width)
@@ -53,13 +53,13 @@ AnchorPaint AnchorControl::getAnchorBrush(const AnchorItem& item) const
         }
     }
     if (item.kind == AnchorItem::KindAxisHandle) {
-        if (item.flags & AnchorItem::FlagAxisX) {
+        if (item.flags.test(AnchorItem::Flag::axisX)) {
             return paint("HandleX");
         }
-        if (item.flags & AnchorItem::FlagAxisY) {
+        if (item.flags.test(AnchorItem::Flag::axisY)) {
             return paint("HandleY");
         }
-        if (item.flags & AnchorItem::FlagAxisZ) {
+        if (item.flags.test(AnchorItem::Flag::axisZ)) {
             return paint("HandleZ");
         }
     }
@@ -70,7 +70,7 @@ void AnchorControl::drawAnchors(AnchorCanvas& canvas) const
 {
     std::vector<const AnchorItem*> order;
     for (const AnchorItem& item : anchors) {
-        if (!(item.flags & AnchorItem::FlagNoDraw)) {
+        if (!item.flags.test(AnchorItem::Flag::noDraw)) {
             order.push_back(&item);
         }
     }
@@ -92,10 +92,10 @@ void AnchorControl::drawAnchors(AnchorCanvas& canvas) const
             drawSafely(*item, paint("AnchorSelect"), 2.2f, false);
             continue;
         }
-        if (item->flags & AnchorItem::FlagSpecialDraw) {
+        if (item->flags.test(AnchorItem::Flag::specialDraw)) {
             continue;
         }
-        if (hideOthers && item->effect != hovered_->effect && !(item->flags & AnchorItem::FlagStacked)) {
+        if (hideOthers && item->effect != hovered_->effect && !item->flags.test(AnchorItem::Flag::stacked)) {
             continue;
         }
         drawSafely(*item, getAnchorBrush(*item), 1.2f, false);
@@ -103,9 +103,9 @@ void AnchorControl::drawAnchors(AnchorCanvas& canvas) const
     if (hovered_) {
         AnchorPaint brush = paint("AnchorHover");
         if (hovered_->kind == AnchorItem::KindAxisHandle) {
-            brush = paint((hovered_->flags & AnchorItem::FlagAxisX)   ? "HandleXHover"
-                          : (hovered_->flags & AnchorItem::FlagAxisY) ? "HandleYHover"
-                                                                      : "HandleZHover");
+            brush = paint(hovered_->flags.test(AnchorItem::Flag::axisX)   ? "HandleXHover"
+                          : hovered_->flags.test(AnchorItem::Flag::axisY) ? "HandleYHover"
+                                                                          : "HandleZHover");
         } else if (hovered_->id == AnchorItem::allSectionsId && isSelected(*hovered_)) {
             brush = paint("AnchorSelect");
         }

@@ -41,7 +41,7 @@ struct AnchorEvent {
     ObjectPtr object;
     EffectPtr effect;
     int id = 0;
-    uint32_t flags = 0;
+    AnchorItem::Flags flags;
     int type = 0;
     Matrix4 dragMatrix;
     Float4 startPoint;

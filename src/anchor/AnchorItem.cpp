@@ -17,13 +17,13 @@ float clipDistance(const Float4& clip)
 }
 
 AnchorItem* addProjectedPoint(AnchorList& list, int kind, const ObjectPtr& object, const EffectPtr& effect, int id,
-                              const Float4& point, const Matrix4& matrix, uint32_t flags)
+                              const Float4& point, const Matrix4& matrix, AnchorItem::Flags flags)
 {
     const Float4 clip = matrix.transform({point.x, point.y, point.z, 1.0f});
     if (!isInFront(clip)) {
         return nullptr;
     }
-    AnchorItem& item = list.emplace_back(kind, flags | AnchorItem::FlagProjected, object, effect, id);
+    AnchorItem& item = list.emplace_back(kind, flags | AnchorItem::Flag::projected, object, effect, id);
     item.vertices.push_back(normalise(clip));
     return &item;
 }
@@ -35,7 +35,7 @@ bool sameBeforeDivide(const Float4& a, const Float4& b)
 
 } // namespace
 
-AnchorItem::AnchorItem(int kind, uint32_t flags, std::shared_ptr<Edit::Object> object,
+AnchorItem::AnchorItem(int kind, Flags flags, std::shared_ptr<Edit::Object> object,
                        std::shared_ptr<Effect::EffectBase> effect, int id)
     : kind(kind), object(std::move(object)), effect(std::move(effect)), id(id), flags(flags), owner(this->effect.get())
 {
@@ -48,25 +48,25 @@ bool isInFront(const Float4& clip)
 }
 
 AnchorItem* addObjectPoint(AnchorList& list, const ObjectPtr& object, const EffectPtr& effect, int id,
-                           const Float4& point, const Matrix4& matrix, uint32_t flags)
+                           const Float4& point, const Matrix4& matrix, AnchorItem::Flags flags)
 {
     return addProjectedPoint(list, AnchorItem::KindObjectPoint, object, effect, id, point, matrix, flags);
 }
 
 AnchorItem* addFilterPoint(AnchorList& list, const ObjectPtr& object, const EffectPtr& effect, int id,
-                           const Float4& point, const Matrix4& matrix, uint32_t flags)
+                           const Float4& point, const Matrix4& matrix, AnchorItem::Flags flags)
 {
     return addProjectedPoint(list, AnchorItem::KindFilterPoint, object, effect, id, point, matrix, flags);
 }
 
 AnchorItem* addSmallPoint(AnchorList& list, const ObjectPtr& object, const EffectPtr& effect, int id,
-                          const Float4& point, const Matrix4& matrix, uint32_t flags)
+                          const Float4& point, const Matrix4& matrix, AnchorItem::Flags flags)
 {
     return addProjectedPoint(list, AnchorItem::KindSmallPoint, object, effect, id, point, matrix, flags);
 }
 
 AnchorItem* addQuad(AnchorList& list, const ObjectPtr& object, const EffectPtr& effect, int id, float width,
-                    float height, const Matrix4& matrix, uint32_t flags)
+                    float height, const Matrix4& matrix, AnchorItem::Flags flags)
 {
     const float w = width / 2.0f;
     const float h = height / 2.0f;
@@ -92,11 +92,11 @@ AnchorItem* addQuad(AnchorList& list, const ObjectPtr& object, const EffectPtr& 
     if (clipped.size() < 3) {
         return nullptr;
     }
-    AnchorItem& item = list.emplace_back(AnchorItem::KindQuad, flags | AnchorItem::FlagProjected, object, effect, id);
+    AnchorItem& item = list.emplace_back(AnchorItem::KindQuad, flags | AnchorItem::Flag::projected, object, effect, id);
     for (const Float4& clip : clipped) {
         item.vertices.push_back(normalise(clip));
     }
-    if (flags & (AnchorItem::FlagSnaps | AnchorItem::FlagSnapTarget)) {
+    if (flags.testAny({AnchorItem::Flag::snaps, AnchorItem::Flag::snapTarget})) {
         // Only an outline facing the camera squarely offers its corners.
         const float originZ = matrix.m[3][2];
         for (const Float4& corner : corners) {
@@ -108,8 +108,9 @@ AnchorItem* addQuad(AnchorList& list, const ObjectPtr& object, const EffectPtr& 
     return &item;
 }
 
-AnchorItem* addAxisHandle(AnchorList& list, const ObjectPtr& object, const EffectPtr& effect, int id, uint32_t flags,
-                          const Float4& originClip, const Float4& endClip, const Matrix4& matrix, const Float4& origin)
+AnchorItem* addAxisHandle(AnchorList& list, const ObjectPtr& object, const EffectPtr& effect, int id,
+                          AnchorItem::Flags flags, const Float4& originClip, const Float4& endClip,
+                          const Matrix4& matrix, const Float4& origin)
 {
     if (!isInFront(originClip) || !isInFront(endClip) || sameBeforeDivide(originClip, endClip)) {
         return nullptr;
@@ -123,9 +124,10 @@ AnchorItem* addAxisHandle(AnchorList& list, const ObjectPtr& object, const Effec
     return &item;
 }
 
-AnchorItem* addSquarePoint(AnchorList& list, const ObjectPtr& object, const EffectPtr& effect, int id, uint32_t flags,
-                           const Float4& handle, const Float4& neighbour1, const Float4& neighbour2,
-                           const Matrix4& matrix, const std::array<Float4, 3>& references, const Float4& origin)
+AnchorItem* addSquarePoint(AnchorList& list, const ObjectPtr& object, const EffectPtr& effect, int id,
+                           AnchorItem::Flags flags, const Float4& handle, const Float4& neighbour1,
+                           const Float4& neighbour2, const Matrix4& matrix, const std::array<Float4, 3>& references,
+                           const Float4& origin)
 {
     if (!isInFront(handle) || !isInFront(neighbour1) || !isInFront(neighbour2) ||
         sameBeforeDivide(handle, neighbour1) || sameBeforeDivide(handle, neighbour2)) {
@@ -142,13 +144,18 @@ AnchorItem* addSquarePoint(AnchorList& list, const ObjectPtr& object, const Effe
 
 int addCornerHandles(AnchorList& list, const ObjectPtr& object, const EffectPtr& effect, int id, float width,
                      float height, const Matrix4& placement, const Matrix4& projection, const Float4& position,
-                     float sizeRatio, const Float4& origin, uint32_t flags)
+                     float sizeRatio, const Float4& origin, AnchorItem::Flags flags)
 {
     const float w = width / 2.0f;
     const float h = height / 2.0f;
     // Around the outline, so that corners i - 1 and i + 1 are the neighbours of corner i.
     const Float4 corners[4] = {{-w, h, 0.0f, 1.0f}, {-w, -h, 0.0f, 1.0f}, {w, -h, 0.0f, 1.0f}, {w, h, 0.0f, 1.0f}};
-    const uint32_t cornerFlags[4] = {0x2080a0, 0x2080c0, 0x208140, 0x208120};
+    using Flag = AnchorItem::Flag;
+    const AnchorItem::Flags cornerSides[4] = {{Flag::sideH1, Flag::sideV1},
+                                              {Flag::sideH2, Flag::sideV1},
+                                              {Flag::sideH2, Flag::sideV2},
+                                              {Flag::sideH1, Flag::sideV2}};
+    const AnchorItem::Flags cornerFlags = {Flag::sizeHandle, Flag::projected};
     const Matrix4 clipMatrix = placement * projection;
     const Float4 centre = placement.transform({0.0f, 0.0f, 0.0f, 1.0f});
     const Float4 offset{position.x - centre.x, position.y - centre.y, position.z - centre.z, sizeRatio};
@@ -158,7 +165,7 @@ int addCornerHandles(AnchorList& list, const ObjectPtr& object, const EffectPtr&
         const Float4 placed = placement.transform(corner);
         const Float4 opposite = placement.transform(corners[(i + 2) % 4]);
         const std::array<Float4, 3> references = {placed, opposite, offset};
-        if (addSquarePoint(list, object, effect, id, flags | cornerFlags[i], clipMatrix.transform(corner),
+        if (addSquarePoint(list, object, effect, id, flags | cornerFlags | cornerSides[i], clipMatrix.transform(corner),
                            clipMatrix.transform(corners[(i + 3) % 4]), clipMatrix.transform(corners[(i + 1) % 4]),
                            projection, references, origin)) {
             ++added;
@@ -172,7 +179,7 @@ AnchorItem* addCenterMark(AnchorList& list, const void* owner, const Float4& cli
     if (!isInFront(clip)) {
         return nullptr;
     }
-    AnchorItem& item = list.emplace_back(AnchorItem::KindCenterMark, 0u, nullptr, nullptr, 0);
+    AnchorItem& item = list.emplace_back(AnchorItem::KindCenterMark, AnchorItem::Flags(), nullptr, nullptr, 0);
     item.owner = owner;
     item.vertices.push_back(normalise(clip));
     return &item;
@@ -196,7 +203,7 @@ void addPathRuns(AnchorList& list, const void* owner, const std::vector<Float4>&
     std::vector<Float2> run;
     auto flush = [&] {
         if (run.size() >= 2) {
-            AnchorItem& item = list.emplace_back(kind, 0u, nullptr, nullptr, 0);
+            AnchorItem& item = list.emplace_back(kind, AnchorItem::Flags(), nullptr, nullptr, 0);
             item.owner = owner;
             item.color = color;
             item.vertices = std::move(run);
@@ -231,7 +238,7 @@ AnchorItem* addPathDot(AnchorList& list, const void* owner, const Float4& clip)
     if (!isInFront(clip)) {
         return nullptr;
     }
-    AnchorItem& item = list.emplace_back(AnchorItem::KindPathDot, 0u, nullptr, nullptr, 0);
+    AnchorItem& item = list.emplace_back(AnchorItem::KindPathDot, AnchorItem::Flags(), nullptr, nullptr, 0);
     item.owner = owner;
     item.vertices.push_back(normalise(clip));
     return &item;
@@ -239,7 +246,10 @@ AnchorItem* addPathDot(AnchorList& list, const void* owner, const Float4& clip)
 
 AnchorItem& addRect(AnchorList& list, const ObjectPtr& object, const EffectPtr& effect, int id, int image)
 {
-    AnchorItem& item = list.emplace_back(AnchorItem::KindButton, 0x68000u, object, effect, id);
+    AnchorItem& item = list.emplace_back(
+        AnchorItem::KindButton,
+        AnchorItem::Flags{AnchorItem::Flag::projected, AnchorItem::Flag::stacked, AnchorItem::Flag::clickOnly}, object,
+        effect, id);
     item.image = image;
     item.vertices = {{0.0f, 0.0f}, {32.0f, 32.0f}};
     return item;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "anchor/AnchorMath.h"
+#include "system/Flags.h"
 
 #include <array>
 #include <cstdint>
@@ -44,41 +45,46 @@ struct AnchorItem {
     static constexpr int cameraButtonId = 200000001;
     static constexpr int maxSectionId = 99999999;
 
-    enum Flags : uint32_t {
-        FlagAxisX = 0x4,
-        FlagAxisY = 0x8,
-        FlagAxisZ = 0x10,
-        FlagSideH1 = 0x20,
-        FlagSideH2 = 0x40,
-        FlagSideV1 = 0x80,
-        FlagSideV2 = 0x100,
-        FlagProjected = 0x8000,
-        FlagObject = 0x10000,
-        FlagStacked = 0x20000,
-        FlagClickOnly = 0x40000,
-        FlagSection = 0x80000,
-        FlagObjectAxis = 0x100000,
-        FlagSizeHandle = 0x200000,
-        FlagFirstEffectUndo = 0x400000,
-        FlagScript2 = 0x800000,
-        FlagScript3 = 0x1000000,
-        FlagSnaps = 0x2000000,
-        FlagSnapTarget = 0x4000000,
-        FlagNoDraw = 0x8000000,
-        FlagNoHit = 0x10000000,
-        FlagSpecialDraw = 0x20000000,
-        FlagCamera = 0x40000000,
+    // Bits the effects set and the preview reads; internal, never stored.
+    enum class Flag : uint32_t {
+        // A script anchor of the first or second half of an in-and-out list.
+        scriptIn = 0x1,
+        scriptOut = 0x2,
+        axisX = 0x4,
+        axisY = 0x8,
+        axisZ = 0x10,
+        sideH1 = 0x20,
+        sideH2 = 0x40,
+        sideV1 = 0x80,
+        sideV2 = 0x100,
+        projected = 0x8000,
+        object = 0x10000,
+        stacked = 0x20000,
+        clickOnly = 0x40000,
+        section = 0x80000,
+        objectAxis = 0x100000,
+        sizeHandle = 0x200000,
+        firstEffectUndo = 0x400000,
+        script2 = 0x800000,
+        script3 = 0x1000000,
+        snaps = 0x2000000,
+        snapTarget = 0x4000000,
+        noDraw = 0x8000000,
+        noHit = 0x10000000,
+        specialDraw = 0x20000000,
+        camera = 0x40000000,
     };
+    using Flags = System::Flags<Flag>;
 
     AnchorItem() = default;
-    AnchorItem(int kind, uint32_t flags, std::shared_ptr<Edit::Object> object,
-               std::shared_ptr<Effect::EffectBase> effect, int id);
+    AnchorItem(int kind, Flags flags, std::shared_ptr<Edit::Object> object, std::shared_ptr<Effect::EffectBase> effect,
+               int id);
 
     int kind = 0;
     std::shared_ptr<Edit::Object> object;
     std::shared_ptr<Effect::EffectBase> effect;
     int id = 0;
-    uint32_t flags = 0;
+    Flags flags;
     // Identity only, never dereferenced.
     const void* owner = nullptr;
     std::array<float, 4> color{};
@@ -106,20 +112,22 @@ bool isInFront(const Float4& clip);
 // The builders append to the list and return the new item, or null when the anchor cannot be
 // shown (behind the camera, degenerate). The pointer is valid until the list grows again.
 AnchorItem* addObjectPoint(AnchorList& list, const ObjectPtr& object, const EffectPtr& effect, int id,
-                           const Float4& point, const Matrix4& matrix, uint32_t flags);
+                           const Float4& point, const Matrix4& matrix, AnchorItem::Flags flags);
 AnchorItem* addFilterPoint(AnchorList& list, const ObjectPtr& object, const EffectPtr& effect, int id,
-                           const Float4& point, const Matrix4& matrix, uint32_t flags);
+                           const Float4& point, const Matrix4& matrix, AnchorItem::Flags flags);
 AnchorItem* addSmallPoint(AnchorList& list, const ObjectPtr& object, const EffectPtr& effect, int id,
-                          const Float4& point, const Matrix4& matrix, uint32_t flags);
+                          const Float4& point, const Matrix4& matrix, AnchorItem::Flags flags);
 // The outline of an object image of that size, clipped against the camera plane.
 AnchorItem* addQuad(AnchorList& list, const ObjectPtr& object, const EffectPtr& effect, int id, float width,
-                    float height, const Matrix4& matrix, uint32_t flags);
-AnchorItem* addAxisHandle(AnchorList& list, const ObjectPtr& object, const EffectPtr& effect, int id, uint32_t flags,
-                          const Float4& originClip, const Float4& endClip, const Matrix4& matrix, const Float4& origin);
+                    float height, const Matrix4& matrix, AnchorItem::Flags flags);
+AnchorItem* addAxisHandle(AnchorList& list, const ObjectPtr& object, const EffectPtr& effect, int id,
+                          AnchorItem::Flags flags, const Float4& originClip, const Float4& endClip,
+                          const Matrix4& matrix, const Float4& origin);
 // references: the drag point and the two drag-extra vectors.
-AnchorItem* addSquarePoint(AnchorList& list, const ObjectPtr& object, const EffectPtr& effect, int id, uint32_t flags,
-                           const Float4& handle, const Float4& neighbour1, const Float4& neighbour2,
-                           const Matrix4& matrix, const std::array<Float4, 3>& references, const Float4& origin);
+AnchorItem* addSquarePoint(AnchorList& list, const ObjectPtr& object, const EffectPtr& effect, int id,
+                           AnchorItem::Flags flags, const Float4& handle, const Float4& neighbour1,
+                           const Float4& neighbour2, const Matrix4& matrix, const std::array<Float4, 3>& references,
+                           const Float4& origin);
 // Four kind-5 size handles on the corners of a width x height image. `placement` maps the image
 // into the space the position is measured in, `projection` from there to clip space (the drag
 // matrix). Each handle keeps its corner as drag point and, as drag extra, the opposite corner
@@ -127,7 +135,7 @@ AnchorItem* addSquarePoint(AnchorList& list, const ObjectPtr& object, const Effe
 // Returns how many were added.
 int addCornerHandles(AnchorList& list, const ObjectPtr& object, const EffectPtr& effect, int id, float width,
                      float height, const Matrix4& placement, const Matrix4& projection, const Float4& position,
-                     float sizeRatio, const Float4& origin, uint32_t flags);
+                     float sizeRatio, const Float4& origin, AnchorItem::Flags flags);
 AnchorItem* addCenterMark(AnchorList& list, const void* owner, const Float4& clip);
 AnchorItem* addCenterMark(AnchorList& list, const void* owner, const Float4& clip, const std::array<float, 4>& color);
 // Each run of two or more consecutive points in front of the camera becomes one path item.

@@ -297,23 +297,23 @@ void EffectItemNumberControl::showMovementMenu()
                         MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
     };
     bool separated = false;
-    const auto flagItem = [&](const wchar_t* caption, int flag) {
+    const auto flagItem = [&](const wchar_t* caption, Effect::EffectItemNumber::Flag flag) {
         if (!separated) {
             menu.insertSeparator();
             separated = true;
         }
         check(menu.insertItem(caption, [this, object, &movement, flag] { updateMovementFlag(object, movement, flag); }),
-              (item->flags & flag) != 0);
+              item->flags.test(flag));
     };
     if (movement.acceleration >= 0) {
-        flagItem(L"加速", Effect::EffectItemNumber::FlagAccelerate);
+        flagItem(L"加速", Effect::EffectItemNumber::Flag::accelerate);
     }
     if (movement.deceleration >= 0) {
-        flagItem(L"減速", Effect::EffectItemNumber::FlagDecelerate);
+        flagItem(L"減速", Effect::EffectItemNumber::Flag::decelerate);
     }
     // "中間点無視" is offered while the movement lets the middle points be ignored: option 0 or 1.
     if ((movement.twoPoint == 0 || movement.twoPoint == 1) && movement.valueCount < 0) {
-        flagItem(L"中間点無視", Effect::EffectItemNumber::FlagTwoPoint);
+        flagItem(L"中間点無視", Effect::EffectItemNumber::Flag::twoPoint);
     }
     if (!movement.defaultParams.empty()) {
         menu.insertSeparator();
@@ -366,13 +366,14 @@ void EffectItemNumberControl::updateMovement(const std::shared_ptr<Edit::Object>
 }
 
 void EffectItemNumberControl::updateMovementFlag(const std::shared_ptr<Edit::Object>& object,
-                                                 const Effect::MovementBase& movement, int flag)
+                                                 const Effect::MovementBase& movement,
+                                                 Effect::EffectItemNumber::Flag flag)
 {
     System::Log::info("Component::EffectItemNumberControl::updateMovementFlag",
-                      "toggle move flag [%d] layer=%d frame=%d", flag, object->layer, object->start);
+                      "toggle move flag [%d] layer=%d frame=%d", static_cast<int>(flag), object->layer, object->start);
     Edit::UpdateSection section = editService().createUpdateSection();
     requestPanelRebuild(section, object);
-    const bool state = (item->flags & flag) == 0;
+    const bool state = !item->flags.test(flag);
     applyEach(section,
               [&movement, flag, state](const std::shared_ptr<Edit::Object>& owner, Effect::EffectItemNumber& target) {
                   if (!owner || target.movement != &movement) {
@@ -380,8 +381,8 @@ void EffectItemNumberControl::updateMovementFlag(const std::shared_ptr<Edit::Obj
                   }
                   undoService().pushObjectSection(owner);
                   for (Effect::EffectItemNumber* member : movementTargets(target)) {
-                      if (((member->flags & flag) != 0) != state) {
-                          member->flags ^= flag;
+                      if (member->flags.test(flag) != state) {
+                          member->flags.set(flag, state);
                           member->resizeValueList(keyPointCount(*owner));
                       }
                   }

@@ -50,7 +50,7 @@ public:
     void showMovementMenu();
     void updateMovement(const std::shared_ptr<Edit::Object>& object, const Effect::MovementBase& movement);
     void updateMovementFlag(const std::shared_ptr<Edit::Object>& object, const Effect::MovementBase& movement,
-                            int flag);
+                            Effect::EffectItemNumber::Flag flag);
     void editMovementSettings();
 
     int valueCount = 0;

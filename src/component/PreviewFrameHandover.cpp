@@ -10,7 +10,7 @@ namespace Component {
 
 namespace {
 
-constexpr uint32_t gridLineFlags = Anchor::AnchorItem::FlagSnapTarget;
+constexpr Anchor::AnchorItem::Flags gridLineFlags = Anchor::AnchorItem::Flag::snapTarget;
 
 void addLine(Anchor::AnchorList& anchors, Anchor::Float2 from, Anchor::Float2 to)
 {

@@ -152,7 +152,7 @@ void PreviewVideoControl::procCaptureLost()
 std::wstring PreviewVideoControl::hoverText() const
 {
     const Anchor::AnchorItem* anchor = getHovered();
-    if (!anchor || !(anchor->flags & Anchor::AnchorItem::FlagProjected) || !anchor->object ||
+    if (!anchor || !anchor->flags.test(Anchor::AnchorItem::Flag::projected) || !anchor->object ||
         anchor->object->layer < 0 || !anchor->effect) {
         return {};
     }
@@ -163,8 +163,8 @@ std::wstring PreviewVideoControl::hoverText() const
         return L"カメラ制御の視点モードを切り替え\n緑色:カメラ視点\n白色:カメラ視点(編集不可)\n灰色:編集用視点("
                L"自由移動)";
     }
-    if (anchor->flags & Anchor::AnchorItem::FlagSizeHandle) {
-        return (anchor->flags & Anchor::AnchorItem::FlagFirstEffectUndo) ? L"サイズの変更" : L"拡大率の変更";
+    if (anchor->flags.test(Anchor::AnchorItem::Flag::sizeHandle)) {
+        return anchor->flags.test(Anchor::AnchorItem::Flag::firstEffectUndo) ? L"サイズの変更" : L"拡大率の変更";
     }
     const Effect::EffectBase* named = anchor->effect.get();
     if (named->kind == Effect::EffectBase::KindOutput && !anchor->object->effects.empty()) {
@@ -182,7 +182,7 @@ void PreviewVideoControl::procHover()
     }
     const bool fixedText = anchor->id == Anchor::AnchorItem::clippingButtonId ||
                            anchor->id == Anchor::AnchorItem::cameraButtonId ||
-                           (anchor->flags & Anchor::AnchorItem::FlagSizeHandle);
+                           anchor->flags.test(Anchor::AnchorItem::Flag::sizeHandle);
     if (fixedText) {
         POINT point{};
         ::GetCursorPos(&point);

@@ -28,7 +28,7 @@ template <typename F> void forEachNumberItem(const EffectManager& chain, F&& f)
 // Items whose movement fixes the count or that span the whole object keep their own values.
 bool keepsValuePerBoundary(const Effect::EffectItemNumber& item)
 {
-    return item.movement->valueCount < 0 && !(item.flags & Effect::EffectItemNumber::FlagTwoPoint);
+    return item.movement->valueCount < 0 && !item.flags.test(Effect::EffectItemNumber::Flag::twoPoint);
 }
 
 } // namespace

@@ -107,7 +107,7 @@ bool AnchorEffectBase::anchorEvent(Anchor::AnchorEvent& event)
         }
         return true;
     case Anchor::AnchorEvent::TypeJump:
-        if (event.jumpToFrame && event.object && (event.flags & Anchor::AnchorItem::FlagSection) && event.scene) {
+        if (event.jumpToFrame && event.object && event.flags.test(Anchor::AnchorItem::Flag::section) && event.scene) {
             event.jumpToFrame(getSectionPointFrame(*event.object, event.id));
         }
         return true;
@@ -129,7 +129,8 @@ int AnchorEffectBase::getSectionPointFrame(const Edit::Object& object, int index
 
 Anchor::AnchorItem* AnchorEffectBase::createObjectAnchor(AnchorPass& pass, const Render::RenderContext& context,
                                                          const EffectPtr& entry, int id, const Anchor::Float4& point,
-                                                         const Anchor::Matrix4& matrix, uint32_t flags) const
+                                                         const Anchor::Matrix4& matrix,
+                                                         Anchor::AnchorItem::Flags flags) const
 {
     if (kind == KindFilter) {
         return Anchor::addFilterPoint(*pass.list, context.object, entry, id, point, matrix, flags);
@@ -137,12 +138,14 @@ Anchor::AnchorItem* AnchorEffectBase::createObjectAnchor(AnchorPass& pass, const
     return Anchor::addObjectPoint(*pass.list, context.object, entry, id, point, matrix, flags);
 }
 
-void AnchorEffectBase::setCurrentAnchor(Render::RenderContext&, AnchorPass&, const EffectPtr&, int, uint32_t)
+void AnchorEffectBase::setCurrentAnchor(Render::RenderContext&, AnchorPass&, const EffectPtr&, int,
+                                        Anchor::AnchorItem::Flags)
 {
     throw System::Exception::fromMessage("Effect::AnchorEffectBase::setCurrentAnchor", "not implement.");
 }
 
-void AnchorEffectBase::setSectionAnchor(Render::RenderContext&, AnchorPass&, const EffectPtr&, int, uint32_t)
+void AnchorEffectBase::setSectionAnchor(Render::RenderContext&, AnchorPass&, const EffectPtr&, int,
+                                        Anchor::AnchorItem::Flags)
 {
     throw System::Exception::fromMessage("Effect::AnchorEffectBase::setSectionAnchor", "not implement.");
 }
@@ -201,7 +204,7 @@ void AnchorEffectBase::addMovementPath(Render::RenderContext& context, AnchorPas
         if (!item.movement->hasMovePath()) {
             return;
         }
-        allWhole = allWhole && (item.flags & EffectItemNumber::FlagTwoPoint);
+        allWhole = allWhole && item.flags.test(EffectItemNumber::Flag::twoPoint);
     }
     const Edit::Object& object = *context.object;
     const int sections = object.getSectionCount();

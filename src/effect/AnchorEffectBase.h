@@ -73,11 +73,11 @@ protected:
     // A filter point for filters, else an object point.
     Anchor::AnchorItem* createObjectAnchor(AnchorPass& pass, const Render::RenderContext& context,
                                            const EffectPtr& entry, int id, const Anchor::Float4& point,
-                                           const Anchor::Matrix4& matrix, uint32_t flags) const;
+                                           const Anchor::Matrix4& matrix, Anchor::AnchorItem::Flags flags) const;
     virtual void setCurrentAnchor(Render::RenderContext& context, AnchorPass& pass, const EffectPtr& entry, int id,
-                                  uint32_t flags);
+                                  Anchor::AnchorItem::Flags flags);
     virtual void setSectionAnchor(Render::RenderContext& context, AnchorPass& pass, const EffectPtr& entry, int index,
-                                  uint32_t flags);
+                                  Anchor::AnchorItem::Flags flags);
     // The clip-space position the movement path passes through at a time.
     virtual Anchor::Float4 getObjectPosition(Render::RenderContext& context, AnchorPass& pass, double time) = 0;
     void createCenterAnchor(AnchorPass& pass, const Anchor::Float4& point, const Anchor::Matrix4& matrix) const;

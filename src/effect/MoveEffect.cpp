@@ -88,11 +88,12 @@ void MoveEffect::createAnchor(Render::RenderContext& context, AnchorPass& pass, 
     const bool centre = pass.centreAnchors || pass.displayCenterAnchor;
     const OutputView view = getAnchorView(context);
     const Edit::Object& object = *context.object;
-    uint32_t objectFlags = AnchorItem::FlagObject;
-    uint32_t sectionFlags = AnchorItem::FlagSection;
+    using Flag = AnchorItem::Flag;
+    AnchorItem::Flags objectFlags = Flag::object;
+    AnchorItem::Flags sectionFlags = Flag::section;
     if (isFlatPlacement(view)) {
-        objectFlags = 0x6010000;
-        sectionFlags = 0x2080000;
+        objectFlags = {Flag::object, Flag::snaps, Flag::snapTarget};
+        sectionFlags = {Flag::section, Flag::snaps};
     }
     if (object.clipping && pass.clippingButtons) {
         Anchor::addRect(*pass.list, context.object, entry, AnchorItem::clippingButtonId,
@@ -100,9 +101,9 @@ void MoveEffect::createAnchor(Render::RenderContext& context, AnchorPass& pass, 
     }
     const bool focus = isFocus(pass, context);
     const bool moves = positionMoves();
-    uint32_t flags = objectFlags;
+    AnchorItem::Flags flags = objectFlags;
     if (!focus || moves) {
-        flags |= AnchorItem::FlagSpecialDraw;
+        flags |= AnchorItem::Flag::specialDraw;
     }
     const Anchor::Matrix4 clip = view.getClipMatrix();
     const Float4 origin{0.0f, 0.0f, 0.0f, 1.0f};
@@ -150,7 +151,9 @@ void MoveEffect::addHandles(Render::RenderContext& context, AnchorPass& pass, co
     if (view.cameraControl) {
         const Float4 ends[3] = {
             {p.x - 40.0f, p.y, p.z, 1.0f}, {p.x, p.y - 40.0f, p.z, 1.0f}, {p.x, p.y, p.z - 40.0f, 1.0f}};
-        const uint32_t axisFlags[3] = {0x100004, 0x100008, 0x100010};
+        using Flag = AnchorItem::Flag;
+        const AnchorItem::Flags axisFlags[3] = {
+            {Flag::objectAxis, Flag::axisX}, {Flag::objectAxis, Flag::axisY}, {Flag::objectAxis, Flag::axisZ}};
         for (int axis = 0; axis < 3; ++axis) {
             Anchor::addAxisHandle(*pass.list, context.object, entry, id, axisFlags[axis], groupView.transform(p),
                                   groupView.transform(ends[axis]), groupView, p);
@@ -163,13 +166,13 @@ void MoveEffect::addHandles(Render::RenderContext& context, AnchorPass& pass, co
     }
     // Maps the image into the space the position is measured in.
     const Anchor::Matrix4 placement = view.getClipMatrix() * groupView.inverse();
-    const uint32_t flags = firstEffect ? static_cast<uint32_t>(AnchorItem::FlagFirstEffectUndo) : 0u;
+    const AnchorItem::Flags flags = firstEffect ? AnchorItem::Flag::firstEffectUndo : AnchorItem::Flags();
     Anchor::addCornerHandles(*pass.list, context.object, entry, id, width, height, placement, groupView, p,
                              static_cast<float>(size->getValue(context) / 100.0), basePoint(context), flags);
 }
 
 void MoveEffect::addSectionAnchor(Render::RenderContext& context, AnchorPass& pass, const EffectPtr& entry, int index,
-                                  uint32_t flags, float width, float height, bool centre)
+                                  Anchor::AnchorItem::Flags flags, float width, float height, bool centre)
 {
     const bool outline = outlineCondition(context, centre);
     moveContext(context, getSectionPointFrame(*context.object, index));
@@ -198,25 +201,26 @@ Float4 MoveEffect::getObjectPosition(Render::RenderContext& context, AnchorPass&
 void MoveEffect::moveAnchor(Anchor::AnchorEvent& event)
 {
     Float4 moved = event.getObjectDelta(event.startPoint, event.dragMatrix, event.delta[0], event.delta[1]);
-    if (event.flags & AnchorItem::FlagSizeHandle) {
+    if (event.flags.test(AnchorItem::Flag::sizeHandle)) {
         event.currentPoint = moved;
         sizeDrag(event);
         return;
     }
     const size_t axes = std::min<size_t>(positionCount(), 3);
-    if (event.flags & AnchorItem::FlagObjectAxis) {
+    if (event.flags.test(AnchorItem::Flag::objectAxis)) {
         const float steps[3] = {moved.x - event.currentPoint.x, moved.y - event.currentPoint.y,
                                 moved.z - event.currentPoint.z};
         event.currentPoint = moved;
-        const uint32_t axisBits[3] = {AnchorItem::FlagAxisX, AnchorItem::FlagAxisY, AnchorItem::FlagAxisZ};
+        const AnchorItem::Flag axisBits[3] = {AnchorItem::Flag::axisX, AnchorItem::Flag::axisY,
+                                              AnchorItem::Flag::axisZ};
         for (size_t axis = 0; axis < axes; ++axis) {
-            if (event.flags & axisBits[axis]) {
+            if (event.flags.test(axisBits[axis])) {
                 positionItem(axis).addAnchorValue(event, steps[axis] * event.extra[0].x);
             }
         }
         return;
     }
-    if ((event.flags & AnchorItem::FlagSnaps) && event.control && event.snap) {
+    if (event.flags.test(AnchorItem::Flag::snaps) && event.control && event.snap) {
         moved = snap(event, moved);
     }
     const float steps[3] = {moved.x - event.currentPoint.x, moved.y - event.currentPoint.y,
@@ -262,7 +266,7 @@ Float4 MoveEffect::snap(const Anchor::AnchorEvent& event, const Float4& moved) c
         return moved;
     }
     std::vector<Anchor::Float2> sources;
-    if (anchor->flags & AnchorItem::FlagSnapTarget) {
+    if (anchor->flags.test(AnchorItem::Flag::snapTarget)) {
         for (const Anchor::SnapTarget& target : control.snapTargets) {
             if (target.object && target.object->selected) {
                 sources.push_back({target.x, target.y});

@@ -27,7 +27,7 @@ private:
     void addHandles(Render::RenderContext& context, AnchorPass& pass, const EffectPtr& entry, const OutputView& view,
                     float width, float height, bool centre);
     void addSectionAnchor(Render::RenderContext& context, AnchorPass& pass, const EffectPtr& entry, int index,
-                          uint32_t flags, float width, float height, bool centre);
+                          Anchor::AnchorItem::Flags flags, float width, float height, bool centre);
     void sizeDrag(Anchor::AnchorEvent& event);
     // Corrections that bring the dragged corners onto other objects' corners, per axis.
     Anchor::Float4 snap(const Anchor::AnchorEvent& event, const Anchor::Float4& moved) const;

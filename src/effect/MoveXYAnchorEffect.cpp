@@ -12,27 +12,27 @@ namespace Effect {
 
 using Anchor::AnchorItem;
 
-uint32_t MoveXYAnchorEffect::objectFlag() const
+AnchorItem::Flags MoveXYAnchorEffect::objectFlag() const
 {
-    return kind == KindFilter ? 0u : static_cast<uint32_t>(AnchorItem::FlagObject);
+    return kind == KindFilter ? AnchorItem::Flags() : AnchorItem::Flag::object;
 }
 
 void MoveXYAnchorEffect::createAnchor(Render::RenderContext& context, AnchorPass& pass, const EffectPtr& entry, float,
                                       float)
 {
-    setCurrentAnchor(context, pass, entry, AnchorItem::allSectionsId, 0);
+    setCurrentAnchor(context, pass, entry, AnchorItem::allSectionsId, {});
     if (!isFocus(pass, context) || !positionMoves()) {
         return;
     }
     const int sections = context.object->getSectionCount();
     for (int i = 0; i <= sections; ++i) {
-        setSectionAnchor(context, pass, entry, i, AnchorItem::FlagSection);
+        setSectionAnchor(context, pass, entry, i, AnchorItem::Flag::section);
     }
     addMovementPath(context, pass);
 }
 
 void MoveXYAnchorEffect::setCurrentAnchor(Render::RenderContext& context, AnchorPass& pass, const EffectPtr& entry,
-                                          int id, uint32_t flags)
+                                          int id, Anchor::AnchorItem::Flags flags)
 {
     const Anchor::Float4 point{static_cast<float>(positionItem(0).getValue(context)),
                                static_cast<float>(positionItem(1).getValue(context)), 0.0f, 1.0f};
@@ -41,7 +41,7 @@ void MoveXYAnchorEffect::setCurrentAnchor(Render::RenderContext& context, Anchor
     const bool moves = positionMoves();
     if (!focus || moves) {
         // Picked but not drawn: the section anchors and the centre mark stand for it.
-        flags |= AnchorItem::FlagSpecialDraw;
+        flags |= AnchorItem::Flag::specialDraw;
     }
     flags |= objectFlag();
     if (AnchorItem* item = createObjectAnchor(pass, context, entry, id, point, matrix, flags)) {
@@ -66,7 +66,7 @@ int MoveXYAnchorEffect::getSectionKeyIndex(const EffectItemNumber& item, int ind
 }
 
 void MoveXYAnchorEffect::setSectionAnchor(Render::RenderContext& context, AnchorPass& pass, const EffectPtr& entry,
-                                          int index, uint32_t flags)
+                                          int index, Anchor::AnchorItem::Flags flags)
 {
     const int sections = context.object->getSectionCount();
     const EffectItemNumber& x = positionItem(0);

@@ -14,14 +14,14 @@ protected:
                       float height) override;
     void moveAnchor(Anchor::AnchorEvent& event) override;
     void setCurrentAnchor(Render::RenderContext& context, AnchorPass& pass, const EffectPtr& entry, int id,
-                          uint32_t flags) override;
+                          Anchor::AnchorItem::Flags flags) override;
     void setSectionAnchor(Render::RenderContext& context, AnchorPass& pass, const EffectPtr& entry, int index,
-                          uint32_t flags) override;
+                          Anchor::AnchorItem::Flags flags) override;
     Anchor::Float4 getObjectPosition(Render::RenderContext& context, AnchorPass& pass, double time) override;
 
     // The key index of point i for an item, or -1 when the point has no anchor.
     int getSectionKeyIndex(const EffectItemNumber& item, int index, int sectionCount) const;
-    uint32_t objectFlag() const;
+    Anchor::AnchorItem::Flags objectFlag() const;
 };
 
 // The same with a Z value in the position (the coordinate filter).

@@ -45,7 +45,7 @@ PendingImageRead::PendingImageRead(RenderBuffer& frame, int targetFormat, bool s
         drawnFormat = formatBgra8;
     }
     imageFormat_ = DXGI_FORMAT(targetFormat);
-    Direct3DService& service = frame.Direct3D;
+    Direct3DService& service = Direct3DService::Get();
     RenderBuffer converted(drawnFormat, {1, 0});
     converted.createTexture2D(frame.width, frame.height);
     Resource::ResourceService::Get().shaders.general(shader).draw(converted, frame.createShaderResourceView(), nullptr);

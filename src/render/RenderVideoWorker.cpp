@@ -86,7 +86,7 @@ void RenderVideoWorker::requestFrameImage(int frame, int format, bool straightAl
                        delivery = std::move(delivery)](int done, Media::RenderBuffer& buffer, Anchor::AnchorList&) {
         std::shared_ptr<Media::PendingImageRead> read;
         {
-            const Gpu::ContextLock lock(*buffer.Direct3D.context);
+            const Gpu::ContextLock lock(*Media::Direct3DService::Get().context);
             read = std::make_shared<Media::PendingImageRead>(buffer, format, straightAlpha);
         }
         // Waits while the delivery worker is full: the frames in flight stay few.

@@ -82,6 +82,11 @@ Exception Exception::fromMessage(const char* place, const char* message, const s
     return Exception(format("%s\n\n[Note]\n%s\n\n[Place]\n%s()", message, note.c_str(), place).c_str());
 }
 
+Exception Exception::fromText(const char* text)
+{
+    return Exception(text);
+}
+
 Exception Exception::fromMessageFormat(const char* place, const char* message, const wchar_t* noteFormat, ...)
 {
     va_list args;

@@ -27,6 +27,9 @@ public:
     static Exception fromWin32Error(const char* place, DWORD code);
     static Exception fromMessage(const char* place, const char* message);
     static Exception fromMessage(const char* place, const char* message, const std::string& note);
+    // A failure whose text alone is what its reader sees, as a parse error inside a section or a
+    // script line: the catcher adds the context and logs it, so nothing is logged here.
+    static Exception fromText(const char* text);
     // The note is a wide format (Windows convention: "%s" is a wide string).
     static Exception fromMessageFormat(const char* place, const char* message, const wchar_t* format, ...);
     static Exception fromStructuredException(const char* apiName, const char* place,

@@ -16,7 +16,7 @@ class AnchorControlTest : public AnchorFixture {
 protected:
     // An anchor of the kind at a screen position (the preview maps normalised x, y to pixels).
     AnchorItem point(int kind, float x, float y, int id, const std::shared_ptr<Edit::Object>& object,
-                     uint32_t flags = 0)
+                     AnchorItem::Flags flags = {})
     {
         AnchorItem item(kind, flags, object, effect, id);
         item.vertices = {{(x - 480.0f) / 480.0f, (270.0f - y) / 270.0f}};
@@ -41,7 +41,7 @@ TEST_F(AnchorControlTest, PickingOrderIsKindThenDistanceThenFocusThenId)
         {"closer centre", {point(8, 108, 100, 1, a), point(8, 103, 100, 2, a)}, 2},
         {"focus object", {point(8, 100, 100, 1, a), point(8, 100, 100, 2, b)}, 2},
         {"smaller id", {point(8, 100, 100, 7, a), point(8, 100, 100, 3, a)}, 3},
-        {"never hit", {point(8, 100, 100, 1, a), point(6, 100, 100, 2, a, AnchorItem::FlagNoHit)}, 1},
+        {"never hit", {point(8, 100, 100, 1, a), point(6, 100, 100, 2, a, AnchorItem::Flag::noHit)}, 1},
     };
     for (const Case& c : cases) {
         control->setAnchors(c.anchors);
@@ -66,7 +66,7 @@ TEST_F(AnchorControlTest, DegenerateOutlinesBecomeGrabbableRectangles)
         {"tiny", {{100, 100}, {100.2f, 100}, {100.2f, 100.2f}, {100, 100.2f}}, 16.0f},
     };
     for (const Case& c : cases) {
-        AnchorItem item(AnchorItem::KindQuad, 0, nullptr, nullptr, 0);
+        AnchorItem item(AnchorItem::KindQuad, {}, nullptr, nullptr, 0);
         for (const Float2& s : c.screen) {
             item.vertices.push_back({(s.x - 480.0f) / 480.0f, (270.0f - s.y) / 270.0f});
         }
@@ -79,7 +79,7 @@ TEST_F(AnchorControlTest, DegenerateOutlinesBecomeGrabbableRectangles)
         EXPECT_TRUE(Anchor::AnchorControl::hitTest(item, item.center.x + 3.0f, item.center.y + 3.0f)) << c.name;
     }
     // A corner handle 10 pixels from a neighbour is pushed 3 pixels away from it.
-    AnchorItem handle(AnchorItem::KindSquarePoint, 0, nullptr, nullptr, 0);
+    AnchorItem handle(AnchorItem::KindSquarePoint, {}, nullptr, nullptr, 0);
     handle.vertices = {{0.0f, 0.0f}, {-10.0f / 480.0f, 0.0f}, {0.0f, -1.0f}};
     Anchor::AnchorControl::transformToScreen(handle, 480.0f, 270.0f, 480.0f, -270.0f);
     EXPECT_NEAR(handle.screenVertices[0].x, 483.0f, 1e-3);
@@ -90,8 +90,8 @@ TEST_F(AnchorControlTest, ABadAnchorIsLoggedAndSkippedWhilePainting)
     const auto a = addObject(0, 0, 10, effect);
     Anchor::addRect(list, a, effect, AnchorItem::clippingButtonId, 5);
     list.push_back(point(8, 100, 100, 1, a));
-    list.push_back(point(8, 200, 100, 2, a, AnchorItem::FlagNoDraw));
-    list.push_back(point(8, 300, 100, 3, a, AnchorItem::FlagSpecialDraw));
+    list.push_back(point(8, 200, 100, 2, a, AnchorItem::Flag::noDraw));
+    list.push_back(point(8, 300, 100, 3, a, AnchorItem::Flag::specialDraw));
     Anchor::addRect(list, a, effect, AnchorItem::cameraButtonId, 0);
     show();
     Support::LogCapture log;

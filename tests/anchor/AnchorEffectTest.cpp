@@ -29,12 +29,12 @@ TEST_F(AnchorEffectTest, AMovingPositionShowsItsSectionAnchorsPathAndCentreMark)
     ASSERT_EQ(points.size(), 4u);
     // The current position: picked, never drawn.
     EXPECT_EQ(points[0]->id, AnchorItem::allSectionsId);
-    EXPECT_TRUE(points[0]->flags & AnchorItem::FlagSpecialDraw);
+    EXPECT_TRUE(points[0]->flags.test(AnchorItem::Flag::specialDraw));
     EXPECT_FLOAT_EQ(points[0]->center.x, screenX(50.0f));
     const float keys[3] = {0.0f, 100.0f, 300.0f};
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(points[i + 1]->id, i);
-        EXPECT_TRUE(points[i + 1]->flags & AnchorItem::FlagSection);
+        EXPECT_TRUE(points[i + 1]->flags.test(AnchorItem::Flag::section));
         EXPECT_FLOAT_EQ(points[i + 1]->center.x, screenX(keys[i]));
     }
     // A filter's centre mark has the anchor colour.
@@ -63,7 +63,7 @@ TEST_F(AnchorEffectTest, AMovingPositionShowsItsSectionAnchorsPathAndCentreMark)
     focus(object);
     render(object, 15);
     ASSERT_EQ(list.size(), 1u);
-    EXPECT_FALSE(list[0].flags & AnchorItem::FlagSpecialDraw);
+    EXPECT_FALSE(list[0].flags.test(AnchorItem::Flag::specialDraw));
 }
 
 TEST_F(AnchorEffectTest, LockedEffectsAndLayersPublishNothing)
@@ -133,7 +133,7 @@ TEST_F(AnchorEffectTest, CornerHandleStopsAtItsMinimumSize)
     const auto corners = find(AnchorItem::KindSquarePoint);
     ASSERT_EQ(corners.size(), 4u);
     const AnchorItem& corner = *corners[0];
-    ASSERT_TRUE(corner.flags & AnchorItem::FlagSizeHandle);
+    ASSERT_TRUE(corner.flags.test(AnchorItem::Flag::sizeHandle));
 
     // Dragged outward along the diagonal to twice the size: the opposite corner stays put.
     const int dx = static_cast<int>(std::lround(corner.screenVertices[0].x - 480.0f));

@@ -34,12 +34,12 @@ TEST(AnchorItemTest, PointsOnOrBehindTheCameraPlaneAreRefused)
     };
     for (const Case& c : cases) {
         AnchorList list;
-        AnchorItem* item = addObjectPoint(list, nullptr, nullptr, 3, c.point, depthCamera(), 0x10000);
+        AnchorItem* item = addObjectPoint(list, nullptr, nullptr, 3, c.point, depthCamera(), AnchorItem::Flag::object);
         EXPECT_EQ(item != nullptr, c.added) << c.point.z;
         ASSERT_EQ(list.size(), c.added ? 1u : 0u);
         if (c.added) {
             EXPECT_EQ(item->kind, AnchorItem::KindObjectPoint);
-            EXPECT_EQ(item->flags, 0x18000u);
+            EXPECT_EQ(item->flags.bits(), 0x18000u);
             EXPECT_NEAR(item->vertices[0].x, 0.1f / 0.75f, 1e-6);
         }
     }
@@ -71,7 +71,7 @@ TEST(AnchorItemTest, OutlinesAreClippedAgainstTheCameraPlane)
     };
     for (const Case& c : cases) {
         AnchorList list;
-        addQuad(list, nullptr, nullptr, 0, 2.0f, 2.0f, c.matrix, 0);
+        addQuad(list, nullptr, nullptr, 0, 2.0f, 2.0f, c.matrix, {});
         ASSERT_EQ(list.size(), c.vertices ? 1u : 0u) << c.name;
         if (list.empty()) {
             continue;
@@ -88,7 +88,7 @@ TEST(AnchorItemTest, OutlinesAreClippedAgainstTheCameraPlane)
 TEST(AnchorItemTest, SquarelyFacingOutlinesOfferTheirCornersForSnapping)
 {
     AnchorList list;
-    addQuad(list, nullptr, nullptr, 0, 960.0f, 540.0f, AnchorTest::sceneProjection(), AnchorItem::FlagSnapTarget);
+    addQuad(list, nullptr, nullptr, 0, 960.0f, 540.0f, AnchorTest::sceneProjection(), AnchorItem::Flag::snapTarget);
     ASSERT_EQ(list.size(), 1u);
     ASSERT_EQ(list[0].snapPoints.size(), 4u);
     EXPECT_FLOAT_EQ(list[0].snapPoints[0].x, -0.5f);
@@ -97,7 +97,7 @@ TEST(AnchorItemTest, SquarelyFacingOutlinesOfferTheirCornersForSnapping)
     Matrix4 turned = AnchorTest::sceneProjection();
     turned.m[0][2] = 0.001f;
     list.clear();
-    addQuad(list, nullptr, nullptr, 0, 960.0f, 540.0f, turned, AnchorItem::FlagSnapTarget);
+    addQuad(list, nullptr, nullptr, 0, 960.0f, 540.0f, turned, AnchorItem::Flag::snapTarget);
     ASSERT_EQ(list.size(), 1u);
     EXPECT_TRUE(list[0].snapPoints.empty());
 }
@@ -130,13 +130,16 @@ TEST(AnchorItemTest, DegenerateHandlesAreNotAdded)
 {
     AnchorList list;
     const Float4 origin{0.0f, 0.0f, 0.25f, 0.75f};
-    EXPECT_EQ(addAxisHandle(list, nullptr, nullptr, 0, 0x100004, origin, origin, depthCamera(), {}), nullptr);
-    EXPECT_EQ(addSquarePoint(list, nullptr, nullptr, 0, 0, origin, origin, {1, 1, 0.25f, 0.75f}, depthCamera(), {}, {}),
+    EXPECT_EQ(addAxisHandle(list, nullptr, nullptr, 0, {AnchorItem::Flag::objectAxis, AnchorItem::Flag::axisX}, origin,
+                            origin, depthCamera(), {}),
               nullptr);
+    EXPECT_EQ(
+        addSquarePoint(list, nullptr, nullptr, 0, {}, origin, origin, {1, 1, 0.25f, 0.75f}, depthCamera(), {}, {}),
+        nullptr);
     EXPECT_TRUE(list.empty());
     const AnchorItem& button = addRect(list, nullptr, nullptr, AnchorItem::clippingButtonId, 3);
     ASSERT_EQ(button.vertices.size(), 2u);
-    EXPECT_EQ(button.flags, 0x68000u);
+    EXPECT_EQ(button.flags.bits(), 0x68000u);
     EXPECT_FLOAT_EQ(button.vertices[1].x, 32.0f);
 }
 

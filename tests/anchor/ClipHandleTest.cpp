@@ -39,22 +39,22 @@ TEST_F(ClipHandleTest, EachSideHandleDragsItsOwnItemInOneUndoStep)
     // Half-size preview: one preview pixel is two object pixels. Each side grows as its handle
     // moves inwards; the other direction of the drag does nothing.
     struct Case {
-        uint32_t flag;
+        AnchorItem::Flag flag;
         const wchar_t* item;
         int dx, dy;
         double expected;
         float x, y;
     };
     const Case cases[] = {
-        {AnchorItem::FlagSideH1, L"左", 6, 3, 22, -100, 0},
-        {AnchorItem::FlagSideH2, L"右", -6, 3, 22, 100, 0},
-        {AnchorItem::FlagSideV1, L"上", 3, 4, 18, 0, -50},
-        {AnchorItem::FlagSideV2, L"下", 3, -4, 18, 0, 50},
+        {AnchorItem::Flag::sideH1, L"左", 6, 3, 22, -100, 0},
+        {AnchorItem::Flag::sideH2, L"右", -6, 3, 22, 100, 0},
+        {AnchorItem::Flag::sideV1, L"上", 3, 4, 18, 0, -50},
+        {AnchorItem::Flag::sideV2, L"下", 3, -4, 18, 0, 50},
     };
     int steps = 0;
     for (const Case& test : cases) {
         const auto found = std::find_if(handles.begin(), handles.end(),
-                                        [&](const AnchorItem* item) { return item->flags & test.flag; });
+                                        [&](const AnchorItem* item) { return item->flags.test(test.flag); });
         ASSERT_NE(found, handles.end());
         const AnchorItem& handle = **found;
         EXPECT_EQ(handle.id, AnchorItem::allSectionsId);
@@ -90,7 +90,7 @@ TEST_F(ClipHandleTest, HandlesShowOnlyOnTheFocusObjectAndOnEditablePoints)
     const auto leftHandles = [&] {
         const auto handles = find(AnchorItem::KindSmallPoint);
         return std::count_if(handles.begin(), handles.end(),
-                             [](const AnchorItem* item) { return item->flags & AnchorItem::FlagSideH1; });
+                             [](const AnchorItem* item) { return item->flags.test(AnchorItem::Flag::sideH1); });
     };
     render(object, 0);
     show();

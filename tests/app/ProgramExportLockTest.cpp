@@ -62,8 +62,8 @@ public:
     void outputVideo(Render::RenderContext&, ::Media::RenderBuffer* target, ImagePtr image) override
     {
         const Gpu::Box box{0, 0, std::min(image->width, target->width), std::min(image->height, target->height)};
-        Media::Direct3DService::Get().context->copyRegion(target->createRenderTargetView(), 0, 0, *image->getTexture(),
-                                                          box);
+        ::Media::Direct3DService::Get().context->copyRegion(target->createRenderTargetView(), 0, 0,
+                                                            *image->getTexture(), box);
     }
 };
 

@@ -59,11 +59,11 @@ TEST_F(MenuCommandTest, AccelerateOnALinkedItemSetsEveryMemberAndTheMovementGoes
     ASSERT_NE(control, nullptr);
     chooseNext(L"加速");
     control->showMovementMenu();
-    EXPECT_NE(x.flags & Effect::EffectItemNumber::FlagAccelerate, 0);
-    EXPECT_NE(y.flags & Effect::EffectItemNumber::FlagAccelerate, 0);
+    EXPECT_TRUE(x.flags.test(Effect::EffectItemNumber::Flag::accelerate));
+    EXPECT_TRUE(y.flags.test(Effect::EffectItemNumber::Flag::accelerate));
     undo().undo();
-    EXPECT_EQ(x.flags & Effect::EffectItemNumber::FlagAccelerate, 0);
-    EXPECT_EQ(y.flags & Effect::EffectItemNumber::FlagAccelerate, 0);
+    EXPECT_FALSE(x.flags.test(Effect::EffectItemNumber::Flag::accelerate));
+    EXPECT_FALSE(y.flags.test(Effect::EffectItemNumber::Flag::accelerate));
 
     // A movement chosen in the popup reaches the selected objects' items too.
     select({1});

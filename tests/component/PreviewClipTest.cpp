@@ -93,14 +93,15 @@ TEST_F(PreviewClipTest, AClippedObjectWipingInShowsWhatIsLeftWhereItStood)
                 << test.what << " at " << test.x << "," << test.y << ": " << std::hex << at(test.x, test.y);
         }
         // The cut's handles came with the frame, one per side.
-        uint32_t sides = 0;
+        Anchor::AnchorItem::Flags sides;
         for (const Anchor::AnchorItem& anchor : view.video.anchors) {
             if (anchor.kind == Anchor::AnchorItem::KindSmallPoint) {
-                sides |= anchor.flags & (Anchor::AnchorItem::FlagSideH1 | Anchor::AnchorItem::FlagSideH2 |
-                                         Anchor::AnchorItem::FlagSideV1 | Anchor::AnchorItem::FlagSideV2);
+                sides |= anchor.flags &
+                         Anchor::AnchorItem::Flags{Anchor::AnchorItem::Flag::sideH1, Anchor::AnchorItem::Flag::sideH2,
+                                                   Anchor::AnchorItem::Flag::sideV1, Anchor::AnchorItem::Flag::sideV2};
             }
         }
-        EXPECT_EQ(sides, 0x1E0u);
+        EXPECT_EQ(sides.bits(), 0x1E0u);
     });
 }
 

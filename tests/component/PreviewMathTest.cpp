@@ -94,7 +94,7 @@ std::vector<float> verticalLines(const Anchor::AnchorList& anchors)
     std::vector<float> xs;
     for (const Anchor::AnchorItem& item : anchors) {
         EXPECT_EQ(item.kind, Anchor::AnchorItem::KindGridLine);
-        EXPECT_EQ(item.flags, Anchor::AnchorItem::FlagSnapTarget);
+        EXPECT_EQ(item.flags, Anchor::AnchorItem::Flags(Anchor::AnchorItem::Flag::snapTarget));
         EXPECT_EQ(item.id, 0);
         EXPECT_FALSE(item.object);
         EXPECT_FALSE(item.effect);

@@ -154,7 +154,7 @@ TEST_F(SettingCommandTest, LinkingAGroupHandsTheItemsMovementToTheOthers)
     object->points = {15};
     Position& effect = positionOf(object);
     effect.x.setMovement(Effect::findMovement(L"ランダム移動"));
-    effect.x.flags = Effect::EffectItemNumber::FlagAccelerate;
+    effect.x.flags = Effect::EffectItemNumber::Flags(Effect::EffectItemNumber::Flag::accelerate);
     effect.x.params = {7.0};
     effect.x.curve = {0.25, 0.75};
     const auto yBefore = effect.y.clone();

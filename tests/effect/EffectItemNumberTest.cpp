@@ -2,6 +2,7 @@
 
 #include "effect/item/EffectItemNumberGroup.h"
 #include "effect/movement/MovementBase.h"
+#include "system/Exception.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -55,7 +56,7 @@ TEST(EffectItemNumberTest, TextRoundTrips)
         item.fromString(c.text);
         EXPECT_EQ(item.values, c.values);
         EXPECT_EQ(item.movement->name, c.movement);
-        EXPECT_EQ(item.flags, c.flags);
+        EXPECT_EQ(item.flags.bits(), c.flags);
         EXPECT_EQ(item.toString(), c.text);
     }
 }
@@ -134,7 +135,7 @@ TEST(EffectItemNumberTest, ResizeKeepsTheEndValue)
     EXPECT_EQ(item.values, (std::vector<int>{1, 4}));
     EXPECT_EQ(item.resizeValueList(4), 4);
     EXPECT_EQ(item.values, (std::vector<int>{1, 4, 4, 4}));
-    item.flags = EffectItemNumber::FlagTwoPoint;
+    item.flags = EffectItemNumber::Flag::twoPoint;
     EXPECT_EQ(item.resizeValueList(5), 2);
     item.setMovement(findMovement(L"移動無し"));
     EXPECT_EQ(item.values, std::vector<int>{1});
@@ -148,12 +149,12 @@ TEST(EffectItemNumberTest, UpdateMovementFollowsTheMovementSettings)
 
     item.setMovement(findMovement(L"補間移動"));
     item.updateMovement(*object);
-    EXPECT_EQ(item.flags, 3);
+    EXPECT_EQ(item.flags.bits(), 3);
     EXPECT_EQ(item.values, (std::vector<int>{7, 7, 7, 7}));
 
     item.setMovement(findMovement(L"ランダム移動"));
     item.updateMovement(*object);
-    EXPECT_EQ(item.flags, 4);
+    EXPECT_EQ(item.flags.bits(), 4);
     EXPECT_EQ(item.values.size(), 2u);
     EXPECT_EQ(item.params, std::vector<double>{15});
     EXPECT_EQ(item.toString(), "7,7,ランダム移動,4|15");
@@ -224,7 +225,7 @@ TEST(EffectItemNumberTest, EditablePoints)
             << c.frame << " " << c.values.size();
     }
     EXPECT_DOUBLE_EQ(item.getPointPosition(*object, 15), 1.5);
-    item.flags = EffectItemNumber::FlagTwoPoint;
+    item.flags = EffectItemNumber::Flag::twoPoint;
     EXPECT_DOUBLE_EQ(item.getPointPosition(*object, 15), 0.5);
 }
 
@@ -262,7 +263,7 @@ TEST(EffectItemNumberTest, GroupLabelAndLink)
     group.fromString("2");
     EXPECT_TRUE(group.linked);
     EXPECT_EQ(group.toString(), "1");
-    EXPECT_THROW(group.fromString("on"), std::invalid_argument);
+    EXPECT_THROW(group.fromString("on"), System::Exception);
 }
 
 } // namespace

@@ -38,7 +38,7 @@ inline void setTrack(Effect::EffectItemNumber& item, const wchar_t* movement, co
                      int flags = 0)
 {
     item.movement = &Effect::findMovement(movement);
-    item.flags = flags;
+    item.flags = Effect::EffectItemNumber::Flags::fromBits(flags);
     item.values.assign(values.size(), 0);
     for (size_t i = 0; i < values.size(); ++i) {
         item.setValue(values[i], static_cast<int>(i));

@@ -104,7 +104,7 @@ TEST(MovementTest, LinkedItemsShareTheirDistances)
     group.linked = false;
     EXPECT_NEAR(x.getValue(makeContext(object, 25)), 2.5, 1e-9);
     group.linked = true;
-    y.flags = 1;
+    y.flags = Effect::EffectItemNumber::Flag::accelerate;
     EXPECT_EQ(&x.getLinkedItem(1), &x);
     EXPECT_EQ(&x.getLinkedItem(2), &z);
     EXPECT_EQ(&z.getLinkedItem(1), &x);

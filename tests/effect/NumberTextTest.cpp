@@ -1,22 +1,20 @@
 #include "effect/item/NumberText.h"
+#include "system/Exception.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <stdexcept>
 #include <string>
 
 namespace {
 
-// The value, or the exception's type and text, as the section readers log them.
+// The value, or the exception's text, as the section readers log them.
 template <typename Parse> std::string outcome(Parse parse, const std::string& text)
 {
     try {
         return "value " + std::to_string(parse(text));
-    } catch (const std::invalid_argument& error) {
-        return std::string("invalid_argument: ") + error.what();
-    } catch (const std::out_of_range& error) {
-        return std::string("out_of_range: ") + error.what();
+    } catch (const System::Exception& error) {
+        return std::string("error: ") + error.what();
     }
 }
 
@@ -32,11 +30,15 @@ TEST(NumberText, IntTextsGiveTheValueOrTheStandardConversionsError)
         {"12px", "value 12"},
         {" -7", "value -7"},
         {"-2147483648", "value -2147483648"},
-        {"2147483648", "out_of_range: stoi argument out of range"},
-        {"-99999999999999999999", "out_of_range: stoi argument out of range"},
-        {"", "invalid_argument: invalid stoi argument"},
-        {"x1", "invalid_argument: invalid stoi argument"},
-        {"nan", "invalid_argument: invalid stoi argument"},
+        {"2147483648", "error: stoi argument out of range"},
+        {"-99999999999999999999", "error: stoi argument out of range"},
+        {"", "error: invalid stoi argument"},
+        {"x1", "error: invalid stoi argument"},
+        {"nan", "error: invalid stoi argument"},
+        {"-", "error: invalid stoi argument"},
+        {";", "error: invalid stoi argument"},
+        {"]", "error: invalid stoi argument"},
+        {"0x", "value 0"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(outcome([](const std::string& t) { return Effect::parseInt(t); }, c.text), c.expected) << c.text;
@@ -57,12 +59,16 @@ TEST(NumberText, DoubleTextsRejectNonFiniteNumbers)
     const Case cases[] = {
         {"2.5xyz", "value 2.500000"},
         {"-1e3", "value -1000.000000"},
-        {"nan", "invalid_argument: invalid stod argument"},
-        {"inf", "invalid_argument: invalid stod argument"},
-        {"1e999", "invalid_argument: invalid stod argument"}, // overflows to infinity
-        {"1e-400", "out_of_range: stod argument out of range"},
-        {"", "invalid_argument: invalid stod argument"},
-        {".", "invalid_argument: invalid stod argument"},
+        {"nan", "error: invalid stod argument"},
+        {"inf", "error: invalid stod argument"},
+        {"1e999", "error: invalid stod argument"}, // overflows to infinity
+        {"1e-400", "error: stod argument out of range"},
+        {"", "error: invalid stod argument"},
+        {".", "error: invalid stod argument"},
+        {"-", "error: invalid stod argument"},
+        {";", "error: invalid stod argument"},
+        {"]", "error: invalid stod argument"},
+        {"-inf", "error: invalid stod argument"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(outcome([](const std::string& t) { return Effect::parseDouble(t); }, c.text), c.expected) << c.text;

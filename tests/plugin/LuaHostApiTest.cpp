@@ -396,7 +396,8 @@ TEST_P(LuaAnchorTest, AListItemGetsHandlesJoinedByALineAndADragWritesItBack)
     EXPECT_EQ(points[1]->id, 1);
     EXPECT_EQ(points[1]->label, "pos");
     EXPECT_EQ(points[1]->userValue, 4);
-    EXPECT_EQ(points[1]->flags & (AnchorItem::FlagScript2 | AnchorItem::FlagScript3), AnchorItem::FlagScript2);
+    const AnchorItem::Flags scriptBits{AnchorItem::Flag::script2, AnchorItem::Flag::script3};
+    EXPECT_EQ(points[1]->flags & scriptBits, AnchorItem::Flags(AnchorItem::Flag::script2));
     EXPECT_FLOAT_EQ(points[1]->dragPoint[0].x, 100.0f);
     EXPECT_EQ(paths().size(), 1u);
     drag(*effect, *points[1], 10, 0);
@@ -470,8 +471,8 @@ TEST_P(LuaAnchorTest, InOutGroupsTakeTheStyleColoursAndTablesDrawLinesOnly)
     EXPECT_EQ(runOn(*effect, 25, 2, &pass_), "2");
     const auto points = handles();
     ASSERT_EQ(points.size(), 4u);
-    EXPECT_EQ(points[1]->flags & 3u, 1u);
-    EXPECT_EQ(points[2]->flags & 3u, 2u);
+    EXPECT_EQ(points[1]->flags.bits() & 3u, 1u);
+    EXPECT_EQ(points[2]->flags.bits() & 3u, 2u);
     const auto lines = paths();
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0]->color, pass_.anchorInColor);

@@ -160,7 +160,7 @@ void CameraControl::createCameraAnchor(Render::RenderContext& context, AnchorPas
     } else if (context.section.offset == 0) {
         id = context.section.index;
     }
-    Anchor::AnchorItem& item = pass.list->emplace_back(Anchor::AnchorItem::KindCamera, Anchor::AnchorItem::FlagCamera,
+    Anchor::AnchorItem& item = pass.list->emplace_back(Anchor::AnchorItem::KindCamera, Anchor::AnchorItem::Flag::camera,
                                                        context.object, entry, id);
     item.dragMatrix = state.matrix;
     item.dragPoint[0] = {static_cast<float>(targetX.getValue(context)), static_cast<float>(targetY.getValue(context)),

@@ -98,15 +98,15 @@ void ClipFilter::procAnchor(Render::RenderContext& context, float width, float h
     const Anchor::Matrix4 matrix = context.getOutputView().getClipMatrix();
     const float w = width / 2;
     const float h = height / 2;
-    addEdgeAnchor(context, owner, left, {-w, 0, 0, 1}, matrix, Anchor::AnchorItem::FlagSideH1);
-    addEdgeAnchor(context, owner, top, {0, -h, 0, 1}, matrix, Anchor::AnchorItem::FlagSideV1);
-    addEdgeAnchor(context, owner, right, {w, 0, 0, 1}, matrix, Anchor::AnchorItem::FlagSideH2);
-    addEdgeAnchor(context, owner, bottom, {0, h, 0, 1}, matrix, Anchor::AnchorItem::FlagSideV2);
+    addEdgeAnchor(context, owner, left, {-w, 0, 0, 1}, matrix, Anchor::AnchorItem::Flag::sideH1);
+    addEdgeAnchor(context, owner, top, {0, -h, 0, 1}, matrix, Anchor::AnchorItem::Flag::sideV1);
+    addEdgeAnchor(context, owner, right, {w, 0, 0, 1}, matrix, Anchor::AnchorItem::Flag::sideH2);
+    addEdgeAnchor(context, owner, bottom, {0, h, 0, 1}, matrix, Anchor::AnchorItem::Flag::sideV2);
 }
 
 void ClipFilter::addEdgeAnchor(Render::RenderContext& context, const std::shared_ptr<EffectBase>& owner,
                                const EffectItemNumber& side, const Anchor::Float4& point, const Anchor::Matrix4& matrix,
-                               uint32_t flags) const
+                               Anchor::AnchorItem::Flags flags) const
 {
     if (!side.isCurrentPointEditable(context)) {
         return;
@@ -167,16 +167,16 @@ bool ClipFilter::anchorEvent(Anchor::AnchorEvent& event)
     const double dx = moved.x - event.currentPoint.x;
     const double dy = moved.y - event.currentPoint.y;
     bool changed = false;
-    if (event.flags & Anchor::AnchorItem::FlagSideH1) {
+    if (event.flags.test(Anchor::AnchorItem::Flag::sideH1)) {
         changed |= left.addAnchorValue(event, dx);
     }
-    if (event.flags & Anchor::AnchorItem::FlagSideH2) {
+    if (event.flags.test(Anchor::AnchorItem::Flag::sideH2)) {
         changed |= right.addAnchorValue(event, -dx);
     }
-    if (event.flags & Anchor::AnchorItem::FlagSideV1) {
+    if (event.flags.test(Anchor::AnchorItem::Flag::sideV1)) {
         changed |= top.addAnchorValue(event, dy);
     }
-    if (event.flags & Anchor::AnchorItem::FlagSideV2) {
+    if (event.flags.test(Anchor::AnchorItem::Flag::sideV2)) {
         changed |= bottom.addAnchorValue(event, -dy);
     }
     if (changed) {

@@ -37,7 +37,7 @@ private:
     // value at this frame.
     void addEdgeAnchor(Render::RenderContext& context, const std::shared_ptr<EffectBase>& owner,
                        const EffectItemNumber& side, const Anchor::Float4& point, const Anchor::Matrix4& matrix,
-                       uint32_t flags) const;
+                       Anchor::AnchorItem::Flags flags) const;
 
     EffectItemNumber top{items, L"上", 0, 0, 4000, 1};
     EffectItemNumber bottom{items, L"下", 0, 0, 4000, 1};

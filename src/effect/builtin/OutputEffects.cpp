@@ -84,19 +84,11 @@ bool BasicOutput::isUnmoved(const Render::RenderContext& context, const ::Media:
 
 OutputView BasicOutput::getOutputView(const Render::RenderContext& context) const
 {
-    OutputView view = context.view;
-    if (!context.positionApplied) {
-        view.x += static_cast<float>(x.getValue(context));
-        view.y += static_cast<float>(y.getValue(context));
-        view.z += static_cast<float>(z.getValue(context));
-    }
+    OutputView view = placedView(context);
     if (!context.zoomApplied) {
         view.rx += static_cast<float>(angleX.getValue(context));
         view.ry += static_cast<float>(angleY.getValue(context));
         view.rz += static_cast<float>(angleZ.getValue(context));
-        view.cx += static_cast<float>(centreX.getValue(context));
-        view.cy += static_cast<float>(centreY.getValue(context));
-        view.cz += static_cast<float>(centreZ.getValue(context));
         const float scale = static_cast<float>(zoom.getValue(context)) / 100.0f;
         if (scale != 1.0f) {
             view.zoomX *= scale;

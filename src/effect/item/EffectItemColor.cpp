@@ -3,13 +3,13 @@
 #include "effect/builtin/ExpandedColorFilter.h"
 #include "effect/item/NumberText.h"
 #include "render/context/RenderContext.h"
+#include "system/Exception.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
-#include <stdexcept>
 
 namespace Effect {
 
@@ -21,7 +21,7 @@ int parseHexPair(const std::string& text, size_t at)
     char* end = nullptr;
     const long value = std::strtol(pair.c_str(), &end, 16);
     if (end != pair.c_str() + pair.size() || pair.size() != 2 || pair[0] == '-' || pair[0] == '+') {
-        throw std::invalid_argument("invalid stoi argument");
+        throw System::Exception::fromText("invalid stoi argument");
     }
     return static_cast<int>(value);
 }
@@ -87,12 +87,12 @@ void EffectItemColor::parseColor(const std::string& text)
 {
     const size_t first = text.find_first_not_of(' ');
     if (first == std::string::npos) {
-        throw std::invalid_argument("RGB argument is invalid.");
+        throw System::Exception::fromText("RGB argument is invalid.");
     }
     const std::string digits = text.substr(first, text.find_last_not_of(' ') + 1 - first);
     // Any other length is refused rather than half read; the item keeps its colour.
     if (digits.size() != 6) {
-        throw std::invalid_argument("RGB argument is invalid.");
+        throw System::Exception::fromText("RGB argument is invalid.");
     }
     const int red = parseHexPair(digits, 0);
     const int green = parseHexPair(digits, 2);

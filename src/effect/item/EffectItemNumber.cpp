@@ -116,7 +116,7 @@ std::string EffectItemNumber::toString() const
     }
     text += System::wideToUtf8(movement->name);
     text += ',';
-    text += std::to_string(flags);
+    text += std::to_string(flags.bits());
     if (!params.empty()) {
         text += '|';
         text += joinDecimals(params);
@@ -135,7 +135,7 @@ void EffectItemNumber::fromString(const std::string& text)
     const int count = static_cast<int>(fields.size());
     if (count == 1) {
         movement = &getDefaultMovement();
-        flags = 0;
+        flags = {};
         curve.clear();
         values.resize(1, defaultValue);
         setValue(parseDouble(fields[0]), 0);
@@ -146,7 +146,7 @@ void EffectItemNumber::fromString(const std::string& text)
         movement = &findMovement(System::utf8ToWide(fields[n]));
         curve.clear();
         params.clear();
-        flags = parseInt(fields[n + 1]);
+        flags = Flags::fromBits(parseInt(fields[n + 1]));
         resizeValueList(n);
         for (int i = 0; i < n; ++i) {
             setValue(parseDouble(fields[i]), i);
@@ -279,7 +279,7 @@ int EffectItemNumber::resizeValueList(int count)
     int target = count;
     if (movement->valueCount >= 0) {
         target = movement->valueCount;
-    } else if (flags & FlagTwoPoint) {
+    } else if (flags.test(Flag::twoPoint)) {
         target = 2;
     }
     target = std::max(target, 1);
@@ -296,12 +296,12 @@ int EffectItemNumber::resizeValueList(int count)
 void EffectItemNumber::updateMovement(const Edit::Object& object)
 {
     const int keyCount = object.getSectionCount() + 1;
-    const std::pair<int, bool> bits[] = {{FlagAccelerate, movement->acceleration == 1},
-                                         {FlagDecelerate, movement->deceleration == 1},
-                                         {FlagTwoPoint, movement->twoPoint >= 1}};
-    for (const auto& [bit, on] : bits) {
-        if (((flags & bit) != 0) != on) {
-            flags ^= bit;
+    const std::pair<Flag, bool> wanted[] = {{Flag::accelerate, movement->acceleration == 1},
+                                            {Flag::decelerate, movement->deceleration == 1},
+                                            {Flag::twoPoint, movement->twoPoint >= 1}};
+    for (const auto& [flag, on] : wanted) {
+        if (flags.test(flag) != on) {
+            flags.set(flag, on);
             resizeValueList(keyCount);
         }
     }
@@ -320,7 +320,7 @@ std::vector<double> EffectItemNumber::getMovementParams() const
 
 void EffectItemNumber::insertSectionValue(int index, const RecordedValues* recorded)
 {
-    if (movement->valueCount >= 0 || (flags & FlagTwoPoint)) {
+    if (movement->valueCount >= 0 || flags.test(Flag::twoPoint)) {
         return;
     }
     int value = defaultValue;
@@ -338,7 +338,7 @@ void EffectItemNumber::insertSectionValue(int index, const RecordedValues* recor
 
 void EffectItemNumber::setSectionValue(int index, const RecordedValues* recorded)
 {
-    if (movement->valueCount >= 0 || (flags & FlagTwoPoint)) {
+    if (movement->valueCount >= 0 || flags.test(Flag::twoPoint)) {
         return;
     }
     int value = defaultValue;
@@ -352,7 +352,7 @@ void EffectItemNumber::setSectionValue(int index, const RecordedValues* recorded
 
 Render::ObjectSection EffectItemNumber::getSection(const Render::RenderContext& context, int frame, double time) const
 {
-    if (flags & FlagTwoPoint) {
+    if (flags.test(Flag::twoPoint)) {
         return Render::ObjectSection::wholeObject(*context.object, time);
     }
     Render::ObjectSection section;
@@ -362,7 +362,7 @@ Render::ObjectSection EffectItemNumber::getSection(const Render::RenderContext& 
 
 double EffectItemNumber::getValue(const Render::RenderContext& context) const
 {
-    if (flags & FlagTwoPoint) {
+    if (flags.test(Flag::twoPoint)) {
         return movement->getValue(*this, Render::ObjectSection::wholeObject(*context.object, context.time), context);
     }
     return movement->getValue(*this, context.section, context);
@@ -380,7 +380,7 @@ double EffectItemNumber::getValueAtTime(const Render::RenderContext& context, do
 
 double EffectItemNumber::getPointPosition(const Edit::Object& object, int frame) const
 {
-    if (flags & FlagTwoPoint) {
+    if (flags.test(Flag::twoPoint)) {
         return static_cast<double>(frame - object.start) / std::max(object.end - object.start, 1);
     }
     Render::ObjectSection section;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effect/item/EffectItem.h"
+#include "system/Flags.h"
 
 #include <unordered_map>
 
@@ -24,12 +25,14 @@ class MovementBase;
 // end) in step units, and the movement that turns them into a value at any frame.
 class EffectItemNumber : public EffectItem {
 public:
-    enum Flags : int {
-        FlagAccelerate = 1,
-        FlagDecelerate = 2,
+    // Stored in the project as their sum.
+    enum class Flag : int {
+        accelerate = 1,
+        decelerate = 2,
         // Two key values from the object's start to its end, whatever its sections.
-        FlagTwoPoint = 4,
+        twoPoint = 4,
     };
+    using Flags = System::Flags<Flag>;
 
     // A key value recorded before a section edit: the value in units and the key index it was
     // taken at (-1: none).
@@ -103,7 +106,7 @@ public:
     const MovementBase* movement = nullptr;
     std::vector<double> curve;
     std::vector<double> params;
-    int flags = 0;
+    Flags flags;
     EffectItemNumberGroup* group = nullptr;
     bool visible = true;
     // Shown by the setting control in place of the number 0.

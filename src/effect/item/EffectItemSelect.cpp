@@ -1,10 +1,10 @@
 #include "effect/item/EffectItemSelect.h"
 
 #include "effect/item/NumberText.h"
+#include "system/Exception.h"
 #include "system/Text.h"
 
 #include <optional>
-#include <stdexcept>
 
 namespace Effect {
 
@@ -21,7 +21,7 @@ int EffectItemSelect::SharedList::getValue(const std::wstring& name) const
 {
     const auto found = values_.find(name);
     if (found == values_.end()) {
-        throw std::out_of_range("invalid unordered_map<K, T> key");
+        throw System::Exception::fromText("invalid unordered_map<K, T> key");
     }
     return found->second;
 }
@@ -30,7 +30,7 @@ const std::wstring& EffectItemSelect::SharedList::getName(int value) const
 {
     const auto found = names_.find(value);
     if (found == names_.end()) {
-        throw std::out_of_range("invalid map<K, T> key");
+        throw System::Exception::fromText("invalid map<K, T> key");
     }
     return *found->second;
 }

@@ -1,10 +1,10 @@
 #include "effect/item/EffectItemText.h"
 
+#include "system/Exception.h"
 #include "system/Text.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <stdexcept>
 
 namespace Effect {
 
@@ -95,7 +95,7 @@ void EffectItemText::fromLroParameter(const std::string& value, const std::wstri
         char* end = nullptr;
         const long byte = std::strtol(pair.c_str(), &end, 16);
         if (end == pair.c_str()) {
-            throw std::invalid_argument("invalid stoi argument");
+            throw System::Exception::fromText("invalid stoi argument");
         }
         return static_cast<int>(byte & 0xff);
     };

@@ -1,11 +1,11 @@
 #include "effect/item/NumberText.h"
 
+#include "system/Exception.h"
 #include "system/NumberParse.h"
 
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <stdexcept>
 
 namespace Effect {
 
@@ -13,10 +13,10 @@ int parseInt(std::string_view text)
 {
     const System::NumberResult<int> parsed = System::parseLeadingInt(text);
     if (parsed.error == System::NumberError::noNumber) {
-        throw std::invalid_argument("invalid stoi argument");
+        throw System::Exception::fromText("invalid stoi argument");
     }
     if (parsed.error == System::NumberError::outOfRange) {
-        throw std::out_of_range("stoi argument out of range");
+        throw System::Exception::fromText("stoi argument out of range");
     }
     return parsed.value;
 }
@@ -32,10 +32,10 @@ double parseDouble(std::string_view text)
     const System::NumberResult<double> parsed = System::parseLeadingDouble(text);
     // An overflow gives infinity: no number, as it always was.
     if (parsed.error == System::NumberError::noNumber || !std::isfinite(parsed.value)) {
-        throw std::invalid_argument("invalid stod argument");
+        throw System::Exception::fromText("invalid stod argument");
     }
     if (parsed.error == System::NumberError::outOfRange) {
-        throw std::out_of_range("stod argument out of range");
+        throw System::Exception::fromText("stod argument out of range");
     }
     return parsed.value;
 }

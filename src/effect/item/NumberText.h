@@ -6,8 +6,8 @@
 #include <vector>
 
 // Number texts of effect parameters. The conversions read the leading number of a text like
-// the standard stoi/stod and throw std::invalid_argument or std::out_of_range with the texts
-// the section readers log ("invalid stoi argument", "stod argument out of range", ...).
+// the standard stoi/stod and throw a System::Exception with the texts the section readers log
+// ("invalid stoi argument", "stod argument out of range", ...).
 namespace Effect {
 
 int parseInt(std::string_view text);

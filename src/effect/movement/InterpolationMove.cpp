@@ -66,10 +66,10 @@ double InterpolationMove::getValue(const EffectItemNumber& item, const Render::O
     // Without easing the path runs on through its first and last points; with it, the doubled
     // end point starts or ends the path at rest.
     const Point3 original = a;
-    if (k <= 0 && !(item.flags & EffectItemNumber::FlagAccelerate)) {
+    if (k <= 0 && !item.flags.test(EffectItemNumber::Flag::accelerate)) {
         a = extrapolate(b, c, d);
     }
-    if (k >= count - 1 && !(item.flags & EffectItemNumber::FlagDecelerate)) {
+    if (k >= count - 1 && !item.flags.test(EffectItemNumber::Flag::decelerate)) {
         d = extrapolate(c, b, original);
     }
 

@@ -16,10 +16,10 @@ std::vector<double> getLinearLengths(const EffectItemNumber& item)
         lengths.push_back(distance(getKeyPoint(item, i + 1), getKeyPoint(item, i)));
     }
     if (!lengths.empty()) {
-        if (item.flags & EffectItemNumber::FlagAccelerate) {
+        if (item.flags.test(EffectItemNumber::Flag::accelerate)) {
             lengths.front() *= 2.0;
         }
-        if (item.flags & EffectItemNumber::FlagDecelerate) {
+        if (item.flags.test(EffectItemNumber::Flag::decelerate)) {
             lengths.back() *= 2.0;
         }
     }
@@ -32,8 +32,8 @@ double linearSegment(const EffectItemNumber& item, int k, int count, double t)
 {
     const double a = item.getKeyValue(k);
     const double b = item.getKeyValue(k + 1);
-    const bool accelerate = (item.flags & EffectItemNumber::FlagAccelerate) && k == 0;
-    const bool decelerate = (item.flags & EffectItemNumber::FlagDecelerate) && k + 1 == count;
+    const bool accelerate = item.flags.test(EffectItemNumber::Flag::accelerate) && k == 0;
+    const bool decelerate = item.flags.test(EffectItemNumber::Flag::decelerate) && k + 1 == count;
     if (!accelerate && !decelerate) {
         return a + (b - a) * t;
     }

@@ -127,9 +127,9 @@ bool ScriptEffect::anchorEvent(Anchor::AnchorEvent& event)
     const float steps[3] = {moved.x - event.currentPoint.x, moved.y - event.currentPoint.y,
                             moved.z - event.currentPoint.z};
     event.currentPoint = moved;
-    const int dimensions = (event.flags & Anchor::AnchorItem::FlagScript3)   ? 3
-                           : (event.flags & Anchor::AnchorItem::FlagScript2) ? 2
-                                                                             : 0;
+    const int dimensions = event.flags.test(Anchor::AnchorItem::Flag::script3)   ? 3
+                           : event.flags.test(Anchor::AnchorItem::Flag::script2) ? 2
+                                                                                 : 0;
     if (event.label == "track") {
         for (int j = 0; j < dimensions; ++j) {
             if (EffectItemNumber* item = findTrackItem(j)) {

@@ -10,6 +10,7 @@
 #include "effect/item/EffectItemSelect.h"
 #include "effect/item/EffectItemText.h"
 #include "effect/item/NumberText.h"
+#include "system/Exception.h"
 #include "system/FileName.h"
 #include "system/Log.h"
 #include "system/Text.h"
@@ -17,7 +18,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <stdexcept>
 #include <string_view>
 
 namespace Effect {
@@ -32,10 +32,10 @@ int parseHex(std::string_view text)
     errno = 0;
     const long long value = std::strtoll(buffer.c_str(), &end, 16);
     if (end == buffer.c_str()) {
-        throw std::invalid_argument("invalid stoi argument");
+        throw System::Exception::fromText("invalid stoi argument");
     }
     if (errno == ERANGE || value < INT_MIN || value > INT_MAX) {
-        throw std::out_of_range("stoi argument out of range");
+        throw System::Exception::fromText("stoi argument out of range");
     }
     return static_cast<int>(value);
 }

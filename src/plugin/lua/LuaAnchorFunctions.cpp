@@ -179,7 +179,8 @@ int setAnchor(lua_State* state, const LuaFunctions& lua, HostError& error)
     Effect::AnchorPass& pass = *context.anchors;
     const Anchor::EffectPtr& entry = context.object->effects[static_cast<size_t>(index)];
     const Anchor::Matrix4 matrix = context.getOutputView().getClipMatrix();
-    const uint32_t dimensionFlag = options.dimensions == 3 ? AnchorItem::FlagScript3 : AnchorItem::FlagScript2;
+    const AnchorItem::Flag dimensionFlag =
+        options.dimensions == 3 ? AnchorItem::Flag::script3 : AnchorItem::Flag::script2;
     std::vector<Float4> clips;
     clips.reserve(static_cast<size_t>(points) + 1);
     for (int i = 0; i < points; ++i) {
@@ -189,9 +190,9 @@ int setAnchor(lua_State* state, const LuaFunctions& lua, HostError& error)
         if (tableMode) {
             continue;
         }
-        uint32_t flags = dimensionFlag;
+        AnchorItem::Flags flags = dimensionFlag;
         if (options.inOut) {
-            flags |= i < points / 2 ? 1u : 2u;
+            flags.set(i < points / 2 ? AnchorItem::Flag::scriptIn : AnchorItem::Flag::scriptOut);
         }
         if (AnchorItem* item = Anchor::addFilterPoint(*pass.list, context.object, entry, i, point, matrix, flags)) {
             item->dragMatrix = matrix;

@@ -121,9 +121,8 @@ int getPoint(lua_State* state, const LuaFunctions& lua, HostError& error)
         }
         lua.lua_pushnumber(state, params.front());
     } else if (name == "accelerate" || name == "decelerate") {
-        const int bit =
-            name == "accelerate" ? Effect::EffectItemNumber::FlagAccelerate : Effect::EffectItemNumber::FlagDecelerate;
-        lua.lua_pushboolean(state, (item.flags & bit) != 0);
+        using Flag = Effect::EffectItemNumber::Flag;
+        lua.lua_pushboolean(state, item.flags.test(name == "accelerate" ? Flag::accelerate : Flag::decelerate));
     } else if (name == "time") {
         long long q = 0;
         if (lua.lua_gettop(state) >= 2) {
