@@ -11,6 +11,7 @@
 #include "render/context/DisplaySettings.h"
 #include "system/Exception.h"
 #include "system/Singleton.h"
+#include "window/KeyState.h"
 #include "window/ToolTips.h"
 #include "window/WindowMouseService.h"
 
@@ -35,11 +36,6 @@ ID2D1Brush* styleBrush(Media::StyleBrushList& brushes, const char* key)
     return brushes.get(Media::StyleBrushList::Brush::Anchor);
 }
 
-bool keyDown(int key)
-{
-    return ::GetKeyState(key) < 0;
-}
-
 } // namespace
 
 PreviewVideoControl::PreviewVideoControl(PreviewControl& picture, Window::WindowControl& parent,
@@ -53,9 +49,9 @@ PreviewVideoControl::PreviewVideoControl(PreviewControl& picture, Window::Window
 Anchor::AnchorControl::Hooks PreviewVideoControl::makeHooks()
 {
     Hooks hooks;
-    hooks.isCtrlDown = [] { return keyDown(VK_CONTROL); };
+    hooks.isCtrlDown = [] { return Window::isKeyDown(VK_CONTROL); };
     // A mouse step reads Shift from its own move; an arrow-key step from the keyboard.
-    hooks.isShiftDown = [this] { return keyStep_ ? keyDown(VK_SHIFT) : mouseService->isShiftHeldForMouse(); };
+    hooks.isShiftDown = [this] { return keyStep_ ? Window::isKeyDown(VK_SHIFT) : mouseService->isShiftHeldForMouse(); };
     hooks.beginCapture = [this](int x, int y, bool sizeAll) {
         using Cursor = Window::WindowMouseService::Cursor;
         mouseService->beginDrag(x, y, sizeAll || getHovered() ? Cursor::SizeAll : Cursor::Arrow);

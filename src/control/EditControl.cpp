@@ -8,6 +8,7 @@
 #include "system/Exception.h"
 #include "system/Singleton.h"
 #include "window/ImeInput.h"
+#include "window/KeyState.h"
 #include "window/ShortcutService.h"
 #include "window/WindowMouseService.h"
 
@@ -45,11 +46,6 @@ bool isDelimiter(wchar_t unit)
 {
     constexpr std::wstring_view delimiters = L" ,(){}[]=+-/*<>#|\"\n\t";
     return unit <= 255 && delimiters.find(unit) != std::wstring_view::npos;
-}
-
-bool keyHeld(int key)
-{
-    return ::GetKeyState(key) < 0;
 }
 
 UINT caretBlinkTime()
@@ -452,7 +448,7 @@ void EditControl::procLeftButtonDown(int x, int y)
     if (mouseService->isDoubleClick()) {
         selectWord(caret);
     } else {
-        selectFromAnchor(keyHeld(VK_SHIFT));
+        selectFromAnchor(Window::isKeyDown(VK_SHIFT));
     }
     updateImePosition();
     procPaint();
@@ -534,8 +530,8 @@ bool EditControl::procKeyDown(int key)
         Window::ShortcutService::discardCharMessages();
         return true;
     }
-    const bool shift = keyHeld(VK_SHIFT);
-    const bool control = keyHeld(VK_CONTROL);
+    const bool shift = Window::isKeyDown(VK_SHIFT);
+    const bool control = Window::isKeyDown(VK_CONTROL);
     switch (key) {
     case VK_PRIOR:
     case VK_NEXT: {
@@ -606,7 +602,7 @@ bool EditControl::procChar(wchar_t character)
             afterEdit();
             break;
         case CharTab:
-            return stepFocus(keyHeld(VK_SHIFT));
+            return stepFocus(Window::isKeyDown(VK_SHIFT));
         case CharPaste: {
             std::wstring pasted;
             if (System::Clipboard::getText(pasted)) {
@@ -628,7 +624,7 @@ bool EditControl::procChar(wchar_t character)
     if (character == CharDelete) {
         if (hasSelection()) {
             deleteText(selectStart, selectEnd);
-        } else if (keyHeld(VK_CONTROL)) {
+        } else if (Window::isKeyDown(VK_CONTROL)) {
             deleteText(caret, getLineEnd(caret));
         } else {
             deleteForward();

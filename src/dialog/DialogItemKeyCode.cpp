@@ -1,6 +1,7 @@
 #include "dialog/DialogItemKeyCode.h"
 
 #include "dialog/DialogHost.h"
+#include "window/KeyState.h"
 #include "window/ShortcutService.h"
 
 #include <imm.h>
@@ -10,11 +11,6 @@ namespace Dialog {
 namespace {
 
 constexpr DWORD editStyle = WS_BORDER | WS_TABSTOP;
-
-bool isDown(int key)
-{
-    return ::GetKeyState(key) < 0;
-}
 
 } // namespace
 
@@ -63,7 +59,9 @@ LRESULT DialogItemKeyCode::procKeyCapture(HWND window, UINT message, WPARAM wPar
         if (wParam >= VK_SHIFT && wParam <= VK_MENU) {
             return 0;
         }
-        code = makeCode(wParam, {.ctrl = isDown(VK_CONTROL), .shift = isDown(VK_SHIFT), .alt = isDown(VK_MENU)});
+        code = makeCode(wParam, {.ctrl = Window::isKeyDown(VK_CONTROL),
+                                 .shift = Window::isKeyDown(VK_SHIFT),
+                                 .alt = Window::isKeyDown(VK_MENU)});
         update();
         return 0;
     case WM_KEYUP:

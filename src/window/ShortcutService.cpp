@@ -6,6 +6,7 @@
 #include "system/Log.h"
 #include "system/Singleton.h"
 #include "system/Text.h"
+#include "window/KeyState.h"
 #include "window/WindowDocument.h"
 #include "window/WindowMenuManager.h"
 #include "window/WindowMouseService.h"
@@ -48,11 +49,6 @@ std::unordered_map<int32_t, std::wstring>& keyNames()
         return table;
     }();
     return names;
-}
-
-bool isDown(int key)
-{
-    return ::GetKeyState(key) < 0;
 }
 
 bool isDecimal(const std::string& text)
@@ -197,8 +193,8 @@ Shortcut* ShortcutService::findByCode(int32_t code)
 
 int32_t ShortcutService::withModifiers(int32_t key)
 {
-    return key | (isDown(VK_CONTROL) ? Shortcut::ctrl : 0) | (isDown(VK_SHIFT) ? Shortcut::shift : 0) |
-           (isDown(VK_MENU) ? Shortcut::alt : 0);
+    return key | (Window::isKeyDown(VK_CONTROL) ? Shortcut::ctrl : 0) |
+           (Window::isKeyDown(VK_SHIFT) ? Shortcut::shift : 0) | (Window::isKeyDown(VK_MENU) ? Shortcut::alt : 0);
 }
 
 bool ShortcutService::executeKey(int32_t key)
