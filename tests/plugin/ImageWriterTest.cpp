@@ -29,6 +29,17 @@ int pngColourType(const std::filesystem::path& path)
     return bytes.size() > 25 ? uint8_t(bytes[25]) : -1;
 }
 
+// A numbered export and the files it should leave.
+struct NumberedCase {
+    int lastFrame;
+    int rangeStart;
+    int rangeEnd;
+    const wchar_t* name;
+    std::vector<std::pair<const wchar_t*, int>> expected; // file, scene frame
+    const wchar_t* absent;
+    int count;
+};
+
 class ImageWriterTest : public ::testing::Test {
 protected:
     std::filesystem::path file(const wchar_t* name) const { return install.data() / name; }
@@ -51,6 +62,8 @@ protected:
         }
         return error / (4.0 * image->width * image->height);
     }
+
+    void exportNumbered(const NumberedCase& c);
 
     TempInstall install;
     System::SingletonHolder<Media::ImageService> imageService;
@@ -97,46 +110,48 @@ TEST_F(ImageWriterTest, PngKeepsOrDropsAlphaAndJpegFollowsItsQuality)
     EXPECT_EQ(harness.dialogs[2].filter, std::wstring(L"JPEG File (*.jpg;*.jpeg)\0*.jpg;*.jpeg\0\0", 39));
 }
 
+void ImageWriterTest::exportNumbered(const NumberedCase& c)
+{
+    Plugin::ExportScene scene = ExportTest::smallScene(4, 3, c.lastFrame);
+    scene.rangeStart = c.rangeStart;
+    scene.rangeEnd = c.rangeEnd;
+    ServiceHarness harness(scene);
+    harness.names = {file(c.name).wstring()};
+    harness.exportWith(numbered);
+    EXPECT_TRUE(harness.errors.empty()) << harness.errors.front();
+    EXPECT_EQ(harness.balloons, 1);
+    EXPECT_FALSE(harness.dialogs.front().defaultExtension);
+    size_t written = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(install.data())) {
+        written += entry.path().filename().wstring().starts_with(std::wstring(c.name).substr(0, 4));
+    }
+    EXPECT_EQ(written, size_t(c.count)) << c.name;
+    for (const auto& [name, frame] : c.expected) {
+        ASSERT_TRUE(std::filesystem::exists(file(name))) << name;
+        if (std::wstring(c.name).ends_with(L"png") || std::wstring(c.name).ends_with(L"PNG")) {
+            EXPECT_EQ(meanError(file(name), frame, 4, 3), 0.0) << name;
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(file(c.absent)));
+}
+
 TEST_F(ImageWriterTest, NumberedExportsNameFilesByTheirPlaceInTheRange)
 {
-    struct Case {
-        int lastFrame;
-        int rangeStart;
-        int rangeEnd;
-        const wchar_t* name;
-        std::vector<std::pair<const wchar_t*, int>> expected; // file, scene frame
-        const wchar_t* absent;
-        int count;
-    };
-    const Case cases[] = {
+    const NumberedCase cases[] = {
         {9, -1, -1, L"shot.png", {{L"shot00.png", 0}, {L"shot09.png", 9}}, L"shot10.png", 10},
-        {999, -1, -1, L"many.png", {{L"many0000.png", 0}, {L"many0999.png", 999}}, L"many1000.png", 1000},
         {20, 12, 20, L"part.PNG", {{L"part0.PNG", 12}, {L"part8.PNG", 20}}, L"part9.PNG", 9},
         {9, -1, -1, L"photo.jpg", {{L"photo00.jpg", 0}, {L"photo09.jpg", 9}}, L"photo10.jpg", 10},
     };
-    for (const Case& c : cases) {
-        Plugin::ExportScene scene = ExportTest::smallScene(4, 3, c.lastFrame);
-        scene.rangeStart = c.rangeStart;
-        scene.rangeEnd = c.rangeEnd;
-        ServiceHarness harness(scene);
-        harness.names = {file(c.name).wstring()};
-        harness.exportWith(numbered);
-        EXPECT_TRUE(harness.errors.empty()) << harness.errors.front();
-        EXPECT_EQ(harness.balloons, 1);
-        EXPECT_FALSE(harness.dialogs.front().defaultExtension);
-        size_t written = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(install.data())) {
-            written += entry.path().filename().wstring().starts_with(std::wstring(c.name).substr(0, 4));
-        }
-        EXPECT_EQ(written, size_t(c.count)) << c.name;
-        for (const auto& [name, frame] : c.expected) {
-            ASSERT_TRUE(std::filesystem::exists(file(name))) << name;
-            if (std::wstring(c.name).ends_with(L"png") || std::wstring(c.name).ends_with(L"PNG")) {
-                EXPECT_EQ(meanError(file(name), frame, 4, 3), 0.0) << name;
-            }
-        }
-        EXPECT_FALSE(std::filesystem::exists(file(c.absent)));
+    for (const NumberedCase& c : cases) {
+        exportNumbered(c);
     }
+}
+
+// A thousand files, each written and renamed into place, take most of this program's time: a test
+// of its own, so that its time limit is not shared with the shorter cases.
+TEST_F(ImageWriterTest, AThousandFramesTakeFourDigits)
+{
+    exportNumbered({999, -1, -1, L"many.png", {{L"many0000.png", 0}, {L"many0999.png", 999}}, L"many1000.png", 1000});
 }
 
 TEST_F(ImageWriterTest, AnExistingNumberedFileIsAskedAboutOnceAndJpegIsRefused)
