@@ -190,6 +190,13 @@ inline void runDriven(TempInstall& install, const std::function<void()>& setup,
     }
 }
 
+// The whole screen, kept in %TEMP%\sorvel-window-shots: what a failed step left on it.
+inline std::filesystem::path keepScreen(const wchar_t* name)
+{
+    return WindowTest::ScreenPicture({0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)})
+        .save(name);
+}
+
 // The screen point of a menu-bar caption of the main window.
 inline POINT barItemPoint(HWND main, int position)
 {
@@ -210,24 +217,34 @@ inline int itemPosition(HMENU menu, const std::wstring& text)
     return -1;
 }
 
-// Clicks an item of a shown menu once the menu loop has seen the pointer on it (the item is
-// highlighted): a click that comes while a submenu is still opening is otherwise lost. False when
-// the item has no place on the screen or never lights up.
-inline bool clickShownItem(HMENU menu, int position)
+// Moves the pointer onto an item of a shown menu until the menu loop has seen it there (the item
+// is highlighted). Under Wine a single move is not enough: the popup opens under the X server's
+// pointer, which stays where the menu was opened while the menu holds it, and the move Wine makes
+// to it when the popup appears may come after ours. False when the item has no place on the
+// screen or never lights up.
+inline bool hoverShownItem(HMENU menu, int position)
 {
     RECT item{};
     if (position < 0 || !::GetMenuItemRect(nullptr, menu, static_cast<UINT>(position), &item)) {
         return false;
     }
-    const POINT centre = WindowTest::centreOf(item);
     int nudge = 0;
-    const bool lit = waitFor([&] {
-        // Each try moves the pointer a little, so that the menu loop gets a move to look at.
+    return waitFor([&] {
+        // Each try reads the item's place again (the popup may still be moving) and moves the
+        // pointer a little, so that the menu loop gets a move to look at.
+        ::GetMenuItemRect(nullptr, menu, static_cast<UINT>(position), &item);
+        const POINT centre = WindowTest::centreOf(item);
         WindowTest::RealInput::moveTo({centre.x + (nudge++ % 2), centre.y});
         return waitFor(
             [&] { return (::GetMenuState(menu, static_cast<UINT>(position), MF_BYPOSITION) & MF_HILITE) != 0; }, 500);
     });
-    if (!lit) {
+}
+
+// Clicks an item of a shown menu once the menu loop has seen the pointer on it: a click that
+// comes while a submenu is still opening is otherwise lost. False when the item never lit up.
+inline bool clickShownItem(HMENU menu, int position)
+{
+    if (!hoverShownItem(menu, position)) {
         return false;
     }
     WindowTest::RealInput::button(MOUSEEVENTF_LEFTDOWN);

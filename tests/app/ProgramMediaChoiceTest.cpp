@@ -7,6 +7,7 @@
 #include "../window/RealInput.h"
 #include "app/Application.h"
 
+#include "ProgramDriver.h"
 #include "ProgramTestSupport.h"
 #include "component/EffectItemFileControl.h"
 #include "component/EffectItemMediaControls.h"
@@ -124,6 +125,31 @@ fs::path writeProject(TempInstall& install)
     return project;
 }
 
+// Moves the pointer onto the open list's entry until the list has seen it there (a move selects
+// the entry under it): a click before that takes the entry selected when the list opened. False
+// when the entry is not in the list's view or is never selected. UI thread.
+bool pointAtListEntry(int index)
+{
+    const HWND list = Window::ListBox::getWindow();
+    RECT client{};
+    ::GetClientRect(list, &client);
+    for (int nudge = 0; nudge < 40; ++nudge) {
+        RECT item{};
+        if (::SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item)) ==
+                LB_ERR ||
+            item.top < client.top || item.bottom > client.bottom) {
+            return false;
+        }
+        POINT entry{(item.left + item.right) / 2 + nudge % 2, (item.top + item.bottom) / 2};
+        ::ClientToScreen(list, &entry);
+        RealInput::moveTo(entry);
+        if (ProgramTest::pumpUntil([&] { return ::SendMessageW(list, LB_GETCURSEL, 0, 0) == index; }, 500)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Starts the program on the small project with an object of the effect at frame 0 of layer 0,
 // focused, and runs `act` on the UI thread with it; the program is closed afterwards.
 void runWithObject(TempInstall& install, const wchar_t* effectName,
@@ -149,6 +175,9 @@ void runWithObject(TempInstall& install, const wchar_t* effectName,
         edit().setFocusObject(object);
         RealInput::bringToFront(registeredMainWindow());
         act(object);
+        if (::testing::Test::HasFailure()) {
+            ProgramTest::keepScreen(L"media-choice-failed.png");
+        }
     };
     EXPECT_EQ(App::runApplication(lifecycle), 0);
     Support::MessageBoxRecorder::instance().takeBoxes();
@@ -382,7 +411,7 @@ TEST(RealInputProgramMediaChoice, AFigureChosenFromItsListIsDrawn)
     std::wstring shown;
     runWithObject(install, L"図形", [&](const std::shared_ptr<Edit::Object>& object) {
         auto& figure = dynamic_cast<Effect::FigureLoad&>(*object->effects.front());
-        ProgramTest::exportTo(1, circle, failures);
+        ASSERT_TRUE(ProgramTest::exportTo(1, circle, failures));
         Component::EffectItemComboFileControl* row = nullptr;
         ASSERT_TRUE(ProgramTest::pumpUntil(
             [&] { return (row = findControl<Component::EffectItemComboFileControl>(figure.figure)) != nullptr; },
@@ -390,7 +419,7 @@ TEST(RealInputProgramMediaChoice, AFigureChosenFromItsListIsDrawn)
         const POINT value = screenCentre(reveal(row->valueButton));
         RealInput::moveTo(value);
         RealInput::clickAt(value);
-        ASSERT_TRUE(ProgramTest::pumpUntil([] { return Window::ListBox::isShown(); }, 5000));
+        ASSERT_TRUE(ProgramTest::pumpUntil([] { return Window::ListBox::isShown(); }, 5000)) << "the figure list opens";
         // The entry's place in the list is its place in the figure names.
         int index = 0;
         for (const auto& [entry, name] : figure.figure.list->getNames()) {
@@ -399,18 +428,15 @@ TEST(RealInputProgramMediaChoice, AFigureChosenFromItsListIsDrawn)
             }
             ++index;
         }
-        const HWND list = Window::ListBox::getWindow();
-        RECT item{};
-        ::SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
-        POINT entry{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
-        ::ClientToScreen(list, &entry);
-        RealInput::moveTo(entry);
-        RealInput::clickAt(entry);
-        ProgramTest::pumpUntil([] { return !Window::ListBox::isShown(); }, 5000);
+        ASSERT_TRUE(pointAtListEntry(index)) << "the list selects the entry under the pointer";
+        RealInput::button(MOUSEEVENTF_LEFTDOWN);
+        RealInput::button(MOUSEEVENTF_LEFTUP);
+        ASSERT_TRUE(ProgramTest::pumpUntil([] { return !Window::ListBox::isShown(); }, 5000))
+            << "the click closes the list";
         row = findControl<Component::EffectItemComboFileControl>(figure.figure);
         ASSERT_NE(row, nullptr);
         shown = row->valueButton.caption;
-        ProgramTest::exportTo(1, square, failures);
+        ASSERT_TRUE(ProgramTest::exportTo(1, square, failures));
     });
     ASSERT_TRUE(failures.empty());
     EXPECT_EQ(shown, L"四角形");

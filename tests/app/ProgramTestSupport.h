@@ -8,6 +8,7 @@
 #include "system/Singleton.h"
 #include "window/WindowService.h"
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <filesystem>
@@ -50,8 +51,9 @@ template <typename Condition> bool pumpUntil(Condition condition, ULONGLONG mill
 }
 
 // Exports with the output plug-in of the index to the path, as if the save dialog chose it, and
-// pumps until the export ends; the errors it would show are added to the failures. On the UI thread.
-inline void exportTo(int plugin, const std::filesystem::path& target, std::vector<std::wstring>& failures)
+// pumps until the export ends; the errors it would show are added to the failures. An export that
+// has not ended after a minute is a failure of its own: false. On the UI thread.
+inline bool exportTo(int plugin, const std::filesystem::path& target, std::vector<std::wstring>& failures)
 {
     auto& output = *System::Singleton<Plugin::OutputService>::instance;
     auto& ui = Support::scriptOutputUi(output);
@@ -64,9 +66,13 @@ inline void exportTo(int plugin, const std::filesystem::path& target, std::vecto
         return true;
     };
     output.outputFile(plugin);
-    pumpUntil([&output] { return !output.isOutputting(); }, 60000);
+    const bool ended = pumpUntil([&output] { return !output.isOutputting(); }, 60000);
     ui.showError = showError;
     ui.showSaveFileDialog = showSaveFileDialog;
+    if (!ended) {
+        ADD_FAILURE() << "the export to " << target.string() << " did not end within a minute";
+    }
+    return ended;
 }
 
 } // namespace ProgramTest

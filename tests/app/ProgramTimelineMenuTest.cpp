@@ -6,6 +6,7 @@
 #include "../window/MenuItems.h"
 #include "../window/MenuPopups.h"
 #include "../window/RealInput.h"
+#include "ProgramDriver.h"
 #include "ProgramTestSupport.h"
 #include "component/EditComponent.h"
 #include "component/EditLayerObjectControl.h"
@@ -29,6 +30,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <string>
 #include <thread>
 
 namespace {
@@ -335,36 +337,49 @@ TEST(RealInputProgramTimelineMenu, TheAddMenuOpensOverTheTimeline)
         const POINT click = timeline.at(300, 2);
         std::atomic<bool> done = false;
         bool opened = false;
+        std::string failedStep;
         std::thread driver([&] {
             RealInput::clickAt(click, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
-            std::vector<HWND> popups;
-            for (int i = 0; i < 100 && popups.empty(); ++i) {
-                ::Sleep(30);
-                popups = WindowTest::MenuPopups::openPopups();
+            const HWND popup = WindowTest::MenuPopups::waitForAnyPopup();
+            HMENU menu = nullptr;
+            if (popup == nullptr) {
+                failedStep = "no popup menu showed";
+            } else if (!ProgramTest::waitFor(
+                           [&] { return (menu = WindowTest::MenuPopups::shownMenu(popup)) != nullptr; }, 5000)) {
+                failedStep = "the popup never named its menu";
+            } else if (!ProgramTest::hoverShownItem(menu, 0)) {
+                failedStep = "the first item never lit up under the pointer";
+            } else {
+                // The popup opened under the pointer of the X server, which stays where the right
+                // click was while the menu holds the pointer: the window system's move to it may
+                // come after ours and take the pointer off the item again, so it goes back on.
+                opened = ProgramTest::waitFor(
+                    [&] {
+                        if (WindowTest::MenuPopups::openPopups().size() >= 2) {
+                            return true;
+                        }
+                        if ((::GetMenuState(menu, 0, MF_BYPOSITION) & MF_HILITE) == 0) {
+                            ProgramTest::hoverShownItem(menu, 0);
+                        }
+                        return false;
+                    },
+                    20000);
+                failedStep = opened ? "" : "the lit item opened no submenu";
             }
-            if (!popups.empty()) {
-                const HMENU menu = WindowTest::MenuPopups::shownMenu(popups.front());
-                RECT item{};
-                ::GetMenuItemRect(nullptr, menu, 0, &item);
-                RealInput::moveTo(WindowTest::centreOf(item));
-                // The submenu opens after the menu's hover delay, later on a loaded machine.
-                for (int i = 0; i < 330 && !opened; ++i) {
-                    ::Sleep(30);
-                    opened = WindowTest::MenuPopups::openPopups().size() >= 2;
-                }
-                RECT shot{};
-                ::GetWindowRect(System::Singleton<Window::WindowService>::instance->getMainWindow(), &shot);
-                WindowTest::ScreenPicture(shot).save(L"timeline-add-menu.png");
-                RealInput::key(VK_ESCAPE, false);
-                RealInput::key(VK_ESCAPE, true);
-                RealInput::key(VK_ESCAPE, false);
-                RealInput::key(VK_ESCAPE, true);
+            if (!opened) {
+                ProgramTest::keepScreen(L"timeline-add-menu-failed.png");
             }
+            RECT shot{};
+            ::GetWindowRect(System::Singleton<Window::WindowService>::instance->getMainWindow(), &shot);
+            WindowTest::ScreenPicture(shot).save(L"timeline-add-menu.png");
+            RealInput::pressKeys({}, VK_ESCAPE);
+            RealInput::pressKeys({}, VK_ESCAPE);
             done = true;
         });
-        ProgramTest::pumpUntil([&] { return done.load(); }, 20000);
+        // The driver's own waits end it.
+        ProgramTest::pumpUntil([&] { return done.load(); }, 60000);
         driver.join();
-        EXPECT_TRUE(opened) << "the add submenu opens from the menu";
+        EXPECT_TRUE(opened) << "the add submenu opens from the menu: " << failedStep;
         EXPECT_EQ(timeline.layer(2).size(), 0u);
     });
 }

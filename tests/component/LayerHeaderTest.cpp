@@ -51,12 +51,9 @@ protected:
         Window::PopupMenu::setChooser({});
     }
 
-    // Under Wine a pointer motion takes the modifier state of the X server, which never saw the
-    // injected key: the key goes down again after every move.
     void ctrlClick(POINT point)
     {
-        RealInput::moveTo(point);
-        RealInput::key(VK_CONTROL, false);
+        moveHolding(point, VK_CONTROL);
         RealInput::clickAt(point);
     }
 

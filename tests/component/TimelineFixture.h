@@ -75,6 +75,50 @@ protected:
         return object;
     }
 
+    // Under Wine an injected pointer move grabs and releases the X pointer; the window's X events
+    // that follow set the modifiers to the X server's, which never saw the injected key, so the
+    // key comes up. They arrive whenever the UI thread next reads X events: on a loaded machine
+    // after a key pressed again at once, which the press then missed. So the key is held over the
+    // move, its drop awaited, and only then pressed again. A reset still on its way from a move
+    // made without the key cannot be told apart; the steps of the test between gestures give it
+    // time to come first.
+    void moveHolding(POINT point, WORD key)
+    {
+        if (key == 0) {
+            WindowTest::RealInput::moveTo(point);
+            return;
+        }
+        holdKey(key);
+        POINT before{};
+        ::GetCursorPos(&before);
+        WindowTest::RealInput::moveTo(point);
+        POINT after{};
+        ::GetCursorPos(&after);
+        if (after.x != before.x || after.y != before.y) {
+            EXPECT_TRUE(pumpUntil([key] { return ::GetKeyState(key) >= 0; })) << "the move's reset of the key";
+        }
+        holdKey(key);
+    }
+
+    // The key goes down and the window has seen it.
+    static void holdKey(WORD key)
+    {
+        if (::GetKeyState(key) >= 0) {
+            WindowTest::RealInput::key(key, false);
+            EXPECT_TRUE(pumpUntil([key] { return ::GetKeyState(key) < 0; })) << "the key goes down";
+        }
+    }
+
+    // Runs the messages until the condition holds or five seconds pass; whether it holds.
+    template <typename Condition> static bool pumpUntil(Condition condition)
+    {
+        const ULONGLONG deadline = ::GetTickCount64() + 5000;
+        while (!condition() && ::GetTickCount64() < deadline) {
+            WindowTest::RealInput::pump(5);
+        }
+        return condition();
+    }
+
     // A point of the object area (area coordinates) on the screen.
     POINT areaPoint(int x, int y)
     {

@@ -60,16 +60,6 @@ protected:
 
     Shape shape() const { return {object->layer, object->start, object->end, object->points}; }
 
-    // Under Wine a pointer motion takes the modifier state of the X server, which never saw the
-    // injected key: the key goes down again after every move.
-    void moveHolding(POINT point, WORD key)
-    {
-        RealInput::moveTo(point);
-        if (key != 0) {
-            RealInput::key(key, false);
-        }
-    }
-
     // A press and moves in steps, the button and the key still down.
     void press(POINT from, POINT to, WORD key = 0)
     {

@@ -20,14 +20,6 @@ protected:
     }
 
     const std::vector<std::shared_ptr<Edit::Object>>& selection() { return view().selection.objects; }
-
-    // Under Wine a pointer motion takes the modifier state of the X server, which never saw the
-    // injected key: the key goes down again after every move.
-    void moveHolding(POINT point, WORD key)
-    {
-        RealInput::moveTo(point);
-        RealInput::key(key, false);
-    }
 };
 
 TEST_F(RealInputTimelineObjectTest, DraggingAnObjectMovesItAndOneUndoPutsItBack)

@@ -1,17 +1,71 @@
 #include "support/TestWatchdog.h"
 
+#include "support/PngWriter.h"
+
 #include <windows.h>
 
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace Support {
 
 namespace {
+
+// What the screen showed when a step hung, in %TEMP%\sorvel-window-shots; read by GDI only, as
+// the hung thread may hold whatever else a picture would need. Empty when it could not be saved.
+std::filesystem::path keepHungScreen()
+{
+    const int width = ::GetSystemMetrics(SM_CXSCREEN);
+    const int height = ::GetSystemMetrics(SM_CYSCREEN);
+    if (width <= 0 || height <= 0) {
+        return {};
+    }
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB};
+    const HDC screen = ::GetDC(nullptr);
+    const HDC memory = ::CreateCompatibleDC(screen);
+    void* bits = nullptr;
+    const HBITMAP bitmap = ::CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    std::vector<uint8_t> rows;
+    if (bitmap != nullptr) {
+        const HGDIOBJ old = ::SelectObject(memory, bitmap);
+        ::BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
+        ::GdiFlush();
+        const auto* pixels = static_cast<const uint8_t*>(bits);
+        rows.reserve(static_cast<size_t>(width) * height * 3);
+        for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i) {
+            rows.insert(rows.end(), {pixels[i * 4 + 2], pixels[i * 4 + 1], pixels[i * 4]});
+        }
+        ::SelectObject(memory, old);
+        ::DeleteObject(bitmap);
+    }
+    ::DeleteDC(memory);
+    ::ReleaseDC(nullptr, screen);
+    if (rows.empty()) {
+        return {};
+    }
+    wchar_t temp[MAX_PATH];
+    ::GetTempPathW(MAX_PATH, temp);
+    const std::filesystem::path folder = std::filesystem::path(temp) / L"sorvel-window-shots";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    const std::filesystem::path path = folder / L"hung-step.png";
+    TestPng::Options options;
+    options.width = static_cast<uint32_t>(width);
+    options.height = static_cast<uint32_t>(height);
+    options.colorType = 2;
+    const std::vector<uint8_t> file = TestPng::write(options, rows);
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    return out ? path : std::filesystem::path();
+}
 
 // Outlives the listener, which GoogleTest deletes at exit while the program may still be ending.
 class Watch {
@@ -51,6 +105,11 @@ private:
                 std::fprintf(stderr, "\n[ TIMEOUT  ] %s ran past %lld s: the test program is stopped\n", step_.c_str(),
                              static_cast<long long>(limit_.count()));
                 std::fflush(stderr);
+                const std::filesystem::path shot = keepHungScreen();
+                if (!shot.empty()) {
+                    std::fprintf(stderr, "[ TIMEOUT  ] the screen: %s\n", shot.string().c_str());
+                    std::fflush(stderr);
+                }
                 ::TerminateProcess(::GetCurrentProcess(), TestWatchdog::exitCode);
             }
         }
