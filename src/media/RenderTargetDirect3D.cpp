@@ -7,6 +7,8 @@
 #include "resource/ResourceService.h"
 #include "system/Exception.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <exception>
 
 namespace Media {
@@ -24,6 +26,18 @@ namespace {
 
 constexpr const char* place = "Media::ResourceBuffer::getSurface";
 
+// Premultiplied BGRA source over destination, rounded as an 8-bit target blends.
+uint32_t premultipliedOverPixel(uint32_t source, uint32_t destination)
+{
+    const uint32_t keep = 255 - (source >> 24);
+    uint32_t result = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const uint32_t s = (source >> shift) & 0xff, d = (destination >> shift) & 0xff;
+        result |= std::min<uint32_t>(255, s + (d * keep + 127) / 255) << shift;
+    }
+    return result;
+}
+
 const Gpu::BlendState& premultipliedOver()
 {
     static const Gpu::BlendState state({1, Gpu::Blend::One, Gpu::Blend::InvSrcAlpha, Gpu::BlendOp::Add, Gpu::Blend::One,
@@ -38,6 +52,22 @@ RenderTargetDirect3D::RenderTargetDirect3D(ResourceBuffer& buffer) : buffer(buff
     if (!buffer.hasTexture()) {
         throw System::Exception::fromMessage(place, "no texture.");
     }
+}
+
+RenderTargetDirect3D::~RenderTargetDirect3D() = default;
+
+ID2D1RenderTarget* RenderTargetDirect3D::get()
+{
+    if (!target) {
+        createTarget();
+    }
+    return target.Get();
+}
+
+// Made at the first Direct2D draw only: under Wine a Direct2D target brings up a device of its
+// own, tens of megabytes, which pixels placed by drawPixels do not need.
+void RenderTargetDirect3D::createTarget()
+{
     bitmap = ImageService::get().createBitmap(buffer.width, buffer.height);
     const D2D1_RENDER_TARGET_PROPERTIES properties = D2D1::RenderTargetProperties(
         D2D1_RENDER_TARGET_TYPE_SOFTWARE, D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED),
@@ -49,15 +79,23 @@ RenderTargetDirect3D::RenderTargetDirect3D(ResourceBuffer& buffer) : buffer(buff
     }
     target->SetAntialiasMode(D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
     target->SetTextAntialiasMode(D2D1_TEXT_ANTIALIAS_MODE_CLEARTYPE);
+    target->BeginDraw();
+    target->Clear(D2D1::ColorF(0, 0, 0, 0));
+    if (!canvas.empty()) {
+        // What was placed before goes under what Direct2D draws next.
+        drawBitmap(0, 0, buffer.width, buffer.height, canvas.data());
+        canvas = {};
+    }
 }
-
-RenderTargetDirect3D::~RenderTargetDirect3D() = default;
 
 void RenderTargetDirect3D::beginDraw()
 {
     direct2DDrawLock().lock();
-    target->BeginDraw();
-    target->Clear(D2D1::ColorF(0, 0, 0, 0));
+    canvas = {};
+    if (target) {
+        target->BeginDraw();
+        target->Clear(D2D1::ColorF(0, 0, 0, 0));
+    }
 }
 
 void RenderTargetDirect3D::endDraw(bool upload)
@@ -65,16 +103,23 @@ void RenderTargetDirect3D::endDraw(bool upload)
     struct Unlock {
         ~Unlock() { direct2DDrawLock().unlock(); }
     } unlock;
-    const HRESULT hr = target->EndDraw();
-    if (!upload) {
+    const HRESULT hr = target ? target->EndDraw() : S_OK;
+    if (!upload || (!target && canvas.empty())) {
         return;
     }
     if (FAILED(hr)) {
         throw System::Exception::fromHResult("EndDraw", "Media::RenderTargetDirect3D::endDraw", hr);
     }
-    const auto layer = createTexture(Direct3DService::Get(), {buffer.width, buffer.height, Gpu::Format::B8G8R8A8_UNORM},
-                                     nullptr, 0, "Media::RenderTargetDirect3D::endDraw");
-    Direct3DService::Get().uploadBitmap(bitmap.Get(), *layer);
+    const Gpu::TextureDesc desc{buffer.width, buffer.height, Gpu::Format::B8G8R8A8_UNORM};
+    constexpr const char* uploadPlace = "Media::RenderTargetDirect3D::endDraw";
+    Gpu::PooledTexture layer;
+    if (target) {
+        layer = createTexture(Direct3DService::Get(), desc, nullptr, 0, uploadPlace);
+        Direct3DService::Get().uploadBitmap(bitmap.Get(), *layer);
+    } else {
+        layer = createTexture(Direct3DService::Get(), desc, canvas.data(), buffer.width * 4, uploadPlace);
+        canvas = {};
+    }
     Gpu::Texture& destination = buffer.createRenderTargetView();
     Direct3DService::Get().setRenderTarget(destination);
     Direct3DService::Get().context->setShaderResource(Gpu::ShaderStage::Pixel, 0, layer.get());
@@ -103,6 +148,7 @@ RenderTargetDirect3D::DrawScope::~DrawScope() noexcept(false)
 void RenderTargetDirect3D::drawGeometry(ID2D1Geometry* geometry, ID2D1Brush* fillBrush, float dx, float dy,
                                         ID2D1Brush* strokeBrush, float strokeWidth, ID2D1StrokeStyle* strokeStyle)
 {
+    get();
     Microsoft::WRL::ComPtr<ID2D1TransformedGeometry> moved;
     const HRESULT hr = Direct2DService::Get().factory->CreateTransformedGeometry(
         geometry, D2D1::Matrix3x2F(1, 0, 0, 1, dx, dy), &moved);
@@ -116,6 +162,43 @@ void RenderTargetDirect3D::drawGeometry(ID2D1Geometry* geometry, ID2D1Brush* fil
     if (fillBrush != nullptr) {
         target->FillGeometry(moved.Get(), fillBrush, nullptr);
     }
+}
+
+void RenderTargetDirect3D::drawPixels(int x, int y, uint32_t width, uint32_t height, const uint32_t* pixels)
+{
+    if (width == 0 || height == 0) {
+        return;
+    }
+    if (target) {
+        drawBitmap(x, y, width, height, pixels);
+        return;
+    }
+    if (canvas.empty()) {
+        canvas.assign(size_t(buffer.width) * buffer.height, 0);
+    }
+    const int left = std::max(x, 0), top = std::max(y, 0);
+    const int right = int(std::min<int64_t>(int64_t(x) + width, buffer.width));
+    const int bottom = int(std::min<int64_t>(int64_t(y) + height, buffer.height));
+    for (int row = top; row < bottom; ++row) {
+        const uint32_t* from = pixels + size_t(row - y) * width + size_t(left - x);
+        uint32_t* to = canvas.data() + size_t(row) * buffer.width + size_t(left);
+        for (int column = left; column < right; ++column, ++from, ++to) {
+            to[0] = premultipliedOverPixel(*from, *to);
+        }
+    }
+}
+
+void RenderTargetDirect3D::drawBitmap(int x, int y, uint32_t width, uint32_t height, const uint32_t* pixels)
+{
+    Microsoft::WRL::ComPtr<ID2D1Bitmap> picture;
+    const D2D1_BITMAP_PROPERTIES properties =
+        D2D1::BitmapProperties(D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED));
+    const HRESULT hr = target->CreateBitmap(D2D1::SizeU(width, height), pixels, width * 4, properties, &picture);
+    if (FAILED(hr)) {
+        throw System::Exception::fromHResult("target->CreateBitmap", "Media::RenderTargetDirect3D::drawPixels", hr);
+    }
+    const D2D1_RECT_F place = D2D1::RectF(float(x), float(y), float(x) + float(width), float(y) + float(height));
+    target->DrawBitmap(picture.Get(), place, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR, nullptr);
 }
 
 } // namespace Media

@@ -3,6 +3,7 @@
 #include "media/Color.h"
 #include "media/Direct2DService.h"
 #include "media/FontFallback.h"
+#include "media/GlyphRaster.h"
 #include "media/RenderTargetDirect3D.h"
 #include "media/ResourceBuffer.h"
 #include "media/TextTag.h"
@@ -122,12 +123,22 @@ void TextDraw::setColors(const D2D1_COLOR_F& fill, const D2D1_COLOR_F& decoratio
     }
     fillColor = fill;
     decorationColor = decoration;
-    D2D1_COLOR_F shaded = decoration;
+    // Made when a line needs them: a brush brings up the Direct2D target, which glyphs do not use.
+    fillBrush.Reset();
+    decorationBrush.Reset();
+}
+
+void TextDraw::makeBrushes()
+{
+    if (fillBrush) {
+        return;
+    }
+    D2D1_COLOR_F shaded = decorationColor;
     if (shadowStrength > 0) {
         shaded.a *= shadowStrength;
     }
     ID2D1RenderTarget* renderTarget = target->get();
-    Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> fillNew = Resource::ColorBrush::create(renderTarget, fill);
+    Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> fillNew = Resource::ColorBrush::create(renderTarget, fillColor);
     decorationBrush = Resource::ColorBrush::create(renderTarget, shaded);
     fillBrush = fillNew;
 }
@@ -341,27 +352,71 @@ void TextDraw::measureGlyph(char32_t character)
     lineCellHeight = std::max(lineCellHeight, cellHeight);
 }
 
+// Drawn here and placed at whole pixels rather than stroked by Direct2D: under Wine its stroke
+// ignores the join style, so short segments of a curve give long miter spikes, and its edges are
+// not anti-aliased.
+void TextDraw::drawOutline(const GlyphOutline& outline, float gx, float gy)
+{
+    const D2D1_RECT_F box = outline.bounds();
+    if (box.right < box.left) {
+        return;
+    }
+    const bool stroked = decorationWidth > 0;
+    const float reach = (stroked ? decorationWidth / 2 * (strokeRound ? 1.0f : miterLimit) : 0.0f) + 1.0f;
+    const int left = int(std::floor(gx + box.left - reach));
+    const int top = int(std::floor(gy + box.top - reach));
+    const int right = int(std::ceil(gx + box.right + reach + shadowOffset));
+    const int bottom = int(std::ceil(gy + box.bottom + reach + shadowOffset));
+    const auto coverage = [&](float dx, float dy, bool fill) {
+        GlyphCoverage result(left, top, right - left, bottom - top);
+        if (fill) {
+            result.addFill(outline, dx, dy);
+        } else if (stroked) {
+            result.addStroke(outline, dx, dy, decorationWidth, strokeRound, miterLimit);
+        }
+        return result;
+    };
+    struct Layer {
+        GlyphCoverage coverage;
+        D2D1_COLOR_F color;
+    };
+    // In the order Direct2D would draw them: each outline under its fill.
+    std::vector<Layer> layers;
+    if (shadowOffset > 0) {
+        D2D1_COLOR_F shaded = decorationColor;
+        shaded.a *= shadowStrength;
+        layers.push_back({coverage(gx + shadowOffset, gy + shadowOffset, false), shaded});
+        layers.push_back({coverage(gx + shadowOffset, gy + shadowOffset, true), shaded});
+        layers.push_back({coverage(gx, gy, false), fillColor});
+    } else {
+        layers.push_back({coverage(gx, gy, false), decorationColor});
+    }
+    layers.push_back({coverage(gx, gy, true), fillColor});
+
+    const int width = right - left, height = bottom - top;
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+    const auto byte = [](float value) { return uint32_t(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f)); };
+    for (int py = 0; py < height; ++py) {
+        for (int px = 0; px < width; ++px) {
+            float r = 0, g = 0, b = 0, a = 0;
+            for (const Layer& layer : layers) {
+                const float k = layer.coverage.at(left + px, top + py) * layer.color.a;
+                r = layer.color.r * k + r * (1 - k);
+                g = layer.color.g * k + g * (1 - k);
+                b = layer.color.b * k + b * (1 - k);
+                a = k + a * (1 - k);
+            }
+            pixels[size_t(py) * size_t(width) + size_t(px)] = byte(b) | byte(g) << 8 | byte(r) << 16 | byte(a) << 24;
+        }
+    }
+    target->drawPixels(left, top, uint32_t(width), uint32_t(height), pixels.data());
+}
+
 void TextDraw::drawGlyph(float x, float y)
 {
-    Microsoft::WRL::ComPtr<ID2D1PathGeometry> geometry;
-    check(Direct2DService::Get().factory->CreatePathGeometry(&geometry),
-          "Direct2DService::Get().factory->CreatePathGeometry", drawPlace);
-    Microsoft::WRL::ComPtr<ID2D1GeometrySink> sink;
-    check(geometry->Open(&sink), "geometry->Open", drawPlace);
-    check(font.get()->GetGlyphRunOutline(fontSize, &glyph.index, nullptr, nullptr, 1, FALSE, FALSE, sink.Get()),
-          "font.get()->GetGlyphRunOutline", drawPlace);
-    check(sink->Close(), "slink->Close", drawPlace);
-
     const float gx = x + glyph.offsetX;
     const float gy = y + glyph.offsetY;
-    ID2D1StrokeStyle* style = strokeRound ? roundStroke.Get() : nullptr;
-    if (shadowOffset > 0) {
-        target->drawGeometry(geometry.Get(), decorationBrush.Get(), gx + shadowOffset, gy + shadowOffset,
-                             decorationBrush.Get(), decorationWidth, style);
-        target->drawGeometry(geometry.Get(), fillBrush.Get(), gx, gy, fillBrush.Get(), decorationWidth, style);
-    } else {
-        target->drawGeometry(geometry.Get(), fillBrush.Get(), gx, gy, decorationBrush.Get(), decorationWidth, style);
-    }
+    drawOutline(GlyphOutline::fromFontFace(font.get(), fontSize, glyph.index, drawPlace), gx, gy);
     if (font.strikethroughThickness <= 0 || split) {
         return;
     }
@@ -403,6 +458,7 @@ void TextDraw::flushStrike()
         from = {strikePosition, strikeStart + inset};
         to = {strikePosition, strikeEnd - inset};
     }
+    makeBrushes();
     ID2D1RenderTarget* renderTarget = target->get();
     ID2D1StrokeStyle* style = strokeRound ? roundStroke.Get() : nullptr;
     if (shadowOffset > 0) {

@@ -15,6 +15,7 @@ namespace Media {
 
 class RenderTargetDirect3D;
 class ResourceBuffer;
+struct GlyphOutline;
 
 // Lays the string of one text object out glyph by glyph (inline tags, horizontal or vertical
 // lines, reveal over time, outline, shadow, strike-through) and draws it into a texture, whole or
@@ -86,11 +87,13 @@ private:
     void beginLayout();
     void setFont(const std::wstring& name, float size, float decorationWidth, const Resource::FontStyle& style);
     void setColors(const D2D1_COLOR_F& fill, const D2D1_COLOR_F& decoration);
+    void makeBrushes();
     bool layoutLine();
     void beginLine();
     void addLine();
     void measureGlyph(char32_t character);
     void drawGlyph(float x, float y);
+    void drawOutline(const GlyphOutline& outline, float gx, float gy);
     void flushStrike();
     bool parseTag();
     void growLine();
@@ -106,6 +109,8 @@ private:
     Resource::FontGlyph font;
     float fontSize = 0, decorationWidth = 0, shadowOffset = 0, leadPad = 0, trailPad = 0;
     bool strokeRound = false;
+    // Direct2D's default stroke cuts a miter join at ten half widths from the corner.
+    static constexpr float miterLimit = 10.0f;
     // colours
     D2D1_COLOR_F fillColor{}, decorationColor{};
     // timing

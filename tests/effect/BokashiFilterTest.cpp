@@ -147,6 +147,28 @@ TEST_F(BlurTest, BlursOfEverySizeMatchTheReference)
     }
 }
 
+TEST_F(BlurTest, GrowingBlursOnReusedCanvasesReadOnlyTheirOwnPixels)
+{
+    // The growing passes take turns on two canvases of the final size from the texture pool: a
+    // blur right after one of an opaque white picture of the same size gets its canvases, and
+    // must read nothing of what that one left in them.
+    Image white = BlurReference::testPicture(37, 23);
+    for (Pixel& p : white.pixels) {
+        p = {1, 1, 1, 1};
+    }
+    const Image picture = BlurReference::testPicture(37, 23);
+    const auto lock = service().context->lock();
+    for (const int size : {1, 2, 19, 40}) {
+        for (const float aspect : {0.0f, 0.5f, -0.5f}) {
+            const std::string what = "size " + std::to_string(size) + " aspect " + std::to_string(aspect);
+            filter.blur(upload(white), size, aspect, 0).reset();
+            const Image expected = BlurReference::blur(picture, size, aspect, 0);
+            expectImage(BlurReference::read(service(), *filter.blur(upload(picture), size, aspect, 0)), expected,
+                        0.001f, what);
+        }
+    }
+}
+
 // The light transform on the CPU: expand with base b, compress with 1 / b.
 Image curve(Image image, bool expand, float value)
 {

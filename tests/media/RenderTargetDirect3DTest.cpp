@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 using Microsoft::WRL::ComPtr;
 
@@ -132,4 +135,67 @@ TEST_F(RenderTargetDirect3DTest, CaptureQuantisesClampedPremultipliedValuesWithS
             EXPECT_EQ(p[3], 128);
         }
     });
+}
+
+TEST_F(RenderTargetDirect3DTest, PlacedPixelsStackWithDirect2DDrawsInTheirOrder)
+{
+    // Pixels placed before any Direct2D draw gather without a Direct2D target; the first draw
+    // takes them under it, and pixels placed after it go over it. Each row of cases is a draw
+    // scope over a buffer of half-transparent blue; the expected pixels are "over" by hand.
+    struct Step {
+        bool direct2D;
+        int x, y, size;
+        std::array<float, 4> color; // premultiplied
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const std::array<float, 4> red{0.5f, 0, 0, 0.5f}, green{0, 1, 0, 1}, white{1, 1, 1, 1};
+    const Case cases[] = {
+        {"pixels only", {{false, 2, 2, 6, red}, {false, 5, 5, 6, green}}},
+        {"pixels then a draw", {{false, 2, 2, 6, red}, {true, 5, 5, 6, green}}},
+        {"a draw between pixels", {{false, 2, 2, 6, red}, {true, 5, 5, 6, green}, {false, 7, 3, 6, white}}},
+        {"pixels reaching past the edges", {{false, -3, -2, 8, red}, {false, 12, 10, 8, green}}},
+        {"nothing drawn", {}},
+    };
+    constexpr int width = 16, height = 14;
+    const std::array<float, 4> blue{0, 0, 0.5f, 0.5f};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Media::ResourceBuffer buffer(width, height);
+        buffer.clear(blue.data());
+        std::vector<std::array<float, 4>> expected(size_t(width) * height, blue);
+        auto target = buffer.getSurface();
+        {
+            Media::RenderTargetDirect3D::DrawScope scope(*target);
+            for (const Step& step : c.steps) {
+                const std::array<float, 4>& k = step.color;
+                if (step.direct2D) {
+                    auto fill = brush(*target, D2D1::ColorF(k[0] / k[3], k[1] / k[3], k[2] / k[3], k[3]));
+                    target->drawGeometry(square(0, 0, float(step.size), float(step.size)).Get(), fill.Get(),
+                                         float(step.x), float(step.y), nullptr, 0, nullptr);
+                } else {
+                    const auto byte = [](float v) { return uint32_t(std::lround(v * 255)); };
+                    const uint32_t bgra = byte(k[2]) | byte(k[1]) << 8 | byte(k[0]) << 16 | byte(k[3]) << 24;
+                    const std::vector<uint32_t> pixels(size_t(step.size) * step.size, bgra);
+                    target->drawPixels(step.x, step.y, uint32_t(step.size), uint32_t(step.size), pixels.data());
+                }
+                for (int y = std::max(step.y, 0); y < std::min(step.y + step.size, height); ++y) {
+                    for (int x = std::max(step.x, 0); x < std::min(step.x + step.size, width); ++x) {
+                        std::array<float, 4>& p = expected[size_t(y) * width + x];
+                        for (int i = 0; i < 4; ++i) {
+                            p[size_t(i)] = k[size_t(i)] + p[size_t(i)] * (1 - k[3]);
+                        }
+                    }
+                }
+            }
+        }
+        const Picture picture(buffer);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                expectPixel(picture, x, y, expected[size_t(y) * width + x]);
+            }
+        }
+    }
 }

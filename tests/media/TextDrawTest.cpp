@@ -1,10 +1,15 @@
 #include "media/TextDraw.h"
 
 #include "media/Direct2DService.h"
+#include "resource/FontGlyph.h"
 #include "support/Direct2DFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -15,6 +20,7 @@ struct TextOptions {
     float decorationRatio = 0;
     float shadowStrength = 0;
     bool vertical = false;
+    bool roundJoins = false;
     double time = 0;
     double speed = 0;
 };
@@ -28,8 +34,8 @@ protected:
     static std::optional<Picture> render(const std::wstring& text, const TextOptions& o = {})
     {
         Media::TextDraw draw(text.c_str(), o.font, o.size, o.decorationRatio, o.shadowStrength,
-                             {.vertical = o.vertical}, 0, 0, 0, o.time, o.speed, D2D1::ColorF(1, 1, 1, 1),
-                             D2D1::ColorF(0, 0, 1, 1));
+                             {.roundJoins = o.roundJoins, .vertical = o.vertical}, 0, 0, 0, o.time, o.speed,
+                             D2D1::ColorF(1, 1, 1, 1), D2D1::ColorF(0, 0, 1, 1));
         draw.layoutText(nullptr);
         if (draw.imageWidth() == 0 || draw.imageHeight() == 0) {
             return std::nullopt;
@@ -40,6 +46,169 @@ protected:
         draw.drawToBuffer(buffer);
         return Picture(buffer);
     }
+};
+
+// The alpha-weighted centre of a picture's ink.
+struct Centre {
+    double x, y;
+};
+Centre inkCentreOf(int width, int height, const std::function<float(int, int)>& alpha)
+{
+    double sum = 0, x = 0, y = 0;
+    for (int py = 0; py < height; ++py) {
+        for (int px = 0; px < width; ++px) {
+            const double a = alpha(px, py);
+            sum += a;
+            x += a * (px + 0.5);
+            y += a * (py + 0.5);
+        }
+    }
+    return {x / sum, y / sum};
+}
+
+// An outline drawn independently: the glyph's curves cut into many straight pieces, every pixel
+// sampled on a grid (inside the fill by winding number, inside the stroke by distance), the
+// outline's colour under the fill's. Premultiplied RGBA.
+class OutlineReference final : public ID2D1SimplifiedGeometrySink {
+public:
+    struct Point {
+        double x, y;
+    };
+    struct Edge {
+        Point a, b;
+    };
+    enum class Corners { Round, Square };
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override
+    {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    void STDMETHODCALLTYPE SetFillMode(D2D1_FILL_MODE) override {}
+    void STDMETHODCALLTYPE SetSegmentFlags(D2D1_PATH_SEGMENT) override {}
+    void STDMETHODCALLTYPE BeginFigure(D2D1_POINT_2F p, D2D1_FIGURE_BEGIN) override { start = pen = {p.x, p.y}; }
+    void STDMETHODCALLTYPE AddLines(const D2D1_POINT_2F* points, UINT32 count) override
+    {
+        for (UINT32 i = 0; i < count; ++i) {
+            lineTo({points[i].x, points[i].y});
+        }
+    }
+    void STDMETHODCALLTYPE AddBeziers(const D2D1_BEZIER_SEGMENT* beziers, UINT32 count) override
+    {
+        for (UINT32 i = 0; i < count; ++i) {
+            const Point p0 = pen, p1{beziers[i].point1.x, beziers[i].point1.y},
+                        p2{beziers[i].point2.x, beziers[i].point2.y}, p3{beziers[i].point3.x, beziers[i].point3.y};
+            for (int step = 1; step <= 16; ++step) {
+                const double t = step / 16.0, u = 1 - t;
+                lineTo({u * u * u * p0.x + 3 * u * u * t * p1.x + 3 * u * t * t * p2.x + t * t * t * p3.x,
+                        u * u * u * p0.y + 3 * u * u * t * p1.y + 3 * u * t * t * p2.y + t * t * t * p3.y});
+            }
+        }
+    }
+    void STDMETHODCALLTYPE EndFigure(D2D1_FIGURE_END) override { lineTo(start); }
+    HRESULT STDMETHODCALLTYPE Close() override { return S_OK; }
+
+    // 8 x 8 samples a pixel over [0, width) x [0, height), the outline's origin at (ox, oy).
+    std::vector<std::array<float, 4>> draw(int width, int height, double ox, double oy, double strokeWidth,
+                                           Corners corners, const std::array<float, 4>& fill,
+                                           const std::array<float, 4>& stroke) const
+    {
+        std::vector<std::array<float, 4>> pixels(size_t(width) * height);
+        const double h = strokeWidth / 2;
+        for (int y = 0; y < height; ++y) {
+            // Only edges this row can reach.
+            std::vector<Edge> nearby;
+            for (const Edge& e : edges) {
+                if (std::min(e.a.y, e.b.y) - h <= y + 1 - oy && std::max(e.a.y, e.b.y) + h >= y - oy) {
+                    nearby.push_back(e);
+                }
+            }
+            for (int x = 0; x < width; ++x) {
+                std::array<float, 4> sum{};
+                for (int sy = 0; sy < 8; ++sy) {
+                    for (int sx = 0; sx < 8; ++sx) {
+                        const Point p{x + (sx + 0.5) / 8 - ox, y + (sy + 0.5) / 8 - oy};
+                        const std::array<float, 4>* colour = inside(nearby, p)                 ? &fill
+                                                             : nearEdge(nearby, p, h, corners) ? &stroke
+                                                                                               : nullptr;
+                        if (colour != nullptr) {
+                            const float a = (*colour)[3];
+                            sum = {sum[0] + (*colour)[0] * a / 64, sum[1] + (*colour)[1] * a / 64,
+                                   sum[2] + (*colour)[2] * a / 64, sum[3] + a / 64};
+                        }
+                    }
+                }
+                pixels[size_t(y) * width + x] = sum;
+            }
+        }
+        return pixels;
+    }
+
+    // The ink's alpha-weighted centre in the outline's own coordinates.
+    Point inkCentre(double strokeWidth, Corners corners) const
+    {
+        double left = 1e9, top = 1e9, right = -1e9, bottom = -1e9;
+        for (const Edge& e : edges) {
+            left = std::min({left, e.a.x, e.b.x});
+            top = std::min({top, e.a.y, e.b.y});
+            right = std::max({right, e.a.x, e.b.x});
+            bottom = std::max({bottom, e.a.y, e.b.y});
+        }
+        const double margin = strokeWidth + 2;
+        const int width = int(right - left + 2 * margin), height = int(bottom - top + 2 * margin);
+        const auto pixels =
+            draw(width, height, margin - left, margin - top, strokeWidth, corners, {1, 1, 1, 1}, {1, 1, 1, 1});
+        const Centre centre =
+            inkCentreOf(width, height, [&](int x, int y) { return pixels[size_t(y) * width + x][3]; });
+        return {centre.x - (margin - left), centre.y - (margin - top)};
+    }
+
+private:
+    void lineTo(Point p)
+    {
+        if (p.x != pen.x || p.y != pen.y) {
+            edges.push_back({pen, p});
+        }
+        pen = p;
+    }
+    static bool inside(const std::vector<Edge>& nearby, Point p)
+    {
+        int winding = 0;
+        for (const auto& [a, b] : nearby) {
+            if ((a.y <= p.y) != (b.y <= p.y)) {
+                const double x = a.x + (b.x - a.x) * (p.y - a.y) / (b.y - a.y);
+                if (x > p.x) {
+                    winding += a.y < b.y ? 1 : -1;
+                }
+            }
+        }
+        return winding != 0;
+    }
+    // Round corners: within h of the outline (a disc swept along it); square corners: within h
+    // along each axis, which is the stroke of an outline of right angles with miter joins.
+    static bool nearEdge(const std::vector<Edge>& nearby, Point p, double h, Corners corners)
+    {
+        for (const auto& [a, b] : nearby) {
+            if (corners == Corners::Square) {
+                if (p.x >= std::min(a.x, b.x) - h && p.x <= std::max(a.x, b.x) + h && p.y >= std::min(a.y, b.y) - h &&
+                    p.y <= std::max(a.y, b.y) + h) {
+                    return true;
+                }
+                continue;
+            }
+            const double ex = b.x - a.x, ey = b.y - a.y;
+            const double t = std::clamp(((p.x - a.x) * ex + (p.y - a.y) * ey) / (ex * ex + ey * ey), 0.0, 1.0);
+            if (std::hypot(p.x - a.x - ex * t, p.y - a.y - ey * t) <= h) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    std::vector<Edge> edges;
+    Point start{}, pen{};
 };
 
 } // namespace
@@ -261,4 +430,69 @@ TEST_F(TextDrawTest, PerCharacterCellsCarryTheirGlyphAndCentre)
     const auto runs = whole->columnRuns();
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_NEAR(double(cells[1].centerX - cells[0].centerX), double(runs[1].left - runs[0].left), 1.5);
+}
+
+TEST_F(TextDrawTest, OutlineMatchesAnIndependentDrawOfTheGlyphsOutline)
+{
+    // Whole glyphs at the size of a title, white with a blue outline, against the reference: no
+    // spike off a curve, no stepped edge. Smooth glyphs have no corner, so their miter and round
+    // joins agree; "H" has only right angles, whose miter joins are square.
+    struct Case {
+        wchar_t character;
+        float size;
+        float ratio;
+        bool roundJoins;
+        OutlineReference::Corners corners;
+    };
+    const Case cases[] = {
+        {L'O', 96, 0.1f, false, OutlineReference::Corners::Round},
+        {L'o', 40, 0.04f, false, OutlineReference::Corners::Round},
+        {L'S', 96, 0.1f, true, OutlineReference::Corners::Round},
+        {L'e', 96, 0.06f, true, OutlineReference::Corners::Round},
+        {L'H', 96, 0.1f, false, OutlineReference::Corners::Square},
+    };
+    const std::array<float, 4> white{1, 1, 1, 1}, blue{0, 0, 1, 1};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(1, c.character)));
+        TextOptions options;
+        options.size = c.size;
+        options.decorationRatio = c.ratio;
+        options.roundJoins = c.roundJoins;
+        const auto picture = render(std::wstring(1, c.character), options);
+        ASSERT_TRUE(picture);
+
+        Resource::FontGlyph font;
+        font.setFont(L"DejaVu Sans", c.size, {}, false);
+        Resource::GlyphInfo glyph;
+        font.setGlyph(c.character, glyph);
+        OutlineReference reference;
+        ASSERT_HRESULT_SUCCEEDED(
+            font.get()->GetGlyphRunOutline(c.size, &glyph.index, nullptr, nullptr, 1, FALSE, FALSE, &reference));
+        const double strokeWidth = c.size * c.ratio;
+        // Placed where the drawn glyph's ink centre says: the layout's margins are not the point.
+        const auto own = reference.inkCentre(strokeWidth, c.corners);
+        const Centre drawn =
+            inkCentreOf(picture->width, picture->height, [&](int x, int y) { return picture->alpha(x, y); });
+        const auto expected = reference.draw(picture->width, picture->height, drawn.x - own.x, drawn.y - own.y,
+                                             strokeWidth, c.corners, white, blue);
+
+        double worst = 0, total = 0;
+        int worstX = 0, worstY = 0;
+        for (int y = 0; y < picture->height; ++y) {
+            for (int x = 0; x < picture->width; ++x) {
+                for (int channel = 0; channel < 4; ++channel) {
+                    const double difference = std::abs(picture->at(x, y)[channel] -
+                                                       expected[size_t(y) * picture->width + x][size_t(channel)]);
+                    total += difference;
+                    if (difference > worst) {
+                        worst = difference;
+                        worstX = x;
+                        worstY = y;
+                    }
+                }
+            }
+        }
+        EXPECT_LT(worst, 0.25) << "at " << worstX << ", " << worstY;
+        EXPECT_LT(total / (4.0 * picture->width * picture->height), 0.01);
+    }
 }

@@ -20,8 +20,10 @@
 #include "system/Singleton.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cmath>
+#include <vector>
 
 namespace Effect {
 
@@ -36,7 +38,9 @@ struct PassConstants {
     int32_t range;
     float divide;
     int32_t segmentLength;
-    int32_t unused[3];
+    int32_t inputWidth;
+    int32_t inputHeight;
+    int32_t unused;
 };
 static_assert(sizeof(PassConstants) == 32);
 
@@ -112,14 +116,17 @@ void BokashiFilter::shareResource(const EffectBase& prototype)
     resource = dynamic_cast<const BokashiFilter&>(prototype).resource;
 }
 
-void BokashiFilter::setPassConstants(uint32_t width, uint32_t height, int range) const
+void BokashiFilter::setPassConstants(uint32_t width, uint32_t height, int range, uint32_t inputWidth,
+                                     uint32_t inputHeight) const
 {
     const PassConstants constants = {static_cast<int32_t>(width),
                                      static_cast<int32_t>(height),
                                      range,
                                      1.0f / static_cast<float>(2 * range + 1),
                                      segmentLengthFor(range),
-                                     {}};
+                                     static_cast<int32_t>(inputWidth),
+                                     static_cast<int32_t>(inputHeight),
+                                     0};
     ::Media::Direct3DService::Get().context->updateBuffer(*resource->constants, &constants);
 }
 
@@ -130,7 +137,7 @@ EffectBase::ImagePtr BokashiFilter::blurPixelShader(ImagePtr image, ::Media::Pix
         return image;
     }
     auto result = std::make_unique<::Media::ResourceBuffer>(width, height);
-    setPassConstants(width, height, range);
+    setPassConstants(width, height, range, image->width, image->height);
     ::Media::Direct3DService::Get().context->setConstantBuffer(Gpu::ShaderStage::Pixel, 0, resource->constants.get());
     shader.draw(*result, *image, nullptr);
     return result;
@@ -142,19 +149,72 @@ EffectBase::ImagePtr BokashiFilter::blurComputeShader(ImagePtr image, ::Media::C
     if (range == 0) {
         return image;
     }
+    auto result = std::make_unique<::Media::ResourceBuffer>(width, height);
+    dispatchPass(*image, image->width, image->height, *result, shader, width, height, range, vertical);
+    return result;
+}
+
+void BokashiFilter::dispatchPass(::Media::ResourceBuffer& input, uint32_t inputWidth, uint32_t inputHeight,
+                                 ::Media::ResourceBuffer& output, ::Media::ComputeShader& shader, uint32_t width,
+                                 uint32_t height, int range, bool vertical) const
+{
     const unsigned length = vertical ? height : width;
     const unsigned segments = (length + unsigned(segmentLengthFor(range)) - 1) / unsigned(segmentLengthFor(range));
     const unsigned lineGroups = ((vertical ? width : height) + linesPerGroup - 1) / linesPerGroup;
     ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
-    auto result = std::make_unique<::Media::ResourceBuffer>(width, height);
-    setPassConstants(width, height, range);
+    setPassConstants(width, height, range, inputWidth, inputHeight);
     service.context->setConstantBuffer(Gpu::ShaderStage::Compute, 0, resource->constants.get());
-    service.context->setShaderResource(Gpu::ShaderStage::Compute, 0, &image->createShaderResourceView());
-    service.setComputeUnorderedAccessView(0, result->createUnorderedAccessView());
+    service.context->setShaderResource(Gpu::ShaderStage::Compute, 0, &input.createShaderResourceView());
+    service.setComputeUnorderedAccessView(0, output.createUnorderedAccessView());
     shader.dispatch(lineGroups, segments, 1);
     service.context->setShaderResource(Gpu::ShaderStage::Compute, 0, nullptr);
     service.context->setComputeUnorderedAccessView(0, nullptr);
-    return result;
+}
+
+EffectBase::ImagePtr BokashiFilter::expandingPasses(ImagePtr image, int vertical, int horizontal) const
+{
+    struct Step {
+        bool vertical;
+        int range;
+    };
+    std::vector<Step> steps;
+    for (const Step step : {Step{true, vertical - vertical / 2}, Step{false, horizontal - horizontal / 2},
+                            Step{true, vertical / 2}, Step{false, horizontal / 2}}) {
+        if (step.range > 0) {
+            steps.push_back(step);
+        }
+    }
+    if (steps.empty()) {
+        return image;
+    }
+    // Each pass grows the picture, so four canvases of four sizes would each stay in the texture
+    // pool; two of the final size, used in turn from their top left, hold the same pixels.
+    const uint32_t finalWidth = image->width + 2 * static_cast<uint32_t>(horizontal);
+    const uint32_t finalHeight = image->height + 2 * static_cast<uint32_t>(vertical);
+    std::array<ImagePtr, 2> canvases;
+    ::Media::ResourceBuffer* source = image.get();
+    uint32_t width = image->width;
+    uint32_t height = image->height;
+    for (size_t i = 0; i < steps.size(); ++i) {
+        ImagePtr& canvas = canvases[i % 2];
+        if (!canvas) {
+            canvas = std::make_unique<::Media::ResourceBuffer>(finalWidth, finalHeight);
+        }
+        const Step& step = steps[i];
+        const uint32_t growth = 2 * static_cast<uint32_t>(step.range);
+        const uint32_t nextWidth = width + (step.vertical ? 0 : growth);
+        const uint32_t nextHeight = height + (step.vertical ? growth : 0);
+        dispatchPass(*source, width, height, *canvas, resource->computePasses[passIndex(Expand, step.vertical)],
+                     nextWidth, nextHeight, step.range, step.vertical);
+        source = canvas.get();
+        width = nextWidth;
+        height = nextHeight;
+        if (i == 0) {
+            // Recorded before any later pass: its texture can go back to the pool.
+            image.reset();
+        }
+    }
+    return std::move(canvases[(steps.size() - 1) % 2]);
 }
 
 EffectBase::ImagePtr BokashiFilter::blur(ImagePtr image, int size, float aspect, int mode) const
@@ -170,11 +230,12 @@ EffectBase::ImagePtr BokashiFilter::blur(ImagePtr image, int size, float aspect,
     } else if (aspect < 0.0f) {
         horizontal = std::max(0, static_cast<int>((1.0f + aspect) * static_cast<float>(size)));
     }
-    const bool expand = mode != FixedTransparent && mode != FixedClamp;
+    if (mode != FixedTransparent && mode != FixedClamp) {
+        return expandingPasses(std::move(image), vertical, horizontal);
+    }
     const auto pass = [&](ImagePtr input, bool isVertical, int range) {
-        const uint32_t growth = expand ? static_cast<uint32_t>(2 * range) : 0;
-        const uint32_t width = input->width + (isVertical ? 0 : growth);
-        const uint32_t height = input->height + (isVertical ? growth : 0);
+        const uint32_t width = input->width;
+        const uint32_t height = input->height;
         return boxPass(std::move(input), mode, isVertical, width, height, range);
     };
     image = pass(std::move(image), true, vertical - vertical / 2);

@@ -65,7 +65,14 @@ public:
     static ImagePtr lightCompress(::Media::ResourceBuffer& image, float baseInverse);
 
 private:
-    void setPassConstants(uint32_t width, uint32_t height, int range) const;
+    void setPassConstants(uint32_t width, uint32_t height, int range, uint32_t inputWidth, uint32_t inputHeight) const;
+    // A compute pass reading the input's top-left inputWidth x inputHeight texels and writing the
+    // output's top-left width x height.
+    void dispatchPass(::Media::ResourceBuffer& input, uint32_t inputWidth, uint32_t inputHeight,
+                      ::Media::ResourceBuffer& output, ::Media::ComputeShader& shader, uint32_t width, uint32_t height,
+                      int range, bool vertical) const;
+    // blur's four passes in Expand mode.
+    ImagePtr expandingPasses(ImagePtr image, int vertical, int horizontal) const;
 
     EffectItemNumber size{items, L"範囲", 5, 0, 1000, 1};
     EffectItemNumber aspect{items, L"縦横比", 0, -100, 100, 0.01};

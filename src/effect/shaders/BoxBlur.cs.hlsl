@@ -15,9 +15,18 @@
 
 static const uint linesPerGroup = 64;
 
+// Within the input's own size, which may be less than its texture's: outside, transparent black,
+// or the nearest texel when clamped.
 float4 readAt(int2 p, bool clamped)
 {
-    return clamped ? texture0.Load(int3(clampTexel(p), 0)) : loadTexel(p);
+    int2 last = int2(inputWidth - 1, inputHeight - 1);
+    if (clamped) {
+        return texture0.Load(int3(clamp(p, int2(0, 0), last), 0));
+    }
+    if (any(p < 0) || any(p > last)) {
+        return float4(0, 0, 0, 0);
+    }
+    return texture0.Load(int3(p, 0));
 }
 
 // origin: the line's first output texel; step: along the line; length: output texels of the

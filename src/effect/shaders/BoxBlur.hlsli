@@ -9,6 +9,9 @@ cbuffer Constant : register(b0)
     float divide;
     // Compute passes: output texels of a line one thread slides along.
     int segmentLength;
+    // Compute passes: the input's texels from the top left; the texture may be larger.
+    int inputWidth;
+    int inputHeight;
 };
 
 #include "TexelLoad.hlsli"
