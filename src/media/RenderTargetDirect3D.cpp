@@ -56,6 +56,16 @@ RenderTargetDirect3D::RenderTargetDirect3D(ResourceBuffer& buffer) : buffer(buff
 
 RenderTargetDirect3D::~RenderTargetDirect3D() = default;
 
+uint32_t RenderTargetDirect3D::width() const
+{
+    return buffer.width;
+}
+
+uint32_t RenderTargetDirect3D::height() const
+{
+    return buffer.height;
+}
+
 ID2D1RenderTarget* RenderTargetDirect3D::get()
 {
     if (!target) {

@@ -48,6 +48,9 @@ public:
     void drawGeometry(ID2D1Geometry* geometry, ID2D1Brush* fillBrush, float dx, float dy, ID2D1Brush* strokeBrush,
                       float strokeWidth, ID2D1StrokeStyle* strokeStyle);
 
+    uint32_t width() const;
+    uint32_t height() const;
+
     // Premultiplied BGRA rows placed at whole pixels, "over" what is drawn.
     void drawPixels(int x, int y, uint32_t width, uint32_t height, const uint32_t* pixels);
 

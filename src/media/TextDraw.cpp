@@ -363,10 +363,17 @@ void TextDraw::drawOutline(const GlyphOutline& outline, float gx, float gy)
     }
     const bool stroked = decorationWidth > 0;
     const float reach = (stroked ? decorationWidth / 2 * (strokeRound ? 1.0f : miterLimit) : 0.0f) + 1.0f;
-    const int left = int(std::floor(gx + box.left - reach));
-    const int top = int(std::floor(gy + box.top - reach));
-    const int right = int(std::ceil(gx + box.right + reach + shadowOffset));
-    const int bottom = int(std::ceil(gy + box.bottom + reach + shadowOffset));
+    // Only what lands on the buffer: a wide outline's miters may reach far past it, and a pen
+    // moved by a tag may stand anywhere.
+    const float bufferWidth = float(target->width()), bufferHeight = float(target->height());
+    const float leftEdge = std::clamp(std::floor(gx + box.left - reach), 0.0f, bufferWidth);
+    const float topEdge = std::clamp(std::floor(gy + box.top - reach), 0.0f, bufferHeight);
+    const float rightEdge = std::clamp(std::ceil(gx + box.right + reach + shadowOffset), 0.0f, bufferWidth);
+    const float bottomEdge = std::clamp(std::ceil(gy + box.bottom + reach + shadowOffset), 0.0f, bufferHeight);
+    if (!(rightEdge > leftEdge && bottomEdge > topEdge)) {
+        return;
+    }
+    const int left = int(leftEdge), top = int(topEdge), right = int(rightEdge), bottom = int(bottomEdge);
     const auto coverage = [&](float dx, float dy, bool fill) {
         GlyphCoverage result(left, top, right - left, bottom - top);
         if (fill) {

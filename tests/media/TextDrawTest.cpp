@@ -496,3 +496,25 @@ TEST_F(TextDrawTest, OutlineMatchesAnIndependentDrawOfTheGlyphsOutline)
         EXPECT_LT(total / (4.0 * picture->width * picture->height), 0.01);
     }
 }
+
+TEST_F(TextDrawTest, OutlinesFarWiderThanTheirGlyphDrawOnlyWhatLandsOnThePicture)
+{
+    // The outline as wide as the glyph is tall: the sharp corners of "V" make miters of up to
+    // five sizes, far past the picture, which only its own pixels are drawn for. The glyph stays
+    // white inside a far larger blue outline.
+    TextOptions options;
+    options.size = 1000;
+    options.decorationRatio = 1;
+    const auto picture = render(L"V", options);
+    ASSERT_TRUE(picture);
+    int white = 0, blue = 0;
+    for (int y = 0; y < picture->height; ++y) {
+        for (int x = 0; x < picture->width; ++x) {
+            const float* p = picture->at(x, y);
+            white += p[0] > 0.98f && p[2] > 0.98f ? 1 : 0;
+            blue += p[0] < 0.02f && p[2] > 0.98f ? 1 : 0;
+        }
+    }
+    EXPECT_GT(white, 20000);
+    EXPECT_GT(blue, 4 * white);
+}
