@@ -5,6 +5,7 @@
 #include "media/YUVformat.h"
 #include "plugin/input/AviFileReader.h"
 #include "plugin/input/ReadBuffers.h"
+#include "resource/ShaderList.h"
 #include "system/IniFile.h"
 
 #include <windows.h>
@@ -155,8 +156,56 @@ void uploadOnly(benchmark::State& state)
     state.SetLabel("frames");
 }
 
+// The stages of the picture's way to the working format, each alone and waited for:
+//   clear: the zero fill a pooled or new 1080p target of the working format gets on first use;
+//   drawOnly: the conversion draw from a kept uploaded texture into a kept target (BGRX: the
+//     opaque copy, BGRA: premultiply, YUY2: the colour matrix).
+void clear(benchmark::State& state)
+{
+    BenchmarkServices& s = BenchmarkServices::get();
+    Media::ResourceBuffer target(width, height);
+    const float zero[4] = {};
+    const auto lock = s.direct3D->context->lock();
+    for (auto _ : state) {
+        s.direct3D->context->clearRenderTarget(target.createUnorderedAccessView(), zero);
+        s.direct3D->context->finish();
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel("frames");
+}
+
+void drawOnly(benchmark::State& state)
+{
+    BenchmarkServices& s = BenchmarkServices::get();
+    loadColorTables();
+    const int bits = int(state.range(0));
+    const std::shared_ptr<Media::ImageBuffer> image = decoded(bits);
+    const auto lock = s.direct3D->context->lock();
+    Media::ResourceBuffer source;
+    source.createFromImageBuffer(*image);
+    Media::ResourceBuffer target(width, height);
+    const auto& table = Media::YUVformat::decodingTable();
+    const Media::YUVformat::Matrix matrix = table[Media::YUVformat::selectColorTable(table, 0, int(height))].limited;
+    std::unique_ptr<Gpu::Buffer> constants;
+    Media::ConstantBufferCommon::create(constants, &matrix, sizeof(matrix));
+    Resource::ShaderList& shaders = s.resources->shaders;
+    Media::PixelShader& shader = shaders.general(bits == 24   ? Resource::ShaderList::OpaqueCopy
+                                                 : bits == 32 ? Resource::ShaderList::Premultiply
+                                                              : Resource::ShaderList::YuvToRgb);
+    s.direct3D->context->finish();
+    for (auto _ : state) {
+        shader.draw(target, source, bits == 16 ? constants.get() : nullptr, nullptr);
+        s.direct3D->context->finish();
+    }
+    s.direct3D->context->setConstantBuffer(Gpu::ShaderStage::Pixel, 0, nullptr);
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel("frames");
+}
+
 } // namespace
 
+BENCHMARK(clear)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(drawOnly)->Arg(24)->Arg(32)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(decode)->Arg(24)->Arg(32)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(decodeFresh)->Arg(24)->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(readFrames)->Unit(benchmark::kMillisecond)->UseRealTime();

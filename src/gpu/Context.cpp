@@ -179,6 +179,7 @@ const ContextStatistics& Context::statistics() const
 {
     stats.texturesCreated = device.texturesCreated();
     stats.stagingTexturesCreated = device.stagingTexturesCreated();
+    stats.uploadChunksCreated = ring.chunksCreated();
     return stats;
 }
 
@@ -317,14 +318,9 @@ void Context::prepare(const Texture& texture)
 
 void Context::updateTexture(Texture& texture, const void* data, uint32_t rowPitch)
 {
-    endPass();
-    if (texture.needsInitialization()) {
-        // Every texel is written below: a zero fill first would be a whole pass for nothing (a
-        // movie's frame comes this way every frame).
-        toGeneralLayout(vk, frame.commands, texture.image());
-        texture.markInitialized();
-        ++commandsInFrame;
-    }
+    // Every texel is written below: a zero fill first would be a whole pass for nothing (a movie's
+    // frame comes this way every frame).
+    discardResource(texture);
     orderAccesses({writing(texture)});
     const FormatInfo& info = texture.formatInfo();
     const VkDeviceSize size = VkDeviceSize(texture.width()) * texture.height() * info.storedBytesPerPixel;
@@ -337,6 +333,33 @@ void Context::updateTexture(Texture& texture, const void* data, uint32_t rowPitc
     region.imageExtent = {texture.width(), texture.height(), 1};
     vk.vkCmdCopyBufferToImage(frame.commands, slice.buffer, texture.image(), VK_IMAGE_LAYOUT_GENERAL, 1, &region);
     recorded();
+}
+
+void Context::discardResource(Texture& texture)
+{
+    if (!texture.needsInitialization()) {
+        return;
+    }
+    endPass();
+    toGeneralLayout(vk, frame.commands, texture.image());
+    texture.markInitialized();
+    ++commandsInFrame;
+}
+
+uint8_t* Context::uploadShaderBytes(ShaderStage stage, uint32_t slot, uint32_t size)
+{
+    // The largest offset alignment a storage buffer may ask for.
+    constexpr VkDeviceSize storageAlignment = 256;
+    ShaderSlots& slots = stage == ShaderStage::Vertex  ? vertexSlots
+                         : stage == ShaderStage::Pixel ? pixelSlots
+                                                       : computeSlots;
+    if (slot >= slots.bytes.size() || size == 0) {
+        return nullptr;
+    }
+    const UploadSlice slice = ring.allocate(size, storageAlignment);
+    slots.bytes[slot] = {slice.buffer, slice.offset, size, frame.serial};
+    dirty |= descriptorsOf(stage);
+    return slice.data;
 }
 
 // ---- state ----

@@ -6,7 +6,8 @@
 
 namespace Gpu {
 
-enum class DescriptorKind { SampledImage, Sampler, UniformBuffer, StorageImage };
+// StorageBuffer: a read-only ByteAddressBuffer at a t register.
+enum class DescriptorKind { SampledImage, Sampler, UniformBuffer, StorageImage, StorageBuffer };
 
 enum class ScalarKind { Float, Int, Uint, Other };
 

@@ -27,8 +27,8 @@ size_t UploadRing::newChunk(VkDeviceSize size)
     auto chunk = std::make_unique<Chunk>();
     VkBufferCreateInfo info{VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
     info.size = size;
-    info.usage =
-        VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_SRC_BIT;
+    info.usage = VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_STORAGE_BUFFER_BIT |
+                 VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_SRC_BIT;
     VkBuffer buffer = VK_NULL_HANDLE;
     checkVk(vk.vkCreateBuffer(device.handle(), &info, nullptr, &buffer), "vkCreateBuffer", place);
     chunk->buffer = BufferHandle(&vk, device.handle(), buffer);
@@ -41,6 +41,7 @@ size_t UploadRing::newChunk(VkDeviceSize size)
     checkVk(vk.vkMapMemory(device.handle(), chunk->memory.get(), 0, VK_WHOLE_SIZE, 0, &data), "vkMapMemory", place);
     chunk->data = static_cast<uint8_t*>(data);
     chunk->size = size;
+    ++created;
     const auto empty = std::find(chunks.begin(), chunks.end(), nullptr);
     if (empty != chunks.end()) {
         *empty = std::move(chunk);
@@ -112,6 +113,17 @@ void UploadRing::recycle(const std::vector<size_t>& chunkIndexes)
         const VkDeviceSize size = chunks[index]->size;
         if (size > chunkSize) {
             // A few frames' worth of texture uploads is kept; more would pin memory for nothing.
+            // The chunks that came back longest ago go first: a size no longer uploaded must not
+            // crowd out the one every frame uses.
+            for (auto it = freeChunks.begin(); oversized + size > keptOversizedBytes && it != freeChunks.end();) {
+                if (chunks[*it]->size > chunkSize) {
+                    oversized -= chunks[*it]->size;
+                    chunks[*it].reset();
+                    it = freeChunks.erase(it);
+                } else {
+                    ++it;
+                }
+            }
             if (oversized + size > keptOversizedBytes) {
                 chunks[index].reset();
                 continue;

@@ -29,6 +29,8 @@ public:
     std::vector<size_t> takeUsedChunks();
     void recycle(const std::vector<size_t>& chunkIndexes);
     VkDeviceSize bytesSinceTake() const { return usedBytes; }
+    // Chunks made since the ring started (kept ones serve later uploads without a new one).
+    uint64_t chunksCreated() const { return created; }
 
 private:
     struct Chunk {
@@ -48,6 +50,7 @@ private:
     std::vector<size_t> usedChunks;
     size_t current = SIZE_MAX;
     VkDeviceSize usedBytes = 0;
+    uint64_t created = 0;
 };
 
 } // namespace Gpu

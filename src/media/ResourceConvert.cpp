@@ -1,5 +1,6 @@
 #include "media/ResourceConvert.h"
 
+#include "gpu/Context.h"
 #include "media/GpuBuffers.h"
 #include "media/ImageBuffer.h"
 #include "media/RenderBuffer.h"
@@ -67,6 +68,8 @@ void ResourceConvert::convert(const ImageBuffer& image, ResourceBuffer& target, 
     }
     ResourceBuffer source;
     source.createFromImageBuffer(image);
+    // The draw writes every texel: a new or pooled target skips its zero fill.
+    Direct3DService::Get().context->discardResource(*target.getTexture());
 
     std::unique_ptr<Gpu::Buffer> constants;
     if (shader == Resource::ShaderList::YuvToRgb) {

@@ -3,6 +3,7 @@
 #include "gpu/StagingTexture.h"
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 namespace {
@@ -154,3 +155,26 @@ TEST_F(ContextStatisticsTest, BarriersPassesAndPipelinesFollowTheOperations)
 }
 
 } // namespace
+
+// Frames that each upload a movie frame's bytes keep reusing the memory of earlier frames, even
+// when larger uploads of a size no longer used filled what is kept before them.
+TEST_F(GpuTest, UploadMemoryOfTheSizeInUseIsKept)
+{
+    auto texture = makeTexture(4, 4, Gpu::Format::R8G8B8A8_UNORM, renderable);
+    Gpu::Context& c = context();
+    const auto frame = [&](std::initializer_list<uint32_t> sizes) {
+        for (uint32_t size : sizes) {
+            ASSERT_NE(c.uploadShaderBytes(Gpu::ShaderStage::Compute, 0, size), nullptr);
+        }
+        const float black[4] = {};
+        c.clearRenderTarget(*texture, black);
+        c.finish();
+    };
+    frame({20u << 20, 20u << 20});
+    frame({9u << 20});
+    const uint64_t before = c.statistics().uploadChunksCreated;
+    for (int i = 0; i < 6; ++i) {
+        frame({9u << 20});
+    }
+    EXPECT_EQ(c.statistics().uploadChunksCreated, before);
+}

@@ -251,6 +251,115 @@ TEST_F(ResourceConvertTest, DibFramesOfEveryKindDecodeToTheColourOfTheirBytes)
     }
 }
 
+// The colour of pixel (x, y) of a BGRX, BGRA or YUY2 picture in the working format, from its bytes.
+std::array<double, 4> pictureColour(const Media::ImageBuffer& image, uint32_t x, uint32_t y,
+                                    const YUVformat::Matrix& yuv)
+{
+    const uint8_t* row = image.row(y);
+    if (image.format == DXGI_FORMAT_YUY2) {
+        const uint8_t* pair = row + x / 2 * 4;
+        const double v[4] = {pair[1] / 255.0 + yuv.offset[0], pair[(x & 1) ? 2 : 0] / 255.0 + yuv.offset[1],
+                             pair[3] / 255.0 + yuv.offset[2], 1.0 + yuv.offset[3]};
+        std::array<double, 4> rgba{};
+        for (int r = 0; r < 4; ++r) {
+            for (int k = 0; k < 4; ++k) {
+                rgba[size_t(r)] += yuv.transform[r][k] * v[k];
+            }
+        }
+        return rgba;
+    }
+    const uint8_t* pixel = row + x * 4;
+    const double alpha = image.format == DXGI_FORMAT_B8G8R8A8_UNORM ? pixel[3] / 255.0 : 1.0;
+    return {pixel[2] / 255.0 * alpha, pixel[1] / 255.0 * alpha, pixel[0] / 255.0 * alpha, alpha};
+}
+
+// Pictures whose rows start at any byte (a pitch of any size, odd ones too) decode from their own
+// bytes; the bytes between rows are never read as pixels.
+TEST_F(ResourceConvertTest, RowsOfAnyPitchDecodeToTheColourOfTheirBytes)
+{
+    struct Case {
+        const char* name;
+        DXGI_FORMAT format;
+        uint32_t width;
+        uint32_t extraPitch;
+    };
+    const Case cases[] = {
+        {"BGRX, tight", DXGI_FORMAT_B8G8R8X8_UNORM, 7, 0},     {"BGRX, pitch + 1", DXGI_FORMAT_B8G8R8X8_UNORM, 7, 1},
+        {"BGRA, pitch + 2", DXGI_FORMAT_B8G8R8A8_UNORM, 9, 2}, {"BGRA, pitch + 7", DXGI_FORMAT_B8G8R8A8_UNORM, 9, 7},
+        {"YUY2 odd width, pitch + 3", DXGI_FORMAT_YUY2, 7, 3}, {"YUY2, pitch + 5", DXGI_FORMAT_YUY2, 10, 5},
+    };
+    constexpr uint32_t height = 6;
+    const int setting[2] = {0, 0};
+    const auto& table = YUVformat::decodingTable();
+    const YUVformat::Matrix& yuv = table[YUVformat::selectColorTable(table, 0, int(height))].limited;
+    const auto lock = service().context->lock();
+    for (const Case& c : cases) {
+        const uint32_t rowBytes = c.format == DXGI_FORMAT_YUY2 ? (c.width + 1) / 2 * 4 : c.width * 4;
+        Media::ImageBuffer image(c.format);
+        image.allocate(c.width, height, rowBytes + c.extraPitch);
+        std::memset(image.pixels.data(), 0xa5, image.pixels.size());
+        for (uint32_t y = 0; y < height; ++y) {
+            for (uint32_t i = 0; i < rowBytes; ++i) {
+                image.row(y)[i] = uint8_t((i * 53 + y * 97 + 11) % 256);
+            }
+        }
+        const std::vector<float> decoded = halfChannels(Media::ResourceBuffer(image, setting));
+        ASSERT_EQ(decoded.size(), size_t(c.width) * height * 4) << c.name;
+        int wrong = 0;
+        for (uint32_t y = 0; y < height; ++y) {
+            for (uint32_t x = 0; x < c.width; ++x) {
+                const std::array<double, 4> expected = pictureColour(image, x, y, yuv);
+                for (size_t k = 0; k < 4; ++k) {
+                    const double got = decoded[(size_t(y) * c.width + x) * 4 + k];
+                    const double tolerance = std::max(std::abs(expected[k]), 0.25) / 1024.0;
+                    if (std::abs(got - expected[k]) > tolerance && ++wrong <= 4) {
+                        ADD_FAILURE() << c.name << " pixel (" << x << ", " << y << ") channel " << k << ": " << got
+                                      << " instead of " << expected[k];
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0) << c.name;
+    }
+}
+
+// A movie's frames, one after another, reuse the pool's textures and the upload memory: once the
+// submissions in flight have their memory, decoding makes no GPU object per frame.
+TEST_F(ResourceConvertTest, DecodedFramesMakeNoGpuObjectPerFrame)
+{
+    struct Case {
+        DXGI_FORMAT format;
+        uint32_t width;
+        uint32_t height;
+    };
+    // The 1080p frame's rows need upload blocks larger than the standard ones.
+    const Case cases[] = {
+        {DXGI_FORMAT_B8G8R8X8_UNORM, 640, 360},
+        {DXGI_FORMAT_B8G8R8A8_UNORM, 640, 360},
+        {DXGI_FORMAT_YUY2, 640, 360},
+        {DXGI_FORMAT_B8G8R8X8_UNORM, 1920, 1080},
+    };
+    const int setting[2] = {0, 0};
+    const auto lock = service().context->lock();
+    const auto decodeFrames = [&](const Media::ImageBuffer& image, int count) {
+        for (int frame = 0; frame < count; ++frame) {
+            Media::ResourceBuffer decoded(image, setting);
+            service().context->flush();
+        }
+    };
+    for (const Case& c : cases) {
+        auto image = Media::ImageBuffer::create(c.format, c.width, c.height);
+        std::memset(image->pixels.data(), 0x40, image->pixels.size());
+        decodeFrames(*image, 8);
+        const Gpu::ContextStatistics before = service().context->statistics();
+        decodeFrames(*image, 12);
+        service().context->finish();
+        const Gpu::ContextStatistics& after = service().context->statistics();
+        EXPECT_EQ(after.texturesCreated, before.texturesCreated) << int(c.format) << " " << c.width;
+        EXPECT_EQ(after.uploadChunksCreated, before.uploadChunksCreated) << int(c.format) << " " << c.width;
+    }
+}
+
 TEST_F(ResourceConvertTest, RejectsUnsupportedPairs)
 {
     const int setting[2] = {0, 0};
