@@ -137,7 +137,7 @@ bool EditComponent::updateVerticalScroll(int firstLayer, bool force)
     const int available = rect.height - timeGaugeHeight - scrollBarSize;
     visibleRows = available < 0 ? 0 : available / layerHeight + 1;
     const int64_t candidate = std::max<int64_t>(visibleRows, visibleRows / 2 + scene().getLastLayer());
-    const bool extentChanged = layerExtent.update(candidate, force, false);
+    const bool extentChanged = layerExtent.update(candidate, {.force = force});
     const int64_t last = std::max<int64_t>(0, layerExtent.value - visibleRows);
     const int first = static_cast<int>(std::clamp<int64_t>(firstLayer, 0, last));
     const bool firstChanged = first != view().displayLayer;
@@ -157,7 +157,7 @@ bool EditComponent::updateHorizontalScroll(int64_t firstFrame, bool force)
     const int64_t visible = width * 10000 / view().zoom.value + 1;
     visibleFrames = visible <= 0 ? 0 : visible;
     const int64_t candidate = std::max<int64_t>(visibleFrames, visibleFrames / 2 + scene().getLastFrame());
-    const bool extentChanged = frameExtent.update(candidate, force, true);
+    const bool extentChanged = frameExtent.update(candidate, {.force = force, .growOnEqual = true});
     const int64_t last = std::max<int64_t>(0, frameExtent.value - visibleFrames);
     const int first = static_cast<int>(std::clamp<int64_t>(firstFrame, 0, std::min<int64_t>(last, INT_MAX)));
     const int count = static_cast<int>(std::min<int64_t>(visibleFrames, INT_MAX));

@@ -65,7 +65,11 @@ void grey(const Window::MenuItem& item, bool enabled)
 
 bool EffectSetting::fitsMedia(uint8_t media, uint8_t target)
 {
-    return media == target || media == 0 || ((target == 1 || target == 2) && media == 3) || (target == 3 && media != 4);
+    using E = Effect::EffectBase;
+    // 0 names no media: such an effect fits any object.
+    return media == target || media == 0 ||
+           ((target == E::TargetVideo || target == E::TargetAudio) && media == E::MediaVideoAudio) ||
+           (target == E::TargetVideoAudio && media != E::MediaCamera);
 }
 
 bool EffectSetting::isFirstPanel() const

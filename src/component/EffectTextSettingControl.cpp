@@ -17,6 +17,7 @@
 #include "undo/UndoService.h"
 #include "window/BaseMenu.h"
 #include "window/DropTarget.h"
+#include "window/KeyState.h"
 #include "window/ShortcutService.h"
 #include "window/ToolTips.h"
 #include "window/WindowMouseService.h"
@@ -174,7 +175,7 @@ bool EffectTextSettingControl::procTagKey(int key)
     if (!isBound()) {
         return false;
     }
-    if (::GetKeyState(VK_CONTROL) < 0) {
+    if (Window::isKeyDown(VK_CONTROL)) {
         switch (key) {
         case VK_SPACE: {
             const auto tag =

@@ -13,6 +13,7 @@
 #include "effect/movement/MovementBase.h"
 #include "undo/UndoService.h"
 #include "window/BaseMenu.h"
+#include "window/KeyState.h"
 #include "window/WindowMouseService.h"
 
 #include <algorithm>
@@ -314,7 +315,7 @@ void EffectTimeSettingControl::dragTo(double dx, double dy)
         return;
     }
     TimeCurve::dragAnchor(anchors, static_cast<size_t>(dragIndex), dragPart, dragOrigin, dx, dy, box,
-                          ::GetKeyState(VK_SHIFT) < 0, [this](ControlAnchor& anchor) { snap(anchor); });
+                          Window::isKeyDown(VK_SHIFT), [this](ControlAnchor& anchor) { snap(anchor); });
     writeCurve(false, getControlPoints());
 }
 

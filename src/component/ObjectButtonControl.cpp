@@ -11,6 +11,7 @@
 #include "effect/EffectBase.h"
 #include "setting/Metric.h"
 #include "system/Singleton.h"
+#include "window/KeyState.h"
 #include "window/ToolTips.h"
 #include "window/WindowMouseService.h"
 
@@ -59,6 +60,12 @@ Edit::Scene& currentScene()
     return *editService().getCurrentScene();
 }
 
+Edit::EditCommand::ClickReach clickReach()
+{
+    return Window::isKeyDown(VK_CONTROL) ? Edit::EditCommand::ClickReach::withTargets
+                                         : Edit::EditCommand::ClickReach::object;
+}
+
 } // namespace
 
 ObjectButtonControl::ObjectButtonControl(Control::ListItemControl& list, const std::shared_ptr<Edit::Object>& shown)
@@ -75,7 +82,7 @@ ObjectButtonControl::ObjectButtonControl(Control::ListItemControl& list, const s
         first.kind == Effect::EffectBase::KindFilter ? L"フィルタ効果の有効・無効" : L"オブジェクトの表示・非表示";
     enableCheck.setCheckCallback([this](Control::CheckButtonControl& check) {
         const std::shared_ptr<Edit::Object> target = object;
-        Edit::EditCommand::setEnableClickedObject(target, check.checked);
+        Edit::EditCommand::setEnableClickedObject(target, check.checked, clickReach());
     });
     if (first.media == Effect::EffectBase::MediaAudio) {
         lockButton.visible = false;
@@ -87,7 +94,7 @@ ObjectButtonControl::ObjectButtonControl(Control::ListItemControl& list, const s
         lockButton.backgroundProvider = [this] { return bodyBrush(); };
         lockButton.setCheckCallback([this](Control::CheckButtonControl& check) {
             const std::shared_ptr<Edit::Object> target = object;
-            Edit::EditCommand::setLockClickedObject(target, check.checked);
+            Edit::EditCommand::setLockClickedObject(target, check.checked, clickReach());
         });
     }
     setObject(shown);
@@ -118,7 +125,7 @@ void ObjectButtonControl::procLeftButtonDown(int x, int y)
     Edit::Scene& scene = currentScene();
     // Held: the focus change repaints and may rebind the rows.
     const std::shared_ptr<Edit::Object> target = object;
-    if (::GetKeyState(VK_CONTROL) >= 0) {
+    if (!Window::isKeyDown(VK_CONTROL)) {
         edit.setFocusObject(target);
     } else if (scene.editState.selection.objects.empty() && scene.editState.focusObject) {
         holdControlKey(edit.selectObject(scene.editState.focusObject, true));
@@ -141,7 +148,7 @@ void ObjectButtonControl::procCaptureLost()
 void ObjectButtonControl::procContextMenu(int x, int y)
 {
     const Edit::Scene& scene = currentScene();
-    if (::GetKeyState(VK_CONTROL) >= 0 || scene.editState.selection.objects.empty()) {
+    if (!Window::isKeyDown(VK_CONTROL) || scene.editState.selection.objects.empty()) {
         holdControlKey(editService().selectObject(object, true));
     }
     if (auto* window = System::Singleton<ObjectListComponent>::instance) {

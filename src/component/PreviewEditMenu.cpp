@@ -16,6 +16,7 @@
 #include "translate/TranslateService.h"
 #include "window/BaseMenu.h"
 #include "window/DropTarget.h"
+#include "window/KeyState.h"
 #include "window/ToolTips.h"
 
 #include <windows.h>
@@ -187,7 +188,7 @@ void PreviewEditComponent::procContextMenu(int x, int y)
         }
         anchor = whole;
     }
-    if (anchor && anchor->object && ::GetKeyState(VK_CONTROL) >= 0) {
+    if (anchor && anchor->object && !Window::isKeyDown(VK_CONTROL)) {
         edit.selectObject(anchor->object, true);
     }
 

@@ -24,10 +24,10 @@ void checkZoom(int& zoom)
     }
 }
 
-bool ScrollExtent::update(int64_t candidate, bool force, bool growOnEqual)
+bool ScrollExtent::update(int64_t candidate, UpdateOptions options)
 {
-    const bool grows = growOnEqual ? candidate >= value : candidate > value;
-    if (!grows && !force) {
+    const bool grows = options.growOnEqual ? candidate >= value : candidate > value;
+    if (!grows && !options.force) {
         return false;
     }
     const bool changed = candidate != value;

@@ -34,8 +34,14 @@ void checkZoom(int& zoom);
 // the user works at the end of the scene.
 struct ScrollExtent {
     int64_t value = 0;
+    struct UpdateOptions {
+        // Takes the candidate even when it is smaller.
+        bool force = false;
+        // A candidate equal to the extent counts as growing.
+        bool growOnEqual = false;
+    };
     // True when the extent changed.
-    bool update(int64_t candidate, bool force, bool growOnEqual);
+    bool update(int64_t candidate, UpdateOptions options);
 };
 
 } // namespace TimelineView

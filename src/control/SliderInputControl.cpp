@@ -4,6 +4,7 @@
 #include "resource/TextFormat.h"
 #include "setting/SettingService.h"
 #include "system/Singleton.h"
+#include "window/KeyState.h"
 #include "window/WindowMouseService.h"
 
 #include <algorithm>
@@ -275,7 +276,7 @@ bool SliderInputControl::SliderButton::readModifiers()
 {
     const bool shift = mouseService->isShiftHeldForMouse();
     const bool newFine = shift;
-    const bool newDirect = readOptions().directMove != 0 ? !shift : ::GetKeyState(VK_MENU) < 0;
+    const bool newDirect = readOptions().directMove != 0 ? !shift : Window::isKeyDown(VK_MENU);
     const bool changed = newFine != fine || newDirect != direct;
     fine = newFine;
     direct = newDirect;

@@ -78,9 +78,11 @@ void setGroup();
 void clearGroup();
 void setEnableObject(const std::vector<std::shared_ptr<Object>>& objects, bool enable);
 void setLockObject(const std::vector<std::shared_ptr<Object>>& objects, bool lock);
-// With Ctrl held on a target object, all targets follow; else the object alone.
-void setEnableClickedObject(const std::shared_ptr<Object>& object, bool enable);
-void setLockClickedObject(const std::shared_ptr<Object>& object, bool lock);
+// What a click on one object's switch reaches: with `withTargets` (the UI's Ctrl) on a target
+// object all targets follow; else the object alone.
+enum class ClickReach { object, withTargets };
+void setEnableClickedObject(const std::shared_ptr<Object>& object, bool enable, ClickReach reach);
+void setLockClickedObject(const std::shared_ptr<Object>& object, bool lock, ClickReach reach);
 
 // The flags of one effect and the object flags, as the setting window's panel buttons set them.
 void setEnableEffect(const std::shared_ptr<Object>& object, const std::shared_ptr<Effect::EffectBase>& effect,

@@ -208,8 +208,11 @@ void EffectManager::moveLastEffectAfter(const EffectBase* effect, const EffectBa
 
 bool EffectManager::isKeptEffect(int media, int against)
 {
-    return against == media || against == 0 || ((media == 1 || media == 2) && against == 3) ||
-           (media == 3 && against != 4);
+    using E = EffectBase;
+    // 0 names no media: such an effect goes with any.
+    return against == media || against == 0 ||
+           ((media == E::MediaVideo || media == E::MediaAudio) && against == E::MediaVideoAudio) ||
+           (media == E::MediaVideoAudio && against != E::MediaCamera);
 }
 
 void EffectManager::fixEffectList()

@@ -7,8 +7,6 @@
 #include "effect/EffectBase.h"
 #include "system/Log.h"
 
-#include <windows.h>
-
 #include <algorithm>
 #include <optional>
 
@@ -319,9 +317,9 @@ void setLockObject(const std::vector<std::shared_ptr<Object>>& objects, bool loc
 
 namespace {
 
-std::vector<std::shared_ptr<Object>> clickedObjects(const std::shared_ptr<Object>& object)
+std::vector<std::shared_ptr<Object>> clickedObjects(const std::shared_ptr<Object>& object, ClickReach reach)
 {
-    if (::GetKeyState(VK_CONTROL) < 0) {
+    if (reach == ClickReach::withTargets) {
         auto targets = getTargetObjects(*CommandScope::getEditService().getCurrentScene());
         if (std::find(targets.begin(), targets.end(), object) != targets.end()) {
             return targets;
@@ -332,14 +330,14 @@ std::vector<std::shared_ptr<Object>> clickedObjects(const std::shared_ptr<Object
 
 } // namespace
 
-void setEnableClickedObject(const std::shared_ptr<Object>& object, bool enable)
+void setEnableClickedObject(const std::shared_ptr<Object>& object, bool enable, ClickReach reach)
 {
-    setEnableObject(clickedObjects(object), enable);
+    setEnableObject(clickedObjects(object, reach), enable);
 }
 
-void setLockClickedObject(const std::shared_ptr<Object>& object, bool lock)
+void setLockClickedObject(const std::shared_ptr<Object>& object, bool lock, ClickReach reach)
 {
-    setLockObject(clickedObjects(object), lock);
+    setLockObject(clickedObjects(object, reach), lock);
 }
 
 void jumpToTime()

@@ -1,5 +1,7 @@
 #include "media/Color.h"
 
+#include "system/Exception.h"
+
 #include <d2d1.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include <cstdio>
 #include <cwctype>
 #include <optional>
-#include <stdexcept>
 
 namespace Media {
 
@@ -24,7 +25,7 @@ template <typename Char> std::basic_string_view<Char> trimBlanks(std::basic_stri
 {
     const size_t first = text.find_first_not_of(Char(' '));
     if (first == std::basic_string_view<Char>::npos) {
-        throw std::invalid_argument(invalidText);
+        throw System::Exception::fromText(invalidText);
     }
     const size_t last = text.find_last_not_of(Char(' '));
     return text.substr(first, last - first + 1);
@@ -73,7 +74,7 @@ template <typename Char> int pairValue(std::basic_string_view<Char> span, size_t
 {
     const std::optional<int> value = leadingHex(span.substr(index * 2, 2));
     if (!value) {
-        throw std::invalid_argument("invalid stoi argument");
+        throw System::Exception::fromText("invalid stoi argument");
     }
     return *value;
 }
@@ -96,7 +97,7 @@ template <typename Char> void parseRgbf(RGBF& color, std::basic_string_view<Char
 {
     const auto span = trimBlanks(text);
     if (span.size() != 6 && span.size() != 8) {
-        throw std::invalid_argument(invalidText);
+        throw System::Exception::fromText(invalidText);
     }
     RGBF parsed;
     parsed.r = static_cast<float>(pairValue(span, 0)) / 255.0f;

@@ -141,11 +141,19 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b)
     return true;
 }
 
+// The two flags of an arc command.
+struct ArcFlags {
+    bool large = false;
+    bool sweep = false;
+};
+
 // The SVG arc from the current point to (x, y) as cubic curves (the endpoint-to-centre
 // conversion SVG defines for arcs, radii scaled up when too small).
-void addArc(ID2D1GeometrySink* sink, D2D1_POINT_2F from, float rx, float ry, float rotation, bool large, bool sweep,
+void addArc(ID2D1GeometrySink* sink, D2D1_POINT_2F from, float rx, float ry, float rotation, ArcFlags flags,
             D2D1_POINT_2F to)
 {
+    const bool large = flags.large;
+    const bool sweep = flags.sweep;
     rx = std::fabs(rx);
     ry = std::fabs(ry);
     if (rx == 0.0f || ry == 0.0f || (from.x == to.x && from.y == to.y)) {
@@ -494,7 +502,7 @@ bool addPathData(ID2D1GeometrySink* sink, std::string_view data, size_t& budget)
             if (ok) {
                 ensureOpen();
                 const D2D1_POINT_2F to{v[3] + ox, v[4] + oy};
-                addArc(sink, current, v[0], v[1], v[2], *large, *sweep, to);
+                addArc(sink, current, v[0], v[1], v[2], {.large = *large, .sweep = *sweep}, to);
                 current = to;
             }
             break;

@@ -36,13 +36,20 @@ Render::DisplaySettings* display()
     return System::Singleton<Render::DisplaySettings>::instance;
 }
 
-// Playing: stop (back to the start or not); else play.
-void playOrStop(bool returnToStart, bool fillBufferFirst)
+struct PlayOrStop {
+    // A stop goes back to where playback started.
+    bool returnToStart = false;
+    // Playback waits until the buffer is full.
+    bool fillBufferFirst = false;
+};
+
+// Playing: stop; else play.
+void playOrStop(PlayOrStop options)
 {
     if (Component::isPreviewPlaying()) {
-        Component::stopPreview(returnToStart);
+        Component::stopPreview(options.returnToStart);
     } else {
-        Component::playPreview(fillBufferFirst);
+        Component::playPreview(options.fillBufferFirst);
     }
 }
 
@@ -240,10 +247,11 @@ void DisplayMenu::createMenu()
     windows_.setCheckCallback(meter.item, [] { return preview() && preview()->isLevelMeterVisible(); });
     menu_.insertSeparator();
     Window::BaseMenu playback(menu_, L"プレビュー再生");
-    add(playback, L"プレビュー再生・停止", [] { playOrStop(true, false); });
+    add(playback, L"プレビュー再生・停止", [] { playOrStop({.returnToStart = true}); });
     add(
-        playback, L"プレビュー再生・一時停止", [] { playOrStop(false, false); }, VK_SPACE);
-    add(playback, L"再生バッファの最大まで取得して再生", [] { playOrStop(true, true); });
+        playback, L"プレビュー再生・一時停止", [] { playOrStop({}); }, VK_SPACE);
+    add(playback, L"再生バッファの最大まで取得して再生",
+        [] { playOrStop({.returnToStart = true, .fillBufferFirst = true}); });
 }
 
 } // namespace Menu

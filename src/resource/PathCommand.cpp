@@ -19,12 +19,19 @@ double angleBetween(Vector u, Vector v)
     return std::atan2(u.x * v.y - u.y * v.x, u.x * v.x + u.y * v.y);
 }
 
+struct ArcTurn {
+    bool largeArc = false;
+    bool clockwise = false;
+};
+
 // An elliptical arc in endpoint form (as SVG and Direct2D give it) turned into its centre form,
 // then into cubic Bezier curves of at most 90 degrees each. Radii too small to reach the end are
 // scaled up, as Direct2D does.
 void addArcAsBeziers(ID2D1GeometrySink* sink, D2D1_POINT_2F from, D2D1_POINT_2F to, double rx, double ry,
-                     double rotationDegrees, bool largeArc, bool clockwise)
+                     double rotationDegrees, ArcTurn turn)
 {
+    const bool largeArc = turn.largeArc;
+    const bool clockwise = turn.clockwise;
     if (from.x == to.x && from.y == to.y) {
         return;
     }
@@ -124,7 +131,8 @@ void PathCommandArcTo::addToSink(PathPlacement& placement) const
 {
     const D2D1_POINT_2F end = placement.point(endX, endY);
     const D2D1_SIZE_F radii = placement.size(radiusX, radiusY);
-    addArcAsBeziers(placement.sink, placement.current, end, radii.width, radii.height, rotation, largeArc, sweep);
+    addArcAsBeziers(placement.sink, placement.current, end, radii.width, radii.height, rotation,
+                    {.largeArc = largeArc, .clockwise = sweep});
     placement.current = end;
 }
 

@@ -5,6 +5,7 @@
 #include "system/Log.h"
 #include "system/Singleton.h"
 #include "window/DropTarget.h"
+#include "window/KeyState.h"
 #include "window/ProgramCursors.h"
 #include "window/ToolTips.h"
 #include "window/WindowDocument.h"
@@ -329,7 +330,7 @@ bool WindowMouseService::procLeftButtonDown(HWND window, WPARAM wParam, LPARAM l
     ::SetCapture(window);
     const int x = GET_X_LPARAM(lParam);
     const int y = GET_Y_LPARAM(lParam);
-    if (altClickIsRightClick() && ::GetKeyState(VK_MENU) < 0) {
+    if (altClickIsRightClick() && isKeyDown(VK_MENU)) {
         return procRightButtonDown(window, x, y);
     }
     WindowMouse* object = hitTest(window, x, y);

@@ -2,6 +2,7 @@
 
 #include "system/Singleton.h"
 #include "window/ImeInput.h"
+#include "window/KeyState.h"
 #include "window/ShortcutService.h"
 #include "window/WindowMouse.h"
 
@@ -68,7 +69,7 @@ void WindowMouseService::checkKeyRelease()
     if (!keyHoldObject_) {
         return;
     }
-    const bool released = keyHoldKey_ == keyHoldFocus ? !focus_ : ::GetKeyState(keyHoldKey_) >= 0;
+    const bool released = keyHoldKey_ == keyHoldFocus ? !focus_ : !isKeyDown(keyHoldKey_);
     if (released) {
         WindowMouse* holder = std::exchange(keyHoldObject_, nullptr);
         holder->procKeyRelease();

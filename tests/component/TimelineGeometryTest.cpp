@@ -67,12 +67,12 @@ TEST(TimelineViewTest, StepZoomClampsAtTheEndsAndStartsOffTheTableAtTheFirstLeve
 TEST(TimelineViewTest, ScrollExtentsGrowFreelyButShrinkOnlyWhenForced)
 {
     TimelineView::ScrollExtent extent;
-    EXPECT_TRUE(extent.update(500, false, true));
-    EXPECT_FALSE(extent.update(300, false, true)) << "objects deleted: the range stays";
+    EXPECT_TRUE(extent.update(500, {.growOnEqual = true}));
+    EXPECT_FALSE(extent.update(300, {.growOnEqual = true})) << "objects deleted: the range stays";
     EXPECT_EQ(extent.value, 500);
-    EXPECT_TRUE(extent.update(300, true, true)) << "a resize or scene change recomputes it";
+    EXPECT_TRUE(extent.update(300, {.force = true, .growOnEqual = true})) << "a resize or scene change recomputes it";
     EXPECT_EQ(extent.value, 300);
-    EXPECT_FALSE(extent.update(300, false, false));
+    EXPECT_FALSE(extent.update(300, {}));
 }
 
 // A scene with objects placed by the test, through the model's own scope-free calls.

@@ -285,6 +285,37 @@ TEST_F(EditCommandTest, EnableAndLockFollowTheObjectKind)
     EXPECT_FALSE(objects[0]->effects[0]->disabled || objects[0]->effects[0]->locked || filter->effects[1]->disabled);
 }
 
+// A click on one object's switch reaches the other targets only when the UI says Ctrl was held
+// and the clicked object is one of them.
+TEST_F(EditCommandTest, AClickedSwitchReachesTheTargetsOnlyWithCtrlOnATarget)
+{
+    using Reach = Command::ClickReach;
+    const struct {
+        const char* what;
+        int clicked;
+        Reach reach;
+        std::vector<bool> reached;
+    } cases[] = {
+        {"a selected object with Ctrl: every selected one", 0, Reach::withTargets, {true, true, false}},
+        {"a selected object without Ctrl: itself", 1, Reach::object, {false, true, false}},
+        {"an unselected object with Ctrl: itself", 2, Reach::withTargets, {false, false, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto objects = build({{0, 0, 9}, {1, 0, 9}, {2, 0, 9}}, {0, 1});
+        Command::setEnableClickedObject(objects[c.clicked], false, c.reach);
+        Command::setLockClickedObject(objects[c.clicked], true, c.reach);
+        std::vector<bool> disabled;
+        std::vector<bool> locked;
+        for (const auto& object : objects) {
+            disabled.push_back(object->effects[0]->disabled);
+            locked.push_back(object->effects[0]->locked);
+        }
+        EXPECT_EQ(disabled, c.reached);
+        EXPECT_EQ(locked, c.reached);
+    }
+}
+
 TEST_F(EditCommandTest, ClipboardCommands)
 {
     runCases({

@@ -1,4 +1,5 @@
 #include "media/Color.h"
+#include "system/Exception.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,25 @@ TEST(Color, ParsersAgreeOnEveryText)
                 expectColor(rgbf, c.rgbf.r, c.rgbf.g, c.rgbf.b, c.rgbf.a);
             }
         }
+    }
+}
+
+// A colour text that does not read fails as the program's own exception, which the section
+// readers and scripts catch and report with their context.
+TEST(Color, UnreadableTextsThrowTheProgramsException)
+{
+    for (const char* text : {"", "   ", "fff", "zz0000", "00ff00zz", "--0000"}) {
+        SCOPED_TRACE(text);
+        const std::string narrow = text;
+        const std::wstring wide(narrow.begin(), narrow.end());
+        Media::RGBF rgbf;
+        EXPECT_THROW(rgbf.fromString(narrow), System::Exception);
+        EXPECT_THROW(rgbf.fromWString(wide), System::Exception);
+    }
+    for (const char* text : {"", "zz0000", "ff-+00"}) {
+        SCOPED_TRACE(text);
+        Media::RGB8 rgb8;
+        EXPECT_THROW(rgb8.fromString(text), System::Exception);
     }
 }
 
