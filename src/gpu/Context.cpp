@@ -346,22 +346,6 @@ void Context::discardResource(Texture& texture)
     ++commandsInFrame;
 }
 
-uint8_t* Context::uploadShaderBytes(ShaderStage stage, uint32_t slot, uint32_t size)
-{
-    // The largest offset alignment a storage buffer may ask for.
-    constexpr VkDeviceSize storageAlignment = 256;
-    ShaderSlots& slots = stage == ShaderStage::Vertex  ? vertexSlots
-                         : stage == ShaderStage::Pixel ? pixelSlots
-                                                       : computeSlots;
-    if (slot >= slots.bytes.size() || size == 0) {
-        return nullptr;
-    }
-    const UploadSlice slice = ring.allocate(size, storageAlignment);
-    slots.bytes[slot] = {slice.buffer, slice.offset, size, frame.serial};
-    dirty |= descriptorsOf(stage);
-    return slice.data;
-}
-
 // ---- state ----
 
 void Context::setRenderTarget(Texture* texture)

@@ -131,10 +131,6 @@ public:
     void draw(uint32_t vertexCount, uint32_t firstVertex);
     void dispatch(uint32_t x, uint32_t y, uint32_t z);
 
-    // Upload memory of size bytes, bound as the stage's byte-address buffer at register t<slot>, for
-    // the caller to fill. The draw or dispatch that reads it must come before the next submission:
-    // the memory goes back to the ring when that submission is done (later ones read zeros).
-    uint8_t* uploadShaderBytes(ShaderStage stage, uint32_t slot, uint32_t size);
     // The texture's contents become undefined: the next command writes every texel, so a new or
     // pooled texture skips its zero fill.
     void discardResource(Texture& texture);
@@ -171,15 +167,8 @@ private:
         uint64_t serial = 0;
         UploadSlice slice{};
     };
-    struct ByteRange {
-        VkBuffer buffer = VK_NULL_HANDLE;
-        VkDeviceSize offset = 0;
-        VkDeviceSize size = 0;
-        uint64_t serial = 0;
-    };
     struct ShaderSlots {
         std::array<const Texture*, 16> textures{};
-        std::array<ByteRange, 16> bytes{};
         std::array<const SamplerState*, 8> samplers{};
         std::array<const Buffer*, 8> constantBuffers{};
     };

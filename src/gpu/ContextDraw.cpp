@@ -202,18 +202,6 @@ void Context::pushDescriptors(VkPipelineBindPoint bindPoint, VkPipelineLayout la
             write.pImageInfo = &images[i];
             break;
         }
-        case VK_DESCRIPTOR_TYPE_STORAGE_BUFFER: {
-            const uint32_t slot = binding - (vertex ? Binding::vertexTexture : Binding::texture);
-            const ByteRange* range = slot < slots.bytes.size() ? &slots.bytes[slot] : nullptr;
-            // Bytes of an earlier submission may already serve another upload.
-            if (range != nullptr && range->buffer != VK_NULL_HANDLE && range->serial == frame.serial) {
-                buffers[i] = {range->buffer, range->offset, range->size};
-            } else {
-                buffers[i] = {VK_NULL_HANDLE, 0, VK_WHOLE_SIZE};
-            }
-            write.pBufferInfo = &buffers[i];
-            break;
-        }
         default: {
             const uint32_t slot = binding - (vertex ? Binding::vertexConstantBuffer : Binding::constantBuffer);
             const Buffer* buffer = slot < slots.constantBuffers.size() ? slots.constantBuffers[slot] : nullptr;

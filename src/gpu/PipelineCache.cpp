@@ -21,8 +21,6 @@ VkDescriptorType descriptorType(DescriptorKind kind)
         return VK_DESCRIPTOR_TYPE_UNIFORM_BUFFER;
     case DescriptorKind::StorageImage:
         return VK_DESCRIPTOR_TYPE_STORAGE_IMAGE;
-    case DescriptorKind::StorageBuffer:
-        return VK_DESCRIPTOR_TYPE_STORAGE_BUFFER;
     }
     return VK_DESCRIPTOR_TYPE_SAMPLED_IMAGE;
 }

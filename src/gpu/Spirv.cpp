@@ -78,11 +78,6 @@ bool isExtendedStorageFormat(uint32_t format)
     }
 }
 
-bool contains(const std::vector<uint32_t>& ids, uint32_t id)
-{
-    return std::find(ids.begin(), ids.end(), id) != ids.end();
-}
-
 } // namespace
 
 SpirvReflection reflectSpirv(const std::vector<uint32_t>& words)
@@ -93,8 +88,6 @@ SpirvReflection reflectSpirv(const std::vector<uint32_t>& words)
     std::map<uint32_t, std::string> semantic;
     std::vector<uint32_t> interfaceIds;
     std::vector<uint32_t> blockStructs;
-    std::vector<uint32_t> bufferBlockStructs;
-    std::vector<uint32_t> readOnlyStructs;
     struct Variable {
         uint32_t pointerType;
         uint32_t storage;
@@ -128,13 +121,6 @@ SpirvReflection reflectSpirv(const std::vector<uint32_t>& words)
                 builtIn[w[1]] = w[3];
             } else if (w[2] == spv::DecorationBlock) {
                 blockStructs.push_back(w[1]);
-            } else if (w[2] == spv::DecorationBufferBlock) {
-                bufferBlockStructs.push_back(w[1]);
-            }
-            break;
-        case spv::OpMemberDecorate:
-            if (w[3] == spv::DecorationNonWritable) {
-                readOnlyStructs.push_back(w[1]);
             }
             break;
         case spv::OpDecorateString:
@@ -231,12 +217,6 @@ SpirvReflection reflectSpirv(const std::vector<uint32_t>& words)
                    std::find(blockStructs.begin(), blockStructs.end(), type[1]) != blockStructs.end() &&
                    variable.storage == spv::StorageClassUniform) {
             entry.kind = DescriptorKind::UniformBuffer;
-        } else if (op == spv::OpTypeStruct && contains(readOnlyStructs, type[1]) &&
-                   ((contains(bufferBlockStructs, type[1]) && variable.storage == spv::StorageClassUniform) ||
-                    (contains(blockStructs, type[1]) && variable.storage == spv::StorageClassStorageBuffer))) {
-            // A read-only byte buffer in either spelling of a storage buffer, as the SPIR-V version
-            // decides; writable ones have no way to be bound.
-            entry.kind = DescriptorKind::StorageBuffer;
         } else {
             throw System::Exception::fromMessageFormat("Gpu::reflectSpirv", "unsupported shader resource type.",
                                                        L"binding = %u", entry.binding);

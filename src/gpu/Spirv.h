@@ -6,8 +6,7 @@
 
 namespace Gpu {
 
-// StorageBuffer: a read-only ByteAddressBuffer at a t register.
-enum class DescriptorKind { SampledImage, Sampler, UniformBuffer, StorageImage, StorageBuffer };
+enum class DescriptorKind { SampledImage, Sampler, UniformBuffer, StorageImage };
 
 enum class ScalarKind { Float, Int, Uint, Other };
 

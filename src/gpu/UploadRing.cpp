@@ -27,8 +27,8 @@ size_t UploadRing::newChunk(VkDeviceSize size)
     auto chunk = std::make_unique<Chunk>();
     VkBufferCreateInfo info{VK_STRUCTURE_TYPE_BUFFER_CREATE_INFO};
     info.size = size;
-    info.usage = VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_STORAGE_BUFFER_BIT |
-                 VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_SRC_BIT;
+    info.usage =
+        VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_VERTEX_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_SRC_BIT;
     VkBuffer buffer = VK_NULL_HANDLE;
     checkVk(vk.vkCreateBuffer(device.handle(), &info, nullptr, &buffer), "vkCreateBuffer", place);
     chunk->buffer = BufferHandle(&vk, device.handle(), buffer);

@@ -160,21 +160,22 @@ TEST_F(ContextStatisticsTest, BarriersPassesAndPipelinesFollowTheOperations)
 // when larger uploads of a size no longer used filled what is kept before them.
 TEST_F(GpuTest, UploadMemoryOfTheSizeInUseIsKept)
 {
-    auto texture = makeTexture(4, 4, Gpu::Format::R8G8B8A8_UNORM, renderable);
+    // 20 MB and 9 MB of texture bytes, each larger than an ordinary upload block.
+    auto large = makeTexture(2560, 2048, Gpu::Format::R8G8B8A8_UNORM, renderable);
+    auto movie = makeTexture(1536, 1536, Gpu::Format::R8G8B8A8_UNORM, renderable);
+    const std::vector<uint8_t> bytes(size_t(2560) * 2048 * 4, 0x40);
     Gpu::Context& c = context();
-    const auto frame = [&](std::initializer_list<uint32_t> sizes) {
-        for (uint32_t size : sizes) {
-            ASSERT_NE(c.uploadShaderBytes(Gpu::ShaderStage::Compute, 0, size), nullptr);
+    const auto frame = [&](std::initializer_list<Gpu::Texture*> uploads) {
+        for (Gpu::Texture* texture : uploads) {
+            c.updateTexture(*texture, bytes.data(), 0);
         }
-        const float black[4] = {};
-        c.clearRenderTarget(*texture, black);
         c.finish();
     };
-    frame({20u << 20, 20u << 20});
-    frame({9u << 20});
+    frame({large.get(), large.get()});
+    frame({movie.get()});
     const uint64_t before = c.statistics().uploadChunksCreated;
     for (int i = 0; i < 6; ++i) {
-        frame({9u << 20});
+        frame({movie.get()});
     }
     EXPECT_EQ(c.statistics().uploadChunksCreated, before);
 }

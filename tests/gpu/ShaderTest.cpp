@@ -163,106 +163,13 @@ TEST_F(GpuTest, ComputeShaderWritesStorageImagesOfTheBoundFormat)
     }
 }
 
-namespace {
-
-// Writes the word at byte address (x + y * 8) * stride + offset of the bytes at t2 as a float.
-std::unique_ptr<Gpu::ComputeShader> wordReader(Gpu::Device& device)
+TEST_F(GpuTest, ShadersWithBuffersAreRefusedAtLoad)
 {
-    return Gpu::ComputeShader::compile(device, "test.hlsl", R"(
-        ByteAddressBuffer bytes : register(t2);
-        RWTexture2D<float4> words : register(u0);
-        cbuffer Constant : register(b0) { uint stride; uint offset; };
-        [numthreads(8, 8, 1)]
-        void main(uint3 id : SV_DispatchThreadID) {
-            words[id.xy] = float4(bytes.Load((id.x + id.y * 8) * stride + offset), 0, 0, 1);
-        })",
-                                       "main");
-}
-
-} // namespace
-
-TEST_F(GpuTest, ComputeShaderReadsUploadedBytes)
-{
-    struct Case {
-        const char* name;
-        uint32_t size;
-        uint32_t stride;
-        uint32_t offset;
-    };
-    // A small upload shares a chunk with the constants; a large one (a movie frame's rows) gets a
-    // chunk of its own.
-    const Case cases[] = {
-        {"small", 64 * 4, 4, 0},
-        {"large", 6 << 20, 98304, 1024},
-        {"large, words near the end", 6 << 20, 98304, 98304 - 4},
-    };
-    auto shader = wordReader(device());
-    auto words = makeTexture(8, 8, Gpu::Format::R32G32B32A32_FLOAT, Gpu::BindShaderResource | Gpu::BindUnorderedAccess);
-    Gpu::Context& c = context();
-    for (const Case& t : cases) {
-        const uint32_t constants[4] = {t.stride, t.offset, 0, 0};
-        Gpu::Buffer buffer(Gpu::BufferKind::Constant, sizeof(constants), constants);
-        uint8_t* bytes = c.uploadShaderBytes(Gpu::ShaderStage::Compute, 2, t.size);
-        ASSERT_NE(bytes, nullptr) << t.name;
-        for (uint32_t i = 0; i < t.size / 4; ++i) {
-            // Small enough to be exact as a float.
-            const uint32_t word = (i * 2654435761u) >> 12;
-            std::memcpy(bytes + size_t(i) * 4, &word, 4);
-        }
-        c.setComputeShader(shader.get());
-        c.setConstantBuffer(Gpu::ShaderStage::Compute, 0, &buffer);
-        c.setComputeUnorderedAccessView(0, words.get());
-        c.dispatch(1, 1, 1);
-        c.setComputeUnorderedAccessView(0, nullptr);
-        const std::vector<float> read = readFloats(*words);
-        for (uint32_t i = 0; i < 64; ++i) {
-            const uint32_t index = (i * t.stride + t.offset) / 4;
-            EXPECT_EQ(read[size_t(i) * 4], float((index * 2654435761u) >> 12)) << t.name << " word " << i;
-        }
-    }
-}
-
-TEST_F(GpuTest, EachDispatchReadsTheBytesUploadedBeforeIt)
-{
-    auto shader = wordReader(device());
-    auto first = makeTexture(8, 8, Gpu::Format::R32G32B32A32_FLOAT, Gpu::BindShaderResource | Gpu::BindUnorderedAccess);
-    auto second =
-        makeTexture(8, 8, Gpu::Format::R32G32B32A32_FLOAT, Gpu::BindShaderResource | Gpu::BindUnorderedAccess);
-    auto stale = makeTexture(8, 8, Gpu::Format::R32G32B32A32_FLOAT, Gpu::BindShaderResource | Gpu::BindUnorderedAccess);
-    const uint32_t constants[4] = {4, 0, 0, 0};
-    Gpu::Buffer buffer(Gpu::BufferKind::Constant, sizeof(constants), constants);
-    Gpu::Context& c = context();
-    c.setComputeShader(shader.get());
-    c.setConstantBuffer(Gpu::ShaderStage::Compute, 0, &buffer);
-    Gpu::Texture* const targets[2] = {first.get(), second.get()};
-    for (uint32_t k = 0; k < 2; ++k) {
-        uint8_t* bytes = c.uploadShaderBytes(Gpu::ShaderStage::Compute, 2, 256);
-        for (uint32_t i = 0; i < 64; ++i) {
-            const uint32_t word = 1000 * (k + 1) + i;
-            std::memcpy(bytes + i * 4, &word, 4);
-        }
-        c.setComputeUnorderedAccessView(0, targets[k]);
-        c.dispatch(1, 1, 1);
-    }
-    // After a submission the bytes may serve another upload: a later dispatch reads zeros.
-    c.flush();
-    c.setComputeUnorderedAccessView(0, stale.get());
-    c.dispatch(1, 1, 1);
-    c.setComputeUnorderedAccessView(0, nullptr);
-    const std::vector<float> a = readFloats(*first);
-    const std::vector<float> b = readFloats(*second);
-    const std::vector<float> z = readFloats(*stale);
-    for (uint32_t i = 0; i < 64; ++i) {
-        EXPECT_EQ(a[size_t(i) * 4], float(1000 + i)) << i;
-        EXPECT_EQ(b[size_t(i) * 4], float(2000 + i)) << i;
-        EXPECT_EQ(z[size_t(i) * 4], 0.0f) << i;
-    }
-}
-
-TEST_F(GpuTest, WritableBuffersAreRefusedAtLoad)
-{
-    // Only read-only byte buffers can be bound; a shader writing a buffer would write nowhere.
+    // Nothing binds a buffer: a shader reading or writing one would run against nothing.
     const char* const shaders[] = {
+        R"(ByteAddressBuffer bytes : register(t2);
+           RWTexture2D<float4> words : register(u0);
+           [numthreads(1, 1, 1)] void main(uint3 id : SV_DispatchThreadID) { words[id.xy] = bytes.Load(0); })",
         R"(RWByteAddressBuffer bytes : register(u0);
            [numthreads(1, 1, 1)] void main(uint3 id : SV_DispatchThreadID) { bytes.Store(id.x * 4, id.x); })",
         R"(RWStructuredBuffer<float> values : register(u1);
