@@ -24,6 +24,8 @@
 
 namespace Effect {
 
+struct ScriptFileKind;
+
 // The registry that knows every effect, movement and alias by name, with their menu settings.
 // Filled on the UI thread while it is built; afterwards its maps are read without a lock, also by
 // render workers, and only the alias list and the menu settings change (UI thread).
@@ -133,9 +135,9 @@ public:
     void registerScriptFolder(const std::wstring& subFolder);
     // One entry per script of the file; language: the engine the file's kind names, or none.
     template <class T>
-    void registerScriptEffect(std::wstring path, const std::wstring& subFolder, bool builtIn, bool legacy,
+    void registerScriptEffect(std::wstring path, const std::wstring& subFolder, ScriptFileKind kind,
                               const char* language);
-    void registerScriptMovement(std::wstring path, const std::wstring& subFolder, bool builtIn, bool legacy,
+    void registerScriptMovement(std::wstring path, const std::wstring& subFolder, ScriptFileKind kind,
                                 const char* language);
     // One effect per loaded filter plug-in, in load order.
     void registerFilterPlugin();

@@ -59,7 +59,7 @@ TEST(ScriptFileParserTest, FilesBecomeEntries)
     for (const Case& test : cases) {
         const std::filesystem::path path = install.data() / L"Script" / test.fileName;
         TempInstall::write(path, test.bytes);
-        EXPECT_EQ(flatten(ScriptFileParser::readScriptFile(path.wstring(), false, test.builtIn)), test.entries)
+        EXPECT_EQ(flatten(ScriptFileParser::readScriptFile(path.wstring(), {.builtIn = test.builtIn})), test.entries)
             << System::wideToUtf8(test.fileName);
     }
 }
@@ -72,8 +72,8 @@ TEST(ScriptFileParserTest, LegacyFilesAreDecodedInTheirCodePage)
     const std::string shiftJis = "@\x89\x7e\n--track0:\x94\xbc\x8c\x61,0,100,50\n";
     TempInstall::write(install.data() / L"@Legacy.obj", shiftJis);
     TempInstall::write(install.data() / L"@Legacy.obj2", utf8);
-    const auto legacy = ScriptFileParser::readScriptFile((install.data() / L"@Legacy.obj").wstring(), true, false);
-    const auto current = ScriptFileParser::readScriptFile((install.data() / L"@Legacy.obj2").wstring(), false, false);
+    const auto legacy = ScriptFileParser::readScriptFile((install.data() / L"@Legacy.obj").wstring(), {.legacy = true});
+    const auto current = ScriptFileParser::readScriptFile((install.data() / L"@Legacy.obj2").wstring(), {});
     EXPECT_EQ(flatten(legacy), flatten(current));
     ASSERT_EQ(legacy.size(), 1u);
     EXPECT_EQ(legacy[0].name, L"円@Legacy");
@@ -83,7 +83,7 @@ TEST(ScriptFileParserTest, AnUnreadableFileIsLoggedAndGivesNothing)
 {
     TempInstall install;
     Support::LogCapture log;
-    EXPECT_TRUE(ScriptFileParser::readScriptFile((install.data() / L"missing.anm2").wstring(), false, false).empty());
+    EXPECT_TRUE(ScriptFileParser::readScriptFile((install.data() / L"missing.anm2").wstring(), {}).empty());
     EXPECT_THAT(log.lines(), testing::Contains(testing::StartsWith(
                                  "WARN|Effect::ScriptFileParser::loadScriptFile|script file load faild.\n")));
 }

@@ -90,7 +90,7 @@ void OutputShaderEffect::drawObject(Render::RenderContext& context, Media::Rende
     const int blend = objectBlend(view.blend);
     uploadDrawConstants(world * objectViewProjection(view, frame.width, frame.height), view.alpha, blend,
                         lit ? &world : nullptr, view.gloss);
-    setDrawState(view.sampler, view.culling, geometry != nullptr);
+    setDrawState({.sampler = view.sampler, .culling = view.culling, .hasGeometry = geometry != nullptr});
 
     std::unique_ptr<Media::ResourceBuffer> frameCopy;
     if (blend != 0) {
@@ -156,7 +156,7 @@ void OutputShaderEffect::drawImage(const OutputView& view, Media::ResourceBuffer
     uploadDrawConstants(view.getObjectMatrix() *
                             view.getScreenMatrix(static_cast<float>(target.width), static_cast<float>(target.height)),
                         view.alpha, view.blend);
-    setDrawState(view.sampler, view.culling, geometry != nullptr);
+    setDrawState({.sampler = view.sampler, .culling = view.culling, .hasGeometry = geometry != nullptr});
     std::unique_ptr<Media::ResourceBuffer> targetCopy;
     if (view.blend != 0) {
         targetCopy = target.clone();
@@ -185,7 +185,7 @@ void OutputShaderEffect::drawObjectToImage(Render::RenderContext& context, Media
     }
     const OutputView view = context.getOutputView();
     uploadDrawConstants(view.getWorldMatrix() * objectViewProjection(view, target.width, target.height), 1.0f, 0);
-    setDrawState(context.view.sampler, false, geometry != nullptr);
+    setDrawState({.sampler = context.view.sampler, .hasGeometry = geometry != nullptr});
     std::shared_ptr<Media::VertexList> drawn = geometry;
     if (!drawn) {
         drawn = Media::VertexListQuadPosUvCommon::getQuad(image->width, image->height);
@@ -202,7 +202,7 @@ void OutputShaderEffect::drawImageToFrame(const OutputView& view, Media::RenderB
     uploadDrawConstants(view.getObjectMatrix() *
                             view.getScreenMatrix(static_cast<float>(frame.width), static_cast<float>(frame.height)),
                         view.alpha, 0);
-    setDrawState(view.sampler, false, false);
+    setDrawState({.sampler = view.sampler});
     if (!blendOver) {
         service.bindBlendState(resources().blendStates.get(BlendOff), nullptr);
     }
@@ -213,15 +213,14 @@ void OutputShaderEffect::drawImageToFrame(const OutputView& view, Media::RenderB
     drawVertexList(&image, *quad);
 }
 
-void OutputShaderEffect::setDrawState(const Gpu::SamplerState* sampler, bool culling, bool hasGeometry)
+void OutputShaderEffect::setDrawState(const DrawState& state)
 {
     Media::Direct3DService& service = Media::Direct3DService::Get();
-    if (!sampler) {
-        sampler = resources().samplerStates.get(hasGeometry ? clampSampler : borderSampler);
-    }
+    const Gpu::SamplerState* sampler =
+        state.sampler ? state.sampler : resources().samplerStates.get(state.hasGeometry ? clampSampler : borderSampler);
     service.bindSampler0(sampler);
     service.bindBlendState(resources().blendStates.get(BlendOver), nullptr);
-    service.bindRasterizerState(resources().rasterizerStates.get(culling ? 1 : 0));
+    service.bindRasterizerState(resources().rasterizerStates.get(state.culling ? 1 : 0));
 }
 
 void OutputShaderEffect::uploadDrawConstants(const Anchor::Matrix4& worldViewProjection, float alpha, int blend,

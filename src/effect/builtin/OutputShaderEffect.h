@@ -73,7 +73,13 @@ private:
     // The services, after checking that the caller holds the GPU lock.
     static Media::Direct3DService& lockedService();
     static Resource::ResourceService& resources() { return Resource::ResourceService::Get(); }
-    void setDrawState(const Gpu::SamplerState* sampler, bool culling, bool hasGeometry);
+    struct DrawState {
+        // Null: the clamping sampler for a geometry, else the border one.
+        const Gpu::SamplerState* sampler = nullptr;
+        bool culling = false;
+        bool hasGeometry = false;
+    };
+    void setDrawState(const DrawState& state);
     // world is given for lit draws, whose normals it turns.
     void uploadDrawConstants(const Anchor::Matrix4& worldViewProjection, float alpha, int blend,
                              const Anchor::Matrix4* world = nullptr, float shine = 0.0f);

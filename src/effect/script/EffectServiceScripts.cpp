@@ -2,6 +2,7 @@
 
 #include "effect/script/SceneChangeScript.h"
 #include "effect/script/ScriptEffectDropFile.h"
+#include "effect/script/ScriptFileParser.h"
 #include "effect/script/ScriptMovement.h"
 #include "system/File.h"
 #include "system/FileName.h"
@@ -51,16 +52,17 @@ bool isInFolder(const std::wstring& directory, const std::wstring& folder)
 
 void EffectService::registerScript()
 {
+    constexpr ScriptFileKind builtIn{.builtIn = true};
     // The collections shipped with the application are not put to the user.
-    registerScriptEffect<ScriptInput>(System::FileName::makeExpandedPath(L"%AppInstall%\\script.obj2"), {}, true, false,
+    registerScriptEffect<ScriptInput>(System::FileName::makeExpandedPath(L"%AppInstall%\\script.obj2"), {}, builtIn,
                                       nullptr);
-    registerScriptEffect<ScriptFilter>(System::FileName::makeExpandedPath(L"%AppInstall%\\script.anm2"), {}, true,
-                                       false, nullptr);
-    registerScriptEffect<CameraScript>(System::FileName::makeExpandedPath(L"%AppInstall%\\script.cam2"), {}, true,
-                                       false, nullptr);
-    registerScriptEffect<SceneChangeScript>(System::FileName::makeExpandedPath(L"%AppInstall%\\script.scn2"), {}, true,
-                                            false, nullptr);
-    registerScriptMovement(System::FileName::makeExpandedPath(L"%AppInstall%\\script.tra2"), {}, true, false, nullptr);
+    registerScriptEffect<ScriptFilter>(System::FileName::makeExpandedPath(L"%AppInstall%\\script.anm2"), {}, builtIn,
+                                       nullptr);
+    registerScriptEffect<CameraScript>(System::FileName::makeExpandedPath(L"%AppInstall%\\script.cam2"), {}, builtIn,
+                                       nullptr);
+    registerScriptEffect<SceneChangeScript>(System::FileName::makeExpandedPath(L"%AppInstall%\\script.scn2"), {},
+                                            builtIn, nullptr);
+    registerScriptMovement(System::FileName::makeExpandedPath(L"%AppInstall%\\script.tra2"), {}, builtIn, nullptr);
     registerScriptFolder({});
     for (const std::wstring& subFolder : System::File::getDirectoryList(L"%Script%\\*")) {
         registerScriptFolder(subFolder);
@@ -70,7 +72,7 @@ void EffectService::registerScript()
 void EffectService::registerScriptFolder(const std::wstring& subFolder)
 {
     const std::wstring folder = subFolder.empty() ? L"%Script%\\" : L"%Script%\\" + subFolder + L"\\";
-    using Register = void (EffectService::*)(std::wstring, const std::wstring&, bool, bool, const char*);
+    using Register = void (EffectService::*)(std::wstring, const std::wstring&, ScriptFileKind, const char*);
     struct Pattern {
         const wchar_t* pattern;
         Register registration;
@@ -91,7 +93,7 @@ void EffectService::registerScriptFolder(const std::wstring& subFolder)
     for (const Pattern& pattern : patterns) {
         for (const System::File::FileInfo& file : System::File::getFilePathList(folder + pattern.pattern)) {
             if (isScriptTrusted(file.name, subFolder)) {
-                (this->*pattern.registration)(file.name, subFolder, false, pattern.legacy,
+                (this->*pattern.registration)(file.name, subFolder, {.legacy = pattern.legacy},
                                               pattern.legacy ? ScriptEffect::legacyEngine : nullptr);
             }
         }
@@ -106,10 +108,10 @@ void EffectService::registerScriptFolder(const std::wstring& subFolder)
 }
 
 template <class T>
-void EffectService::registerScriptEffect(std::wstring path, const std::wstring& subFolder, bool builtIn, bool legacy,
+void EffectService::registerScriptEffect(std::wstring path, const std::wstring& subFolder, ScriptFileKind kind,
                                          const char* language)
 {
-    std::vector<ScriptEntry> entries = ScriptFileParser::readScriptFile(path, legacy, builtIn);
+    std::vector<ScriptEntry> entries = ScriptFileParser::readScriptFile(path, kind);
     const std::wstring directory = System::FileName::getDirectory(path);
     for (ScriptEntry& entry : entries) {
         if (ready_) {
@@ -144,19 +146,19 @@ void EffectService::registerScriptEffect(std::wstring path, const std::wstring& 
     }
 }
 
-template void EffectService::registerScriptEffect<ScriptInput>(std::wstring, const std::wstring&, bool, bool,
+template void EffectService::registerScriptEffect<ScriptInput>(std::wstring, const std::wstring&, ScriptFileKind,
                                                                const char*);
-template void EffectService::registerScriptEffect<ScriptFilter>(std::wstring, const std::wstring&, bool, bool,
+template void EffectService::registerScriptEffect<ScriptFilter>(std::wstring, const std::wstring&, ScriptFileKind,
                                                                 const char*);
-template void EffectService::registerScriptEffect<CameraScript>(std::wstring, const std::wstring&, bool, bool,
+template void EffectService::registerScriptEffect<CameraScript>(std::wstring, const std::wstring&, ScriptFileKind,
                                                                 const char*);
-template void EffectService::registerScriptEffect<SceneChangeScript>(std::wstring, const std::wstring&, bool, bool,
+template void EffectService::registerScriptEffect<SceneChangeScript>(std::wstring, const std::wstring&, ScriptFileKind,
                                                                      const char*);
 
-void EffectService::registerScriptMovement(std::wstring path, const std::wstring& subFolder, bool builtIn, bool legacy,
+void EffectService::registerScriptMovement(std::wstring path, const std::wstring& subFolder, ScriptFileKind kind,
                                            const char* language)
 {
-    std::vector<ScriptEntry> entries = ScriptFileParser::readScriptFile(path, legacy, builtIn);
+    std::vector<ScriptEntry> entries = ScriptFileParser::readScriptFile(path, kind);
     const std::wstring directory = System::FileName::getDirectory(path);
     for (ScriptEntry& entry : entries) {
         if (ready_) {

@@ -24,16 +24,16 @@ std::wstring stripSpaces(std::wstring name)
 
 } // namespace
 
-std::vector<ScriptEntry> ScriptFileParser::readScriptFile(const std::wstring& path, bool legacy, bool builtIn)
+std::vector<ScriptEntry> ScriptFileParser::readScriptFile(const std::wstring& path, ScriptFileKind kind)
 {
     std::vector<ScriptEntry> entries;
     try {
-        const std::wstring title = builtIn ? std::wstring() : System::FileName::getTitle(path);
+        const std::wstring title = kind.builtIn ? std::wstring() : System::FileName::getTitle(path);
         System::File file;
         file.open(path, System::File::Mode::read);
         std::string text = file.readAll();
         file.close();
-        if (legacy) {
+        if (kind.legacy) {
             // Decoded in the legacy code page itself, whatever code page this process runs in.
             text = System::wideToUtf8(System::codePageToWide(legacyCodePage, text));
         } else if (text.starts_with(utf8ByteOrderMark)) {
@@ -41,7 +41,7 @@ std::vector<ScriptEntry> ScriptFileParser::readScriptFile(const std::wstring& pa
             // and reach the script engine as text.
             text.erase(0, utf8ByteOrderMark.size());
         }
-        if (builtIn || title.starts_with(L'@')) {
+        if (kind.builtIn || title.starts_with(L'@')) {
             entries = splitEntries(text, title);
         } else {
             entries.push_back({title, std::move(text)});

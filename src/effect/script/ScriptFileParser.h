@@ -13,14 +13,20 @@ struct ScriptEntry {
     std::string text;
 };
 
+// Where a script file comes from and how it is written.
+struct ScriptFileKind {
+    // Read as a collection whatever the name, entries keep their "@" names alone.
+    bool builtIn = false;
+    // In the legacy code page (932), converted to UTF-8.
+    bool legacy = false;
+};
+
 // Reads script files into entries. A file is one entry named by its title, unless it is a
 // collection: a built-in collection, or a file whose title begins with "@". Any thread.
 class ScriptFileParser {
 public:
-    // legacy: the file is in the legacy code page (932) and is converted to UTF-8.
-    // builtIn: read as a collection whatever the name, entries keep their "@" names alone.
     // Never throws: a failure is logged and the entries found so far are returned.
-    static std::vector<ScriptEntry> readScriptFile(const std::wstring& path, bool legacy, bool builtIn);
+    static std::vector<ScriptEntry> readScriptFile(const std::wstring& path, ScriptFileKind kind);
 
     // Splits a collection at its marker lines ("@name"); each name gets `title` appended.
     static std::vector<ScriptEntry> splitEntries(std::string_view text, const std::wstring& title);

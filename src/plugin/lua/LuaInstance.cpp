@@ -261,7 +261,10 @@ LuaInstance::~LuaInstance()
     if (ownState_) {
         engine_.closeOwnState(state_, broken_);
     } else {
-        engine_.releaseLuaState(broken_, spoiled_ || runStopped);
+        using Condition = LuaBase::StateCondition;
+        engine_.releaseLuaState(broken_                  ? Condition::broken
+                                : spoiled_ || runStopped ? Condition::spoiled
+                                                         : Condition::sound);
     }
     currentFunctions = savedLibrary_;
     current = savedInstance_;

@@ -78,13 +78,13 @@ lua_State* LuaBase::createLuaStateRestricted()
     return state;
 }
 
-void LuaBase::releaseLuaState(bool broken, bool spoiled)
+void LuaBase::releaseLuaState(StateCondition condition)
 {
     --depth_;
     lua_State*& state = pool_[depth_];
-    if (broken) {
+    if (condition == StateCondition::broken) {
         state = nullptr;
-    } else if (spoiled || LuaMemoryCap::wasHit(*this, state)) {
+    } else if (condition == StateCondition::spoiled || LuaMemoryCap::wasHit(*this, state)) {
         closeState(state);
         state = nullptr;
     }

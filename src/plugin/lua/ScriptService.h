@@ -72,11 +72,18 @@ public:
     // Lock held: a new state with only the base, table, string and math libraries and the host
     // functions, owned by the caller, who closes it with closeOwnState.
     lua_State* createLuaStateRestricted();
-    // Lock held: the state of the innermost level goes back to the pool, or is forgotten when a
-    // crash inside the library may have left it broken (it is then neither closed nor reused).
-    // One that ran into the memory cap is closed and made again when next needed.
-    // One whose obj table a script spoiled is closed too.
-    void releaseLuaState(bool broken, bool spoiled = false);
+    // What a run left of its state.
+    enum class StateCondition {
+        sound,
+        // A script spoiled its obj table, or its run was stopped.
+        spoiled,
+        // A crash inside the library may have left it broken.
+        broken,
+    };
+    // Lock held: the state of the innermost level goes back to the pool, or is forgotten when it
+    // is broken (it is then neither closed nor reused). One that ran into the memory cap, or is
+    // spoiled, is closed and made again when next needed.
+    void releaseLuaState(StateCondition condition);
     void closeOwnState(lua_State* state, bool broken);
     int getDepth() const { return depth_; }
 
