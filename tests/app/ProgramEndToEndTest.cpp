@@ -102,7 +102,12 @@ TEST(RealInputProgramEndToEnd, AFigureAddedMovedPlayedAndSavedComesBackAfterARes
         });
         ASSERT_TRUE(ProgramTest::focusObject(ui, 0));
         settledPreview(ui);
-        before = ui.get<Shown>(ProgramTest::readShown);
+        // The setting window may still be rebuilding its panels after the click: read it once it
+        // shows the object again.
+        EXPECT_TRUE(waitFor([&] {
+            before = ui.get<Shown>(ProgramTest::readShown);
+            return before.values.contains(L"X");
+        })) << "the setting window shows the saved object";
         keepShot(ui, L"end-to-end-saved.png");
     });
     EXPECT_TRUE(added);
@@ -113,7 +118,7 @@ TEST(RealInputProgramEndToEnd, AFigureAddedMovedPlayedAndSavedComesBackAfterARes
     EXPECT_TRUE(saved);
     ASSERT_TRUE(fs::exists(project));
     ASSERT_EQ(before.rows.size(), 1u);
-    EXPECT_EQ(before.values.at(L"X"), xAfter);
+    EXPECT_EQ(before.values[L"X"], xAfter);
 
     // Started again: the project from the recent list shows what it showed before closing.
     Shown reopened;
@@ -124,7 +129,7 @@ TEST(RealInputProgramEndToEnd, AFigureAddedMovedPlayedAndSavedComesBackAfterARes
         ASSERT_TRUE(ProgramTest::focusObject(ui, 0));
         sameAsBefore = waitFor([&] {
             reopened = ui.get<Shown>(ProgramTest::readShown);
-            return reopened.preview == before.preview;
+            return reopened.preview == before.preview && reopened.values.contains(L"X");
         });
         keepShot(ui, L"end-to-end-reopened.png");
     });
