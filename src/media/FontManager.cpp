@@ -105,8 +105,10 @@ void FontManager::registerFamily(IDWriteFontFamily* family, const wchar_t* userL
     }
 }
 
-Microsoft::WRL::ComPtr<IDWriteFont> FontManager::getFont(const std::wstring& name, bool bold, bool italic) const
+Microsoft::WRL::ComPtr<IDWriteFont> FontManager::getFont(const std::wstring& name, FontEmphasis emphasis) const
 {
+    const bool bold = emphasis.bold;
+    const bool italic = emphasis.italic;
     Microsoft::WRL::ComPtr<IDWriteFont> result;
     if (const auto found = fonts.find(name); found != fonts.end()) {
         IDWriteFont* font = found->second->font.Get();

@@ -13,6 +13,13 @@
 
 namespace Media {
 
+// The face asked of a family beside its registered one.
+struct FontEmphasis {
+    // Two hundred weight units heavier.
+    bool bold = false;
+    bool italic = false;
+};
+
 // The register of the fonts the user can choose, one per Win32 family name, filled once from
 // the system font collection during start-up on the UI thread and only read afterwards (from
 // the UI and the render threads, without a lock).
@@ -27,7 +34,7 @@ public:
 
     // A registered name gives its own face (or the bold/italic match of its family); any other
     // name the default family, or the collection's first family when that is missing too.
-    Microsoft::WRL::ComPtr<IDWriteFont> getFont(const std::wstring& name, bool bold, bool italic) const;
+    Microsoft::WRL::ComPtr<IDWriteFont> getFont(const std::wstring& name, FontEmphasis emphasis) const;
 
     std::vector<FontDefine*> getFontListByName() const;
     std::vector<FontDefine*> getFontListByOrder() const;

@@ -9,7 +9,7 @@ void FontFace::setFont(const std::wstring& family, float size, const FontStyle& 
 {
     constexpr const char* place = "Resource::FontFace::setFont";
     Microsoft::WRL::ComPtr<IDWriteFont> font =
-        Media::Direct2DService::Get().fontManager.getFont(family, style.bold, style.italic);
+        Media::Direct2DService::Get().fontManager.getFont(family, {.bold = style.bold, .italic = style.italic});
     Microsoft::WRL::ComPtr<IDWriteFontFace> fontFace;
     HRESULT hr = font->CreateFontFace(&fontFace);
     if (FAILED(hr)) {

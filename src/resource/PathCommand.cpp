@@ -19,11 +19,6 @@ double angleBetween(Vector u, Vector v)
     return std::atan2(u.x * v.y - u.y * v.x, u.x * v.x + u.y * v.y);
 }
 
-struct ArcTurn {
-    bool largeArc = false;
-    bool clockwise = false;
-};
-
 // An elliptical arc in endpoint form (as SVG and Direct2D give it) turned into its centre form,
 // then into cubic Bezier curves of at most 90 degrees each. Radii too small to reach the end are
 // scaled up, as Direct2D does.
@@ -131,8 +126,7 @@ void PathCommandArcTo::addToSink(PathPlacement& placement) const
 {
     const D2D1_POINT_2F end = placement.point(endX, endY);
     const D2D1_SIZE_F radii = placement.size(radiusX, radiusY);
-    addArcAsBeziers(placement.sink, placement.current, end, radii.width, radii.height, rotation,
-                    {.largeArc = largeArc, .clockwise = sweep});
+    addArcAsBeziers(placement.sink, placement.current, end, radii.width, radii.height, rotation, turn);
     placement.current = end;
 }
 

@@ -48,14 +48,19 @@ private:
     float y;
 };
 
+// Which of the four arcs through two points an elliptical arc takes.
+struct ArcTurn {
+    bool largeArc = false;
+    bool clockwise = false;
+};
+
 // An elliptical arc to the end point; the built-in paths always sweep clockwise. It reaches the
 // sink as cubic Bezier curves of at most a quarter turn each: Wine's Direct2D draws AddArc as a
 // straight line. The curves stay within 0.03 % of the radius.
 class PathCommandArcTo : public PathCommand {
 public:
-    PathCommandArcTo(float endX, float endY, float radiusX, float radiusY, float rotation, bool largeArc, bool sweep)
-        : endX(endX), endY(endY), radiusX(radiusX), radiusY(radiusY), rotation(rotation), largeArc(largeArc),
-          sweep(sweep)
+    PathCommandArcTo(float endX, float endY, float radiusX, float radiusY, float rotation, ArcTurn turn)
+        : endX(endX), endY(endY), radiusX(radiusX), radiusY(radiusY), rotation(rotation), turn(turn)
     {
     }
     void addToSink(PathPlacement& placement) const override;
@@ -67,8 +72,7 @@ private:
     float radiusY;
     // Degrees; placement does not change it.
     float rotation;
-    bool largeArc;
-    bool sweep;
+    ArcTurn turn;
 };
 
 // A quadratic Bezier curve to the end point.

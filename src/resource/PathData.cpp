@@ -53,7 +53,8 @@ void PathData::lineTo(float x, float y)
 void PathData::arcTo(float radiusX, float radiusY, float rotation, bool largeArc, float endX, float endY)
 {
     // Every built-in arc sweeps clockwise.
-    commands.push_back(std::make_unique<PathCommandArcTo>(endX, endY, radiusX, radiusY, rotation, largeArc, true));
+    commands.push_back(std::make_unique<PathCommandArcTo>(endX, endY, radiusX, radiusY, rotation,
+                                                          ArcTurn{.largeArc = largeArc, .clockwise = true}));
 }
 
 void PathData::bezier2To(float controlX, float controlY, float endX, float endY)

@@ -206,13 +206,18 @@ inline void typeText(const std::wstring& text)
 inline bool focusObject(const UiCalls& ui, int layer, const wchar_t* shownItem = L"X")
 {
     WindowTest::RealInput::clickAt(ui.get<POINT>([layer] { return timelineCell(0, layer); }));
-    return waitFor([&ui, layer, shownItem] {
+    const bool focused = waitFor([&ui, layer, shownItem] {
         return ui.get<bool>([layer, shownItem] {
             const auto object = firstObject(layer);
             return object && edit().getCurrentScene()->editState.focusObject == object &&
                    shownNumber(shownItem) != nullptr;
         });
     });
+    if (!focused) {
+        ADD_FAILURE() << "the click on the object did not focus it; the screen: "
+                      << keepScreen(L"focus-object-failed.png").string();
+    }
+    return focused;
 }
 
 // The files dropped on the screen point as a file manager's drag delivers them: the shell's data

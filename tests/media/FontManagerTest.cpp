@@ -127,12 +127,12 @@ TEST_F(FontManagerTest, JapaneseFamiliesShownOthersHiddenInJapaneseLocale)
 TEST_F(FontManagerTest, BoldAndItalicVariants)
 {
     // Normal weight + 200 asks 600 of the same family, which offers Bold (700).
-    ComPtr<IDWriteFont> bold = fonts().getFont(L"DejaVu Sans", true, false);
+    ComPtr<IDWriteFont> bold = fonts().getFont(L"DejaVu Sans", {.bold = true});
     EXPECT_EQ(familyName(bold.Get()), L"DejaVu Sans");
     EXPECT_EQ(bold->GetWeight(), DWRITE_FONT_WEIGHT_BOLD);
-    ComPtr<IDWriteFont> italic = fonts().getFont(L"DejaVu Sans", false, true);
+    ComPtr<IDWriteFont> italic = fonts().getFont(L"DejaVu Sans", {.italic = true});
     EXPECT_NE(italic->GetStyle(), DWRITE_FONT_STYLE_NORMAL);
-    EXPECT_EQ(fonts().getFont(L"DejaVu Sans", false, false).Get(), find(L"DejaVu Sans")->font.Get());
+    EXPECT_EQ(fonts().getFont(L"DejaVu Sans", {}).Get(), find(L"DejaVu Sans")->font.Get());
 }
 
 TEST_F(FontManagerTest, UnknownNameFallsBackToFirstFamilyWhenDefaultIsMissing)
@@ -145,7 +145,7 @@ TEST_F(FontManagerTest, UnknownNameFallsBackToFirstFamilyWhenDefaultIsMissing)
     ComPtr<IDWriteFont> firstFont;
     ASSERT_HRESULT_SUCCEEDED(first->GetFont(0, &firstFont));
 
-    ComPtr<IDWriteFont> font = fonts().getFont(L"No Such Font", false, false);
+    ComPtr<IDWriteFont> font = fonts().getFont(L"No Such Font", {});
     ASSERT_NE(font.Get(), nullptr);
     EXPECT_EQ(familyName(font.Get()), familyName(firstFont.Get()));
     EXPECT_EQ(font->GetStyle(), DWRITE_FONT_STYLE_NORMAL);
