@@ -90,10 +90,16 @@ TEST(RealInputProgramEndToEnd, AFigureAddedMovedPlayedAndSavedComesBackAfterARes
         keepShot(ui, L"end-to-end-played.png");
         // Back to the first frame, where the figure was seen.
         RealInput::pressKeys({}, VK_HOME);
-        if (ui.get<int>([] { return edit().getCurrentScene()->editState.cursorFrame; }) != 0) {
-            RealInput::clickAt(ui.get<POINT>([] { return timelineCell(0, 0); }));
+        const auto atFirstFrame = [&ui] {
+            return ui.get<int>([] { return edit().getCurrentScene()->editState.cursorFrame; }) == 0;
+        };
+        // Sent calls overtake the queued key: it is waited for before a click is tried. Such a click
+        // goes beside the cell, or with the click that focuses the object below it would make a
+        // double click (which took the focus away on a loaded machine).
+        if (!waitFor(atFirstFrame, 5000)) {
+            RealInput::clickAt(RealInput::beside(ui.get<POINT>([] { return timelineCell(0, 0); })));
         }
-        waitFor([&ui] { return ui.get<int>([] { return edit().getCurrentScene()->editState.cursorFrame; }) == 0; });
+        waitFor(atFirstFrame);
 
         // Ctrl+S on the untitled project asks for a name through the dialog's seam.
         RealInput::pressKeys({VK_CONTROL}, 'S');

@@ -175,6 +175,21 @@ std::vector<uint8_t> dibRows(const BITMAPINFOHEADER& header, uint32_t width, uin
     return rows;
 }
 
+// The colour of pixel x of a YUY2 row through the matrix.
+std::array<double, 4> yuy2Colour(const uint8_t* row, uint32_t x, const YUVformat::Matrix& yuv)
+{
+    const uint8_t* pair = row + x / 2 * 4;
+    const double v[4] = {pair[1] / 255.0 + yuv.offset[0], pair[(x & 1) ? 2 : 0] / 255.0 + yuv.offset[1],
+                         pair[3] / 255.0 + yuv.offset[2], 1.0 + yuv.offset[3]};
+    std::array<double, 4> rgba{};
+    for (int r = 0; r < 4; ++r) {
+        for (int k = 0; k < 4; ++k) {
+            rgba[size_t(r)] += yuv.transform[r][k] * v[k];
+        }
+    }
+    return rgba;
+}
+
 // The colour of picture pixel (x, y) in the working format, from the DIB bytes.
 std::array<double, 4> referenceColour(const DibCase& c, const std::vector<uint8_t>& rows, uint32_t x, uint32_t y,
                                       uint32_t height, const YUVformat::Matrix& yuv)
@@ -184,16 +199,7 @@ std::array<double, 4> referenceColour(const DibCase& c, const std::vector<uint8_
     const uint32_t stored = c.bits == 16 || c.topDown ? y : height - 1 - y;
     const uint8_t* row = rows.data() + size_t(stored) * stride;
     if (c.bits == 16) {
-        const uint8_t* pair = row + x / 2 * 4;
-        const double v[4] = {pair[1] / 255.0 + yuv.offset[0], pair[(x & 1) ? 2 : 0] / 255.0 + yuv.offset[1],
-                             pair[3] / 255.0 + yuv.offset[2], 1.0 + yuv.offset[3]};
-        std::array<double, 4> rgba{};
-        for (int r = 0; r < 4; ++r) {
-            for (int k = 0; k < 4; ++k) {
-                rgba[size_t(r)] += yuv.transform[r][k] * v[k];
-            }
-        }
-        return rgba;
+        return yuy2Colour(row, x, yuv);
     }
     const uint8_t* pixel = row + x * bytes;
     const double alpha = c.bits == 32 ? pixel[3] / 255.0 : 1.0;
@@ -257,16 +263,7 @@ std::array<double, 4> pictureColour(const Media::ImageBuffer& image, uint32_t x,
 {
     const uint8_t* row = image.row(y);
     if (image.format == DXGI_FORMAT_YUY2) {
-        const uint8_t* pair = row + x / 2 * 4;
-        const double v[4] = {pair[1] / 255.0 + yuv.offset[0], pair[(x & 1) ? 2 : 0] / 255.0 + yuv.offset[1],
-                             pair[3] / 255.0 + yuv.offset[2], 1.0 + yuv.offset[3]};
-        std::array<double, 4> rgba{};
-        for (int r = 0; r < 4; ++r) {
-            for (int k = 0; k < 4; ++k) {
-                rgba[size_t(r)] += yuv.transform[r][k] * v[k];
-            }
-        }
-        return rgba;
+        return yuy2Colour(row, x, yuv);
     }
     const uint8_t* pixel = row + x * 4;
     const double alpha = image.format == DXGI_FORMAT_B8G8R8A8_UNORM ? pixel[3] / 255.0 : 1.0;
