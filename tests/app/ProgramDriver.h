@@ -257,9 +257,11 @@ inline bool clickMenuItem(HWND main, int barPosition, HMENU menu, const std::wst
 {
     WindowTest::RealInput::clickAt(barItemPoint(main, barPosition));
     if (!WindowTest::MenuPopups::waitForMenu(menu)) {
+        ADD_FAILURE() << "the bar's menu did not open; the screen: " << keepScreen(L"menu-not-open.png").string();
         return false;
     }
     if (!clickShownItem(menu, itemPosition(menu, text))) {
+        ADD_FAILURE() << "the menu's item never lit up; the screen: " << keepScreen(L"menu-item-not-lit.png").string();
         WindowTest::RealInput::pressKeys({}, VK_ESCAPE);
         WindowTest::RealInput::pressKeys({}, VK_ESCAPE);
         return false;

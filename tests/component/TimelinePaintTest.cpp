@@ -282,6 +282,16 @@ protected:
         ::ClientToScreen(mainWindow(), &point);
         return WindowTest::ScreenPicture({point.x, point.y, point.x + 1, point.y + 1}).at(0, 0);
     }
+    // The pixel once the window shows what is expected there, or what it still shows after 5 s: a
+    // repaint may take longer than one pump on a loaded machine.
+    template <typename Expected> uint32_t pixelOnce(int x, int y, Expected expected)
+    {
+        uint32_t value = pixel(x, y);
+        for (int i = 0; i < 100 && !expected(value); ++i) {
+            value = pixel(x, y);
+        }
+        return value;
+    }
 };
 
 TEST_F(RealInputTimelinePlaybackTest, PlaybackPagesAtTheFirstHiddenFrameAndTheCursorLineComesAndGoes)
@@ -290,17 +300,22 @@ TEST_F(RealInputTimelinePlaybackTest, PlaybackPagesAtTheFirstHiddenFrameAndTheCu
     ASSERT_GT(visible, 100);
     const int y = timeline().layerHeight * 3 + 10;
     const uint32_t row = pixel(400, y);
+    const auto isCursor = [](uint32_t value) {
+        return paintCloseTo(value, ControlTest::styleColor("PlayerCursor"), 12);
+    };
+    const auto isRow = [row](uint32_t value) { return value == row; };
     rendered(400);
     EXPECT_EQ(view().displayFrame, 0);
-    EXPECT_TRUE(paintCloseTo(pixel(400, y), ControlTest::styleColor("PlayerCursor"), 12)) << std::hex << pixel(400, y);
+    const uint32_t line = pixelOnce(400, y, isCursor);
+    EXPECT_TRUE(isCursor(line)) << std::hex << line;
     rendered(401);
-    EXPECT_EQ(pixel(400, y), row) << "the old line's pixels came back";
-    EXPECT_TRUE(paintCloseTo(pixel(401, y), ControlTest::styleColor("PlayerCursor"), 12));
+    EXPECT_EQ(pixelOnce(400, y, isRow), row) << "the old line's pixels came back";
+    EXPECT_TRUE(isCursor(pixelOnce(401, y, isCursor)));
     // The frame first + visible lies past the right edge already.
     rendered(static_cast<int>(visible));
     EXPECT_EQ(view().displayFrame, visible);
     edit().getEvents().callListeners<Event::ListenerType::PlaybackState>(false);
-    EXPECT_EQ(pixel(0, y), row) << "playback ended: the line is gone";
+    EXPECT_EQ(pixelOnce(0, y, isRow), row) << "playback ended: the line is gone";
 
     // A cursor outside the view comes to its middle; the first hidden frame counts as outside.
     edit().setCursorFrame(static_cast<int>(2 * visible));
