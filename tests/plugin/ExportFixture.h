@@ -5,20 +5,17 @@
 #include "plugin/output/OutputFile.h"
 #include "plugin/output/OutputService.h"
 #include "support/OutputUiScript.h"
+#include "worker/WorkerThread.h"
 
 #include <windows.h>
 
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <functional>
-#include <future>
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace ExportTest {
@@ -35,59 +32,6 @@ inline int16_t sampleValue(int64_t s, int c)
     return int16_t((s * 3 + c * 1000) % 30000 - 15000);
 }
 
-// One long-lived thread that runs the calls handed to it in turn: under Wine a thread started for
-// each frame costs more than the whole frame's export.
-class WorkerThread {
-public:
-    WorkerThread() : thread_([this] { loop(); }) {}
-
-    ~WorkerThread()
-    {
-        {
-            const std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        changed_.notify_all();
-        thread_.join();
-    }
-
-    // Runs the call on the thread and waits for its end.
-    void run(std::function<void()> call)
-    {
-        std::packaged_task<void()> task(std::move(call));
-        std::future<void> done = task.get_future();
-        {
-            const std::lock_guard lock(mutex_);
-            tasks_.push_back(std::move(task));
-        }
-        changed_.notify_all();
-        done.get();
-    }
-
-private:
-    void loop()
-    {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            changed_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
-            if (tasks_.empty()) {
-                return;
-            }
-            std::packaged_task<void()> task = std::move(tasks_.front());
-            tasks_.pop_front();
-            lock.unlock();
-            task();
-            lock.lock();
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<std::packaged_task<void()>> tasks_;
-    bool stopping_ = false;
-    std::thread thread_; // last: it starts with the members above in place
-};
-
 // A generated scene rendered on another thread, as the render workers do: each frame's picture
 // and its exact share of the scene's samples. Records what was rendered; frames listed in
 // `failing` give nothing.
@@ -98,7 +42,7 @@ public:
     std::shared_ptr<Media::ImageBuffer> renderFrame(int frame, DXGI_FORMAT format, bool straightAlpha) override
     {
         std::shared_ptr<Media::ImageBuffer> image;
-        videoThread_.run([&] {
+        videoThread_.addTask(frame, [&] {
             record(frame, videoFrames);
             if (onRender) {
                 onRender(frame);
@@ -126,6 +70,7 @@ public:
             }
             lastStraightAlpha = straightAlpha;
         });
+        videoThread_.waitIdle();
         return image;
     }
 
@@ -134,7 +79,7 @@ public:
     std::shared_ptr<Media::RawAudioBuffer> renderAudio(int frame, int formatTag) override
     {
         std::shared_ptr<Media::RawAudioBuffer> block;
-        audioThread_.run([&] {
+        audioThread_.addTask(frame, [&] {
             record(frame, audioFrames);
             if (failingAudio.contains(frame)) {
                 return;
@@ -160,6 +105,7 @@ public:
                 }
             }
         });
+        audioThread_.waitIdle();
         return block;
     }
 
@@ -191,8 +137,9 @@ private:
         list.push_back(frame);
     }
 
-    WorkerThread videoThread_;
-    WorkerThread audioThread_;
+    // Long-lived: under Wine a thread started for each frame costs more than the frame's export.
+    Worker::WorkerThread videoThread_{"FakeRenderVideo"};
+    Worker::WorkerThread audioThread_{"FakeRenderAudio"};
 };
 
 inline Plugin::ExportScene smallScene(int width = 6, int height = 4, int lastFrame = 9)
