@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <thread>
+
 // Run by WatchdogTest with a short time limit, never by the test runs themselves.
 TEST(WatchdogProbe, Hangs)
 {
@@ -12,4 +14,12 @@ TEST(WatchdogProbe, Hangs)
 TEST(WatchdogProbe, Passes)
 {
     SUCCEED();
+}
+
+TEST(WatchdogProbe, CrashesInAThread)
+{
+    std::thread([] {
+        volatile int* nowhere = nullptr;
+        *nowhere = 1;
+    }).join();
 }

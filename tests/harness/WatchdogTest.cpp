@@ -84,3 +84,14 @@ TEST(WatchdogTest, TestsThatEndInTimeLeaveTheProgramAlone)
     EXPECT_EQ(run.exitCode, 0u) << run.output;
     EXPECT_EQ(run.output.find("TIMEOUT"), std::string::npos) << run.output;
 }
+
+// With no debugger a crash would end the program without a word: it names the test and the place.
+TEST(WatchdogTest, ACrashEndsTheProgramWithItsCodeAndIsNamed)
+{
+    const ProbeRun run = runProbe(L"WatchdogProbe.CrashesInAThread");
+    EXPECT_EQ(run.exitCode, static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
+    EXPECT_NE(run.output.find("[  CRASH   ] WatchdogProbe.CrashesInAThread: exception 0xC0000005 at "),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("watchdog_probe.exe+0x"), std::string::npos) << run.output;
+}

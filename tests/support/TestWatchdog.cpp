@@ -87,6 +87,13 @@ public:
         changed_.notify_one();
     }
 
+    // The step now running; a crash reads it while any thread may hold the lock.
+    std::string step()
+    {
+        std::unique_lock lock(mutex_, std::try_to_lock);
+        return lock.owns_lock() ? step_ : std::string("a step being changed");
+    }
+
 private:
     Watch()
     {
@@ -117,10 +124,38 @@ private:
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::string step_;
+    std::string step_ = "the test program's start";
     std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
     std::chrono::seconds limit_{};
 };
+
+// The module and offset of a code address, for a crash report.
+std::string placeOf(const void* address)
+{
+    HMODULE module = nullptr;
+    char name[MAX_PATH] = "an unknown module";
+    if (::GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                             static_cast<const char*>(address), &module) &&
+        ::GetModuleFileNameA(module, name, MAX_PATH) == 0) {
+        std::snprintf(name, sizeof(name), "an unnamed module");
+    }
+    char place[MAX_PATH + 64];
+    std::snprintf(
+        place, sizeof(place), "%s+0x%llx", name,
+        static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(module)));
+    return place;
+}
+
+// With no debugger under the tests a crash ends the program without a word: say where, as a hang does.
+LONG WINAPI reportCrash(EXCEPTION_POINTERS* info)
+{
+    const EXCEPTION_RECORD& record = *info->ExceptionRecord;
+    std::fflush(stdout);
+    std::fprintf(stderr, "\n[  CRASH   ] %s: exception 0x%08lX at %s\n", Watch::instance().step().c_str(),
+                 static_cast<unsigned long>(record.ExceptionCode), placeOf(record.ExceptionAddress).c_str());
+    std::fflush(stderr);
+    return EXCEPTION_CONTINUE_SEARCH;
+}
 
 std::chrono::seconds limitFromEnvironment()
 {
@@ -144,7 +179,11 @@ std::string fullName(const ::testing::TestInfo& test)
 
 } // namespace
 
-TestWatchdog::TestWatchdog() : limit_(limitFromEnvironment()) {}
+TestWatchdog::TestWatchdog() : limit_(limitFromEnvironment())
+{
+    Watch::instance();
+    ::SetUnhandledExceptionFilter(reportCrash);
+}
 
 void TestWatchdog::OnTestProgramStart(const ::testing::UnitTest&)
 {
