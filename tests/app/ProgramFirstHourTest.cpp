@@ -202,15 +202,10 @@ TEST(RealInputProgramFirstHour, TheMenuBarIsPaintedAgainWhenTheExportDialogClose
         // File > ファイル出力 > the first writer: its save dialog, closed with Escape.
         const HMENU file = window().fileMenu.getHandle();
         const int output = ProgramTest::itemPosition(file, L"ファイル出力");
-        RealInput::clickAt(ProgramTest::barItemPoint(main, 0));
-        ASSERT_TRUE(WindowTest::MenuPopups::waitForMenu(file));
-        RECT item{};
-        ::GetMenuItemRect(nullptr, file, static_cast<UINT>(output), &item);
-        RealInput::clickAt(WindowTest::centreOf(item));
+        ASSERT_TRUE(ProgramTest::clickMenuItem(main, 0, file, L"ファイル出力"));
         const HMENU writers = ::GetSubMenu(file, output);
         ASSERT_TRUE(WindowTest::MenuPopups::waitForMenu(writers));
-        ::GetMenuItemRect(nullptr, writers, 0, &item);
-        RealInput::clickAt(WindowTest::centreOf(item));
+        ASSERT_TRUE(ProgramTest::clickShownItem(writers, 0));
         const HWND dialog = ProgramTest::waitForDialog(main);
         dialogShown = dialog != nullptr;
         if (dialog != nullptr) {

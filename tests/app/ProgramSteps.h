@@ -291,17 +291,13 @@ inline bool openRecentProject(HWND main)
     using WindowTest::RealInput;
     const HMENU file = window().fileMenu.getHandle();
     const int position = itemPosition(file, L"最近使ったプロジェクト");
-    if (position < 0) {
+    if (position < 0 || !clickMenuItem(main, 0, file, L"最近使ったプロジェクト")) {
         return false;
     }
-    RealInput::clickAt(barItemPoint(main, 0));
-    if (!WindowTest::MenuPopups::waitForMenu(file)) {
-        return false;
-    }
-    RECT item{};
-    ::GetMenuItemRect(nullptr, file, static_cast<UINT>(position), &item);
-    RealInput::clickAt(WindowTest::centreOf(item));
+    // A menu left open would hold the program's messages for the rest of the test.
     if (!WindowTest::MenuPopups::waitForMenu(::GetSubMenu(file, position))) {
+        RealInput::pressKeys({}, VK_ESCAPE);
+        RealInput::pressKeys({}, VK_ESCAPE);
         return false;
     }
     RealInput::pressKeys({}, '1');

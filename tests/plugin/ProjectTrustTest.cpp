@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 using namespace Plugin;
@@ -77,9 +78,18 @@ TEST_F(ProjectTrustTest, TheStoreKeepsOnlyHashesAndTheMostRecentOnes)
     const std::wstring first = project("[project]\nfirst");
     ProjectTrust::remember(first);
     EXPECT_TRUE(ProjectTrust::accept(first, true));
-    for (size_t i = 0; i < ProjectTrust::maxRemembered; ++i) {
-        ProjectTrust::remember(project("[project]\n" + std::to_string(i)));
+    // The store filled up behind the first one (each save rewrites it, so a thousand saves are
+    // written here at once); one more pushes the oldest out.
+    std::string full = TempInstall::read(store());
+    EXPECT_EQ(full.size(), 66u) << "only the first one's hash is kept";
+    for (size_t i = 1; i < ProjectTrust::maxRemembered; ++i) {
+        char hash[65];
+        std::snprintf(hash, sizeof(hash), "%064zx", i);
+        full += std::string(hash) + "\r\n";
     }
+    TempInstall::write(store(), full);
+    EXPECT_TRUE(ProjectTrust::accept(first, true));
+    ProjectTrust::remember(project("[project]\nlast"));
     EXPECT_LE(std::filesystem::file_size(store()), ProjectTrust::maxRemembered * 66);
     EXPECT_FALSE(ProjectTrust::accept(first, true));
     EXPECT_EQ(questions, 1);
