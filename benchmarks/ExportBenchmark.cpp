@@ -247,15 +247,20 @@ int sceneFrames(const Edit::Scene& scene)
 
 struct GpuMemory {
     uint64_t texturesMade = 0;
+    uint64_t stagingMade = 0;
+    uint64_t uploadBlocksMade = 0;
     uint64_t keptBytes = 0;
 };
 
-// Textures the device made so far (each is fresh memory) and what its pool keeps.
+// Textures, read-back copies and upload blocks the device made so far (each is fresh memory) and
+// what its pool keeps.
 GpuMemory gpuMemory()
 {
     Media::Direct3DService& direct3D = Media::Direct3DService::Get();
     const Gpu::ContextLock lock(*direct3D.context);
-    return {direct3D.context->statistics().texturesCreated, direct3D.device->texturePool().keptBytes()};
+    const Gpu::ContextStatistics statistics = direct3D.context->statistics();
+    return {statistics.texturesCreated, statistics.stagingTexturesCreated, statistics.uploadChunksCreated,
+            direct3D.device->texturePool().keptBytes()};
 }
 
 // Answers the save dialog with the path and notes a failure; the rest is the windowless default.
@@ -300,10 +305,12 @@ void exportScene(int frames, const std::wstring& keep)
             if (done >= nextSample) {
                 const PROCESS_MEMORY_COUNTERS counters = memoryCounters();
                 const GpuMemory gpu = gpuMemory();
-                std::printf("  at frame %5d: working set %.1f MB, private %.1f MB; %llu textures made, %.1f MB "
-                            "kept\n",
+                std::printf("  at frame %5d: working set %.1f MB, private %.1f MB; %llu textures, %llu read-back "
+                            "copies and %llu upload blocks made, %.1f MB kept\n",
                             done, megabytes(counters.WorkingSetSize), megabytes(counters.PagefileUsage),
-                            static_cast<unsigned long long>(gpu.texturesMade), megabytes(gpu.keptBytes));
+                            static_cast<unsigned long long>(gpu.texturesMade),
+                            static_cast<unsigned long long>(gpu.stagingMade),
+                            static_cast<unsigned long long>(gpu.uploadBlocksMade), megabytes(gpu.keptBytes));
                 std::fflush(stdout);
                 nextSample = done + sampleEvery;
             }
