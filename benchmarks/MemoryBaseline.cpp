@@ -48,10 +48,10 @@ private:
 // The system DLLs the program imports or loads at start-up.
 void loadProgramLibraries()
 {
-    for (const wchar_t* name : {L"bcrypt.dll", L"comctl32.dll", L"comdlg32.dll", L"d2d1.dll", L"dwmapi.dll",
-                                L"dwrite.dll", L"gdi32.dll", L"imm32.dll", L"msacm32.dll", L"msvfw32.dll",
-                                L"oleaut32.dll", L"propsys.dll", L"shell32.dll", L"shlwapi.dll", L"user32.dll",
-                                L"winmm.dll", L"windowscodecs.dll"}) {
+    for (const wchar_t* name :
+         {L"bcrypt.dll", L"comctl32.dll", L"comdlg32.dll", L"d2d1.dll", L"dwmapi.dll", L"dwrite.dll", L"gdi32.dll",
+          L"imm32.dll", L"msacm32.dll", L"msvfw32.dll", L"oleaut32.dll", L"propsys.dll", L"shell32.dll", L"shlwapi.dll",
+          L"user32.dll", L"winmm.dll", L"windowscodecs.dll"}) {
         if (::LoadLibraryW(name) == nullptr) {
             std::printf("could not load %ls\n", name);
         }
@@ -85,8 +85,7 @@ bool startVulkan(MemorySteps& steps)
     }
     const auto getInstanceProc =
         reinterpret_cast<PFN_vkGetInstanceProcAddr>(::GetProcAddress(library, "vkGetInstanceProcAddr"));
-    const auto createInstance =
-        reinterpret_cast<PFN_vkCreateInstance>(getInstanceProc(nullptr, "vkCreateInstance"));
+    const auto createInstance = reinterpret_cast<PFN_vkCreateInstance>(getInstanceProc(nullptr, "vkCreateInstance"));
     VkApplicationInfo app{VK_STRUCTURE_TYPE_APPLICATION_INFO};
     app.apiVersion = VK_API_VERSION_1_3;
     VkInstanceCreateInfo instanceInfo{VK_STRUCTURE_TYPE_INSTANCE_CREATE_INFO};
