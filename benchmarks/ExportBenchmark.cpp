@@ -521,7 +521,13 @@ void runBenchmark(const std::wstring& project, int frames, const std::wstring& k
         std::printf("could not load the project\n");
         return;
     }
-    steps.note("the project's load");
+    // The load has the preview draw the current frame; its memory goes to the load, not to the
+    // first layer measured after it.
+    auto& video = Render::RenderService::Get().getVideoWorker();
+    video.getObjectWorker().waitIdle();
+    video.getFrameWorker().waitIdle();
+    video.getDeliveryWorker().waitIdle();
+    steps.note("the project's load and the preview's frame");
     Edit::Scene& scene = *edit.getCurrentScene();
     if (frames > 0) {
         stretchScene(scene, frames);
