@@ -26,6 +26,8 @@
 #include <psapi.h>
 #include <wincodec.h>
 
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -38,7 +40,9 @@
 
 // Exports a project's scene to an uncompressed AVI through the running program's output service
 // and render service, and prints frames per second and the peak working set; then renders
-// variants of the scene with layers hidden to give a frame's time by stage.
+// variants of the scene with layers hidden to give a frame's time by stage. Before the export it
+// prints the working set and private bytes after each step of start-up, the project's load and
+// the first frame of each layer (memory_baseline prints what Wine and the driver cost alone).
 //   tools/wine-run --prefix build/wine-bench build/bin/export_benchmark.exe [project.svp2] [frames]
 //       [--keep=file.avi] [--export-only]
 // Without a project it exports export-composition.svp2 (copied beside the program from
@@ -66,6 +70,41 @@ size_t peakWorkingSet()
 {
     return memoryCounters().PeakWorkingSetSize;
 }
+
+double megabytes(uint64_t bytes);
+
+// One row a step: the working set and private bytes after it, and what the step added to each.
+class MemorySteps {
+public:
+    MemorySteps() { std::printf("%-44s %10s %8s %10s %8s\n", "memory after", "working", "+", "private", "+"); }
+
+    void note(const std::string& step)
+    {
+        // Wine leaves PrivateUsage at zero; its PagefileUsage is the process's private bytes.
+        PROCESS_MEMORY_COUNTERS counters{};
+        ::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof(counters));
+        const double working = megabytes(counters.WorkingSetSize);
+        const double privateBytes = megabytes(counters.PagefileUsage);
+        std::printf("%-44s %10.1f %+8.1f %10.1f %+8.1f\n", step.c_str(), working, working - working_, privateBytes,
+                    privateBytes - private_);
+        std::fflush(stdout);
+        working_ = working;
+        private_ = privateBytes;
+    }
+
+    // A service's step is named by its type.
+    void noteService(const char* mangled)
+    {
+        int status = 0;
+        char* name = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+        note(status == 0 && name != nullptr ? name : mangled);
+        std::free(name);
+    }
+
+private:
+    double working_ = 0.0;
+    double private_ = 0.0;
+};
 
 // User and kernel time of every thread of the process: under load the wall clock mostly measures
 // the other programs.
@@ -208,15 +247,20 @@ int sceneFrames(const Edit::Scene& scene)
 
 struct GpuMemory {
     uint64_t texturesMade = 0;
+    uint64_t stagingMade = 0;
+    uint64_t uploadBlocksMade = 0;
     uint64_t keptBytes = 0;
 };
 
-// Textures the device made so far (each is fresh memory) and what its pool keeps.
+// Textures, read-back copies and upload blocks the device made so far (each is fresh memory) and
+// what its pool keeps.
 GpuMemory gpuMemory()
 {
     Media::Direct3DService& direct3D = Media::Direct3DService::Get();
     const Gpu::ContextLock lock(*direct3D.context);
-    return {direct3D.context->statistics().texturesCreated, direct3D.device->texturePool().keptBytes()};
+    const Gpu::ContextStatistics statistics = direct3D.context->statistics();
+    return {statistics.texturesCreated, statistics.stagingTexturesCreated, statistics.uploadChunksCreated,
+            direct3D.device->texturePool().keptBytes()};
 }
 
 // Answers the save dialog with the path and notes a failure; the rest is the windowless default.
@@ -261,10 +305,12 @@ void exportScene(int frames, const std::wstring& keep)
             if (done >= nextSample) {
                 const PROCESS_MEMORY_COUNTERS counters = memoryCounters();
                 const GpuMemory gpu = gpuMemory();
-                std::printf("  at frame %5d: working set %.1f MB, private %.1f MB; %llu textures made, %.1f MB "
-                            "kept\n",
+                std::printf("  at frame %5d: working set %.1f MB, private %.1f MB; %llu textures, %llu read-back "
+                            "copies and %llu upload blocks made, %.1f MB kept\n",
                             done, megabytes(counters.WorkingSetSize), megabytes(counters.PagefileUsage),
-                            static_cast<unsigned long long>(gpu.texturesMade), megabytes(gpu.keptBytes));
+                            static_cast<unsigned long long>(gpu.texturesMade),
+                            static_cast<unsigned long long>(gpu.stagingMade),
+                            static_cast<unsigned long long>(gpu.uploadBlocksMade), megabytes(gpu.keptBytes));
                 std::fflush(stdout);
                 nextSample = done + sampleEvery;
             }
@@ -365,6 +411,53 @@ StageTime timeFramesInFlight(int frames)
     });
 }
 
+// Shows only one of the first layers (-1 none, -2 all) and switches the first layer's filters.
+struct LayerView {
+    Edit::Scene& scene;
+
+    void show(int only) const
+    {
+        for (int layer = 0; layer < std::min(scene.getLayerCount(), 3); ++layer) {
+            scene.getLayer(layer).layer->hidden = only != -2 && layer != only;
+        }
+    }
+    void setFilters(bool enabled) const
+    {
+        for (const auto& object : scene.getLayer(0).objects) {
+            for (const auto& effect : object->effects) {
+                if (effect->kind == Effect::EffectBase::KindFilter) {
+                    effect->disabled = !enabled;
+                }
+            }
+        }
+    }
+};
+
+// The memory each layer's first frame brings: the movie alone, then its filters, the picture,
+// the text and the whole frame, each rendered and read back as the export does.
+void noteFirstFrames(Edit::Scene& scene, MemorySteps& steps)
+{
+    const LayerView view{scene};
+    const auto render = [&steps](const char* step) {
+        timeFrames(1);
+        steps.note(step);
+    };
+    view.show(-1);
+    render("an empty frame");
+    view.show(0);
+    view.setFilters(false);
+    render("the movie's first frame (layer 0)");
+    view.setFilters(true);
+    render("its filters");
+    view.show(1);
+    render("the picture (layer 1)");
+    view.show(2);
+    render("the text (layer 2)");
+    view.show(-2);
+    render("the whole frame");
+    System::Singleton<Cache::CacheService>::instance->getImageCache().clear();
+}
+
 double timeAudio(int frames)
 {
     auto& audio = Render::RenderService::Get().getAudioWorker();
@@ -380,21 +473,9 @@ double timeAudio(int frames)
 // filters off: each stage is the difference it makes to an empty frame (or to the plain movie).
 void timeStages(Edit::Scene& scene)
 {
-    const int layers = std::min(scene.getLayerCount(), 3);
-    const auto show = [&scene, layers](int only) {
-        for (int layer = 0; layer < layers; ++layer) {
-            scene.getLayer(layer).layer->hidden = only != -2 && layer != only;
-        }
-    };
-    const auto setFilters = [&scene](bool enabled) {
-        for (const auto& object : scene.getLayer(0).objects) {
-            for (const auto& effect : object->effects) {
-                if (effect->kind == Effect::EffectBase::KindFilter) {
-                    effect->disabled = !enabled;
-                }
-            }
-        }
-    };
+    const LayerView view{scene};
+    const auto show = [&view](int only) { view.show(only); };
+    const auto setFilters = [&view](bool enabled) { view.setFilters(enabled); };
     const int frames = std::min(stageFrames, sceneFrames(scene));
     // Movie frames read as the export reads them, each once: a cache that kept them all would
     // time fresh memory (under Wine a page fault per 4 KB, about 80 ms a 1080p frame) instead.
@@ -433,17 +514,25 @@ void timeStages(Edit::Scene& scene)
     std::fflush(stdout);
 }
 
-void runBenchmark(const std::wstring& project, int frames, const std::wstring& keep, bool stages)
+void runBenchmark(const std::wstring& project, int frames, const std::wstring& keep, bool stages, MemorySteps& steps)
 {
     auto& edit = *System::Singleton<Edit::EditService>::instance;
     if (!edit.loadProject(project)) {
         std::printf("could not load the project\n");
         return;
     }
+    // The load has the preview draw the current frame; its memory goes to the load, not to the
+    // first layer measured after it.
+    auto& video = Render::RenderService::Get().getVideoWorker();
+    video.getObjectWorker().waitIdle();
+    video.getFrameWorker().waitIdle();
+    video.getDeliveryWorker().waitIdle();
+    steps.note("the project's load and the preview's frame");
     Edit::Scene& scene = *edit.getCurrentScene();
     if (frames > 0) {
         stretchScene(scene, frames);
     }
+    noteFirstFrames(scene, steps);
     std::printf("scene %dx%d at %d/%d, %d frames\n", scene.videoWidth, scene.videoHeight, scene.videoRate,
                 scene.videoScale, sceneFrames(scene));
     exportScene(sceneFrames(scene), keep);
@@ -476,13 +565,20 @@ int main(int argc, char** argv)
             ownProject = false;
         }
     }
+    MemorySteps steps;
+    steps.note("the program's start");
     App::Lifecycle lifecycle;
-    lifecycle.start = App::startServices;
+    lifecycle.start = [&steps](App::ServiceList& services) {
+        steps.note("COM and OLE");
+        services.setStepObserver([&steps](const char* step) { steps.noteService(step); });
+        App::startServices(services);
+    };
     lifecycle.run = [&] {
         if (ownProject) {
             ensureMedia(folder / L"bench-media");
+            steps.note("the media made or found");
         }
-        runBenchmark(project, frames, keep, stages);
+        runBenchmark(project, frames, keep, stages, steps);
     };
     lifecycle.stop = App::stopServices;
     return App::runApplication(lifecycle);

@@ -188,6 +188,7 @@ void startOutputService(ServiceList& services)
     };
     events.setCommandHandlers(std::move(handlers));
     output.loadPluginFolder();
+    services.noteStep("output plug-ins");
 }
 
 // Playback, driven by the main window's message loop; waveforms wait while it or an export runs.
@@ -239,6 +240,7 @@ void startServices(ServiceList& services)
     Effect::ScriptRunner::install(std::make_unique<Plugin::ServiceScriptRunner>());
     services.hold<Plugin::FilterPluginService>();
     System::Singleton<Plugin::FilterPluginService>::instance->loadPluginFolder();
+    services.noteStep("filter plug-ins");
     services.hold<Plugin::ScriptModuleService>();
     // The caches, with the readers' and writers' shared buffers.
     services.hold<Cache::CacheService>();
@@ -292,11 +294,14 @@ void startServices(ServiceList& services)
     // The menus, once every window that adds one exists; the File menu lists the output plug-ins.
     services.hold<Menu::MenuBar>();
     System::Singleton<Menu::MenuBar>::instance->createMenus();
+    services.noteStep("menus");
     // Every plug-in, module and script file has been checked by now: the decisions are written
     // once, before the first layout.
     System::Singleton<Plugin::TrustModuleService>::instance->saveFile();
     System::Singleton<Window::WindowService>::instance->updateLayout();
+    services.noteStep("first layout");
     System::Singleton<Event::EventService>::instance->callListeners<Event::ListenerType::Started>();
+    services.noteStep("start-up listeners");
 }
 
 void runMessageLoop()

@@ -5,6 +5,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 // The life of the process on the UI thread: COM and OLE, the services in dependency order, the
@@ -21,8 +22,23 @@ public:
     ServiceList(const ServiceList&) = delete;
     ServiceList& operator=(const ServiceList&) = delete;
 
-    // Creates the singleton T (or counts another holder of it).
-    template <typename T> void hold() { holders_.push_back(std::make_unique<Holder<T>>()); }
+    // Creates the singleton T (or counts another holder of it), then notes the step by the type's
+    // (mangled) name.
+    template <typename T> void hold()
+    {
+        holders_.push_back(std::make_unique<Holder<T>>());
+        noteStep(typeid(T).name());
+    }
+
+    // Told of each step of start-up as it ends: what it holds can be measured step by step.
+    using StepObserver = std::function<void(const char* step)>;
+    void setStepObserver(StepObserver observer) { observer_ = std::move(observer); }
+    void noteStep(const char* step) const
+    {
+        if (observer_) {
+            observer_(step);
+        }
+    }
 
 private:
     struct HolderBase {
@@ -33,6 +49,7 @@ private:
     };
 
     std::vector<std::unique_ptr<HolderBase>> holders_;
+    StepObserver observer_;
 };
 
 struct Lifecycle {

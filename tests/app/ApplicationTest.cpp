@@ -9,6 +9,7 @@
 
 #include <string>
 #include <thread>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -43,6 +44,23 @@ TEST(Application, ServicesLiveThroughTheLoopAndGoInReverse)
     EXPECT_TRUE(Support::MessageBoxRecorder::instance().takeBoxes().empty());
     EXPECT_EQ(serviceEvents, (std::vector<std::string>{"build 1", "build 2", "build 4", "run", "destroy 4", "destroy 2",
                                                        "destroy 1"}));
+}
+
+TEST(Application, EachStepIsToldOnceItsServiceExists)
+{
+    serviceEvents.clear();
+    App::runApplication({[](App::ServiceList& services) {
+        services.setStepObserver([](const char* step) {
+            const bool first = std::string(step) == typeid(FakeService<1>).name();
+            const bool second = std::string(step) == typeid(FakeService<2>).name();
+            serviceEvents.push_back(first ? "step 1" : second ? "step 2" : step);
+        });
+        services.hold<FakeService<1>>();
+        services.hold<FakeService<2>>();
+        services.noteStep("plug-ins");
+    }});
+    EXPECT_EQ(serviceEvents, (std::vector<std::string>{"build 1", "step 1", "build 2", "step 2", "plug-ins",
+                                                       "destroy 2", "destroy 1"}));
 }
 
 TEST(Application, FailedStartReleasesWhatWasBuiltThenShowsTheError)

@@ -15,8 +15,11 @@ namespace Plugin {
 namespace {
 
 constexpr wchar_t aviFilter[] = L"AVI File (*.avi)\0*.avi\0\0";
-// The pre-read of both export caches: the current frame and two ahead.
-constexpr int framesInFlight = 4;
+// The pre-read of both export caches: the current frame and one ahead. The frame ahead renders
+// while this one is written, and its movie frames are read ahead by the image cache meanwhile. A
+// second frame ahead held one more rendered and decoded frame (17 MB at 1080p) for no speed: the
+// frames' GPU work runs in turn on the one queue.
+constexpr int framesInFlight = 2;
 
 std::mutex limitsMutex;
 AviFileWriter::Limits currentLimits;
@@ -121,7 +124,7 @@ bool AviFileSaveFile::save()
     file.open(target.getPath(), System::File::Mode::writeNew);
     AviFileWriter writer(file, format, getLimits());
     System::AlignedBuffer dib;
-    // The caches render up to two frames ahead while this one is converted and written.
+    // The caches render the next frame while this one is converted and written.
     setVideoPreRead(framesInFlight);
     setAudioPreRead(framesInFlight);
     const int count = getRange().frameCount;
