@@ -217,40 +217,8 @@ inline int itemPosition(HMENU menu, const std::wstring& text)
     return -1;
 }
 
-// Moves the pointer onto an item of a shown menu until the menu loop has seen it there (the item
-// is highlighted). Under Wine a single move is not enough: the popup opens under the X server's
-// pointer, which stays where the menu was opened while the menu holds it, and the move Wine makes
-// to it when the popup appears may come after ours. False when the item has no place on the
-// screen or never lights up.
-inline bool hoverShownItem(HMENU menu, int position)
-{
-    RECT item{};
-    if (position < 0 || !::GetMenuItemRect(nullptr, menu, static_cast<UINT>(position), &item)) {
-        return false;
-    }
-    int nudge = 0;
-    return waitFor([&] {
-        // Each try reads the item's place again (the popup may still be moving) and moves the
-        // pointer a little, so that the menu loop gets a move to look at.
-        ::GetMenuItemRect(nullptr, menu, static_cast<UINT>(position), &item);
-        const POINT centre = WindowTest::centreOf(item);
-        WindowTest::RealInput::moveTo({centre.x + (nudge++ % 2), centre.y});
-        return waitFor(
-            [&] { return (::GetMenuState(menu, static_cast<UINT>(position), MF_BYPOSITION) & MF_HILITE) != 0; }, 500);
-    });
-}
-
-// Clicks an item of a shown menu once the menu loop has seen the pointer on it: a click that
-// comes while a submenu is still opening is otherwise lost. False when the item never lit up.
-inline bool clickShownItem(HMENU menu, int position)
-{
-    if (!hoverShownItem(menu, position)) {
-        return false;
-    }
-    WindowTest::RealInput::button(MOUSEEVENTF_LEFTDOWN);
-    WindowTest::RealInput::button(MOUSEEVENTF_LEFTUP);
-    return true;
-}
+using WindowTest::clickShownItem;
+using WindowTest::hoverShownItem;
 
 // Opens the bar's menu with a click and clicks the item; false when either did not show.
 inline bool clickMenuItem(HWND main, int barPosition, HMENU menu, const std::wstring& text)

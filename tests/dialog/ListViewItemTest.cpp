@@ -82,6 +82,19 @@ protected:
         return names;
     }
 
+    // The names in line order once they differ from `before`: calls sent to the UI thread
+    // overtake the input still queued, so a read right after a click may come before it. After
+    // about ten seconds without a change, the names as they are.
+    std::vector<std::wstring> namesOnceChanged(HWND window, const std::vector<std::wstring>& before) const
+    {
+        std::vector<std::wstring> names = lineNames(window);
+        for (int wait = 0; wait < 500 && names == before; ++wait) {
+            ::Sleep(20);
+            names = lineNames(window);
+        }
+        return names;
+    }
+
     static std::vector<std::wstring> namesOf(const std::vector<TestRow*>& rows)
     {
         std::vector<std::wstring> names;
@@ -108,11 +121,12 @@ TEST_F(RealInputListView, HeaderClicksSortUpThenDownAndARowDragsToTheEnd)
     {
         DialogInput input([&](HWND window) {
             const ListGeometry geometry{ListGeometry::find(window)};
+            const Names added = lineNames(geometry.list);
             RealInput::clickAt(geometry.headerCentre(0));
-            ascending = lineNames(geometry.list);
+            ascending = namesOnceChanged(geometry.list, added);
             // Beside the first: a double click does not sort.
             RealInput::clickAt(RealInput::beside(geometry.headerCentre(0)));
-            descending = lineNames(geometry.list);
+            descending = namesOnceChanged(geometry.list, ascending);
             RECT frame{};
             ::GetWindowRect(window, &frame);
             picture = std::make_unique<ScreenPicture>(frame);
@@ -124,7 +138,7 @@ TEST_F(RealInputListView, HeaderClicksSortUpThenDownAndARowDragsToTheEnd)
                 RealInput::moveTo(geometry.cellCentre(line, 0));
             }
             RealInput::button(MOUSEEVENTF_LEFTUP);
-            dragged = lineNames(geometry.list);
+            dragged = namesOnceChanged(geometry.list, descending);
             RealInput::clickAt(
                 WindowTest::centreOf(DialogTest::screenRect(::GetDlgItem(window, Dialog::DialogTemplate::okId))));
         });
@@ -148,8 +162,14 @@ TEST_F(RealInputListView, OnlyAClickOnTheBoxTogglesACheck)
     {
         DialogInput input([&](HWND window) {
             const ListGeometry geometry{ListGeometry::find(window)};
+            // Read once it changes (or after about ten seconds): the click may still be queued.
+            const int before = geometry.checkState(1);
             RealInput::clickAt(geometry.checkBox(1));
             afterClick = geometry.checkState(1);
+            for (int wait = 0; wait < 500 && afterClick == before; ++wait) {
+                ::Sleep(20);
+                afterClick = geometry.checkState(1);
+            }
             RealInput::clickAt(geometry.checkBox(0));
             // What the list view's own Space handling does: the row's mark comes back.
             LVITEMW state{};
@@ -188,6 +208,9 @@ TEST_F(RealInputListView, AnInvalidCellKeepsItsEditorAndBlocksOkAndScrollOrRight
             const ListGeometry geometry{ListGeometry::find(window)};
             const HWND editor = findEditor(geometry.list);
             RealInput::clickAt(geometry.cellCentre(0, 1));
+            for (int wait = 0; wait < 500 && !::IsWindowVisible(editor); ++wait) {
+                ::Sleep(20);
+            }
             editorShown = ::IsWindowVisible(editor);
             ::SendMessageW(editor, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"500"));
             RealInput::clickAt(geometry.cellCentre(2, 1));
@@ -247,15 +270,17 @@ TEST_F(RealInputListView, TheContextMenuActsOnTheRowUnderThePointer)
     {
         DialogInput input([&](HWND window) {
             const ListGeometry geometry{ListGeometry::find(window)};
+            // A single move onto the item may be undone by the move Wine makes to the X pointer
+            // when the popup appears; the next right click would then land there too. The item
+            // is clicked once it lights up, and the list read once the menu and its command are
+            // done (calls sent to the UI thread wait while the command runs).
             const auto chooseFirst = [&] {
-                const HWND popup = WindowTest::MenuPopups::waitForMenu(list->contextMenu.getHandle());
-                menuShown = popup != nullptr;
-                if (popup == nullptr) {
-                    return;
+                const HMENU menu = list->contextMenu.getHandle();
+                const HWND popup = WindowTest::MenuPopups::waitForMenu(menu);
+                menuShown = popup != nullptr && WindowTest::clickShownItem(menu, 0);
+                for (int wait = 0; wait < 500 && !WindowTest::MenuPopups::openPopups().empty(); ++wait) {
+                    ::Sleep(20);
                 }
-                RECT item{};
-                ::GetMenuItemRect(nullptr, list->contextMenu.getHandle(), 0, &item);
-                RealInput::clickAt(WindowTest::centreOf(item));
             };
             RealInput::clickAt(geometry.cellCentre(3, 1), MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
             chooseFirst();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RealInput.h"
+
 #include <windows.h>
 
 #include <string>
@@ -66,6 +68,50 @@ public:
 inline POINT centreOf(const RECT& rect)
 {
     return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
+
+// Moves the pointer onto an item of a shown menu until the menu loop has seen it there (the item
+// is highlighted). Under Wine a single move is not enough: the popup opens under the X server's
+// pointer, which stays where the menu was opened while the menu holds it, and the move Wine makes
+// to it when the popup appears may come after ours. False when the item has no place on the
+// screen or never lights up within about twenty seconds.
+inline bool hoverShownItem(HMENU menu, int position)
+{
+    RECT item{};
+    if (position < 0 || !::GetMenuItemRect(nullptr, menu, static_cast<UINT>(position), &item)) {
+        return false;
+    }
+    const auto lit = [&] {
+        return (::GetMenuState(menu, static_cast<UINT>(position), MF_BYPOSITION) & MF_HILITE) != 0;
+    };
+    for (int nudge = 0; nudge < 40; ++nudge) {
+        // Each try reads the item's place again (the popup may still be moving) and moves the
+        // pointer a little, so that the menu loop gets a move to look at.
+        ::GetMenuItemRect(nullptr, menu, static_cast<UINT>(position), &item);
+        const POINT centre = centreOf(item);
+        RealInput::moveTo({centre.x + nudge % 2, centre.y});
+        for (int wait = 0; wait < 25; ++wait) {
+            if (lit()) {
+                return true;
+            }
+            ::Sleep(20);
+        }
+    }
+    return false;
+}
+
+// Clicks an item of a shown menu once the menu loop has seen the pointer on it: a click that
+// comes while the popup or a submenu is still opening is otherwise lost. False when the item
+// never lit up.
+inline bool clickShownItem(HMENU menu, int position)
+{
+    if (!hoverShownItem(menu, position)) {
+        return false;
+    }
+    RECT item{};
+    ::GetMenuItemRect(nullptr, menu, static_cast<UINT>(position), &item);
+    RealInput::clickAt(centreOf(item));
+    return true;
 }
 
 } // namespace WindowTest

@@ -36,19 +36,23 @@ public:
     // Moves the pointer to a screen point.
     static void moveTo(POINT point)
     {
-        INPUT input{};
-        input.type = INPUT_MOUSE;
-        input.mi.dx = static_cast<LONG>((point.x * 65536 + 32768) / ::GetSystemMetrics(SM_CXSCREEN));
-        input.mi.dy = static_cast<LONG>((point.y * 65536 + 32768) / ::GetSystemMetrics(SM_CYSCREEN));
-        input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+        INPUT input = at(point);
         send(input);
     }
 
+    // The press and the release carry the point themselves. Wine moves its pointer to where the
+    // X server's pointer is when a window appears or a pointer grab ends, and the X pointer stays
+    // put while a menu holds it; such a move, queued between ours and a plain press, took the
+    // click to an old place (a menu bar click that opened nothing, a right click on the row of
+    // the one before).
     static void clickAt(POINT point, DWORD downFlag = MOUSEEVENTF_LEFTDOWN, DWORD upFlag = MOUSEEVENTF_LEFTUP)
     {
         moveTo(point);
-        button(downFlag);
-        button(upFlag);
+        for (const DWORD flag : {downFlag, upFlag}) {
+            INPUT input = at(point);
+            input.mi.dwFlags |= flag;
+            send(input);
+        }
     }
 
     // The tests' double-click time is long (see TestMain), so that a loaded machine never splits a
@@ -146,6 +150,16 @@ public:
     }
 
 private:
+    static INPUT at(POINT point)
+    {
+        INPUT input{};
+        input.type = INPUT_MOUSE;
+        input.mi.dx = static_cast<LONG>((point.x * 65536 + 32768) / ::GetSystemMetrics(SM_CXSCREEN));
+        input.mi.dy = static_cast<LONG>((point.y * 65536 + 32768) / ::GetSystemMetrics(SM_CYSCREEN));
+        input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+        return input;
+    }
+
     // One at a time, each followed by its messages, so that the state at each message is that
     // of its own event.
     static void send(INPUT& input)
