@@ -51,10 +51,10 @@ struct PassConstants {
 static_assert(sizeof(PassConstants) == 32);
 
 // Output texels one compute thread slides along: long enough that reading in the windows before
-// the first one stays a small part of the segment's work.
+// the first one stays a small part of the segment's work. Two boxes in one pass read in two.
 int segmentLengthFor(int range, int secondRange)
 {
-    return std::max(64, 2 * (range + secondRange));
+    return secondRange > 0 ? std::max(128, 2 * (range + secondRange)) : std::max(64, 2 * range);
 }
 
 size_t passIndex(int mode, bool vertical)
