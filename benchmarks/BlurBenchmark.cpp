@@ -13,17 +13,17 @@
 #include <memory>
 
 // 1080p frames per second of the blur filters (wall time: the work runs in the software driver's
-// threads). The radial and direction blurs keep the frame's size: grown, their canvases would be
-// many times larger.
+// threads; the CPU time is the whole process's, the driver's threads with it). The radial and direction blurs keep the
+// frame's size: grown, their canvases would be many times larger.
 //   tools/wine-run --prefix build/wine-bench build/bin/blur_benchmark.exe
 namespace {
 
 constexpr uint32_t width = 1920;
 constexpr uint32_t height = 1080;
 
-// ぼかし of the size with the pixel passes (argument 0: each window summed anew, the tests'
-// reference) or the compute passes (1: the running sums the filter takes), growing the canvas: the
-// four passes of the two-stage blur.
+// ぼかし of the size, growing the canvas: the four passes of the two-stage blur with the pixel
+// passes (argument 0: each window summed anew, the tests' reference) or the one-box compute passes
+// (1: running sums), or the filter's own blur (2: each axis's two boxes in one compute pass).
 void bokashi(benchmark::State& state)
 {
     BenchmarkServices& s = BenchmarkServices::get();
@@ -31,19 +31,24 @@ void bokashi(benchmark::State& state)
     filter.createCommonResource();
     auto& passes = *filter.getCommonResource();
     const int size = static_cast<int>(state.range(0));
-    const bool compute = state.range(1) != 0;
+    const int kind = static_cast<int>(state.range(1));
     const auto lock = s.direct3D->context->lock();
     for (auto _ : state) {
         auto image = makeFlatFrame();
-        for (const int range : {size - size / 2, size / 2}) {
-            for (const bool vertical : {true, false}) {
-                const uint32_t w = image->width + (vertical ? 0 : 2 * range);
-                const uint32_t h = image->height + (vertical ? 2 * range : 0);
-                if (compute) {
-                    image = filter.blurComputeShader(std::move(image), passes.computePasses[vertical ? 1 : 0], w, h,
-                                                     range, vertical);
-                } else {
-                    image = filter.blurPixelShader(std::move(image), passes.pixelPasses[vertical ? 1 : 0], w, h, range);
+        if (kind == 2) {
+            image = filter.blur(std::move(image), size, 0, Effect::Expand);
+        } else {
+            for (const int range : {size - size / 2, size / 2}) {
+                for (const bool vertical : {true, false}) {
+                    const uint32_t w = image->width + (vertical ? 0 : 2 * range);
+                    const uint32_t h = image->height + (vertical ? 2 * range : 0);
+                    if (kind == 1) {
+                        image = filter.blurComputeShader(std::move(image), passes.computePasses[vertical ? 1 : 0], w, h,
+                                                         range, vertical);
+                    } else {
+                        image =
+                            filter.blurPixelShader(std::move(image), passes.pixelPasses[vertical ? 1 : 0], w, h, range);
+                    }
                 }
             }
         }
@@ -53,8 +58,9 @@ void bokashi(benchmark::State& state)
     state.SetLabel("frames");
 }
 
-// One 1080p pass into a new frame: a plain copy (argument 0), or a box pass of range 19 (the
-// running sum, of the size it keeps) along x (1) or y (2).
+// One 1080p pass into a new frame: a plain copy (argument 0), a box pass of range 19 (the
+// running sum, of the size it keeps) along x (1) or y (2), or the two boxes of ぼかし 19 (10 and 9)
+// in one pass along x (3) or y (4).
 void onePass(benchmark::State& state)
 {
     BenchmarkServices& s = BenchmarkServices::get();
@@ -67,8 +73,11 @@ void onePass(benchmark::State& state)
         if (kind == 0) {
             Media::ResourceBuffer copy(width, height);
             s.resources->shaders.general(Resource::ShaderList::PlainCopy).draw(copy, *image, nullptr, nullptr);
-        } else {
+        } else if (kind <= 2) {
             image = filter.boxPass(std::move(image), Effect::FixedClamp, kind == 2, width, height, 19);
+        } else {
+            // Aspect 1 leaves only the horizontal size, -1 only the vertical one.
+            image = filter.blur(std::move(image), 19, kind == 3 ? 1.0f : -1.0f, Effect::FixedClamp);
         }
         s.direct3D->context->finish();
     }
@@ -129,16 +138,35 @@ void bokeh(benchmark::State& state)
 BENCHMARK(bokashi)
     ->Args({19, 0})
     ->Args({19, 1})
+    ->Args({19, 2})
     ->Args({8, 0})
     ->Args({8, 1})
+    ->Args({8, 2})
     ->Args({64, 0})
     ->Args({64, 1})
+    ->Args({64, 2})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(onePass)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(bokeh)->Arg(39)->Arg(40)->Arg(500)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(radial)->Arg(80)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(direction)->Arg(1000)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK(onePass)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK(bokeh)
+    ->Arg(39)
+    ->Arg(40)
+    ->Arg(500)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK(radial)->Arg(80)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(direction)->Arg(1000)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 } // namespace
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 // A 1080p movie frame's way from the file's rows to the working format, by stage (wall time: the
-// GPU work runs in the software driver's threads):
+// GPU work runs in the software driver's threads; the CPU time is the whole process's):
 //   tools/wine-run --prefix build/wine-bench build/bin/movie_input_benchmark.exe
 // The argument is the frame's bits per pixel: 24 (BGR rows bottom-up), 32 (BGRA) or 16 (YUY2).
 namespace {
@@ -204,12 +204,12 @@ void drawOnly(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(clear)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(drawOnly)->Arg(24)->Arg(32)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(decode)->Arg(24)->Arg(32)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(decodeFresh)->Arg(24)->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(readFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(uploadOnly)->Arg(24)->Arg(32)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(upload)->Arg(24)->Arg(32)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(clear)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(drawOnly)->Arg(24)->Arg(32)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(decode)->Arg(24)->Arg(32)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(decodeFresh)->Arg(24)->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(readFrames)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(uploadOnly)->Arg(24)->Arg(32)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(upload)->Arg(24)->Arg(32)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 BENCHMARK_MAIN();

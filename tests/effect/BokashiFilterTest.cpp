@@ -147,6 +147,26 @@ TEST_F(BlurTest, BlursOfEverySizeMatchTheReference)
     }
 }
 
+TEST_F(BlurTest, EachAxisTwoBoxesInOnePassKeepTheFourPassesSums)
+{
+    // Both boxes of an axis run in one pass: lines longer than a segment, second ranges of none,
+    // below, at and beyond a segment and past the picture, and a clamped or transparent edge
+    // reached by both boxes.
+    const Image picture = BlurReference::testPicture(203, 141);
+    const auto lock = service().context->lock();
+    for (int mode = 0; mode <= 2; ++mode) {
+        for (const int size : {1, 3, 19, 64, 129, 301}) {
+            for (const float aspect : {0.0f, 0.5f, -0.7f}) {
+                const std::string what = "mode " + std::to_string(mode) + " size " + std::to_string(size) + " aspect " +
+                                         std::to_string(aspect);
+                const Image expected = BlurReference::blur(picture, size, aspect, mode);
+                expectImage(BlurReference::read(service(), *filter.blur(upload(picture), size, aspect, mode)), expected,
+                            0.001f, what);
+            }
+        }
+    }
+}
+
 TEST_F(BlurTest, GrowingBlursOnReusedCanvasesReadOnlyTheirOwnPixels)
 {
     // The growing passes take turns on two canvases of the final size from the texture pool: a

@@ -5,16 +5,22 @@
 #include "media/ResourceBuffer.h"
 #include "render/context/RenderContext.h"
 #include "resource/ResourceService.h"
+#include "shaders/BoxBlur_clampHorizontalTwice_cs.h"
 #include "shaders/BoxBlur_clampHorizontal_cs.h"
 #include "shaders/BoxBlur_clampHorizontal_ps.h"
+#include "shaders/BoxBlur_clampVerticalTwice_cs.h"
 #include "shaders/BoxBlur_clampVertical_cs.h"
 #include "shaders/BoxBlur_clampVertical_ps.h"
+#include "shaders/BoxBlur_expandHorizontalTwice_cs.h"
 #include "shaders/BoxBlur_expandHorizontal_cs.h"
 #include "shaders/BoxBlur_expandHorizontal_ps.h"
+#include "shaders/BoxBlur_expandVerticalTwice_cs.h"
 #include "shaders/BoxBlur_expandVertical_cs.h"
 #include "shaders/BoxBlur_expandVertical_ps.h"
+#include "shaders/BoxBlur_transparentHorizontalTwice_cs.h"
 #include "shaders/BoxBlur_transparentHorizontal_cs.h"
 #include "shaders/BoxBlur_transparentHorizontal_ps.h"
+#include "shaders/BoxBlur_transparentVerticalTwice_cs.h"
 #include "shaders/BoxBlur_transparentVertical_cs.h"
 #include "shaders/BoxBlur_transparentVertical_ps.h"
 #include "system/Singleton.h"
@@ -40,15 +46,15 @@ struct PassConstants {
     int32_t segmentLength;
     int32_t inputWidth;
     int32_t inputHeight;
-    int32_t unused;
+    int32_t secondRange;
 };
 static_assert(sizeof(PassConstants) == 32);
 
-// Output texels one compute thread slides along: long enough that reading in the window before
-// the first one stays a small part of the segment's work.
-int segmentLengthFor(int range)
+// Output texels one compute thread slides along: long enough that reading in the windows before
+// the first one stays a small part of the segment's work. Two boxes in one pass read in two.
+int segmentLengthFor(int range, int secondRange)
 {
-    return std::max(64, 2 * range);
+    return secondRange > 0 ? std::max(128, 2 * (range + secondRange)) : std::max(64, 2 * range);
 }
 
 size_t passIndex(int mode, bool vertical)
@@ -94,6 +100,12 @@ BokashiFilter::CommonResource::CommonResource()
     computePasses[3].loadFromMemory(BoxBlur_transparentVertical_cs);
     computePasses[4].loadFromMemory(BoxBlur_clampHorizontal_cs);
     computePasses[5].loadFromMemory(BoxBlur_clampVertical_cs);
+    twicePasses[0].loadFromMemory(BoxBlur_expandHorizontalTwice_cs);
+    twicePasses[1].loadFromMemory(BoxBlur_expandVerticalTwice_cs);
+    twicePasses[2].loadFromMemory(BoxBlur_transparentHorizontalTwice_cs);
+    twicePasses[3].loadFromMemory(BoxBlur_transparentVerticalTwice_cs);
+    twicePasses[4].loadFromMemory(BoxBlur_clampHorizontalTwice_cs);
+    twicePasses[5].loadFromMemory(BoxBlur_clampVerticalTwice_cs);
     ::Media::ConstantBufferCommon::create(constants, nullptr, sizeof(PassConstants));
 }
 
@@ -117,16 +129,17 @@ void BokashiFilter::shareResource(const EffectBase& prototype)
 }
 
 void BokashiFilter::setPassConstants(uint32_t width, uint32_t height, int range, uint32_t inputWidth,
-                                     uint32_t inputHeight) const
+                                     uint32_t inputHeight, int secondRange) const
 {
     const PassConstants constants = {static_cast<int32_t>(width),
                                      static_cast<int32_t>(height),
                                      range,
-                                     1.0f / static_cast<float>(2 * range + 1),
-                                     segmentLengthFor(range),
+                                     1.0f /
+                                         (static_cast<float>(2 * range + 1) * static_cast<float>(2 * secondRange + 1)),
+                                     segmentLengthFor(range, secondRange),
                                      static_cast<int32_t>(inputWidth),
                                      static_cast<int32_t>(inputHeight),
-                                     0};
+                                     secondRange};
     ::Media::Direct3DService::Get().context->updateBuffer(*resource->constants, &constants);
 }
 
@@ -137,7 +150,7 @@ EffectBase::ImagePtr BokashiFilter::blurPixelShader(ImagePtr image, ::Media::Pix
         return image;
     }
     auto result = std::make_unique<::Media::ResourceBuffer>(width, height);
-    setPassConstants(width, height, range, image->width, image->height);
+    setPassConstants(width, height, range, image->width, image->height, 0);
     ::Media::Direct3DService::Get().context->setConstantBuffer(Gpu::ShaderStage::Pixel, 0, resource->constants.get());
     shader.draw(*result, *image, nullptr);
     return result;
@@ -150,19 +163,20 @@ EffectBase::ImagePtr BokashiFilter::blurComputeShader(ImagePtr image, ::Media::C
         return image;
     }
     auto result = std::make_unique<::Media::ResourceBuffer>(width, height);
-    dispatchPass(*image, image->width, image->height, *result, shader, width, height, range, vertical);
+    dispatchPass(*image, image->width, image->height, *result, shader, width, height, range, vertical, 0);
     return result;
 }
 
 void BokashiFilter::dispatchPass(::Media::ResourceBuffer& input, uint32_t inputWidth, uint32_t inputHeight,
                                  ::Media::ResourceBuffer& output, ::Media::ComputeShader& shader, uint32_t width,
-                                 uint32_t height, int range, bool vertical) const
+                                 uint32_t height, int range, bool vertical, int secondRange) const
 {
     const unsigned length = vertical ? height : width;
-    const unsigned segments = (length + unsigned(segmentLengthFor(range)) - 1) / unsigned(segmentLengthFor(range));
+    const auto segmentLength = unsigned(segmentLengthFor(range, secondRange));
+    const unsigned segments = (length + segmentLength - 1) / segmentLength;
     const unsigned lineGroups = ((vertical ? width : height) + linesPerGroup - 1) / linesPerGroup;
     ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
-    setPassConstants(width, height, range, inputWidth, inputHeight);
+    setPassConstants(width, height, range, inputWidth, inputHeight, secondRange);
     service.context->setConstantBuffer(Gpu::ShaderStage::Compute, 0, resource->constants.get());
     service.context->setShaderResource(Gpu::ShaderStage::Compute, 0, &input.createShaderResourceView());
     service.setComputeUnorderedAccessView(0, output.createUnorderedAccessView());
@@ -171,50 +185,52 @@ void BokashiFilter::dispatchPass(::Media::ResourceBuffer& input, uint32_t inputW
     service.context->setComputeUnorderedAccessView(0, nullptr);
 }
 
+void BokashiFilter::dispatchBoxes(::Media::ResourceBuffer& input, uint32_t inputWidth, uint32_t inputHeight,
+                                  ::Media::ResourceBuffer& output, int mode, bool vertical, uint32_t width,
+                                  uint32_t height, int range, int secondRange) const
+{
+    const size_t index = passIndex(mode, vertical);
+    ::Media::ComputeShader& shader = secondRange > 0 ? resource->twicePasses[index] : resource->computePasses[index];
+    dispatchPass(input, inputWidth, inputHeight, output, shader, width, height, range, vertical, secondRange);
+}
+
 EffectBase::ImagePtr BokashiFilter::expandingPasses(ImagePtr image, int vertical, int horizontal) const
 {
-    struct Step {
-        bool vertical;
-        int range;
-    };
-    std::vector<Step> steps;
-    for (const Step step : {Step{true, vertical - vertical / 2}, Step{false, horizontal - horizontal / 2},
-                            Step{true, vertical / 2}, Step{false, horizontal / 2}}) {
-        if (step.range > 0) {
-            steps.push_back(step);
-        }
-    }
-    if (steps.empty()) {
-        return image;
-    }
-    // Each pass grows the picture, so four canvases of four sizes would each stay in the texture
-    // pool; two of the final size, used in turn from their top left, hold the same pixels.
+    // Box filters of one axis commute with those of the other, so both vertical boxes go first,
+    // each axis in one pass. Both canvases have the final size, so the texture pool keeps one size
+    // for both; the first is written from its top left.
     const uint32_t finalWidth = image->width + 2 * static_cast<uint32_t>(horizontal);
     const uint32_t finalHeight = image->height + 2 * static_cast<uint32_t>(vertical);
-    std::array<ImagePtr, 2> canvases;
-    ::Media::ResourceBuffer* source = image.get();
     uint32_t width = image->width;
     uint32_t height = image->height;
-    for (size_t i = 0; i < steps.size(); ++i) {
-        ImagePtr& canvas = canvases[i % 2];
-        if (!canvas) {
-            canvas = std::make_unique<::Media::ResourceBuffer>(finalWidth, finalHeight);
+    for (const bool isVertical : {true, false}) {
+        const int size = isVertical ? vertical : horizontal;
+        if (size == 0) {
+            continue;
         }
-        const Step& step = steps[i];
-        const uint32_t growth = 2 * static_cast<uint32_t>(step.range);
-        const uint32_t nextWidth = width + (step.vertical ? 0 : growth);
-        const uint32_t nextHeight = height + (step.vertical ? growth : 0);
-        dispatchPass(*source, width, height, *canvas, resource->computePasses[passIndex(Expand, step.vertical)],
-                     nextWidth, nextHeight, step.range, step.vertical);
-        source = canvas.get();
+        auto canvas = std::make_unique<::Media::ResourceBuffer>(finalWidth, finalHeight);
+        const uint32_t growth = 2 * static_cast<uint32_t>(size);
+        const uint32_t nextWidth = width + (isVertical ? 0 : growth);
+        const uint32_t nextHeight = height + (isVertical ? growth : 0);
+        dispatchBoxes(*image, width, height, *canvas, Expand, isVertical, nextWidth, nextHeight, size - size / 2,
+                      size / 2);
+        // Recorded: the input's texture can go back to the pool.
+        image = std::move(canvas);
         width = nextWidth;
         height = nextHeight;
-        if (i == 0) {
-            // Recorded before any later pass: its texture can go back to the pool.
-            image.reset();
-        }
     }
-    return std::move(canvases[(steps.size() - 1) % 2]);
+    return image;
+}
+
+EffectBase::ImagePtr BokashiFilter::axisBoxes(ImagePtr image, int mode, bool vertical, int size) const
+{
+    if (size == 0) {
+        return image;
+    }
+    auto result = std::make_unique<::Media::ResourceBuffer>(image->width, image->height);
+    dispatchBoxes(*image, image->width, image->height, *result, mode, vertical, image->width, image->height,
+                  size - size / 2, size / 2);
+    return result;
 }
 
 EffectBase::ImagePtr BokashiFilter::blur(ImagePtr image, int size, float aspect, int mode) const
@@ -233,15 +249,8 @@ EffectBase::ImagePtr BokashiFilter::blur(ImagePtr image, int size, float aspect,
     if (mode != FixedTransparent && mode != FixedClamp) {
         return expandingPasses(std::move(image), vertical, horizontal);
     }
-    const auto pass = [&](ImagePtr input, bool isVertical, int range) {
-        const uint32_t width = input->width;
-        const uint32_t height = input->height;
-        return boxPass(std::move(input), mode, isVertical, width, height, range);
-    };
-    image = pass(std::move(image), true, vertical - vertical / 2);
-    image = pass(std::move(image), false, horizontal - horizontal / 2);
-    image = pass(std::move(image), true, vertical / 2);
-    return pass(std::move(image), false, horizontal / 2);
+    image = axisBoxes(std::move(image), mode, true, vertical);
+    return axisBoxes(std::move(image), mode, false, horizontal);
 }
 
 EffectBase::ImagePtr BokashiFilter::boxBlur(ImagePtr image, unsigned radius) const

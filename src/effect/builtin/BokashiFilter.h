@@ -25,12 +25,14 @@ class BokashiFilter : public EffectBase {
 public:
     static constexpr const wchar_t* effectName = L"ぼかし";
 
-    // Pixel and compute passes for each mode, horizontal then vertical, and the pass constants.
+    // Pixel and compute passes for each mode, horizontal then vertical, the compute passes of two
+    // boxes in one, and the pass constants.
     struct CommonResource {
         CommonResource();
         ~CommonResource();
         std::array<::Media::PixelShader, 6> pixelPasses;
         std::array<::Media::ComputeShader, 6> computePasses;
+        std::array<::Media::ComputeShader, 6> twicePasses;
         std::unique_ptr<Gpu::Buffer> constants;
     };
 
@@ -65,14 +67,21 @@ public:
     static ImagePtr lightCompress(::Media::ResourceBuffer& image, float baseInverse);
 
 private:
-    void setPassConstants(uint32_t width, uint32_t height, int range, uint32_t inputWidth, uint32_t inputHeight) const;
+    void setPassConstants(uint32_t width, uint32_t height, int range, uint32_t inputWidth, uint32_t inputHeight,
+                          int secondRange) const;
     // A compute pass reading the input's top-left inputWidth x inputHeight texels and writing the
-    // output's top-left width x height.
+    // output's top-left width x height; secondRange > 0 for the passes of two boxes.
     void dispatchPass(::Media::ResourceBuffer& input, uint32_t inputWidth, uint32_t inputHeight,
                       ::Media::ResourceBuffer& output, ::Media::ComputeShader& shader, uint32_t width, uint32_t height,
-                      int range, bool vertical) const;
-    // blur's four passes in Expand mode.
+                      int range, bool vertical, int secondRange) const;
+    // The boxes of range and secondRange (none when 0) along one axis in one compute pass.
+    void dispatchBoxes(::Media::ResourceBuffer& input, uint32_t inputWidth, uint32_t inputHeight,
+                       ::Media::ResourceBuffer& output, int mode, bool vertical, uint32_t width, uint32_t height,
+                       int range, int secondRange) const;
+    // blur's boxes in Expand mode.
     ImagePtr expandingPasses(ImagePtr image, int vertical, int horizontal) const;
+    // blur's two boxes of one axis (size - size/2, then size/2) in a fixed-size mode.
+    ImagePtr axisBoxes(ImagePtr image, int mode, bool vertical, int size) const;
 
     EffectItemNumber size{items, L"範囲", 5, 0, 1000, 1};
     EffectItemNumber aspect{items, L"縦横比", 0, -100, 100, 0.01};

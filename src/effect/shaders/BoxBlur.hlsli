@@ -12,6 +12,8 @@ cbuffer Constant : register(b0)
     // Compute passes: the input's texels from the top left; the texture may be larger.
     int inputWidth;
     int inputHeight;
+    // Compute passes of two ranges: the second box's range (divide then covers both windows).
+    int secondRange;
 };
 
 #include "TexelLoad.hlsli"
