@@ -28,6 +28,8 @@ function(sorvel_add_shaders target)
             set(stage_args -S comp --shift-texture-binding 0 --shift-sampler-binding 16 --shift-cbuffer-binding 24 --shift-uav-binding 32)
         endif()
         file(STRINGS "${file}" entry_lines REGEX "^// entry: [A-Za-z0-9_]+$")
+        # The entries are read here: an entry added to a file must configure the build again.
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${file}")
         set(entries)
         foreach(line IN LISTS entry_lines)
             string(REGEX REPLACE "^// entry: " "" entry "${line}")
