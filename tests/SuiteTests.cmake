@@ -1,8 +1,13 @@
 # Read by CTest (never by the configure step) when a test program changed: lists the program's
-# suites under Wine and writes one CTest test per suite, run in one process. Suites named
-# RealInput* take a display of their own. The time limit grows with the suite's tests; the
-# watchdog in the test programs stops a single hung test sooner and names it.
-function(sorvel_write_suite_tests program emulator workdir label output)
+# suites under Wine and writes the CTest tests that run them. Wine's start-up and exit cost a test
+# program seconds even with no tests, so consecutive short suites of a program run together in one
+# process, as one CTest test, until the group's suites took about group_seconds in the last run
+# that ran them alone (CTest's cost_file), or a second a test for a suite never timed; a suite as
+# long as that runs alone. A group is named "<folder>:<Suite>,<Suite>,..." (a suite alone keeps its own
+# name), so `ctest -R Suite` still finds it. Suites named RealInput* run alone, each on a display
+# of its own. The time limit grows with the tests; the watchdog in the test programs stops a
+# single hung test sooner and names it.
+function(sorvel_write_suite_tests program emulator workdir label group_seconds cost_file output)
     execute_process(COMMAND ${emulator} "${program}" --gtest_list_tests
         WORKING_DIRECTORY "${workdir}" TIMEOUT 120 OUTPUT_VARIABLE listing RESULT_VARIABLE result)
     if(NOT result EQUAL 0)
@@ -27,24 +32,75 @@ function(sorvel_write_suite_tests program emulator workdir label output)
             math(EXPR count_${suite} "${count_${suite}} + 1")
         endif()
     endforeach()
-    set(script "")
-    foreach(suite IN LISTS suites)
-        # Two minutes a test, the watchdog's limit, and the program's start and end; at most half an hour.
-        math(EXPR timeout "120 * (${count_${suite}} + 1)")
-        if(timeout GREATER 1800)
-            set(timeout 1800)
-        endif()
-        set(command "")
-        foreach(word IN LISTS emulator ITEMS "${program}" "--gtest_filter=${suite}.*")
-            string(APPEND command " [==[${word}]==]")
+    # Lines of "<test> <runs> <average seconds>", then "---" and the tests that failed last.
+    if(EXISTS "${cost_file}")
+        file(STRINGS "${cost_file}" costs)
+        foreach(line IN LISTS costs)
+            if(line STREQUAL "---")
+                break()
+            endif()
+            if(line MATCHES "^([^ ]+) [0-9]+ ([0-9.]+)$")
+                set("cost_${CMAKE_MATCH_1}" "${CMAKE_MATCH_2}")
+            endif()
         endforeach()
-        string(APPEND script "add_test([==[${suite}]==]${command})\n"
-            "set_tests_properties([==[${suite}]==] PROPERTIES WORKING_DIRECTORY [==[${workdir}]==] TIMEOUT ${timeout}"
-            " LABELS ${label}")
+    endif()
+    string(REGEX REPLACE "_tests$" "" folder "${label}")
+    set(script "")
+    set(group "")
+    set(group_tests 0)
+    set(group_cost 0)
+    foreach(suite IN LISTS suites)
         if(suite MATCHES "^([^/]*/)?RealInput")
-            string(APPEND script " RESOURCE_GROUPS displays:1 FIXTURES_REQUIRED WineDisplays")
+            sorvel_suite_test("${suite}" ${count_${suite}} "${suite}" " RESOURCE_GROUPS displays:1 FIXTURES_REQUIRED WineDisplays")
+            continue()
         endif()
-        string(APPEND script ")\n")
+        # Whole seconds: math() knows no fractions.
+        set(cost ${count_${suite}})
+        if(DEFINED "cost_${suite}" AND "${cost_${suite}}" MATCHES "^([0-9]+)")
+            set(cost ${CMAKE_MATCH_1})
+        endif()
+        if(cost GREATER_EQUAL group_seconds)
+            sorvel_suite_test("${suite}" ${count_${suite}} "${suite}" "")
+            continue()
+        endif()
+        list(APPEND group "${suite}")
+        math(EXPR group_tests "${group_tests} + ${count_${suite}}")
+        math(EXPR group_cost "${group_cost} + ${cost}")
+        if(group_cost GREATER_EQUAL group_seconds)
+            sorvel_suite_group_test()
+        endif()
     endforeach()
+    sorvel_suite_group_test()
     file(WRITE "${output}" "${script}")
 endfunction()
+
+# Writes the gathered group's test, if any, and starts a new group.
+macro(sorvel_suite_group_test)
+    list(LENGTH group group_suites)
+    if(group_suites EQUAL 1)
+        sorvel_suite_test("${group}" ${group_tests} "${group}" "")
+    elseif(group_suites GREATER 1)
+        list(JOIN group "," group_name)
+        list(JOIN group ".*:" group_filter)
+        sorvel_suite_test("${folder}:${group_name}" ${group_tests} "${group_filter}" "")
+    endif()
+    set(group "")
+    set(group_tests 0)
+    set(group_cost 0)
+endmacro()
+
+# Appends to script the test `name`, which runs the tests of the filter's suites in one process.
+macro(sorvel_suite_test name tests filter properties)
+    # Two minutes a test, the watchdog's limit, and the program's start and end; at most half an hour.
+    math(EXPR timeout "120 * (${tests} + 1)")
+    if(timeout GREATER 1800)
+        set(timeout 1800)
+    endif()
+    set(command "")
+    foreach(word IN LISTS emulator ITEMS "${program}" "--gtest_filter=${filter}.*")
+        string(APPEND command " [==[${word}]==]")
+    endforeach()
+    string(APPEND script "add_test([==[${name}]==]${command})\n"
+        "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${workdir}]==] TIMEOUT ${timeout}"
+        " LABELS ${label}${properties})\n")
+endmacro()
