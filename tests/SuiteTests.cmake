@@ -2,7 +2,8 @@
 # suites under Wine and writes the CTest tests that run them. Wine's start-up and exit cost a test
 # program seconds even with no tests, so consecutive short suites of a program run together in one
 # process, as one CTest test, until the group's suites took about group_seconds in the last run
-# that ran them alone (CTest's cost_file), or a second a test for a suite never timed; a suite as
+# that ran them alone (CTest's cost_file), or three seconds a test for a suite never timed (the
+# window suites' pace on a busy machine: a fresh machine's groups stay near the budget); a suite as
 # long as that runs alone. A group is named "<folder>:<Suite>,<Suite>,..." (a suite alone keeps its own
 # name), so `ctest -R Suite` still finds it. Suites named RealInput* run alone, each on a display
 # of its own. The time limit grows with the tests; the watchdog in the test programs stops a
@@ -55,7 +56,7 @@ function(sorvel_write_suite_tests program emulator workdir label group_seconds c
             continue()
         endif()
         # Whole seconds: math() knows no fractions.
-        set(cost ${count_${suite}})
+        math(EXPR cost "${count_${suite}} * 3")
         if(DEFINED "cost_${suite}" AND "${cost_${suite}}" MATCHES "^([0-9]+)")
             set(cost ${CMAKE_MATCH_1})
         endif()
