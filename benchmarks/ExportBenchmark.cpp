@@ -21,6 +21,8 @@
 #include "render/RenderVideoWorker.h"
 #include "system/File.h"
 
+#include "MemorySteps.h"
+
 #include <windows.h>
 
 #include <psapi.h>
@@ -71,40 +73,14 @@ size_t peakWorkingSet()
     return memoryCounters().PeakWorkingSetSize;
 }
 
-double megabytes(uint64_t bytes);
-
-// One row a step: the working set and private bytes after it, and what the step added to each.
-class MemorySteps {
-public:
-    MemorySteps() { std::printf("%-44s %10s %8s %10s %8s\n", "memory after", "working", "+", "private", "+"); }
-
-    void note(const std::string& step)
-    {
-        // Wine leaves PrivateUsage at zero; its PagefileUsage is the process's private bytes.
-        PROCESS_MEMORY_COUNTERS counters{};
-        ::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof(counters));
-        const double working = megabytes(counters.WorkingSetSize);
-        const double privateBytes = megabytes(counters.PagefileUsage);
-        std::printf("%-44s %10.1f %+8.1f %10.1f %+8.1f\n", step.c_str(), working, working - working_, privateBytes,
-                    privateBytes - private_);
-        std::fflush(stdout);
-        working_ = working;
-        private_ = privateBytes;
-    }
-
-    // A service's step is named by its type.
-    void noteService(const char* mangled)
-    {
-        int status = 0;
-        char* name = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-        note(status == 0 && name != nullptr ? name : mangled);
-        std::free(name);
-    }
-
-private:
-    double working_ = 0.0;
-    double private_ = 0.0;
-};
+// A service's step is named by its type.
+void noteService(MemorySteps& steps, const char* mangled)
+{
+    int status = 0;
+    char* name = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    steps.note(status == 0 && name != nullptr ? name : mangled);
+    std::free(name);
+}
 
 // User and kernel time of every thread of the process: under load the wall clock mostly measures
 // the other programs.
@@ -119,11 +95,6 @@ double processCpuSeconds()
         return double((uint64_t(time.dwHighDateTime) << 32) | time.dwLowDateTime) / 1e7;
     };
     return seconds(kernel) + seconds(user);
-}
-
-double megabytes(uint64_t bytes)
-{
-    return double(bytes) / (1024.0 * 1024.0);
 }
 
 // 1080p30 BGR24 with a silent track: bars that move with the frame over a gradient.
@@ -570,7 +541,7 @@ int main(int argc, char** argv)
     App::Lifecycle lifecycle;
     lifecycle.start = [&steps](App::ServiceList& services) {
         steps.note("COM and OLE");
-        services.setStepObserver([&steps](const char* step) { steps.noteService(step); });
+        services.setStepObserver([&steps](const char* step) { noteService(steps, step); });
         App::startServices(services);
     };
     lifecycle.run = [&] {

@@ -10,40 +10,13 @@
 #include <cstdio>
 #include <string>
 
+#include "MemorySteps.h"
 #include "shaders/MemoryBaseline_cs.h"
 
 // What the system's DLLs and the Vulkan driver cost in a program of nothing else: the working set
 // and private bytes after each step, to set beside export_benchmark's start-up steps.
 //   tools/wine-run --prefix build/wine-bench build/bin/memory_baseline.exe
 namespace {
-
-double megabytes(uint64_t bytes)
-{
-    return double(bytes) / (1024.0 * 1024.0);
-}
-
-class MemorySteps {
-public:
-    MemorySteps() { std::printf("%-44s %10s %8s %10s %8s\n", "memory after", "working", "+", "private", "+"); }
-
-    void note(const char* step)
-    {
-        // Wine leaves PrivateUsage at zero; its PagefileUsage is the process's private bytes.
-        PROCESS_MEMORY_COUNTERS counters{};
-        ::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof(counters));
-        const double working = megabytes(counters.WorkingSetSize);
-        const double privateBytes = megabytes(counters.PagefileUsage);
-        std::printf("%-44s %10.1f %+8.1f %10.1f %+8.1f\n", step, working, working - working_, privateBytes,
-                    privateBytes - private_);
-        std::fflush(stdout);
-        working_ = working;
-        private_ = privateBytes;
-    }
-
-private:
-    double working_ = 0.0;
-    double private_ = 0.0;
-};
 
 // The system DLLs the program imports or loads at start-up.
 void loadProgramLibraries()
