@@ -503,7 +503,6 @@ bool TextDraw::parseTag()
     case L's': {
         float size = baseSize;
         if (g[0]) {
-            timed = true;
             const std::wstring& v = *g[0];
             const std::optional<float> value = readFloat(v[0] == L'*' ? std::wstring_view(v).substr(1) : v);
             if (!value) {
