@@ -252,7 +252,9 @@ void Project::saveProjectFile(const std::wstring& filePath) const
 int Project::loadProjectFile(const std::wstring& filePath)
 {
     System::IniFile file;
-    file.loadFile(filePath);
+    // As the UTF-8 text of any program: editors on Windows start the files they save with a
+    // byte-order mark.
+    file.loadFile(filePath, false, CP_UTF8);
 
     // Anything else (an empty file, random bytes, UTF-16 or plain text) would read as an empty
     // project and be overwritten by the next save.
