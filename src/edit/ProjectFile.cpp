@@ -149,10 +149,12 @@ bool isEnd(const System::IniFile::SectionRef& section)
 
 int readPositive(const System::IniFile::SectionRef& section, const char* key)
 {
-    const int value = section.getValue(key).toInt();
+    const System::IniFile::VALUE& read = section.getValue(key);
+    const int value = read.toInt();
     if (value <= 0) {
+        // The value's place names the file and the line.
         throw System::Exception::fromMessage("Edit::Scene::loadIniFile", "invalid scene parameter.",
-                                             System::wideToAnsi(section.getPlaceText(key)));
+                                             System::wideToAnsi(read.getPlaceText()));
     }
     return value;
 }

@@ -321,6 +321,7 @@ TEST_F(EditServiceTest, NothingOfALoadedProjectIsCurrentBeforeItsCodeIsDecided)
     };
     for (const bool answer : {false, true}) {
         SCOPED_TRACE(answer);
+        Support::scriptHooks(service).acceptProjectCode = nullptr;
         ASSERT_TRUE(service.loadProject(write("empty.svp2", goodScene)));
         Effect::CarriedCode::setAccepted(true);
         scenesChanged.clear();
