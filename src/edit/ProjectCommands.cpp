@@ -8,6 +8,7 @@
 #include "system/Exception.h"
 #include "system/FileName.h"
 #include "system/Log.h"
+#include "system/ScopeExit.h"
 #include "system/Singleton.h"
 #include "system/Text.h"
 #include "system/UniqueHandle.h"
@@ -37,6 +38,10 @@ bool equalsIgnoreCase(const std::wstring& a, const std::wstring& b)
     return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
            CSTR_EQUAL;
 }
+
+// A load waiting for its trust answer has the loaded project outside the current scene; a second
+// load started from behind the question (a file dropped on the preview) would take its place.
+bool loadingProject = false;
 
 } // namespace
 
@@ -102,6 +107,12 @@ bool EditService::createProject()
 
 bool EditService::loadProject(const std::wstring& path, LoadOptions options)
 {
+    if (loadingProject) {
+        System::Log::warnW("Edit::EditService::loadProject", L"another project is loading : %s", path.c_str());
+        return false;
+    }
+    loadingProject = true;
+    const System::ScopeExit loadEnded([] { loadingProject = false; });
     const std::wstring expanded = System::FileName::makeExpandedPath(path);
     if (!fileExists(expanded)) {
         System::ErrorReport::showError(L"%s", translateMessage(L"指定のファイルが存在しません").c_str());

@@ -343,6 +343,30 @@ TEST_F(EditServiceTest, NothingOfALoadedProjectIsCurrentBeforeItsCodeIsDecided)
     Support::scriptHooks(service).acceptProjectCode = nullptr;
 }
 
+// A file dropped behind the question would load between the two scopes of the first load and
+// leave its content under the first one's path.
+TEST_F(EditServiceTest, ALoadStartedWhileTheQuestionIsOpenIsRefused)
+{
+    const std::wstring first =
+        write("first.svp2", std::string(goodScene) + "[0]\nlayer=0\nframe=0,9\n[0.0]\neffect.name=ぼかし\n");
+    const std::wstring second = write("second.svp2", goodScene);
+    std::optional<bool> nested;
+    Support::scriptHooks(service).acceptProjectCode = [&](const std::wstring& file, bool) {
+        if (file == first) {
+            nested = service.loadProject(second);
+        }
+        return true;
+    };
+    EXPECT_TRUE(service.loadProject(first));
+    EXPECT_EQ(nested, std::optional<bool>(false));
+    EXPECT_EQ(service.getProject().path, first);
+    EXPECT_EQ(service.getCurrentScene()->getLastFrame(), 9);
+    // Once it has ended, the next load runs.
+    EXPECT_TRUE(service.loadProject(second));
+    EXPECT_EQ(service.getProject().path, second);
+    Support::scriptHooks(service).acceptProjectCode = nullptr;
+}
+
 TEST_F(EditServiceTest, SceneCommands)
 {
     auto& hooks = Support::scriptHooks(service);
