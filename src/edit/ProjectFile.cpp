@@ -149,10 +149,12 @@ bool isEnd(const System::IniFile::SectionRef& section)
 
 int readPositive(const System::IniFile::SectionRef& section, const char* key)
 {
-    const int value = section.getValue(key).toInt();
+    const System::IniFile::VALUE& read = section.getValue(key);
+    const int value = read.toInt();
     if (value <= 0) {
+        // The value's place names the file and the line.
         throw System::Exception::fromMessage("Edit::Scene::loadIniFile", "invalid scene parameter.",
-                                             System::wideToAnsi(section.getPlaceText(key)));
+                                             System::wideToAnsi(read.getPlaceText()));
     }
     return value;
 }
@@ -252,7 +254,9 @@ void Project::saveProjectFile(const std::wstring& filePath) const
 int Project::loadProjectFile(const std::wstring& filePath)
 {
     System::IniFile file;
-    file.loadFile(filePath);
+    // As the UTF-8 text of any program: editors on Windows start the files they save with a
+    // byte-order mark.
+    file.loadFile(filePath, false, CP_UTF8);
 
     // Anything else (an empty file, random bytes, UTF-16 or plain text) would read as an empty
     // project and be overwritten by the next save.
