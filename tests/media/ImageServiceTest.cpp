@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <psapi.h>
+
 #include <cmath>
 #include <cstring>
 #include <filesystem>
