@@ -1,8 +1,11 @@
 #include "media/ImageService.h"
 
+#include "media/FileByteSource.h"
 #include "media/JpegEncoder.h"
+#include "media/PictureHeaderCheck.h"
 #include "system/AtomicFileWriter.h"
 #include "system/Exception.h"
+#include "system/File.h"
 #include "system/Singleton.h"
 #include "system/Text.h"
 
@@ -62,8 +65,27 @@ struct OpenedFrame {
     bool convertible = false;
 };
 
+// Some decoders (Wine's) decode every pixel when the decoder is made, before the frame's size can
+// be asked: the header is looked at first.
+void checkHeader(const std::wstring& path, const char* place)
+{
+    System::File file;
+    file.open(path, System::File::Mode::read);
+    FileByteSource source(file);
+    const PictureHeaderCheck header = checkPictureHeader(source);
+    if (header.refusal == nullptr) {
+        return;
+    }
+    if (header.width != 0 || header.height != 0) {
+        throw System::Exception::fromMessageFormat(place, header.refusal, L"%s\nwidth = %llu, height = %llu",
+                                                   path.c_str(), header.width, header.height);
+    }
+    throw System::Exception::fromMessageFormat(place, header.refusal, L"%s", path.c_str());
+}
+
 OpenedFrame openFrame(IWICImagingFactory2* factory, const std::wstring& path, const char* place)
 {
+    checkHeader(path, place);
     OpenedFrame opened;
     check(factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand,
                                              &opened.decoder),
