@@ -1,0 +1,259 @@
+#include "media/SvgPaint.h"
+
+#include "media/Direct2DService.h"
+#include "media/SvgGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Media {
+
+using Microsoft::WRL::ComPtr;
+
+namespace {
+
+// A gradient may take its stops and attributes from another by "href"; longer chains and loops
+// end here.
+constexpr size_t maxGradientChain = 8;
+// Dashes shorter than this share of the outline's size would make millions of pieces.
+constexpr float minDashShare = 1.0f / 1000.0f;
+
+std::string_view trim(std::string_view text)
+{
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+bool isGradient(const SvgXmlElement& element)
+{
+    return element.name == "linearGradient" || element.name == "radialGradient";
+}
+
+float clampUnit(float value)
+{
+    return std::clamp(value, 0.0f, 1.0f);
+}
+
+} // namespace
+
+SvgPaint SvgPaint::parse(std::string_view text)
+{
+    text = trim(text);
+    SvgPaint paint;
+    if (text.starts_with("url(")) {
+        const size_t close = text.find(')');
+        if (close == std::string_view::npos) {
+            return paint;
+        }
+        std::string_view reference = trim(text.substr(4, close - 4));
+        if (reference.size() >= 2 && (reference.front() == '"' || reference.front() == '\'')) {
+            reference = reference.substr(1, reference.size() - 2);
+        }
+        if (!reference.starts_with("#")) {
+            return paint;
+        }
+        paint.kind = Kind::reference;
+        paint.id = std::string(reference.substr(1));
+        paint.fallback = SvgGeometry::parseColor(text.substr(close + 1));
+        return paint;
+    }
+    if (const std::optional<D2D1_COLOR_F> color = SvgGeometry::parseColor(text)) {
+        paint.kind = Kind::color;
+        paint.color = *color;
+    }
+    return paint;
+}
+
+std::vector<float> SvgPainter::parseDashes(std::string_view text, float percentOf)
+{
+    std::vector<float> dashes;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const size_t end = std::min(text.find_first_of(" ,\t\r\n", pos), text.size());
+        if (end > pos) {
+            const std::optional<float> length = SvgGeometry::parseLength(text.substr(pos, end - pos), percentOf);
+            if (!length || *length < 0.0f || dashes.size() == 64) {
+                return {};
+            }
+            dashes.push_back(*length);
+        }
+        pos = end + 1;
+    }
+    if (std::all_of(dashes.begin(), dashes.end(), [](float d) { return d == 0.0f; })) {
+        return {};
+    }
+    if (dashes.size() % 2 != 0) {
+        dashes.insert(dashes.end(), dashes.begin(), dashes.end());
+    }
+    return dashes;
+}
+
+const SvgXmlElement* SvgPainter::findGradient(const SvgXmlElement& gradient, size_t steps) const
+{
+    const std::string* href = gradient.find("href");
+    if (steps >= maxGradientChain || !href || !href->starts_with("#")) {
+        return nullptr;
+    }
+    const auto found = ids.find(std::string_view(*href).substr(1));
+    return found != ids.end() && isGradient(*found->second) ? found->second : nullptr;
+}
+
+const std::string* SvgPainter::gradientAttribute(const SvgXmlElement& gradient, std::string_view name) const
+{
+    const SvgXmlElement* element = &gradient;
+    for (size_t steps = 0; element; ++steps) {
+        if (const std::string* value = element->find(name)) {
+            return value;
+        }
+        element = findGradient(*element, steps);
+    }
+    return nullptr;
+}
+
+ComPtr<ID2D1Brush> SvgPainter::makeBrush(ID2D1RenderTarget* target, const SvgPaint& paint, float opacity,
+                                         const D2D1_RECT_F& bounds, std::string& note) const
+{
+    if (paint.kind == SvgPaint::Kind::none || opacity <= 0.0f) {
+        return nullptr;
+    }
+    const auto solid = [&](D2D1_COLOR_F color) -> ComPtr<ID2D1Brush> {
+        color.a *= opacity;
+        ComPtr<ID2D1SolidColorBrush> brush;
+        return SUCCEEDED(target->CreateSolidColorBrush(color, &brush)) ? brush : nullptr;
+    };
+    if (paint.kind == SvgPaint::Kind::color) {
+        return solid(paint.color);
+    }
+    const auto found = ids.find(paint.id);
+    if (found == ids.end() || !isGradient(*found->second)) {
+        if (found != ids.end()) {
+            note = "<" + found->second->name + "> paint";
+        }
+        return paint.fallback ? solid(*paint.fallback) : nullptr;
+    }
+    const SvgXmlElement& gradient = *found->second;
+
+    // The stops of the first gradient along the chain that has any.
+    std::vector<D2D1_GRADIENT_STOP> stops;
+    const SvgXmlElement* holder = &gradient;
+    for (size_t steps = 0; holder && stops.empty(); ++steps) {
+        for (const SvgXmlElement& child : holder->children) {
+            if (child.name != "stop") {
+                continue;
+            }
+            const std::string* offsetText = child.find("offset");
+            float offset = offsetText ? clampUnit(SvgGeometry::parseLength(*offsetText, 1.0f).value_or(0.0f)) : 0.0f;
+            if (!stops.empty()) {
+                offset = std::max(offset, stops.back().position);
+            }
+            const std::string* colorText = child.find("stop-color");
+            D2D1_COLOR_F color = colorText ? SvgGeometry::parseColor(*colorText).value_or(D2D1::ColorF(0, 0, 0, 1))
+                                           : D2D1::ColorF(0, 0, 0, 1);
+            const std::string* opacityText = child.find("stop-opacity");
+            color.a *= opacityText ? clampUnit(SvgGeometry::parseLength(*opacityText, 1.0f).value_or(1.0f)) : 1.0f;
+            stops.push_back({offset, color});
+        }
+        holder = findGradient(*holder, steps);
+    }
+    if (stops.empty()) {
+        return nullptr;
+    }
+    if (stops.size() == 1) {
+        return solid(stops[0].color);
+    }
+
+    const std::string* units = gradientAttribute(gradient, "gradientUnits");
+    const bool boxUnits = !units || *units != "userSpaceOnUse";
+    const float boxWidth = bounds.right - bounds.left, boxHeight = bounds.bottom - bounds.top;
+    if (boxUnits && !(boxWidth > 0.0f && boxHeight > 0.0f)) {
+        return nullptr;
+    }
+    const float percentX = boxUnits ? 1.0f : viewportWidth;
+    const float percentY = boxUnits ? 1.0f : viewportHeight;
+    const float percentR = boxUnits ? 1.0f : std::hypot(viewportWidth, viewportHeight) / std::sqrt(2.0f);
+    const auto number = [&](const char* name, float percentOf, float fallback) {
+        const std::string* text = gradientAttribute(gradient, name);
+        return text ? SvgGeometry::parseLength(*text, percentOf).value_or(fallback) : fallback;
+    };
+    D2D1::Matrix3x2F transform = D2D1::Matrix3x2F::Identity();
+    if (const std::string* text = gradientAttribute(gradient, "gradientTransform")) {
+        if (const std::optional<D2D1_MATRIX_3X2_F> m = SvgGeometry::parseTransform(*text)) {
+            transform = *D2D1::Matrix3x2F::ReinterpretBaseType(&*m);
+        }
+    }
+    if (boxUnits) {
+        transform = transform * D2D1::Matrix3x2F::Scale(boxWidth, boxHeight) *
+                    D2D1::Matrix3x2F::Translation(bounds.left, bounds.top);
+    }
+    const std::string* spread = gradientAttribute(gradient, "spreadMethod");
+    const D2D1_EXTEND_MODE extend = !spread                ? D2D1_EXTEND_MODE_CLAMP
+                                    : *spread == "reflect" ? D2D1_EXTEND_MODE_MIRROR
+                                    : *spread == "repeat"  ? D2D1_EXTEND_MODE_WRAP
+                                                           : D2D1_EXTEND_MODE_CLAMP;
+    ComPtr<ID2D1GradientStopCollection> collection;
+    if (FAILED(target->CreateGradientStopCollection(stops.data(), UINT32(stops.size()), D2D1_GAMMA_2_2, extend,
+                                                    &collection))) {
+        return nullptr;
+    }
+    const D2D1_BRUSH_PROPERTIES properties = D2D1::BrushProperties(opacity, transform);
+    if (gradient.name == "linearGradient") {
+        const D2D1_POINT_2F start{number("x1", percentX, 0.0f), number("y1", percentY, 0.0f)};
+        const D2D1_POINT_2F end{number("x2", percentX, boxUnits ? 1.0f : viewportWidth), number("y2", percentY, 0.0f)};
+        if (start.x == end.x && start.y == end.y) {
+            return solid(stops.back().color);
+        }
+        ComPtr<ID2D1LinearGradientBrush> brush;
+        return SUCCEEDED(target->CreateLinearGradientBrush({start, end}, properties, collection.Get(), &brush))
+                   ? brush
+                   : nullptr;
+    }
+    const float half = boxUnits ? 0.5f : 0.0f;
+    const float cx = number("cx", percentX, boxUnits ? half : viewportWidth / 2);
+    const float cy = number("cy", percentY, boxUnits ? half : viewportHeight / 2);
+    const float r = number("r", percentR, boxUnits ? half : percentR / 2);
+    if (!(r > 0.0f)) {
+        return solid(stops.back().color);
+    }
+    const float fx = number("fx", percentX, cx), fy = number("fy", percentY, cy);
+    ComPtr<ID2D1RadialGradientBrush> brush;
+    return SUCCEEDED(target->CreateRadialGradientBrush({{cx, cy}, {fx - cx, fy - cy}, r, r}, properties,
+                                                       collection.Get(), &brush))
+               ? brush
+               : nullptr;
+}
+
+ComPtr<ID2D1StrokeStyle> SvgPainter::makeStrokeStyle(const SvgStroke& stroke, const D2D1_RECT_F& bounds,
+                                                     std::string& note) const
+{
+    std::vector<float> dashes;
+    if (!stroke.dashes.empty() && stroke.width > 0.0f) {
+        float pattern = 0.0f;
+        for (const float dash : stroke.dashes) {
+            pattern += dash;
+        }
+        const float size = std::max(bounds.right - bounds.left, bounds.bottom - bounds.top);
+        if (pattern >= size * minDashShare) {
+            // Direct2D measures dashes in stroke widths.
+            for (const float dash : stroke.dashes) {
+                dashes.push_back(dash / stroke.width);
+            }
+        } else {
+            note = "dash pattern far shorter than its outline";
+        }
+    }
+    const D2D1_STROKE_STYLE_PROPERTIES properties =
+        D2D1::StrokeStyleProperties(stroke.cap, stroke.cap, stroke.cap, stroke.join, std::max(stroke.miterLimit, 1.0f),
+                                    dashes.empty() ? D2D1_DASH_STYLE_SOLID : D2D1_DASH_STYLE_CUSTOM,
+                                    dashes.empty() ? 0.0f : stroke.dashOffset / stroke.width);
+    ComPtr<ID2D1StrokeStyle> style;
+    if (FAILED(Direct2DService::Get().factory->CreateStrokeStyle(properties, dashes.empty() ? nullptr : dashes.data(),
+                                                                 UINT32(dashes.size()), &style))) {
+        return nullptr;
+    }
+    return style;
+}
+
+} // namespace Media
