@@ -30,7 +30,9 @@ std::vector<ColorGlyphLayer> translateColorGlyph(IDWriteFactory4* factory, IDWri
         if (FAILED(runs->GetCurrentRun(&layer)) || layer == nullptr) {
             return {};
         }
+        // Outline layers; NONE is what an enumerator of the older interface says of them.
         if (layer->glyphImageFormat != DWRITE_GLYPH_IMAGE_FORMATS_COLR &&
+            layer->glyphImageFormat != DWRITE_GLYPH_IMAGE_FORMATS_NONE &&
             layer->glyphImageFormat != DWRITE_GLYPH_IMAGE_FORMATS_TRUETYPE &&
             layer->glyphImageFormat != DWRITE_GLYPH_IMAGE_FORMATS_CFF) {
             static std::atomic_flag logged;

@@ -5,6 +5,7 @@
 #include "media/SvgGeometry.h"
 #include "media/SvgImageSource.h"
 #include "media/SvgPaint.h"
+#include "media/SvgStrokeOutline.h"
 #include "system/Log.h"
 #include "system/Text.h"
 
@@ -147,6 +148,23 @@ std::string shapeData(const SvgXmlElement& element, float width, float height, b
     return {};
 }
 
+// How far, in user units, a flattened curve may stray: a tenth of a pixel.
+float tolerance(const DrawState& state)
+{
+    const float scale =
+        std::sqrt(std::fabs(state.transform._11 * state.transform._22 - state.transform._12 * state.transform._21));
+    return scale > 0.0f && std::isfinite(scale) ? 0.1f / scale : 0.1f;
+}
+
+// Strokes wider than this are not drawn: their outline's numbers would lose all precision.
+constexpr float maxStrokeWidth = 1e6f;
+
+bool isStroked(const DrawState& state)
+{
+    return !state.clipping && state.stroke.kind != SvgPaint::Kind::none && state.line.width > 0.0f &&
+           state.line.width < maxStrokeWidth;
+}
+
 bool isShape(const std::string& name)
 {
     return name == "path" || name == "rect" || name == "circle" || name == "ellipse" || name == "line" ||
@@ -236,6 +254,11 @@ public:
     void drawElement(const SvgXmlElement& element, DrawState state);
 
 private:
+    ComPtr<ID2D1Brush> solidWhite()
+    {
+        ComPtr<ID2D1SolidColorBrush> brush;
+        return SUCCEEDED(target->CreateSolidColorBrush(D2D1::ColorF(1, 1, 1, 1), &brush)) ? brush : nullptr;
+    }
     void collectIds(const SvgXmlElement& element);
     void note(const std::string& what);
     void inherit(const SvgXmlElement& element, DrawState& state) const;
@@ -245,7 +268,8 @@ private:
     void drawShape(const SvgXmlElement& element, const DrawState& state);
     void drawText(const SvgXmlElement& element, const DrawState& state);
     void drawImage(const SvgXmlElement& element, const DrawState& state);
-    void paint(ID2D1Geometry* geometry, const DrawState& state, bool fill);
+    void fill(ID2D1Geometry* geometry, const DrawState& state);
+    void stroke(const std::vector<SvgPolyline>& lines, const D2D1_RECT_F& bounds, const DrawState& state);
     const SvgXmlElement* lookUp(const std::string* url, const char* kind);
     bool drawLayered(const SvgXmlElement& element, const DrawState& state);
 
@@ -435,35 +459,39 @@ void Drawer::drawUse(const SvgXmlElement& element, DrawState state)
     --useDepth;
 }
 
-void Drawer::paint(ID2D1Geometry* geometry, const DrawState& state, bool fill)
+void Drawer::fill(ID2D1Geometry* geometry, const DrawState& state)
 {
     D2D1_RECT_F bounds{};
     if (FAILED(geometry->GetBounds(nullptr, &bounds))) {
         return;
     }
     std::string why;
-    if (state.clipping) {
-        if (fill) {
-            ComPtr<ID2D1SolidColorBrush> brush;
-            if (SUCCEEDED(target->CreateSolidColorBrush(D2D1::ColorF(1, 1, 1, 1), &brush))) {
-                target->FillGeometry(geometry, brush.Get());
-            }
-        }
-        return;
-    }
     const ComPtr<ID2D1Brush> brush =
-        painter.makeBrush(target, fill ? state.fill : state.stroke,
-                          (fill ? state.fillOpacity : state.strokeOpacity) * state.opacity, bounds, why);
+        state.clipping ? solidWhite()
+                       : painter.makeBrush(target, state.fill, state.fillOpacity * state.opacity, bounds, why);
     note(why);
-    if (!brush) {
+    if (brush) {
+        target->FillGeometry(geometry, brush.Get());
+    }
+}
+
+void Drawer::stroke(const std::vector<SvgPolyline>& lines, const D2D1_RECT_F& bounds, const DrawState& state)
+{
+    std::string why;
+    const ComPtr<ID2D1Brush> brush =
+        painter.makeBrush(target, state.stroke, state.strokeOpacity * state.opacity, bounds, why);
+    note(why);
+    ComPtr<ID2D1PathGeometry> outline;
+    ComPtr<ID2D1GeometrySink> sink;
+    if (!brush || FAILED(Direct2DService::Get().factory->CreatePathGeometry(&outline)) ||
+        FAILED(outline->Open(&sink))) {
         return;
     }
-    if (fill) {
-        target->FillGeometry(geometry, brush.Get());
-    } else if (state.line.width > 0.0f) {
-        const ComPtr<ID2D1StrokeStyle> style = painter.makeStrokeStyle(state.line, bounds, why);
-        note(why);
-        target->DrawGeometry(geometry, brush.Get(), state.line.width, style.Get());
+    sink->SetFillMode(D2D1_FILL_MODE_WINDING);
+    addSvgStrokeOutline(sink.Get(), lines, state.line, bounds, tolerance(state), why);
+    note(why);
+    if (SUCCEEDED(sink->Close())) {
+        target->FillGeometry(outline.Get(), brush.Get());
     }
 }
 
@@ -481,17 +509,26 @@ void Drawer::drawShape(const SvgXmlElement& element, const DrawState& state)
         return;
     }
     sink->SetFillMode(state.clipping ? state.clipMode : state.fillMode);
-    const bool any = points ? SvgGeometry::addPoints(sink.Get(), data, closed, segments)
-                            : SvgGeometry::addPathData(sink.Get(), data, segments);
-    if (FAILED(sink->Close()) || !any) {
+    const auto addTo = [&](ID2D1GeometrySink* into, size_t& budget) {
+        return points ? SvgGeometry::addPoints(into, data, closed, budget)
+                      : SvgGeometry::addPathData(into, data, budget);
+    };
+    size_t strokeBudget = segments;
+    const bool any = addTo(sink.Get(), segments);
+    D2D1_RECT_F bounds{};
+    if (FAILED(sink->Close()) || !any || FAILED(geometry->GetBounds(nullptr, &bounds))) {
         return;
     }
     target->SetTransform(state.transform);
     // A line has no inside; open paths and polylines are filled as if closed.
     if (element.name != "line") {
-        paint(geometry.Get(), state, true);
+        fill(geometry.Get(), state);
     }
-    paint(geometry.Get(), state, false);
+    if (isStroked(state)) {
+        SvgPathRecorder recorder(tolerance(state));
+        addTo(&recorder, strokeBudget);
+        stroke(recorder.figures, bounds, state);
+    }
 }
 
 void Drawer::drawText(const SvgXmlElement& element, const DrawState& state)
@@ -559,8 +596,15 @@ void Drawer::drawText(const SvgXmlElement& element, const DrawState& state)
         return;
     }
     target->SetTransform(placed.transform);
-    paint(geometry.Get(), placed, true);
-    paint(geometry.Get(), placed, false);
+    fill(geometry.Get(), placed);
+    D2D1_RECT_F bounds{};
+    if (isStroked(placed) && SUCCEEDED(geometry->GetBounds(nullptr, &bounds))) {
+        SvgPathRecorder recorder(tolerance(placed));
+        if (SUCCEEDED(face->GetGlyphRunOutline(state.fontSize, glyphs.data(), advances.data(), nullptr,
+                                               UINT32(glyphs.size()), FALSE, FALSE, &recorder))) {
+            stroke(recorder.figures, bounds, placed);
+        }
+    }
 }
 
 void Drawer::drawImage(const SvgXmlElement& element, const DrawState& state)

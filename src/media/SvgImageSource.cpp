@@ -129,7 +129,10 @@ std::optional<std::string> readSvgImage(std::string_view href, const std::wstrin
     }
     try {
         System::File file;
-        file.open(folder + L"\\" + System::utf8ToWide(href), System::File::Mode::read);
+        if (!file.openIfExists(folder + L"\\" + System::utf8ToWide(href), System::File::Mode::read)) {
+            note = "image file that is missing";
+            return std::nullopt;
+        }
         if (file.getSize() > maxSvgImageBytes) {
             note = "image file too large";
             return std::nullopt;

@@ -1,6 +1,5 @@
 #include "media/SvgPaint.h"
 
-#include "media/Direct2DService.h"
 #include "media/SvgGeometry.h"
 
 #include <algorithm>
@@ -15,8 +14,6 @@ namespace {
 // A gradient may take its stops and attributes from another by "href"; longer chains and loops
 // end here.
 constexpr size_t maxGradientChain = 8;
-// Dashes shorter than this share of the outline's size would make millions of pieces.
-constexpr float minDashShare = 1.0f / 1000.0f;
 
 std::string_view trim(std::string_view text)
 {
@@ -223,37 +220,6 @@ ComPtr<ID2D1Brush> SvgPainter::makeBrush(ID2D1RenderTarget* target, const SvgPai
                                                        collection.Get(), &brush))
                ? brush
                : nullptr;
-}
-
-ComPtr<ID2D1StrokeStyle> SvgPainter::makeStrokeStyle(const SvgStroke& stroke, const D2D1_RECT_F& bounds,
-                                                     std::string& note) const
-{
-    std::vector<float> dashes;
-    if (!stroke.dashes.empty() && stroke.width > 0.0f) {
-        float pattern = 0.0f;
-        for (const float dash : stroke.dashes) {
-            pattern += dash;
-        }
-        const float size = std::max(bounds.right - bounds.left, bounds.bottom - bounds.top);
-        if (pattern >= size * minDashShare) {
-            // Direct2D measures dashes in stroke widths.
-            for (const float dash : stroke.dashes) {
-                dashes.push_back(dash / stroke.width);
-            }
-        } else {
-            note = "dash pattern far shorter than its outline";
-        }
-    }
-    const D2D1_STROKE_STYLE_PROPERTIES properties =
-        D2D1::StrokeStyleProperties(stroke.cap, stroke.cap, stroke.cap, stroke.join, std::max(stroke.miterLimit, 1.0f),
-                                    dashes.empty() ? D2D1_DASH_STYLE_SOLID : D2D1_DASH_STYLE_CUSTOM,
-                                    dashes.empty() ? 0.0f : stroke.dashOffset / stroke.width);
-    ComPtr<ID2D1StrokeStyle> style;
-    if (FAILED(Direct2DService::Get().factory->CreateStrokeStyle(properties, dashes.empty() ? nullptr : dashes.data(),
-                                                                 UINT32(dashes.size()), &style))) {
-        return nullptr;
-    }
-    return style;
 }
 
 } // namespace Media

@@ -40,8 +40,8 @@ struct SvgStroke {
     float miterLimit = 4.0f;
 };
 
-// "id" lookups, the paint of a shape whose outline has the bounds given (in the shape's user
-// space), and the stroke style. `note` names what cannot be drawn (it is logged once).
+// The paint of a shape whose outline has the bounds given (in the shape's user space), found
+// by "id". `note` names what cannot be drawn (it is logged once).
 class SvgPainter {
 public:
     SvgPainter(const SvgIdMap& ids, float viewportWidth, float viewportHeight)
@@ -52,10 +52,6 @@ public:
     // Null when the paint draws nothing.
     Microsoft::WRL::ComPtr<ID2D1Brush> makeBrush(ID2D1RenderTarget* target, const SvgPaint& paint, float opacity,
                                                  const D2D1_RECT_F& bounds, std::string& note) const;
-    // The stroke's caps, joins and dashes; a dash pattern too short for the outline is drawn solid.
-    Microsoft::WRL::ComPtr<ID2D1StrokeStyle> makeStrokeStyle(const SvgStroke& stroke, const D2D1_RECT_F& bounds,
-                                                             std::string& note) const;
-
     // Lengths with a unit or percentage: "1, 2 3" (an odd count is repeated); empty for "none"
     // or anything negative, unreadable or all zero.
     static std::vector<float> parseDashes(std::string_view text, float percentOf);
