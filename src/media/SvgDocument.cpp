@@ -141,7 +141,7 @@ std::string number(float value)
 
 } // namespace
 
-SvgDocument::SvgDocument(const std::wstring& path) : folder_(System::FileName::getDirectory(path))
+SvgDocument::SvgDocument(const std::wstring& path) : path_(path)
 {
     root_ = parseSvgXml(readFile(path));
     if (root_.name != "svg") {
@@ -195,7 +195,7 @@ void SvgDocument::draw(ID2D1RenderTarget* target, float width, float height) con
     }
     D2D1_MATRIX_3X2_F saved;
     target->GetTransform(&saved);
-    drawSvg(target, root_, rootWidth, rootHeight, view, folder_, maxSegments);
+    drawSvg(target, root_, rootWidth, rootHeight, view, path_, maxSegments);
     target->SetTransform(saved);
 }
 

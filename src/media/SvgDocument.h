@@ -49,8 +49,8 @@ public:
 
 private:
     SvgXmlElement root_;
-    // Where images named by a relative path are looked for.
-    std::wstring folder_;
+    // The file: images named by a relative path are looked for beside it.
+    std::wstring path_;
     bool monochrome_ = true;
     bool hasSize_ = false;
 };

@@ -6,6 +6,7 @@
 #include "media/SvgImageSource.h"
 #include "media/SvgPaint.h"
 #include "media/SvgStrokeOutline.h"
+#include "system/FileName.h"
 #include "system/Log.h"
 #include "system/Text.h"
 
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <mutex>
 #include <optional>
 #include <set>
 
@@ -233,10 +235,11 @@ struct Offscreen {
 
 class Drawer {
 public:
-    Drawer(ID2D1RenderTarget* target, const SvgXmlElement& root, float width, float height, std::wstring folder,
+    Drawer(ID2D1RenderTarget* target, const SvgXmlElement& root, float width, float height, std::wstring file,
            size_t segments)
-        : target(target), width(width), height(height), folder(std::move(folder)), maxSegments(segments),
-          segments(segments), painter(ids, width, height)
+        : target(target), width(width), height(height), file(std::move(file)),
+          folder(System::FileName::getDirectory(this->file)), maxSegments(segments), segments(segments),
+          painter(ids, width, height)
     {
         collectIds(root);
     }
@@ -275,6 +278,7 @@ private:
 
     ID2D1RenderTarget* target;
     float width, height;
+    std::wstring file;
     std::wstring folder;
     const size_t maxSegments;
     size_t segments;
@@ -299,11 +303,23 @@ void Drawer::collectIds(const SvgXmlElement& element)
     }
 }
 
+// Figures are drawn again at every frame: what a file leaves out is said once a process.
 void Drawer::note(const std::string& what)
 {
-    if (!what.empty() && noted.insert(what).second) {
-        System::Log::warn(place, "svg: %s is not drawn", what.c_str());
+    if (what.empty() || !noted.insert(what).second) {
+        return;
     }
+    static std::mutex mutex;
+    static std::set<std::pair<std::wstring, std::string>> said;
+    // A process drawing thousands of broken files stops saying so rather than keep every name.
+    constexpr size_t maxSaid = 4096;
+    {
+        const std::lock_guard lock(mutex);
+        if (said.size() >= maxSaid || !said.emplace(file, what).second) {
+            return;
+        }
+    }
+    System::Log::warnW(place, L"svg: %s is not drawn (%s)", System::utf8ToWide(what).c_str(), file.c_str());
 }
 
 void Drawer::inherit(const SvgXmlElement& element, DrawState& state) const
@@ -780,9 +796,9 @@ D2D1_MATRIX_3X2_F svgViewBoxTransform(const D2D1_RECT_F& box, float width, float
 }
 
 void drawSvg(ID2D1RenderTarget* target, const SvgXmlElement& root, float viewportWidth, float viewportHeight,
-             const D2D1_MATRIX_3X2_F& viewTransform, const std::wstring& folder, size_t maxSegments)
+             const D2D1_MATRIX_3X2_F& viewTransform, const std::wstring& file, size_t maxSegments)
 {
-    Drawer drawer(target, root, viewportWidth, viewportHeight, folder, maxSegments);
+    Drawer drawer(target, root, viewportWidth, viewportHeight, file, maxSegments);
     DrawState state;
     state.transform = D2D1::Matrix3x2F::ReinterpretBaseType(&viewTransform)[0];
     drawer.drawElement(root, state);

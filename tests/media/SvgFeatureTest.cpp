@@ -130,12 +130,16 @@ TEST_F(SvgFeatureTest, ImagesAreReadOnlyFromTheSvgsFolder)
         {"data:text/html;base64,PGh0bWw+", false},
         {"data:image/png,raw", false},
     };
+    int serial = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.href);
+        // A file of its own: what a file leaves out is logged once a process.
+        const std::wstring name = L"image" + std::to_wstring(serial++) + L".svg";
         const auto path = write(std::string("<svg width=\"64\" height=\"64\"><rect width=\"64\" height=\"64\" "
                                             "fill=\"#000000\" fill-opacity=\"0\"/><rect width=\"1\" height=\"1\" "
                                             "fill=\"#ffffff\"/><image width=\"64\" height=\"64\" href=\"") +
-                                c.href + "\"/></svg>");
+                                    c.href + "\"/></svg>",
+                                name.c_str());
         Support::LogCapture log;
         const auto buffer = drawFile(path);
         ASSERT_NE(buffer, nullptr);
@@ -149,7 +153,8 @@ TEST_F(SvgFeatureTest, ImagesAreReadOnlyFromTheSvgsFolder)
 TEST_F(SvgFeatureTest, HostileDrawingsAreBoundedAndDrawWhatTheyCan)
 {
     // Uses ten deep, each using the level below ten times: 10^10 shapes if followed blindly.
-    std::string laughs = "<svg viewBox=\"0 0 10 10\"><defs><rect id=\"l0\" width=\"1\" height=\"1\" fill=\"red\"/>";
+    std::string laughs = "<svg viewBox=\"0 0 10 10\"><rect x=\"5\" width=\"5\" height=\"5\" fill=\"blue\"/>"
+                         "<defs><rect id=\"l0\" width=\"1\" height=\"1\" fill=\"red\"/>";
     for (int level = 1; level <= 10; ++level) {
         laughs += "<g id=\"l" + std::to_string(level) + "\">";
         for (int i = 0; i < 10; ++i) {
@@ -157,9 +162,20 @@ TEST_F(SvgFeatureTest, HostileDrawingsAreBoundedAndDrawWhatTheyCan)
         }
         laughs += "</g>";
     }
-    laughs += "</defs><use href=\"#l10\"/><rect x=\"5\" width=\"5\" height=\"5\" fill=\"blue\"/></svg>";
+    laughs += "</defs><use href=\"#l10\"/></svg>";
+    // Groups of nothing but uses draw no segment: the count of elements reached bounds them.
+    std::string empty = "<svg><g id=\"e0\"/>";
+    for (int level = 1; level <= 10; ++level) {
+        empty += "<g id=\"e" + std::to_string(level) + "\">";
+        for (int i = 0; i < 10; ++i) {
+            empty += "<use href=\"#e" + std::to_string(level - 1) + "\"/>";
+        }
+        empty += "</g>";
+    }
+    empty += "</svg>";
     const std::string cases[] = {
         laughs,
+        empty,
         "<svg><g id=\"a\"><use href=\"#a\"/></g><use id=\"b\" href=\"#b\"/><rect width=\"9\" height=\"9\" "
         "fill=\"red\"/></svg>",
         "<svg><use id=\"x\" href=\"#y\"/><use id=\"y\" href=\"#x\"/><rect width=\"9\" height=\"9\"/></svg>",
