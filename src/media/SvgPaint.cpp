@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Media {
 
@@ -32,6 +33,36 @@ bool isGradient(const SvgXmlElement& element)
 float clampUnit(float value)
 {
     return std::clamp(value, 0.0f, 1.0f);
+}
+
+// A repeating or reflected gradient as a plain one over the periods that cover a shape: the
+// stops laid out once a period (backwards in every other one when reflected). Wine's Direct2D
+// pads every gradient whatever its extend mode. Periods are bounded, so that a tiny gradient on a
+// huge shape cannot make millions of stops: past them the last colour pads.
+constexpr size_t maxSpreadStops = 4096;
+
+void coverPeriods(float low, float high, size_t stops, int& first, int& periods)
+{
+    const float most = float(std::max<size_t>(maxSpreadStops / std::max<size_t>(stops, 1), 1));
+    low = std::clamp(std::floor(low), -most, most);
+    high = std::clamp(std::ceil(high), low + 1.0f, low + most);
+    first = int(low);
+    periods = int(high - low);
+}
+
+std::vector<D2D1_GRADIENT_STOP> spreadStops(const std::vector<D2D1_GRADIENT_STOP>& stops, int first, int periods,
+                                            bool reflect)
+{
+    std::vector<D2D1_GRADIENT_STOP> spread;
+    for (int k = 0; k < periods; ++k) {
+        const bool backwards = reflect && (first + k) % 2 != 0;
+        for (size_t i = 0; i < stops.size(); ++i) {
+            const D2D1_GRADIENT_STOP& stop = stops[backwards ? stops.size() - 1 - i : i];
+            const float within = backwards ? 1.0f - stop.position : stop.position;
+            spread.push_back({(float(k) + within) / float(periods), stop.color});
+        }
+    }
+    return spread;
 }
 
 } // namespace
@@ -186,24 +217,48 @@ ComPtr<ID2D1Brush> SvgPainter::makeBrush(ID2D1RenderTarget* target, const SvgPai
                     D2D1::Matrix3x2F::Translation(bounds.left, bounds.top);
     }
     const std::string* spread = gradientAttribute(gradient, "spreadMethod");
-    const D2D1_EXTEND_MODE extend = !spread                ? D2D1_EXTEND_MODE_CLAMP
-                                    : *spread == "reflect" ? D2D1_EXTEND_MODE_MIRROR
-                                    : *spread == "repeat"  ? D2D1_EXTEND_MODE_WRAP
-                                                           : D2D1_EXTEND_MODE_CLAMP;
-    ComPtr<ID2D1GradientStopCollection> collection;
-    if (FAILED(target->CreateGradientStopCollection(stops.data(), UINT32(stops.size()), D2D1_GAMMA_2_2, extend,
-                                                    &collection))) {
-        return nullptr;
-    }
+    const bool reflect = spread && *spread == "reflect";
+    const bool repeat = reflect || (spread && *spread == "repeat");
     const D2D1_BRUSH_PROPERTIES properties = D2D1::BrushProperties(opacity, transform);
+    // The bounds in the gradient's own space, where its vector runs.
+    D2D1::Matrix3x2F inverse = transform;
+    const bool invertible = inverse.Invert();
+    const D2D1_POINT_2F corners[] = {{bounds.left, bounds.top},
+                                     {bounds.right, bounds.top},
+                                     {bounds.left, bounds.bottom},
+                                     {bounds.right, bounds.bottom}};
+    const auto collection = [&](int first, int periods) -> ComPtr<ID2D1GradientStopCollection> {
+        const std::vector<D2D1_GRADIENT_STOP> spread = spreadStops(stops, first, periods, reflect);
+        ComPtr<ID2D1GradientStopCollection> made;
+        return SUCCEEDED(target->CreateGradientStopCollection(spread.data(), UINT32(spread.size()), D2D1_GAMMA_2_2,
+                                                              D2D1_EXTEND_MODE_CLAMP, &made))
+                   ? made
+                   : nullptr;
+    };
     if (gradient.name == "linearGradient") {
-        const D2D1_POINT_2F start{number("x1", percentX, 0.0f), number("y1", percentY, 0.0f)};
-        const D2D1_POINT_2F end{number("x2", percentX, boxUnits ? 1.0f : viewportWidth), number("y2", percentY, 0.0f)};
-        if (start.x == end.x && start.y == end.y) {
+        D2D1_POINT_2F start{number("x1", percentX, 0.0f), number("y1", percentY, 0.0f)};
+        D2D1_POINT_2F end{number("x2", percentX, boxUnits ? 1.0f : viewportWidth), number("y2", percentY, 0.0f)};
+        const float ax = end.x - start.x, ay = end.y - start.y;
+        const float lengthSquared = ax * ax + ay * ay;
+        if (!(lengthSquared > 0.0f)) {
             return solid(stops.back().color);
         }
+        int first = 0, periods = 1;
+        if (repeat && invertible) {
+            float low = std::numeric_limits<float>::max(), high = std::numeric_limits<float>::lowest();
+            for (const D2D1_POINT_2F& corner : corners) {
+                const D2D1_POINT_2F p = inverse.TransformPoint(corner);
+                const float t = ((p.x - start.x) * ax + (p.y - start.y) * ay) / lengthSquared;
+                low = std::min(low, t);
+                high = std::max(high, t);
+            }
+            coverPeriods(low, high, stops.size(), first, periods);
+            end = {start.x + ax * float(first + periods), start.y + ay * float(first + periods)};
+            start = {start.x + ax * float(first), start.y + ay * float(first)};
+        }
+        const ComPtr<ID2D1GradientStopCollection> made = collection(first, periods);
         ComPtr<ID2D1LinearGradientBrush> brush;
-        return SUCCEEDED(target->CreateLinearGradientBrush({start, end}, properties, collection.Get(), &brush))
+        return made && SUCCEEDED(target->CreateLinearGradientBrush({start, end}, properties, made.Get(), &brush))
                    ? brush
                    : nullptr;
     }
@@ -215,9 +270,20 @@ ComPtr<ID2D1Brush> SvgPainter::makeBrush(ID2D1RenderTarget* target, const SvgPai
         return solid(stops.back().color);
     }
     const float fx = number("fx", percentX, cx), fy = number("fy", percentY, cy);
+    int first = 0, periods = 1;
+    if (repeat && invertible) {
+        float high = 0.0f;
+        for (const D2D1_POINT_2F& corner : corners) {
+            const D2D1_POINT_2F p = inverse.TransformPoint(corner);
+            high = std::max(high, std::hypot(p.x - fx, p.y - fy) / r);
+        }
+        coverPeriods(0.0f, high, stops.size(), first, periods);
+    }
+    const ComPtr<ID2D1GradientStopCollection> made = collection(first, periods);
+    const float radius = r * float(periods);
     ComPtr<ID2D1RadialGradientBrush> brush;
-    return SUCCEEDED(target->CreateRadialGradientBrush({{cx, cy}, {fx - cx, fy - cy}, r, r}, properties,
-                                                       collection.Get(), &brush))
+    return made && SUCCEEDED(target->CreateRadialGradientBrush({{cx, cy}, {fx - cx, fy - cy}, radius, radius},
+                                                               properties, made.Get(), &brush))
                ? brush
                : nullptr;
 }
