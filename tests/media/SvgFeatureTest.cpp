@@ -3,6 +3,7 @@
 #include "media/SvgDocument.h"
 #include "support/Direct2DFixture.h"
 #include "support/LogCapture.h"
+#include "support/PngWriter.h"
 #include "support/TempInstall.h"
 #include "support/TestData.h"
 
@@ -49,6 +50,27 @@ Difference compareWithReference(const Picture& picture, const std::filesystem::p
     }
     const double pixels = double(picture.width) * picture.height;
     return {total / (pixels * 4), bad / pixels};
+}
+
+// Our drawing of a test file, for a person to hold beside the reference: "svg-<name>.png" in the
+// test data's folder.
+void saveFeaturePicture(const Picture& picture, const std::filesystem::path& path)
+{
+    TestPng::Options options;
+    options.width = uint32_t(picture.width);
+    options.height = uint32_t(picture.height);
+    std::vector<uint8_t> rows;
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const float* p = picture.at(x, y);
+            for (int i = 0; i < 3; ++i) {
+                rows.push_back(uint8_t(std::lround(255.0f * (p[3] > 0.0f ? std::min(p[i] / p[3], 1.0f) : 0.0f))));
+            }
+            rows.push_back(uint8_t(std::lround(255.0f * p[3])));
+        }
+    }
+    const std::vector<uint8_t> png = TestPng::write(options, rows);
+    TempInstall::write(path, std::string(png.begin(), png.end()));
 }
 
 class SvgFeatureTest : public Direct2DTest {
