@@ -167,6 +167,17 @@ bool isStroked(const DrawState& state)
            state.line.width < maxStrokeWidth;
 }
 
+// A symbol's or inner drawing's view box fitted into its viewport of width x height.
+void fitViewBox(const SvgXmlElement& element, float w, float h, DrawState& state)
+{
+    if (const std::string* text = element.find("viewBox")) {
+        if (const std::optional<D2D1_RECT_F> box = SvgGeometry::parseViewBox(*text)) {
+            const D2D1_MATRIX_3X2_F fit = svgViewBoxTransform(*box, w, h, element.find("preserveAspectRatio"));
+            state.transform = D2D1::Matrix3x2F::ReinterpretBaseType(&fit)[0] * state.transform;
+        }
+    }
+}
+
 bool isShape(const std::string& name)
 {
     return name == "path" || name == "rect" || name == "circle" || name == "ellipse" || name == "line" ||
@@ -408,7 +419,18 @@ void Drawer::drawElement(const SvgXmlElement& element, DrawState state)
 void Drawer::drawContent(const SvgXmlElement& element, const DrawState& state)
 {
     const std::string& name = element.name;
-    if (name == "svg" || name == "g" || name == "a" || name == "switch") {
+    if (name == "svg" && path.size() > 1) {
+        // A drawing inside the drawing: its own viewport, like a used symbol's.
+        DrawState inner = state;
+        inner.transform = D2D1::Matrix3x2F::Translation(attributeNumber(element, "x", width, 0.0f),
+                                                        attributeNumber(element, "y", height, 0.0f)) *
+                          state.transform;
+        fitViewBox(element, attributeNumber(element, "width", width, width),
+                   attributeNumber(element, "height", height, height), inner);
+        if (isFinite(inner.transform)) {
+            drawChildren(element, inner);
+        }
+    } else if (name == "svg" || name == "g" || name == "a" || name == "switch") {
         drawChildren(element, state);
     } else if (name == "use") {
         drawUse(element, state);
@@ -457,14 +479,8 @@ void Drawer::drawUse(const SvgXmlElement& element, DrawState state)
     if (used.name == "symbol") {
         path.push_back(&used);
         inherit(used, state);
-        const float w = attributeNumber(element, "width", width, width);
-        const float h = attributeNumber(element, "height", height, height);
-        if (const std::string* text = used.find("viewBox")) {
-            if (const std::optional<D2D1_RECT_F> box = SvgGeometry::parseViewBox(*text)) {
-                const D2D1_MATRIX_3X2_F fit = svgViewBoxTransform(*box, w, h, used.find("preserveAspectRatio"));
-                state.transform = D2D1::Matrix3x2F::ReinterpretBaseType(&fit)[0] * state.transform;
-            }
-        }
+        fitViewBox(used, attributeNumber(element, "width", width, width),
+                   attributeNumber(element, "height", height, height), state);
         if (isFinite(state.transform)) {
             drawChildren(used, state);
         }
