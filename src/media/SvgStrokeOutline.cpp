@@ -241,23 +241,34 @@ HRESULT SvgPathRecorder::QueryInterface(REFIID id, void** object)
     return E_NOINTERFACE;
 }
 
-void SvgPathRecorder::BeginFigure(D2D1_POINT_2F start, D2D1_FIGURE_BEGIN)
+void SvgPathRecorder::add(D2D1_POINT_2F point)
 {
-    figures.emplace_back();
-    figures.back().points.push_back(start);
+    if (points < maxSvgPathPoints) {
+        figures.back().points.push_back(point);
+        ++points;
+    }
 }
 
-void SvgPathRecorder::AddLines(const D2D1_POINT_2F* points, UINT32 count)
+void SvgPathRecorder::BeginFigure(D2D1_POINT_2F start, D2D1_FIGURE_BEGIN)
 {
-    if (!figures.empty()) {
-        figures.back().points.insert(figures.back().points.end(), points, points + count);
+    if (points < maxSvgPathPoints) {
+        figures.emplace_back();
+        add(start);
+    }
+}
+
+void SvgPathRecorder::AddLines(const D2D1_POINT_2F* lines, UINT32 count)
+{
+    for (UINT32 i = 0; i < count && !figures.empty(); ++i) {
+        add(lines[i]);
     }
 }
 
 void SvgPathRecorder::flatten(D2D1_POINT_2F p0, D2D1_POINT_2F p1, D2D1_POINT_2F p2, D2D1_POINT_2F p3, int depth)
 {
-    if (depth >= 10 || std::max(distanceToLine(p1, p0, p3), distanceToLine(p2, p0, p3)) <= tolerance) {
-        figures.back().points.push_back(p3);
+    if (depth >= 10 || points >= maxSvgPathPoints ||
+        std::max(distanceToLine(p1, p0, p3), distanceToLine(p2, p0, p3)) <= tolerance) {
+        add(p3);
         return;
     }
     const Point a = lerp(p0, p1, 0.5f), b = lerp(p1, p2, 0.5f), c = lerp(p2, p3, 0.5f);

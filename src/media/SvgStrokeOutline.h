@@ -16,7 +16,8 @@ struct SvgPolyline {
 };
 
 // Records what is written into a geometry sink as polylines, curves flattened to within
-// `tolerance`. Lives on the stack for one use, so it counts no references.
+// `tolerance`, at most `maxSvgPathPoints` points (a path of huge curves stops there). Lives on the
+// stack for one use, so it counts no references.
 class SvgPathRecorder final : public ID2D1GeometrySink {
 public:
     explicit SvgPathRecorder(float tolerance) : tolerance(tolerance) {}
@@ -27,7 +28,7 @@ public:
     void STDMETHODCALLTYPE SetFillMode(D2D1_FILL_MODE) override {}
     void STDMETHODCALLTYPE SetSegmentFlags(D2D1_PATH_SEGMENT) override {}
     void STDMETHODCALLTYPE BeginFigure(D2D1_POINT_2F start, D2D1_FIGURE_BEGIN) override;
-    void STDMETHODCALLTYPE AddLines(const D2D1_POINT_2F* points, UINT32 count) override;
+    void STDMETHODCALLTYPE AddLines(const D2D1_POINT_2F* lines, UINT32 count) override;
     void STDMETHODCALLTYPE AddBeziers(const D2D1_BEZIER_SEGMENT* beziers, UINT32 count) override;
     void STDMETHODCALLTYPE EndFigure(D2D1_FIGURE_END end) override;
     HRESULT STDMETHODCALLTYPE Close() override { return S_OK; }
@@ -43,10 +44,15 @@ public:
     std::vector<SvgPolyline> figures;
 
 private:
+    void add(D2D1_POINT_2F point);
+
     void flatten(D2D1_POINT_2F p0, D2D1_POINT_2F p1, D2D1_POINT_2F p2, D2D1_POINT_2F p3, int depth);
 
     float tolerance;
+    size_t points = 0;
 };
+
+inline constexpr size_t maxSvgPathPoints = 1000000;
 
 // Writes the outline of a stroke along the polylines into the sink as polygons to be filled by
 // nonzero winding: Wine's Direct2D draws every stroke solid with flat ends and miter joins,
