@@ -19,7 +19,9 @@ struct ColorGlyphLayer {
 };
 
 // The colour layers of one glyph at em size, origin on the baseline at (0, 0), as DirectWrite
-// translates the glyph (TranslateColorGlyphRun, palette 0). Empty when the glyph has no colour, and
+// translates the glyph (TranslateColorGlyphRun, palette 0); where it translates nothing (Wine 8
+// does not for COLR fonts), from the font's COLR and CPAL tables read here. Empty when the glyph has
+// no colour, and
 // when its colour comes in a form drawn here only as the plain outline (SVG or bitmap glyphs):
 // that is logged once a process.
 std::vector<ColorGlyphLayer> translateColorGlyph(IDWriteFactory4* factory, IDWriteFontFace* face, float emSize,

@@ -75,9 +75,10 @@ void saveFeaturePicture(const Picture& picture, const std::filesystem::path& pat
 
 class SvgFeatureTest : public Direct2DTest {
 protected:
-    std::unique_ptr<Media::ResourceBuffer> drawFile(const std::filesystem::path& path, uint32_t size = 64)
+    std::unique_ptr<Media::ResourceBuffer> drawFile(const std::filesystem::path& path, uint32_t size = 64,
+                                                    D2D1_COLOR_F color = svgFeatureGreen)
     {
-        return Media::SvgDocument::drawToBuffer(path.wstring(), size, size, svgFeatureGreen, 0);
+        return Media::SvgDocument::drawToBuffer(path.wstring(), size, size, color, 0);
     }
 
     std::filesystem::path write(const std::string& text, const wchar_t* name = L"figure.svg")
@@ -96,26 +97,30 @@ TEST_F(SvgFeatureTest, EachFeatureMatchesAnIndependentRenderer)
         const char* name;
         double mean;
         double badShare;
+        // A drawing of one plain colour takes the figure's: given its own, it keeps it.
+        D2D1_COLOR_F color = svgFeatureGreen;
     };
     // Test data made by tests/TestData.cmake from tests/media/svg/<name>.svg.
     const Case cases[] = {
         {"linear-gradient", 0.03, 0.02},
         {"radial-gradient", 0.03, 0.05},
         {"use-symbol", 0.02, 0.06},
-        {"clip-path", 0.03, 0.06},
+        {"clip-path", 0.03, 0.06, D2D1::ColorF(0x202020)},
         {"mask", 0.03, 0.03},
-        {"stroke", 0.03, 0.08},
+        {"stroke", 0.03, 0.08, D2D1::ColorF(D2D1::ColorF::White)},
         {"text", 0.03, 0.06},
-        {"image", 0.05, 0.15},
+        {"image", 0.05, 0.15, D2D1::ColorF(0x808080)},
     };
     const std::filesystem::path folder = Support::testDataFolder() / L"svg";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Support::LogCapture log;
-        const auto buffer = drawFile(folder / (std::string(c.name) + ".svg"));
+        const auto buffer = drawFile(folder / (std::string(c.name) + ".svg"), 64, c.color);
         ASSERT_NE(buffer, nullptr);
-        const Difference difference = compareWithReference(Picture(*buffer), folder / (std::string(c.name) + ".png"));
-        EXPECT_LT(difference.mean, c.mean);
+        const Picture picture(*buffer);
+        saveFeaturePicture(picture, folder / ("svg-" + std::string(c.name) + ".png"));
+        const Difference difference = compareWithReference(picture, folder / (std::string(c.name) + ".png"));
+        EXPECT_LT(difference.mean, c.mean) << "share of differing pixels " << difference.badShare;
         EXPECT_LT(difference.badShare, c.badShare);
         // Everything in these files is drawn: nothing is logged as left out.
         EXPECT_EQ(log.of("WARN"), std::vector<std::string>{});

@@ -40,7 +40,9 @@ def main(output):
     builder.setupGlyphOrder(order)
     builder.setupCharacterMap({0x41: "A", 0x1F600: "smile"})
     builder.setupGlyf(glyphs)
-    builder.setupHorizontalMetrics({name: (EM, 100) for name in order})
+    # The left side bearing is each outline's left edge, as renderers expect.
+    left = {name: 300 if name == "blue" else 100 for name in order}
+    builder.setupHorizontalMetrics({name: (EM, left[name]) for name in order})
     builder.setupHorizontalHeader(ascent=900, descent=-100)
     builder.setupNameTable({"familyName": "Colour Glyph Test", "styleName": "Regular"})
     builder.setupOS2(sTypoAscender=900, sTypoDescender=-100, usWinAscent=900, usWinDescent=100)
