@@ -234,13 +234,18 @@ TEST_F(SvgFeatureTest, HostileDrawingsAreBoundedAndDrawWhatTheyCan)
         std::sort(warnings.begin(), warnings.end());
         EXPECT_EQ(std::adjacent_find(warnings.begin(), warnings.end()), warnings.end());
     }
-    // The laughs still draw the parts the budget reached, and the rest of the file.
+    // The laughs draw what came before and what the budget reached, and say where they stopped.
     Support::LogCapture log;
     const auto buffer = drawFile(write(laughs), 10);
     ASSERT_NE(buffer, nullptr);
     const Picture picture(*buffer);
     EXPECT_GT(picture.at(0, 0)[0], 0.9f);
     EXPECT_GT(picture.at(7, 2)[2], 0.9f);
+    EXPECT_EQ(log.of("WARN"),
+              std::vector<std::string>{"Media::SvgDocument::draw|svg drawing cut off after 20000 segments"});
+    // Groups of nothing but uses draw no segment: the count of elements reached bounds them.
+    log.clear();
+    EXPECT_NE(drawFile(write(empty), 10), nullptr);
     EXPECT_EQ(log.of("WARN"),
               std::vector<std::string>{"Media::SvgDocument::draw|svg drawing cut off after 50000 elements"});
 }
