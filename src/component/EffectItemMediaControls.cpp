@@ -231,8 +231,8 @@ EffectItemFontSelectControl::~EffectItemFontSelectControl()
 void EffectItemFontSelectControl::updateValue()
 {
     // A font of another machine keeps its name: shown with the mark of a missing font.
-    const std::wstring kept = item->list == nullptr || item->list->hasValue(item->value) ? std::wstring()
-                                                                                        : item->getFontName();
+    const std::wstring kept =
+        item->list == nullptr || item->list->hasValue(item->value) ? std::wstring() : item->getFontName();
     valueButton.caption = kept.empty() ? listName(*item, item->list, item->value) : kept + missingFontMark;
     valueButton.procPaint();
 }

@@ -187,8 +187,8 @@ TEST_F(RealInputTextWindowTest, TypingIsOneStepThatCtrlZTakesBack)
     EXPECT_EQ(texts[0]->text.text, L"Helloabc");
     EXPECT_EQ(undoSteps(), steps) << "still typing";
     ASSERT_FALSE(window().getPanels().empty());
-    auto* row = dynamic_cast<Component::EffectItemTextControl*>(
-        window().getPanels().front()->findItemControl(&texts[0]->text));
+    auto* row =
+        dynamic_cast<Component::EffectItemTextControl*>(window().getPanels().front()->findItemControl(&texts[0]->text));
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->edit.text, L"Helloabc") << "the setting window's row of the same item";
     save(picture(), L"text-window.png");
