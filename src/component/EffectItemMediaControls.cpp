@@ -22,6 +22,8 @@
 #include "window/ToolTips.h"
 
 #include <cwchar>
+#include <set>
+#include <utility>
 
 namespace Component {
 
@@ -39,6 +41,9 @@ std::wstring filterText(const wchar_t* filter)
     }
     return std::wstring(filter, static_cast<size_t>(end - filter) + 1);
 }
+
+// After the name of a font this machine does not have.
+constexpr const wchar_t* missingFontMark = L" (?)";
 
 std::wstring fileNameOf(const std::wstring& path)
 {
@@ -130,8 +135,12 @@ std::vector<std::shared_ptr<Edit::Scene>> sceneChoices()
 
 std::wstring missingChoiceText(const Effect::EffectItem& item, int value)
 {
-    System::Log::warnW("Component::missingChoiceText", L"value %d is not in the list of [%s]", value,
-                       item.name.c_str());
+    // Every panel build and refresh asks again; the log hears of each item and value once.
+    static std::set<std::pair<std::wstring, int>> warned;
+    if (warned.emplace(item.name, value).second) {
+        System::Log::warnW("Component::missingChoiceText", L"value %d is not in the list of [%s]", value,
+                           item.name.c_str());
+    }
     return L"?";
 }
 
@@ -221,7 +230,10 @@ EffectItemFontSelectControl::~EffectItemFontSelectControl()
 
 void EffectItemFontSelectControl::updateValue()
 {
-    valueButton.caption = listName(*item, item->list, item->value);
+    // A font of another machine keeps its name: shown with the mark of a missing font.
+    const std::wstring kept =
+        item->list == nullptr || item->list->hasValue(item->value) ? std::wstring() : item->getFontName();
+    valueButton.caption = kept.empty() ? listName(*item, item->list, item->value) : kept + missingFontMark;
     valueButton.procPaint();
 }
 

@@ -1,6 +1,7 @@
 #include "component/WindowTitleControl.h"
 
 #include "window/BaseMenu.h"
+#include "window/PopupPointer.h"
 #include "window/WindowClient.h"
 #include "window/WindowFloating.h"
 #include "window/WindowMouseService.h"
@@ -106,6 +107,7 @@ void WindowTitleControl::openSystemMenu()
     POINT corner{rect.x, rect.y + rect.height};
     ::ClientToScreen(hwnd, &corner);
     const HMENU system = ::GetSystemMenu(floating, FALSE);
+    Window::yieldPointerToPopup();
     const int command = static_cast<int>(::TrackPopupMenu(system, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN,
                                                           corner.x, corner.y, 0, floating, nullptr));
     if (command != 0) {

@@ -75,6 +75,7 @@ TEST_F(FontFallbackTest, AFamilyWithoutTheGlyphsOfTheTextGivesWayToOneWithThem)
     }
     ASSERT_FALSE(japaneseFamily.empty()) << "a family with Japanese glyphs";
     ASSERT_FALSE(covers(L"DejaVu Sans", japanese));
+    ASSERT_TRUE(covers(Media::systemUiFamily(), L"Sorvel 2")) << "the system's own font is registered";
     struct Case {
         const char* name;
         std::wstring family;
@@ -87,7 +88,9 @@ TEST_F(FontFallbackTest, AFamilyWithoutTheGlyphsOfTheTextGivesWayToOneWithThem)
         {"a missing family", L"Yu Gothic UI", japanese, L""},
         {"an installed family without them", L"DejaVu Sans", japanese, L""},
         {"Latin text in an installed family", L"DejaVu Sans", L"Sorvel 2", L"DejaVu Sans"},
-        {"Latin text in a missing family", L"No Such Family", L"Sorvel 2", L""},
+        // Neither it nor the default family is installed: the system's own font, not whichever
+        // face comes first with the glyphs (a mathematics font, here).
+        {"Latin text in a missing family", L"No Such Family", L"Sorvel 2", Media::systemUiFamily()},
         {"no text", L"DejaVu Sans", L"", L"DejaVu Sans"},
         {"control characters only", L"DejaVu Sans", L"\r\n\t", L"DejaVu Sans"},
     };
