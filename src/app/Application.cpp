@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include "app/EditSeams.h"
+#include "app/LanguageRefresh.h"
 #include "app/MediaInputHooks.h"
 #include "app/ServiceWindowDocument.h"
 #include "cache/CacheService.h"
@@ -299,6 +300,8 @@ void startServices(ServiceList& services)
     services.hold<Menu::MenuBar>();
     System::Singleton<Menu::MenuBar>::instance->createMenus();
     services.noteStep("menus");
+    // A change of language rebuilds the menus first, then lays out and refreshes every window.
+    services.hold<LanguageRefresh>();
     // Every plug-in, module and script file has been checked by now: the decisions are written
     // once, before the first layout.
     System::Singleton<Plugin::TrustModuleService>::instance->saveFile();

@@ -2,8 +2,8 @@
 
 #include "dialog/ListViewDialog.h"
 #include "dialog/MessageBoxHook.h"
-#include "menu/ShellLauncher.h"
 #include "effect/EffectService.h"
+#include "menu/ShellLauncher.h"
 #include "plugin/filter/FilterPlugin.h"
 #include "plugin/filter/FilterPluginService.h"
 #include "plugin/input/InputPlugin.h"

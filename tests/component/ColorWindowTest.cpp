@@ -1,20 +1,28 @@
 #include "SettingFixture.h"
 #include "window/ReplaceClient.h"
 
+#include "../dialog/RealKeys.h"
 #include "../window/ColourPatch.h"
 #include "../window/MenuItems.h"
+#include "../window/MenuPopups.h"
 #include "component/EffectColorSettingComponent.h"
 #include "component/EffectItemColorControl.h"
 #include "effect/EffectBase.h"
 #include "effect/Palette.h"
 #include "effect/item/EffectItemColor.h"
 #include "setting/Metric.h"
+#include "support/DialogDriver.h"
+#include "support/MessageBoxRecorder.h"
 #include "window/BaseMenu.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <filesystem>
+#include <functional>
+#include <thread>
 
 namespace ComponentTest {
 namespace {
@@ -108,6 +116,128 @@ protected:
 class RealInputColorWindowTest : public ColorWindowFixture {
 protected:
     RealInputColorWindowTest() { RealInput::bringToFront(mainWindow()); }
+
+    // Runs `drive` on a thread of its own while this thread pumps, so that the menus and dialogs
+    // its input opens run their loops here. What it leaves open is cancelled.
+    void driveWhilePumping(const std::function<void()>& drive)
+    {
+        std::atomic<bool> done = false;
+        std::thread driver([&] {
+            drive();
+            for (int i = 0; i < 3 && !WindowTest::MenuPopups::openPopups().empty(); ++i) {
+                RealInput::pressKeys({}, VK_ESCAPE);
+            }
+            for (HWND dialog = findDialog(); dialog != nullptr; dialog = findDialog()) {
+                Support::DialogDriver::command(dialog, IDCANCEL);
+                ::Sleep(50);
+            }
+            done = true;
+            ::PostMessageW(mainWindow(), WM_NULL, 0, 0);
+        });
+        const ULONGLONG end = ::GetTickCount64() + 60000;
+        while (!done && ::GetTickCount64() < end) {
+            RealInput::pump(20);
+        }
+        driver.join();
+        RealInput::pump(30);
+    }
+
+    // A visible dialog of the UI thread, or null.
+    HWND findDialog() const
+    {
+        HWND found = nullptr;
+        ::EnumThreadWindows(
+            ::GetWindowThreadProcessId(mainWindow(), nullptr),
+            [](HWND window, LPARAM data) -> BOOL {
+                wchar_t name[16] = {};
+                ::GetClassNameW(window, name, 16);
+                if (std::wstring(name) == L"#32770" && ::IsWindowVisible(window)) {
+                    *reinterpret_cast<HWND*>(data) = window;
+                    return FALSE;
+                }
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&found));
+        return found;
+    }
+
+    // Driver thread: the dialog once it shows, or null after about ten seconds.
+    HWND waitForDialog() const
+    {
+        for (int i = 0; i < 500; ++i) {
+            if (HWND dialog = findDialog()) {
+                return dialog;
+            }
+            ::Sleep(20);
+        }
+        ADD_FAILURE() << "no dialog";
+        return nullptr;
+    }
+
+    // Driver thread: clicks the item of the popup that shows, through its submenus; false when one
+    // did not show or light up.
+    static bool chooseFromPopup(std::initializer_list<const wchar_t*> path)
+    {
+        const HWND popup = WindowTest::MenuPopups::waitForAnyPopup();
+        if (popup == nullptr) {
+            ADD_FAILURE() << "no popup";
+            return false;
+        }
+        HMENU menu = WindowTest::MenuPopups::shownMenu(popup);
+        size_t step = 0;
+        for (const wchar_t* text : path) {
+            int position = -1;
+            for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+                if (WindowTest::itemText(menu, i) == text) {
+                    position = i;
+                }
+            }
+            if (position < 0) {
+                ADD_FAILURE() << "no item " << std::string(text, text + wcslen(text));
+                return false;
+            }
+            if (++step == path.size()) {
+                return WindowTest::clickShownItem(menu, position);
+            }
+            const HMENU sub = ::GetSubMenu(menu, position);
+            if (!WindowTest::hoverShownItem(menu, position) || WindowTest::MenuPopups::waitForMenu(sub) == nullptr) {
+                ADD_FAILURE() << "the submenu did not open";
+                return false;
+            }
+            menu = sub;
+        }
+        return false;
+    }
+
+    // Right-clicks the swatch and chooses the item of its menu; `then` runs on the driver thread.
+    void onSwatch(int index, const wchar_t* item, const std::function<void()>& then = {})
+    {
+        const POINT at = swatchCentre(index);
+        driveWhilePumping([&] {
+            RealInput::clickAt(at, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
+            if (chooseFromPopup({item}) && then) {
+                then();
+            }
+        });
+    }
+
+    // Driver thread: types the name into the dialog's first field and confirms it.
+    void typeIntoDialog(const std::wstring& text)
+    {
+        const HWND dialog = waitForDialog();
+        if (dialog == nullptr) {
+            return;
+        }
+        const std::vector<HWND> edits = Support::DialogDriver::findChildren(dialog, L"Edit");
+        ASSERT_FALSE(edits.empty());
+        DialogTest::replaceText(edits[0], text);
+        Support::DialogDriver::command(dialog, Dialog::DialogTemplate::okId);
+        for (int i = 0; i < 250 && ::IsWindow(dialog) && ::IsWindowVisible(dialog); ++i) {
+            ::Sleep(20);
+        }
+    }
+
+    Effect::PaletteManager& palettes() { return registry_->getPaletteManager(); }
 };
 
 TEST_F(RealInputColorWindowTest, TypedHexGoesToBothSelectedObjectsAsOneStep)
@@ -271,6 +401,123 @@ TEST_F(RealInputColorWindowTest, TheDockedWindowAndItsTitleBarButtons)
     EXPECT_GT((ring >> 16) & 0xFF, 240u) << std::hex << ring << ": yellow at the top with the default angle";
     EXPECT_GT((ring >> 8) & 0xFF, 240u) << std::hex << ring;
     EXPECT_LT(ring & 0xFF, 16u) << std::hex << ring;
+}
+
+TEST_F(RealInputColorWindowTest, TheSwatchMenuStoresCopiesPastesAndNamesAPreset)
+{
+    bind(0);
+    const auto entry = [this](int index) {
+        const Effect::PaletteColor& colour = colorWindow().palette.palette->entries.at(static_cast<size_t>(index));
+        return std::array<int, 3>{static_cast<int>(std::lround(colour.r * 255)),
+                                  static_cast<int>(std::lround(colour.g * 255)),
+                                  static_cast<int>(std::lround(colour.b * 255))};
+    };
+    const auto name = [this](int index) {
+        return colorWindow().palette.palette->entries.at(static_cast<size_t>(index)).name;
+    };
+    ASSERT_TRUE(colorWindow().palette.palette);
+    onSwatch(0, L"現在の色を登録");
+    EXPECT_EQ(entry(0), (std::array<int, 3>{0, 0, 255}));
+    onSwatch(8, L"コピー");
+    onSwatch(1, L"貼り付け");
+    EXPECT_EQ(entry(1), entry(8));
+    EXPECT_NE(entry(1), entry(0));
+
+    onSwatch(1, L"プリセット名を設定", [this] { typeIntoDialog(L"Tomato"); });
+    EXPECT_EQ(name(1), L"Tomato");
+    const Effect::PresetColorDefine* preset = palettes().findPresetColor(L"Tomato");
+    ASSERT_NE(preset, nullptr);
+    onSwatch(1, L"プリセット名を解除");
+    EXPECT_EQ(name(1), L"");
+    EXPECT_EQ(palettes().findPresetColor(L"Tomato"), nullptr);
+}
+
+TEST_F(RealInputColorWindowTest, ANewPaletteRefusesADeviceNameAndCopiesTheShownOne)
+{
+    bind(0);
+    auto& title = colorWindow().title;
+    // The first of the bar's buttons switches palettes.
+    const POINT button = screenPoint(title.rect.x + title.rect.width - 3 * title.rect.height + title.rect.height / 2,
+                                     title.rect.y + title.rect.height / 2);
+    const std::vector<Effect::PaletteColor> shown = colorWindow().palette.palette->entries;
+    Support::MessageBoxRecorder::instance().takeBoxes();
+    for (const wchar_t* typed : {L"CON", L"Mine"}) {
+        driveWhilePumping([&] {
+            RealInput::clickAt(button);
+            if (chooseFromPopup({L"新しいパレットを作成"})) {
+                typeIntoDialog(typed);
+            }
+        });
+    }
+    const auto boxes = Support::MessageBoxRecorder::instance().takeBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].text.find(L"パレット名に使用できない文字が含まれています"), std::wstring::npos);
+    EXPECT_FALSE(std::filesystem::exists(Effect::PaletteManager::makePaletteFilePath(L"CON")));
+    EXPECT_TRUE(std::filesystem::exists(Effect::PaletteManager::makePaletteFilePath(L"Mine")));
+    ASSERT_TRUE(colorWindow().palette.palette);
+    EXPECT_EQ(colorWindow().palette.palette->name, L"Mine");
+    ASSERT_EQ(colorWindow().palette.palette->entries.size(), shown.size());
+    for (size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_FLOAT_EQ(colorWindow().palette.palette->entries[i].r, shown[i].r) << i;
+        EXPECT_EQ(colorWindow().palette.palette->entries[i].name, L"") << i;
+    }
+}
+
+TEST_F(RealInputColorWindowTest, TheSlidersTheAngleDialogAndTheHideButton)
+{
+    filters[0]->color.r = 10;
+    filters[0]->color.g = 20;
+    filters[0]->color.b = 200;
+    bind(0);
+    // R's plus button, then V's minus button.
+    RealInput::clickAt(centreOf(colorWindow().rgbInput.sliders[0]->increment));
+    EXPECT_EQ(bytes(filters[0]->color), (std::array<int, 3>{11, 20, 200}));
+    const float value = colorWindow().getHsv().v;
+    RealInput::clickAt(centreOf(colorWindow().hsvInput.sliders[2]->decrement));
+    EXPECT_LT(colorWindow().getHsv().v, value);
+    EXPECT_LT(filters[0]->color.b, 200);
+
+    // The window's own menu, from a right click on its title.
+    auto& title = colorWindow().title;
+    const POINT onTitle = screenPoint(title.rect.x + title.rect.height + 10, title.rect.y + title.rect.height / 2);
+    driveWhilePumping([&] {
+        RealInput::clickAt(onTitle, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
+        if (chooseFromPopup({L"オプション", L"カラーサークルの基準角度"})) {
+            typeIntoDialog(L"90");
+        }
+    });
+    EXPECT_EQ(colorWindow().getCircleAngle(), 90);
+
+    const POINT hide =
+        screenPoint(title.rect.x + title.rect.width - title.rect.height / 2, title.rect.y + title.rect.height / 2);
+    RealInput::clickAt(hide);
+    RealInput::pump(30);
+    EXPECT_TRUE(colorWindow().isHidden());
+}
+
+TEST_F(RealInputColorWindowTest, TheItemRowsPresetMenuAndIcon)
+{
+    Effect::Palette& palette = *colorWindow().palette.palette;
+    ASSERT_TRUE(palettes().setColorName(palette, 9, std::wstring(L"Leaf")));
+    palettes().reloadPresetColor();
+    const Effect::PaletteColor leaf = palette.entries.at(9);
+    window().scrollTo(100000);
+    const POINT caption = centreOf(itemControl(filters[0]->color).caption);
+    driveWhilePumping([&] {
+        RealInput::clickAt(caption);
+        chooseFromPopup({L"Leaf"});
+    });
+    EXPECT_EQ(bytes(filters[0]->color), (std::array<int, 3>{static_cast<int>(std::lround(leaf.r * 255)),
+                                                            static_cast<int>(std::lround(leaf.g * 255)),
+                                                            static_cast<int>(std::lround(leaf.b * 255))}));
+
+    // The icon at the caption's right end binds the colour window to the row's item.
+    const auto& row = itemControl(filters[0]->shadow).caption;
+    RealInput::clickAt(screenPoint(row.clippedRect.x + row.clippedRect.width - row.clippedRect.height / 2,
+                                   row.clippedRect.y + row.clippedRect.height / 2));
+    RealInput::pump(30);
+    ASSERT_TRUE(colorWindow().isBound());
+    EXPECT_EQ(colorWindow().getTarget().item, &filters[0]->shadow);
 }
 
 TEST_F(ColorWindowFixture, TheFocusBindsTheFirstColourAndTheTitleMenuOffersTheRest)
