@@ -9,7 +9,7 @@
 #include "component/EffectTimeSettingComponent.h"
 #include "support/DialogDriver.h"
 #include "support/MessageBoxRecorder.h"
-#include "system/FileName.h"
+#include "system/Text.h"
 #include "translate/TranslateService.h"
 #include "window/WindowFloating.h"
 
@@ -51,16 +51,30 @@ ShownTexts shownTexts()
     return shown;
 }
 
-// The texts expected in a language: the window names map to the captions of the floating windows.
-ShownTexts expectedTexts(const ShownTexts& before, std::array<std::wstring, 2> menuBar,
-                         std::array<std::wstring, 3> titleBars, const std::map<std::wstring, std::wstring>& names)
+using Texts = std::map<std::wstring, std::wstring>;
+
+// The "Menu" section of a language file holding the translations.
+std::string menuSection(const Texts& texts)
 {
-    ShownTexts expected = before;
-    expected.menuBar = std::move(menuBar);
-    expected.titleBars = std::move(titleBars);
+    std::string section = "[Menu]\r\n";
+    for (const auto& [text, translation] : texts) {
+        section += System::wideToUtf8(text) + "=" + System::wideToUtf8(translation) + "\r\n";
+    }
+    return section;
+}
+
+// What the program shows with the translations: the window names give the floating captions.
+ShownTexts expectedTexts(const ShownTexts& builtIn, const Texts& texts)
+{
+    const auto shown = [&texts](const std::wstring& text) {
+        const auto found = texts.find(text);
+        return found != texts.end() ? found->second : text;
+    };
+    ShownTexts expected = builtIn;
+    expected.menuBar = {shown(builtIn.menuBar[0]), shown(builtIn.menuBar[1])};
+    expected.titleBars = {shown(builtIn.titleBars[0]), shown(builtIn.titleBars[1]), shown(builtIn.titleBars[2])};
     for (auto& [id, caption] : expected.floatingCaptions) {
-        const auto found = names.find(id);
-        caption = found != names.end() ? found->second : id;
+        caption = shown(id);
     }
     return expected;
 }
@@ -91,23 +105,26 @@ bool chooseLanguage(const UiCalls& ui, int entry)
     return waitFor([main] { return openDialogs(main).empty(); });
 }
 
-const std::map<std::wstring, std::wstring> englishNames{
-    {L"レイヤー編集", L"Timeline"}, {L"プレビュー編集", L"Preview"}, {L"色設定", L"Color"}};
+const Texts english{{L"ファイル", L"File"},         {L"その他", L"Other"},        {L"色設定", L"Color"},
+                    {L"テキスト編集", L"Text"},     {L"時間制御", L"Time curve"}, {L"レイヤー編集", L"Timeline"},
+                    {L"プレビュー編集", L"Preview"}};
+const Texts deutsch{{L"ファイル", L"Datei"},
+                    {L"その他", L"Weiteres"},
+                    {L"色設定", L"Farbe"},
+                    {L"テキスト編集", L"Textfenster"},
+                    {L"時間制御", L"Zeitkurve"}};
 
 TEST(RealInputProgramLanguage, TheDialogAndADroppedFileSwitchEveryTitleAndDefaultGivesTheBuiltInTexts)
 {
     TempInstall install;
     const std::filesystem::path dropped = install.data() / L"Deutsch.svl2";
-    TempInstall::write(dropped, "[Menu]\r\nファイル=Datei\r\nその他=Weiteres\r\n色設定=Farbe\r\n"
-                                "テキスト編集=Textfenster\r\n時間制御=Zeitkurve\r\n"
-                                "[Message]\r\n言語ファイルを設定しました=Sprachdatei gesetzt\r\n");
+    TempInstall::write(dropped,
+                       menuSection(deutsch) + "[Message]\r\n言語ファイルを設定しました=Sprachdatei gesetzt\r\n");
     runDriven(
         install,
         [&install] {
             // After the first start chose its language: the dialog offers the file as a new one.
-            TempInstall::write(install.data() / L"Language" / L"English.svl2",
-                               "[Menu]\r\nファイル=File\r\nその他=Other\r\n色設定=Color\r\nテキスト編集=Text\r\n"
-                               "時間制御=Time curve\r\nレイヤー編集=Timeline\r\nプレビュー編集=Preview\r\n");
+            TempInstall::write(install.data() / L"Language" / L"English.svl2", menuSection(english));
         },
         [&](const UiCalls& ui) {
             const ShownTexts builtIn = ui.get<ShownTexts>(shownTexts);
@@ -129,9 +146,8 @@ TEST(RealInputProgramLanguage, TheDialogAndADroppedFileSwitchEveryTitleAndDefaul
                 const RECT image = previewImage();
                 return dropFiles({dropped}, screen({(image.left + image.right) / 2, (image.top + image.bottom) / 2}));
             }));
-            const ShownTexts deutsch =
-                expectedTexts(builtIn, {L"Datei", L"Weiteres"}, {L"Farbe", L"Textfenster", L"Zeitkurve"}, {});
-            EXPECT_TRUE(waitFor([&] { return ui.get<ShownTexts>(shownTexts) == deutsch; }))
+            const ShownTexts inDeutsch = expectedTexts(builtIn, deutsch);
+            EXPECT_TRUE(waitFor([&] { return ui.get<ShownTexts>(shownTexts) == inDeutsch; }))
                 << "the screen: " << keepScreen(L"language-deutsch-failed.png").string();
             const auto boxes = Support::MessageBoxRecorder::instance().takeBoxes();
             ASSERT_EQ(boxes.size(), 1u);
