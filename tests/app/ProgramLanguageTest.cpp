@@ -133,9 +133,9 @@ TEST(RealInputProgramLanguage, TheDialogAndADroppedFileSwitchEveryTitleAndDefaul
 
             // The dialog's list: "Default", then the language files.
             ASSERT_TRUE(chooseLanguage(ui, 1));
-            const ShownTexts english =
-                expectedTexts(builtIn, {L"File", L"Other"}, {L"Color", L"Text", L"Time curve"}, englishNames);
-            EXPECT_TRUE(waitFor([&] { return ui.get<ShownTexts>(shownTexts) == english; }))
+            const ShownTexts inEnglish = expectedTexts(builtIn, english);
+            EXPECT_EQ(inEnglish.menuBar[0], L"File");
+            EXPECT_TRUE(waitFor([&] { return ui.get<ShownTexts>(shownTexts) == inEnglish; }))
                 << "the screen: " << keepScreen(L"language-english-failed.png").string();
             keepShot(ui, L"language-english.png");
 

@@ -7,6 +7,7 @@
 #include "../window/MenuPopups.h"
 #include "component/EffectColorSettingComponent.h"
 #include "component/EffectItemColorControl.h"
+#include "dialog/DialogTemplate.h"
 #include "effect/EffectBase.h"
 #include "effect/Palette.h"
 #include "effect/item/EffectItemColor.h"
@@ -143,7 +144,7 @@ protected:
     }
 
     // A visible dialog of the UI thread, or null.
-    HWND findDialog() const
+    HWND findDialog()
     {
         HWND found = nullptr;
         ::EnumThreadWindows(
@@ -162,7 +163,7 @@ protected:
     }
 
     // Driver thread: the dialog once it shows, or null after about ten seconds.
-    HWND waitForDialog() const
+    HWND waitForDialog()
     {
         for (int i = 0; i < 500; ++i) {
             if (HWND dialog = findDialog()) {
