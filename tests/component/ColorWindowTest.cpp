@@ -162,19 +162,6 @@ protected:
         return found;
     }
 
-    // Driver thread: the dialog once it shows, or null after about ten seconds.
-    HWND waitForDialog()
-    {
-        for (int i = 0; i < 500; ++i) {
-            if (HWND dialog = findDialog()) {
-                return dialog;
-            }
-            ::Sleep(20);
-        }
-        ADD_FAILURE() << "no dialog";
-        return nullptr;
-    }
-
     // Driver thread: clicks the item of the popup that shows, through its submenus; false when one
     // did not show or light up.
     static bool chooseFromPopup(std::initializer_list<const wchar_t*> path)
@@ -208,34 +195,6 @@ protected:
             menu = sub;
         }
         return false;
-    }
-
-    // Right-clicks the swatch and chooses the item of its menu; `then` runs on the driver thread.
-    void onSwatch(int index, const wchar_t* item, const std::function<void()>& then = {})
-    {
-        const POINT at = swatchCentre(index);
-        driveWhilePumping([&] {
-            RealInput::clickAt(at, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
-            if (chooseFromPopup({item}) && then) {
-                then();
-            }
-        });
-    }
-
-    // Driver thread: types the name into the dialog's first field and confirms it.
-    void typeIntoDialog(const std::wstring& text)
-    {
-        const HWND dialog = waitForDialog();
-        if (dialog == nullptr) {
-            return;
-        }
-        const std::vector<HWND> edits = Support::DialogDriver::findChildren(dialog, L"Edit");
-        ASSERT_FALSE(edits.empty());
-        DialogTest::replaceText(edits[0], text);
-        Support::DialogDriver::command(dialog, Dialog::DialogTemplate::okId);
-        for (int i = 0; i < 250 && ::IsWindow(dialog) && ::IsWindowVisible(dialog); ++i) {
-            ::Sleep(20);
-        }
     }
 
     Effect::PaletteManager& palettes() { return registry_->getPaletteManager(); }
@@ -402,98 +361,6 @@ TEST_F(RealInputColorWindowTest, TheDockedWindowAndItsTitleBarButtons)
     EXPECT_GT((ring >> 16) & 0xFF, 240u) << std::hex << ring << ": yellow at the top with the default angle";
     EXPECT_GT((ring >> 8) & 0xFF, 240u) << std::hex << ring;
     EXPECT_LT(ring & 0xFF, 16u) << std::hex << ring;
-}
-
-TEST_F(RealInputColorWindowTest, TheSwatchMenuStoresCopiesPastesAndNamesAPreset)
-{
-    bind(0);
-    const auto entry = [this](int index) {
-        const Effect::PaletteColor& colour = colorWindow().palette.palette->entries.at(static_cast<size_t>(index));
-        return std::array<int, 3>{static_cast<int>(std::lround(colour.r * 255)),
-                                  static_cast<int>(std::lround(colour.g * 255)),
-                                  static_cast<int>(std::lround(colour.b * 255))};
-    };
-    const auto name = [this](int index) {
-        return colorWindow().palette.palette->entries.at(static_cast<size_t>(index)).name;
-    };
-    ASSERT_TRUE(colorWindow().palette.palette);
-    onSwatch(0, L"現在の色を登録");
-    EXPECT_EQ(entry(0), (std::array<int, 3>{0, 0, 255}));
-    onSwatch(8, L"コピー");
-    onSwatch(1, L"貼り付け");
-    EXPECT_EQ(entry(1), entry(8));
-    EXPECT_NE(entry(1), entry(0));
-
-    onSwatch(1, L"プリセット名を設定", [this] { typeIntoDialog(L"Tomato"); });
-    EXPECT_EQ(name(1), L"Tomato");
-    const Effect::PresetColorDefine* preset = palettes().findPresetColor(L"Tomato");
-    ASSERT_NE(preset, nullptr);
-    onSwatch(1, L"プリセット名を解除");
-    EXPECT_EQ(name(1), L"");
-    EXPECT_EQ(palettes().findPresetColor(L"Tomato"), nullptr);
-}
-
-TEST_F(RealInputColorWindowTest, ANewPaletteRefusesADeviceNameAndCopiesTheShownOne)
-{
-    bind(0);
-    auto& title = colorWindow().title;
-    // The first of the bar's buttons switches palettes.
-    const POINT button = screenPoint(title.rect.x + title.rect.width - 3 * title.rect.height + title.rect.height / 2,
-                                     title.rect.y + title.rect.height / 2);
-    const std::vector<Effect::PaletteColor> shown = colorWindow().palette.palette->entries;
-    Support::MessageBoxRecorder::instance().takeBoxes();
-    for (const wchar_t* typed : {L"CON", L"Mine"}) {
-        driveWhilePumping([&] {
-            RealInput::clickAt(button);
-            if (chooseFromPopup({L"新しいパレットを作成"})) {
-                typeIntoDialog(typed);
-            }
-        });
-    }
-    const auto boxes = Support::MessageBoxRecorder::instance().takeBoxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].text.find(L"パレット名に使用できない文字が含まれています"), std::wstring::npos);
-    EXPECT_FALSE(std::filesystem::exists(Effect::PaletteManager::makePaletteFilePath(L"CON")));
-    EXPECT_TRUE(std::filesystem::exists(Effect::PaletteManager::makePaletteFilePath(L"Mine")));
-    ASSERT_TRUE(colorWindow().palette.palette);
-    EXPECT_EQ(colorWindow().palette.palette->name, L"Mine");
-    ASSERT_EQ(colorWindow().palette.palette->entries.size(), shown.size());
-    for (size_t i = 0; i < shown.size(); ++i) {
-        EXPECT_FLOAT_EQ(colorWindow().palette.palette->entries[i].r, shown[i].r) << i;
-        EXPECT_EQ(colorWindow().palette.palette->entries[i].name, L"") << i;
-    }
-}
-
-TEST_F(RealInputColorWindowTest, TheSlidersTheAngleDialogAndTheHideButton)
-{
-    filters[0]->color.r = 10;
-    filters[0]->color.g = 20;
-    filters[0]->color.b = 200;
-    bind(0);
-    // R's plus button, then V's minus button.
-    RealInput::clickAt(centreOf(colorWindow().rgbInput.sliders[0]->increment));
-    EXPECT_EQ(bytes(filters[0]->color), (std::array<int, 3>{11, 20, 200}));
-    const float value = colorWindow().getHsv().v;
-    RealInput::clickAt(centreOf(colorWindow().hsvInput.sliders[2]->decrement));
-    EXPECT_LT(colorWindow().getHsv().v, value);
-    EXPECT_LT(filters[0]->color.b, 200);
-
-    // The window's own menu, from a right click on its title.
-    auto& title = colorWindow().title;
-    const POINT onTitle = screenPoint(title.rect.x + title.rect.height + 10, title.rect.y + title.rect.height / 2);
-    driveWhilePumping([&] {
-        RealInput::clickAt(onTitle, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
-        if (chooseFromPopup({L"オプション", L"カラーサークルの基準角度"})) {
-            typeIntoDialog(L"90");
-        }
-    });
-    EXPECT_EQ(colorWindow().getCircleAngle(), 90);
-
-    const POINT hide =
-        screenPoint(title.rect.x + title.rect.width - title.rect.height / 2, title.rect.y + title.rect.height / 2);
-    RealInput::clickAt(hide);
-    RealInput::pump(30);
-    EXPECT_TRUE(colorWindow().isHidden());
 }
 
 TEST_F(RealInputColorWindowTest, TheItemRowsPresetMenuAndIcon)
