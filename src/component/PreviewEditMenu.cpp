@@ -2,6 +2,7 @@
 
 #include "dialog/ErrorDialog.h"
 #include "dialog/GridDialog.h"
+#include "dialog/MessageBoxHook.h"
 #include "dialog/PreviewDialogs.h"
 #include "edit/EditCommand.h"
 #include "edit/EditService.h"
@@ -12,6 +13,7 @@
 #include "system/ErrorReport.h"
 #include "system/FileName.h"
 #include "system/Log.h"
+#include "system/Product.h"
 #include "system/Singleton.h"
 #include "translate/TranslateService.h"
 #include "window/BaseMenu.h"
@@ -102,7 +104,13 @@ void registerLanguageFile(const std::wstring& path)
         translate->registerLanguageFile(path);
     } catch (const std::exception& error) {
         Dialog::showException(error);
+        return;
     }
+    const wchar_t* done = L"言語ファイルを設定しました";
+    if (Translate::TranslateService::isActive()) {
+        done = Translate::TranslateService::findText(translate->message, done);
+    }
+    Dialog::showModalBox(done, System::productTitle, MB_ICONINFORMATION | MB_OK);
 }
 
 void showDropTip(const wchar_t* text)

@@ -1,5 +1,7 @@
 #include "component/WindowTitleControl.h"
 
+#include "system/Singleton.h"
+#include "translate/TranslateService.h"
 #include "window/BaseMenu.h"
 #include "window/PopupPointer.h"
 #include "window/WindowClient.h"
@@ -26,6 +28,21 @@ WindowTitleControl::WindowTitleControl(Window::WindowControlContainer& parent, W
         menuButton.clickCallback = [this](Control::ButtonControl&) { showWindowMenu(); };
     }
     setTitle();
+    if (auto* translate = System::Singleton<Translate::TranslateService>::instance) {
+        // The layout that follows a switch paints the bar again.
+        translate->addLanguageListener(this, [this] {
+            if (showsTitle_) {
+                titleText.text = Window::translateMenuText(title_);
+            }
+        });
+    }
+}
+
+WindowTitleControl::~WindowTitleControl()
+{
+    if (auto* translate = System::Singleton<Translate::TranslateService>::instance) {
+        translate->removeLanguageListeners(this);
+    }
 }
 
 bool WindowTitleControl::ownerFloating() const
@@ -37,12 +54,14 @@ void WindowTitleControl::setTitle()
 {
     titleText.text = Window::translateMenuText(title_);
     titleText.textBrush = Brush::TextDisable;
+    showsTitle_ = true;
 }
 
 void WindowTitleControl::setText(const std::wstring& text)
 {
     titleText.text = text;
     titleText.textBrush = Brush::Text;
+    showsTitle_ = false;
 }
 
 void WindowTitleControl::placeButton(Window::WindowControl& button)
