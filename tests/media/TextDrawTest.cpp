@@ -314,10 +314,12 @@ TEST_F(TextDrawTest, OnlyTagsThatMoveWithTimeMarkTheTextTimed)
         bool timed;
     };
     const Case cases[] = {
-        {L"Ab", 0, false},          {L"<s96,,,8>Ab", 0, false}, {L"<s*2>A<s>b", 0, false},
-        {L"<#ff0000>A<@DejaVu Sans>b", 0, false}, {L"<p10,10>Ab", 0, false}, {L"Ab", 5, true},
-        {L"A<w1>b", 0, true},       {L"A<w*0.5>b", 0, true},    {L"A<c1>\nb", 0, true},
-        {L"<r5>Ab", 0, true},       {L"<s40>A<r2>b", 0, true},
+        {L"Ab", 0, false},         {L"<s96,,,8>Ab", 0, false},
+        {L"<s*2>A<s>b", 0, false}, {L"<#ff0000>A<@DejaVu Sans>b", 0, false},
+        {L"<p10,10>Ab", 0, false}, {L"Ab", 5, true},
+        {L"A<w1>b", 0, true},      {L"A<w*0.5>b", 0, true},
+        {L"A<c1>\nb", 0, true},    {L"<r5>Ab", 0, true},
+        {L"<s40>A<r2>b", 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(c.text)));
