@@ -121,6 +121,16 @@ void radioItem(Window::BaseMenu& menu, const std::wstring& caption, bool checked
                     MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
 }
 
+// Every panel build and refresh asks again; the log hears of each item and value once.
+void warnMissingChoice(const Effect::EffectItem& item, int value)
+{
+    static std::set<std::pair<std::wstring, int>> warned;
+    if (warned.emplace(item.name, value).second) {
+        System::Log::warnW("Component::missingChoiceText", L"value %d is not in the list of [%s]", value,
+                           item.name.c_str());
+    }
+}
+
 } // namespace
 
 std::vector<std::shared_ptr<Edit::Scene>> sceneChoices()
@@ -135,12 +145,7 @@ std::vector<std::shared_ptr<Edit::Scene>> sceneChoices()
 
 std::wstring missingChoiceText(const Effect::EffectItem& item, int value)
 {
-    // Every panel build and refresh asks again; the log hears of each item and value once.
-    static std::set<std::pair<std::wstring, int>> warned;
-    if (warned.emplace(item.name, value).second) {
-        System::Log::warnW("Component::missingChoiceText", L"value %d is not in the list of [%s]", value,
-                           item.name.c_str());
-    }
+    warnMissingChoice(item, value);
     return L"?";
 }
 
@@ -233,6 +238,9 @@ void EffectItemFontSelectControl::updateValue()
     // A font of another machine keeps its name: shown with the mark of a missing font.
     const std::wstring kept =
         item->list == nullptr || item->list->hasValue(item->value) ? std::wstring() : item->getFontName();
+    if (!kept.empty()) {
+        warnMissingChoice(*item, item->value);
+    }
     valueButton.caption = kept.empty() ? listName(*item, item->list, item->value) : kept + missingFontMark;
     valueButton.procPaint();
 }

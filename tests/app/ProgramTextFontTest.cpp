@@ -66,6 +66,10 @@ protected:
 
 TEST_F(FontFallbackTest, AFamilyWithoutTheGlyphsOfTheTextGivesWayToOneWithThem)
 {
+    const auto uiFamilyIfRegistered = [] {
+        const std::wstring family = Media::systemUiFamily();
+        return covers(family, L"Sorvel 2") ? family : std::wstring();
+    };
     // The test prefix registers IPAGothic, under whatever name the register gives it.
     std::wstring japaneseFamily;
     for (const Media::FontDefine* font : fonts().getFontListByOrder()) {
@@ -75,7 +79,6 @@ TEST_F(FontFallbackTest, AFamilyWithoutTheGlyphsOfTheTextGivesWayToOneWithThem)
     }
     ASSERT_FALSE(japaneseFamily.empty()) << "a family with Japanese glyphs";
     ASSERT_FALSE(covers(L"DejaVu Sans", japanese));
-    ASSERT_TRUE(covers(Media::systemUiFamily(), L"Sorvel 2")) << "the system's own font is registered";
     struct Case {
         const char* name;
         std::wstring family;
@@ -88,9 +91,9 @@ TEST_F(FontFallbackTest, AFamilyWithoutTheGlyphsOfTheTextGivesWayToOneWithThem)
         {"a missing family", L"Yu Gothic UI", japanese, L""},
         {"an installed family without them", L"DejaVu Sans", japanese, L""},
         {"Latin text in an installed family", L"DejaVu Sans", L"Sorvel 2", L"DejaVu Sans"},
-        // Neither it nor the default family is installed: the system's own font, not whichever
-        // face comes first with the glyphs (a mathematics font, here).
-        {"Latin text in a missing family", L"No Such Family", L"Sorvel 2", Media::systemUiFamily()},
+        // Neither it nor the default family is installed: the system's own font where it is a
+        // registered family (Wine's is not), else a family with the glyphs.
+        {"Latin text in a missing family", L"No Such Family", L"Sorvel 2", uiFamilyIfRegistered()},
         {"no text", L"DejaVu Sans", L"", L"DejaVu Sans"},
         {"control characters only", L"DejaVu Sans", L"\r\n\t", L"DejaVu Sans"},
     };
@@ -280,7 +283,7 @@ TEST(ProgramTextFont, AFontOfAnotherMachineKeepsItsNameThroughLoadAndSaveAndDraw
     Support::MessageBoxRecorder::instance().takeBoxes();
     ASSERT_TRUE(failures.empty());
     EXPECT_EQ(System::wideToUtf8(loadedName), foreign);
-    EXPECT_EQ(shown, L"?");
+    EXPECT_EQ(System::wideToUtf8(shown), foreign + " (?)") << "the kept name, marked as missing";
     EXPECT_EQ(warnings, 1) << "one warning for the row";
 
     // The saved file, read as bytes: the name as it was.
