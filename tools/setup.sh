@@ -26,6 +26,23 @@ if [ "${1:-}" = --fuzz ]; then
     packages+=(clang libclang-rt-dev)
 fi
 
+# The quick path: nothing below runs again while this script, its recipes and toolchain, its
+# arguments, the installed packages, the package lists and the locales are what they were at the
+# last complete run. The checks below cost seconds even when they find nothing to do.
+toolchain=$repo/cmake/mingw-w64.cmake
+quick_key() {
+    {
+        cat "$repo/tools/setup.sh" "$toolchain"
+        find "$repo/tools/deps" -type f -print0 | sort -z | xargs -0 cat
+        echo "$*"
+        stat -c '%n %Y %s' /var/lib/dpkg/status /var/lib/apt/lists /usr/lib/locale/locale-archive "$deps/stamps"/* 2>&1
+    } | sha1sum | cut -c1-40
+}
+quick_stamp=$deps/setup-checked
+if [ -f "$quick_stamp" ] && [ "$(cat "$quick_stamp")" = "$(quick_key "$@")" ]; then
+    exit 0
+fi
+
 # Source packages need a deb-src entry for this machine's suite.
 need_update=0
 if ! apt-cache showsrc lua5.1 2>/dev/null | grep -q '^Version:'; then
@@ -75,8 +92,6 @@ fetch_source() {
         && dpkg-source --no-check -x ./*.dsc tree >/dev/null)
     echo "$dir/tree"
 }
-
-toolchain=$repo/cmake/mingw-w64.cmake
 
 # Runs a recipe unless its stamp (version + recipe hash) is unchanged; its output goes to
 # $deps/logs/<name>.log.
@@ -160,3 +175,6 @@ mkdir -p "$sysinc"
 for d in vulkan vk_video boost; do
     ln -sfn "/usr/include/$d" "$sysinc/$d"
 done
+
+# The key is taken after the run, which may have installed packages and built dependencies.
+quick_key "$@" > "$quick_stamp"

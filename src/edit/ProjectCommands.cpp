@@ -18,7 +18,7 @@ namespace Edit {
 
 namespace {
 
-bool fileExists(const std::wstring& path)
+bool projectFileExists(const std::wstring& path)
 {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -101,7 +101,7 @@ bool EditService::createProject()
 bool EditService::loadProject(const std::wstring& path, LoadOptions options)
 {
     const std::wstring expanded = System::FileName::makeExpandedPath(path);
-    if (!fileExists(expanded)) {
+    if (!projectFileExists(expanded)) {
         System::ErrorReport::showError(L"%s", translateMessage(L"指定のファイルが存在しません").c_str());
         return false;
     }
