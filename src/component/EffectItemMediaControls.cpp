@@ -30,7 +30,7 @@ namespace Component {
 namespace {
 
 // The chooser's filter: zero-terminated parts ended by an empty one, kept whole.
-std::wstring filterText(const wchar_t* filter)
+std::wstring mediaFilterText(const wchar_t* filter)
 {
     if (filter == nullptr) {
         return {};
@@ -191,7 +191,7 @@ void EffectItemComboFileControl::selectValue(int value)
 void EffectItemComboFileControl::chooseFile()
 {
     std::wstring path = item->path;
-    if (Dialog::showOpenFileDialog(path, filterText(item->fileKinds))) {
+    if (Dialog::showOpenFileDialog(path, mediaFilterText(item->fileKinds))) {
         updateFile(path);
     }
 }

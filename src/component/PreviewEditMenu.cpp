@@ -28,7 +28,7 @@ namespace Component {
 
 namespace {
 
-Edit::EditService& editService()
+Edit::EditService& menuEdits()
 {
     return *System::Singleton<Edit::EditService>::instance;
 }
@@ -144,7 +144,7 @@ void PreviewEditComponent::setLevelMeterOnlyPlayback(bool only)
 
 void PreviewEditComponent::insertOptionMenu(Window::BaseMenu& menu)
 {
-    Edit::EditService& edit = editService();
+    Edit::EditService& edit = menuEdits();
     menu.insertItem(L"グリッド(XY軸)の設定", [&edit] { Dialog::GridDialog(L"グリッド(XY軸)の設定", edit).show(); });
     menu.insertItem(L"グリッド(カメラ制御)の設定", [&edit] { Dialog::GridCameraDialog(edit).show(); });
     menu.insertItem(L"音量レベルメーターの設定", [this] {
@@ -175,7 +175,7 @@ void PreviewEditComponent::insertOptionMenu(Window::BaseMenu& menu)
 
 void PreviewEditComponent::procContextMenu(int x, int y)
 {
-    Edit::EditService& edit = editService();
+    Edit::EditService& edit = menuEdits();
     const std::shared_ptr<Edit::Scene> scene = edit.getCurrentScene();
     if (!scene) {
         return;
@@ -275,7 +275,7 @@ bool PreviewEditComponent::procDragOver(int, int, Window::DropInfo& drop)
 
 bool PreviewEditComponent::procDrop(int, int, Window::DropInfo& drop)
 {
-    Edit::EditService& edit = editService();
+    Edit::EditService& edit = menuEdits();
     switch (classify(drop)) {
     case DropKind::Language:
         registerLanguageFile(drop.files.front());

@@ -21,7 +21,7 @@ namespace Edit {
 
 namespace {
 
-bool fileExists(const std::wstring& path)
+bool projectFileExists(const std::wstring& path)
 {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -114,7 +114,7 @@ bool EditService::loadProject(const std::wstring& path, LoadOptions options)
     loadingProject = true;
     const System::ScopeExit loadEnded([] { loadingProject = false; });
     const std::wstring expanded = System::FileName::makeExpandedPath(path);
-    if (!fileExists(expanded)) {
+    if (!projectFileExists(expanded)) {
         System::ErrorReport::showError(L"%s", translateMessage(L"指定のファイルが存在しません").c_str());
         return false;
     }
