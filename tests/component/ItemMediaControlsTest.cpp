@@ -141,8 +141,8 @@ TEST_F(ItemMediaControlsTest, AValueMissingFromItsListShowsAPlaceholder)
     EXPECT_EQ(control<Component::EffectItemMaskSelectControl>(focused().mask).valueButton.caption, L"?");
 }
 
-// A font of another machine keeps its name in the row, marked as missing; a choice its list lost
-// warns once however often the panels are built.
+// A font of another machine keeps its name in the row, marked as missing; it and a choice its list
+// lost each warn once however often the panels are built.
 TEST_F(ItemMediaControlsTest, AFontOfAnotherMachineShowsItsNameAndALostChoiceWarnsOnce)
 {
     const Support::LogCapture log;
@@ -164,7 +164,7 @@ TEST_F(ItemMediaControlsTest, AFontOfAnotherMachineShowsItsNameAndALostChoiceWar
     for (const std::string& line : log.of("WARN")) {
         warnings += line.rfind("Component::missingChoiceText|", 0) == 0 ? 1 : 0;
     }
-    EXPECT_EQ(warnings, 1u);
+    EXPECT_EQ(warnings, 2u) << "once for the font, once for the figure";
 }
 
 TEST_F(ItemMediaControlsTest, AListEntryGoesToEverySelectedObjectAFileToTheFocusedOneOnly)
