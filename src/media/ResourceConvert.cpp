@@ -14,7 +14,7 @@ namespace Media {
 
 namespace {
 
-constexpr const char* place = "Media::ResourceConvert::convert";
+constexpr const char* convertPlace = "Media::ResourceConvert::convert";
 constexpr int convertHalf = 10;
 constexpr int convertUnorm16 = 11;
 constexpr int convertYc48 = 13;
@@ -26,7 +26,8 @@ constexpr int convertYuy2 = 107;
 
 [[noreturn]] void unsupported(int from, int to)
 {
-    throw System::Exception::fromMessageFormat(place, "unsupported convert format.", L"DXGI format %d -> %d", from, to);
+    throw System::Exception::fromMessageFormat(convertPlace, "unsupported convert format.", L"DXGI format %d -> %d",
+                                               from, to);
 }
 
 } // namespace

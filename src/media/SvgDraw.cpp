@@ -61,7 +61,7 @@ float clampUnit(float value)
     return std::clamp(value, 0.0f, 1.0f);
 }
 
-float attributeNumber(const SvgXmlElement& element, const char* key, float percentOf, float fallback)
+float drawAttributeNumber(const SvgXmlElement& element, const char* key, float percentOf, float fallback)
 {
     const std::string* text = element.find(key);
     return text ? SvgGeometry::parseLength(*text, percentOf).value_or(fallback) : fallback;
@@ -73,7 +73,7 @@ bool isFinite(const D2D1::Matrix3x2F& m)
            std::isfinite(m._31) && std::isfinite(m._32);
 }
 
-std::string number(float value)
+std::string pathNumber(float value)
 {
     char text[32];
     std::snprintf(text, sizeof(text), "%.9g", value);
@@ -97,7 +97,9 @@ std::string shapeData(const SvgXmlElement& element, float width, float height, b
 {
     points = false;
     closed = false;
-    const auto get = [&](const char* key, float percentOf) { return attributeNumber(element, key, percentOf, 0.0f); };
+    const auto get = [&](const char* key, float percentOf) {
+        return drawAttributeNumber(element, key, percentOf, 0.0f);
+    };
     if (element.name == "path") {
         const std::string* d = element.find("d");
         return d ? *d : std::string();
@@ -117,13 +119,14 @@ std::string shapeData(const SvgXmlElement& element, float width, float height, b
         rx = std::fmin(std::fmax(rx, 0.0f), w / 2.0f);
         ry = std::fmin(std::fmax(ry, 0.0f), h / 2.0f);
         if (rx == 0.0f || ry == 0.0f) {
-            return "M" + number(x) + "," + number(y) + "h" + number(w) + "v" + number(h) + "h" + number(-w) + "z";
+            return "M" + pathNumber(x) + "," + pathNumber(y) + "h" + pathNumber(w) + "v" + pathNumber(h) + "h" +
+                   pathNumber(-w) + "z";
         }
-        const std::string arc = "a" + number(rx) + "," + number(ry) + " 0 0 1 ";
-        return "M" + number(x + rx) + "," + number(y) + "h" + number(w - 2 * rx) + arc + number(rx) + "," + number(ry) +
-               "v" + number(h - 2 * ry) + arc + number(-rx) + "," + number(ry) + "h" + number(-(w - 2 * rx)) + arc +
-               number(-rx) + "," + number(-ry) + "v" + number(-(h - 2 * ry)) + arc + number(rx) + "," + number(-ry) +
-               "z";
+        const std::string arc = "a" + pathNumber(rx) + "," + pathNumber(ry) + " 0 0 1 ";
+        return "M" + pathNumber(x + rx) + "," + pathNumber(y) + "h" + pathNumber(w - 2 * rx) + arc + pathNumber(rx) +
+               "," + pathNumber(ry) + "v" + pathNumber(h - 2 * ry) + arc + pathNumber(-rx) + "," + pathNumber(ry) +
+               "h" + pathNumber(-(w - 2 * rx)) + arc + pathNumber(-rx) + "," + pathNumber(-ry) + "v" +
+               pathNumber(-(h - 2 * ry)) + arc + pathNumber(rx) + "," + pathNumber(-ry) + "z";
     }
     if (element.name == "circle" || element.name == "ellipse") {
         const float cx = get("cx", width);
@@ -133,13 +136,13 @@ std::string shapeData(const SvgXmlElement& element, float width, float height, b
         if (!(rx > 0.0f) || !(ry > 0.0f)) {
             return {};
         }
-        const std::string arc = "A" + number(rx) + "," + number(ry) + " 0 1 0 ";
-        return "M" + number(cx - rx) + "," + number(cy) + arc + number(cx + rx) + "," + number(cy) + arc +
-               number(cx - rx) + "," + number(cy) + "Z";
+        const std::string arc = "A" + pathNumber(rx) + "," + pathNumber(ry) + " 0 1 0 ";
+        return "M" + pathNumber(cx - rx) + "," + pathNumber(cy) + arc + pathNumber(cx + rx) + "," + pathNumber(cy) +
+               arc + pathNumber(cx - rx) + "," + pathNumber(cy) + "Z";
     }
     if (element.name == "line") {
-        return "M" + number(get("x1", width)) + "," + number(get("y1", height)) + "L" + number(get("x2", width)) + "," +
-               number(get("y2", height));
+        return "M" + pathNumber(get("x1", width)) + "," + pathNumber(get("y1", height)) + "L" +
+               pathNumber(get("x2", width)) + "," + pathNumber(get("y2", height));
     }
     if (element.name == "polygon" || element.name == "polyline") {
         points = true;
@@ -341,11 +344,11 @@ void Drawer::inherit(const SvgXmlElement& element, DrawState& state) const
     if (const std::string* stroke = element.find("stroke")) {
         state.stroke = SvgPaint::parse(*stroke);
     }
-    state.fillOpacity = clampUnit(attributeNumber(element, "fill-opacity", 1.0f, state.fillOpacity));
-    state.strokeOpacity = clampUnit(attributeNumber(element, "stroke-opacity", 1.0f, state.strokeOpacity));
-    state.line.width = attributeNumber(element, "stroke-width", width, state.line.width);
+    state.fillOpacity = clampUnit(drawAttributeNumber(element, "fill-opacity", 1.0f, state.fillOpacity));
+    state.strokeOpacity = clampUnit(drawAttributeNumber(element, "stroke-opacity", 1.0f, state.strokeOpacity));
+    state.line.width = drawAttributeNumber(element, "stroke-width", width, state.line.width);
     // Group opacity is applied to each shape: overlapping shapes of a group show through.
-    state.opacity *= clampUnit(attributeNumber(element, "opacity", 1.0f, 1.0f));
+    state.opacity *= clampUnit(drawAttributeNumber(element, "opacity", 1.0f, 1.0f));
     if (const std::string* rule = element.find("fill-rule")) {
         state.fillMode = *rule == "evenodd" ? D2D1_FILL_MODE_ALTERNATE : D2D1_FILL_MODE_WINDING;
     }
@@ -355,7 +358,7 @@ void Drawer::inherit(const SvgXmlElement& element, DrawState& state) const
     if (const std::string* dashes = element.find("stroke-dasharray")) {
         state.line.dashes = SvgPainter::parseDashes(*dashes, width);
     }
-    state.line.dashOffset = attributeNumber(element, "stroke-dashoffset", width, state.line.dashOffset);
+    state.line.dashOffset = drawAttributeNumber(element, "stroke-dashoffset", width, state.line.dashOffset);
     if (const std::string* cap = element.find("stroke-linecap")) {
         state.line.cap = *cap == "round"    ? D2D1_CAP_STYLE_ROUND
                          : *cap == "square" ? D2D1_CAP_STYLE_SQUARE
@@ -366,13 +369,14 @@ void Drawer::inherit(const SvgXmlElement& element, DrawState& state) const
                           : *join == "bevel" ? D2D1_LINE_JOIN_BEVEL
                                              : D2D1_LINE_JOIN_MITER_OR_BEVEL;
     }
-    state.line.miterLimit = attributeNumber(element, "stroke-miterlimit", 1.0f, state.line.miterLimit);
+    state.line.miterLimit = drawAttributeNumber(element, "stroke-miterlimit", 1.0f, state.line.miterLimit);
     if (const std::string* family = element.find("font-family")) {
         state.fontFamily = *family;
     }
-    state.fontSize = attributeNumber(element, "font-size", state.fontSize, state.fontSize);
+    state.fontSize = drawAttributeNumber(element, "font-size", state.fontSize, state.fontSize);
     if (const std::string* weight = element.find("font-weight")) {
-        state.bold = *weight == "bold" || *weight == "bolder" || attributeNumber(element, "font-weight", 1, 400) >= 600;
+        state.bold =
+            *weight == "bold" || *weight == "bolder" || drawAttributeNumber(element, "font-weight", 1, 400) >= 600;
     }
     if (const std::string* style = element.find("font-style")) {
         state.italic = *style == "italic" || *style == "oblique";
@@ -422,11 +426,11 @@ void Drawer::drawContent(const SvgXmlElement& element, const DrawState& state)
     if (name == "svg" && path.size() > 1) {
         // A drawing inside the drawing: its own viewport, like a used symbol's.
         DrawState inner = state;
-        inner.transform = D2D1::Matrix3x2F::Translation(attributeNumber(element, "x", width, 0.0f),
-                                                        attributeNumber(element, "y", height, 0.0f)) *
+        inner.transform = D2D1::Matrix3x2F::Translation(drawAttributeNumber(element, "x", width, 0.0f),
+                                                        drawAttributeNumber(element, "y", height, 0.0f)) *
                           state.transform;
-        fitViewBox(element, attributeNumber(element, "width", width, width),
-                   attributeNumber(element, "height", height, height), inner);
+        fitViewBox(element, drawAttributeNumber(element, "width", width, width),
+                   drawAttributeNumber(element, "height", height, height), inner);
         if (isFinite(inner.transform)) {
             drawChildren(element, inner);
         }
@@ -472,15 +476,15 @@ void Drawer::drawUse(const SvgXmlElement& element, DrawState state)
         note("an element that refers to itself");
         return;
     }
-    state.transform = D2D1::Matrix3x2F::Translation(attributeNumber(element, "x", width, 0.0f),
-                                                    attributeNumber(element, "y", height, 0.0f)) *
+    state.transform = D2D1::Matrix3x2F::Translation(drawAttributeNumber(element, "x", width, 0.0f),
+                                                    drawAttributeNumber(element, "y", height, 0.0f)) *
                       state.transform;
     ++useDepth;
     if (used.name == "symbol") {
         path.push_back(&used);
         inherit(used, state);
-        fitViewBox(used, attributeNumber(element, "width", width, width),
-                   attributeNumber(element, "height", height, height), state);
+        fitViewBox(used, drawAttributeNumber(element, "width", width, width),
+                   drawAttributeNumber(element, "height", height, height), state);
         if (isFinite(state.transform)) {
             drawChildren(used, state);
         }
@@ -659,9 +663,9 @@ void Drawer::drawImage(const SvgXmlElement& element, const DrawState& state)
         return;
     }
     const D2D1_SIZE_F size = bitmap->GetSize();
-    const float x = attributeNumber(element, "x", width, 0.0f), y = attributeNumber(element, "y", height, 0.0f);
-    const float w = attributeNumber(element, "width", width, size.width);
-    const float h = attributeNumber(element, "height", height, size.height);
+    const float x = drawAttributeNumber(element, "x", width, 0.0f), y = drawAttributeNumber(element, "y", height, 0.0f);
+    const float w = drawAttributeNumber(element, "width", width, size.width);
+    const float h = drawAttributeNumber(element, "height", height, size.height);
     if (!(w > 0.0f && h > 0.0f)) {
         return;
     }
