@@ -123,22 +123,6 @@ void recolor(SvgXmlElement& element, const D2D1_COLOR_F& color)
     }
 }
 
-float attributeNumber(const SvgXmlElement& element, const char* key, float percentOf, float fallback)
-{
-    const std::string* text = element.find(key);
-    if (!text) {
-        return fallback;
-    }
-    return SvgGeometry::parseLength(*text, percentOf).value_or(fallback);
-}
-
-std::string number(float value)
-{
-    char text[32];
-    std::snprintf(text, sizeof(text), "%.9g", value);
-    return text;
-}
-
 } // namespace
 
 SvgDocument::SvgDocument(const std::wstring& path) : path_(path)
@@ -179,14 +163,14 @@ void SvgDocument::setColor(const D2D1_COLOR_F& color)
 
 void SvgDocument::setSize(float width, float height)
 {
-    setAttribute(root_, "width", number(width));
-    setAttribute(root_, "height", number(height));
+    setAttribute(root_, "width", svgNumberText(width));
+    setAttribute(root_, "height", svgNumberText(height));
 }
 
 void SvgDocument::draw(ID2D1RenderTarget* target, float width, float height) const
 {
-    const float rootWidth = attributeNumber(root_, "width", width, width);
-    const float rootHeight = attributeNumber(root_, "height", height, height);
+    const float rootWidth = svgAttributeLength(root_, "width", width, width);
+    const float rootHeight = svgAttributeLength(root_, "height", height, height);
     D2D1_MATRIX_3X2_F view = D2D1::Matrix3x2F::Identity();
     if (const std::string* text = root_.find("viewBox")) {
         if (const std::optional<D2D1_RECT_F> box = SvgGeometry::parseViewBox(*text)) {

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <exception>
 #include <mutex>
 #include <optional>
@@ -61,23 +62,10 @@ float clampUnit(float value)
     return std::clamp(value, 0.0f, 1.0f);
 }
 
-float drawAttributeNumber(const SvgXmlElement& element, const char* key, float percentOf, float fallback)
-{
-    const std::string* text = element.find(key);
-    return text ? SvgGeometry::parseLength(*text, percentOf).value_or(fallback) : fallback;
-}
-
 bool isFinite(const D2D1::Matrix3x2F& m)
 {
     return std::isfinite(m._11) && std::isfinite(m._12) && std::isfinite(m._21) && std::isfinite(m._22) &&
            std::isfinite(m._31) && std::isfinite(m._32);
-}
-
-std::string pathNumber(float value)
-{
-    char text[32];
-    std::snprintf(text, sizeof(text), "%.9g", value);
-    return text;
 }
 
 // The first number of a list such as a text's "x".
@@ -98,7 +86,7 @@ std::string shapeData(const SvgXmlElement& element, float width, float height, b
     points = false;
     closed = false;
     const auto get = [&](const char* key, float percentOf) {
-        return drawAttributeNumber(element, key, percentOf, 0.0f);
+        return svgAttributeLength(element, key, percentOf, 0.0f);
     };
     if (element.name == "path") {
         const std::string* d = element.find("d");
@@ -119,14 +107,15 @@ std::string shapeData(const SvgXmlElement& element, float width, float height, b
         rx = std::fmin(std::fmax(rx, 0.0f), w / 2.0f);
         ry = std::fmin(std::fmax(ry, 0.0f), h / 2.0f);
         if (rx == 0.0f || ry == 0.0f) {
-            return "M" + pathNumber(x) + "," + pathNumber(y) + "h" + pathNumber(w) + "v" + pathNumber(h) + "h" +
-                   pathNumber(-w) + "z";
+            return "M" + svgNumberText(x) + "," + svgNumberText(y) + "h" + svgNumberText(w) + "v" + svgNumberText(h) +
+                   "h" + svgNumberText(-w) + "z";
         }
-        const std::string arc = "a" + pathNumber(rx) + "," + pathNumber(ry) + " 0 0 1 ";
-        return "M" + pathNumber(x + rx) + "," + pathNumber(y) + "h" + pathNumber(w - 2 * rx) + arc + pathNumber(rx) +
-               "," + pathNumber(ry) + "v" + pathNumber(h - 2 * ry) + arc + pathNumber(-rx) + "," + pathNumber(ry) +
-               "h" + pathNumber(-(w - 2 * rx)) + arc + pathNumber(-rx) + "," + pathNumber(-ry) + "v" +
-               pathNumber(-(h - 2 * ry)) + arc + pathNumber(rx) + "," + pathNumber(-ry) + "z";
+        const std::string arc = "a" + svgNumberText(rx) + "," + svgNumberText(ry) + " 0 0 1 ";
+        return "M" + svgNumberText(x + rx) + "," + svgNumberText(y) + "h" + svgNumberText(w - 2 * rx) + arc +
+               svgNumberText(rx) + "," + svgNumberText(ry) + "v" + svgNumberText(h - 2 * ry) + arc +
+               svgNumberText(-rx) + "," + svgNumberText(ry) + "h" + svgNumberText(-(w - 2 * rx)) + arc +
+               svgNumberText(-rx) + "," + svgNumberText(-ry) + "v" + svgNumberText(-(h - 2 * ry)) + arc +
+               svgNumberText(rx) + "," + svgNumberText(-ry) + "z";
     }
     if (element.name == "circle" || element.name == "ellipse") {
         const float cx = get("cx", width);
@@ -136,13 +125,13 @@ std::string shapeData(const SvgXmlElement& element, float width, float height, b
         if (!(rx > 0.0f) || !(ry > 0.0f)) {
             return {};
         }
-        const std::string arc = "A" + pathNumber(rx) + "," + pathNumber(ry) + " 0 1 0 ";
-        return "M" + pathNumber(cx - rx) + "," + pathNumber(cy) + arc + pathNumber(cx + rx) + "," + pathNumber(cy) +
-               arc + pathNumber(cx - rx) + "," + pathNumber(cy) + "Z";
+        const std::string arc = "A" + svgNumberText(rx) + "," + svgNumberText(ry) + " 0 1 0 ";
+        return "M" + svgNumberText(cx - rx) + "," + svgNumberText(cy) + arc + svgNumberText(cx + rx) + "," +
+               svgNumberText(cy) + arc + svgNumberText(cx - rx) + "," + svgNumberText(cy) + "Z";
     }
     if (element.name == "line") {
-        return "M" + pathNumber(get("x1", width)) + "," + pathNumber(get("y1", height)) + "L" +
-               pathNumber(get("x2", width)) + "," + pathNumber(get("y2", height));
+        return "M" + svgNumberText(get("x1", width)) + "," + svgNumberText(get("y1", height)) + "L" +
+               svgNumberText(get("x2", width)) + "," + svgNumberText(get("y2", height));
     }
     if (element.name == "polygon" || element.name == "polyline") {
         points = true;
@@ -344,11 +333,11 @@ void Drawer::inherit(const SvgXmlElement& element, DrawState& state) const
     if (const std::string* stroke = element.find("stroke")) {
         state.stroke = SvgPaint::parse(*stroke);
     }
-    state.fillOpacity = clampUnit(drawAttributeNumber(element, "fill-opacity", 1.0f, state.fillOpacity));
-    state.strokeOpacity = clampUnit(drawAttributeNumber(element, "stroke-opacity", 1.0f, state.strokeOpacity));
-    state.line.width = drawAttributeNumber(element, "stroke-width", width, state.line.width);
+    state.fillOpacity = clampUnit(svgAttributeLength(element, "fill-opacity", 1.0f, state.fillOpacity));
+    state.strokeOpacity = clampUnit(svgAttributeLength(element, "stroke-opacity", 1.0f, state.strokeOpacity));
+    state.line.width = svgAttributeLength(element, "stroke-width", width, state.line.width);
     // Group opacity is applied to each shape: overlapping shapes of a group show through.
-    state.opacity *= clampUnit(drawAttributeNumber(element, "opacity", 1.0f, 1.0f));
+    state.opacity *= clampUnit(svgAttributeLength(element, "opacity", 1.0f, 1.0f));
     if (const std::string* rule = element.find("fill-rule")) {
         state.fillMode = *rule == "evenodd" ? D2D1_FILL_MODE_ALTERNATE : D2D1_FILL_MODE_WINDING;
     }
@@ -358,7 +347,7 @@ void Drawer::inherit(const SvgXmlElement& element, DrawState& state) const
     if (const std::string* dashes = element.find("stroke-dasharray")) {
         state.line.dashes = SvgPainter::parseDashes(*dashes, width);
     }
-    state.line.dashOffset = drawAttributeNumber(element, "stroke-dashoffset", width, state.line.dashOffset);
+    state.line.dashOffset = svgAttributeLength(element, "stroke-dashoffset", width, state.line.dashOffset);
     if (const std::string* cap = element.find("stroke-linecap")) {
         state.line.cap = *cap == "round"    ? D2D1_CAP_STYLE_ROUND
                          : *cap == "square" ? D2D1_CAP_STYLE_SQUARE
@@ -369,14 +358,14 @@ void Drawer::inherit(const SvgXmlElement& element, DrawState& state) const
                           : *join == "bevel" ? D2D1_LINE_JOIN_BEVEL
                                              : D2D1_LINE_JOIN_MITER_OR_BEVEL;
     }
-    state.line.miterLimit = drawAttributeNumber(element, "stroke-miterlimit", 1.0f, state.line.miterLimit);
+    state.line.miterLimit = svgAttributeLength(element, "stroke-miterlimit", 1.0f, state.line.miterLimit);
     if (const std::string* family = element.find("font-family")) {
         state.fontFamily = *family;
     }
-    state.fontSize = drawAttributeNumber(element, "font-size", state.fontSize, state.fontSize);
+    state.fontSize = svgAttributeLength(element, "font-size", state.fontSize, state.fontSize);
     if (const std::string* weight = element.find("font-weight")) {
         state.bold =
-            *weight == "bold" || *weight == "bolder" || drawAttributeNumber(element, "font-weight", 1, 400) >= 600;
+            *weight == "bold" || *weight == "bolder" || svgAttributeLength(element, "font-weight", 1, 400) >= 600;
     }
     if (const std::string* style = element.find("font-style")) {
         state.italic = *style == "italic" || *style == "oblique";
@@ -426,11 +415,11 @@ void Drawer::drawContent(const SvgXmlElement& element, const DrawState& state)
     if (name == "svg" && path.size() > 1) {
         // A drawing inside the drawing: its own viewport, like a used symbol's.
         DrawState inner = state;
-        inner.transform = D2D1::Matrix3x2F::Translation(drawAttributeNumber(element, "x", width, 0.0f),
-                                                        drawAttributeNumber(element, "y", height, 0.0f)) *
+        inner.transform = D2D1::Matrix3x2F::Translation(svgAttributeLength(element, "x", width, 0.0f),
+                                                        svgAttributeLength(element, "y", height, 0.0f)) *
                           state.transform;
-        fitViewBox(element, drawAttributeNumber(element, "width", width, width),
-                   drawAttributeNumber(element, "height", height, height), inner);
+        fitViewBox(element, svgAttributeLength(element, "width", width, width),
+                   svgAttributeLength(element, "height", height, height), inner);
         if (isFinite(inner.transform)) {
             drawChildren(element, inner);
         }
@@ -476,15 +465,15 @@ void Drawer::drawUse(const SvgXmlElement& element, DrawState state)
         note("an element that refers to itself");
         return;
     }
-    state.transform = D2D1::Matrix3x2F::Translation(drawAttributeNumber(element, "x", width, 0.0f),
-                                                    drawAttributeNumber(element, "y", height, 0.0f)) *
+    state.transform = D2D1::Matrix3x2F::Translation(svgAttributeLength(element, "x", width, 0.0f),
+                                                    svgAttributeLength(element, "y", height, 0.0f)) *
                       state.transform;
     ++useDepth;
     if (used.name == "symbol") {
         path.push_back(&used);
         inherit(used, state);
-        fitViewBox(used, drawAttributeNumber(element, "width", width, width),
-                   drawAttributeNumber(element, "height", height, height), state);
+        fitViewBox(used, svgAttributeLength(element, "width", width, width),
+                   svgAttributeLength(element, "height", height, height), state);
         if (isFinite(state.transform)) {
             drawChildren(used, state);
         }
@@ -663,9 +652,9 @@ void Drawer::drawImage(const SvgXmlElement& element, const DrawState& state)
         return;
     }
     const D2D1_SIZE_F size = bitmap->GetSize();
-    const float x = drawAttributeNumber(element, "x", width, 0.0f), y = drawAttributeNumber(element, "y", height, 0.0f);
-    const float w = drawAttributeNumber(element, "width", width, size.width);
-    const float h = drawAttributeNumber(element, "height", height, size.height);
+    const float x = svgAttributeLength(element, "x", width, 0.0f), y = svgAttributeLength(element, "y", height, 0.0f);
+    const float w = svgAttributeLength(element, "width", width, size.width);
+    const float h = svgAttributeLength(element, "height", height, size.height);
     if (!(w > 0.0f && h > 0.0f)) {
         return;
     }
@@ -822,6 +811,19 @@ void drawSvg(ID2D1RenderTarget* target, const SvgXmlElement& root, float viewpor
     DrawState state;
     state.transform = D2D1::Matrix3x2F::ReinterpretBaseType(&viewTransform)[0];
     drawer.drawElement(root, state);
+}
+
+float svgAttributeLength(const SvgXmlElement& element, const char* key, float percentOf, float fallback)
+{
+    const std::string* text = element.find(key);
+    return text ? SvgGeometry::parseLength(*text, percentOf).value_or(fallback) : fallback;
+}
+
+std::string svgNumberText(float value)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.9g", value);
+    return text;
 }
 
 } // namespace Media

@@ -24,4 +24,9 @@ void drawSvg(ID2D1RenderTarget* target, const SvgXmlElement& root, float viewpor
 // (default "xMidYMid meet").
 D2D1_MATRIX_3X2_F svgViewBoxTransform(const D2D1_RECT_F& box, float width, float height, const std::string* aspect);
 
+// The element's length attribute against `percentOf`, or `fallback` when it is missing or unreadable.
+float svgAttributeLength(const SvgXmlElement& element, const char* key, float percentOf, float fallback);
+// A number as an SVG attribute or path writes it, without losing precision.
+std::string svgNumberText(float value);
+
 } // namespace Media
