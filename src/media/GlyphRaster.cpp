@@ -1,5 +1,6 @@
 #include "media/GlyphRaster.h"
 
+#include "media/CurveFlatten.h"
 #include "system/Exception.h"
 
 #include <algorithm>
@@ -20,31 +21,6 @@ constexpr int subRows = 16;
 // Turns below this leave a miter join indistinguishable from a round one (a flattened curve
 // turns a little at every point).
 const float straightCosine = std::cos(5.0f * 3.14159265f / 180.0f);
-
-Point lerp(Point a, Point b, float t)
-{
-    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
-}
-
-float distanceToLine(Point p, Point a, Point b)
-{
-    const float dx = b.x - a.x, dy = b.y - a.y;
-    const float length = std::hypot(dx, dy);
-    return length > 0 ? std::abs((p.x - a.x) * dy - (p.y - a.y) * dx) / length : std::hypot(p.x - a.x, p.y - a.y);
-}
-
-void flattenCubic(std::vector<Point>& out, Point p0, Point p1, Point p2, Point p3, int depth)
-{
-    if (depth >= 16 || std::max(distanceToLine(p1, p0, p3), distanceToLine(p2, p0, p3)) <= flatness) {
-        out.push_back(p3);
-        return;
-    }
-    const Point a = lerp(p0, p1, 0.5f), b = lerp(p1, p2, 0.5f), c = lerp(p2, p3, 0.5f);
-    const Point ab = lerp(a, b, 0.5f), bc = lerp(b, c, 0.5f);
-    const Point middle = lerp(ab, bc, 0.5f);
-    flattenCubic(out, p0, a, ab, middle, depth + 1);
-    flattenCubic(out, middle, bc, c, p3, depth + 1);
-}
 
 // Collects what the font face writes; lives on the stack for one call, so counting is moot.
 class OutlineSink final : public ID2D1SimplifiedGeometrySink {
@@ -90,8 +66,10 @@ public:
         std::vector<Point>& points = outline.figures.back().points;
         for (UINT32 i = 0; i < count; ++i) {
             const D2D1_BEZIER_SEGMENT& b = beziers[i];
-            flattenCubic(points, points.back(), {b.point1.x, b.point1.y}, {b.point2.x, b.point2.y},
-                         {b.point3.x, b.point3.y}, 0);
+            auto add = [&points](Point p) { points.push_back(p); };
+            auto more = [] { return true; };
+            flattenCubic(points.back(), Point{b.point1.x, b.point1.y}, Point{b.point2.x, b.point2.y},
+                         Point{b.point3.x, b.point3.y}, flatness, 16, add, more);
         }
     }
     void STDMETHODCALLTYPE EndFigure(D2D1_FIGURE_END end) override
@@ -198,7 +176,7 @@ std::vector<Point> miterWedge(Point p, Point d0, Point d1, float h, float limit)
         return {p, a0, tip, a1};
     }
     const float t = std::max(0.0f, (cut - h * c) / (tipDistance - h * c));
-    return {p, a0, lerp(a0, tip, t), lerp(a1, tip, t), a1};
+    return {p, a0, curvePointBetween(a0, tip, t), curvePointBetween(a1, tip, t), a1};
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "media/SvgStrokeOutline.h"
 
+#include "media/CurveFlatten.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -13,18 +15,6 @@ constexpr float pi = 3.14159265f;
 // Dashes shorter than this share of the outline's size would make millions of pieces; such a
 // line is drawn solid.
 constexpr float minDashShare = 1.0f / 1000.0f;
-
-Point lerp(Point a, Point b, float t)
-{
-    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
-}
-
-float distanceToLine(Point p, Point a, Point b)
-{
-    const float dx = b.x - a.x, dy = b.y - a.y;
-    const float length = std::hypot(dx, dy);
-    return length > 0 ? std::abs((p.x - a.x) * dy - (p.y - a.y) * dx) / length : std::hypot(p.x - a.x, p.y - a.y);
-}
 
 class OutlineWriter {
 public:
@@ -206,7 +196,7 @@ std::vector<std::vector<Point>> dashesOf(const SvgPolyline& figure, const std::v
         float done = 0;
         while (length - done > remaining && result.size() < maxDashes) {
             done += remaining;
-            const Point cut = lerp(a, b, done / length);
+            const Point cut = curvePointBetween(a, b, done / length);
             if (on) {
                 current.push_back(cut);
                 result.push_back(std::move(current));
@@ -264,24 +254,17 @@ void SvgPathRecorder::AddLines(const D2D1_POINT_2F* lines, UINT32 count)
     }
 }
 
-void SvgPathRecorder::flatten(D2D1_POINT_2F p0, D2D1_POINT_2F p1, D2D1_POINT_2F p2, D2D1_POINT_2F p3, int depth)
+void SvgPathRecorder::flatten(D2D1_POINT_2F p0, D2D1_POINT_2F p1, D2D1_POINT_2F p2, D2D1_POINT_2F p3)
 {
-    if (depth >= 10 || points >= maxSvgPathPoints ||
-        std::max(distanceToLine(p1, p0, p3), distanceToLine(p2, p0, p3)) <= tolerance) {
-        add(p3);
-        return;
-    }
-    const Point a = lerp(p0, p1, 0.5f), b = lerp(p1, p2, 0.5f), c = lerp(p2, p3, 0.5f);
-    const Point ab = lerp(a, b, 0.5f), bc = lerp(b, c, 0.5f);
-    const Point middle = lerp(ab, bc, 0.5f);
-    flatten(p0, a, ab, middle, depth + 1);
-    flatten(middle, bc, c, p3, depth + 1);
+    auto add = [this](Point p) { this->add(p); };
+    auto more = [this] { return points < maxSvgPathPoints; };
+    flattenCubic(p0, p1, p2, p3, tolerance, 10, add, more);
 }
 
 void SvgPathRecorder::AddBeziers(const D2D1_BEZIER_SEGMENT* beziers, UINT32 count)
 {
     for (UINT32 i = 0; i < count && !figures.empty(); ++i) {
-        flatten(figures.back().points.back(), beziers[i].point1, beziers[i].point2, beziers[i].point3, 0);
+        flatten(figures.back().points.back(), beziers[i].point1, beziers[i].point2, beziers[i].point3);
     }
 }
 
@@ -291,7 +274,7 @@ void SvgPathRecorder::AddQuadraticBeziers(const D2D1_QUADRATIC_BEZIER_SEGMENT* b
         const Point p0 = figures.back().points.back();
         const Point c = beziers[i].point1;
         const Point p3 = beziers[i].point2;
-        flatten(p0, lerp(p0, c, 2.0f / 3.0f), lerp(p3, c, 2.0f / 3.0f), p3, 0);
+        flatten(p0, curvePointBetween(p0, c, 2.0f / 3.0f), curvePointBetween(p3, c, 2.0f / 3.0f), p3);
     }
 }
 

@@ -46,7 +46,7 @@ public:
 private:
     void add(D2D1_POINT_2F point);
 
-    void flatten(D2D1_POINT_2F p0, D2D1_POINT_2F p1, D2D1_POINT_2F p2, D2D1_POINT_2F p3, int depth);
+    void flatten(D2D1_POINT_2F p0, D2D1_POINT_2F p1, D2D1_POINT_2F p2, D2D1_POINT_2F p3);
 
     float tolerance;
     size_t points = 0;
