@@ -1,9 +1,13 @@
 #include "BenchmarkServices.h"
+#include "edit/Object.h"
 #include "edit/Scene.h"
 #include "effect/builtin/BlurFilter.h"
 #include "effect/builtin/BokashiFilter.h"
 #include "effect/builtin/BokehFilter.h"
+#include "effect/item/EffectItemCheck.h"
 #include "gpu/Context.h"
+#include "media/ComputeShader.h"
+#include "media/GpuBuffers.h"
 #include "media/ResourceBuffer.h"
 #include "render/context/RenderContext.h"
 #include "resource/ShaderList.h"
@@ -85,6 +89,82 @@ void onePass(benchmark::State& state)
     state.SetLabel(kind == 0 ? "copies" : "passes");
 }
 
+// The floor of a running-sum pass: threads laid out as the box passes' (64 lines a group, runs of
+// 128 texels), each texel read once and written once along rows (0) or columns (1), or only
+// written (2).
+constexpr const char* floorProbe = R"(
+Texture2D source : register(t0);
+RWTexture2D<float4> destination : register(u0);
+cbuffer Constant : register(b0) { int width; int height; int kind; int unused; };
+[numthreads(64, 1, 1)]
+void main(uint3 id : SV_DispatchThreadID)
+{
+    int lines = kind == 1 ? width : height;
+    int length = kind == 1 ? height : width;
+    if (int(id.x) >= lines) {
+        return;
+    }
+    int first = int(id.y) * 128;
+    int last = min(first + 128, length);
+    for (int p = first; p < last; ++p) {
+        int2 at = kind == 1 ? int2(id.x, p) : int2(p, id.x);
+        destination[at] = kind == 2 ? float4(0.5, 0.5, 0.5, 1) : source.Load(int3(at, 0));
+    }
+}
+)";
+
+void computeFloor(benchmark::State& state)
+{
+    BenchmarkServices& s = BenchmarkServices::get();
+    Media::ComputeShader probe;
+    probe.compileFromMemory("floor.hlsl", floorProbe, "main");
+    const int32_t constants[4] = {int32_t(width), int32_t(height), static_cast<int32_t>(state.range(0)), 0};
+    std::unique_ptr<Gpu::Buffer> buffer;
+    Media::ConstantBufferCommon::create(buffer, constants, sizeof(constants));
+    const bool columns = state.range(0) == 1;
+    const auto lock = s.direct3D->context->lock();
+    auto image = makeFlatFrame();
+    for (auto _ : state) {
+        auto result = std::make_unique<Media::ResourceBuffer>(width, height);
+        s.direct3D->context->discardResource(*result->getTexture());
+        s.direct3D->context->setConstantBuffer(Gpu::ShaderStage::Compute, 0, buffer.get());
+        s.direct3D->context->setShaderResource(Gpu::ShaderStage::Compute, 0, &image->createShaderResourceView());
+        s.direct3D->setComputeUnorderedAccessView(0, result->createUnorderedAccessView());
+        probe.dispatch(((columns ? width : height) + 63) / 64, ((columns ? height : width) + 127) / 128, 1);
+        s.direct3D->context->setShaderResource(Gpu::ShaderStage::Compute, 0, nullptr);
+        s.direct3D->context->setComputeUnorderedAccessView(0, nullptr);
+        s.direct3D->context->finish();
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel("passes");
+}
+
+// 境界ぼかし with the alpha outline at the range: a box per axis of the alpha.
+void borderBlur(benchmark::State& state)
+{
+    BenchmarkServices& s = BenchmarkServices::get();
+    auto effect = builtinEffects().createEffect(L"境界ぼかし");
+    setItemValues(*effect, {{L"範囲", static_cast<double>(state.range(0))}});
+    for (Effect::EffectItem* item : effect->items) {
+        if (auto* check = dynamic_cast<Effect::EffectItemCheck*>(item)) {
+            check->value = true;
+        }
+    }
+    auto object = std::make_shared<Edit::Object>();
+    object->start = 0;
+    object->end = 10;
+    Render::RenderContext context;
+    context.object = object;
+    Render::ObjectSection::set(context.section, *object, 0, 0);
+    const auto lock = s.direct3D->context->lock();
+    for (auto _ : state) {
+        auto result = effect->filterVideo(context, makeFlatFrame());
+        s.direct3D->context->finish();
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel("frames");
+}
+
 void radial(benchmark::State& state)
 {
     BenchmarkServices& s = BenchmarkServices::get();
@@ -145,6 +225,10 @@ BENCHMARK(bokashi)
     ->Args({64, 0})
     ->Args({64, 1})
     ->Args({64, 2})
+    ->Args({1, 2})
+    ->Args({100, 2})
+    ->Args({500, 2})
+    ->Args({1000, 2})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime();
@@ -154,6 +238,14 @@ BENCHMARK(onePass)
     ->Arg(2)
     ->Arg(3)
     ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+BENCHMARK(computeFloor)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(borderBlur)
+    ->Arg(5)
+    ->Arg(100)
+    ->Arg(1000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime();

@@ -57,9 +57,24 @@ void border(benchmark::State& state)
     run(state, L"縁取り", {{L"サイズ", static_cast<double>(state.range(0))}, {L"ぼかし", 5}});
 }
 
-void glowCross(benchmark::State& state)
+// グロー of the spread, shape and ぼかし: the twelve-line cross (5) and the soft glow (0).
+void glow(benchmark::State& state)
 {
-    run(state, L"グロー", {{L"拡散", 500}, {L"形状", 5}, {L"しきい値", 20}});
+    run(state, L"グロー",
+        {{L"拡散", static_cast<double>(state.range(0))},
+         {L"形状", static_cast<double>(state.range(1))},
+         {L"ぼかし", static_cast<double>(state.range(2))},
+         {L"しきい値", 20}});
+}
+
+void diffusion(benchmark::State& state)
+{
+    run(state, L"拡散光", {{L"拡散", static_cast<double>(state.range(0))}});
+}
+
+void dropShadow(benchmark::State& state)
+{
+    run(state, L"ドロップシャドウ", {{L"拡散", static_cast<double>(state.range(0))}});
 }
 
 void bloom(benchmark::State& state)
@@ -83,7 +98,22 @@ BENCHMARK(border)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK(glowCross)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Several iterations where a frame is quick (the first run also builds the pipelines). At 15
+// samples a streak still samples every texel, from 16 it slides.
+BENCHMARK(glow)
+    ->Args({500, 5, 1})
+    ->Args({500, 5, 50})
+    ->Args({100, 5, 1})
+    ->Args({16, 5, 1})
+    ->Args({15, 5, 1})
+    ->Args({5, 5, 0})
+    ->Args({500, 1, 1})
+    ->Args({500, 0, 1})
+    ->Args({50, 0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(diffusion)->Arg(0)->Arg(12)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(dropShadow)->Arg(0)->Arg(10)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(bloom)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(light)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

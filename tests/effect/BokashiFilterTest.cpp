@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 using BlurReference::expectImage;
 using BlurReference::Image;
@@ -187,6 +188,39 @@ TEST_F(BlurTest, GrowingBlursOnReusedCanvasesReadOnlyTheirOwnPixels)
                         0.001f, what);
         }
     }
+}
+
+TEST_F(BlurTest, TheLargestSizeMatchesTheReference)
+{
+    // 範囲 at its maximum: far past a picture that keeps its size, clamped or transparent.
+    const Image picture = BlurReference::testPicture(37, 23);
+    const auto lock = service().context->lock();
+    for (const int mode : {1, 2}) {
+        const Image expected = BlurReference::blur(picture, 1000, 0, mode);
+        expectImage(BlurReference::read(service(), *filter.blur(upload(picture), 1000, 0, mode)), expected, 0.001f,
+                    "mode " + std::to_string(mode));
+    }
+    // Growing, one pixel spreads over the product of the two boxes' trapezoids, 2001 texels a side
+    // (a bright one, so that the spread light stays well above the half float's smallest steps).
+    const Pixel colour{500, 250, 1000, 1000};
+    const Image dot{1, 1, {colour}};
+    std::vector<double> trapezoid(2001, 0);
+    for (int a = 0; a <= 1000; ++a) {
+        for (int b = 0; b <= 1000; ++b) {
+            trapezoid[size_t(a + b)] += 1.0 / (1001.0 * 1001.0);
+        }
+    }
+    const Image got = BlurReference::read(service(), *filter.blur(upload(dot), 1000, 0, 0));
+    ASSERT_EQ(got.width, 2001);
+    ASSERT_EQ(got.height, 2001);
+    Image expected{2001, 2001, {}};
+    for (int y = 0; y < 2001; ++y) {
+        for (int x = 0; x < 2001; ++x) {
+            const auto w = float(trapezoid[size_t(x)] * trapezoid[size_t(y)]);
+            expected.pixels.push_back({colour[0] * w, colour[1] * w, colour[2] * w, colour[3] * w});
+        }
+    }
+    expectImage(got, expected, 1e-6f, "one pixel grown");
 }
 
 // The light transform on the CPU: expand with base b, compress with 1 / b.

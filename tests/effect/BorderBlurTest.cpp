@@ -131,4 +131,46 @@ TEST_F(BorderBlurTest, EdgesAndOutlinesFadeOverTheRange)
     }
 }
 
+TEST_F(BorderBlurTest, OutlinesFadeOverRangesFromAFewTexelsToPastThePicture)
+{
+    // The alpha's running sums: rows longer than a run of the passes, ranges past the picture and
+    // the item's largest range, narrowed on one axis by the aspect.
+    struct Case {
+        int width, height;
+        double range, aspect;
+        int h, v;
+    };
+    const Case cases[] = {
+        {300, 9, 5, 0, 5, 5}, {60, 50, 20, 0, 20, 20}, {12, 10, 1000, 0, 1000, 1000}, {12, 10, 1000, -50, 500, 1000}};
+    Effect::BorderBlurFilter prototype;
+    prototype.createCommonResource();
+    const auto lock = service().context->lock();
+    for (const Case& c : cases) {
+        const std::string what =
+            std::to_string(c.width) + " wide range " + std::to_string(c.range) + " aspect " + std::to_string(c.aspect);
+        Image picture = BlurReference::testPicture(c.width, c.height);
+        for (int y = 0; y < picture.height; ++y) {
+            for (int x = 0; x < picture.width; ++x) {
+                Pixel& p = picture.pixels[size_t(y * picture.width + x)];
+                if (x < 2 || y < 2 || x >= c.width - 2 || y >= c.height - 2) {
+                    p = {0, 0, 0, 0};
+                } else {
+                    p[3] = 1;
+                }
+            }
+        }
+        Effect::BorderBlurFilter effect;
+        effect.shareResource(prototype);
+        EffectTest::setTrack(*static_cast<Effect::EffectItemNumber*>(effect.items[0]), L"移動無し", {c.range});
+        EffectTest::setTrack(*static_cast<Effect::EffectItemNumber*>(effect.items[1]), L"移動無し", {c.aspect});
+        static_cast<Effect::EffectItemCheck*>(effect.items[2])->value = true;
+        auto object = EffectTest::makeObject(0, 10);
+        Render::RenderContext context = EffectTest::makeContext(object, 0);
+        auto result =
+            effect.filterVideo(context, makeHalfBuffer(uint32_t(c.width), uint32_t(c.height), picture.pixels));
+        BlurReference::expectImage(BlurReference::read(service(), *result), outlineFade(picture, c.h, c.v), 0.003f,
+                                   what);
+    }
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -74,7 +75,80 @@ float ease(float t)
     return t * t * (3 - 2 * t);
 }
 
-void addStreak(Image& canvas, const Image& light, float length, float backward, float degrees)
+// The streak of n samples slid along the canvas's digital lines: the pixel's line is minor -
+// floor(slope · major + 0.5), the samples' weights spread over the texels they cross (a sample every
+// spacing texels of the major axis), each texel's weight summed directly.
+Image slidStreak(const Image& canvas, const Image& light, int n, float length, float backward, float radians)
+{
+    const float perSample = length / float(n);
+    const float sx = -std::sin(radians) * perSample, sy = std::cos(radians) * perSample;
+    const bool alongX = std::fabs(sx) >= std::fabs(sy);
+    const float major = alongX ? sx : sy;
+    const float slope = (alongX ? sy : sx) / major;
+    // Weights at distances 1, 2, ... of one side; the centre's weight apart.
+    const auto side = [n](double spacing) {
+        std::vector<double> weights;
+        const double reach = n * spacing;
+        for (int d = 1; d < reach; ++d) {
+            const double t = 1 - d / reach;
+            weights.push_back(t * t * (3 - 2 * t) / spacing);
+        }
+        return weights;
+    };
+    const double spacing = std::fabs(major);
+    const std::vector<double> forward = side(spacing);
+    std::vector<double> behind;
+    double centre = 1 / spacing;
+    if (n * spacing * backward > 1) {
+        behind = side(spacing * backward);
+    } else {
+        for (int i = 1; i < n; ++i) {
+            centre += ease(float(n - i) / float(n));
+        }
+    }
+    double total = centre;
+    for (const double w : forward) {
+        total += w;
+    }
+    for (const double w : behind) {
+        total += w;
+    }
+    const std::vector<double>& plus = major > 0 ? forward : behind;
+    const std::vector<double>& minus = major > 0 ? behind : forward;
+    const int ox = (light.width - canvas.width) / 2, oy = (light.height - canvas.height) / 2;
+    const auto shift = [slope](int at) { return int(std::floor(slope * float(at) + 0.5f)); };
+    Image streak = canvas;
+    for (int y = 0; y < canvas.height; ++y) {
+        for (int x = 0; x < canvas.width; ++x) {
+            const int m = alongX ? x : y;
+            const int line = (alongX ? y : x) - shift(m);
+            const auto texel = [&](int d) {
+                const int a = m + d, b = line + shift(a);
+                return alongX ? light.at(a + ox, b + oy) : light.at(b + ox, a + oy);
+            };
+            std::array<double, 4> sum{};
+            const auto add = [&](const Pixel& p, double w) {
+                for (size_t k = 0; k < 4; ++k) {
+                    sum[k] += p[k] * w;
+                }
+            };
+            add(texel(0), centre);
+            for (size_t d = 1; d <= plus.size(); ++d) {
+                add(texel(int(d)), plus[d - 1]);
+            }
+            for (size_t d = 1; d <= minus.size(); ++d) {
+                add(texel(-int(d)), minus[d - 1]);
+            }
+            for (size_t k = 0; k < 4; ++k) {
+                streak.pixels[size_t(y * canvas.width + x)][k] = float(sum[k] / total);
+            }
+        }
+    }
+    return streak;
+}
+
+// From 16 samples the filter slides the streak along lines instead of sampling it per pixel.
+void addStreak(Image& canvas, const Image& light, float length, float backward, float degrees, bool sampled = false)
 {
     if (!(length > 0)) {
         return;
@@ -82,6 +156,11 @@ void addStreak(Image& canvas, const Image& light, float length, float backward, 
     const float lw = float(light.width), lh = float(light.height);
     const int n = std::max(int(std::ceil(std::min(std::hypot(lw, lh), length))), 5);
     const float t = degrees * 0.017453292f;
+    if (n >= 16 && !sampled) {
+        const Image streak = slidStreak(canvas, light, n, length, backward, t);
+        draw(canvas, streak, 0, 0, Blend::AddOver);
+        return;
+    }
     const float sx = -std::sin(t) * (length / float(n)), sy = std::cos(t) * (length / float(n));
     const float ox = (lw - float(canvas.width)) / 2, oy = (lh - float(canvas.height)) / 2;
     Image streak = canvas;
@@ -378,6 +457,59 @@ TEST_F(LightFiltersTest, GlowSpreadsTheBrightPartInEveryShape)
         setCheck(*effect, L"光成分のみ", c.lightOnly);
         setCheck(*effect, L"サイズ固定", c.fixed);
         expectImage(read(*run(*effect, picture)), glow(picture, c), 0.01f, what);
+    }
+}
+
+TEST_F(LightFiltersTest, LongGlowStreaksSlideAlongTheCanvasLines)
+{
+    // From 16 samples a streak slides: steep and shallow angles, either direction along the major
+    // axis, backward steps shorter than forward ones or none at all, samples sparser than texels
+    // (spread beyond the picture's diagonal of 50), a fixed canvas and the final blur.
+    const GlowCase cases[] = {
+        {5, 16, 25, 40, 100, 0, 6, std::nullopt, true, false},  {5, 30, 25, 40, 100, 1, 5, orange, false, false},
+        {5, 45, -40, 30, 50, 0, 2, std::nullopt, true, false},  {5, 20, 130, 40, 0, 0, 2, std::nullopt, true, false},
+        {5, 60, 10, 40, 70, 0, 4, std::nullopt, false, true},   {5, 40, 0, 40, 100, 0, 1, std::nullopt, true, false},
+        {5, 200, 25, 40, 100, 0, 6, std::nullopt, true, false},
+    };
+    const Image picture = brightPicture(40, 30);
+    const auto lock = service().context->lock();
+    for (const GlowCase& c : cases) {
+        const std::string what = "shape " + std::to_string(c.shape) + " spread " + std::to_string(c.spread) +
+                                 " angle " + std::to_string(c.angle) + " ratio " + std::to_string(c.ratio);
+        auto effect = create(L"グロー");
+        setNumber(*effect, L"強さ", c.strength);
+        setNumber(*effect, L"拡散", c.spread);
+        setNumber(*effect, L"角度", c.angle);
+        setNumber(*effect, L"しきい値", c.threshold);
+        setNumber(*effect, L"比率", c.ratio);
+        setNumber(*effect, L"ぼかし", c.blur);
+        setSelect(*effect, L"形状", c.shape);
+        setColour(*effect, L"光色", c.colour);
+        setCheck(*effect, L"光成分のみ", c.lightOnly);
+        setCheck(*effect, L"サイズ固定", c.fixed);
+        expectImage(read(*run(*effect, picture)), glow(picture, c), 0.01f, what);
+    }
+}
+
+TEST_F(LightFiltersTest, AStreakAlongAnAxisSlidesToWhatItsSamplesGive)
+{
+    // Along an axis, with whole texels between the samples, sliding is the sampling itself.
+    const Image picture = brightPicture(40, 30);
+    const auto lock = service().context->lock();
+    for (const double angle : {0.0, 90.0}) {
+        const GlowCase c{5, 24, angle, 40, 100, 0, 6, std::nullopt, true, false};
+        const Image light = brightPass(picture, 0.4f, 1.6f, 1.6f);
+        Image expected = transparent(40 + 48, 30 + 48);
+        addStreak(expected, light, 24, 1, float(angle) + 90, true);
+        auto effect = create(L"グロー");
+        setNumber(*effect, L"強さ", c.strength);
+        setNumber(*effect, L"拡散", c.spread);
+        setNumber(*effect, L"角度", c.angle);
+        setNumber(*effect, L"しきい値", c.threshold);
+        setNumber(*effect, L"ぼかし", 0);
+        setSelect(*effect, L"形状", c.shape);
+        setCheck(*effect, L"光成分のみ", true);
+        expectImage(read(*run(*effect, picture)), expected, 0.002f, "angle " + std::to_string(angle));
     }
 }
 

@@ -177,6 +177,9 @@ void BokashiFilter::dispatchPass(::Media::ResourceBuffer& input, uint32_t inputW
     const unsigned lineGroups = ((vertical ? width : height) + linesPerGroup - 1) / linesPerGroup;
     ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
     setPassConstants(width, height, range, inputWidth, inputHeight, secondRange);
+    // The pass writes every texel that is read later (a canvas larger than the pass is read only
+    // within the pass's size): the output skips its zero fill.
+    service.context->discardResource(*output.getTexture());
     service.context->setConstantBuffer(Gpu::ShaderStage::Compute, 0, resource->constants.get());
     service.context->setShaderResource(Gpu::ShaderStage::Compute, 0, &input.createShaderResourceView());
     service.setComputeUnorderedAccessView(0, output.createUnorderedAccessView());

@@ -4,8 +4,6 @@
 #include "media/ResourceBuffer.h"
 #include "render/context/RenderContext.h"
 #include "resource/ResourceService.h"
-#include "shaders/BorderBlur_alphaBoxHorizontal_ps.h"
-#include "shaders/BorderBlur_alphaBoxVertical_ps.h"
 #include "shaders/BorderBlur_edgeFade_ps.h"
 #include "shaders/BorderBlur_outlineMask_ps.h"
 #include "system/Singleton.h"
@@ -20,7 +18,7 @@ namespace {
 
 struct BorderConstants {
     int32_t range[2];
-    float divive[2];
+    int32_t unused[2];
 };
 static_assert(sizeof(BorderConstants) == 16);
 
@@ -30,8 +28,7 @@ BorderBlurFilter::CommonResource::CommonResource()
 {
     edgeFade.loadFromMemory(BorderBlur_edgeFade_ps);
     outlineMask.loadFromMemory(BorderBlur_outlineMask_ps);
-    alphaBoxHorizontal.loadFromMemory(BorderBlur_alphaBoxHorizontal_ps);
-    alphaBoxVertical.loadFromMemory(BorderBlur_alphaBoxVertical_ps);
+    boxes.createCommonResource();
 }
 
 BorderBlurFilter::BorderBlurFilter() : EffectBase(effectName, KindFilter, MediaVideo)
@@ -67,9 +64,7 @@ EffectBase::ImagePtr BorderBlurFilter::filterVideo(Render::RenderContext& contex
         horizontal = std::max(0, static_cast<int>((1.0f + ratio) * static_cast<float>(range)));
     }
     Resource::ShaderList& shaders = Resource::ResourceService::Get().shaders;
-    const BorderConstants constants = {
-        {horizontal, vertical},
-        {1.0f / static_cast<float>(2 * horizontal + 1), 1.0f / static_cast<float>(2 * vertical + 1)}};
+    const BorderConstants constants = {{horizontal, vertical}, {0, 0}};
     shaders.setSharedConstants(&constants);
     const uint32_t width = image->width;
     const uint32_t height = image->height;
@@ -78,11 +73,9 @@ EffectBase::ImagePtr BorderBlurFilter::filterVideo(Render::RenderContext& contex
         resource->edgeFade.draw(*result, *image, nullptr);
         return result;
     }
-    ::Media::ResourceBuffer columns(width, height);
-    resource->alphaBoxVertical.draw(columns, *image, nullptr);
-    ::Media::ResourceBuffer rows(width, height);
-    resource->alphaBoxHorizontal.draw(rows, columns, nullptr);
-    resource->outlineMask.draw(*result, *image, rows, nullptr);
+    ImagePtr columns = resource->boxes.boxPass(image->clone(), FixedTransparent, true, width, height, vertical);
+    ImagePtr rows = resource->boxes.boxPass(std::move(columns), FixedTransparent, false, width, height, horizontal);
+    resource->outlineMask.draw(*result, *image, *rows, nullptr);
     return result;
 }
 

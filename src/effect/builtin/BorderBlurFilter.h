@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effect/EffectBase.h"
+#include "effect/builtin/BokashiFilter.h"
 #include "effect/item/EffectItemCheck.h"
 #include "effect/item/EffectItemNumber.h"
 #include "media/PixelShader.h"
@@ -15,13 +16,13 @@ class BorderBlurFilter : public EffectBase {
 public:
     static constexpr const wchar_t* effectName = L"境界ぼかし";
 
-    // The pass constants go into the shared constant buffer.
+    // The pass constants go into the shared constant buffer. The alpha is blurred by running sums
+    // of the box passes of a ぼかし of its own, at a cost flat in the range.
     struct CommonResource {
         CommonResource();
         ::Media::PixelShader edgeFade;
         ::Media::PixelShader outlineMask;
-        ::Media::PixelShader alphaBoxHorizontal;
-        ::Media::PixelShader alphaBoxVertical;
+        BokashiFilter boxes;
     };
 
     BorderBlurFilter();

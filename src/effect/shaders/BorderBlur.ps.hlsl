@@ -1,17 +1,15 @@
 // 境界ぼかし: a fade toward the image's edges, or a fade of the object's outline through a box
-// blur of its alpha.
+// blur of its alpha (the blur is the shared box passes').
 // entry: edgeFade
 // entry: outlineMask
-// entry: alphaBoxHorizontal
-// entry: alphaBoxVertical
 #include "TexelLoad.hlsli"
 Texture2D mask : register(t1);
 
-// The shared 16 constant bytes: the ranges and 1 / (2·range + 1) per axis.
+// The shared 16 constant bytes: the ranges per axis.
 cbuffer constant0 : register(b0)
 {
     int2 range;
-    float2 divive;
+    int2 unused;
 };
 
 float smoothStep01(float t)
@@ -42,24 +40,4 @@ float4 outlineMask(float4 position : SV_Position) : SV_Target
     float4 c = texture0.Load(int3(position.xy, 0));
     float a = mask.Load(int3(position.xy, 0)).a;
     return c * saturate(2 * a * c.a - 1);
-}
-
-float4 alphaBoxHorizontal(float4 position : SV_Position) : SV_Target
-{
-    int2 p = int2(position.xy);
-    float sum = 0;
-    for (int i = -range.x; i <= range.x; ++i) {
-        sum += loadTexel(p + int2(i, 0)).a;
-    }
-    return float4(0, 0, 0, sum * divive.x);
-}
-
-float4 alphaBoxVertical(float4 position : SV_Position) : SV_Target
-{
-    int2 p = int2(position.xy);
-    float sum = 0;
-    for (int i = -range.y; i <= range.y; ++i) {
-        sum += loadTexel(p + int2(0, i)).a;
-    }
-    return float4(0, 0, 0, sum * divive.y);
 }

@@ -22,9 +22,12 @@
 static const uint linesPerGroup = 64;
 
 // Within the input's own size, which may be less than its texture's: outside, transparent black,
-// or the nearest texel when clamped.
-float4 readAt(int2 p, bool clamped)
+// or the nearest texel when clamped. Unchecked, the caller knows p lies inside.
+float4 readAt(int2 p, bool clamped, bool checked)
 {
+    if (!checked) {
+        return texture0.Load(int3(p, 0));
+    }
     int2 last = int2(inputWidth - 1, inputHeight - 1);
     if (clamped) {
         return texture0.Load(int3(clamp(p, int2(0, 0), last), 0));
@@ -35,23 +38,39 @@ float4 readAt(int2 p, bool clamped)
     return texture0.Load(int3(p, 0));
 }
 
+// Whether a segment reads only texels of its line between from and to: then nothing needs
+// checking nor clamping. The same for every line of a dispatch, so the branch is uniform.
+bool readsInside(int from, int to, int inputLength)
+{
+    return from >= 0 && to < inputLength;
+}
+
 // origin: the line's first output texel; step: along the line; length: output texels of the
 // line, of which this thread writes the segment-th run of segmentLength.
-void slide(int2 origin, int2 step, int length, uint segment, bool expand, bool clamped)
+void slideRun(int2 origin, int2 step, int first, int last, int low, int high, bool clamped, bool checked)
+{
+    float4 sum = 0;
+    for (int i = first - low; i < first + high; ++i) {
+        sum += readAt(origin + step * i, clamped, checked);
+    }
+    for (int p = first; p < last; ++p) {
+        sum += readAt(origin + step * (p + high), clamped, checked);
+        destination[origin + step * p] = sum * divide;
+        sum -= readAt(origin + step * (p - low), clamped, checked);
+    }
+}
+
+void slide(int2 origin, int2 step, int inputLength, int length, uint segment, bool expand, bool clamped)
 {
     // Output p sums the inputs p - low .. p + high.
     int low = expand ? 2 * range : range;
     int high = expand ? 0 : range;
     int first = int(segment) * segmentLength;
     int last = min(first + segmentLength, length);
-    float4 sum = 0;
-    for (int i = first - low; i < first + high; ++i) {
-        sum += readAt(origin + step * i, clamped);
-    }
-    for (int p = first; p < last; ++p) {
-        sum += readAt(origin + step * (p + high), clamped);
-        destination[origin + step * p] = sum * divide;
-        sum -= readAt(origin + step * (p - low), clamped);
+    if (readsInside(first - low, last - 1 + high, inputLength)) {
+        slideRun(origin, step, first, last, low, high, false, false);
+    } else {
+        slideRun(origin, step, first, last, low, high, clamped, true);
     }
 }
 
@@ -63,6 +82,7 @@ struct FirstBox {
     int2 origin;
     int2 step;
     bool clamped;
+    bool checked;
     // The first box's line: its length, and the inputs its texel k sums, k - low .. k + high.
     int length;
     int low;
@@ -87,7 +107,7 @@ Edge startEdge(FirstBox box, int k)
     edge.k = firstBoxTexel(box, k);
     edge.sum = 0;
     for (int i = edge.k - box.low; i <= edge.k + box.high; ++i) {
-        edge.sum += readAt(box.origin + box.step * i, box.clamped);
+        edge.sum += readAt(box.origin + box.step * i, box.clamped, box.checked);
     }
     return edge;
 }
@@ -97,17 +117,36 @@ Edge advanceEdge(FirstBox box, Edge edge, int k)
 {
     int next = firstBoxTexel(box, k);
     if (next != edge.k) {
-        edge.sum += readAt(box.origin + box.step * (next + box.high), box.clamped) -
-                    readAt(box.origin + box.step * (next - 1 - box.low), box.clamped);
+        edge.sum += readAt(box.origin + box.step * (next + box.high), box.clamped, box.checked) -
+                    readAt(box.origin + box.step * (next - 1 - box.low), box.clamped, box.checked);
         edge.k = next;
     }
     return edge;
 }
 
 // The second box's term at k: outside the first box's line there is nothing unless clamped.
+// Unchecked runs stay inside it.
 float4 edgeTerm(FirstBox box, Edge edge, int k)
 {
-    return box.clamped || (k >= 0 && k < box.length) ? edge.sum : float4(0, 0, 0, 0);
+    return !box.checked || box.clamped || (k >= 0 && k < box.length) ? edge.sum : float4(0, 0, 0, 0);
+}
+
+void slideTwiceRun(FirstBox box, int first, int last, int low, int high)
+{
+    Edge leading = startEdge(box, first - low);
+    Edge trailing = leading;
+    float4 sum = 0;
+    for (int k = first - low; k < first + high; ++k) {
+        leading = advanceEdge(box, leading, k);
+        sum += edgeTerm(box, leading, k);
+    }
+    for (int p = first; p < last; ++p) {
+        leading = advanceEdge(box, leading, p + high);
+        sum += edgeTerm(box, leading, p + high);
+        destination[box.origin + box.step * p] = sum * divide;
+        trailing = advanceEdge(box, trailing, p - low);
+        sum -= edgeTerm(box, trailing, p - low);
+    }
 }
 
 void slideTwice(int2 origin, int2 step, int inputLength, int length, uint segment, bool expand, bool clamped)
@@ -124,20 +163,15 @@ void slideTwice(int2 origin, int2 step, int inputLength, int length, uint segmen
     int high = expand ? 0 : secondRange;
     int first = int(segment) * segmentLength;
     int last = min(first + segmentLength, length);
-
-    Edge leading = startEdge(box, first - low);
-    Edge trailing = leading;
-    float4 sum = 0;
-    for (int k = first - low; k < first + high; ++k) {
-        leading = advanceEdge(box, leading, k);
-        sum += edgeTerm(box, leading, k);
-    }
-    for (int p = first; p < last; ++p) {
-        leading = advanceEdge(box, leading, p + high);
-        sum += edgeTerm(box, leading, p + high);
-        destination[origin + step * p] = sum * divide;
-        trailing = advanceEdge(box, trailing, p - low);
-        sum -= edgeTerm(box, trailing, p - low);
+    // The reads run from the first box's texel first - low at its own low end to last - 1 + high
+    // at its high end; inside the line, no edge rule applies.
+    if (readsInside(first - low - 1 - box.low, last - 1 + high + box.high, inputLength)) {
+        box.checked = false;
+        box.clamped = false;
+        slideTwiceRun(box, first, last, low, high);
+    } else {
+        box.checked = true;
+        slideTwiceRun(box, first, last, low, high);
     }
 }
 
@@ -145,7 +179,7 @@ void slideTwice(int2 origin, int2 step, int inputLength, int length, uint segmen
 void expandHorizontal(uint3 id : SV_DispatchThreadID)
 {
     if (int(id.x) < height) {
-        slide(int2(0, id.x), int2(1, 0), width, id.y, true, false);
+        slide(int2(0, id.x), int2(1, 0), inputWidth, width, id.y, true, false);
     }
 }
 
@@ -153,7 +187,7 @@ void expandHorizontal(uint3 id : SV_DispatchThreadID)
 void expandVertical(uint3 id : SV_DispatchThreadID)
 {
     if (int(id.x) < width) {
-        slide(int2(id.x, 0), int2(0, 1), height, id.y, true, false);
+        slide(int2(id.x, 0), int2(0, 1), inputHeight, height, id.y, true, false);
     }
 }
 
@@ -161,7 +195,7 @@ void expandVertical(uint3 id : SV_DispatchThreadID)
 void transparentHorizontal(uint3 id : SV_DispatchThreadID)
 {
     if (int(id.x) < height) {
-        slide(int2(0, id.x), int2(1, 0), width, id.y, false, false);
+        slide(int2(0, id.x), int2(1, 0), inputWidth, width, id.y, false, false);
     }
 }
 
@@ -169,7 +203,7 @@ void transparentHorizontal(uint3 id : SV_DispatchThreadID)
 void transparentVertical(uint3 id : SV_DispatchThreadID)
 {
     if (int(id.x) < width) {
-        slide(int2(id.x, 0), int2(0, 1), height, id.y, false, false);
+        slide(int2(id.x, 0), int2(0, 1), inputHeight, height, id.y, false, false);
     }
 }
 
@@ -177,7 +211,7 @@ void transparentVertical(uint3 id : SV_DispatchThreadID)
 void clampHorizontal(uint3 id : SV_DispatchThreadID)
 {
     if (int(id.x) < height) {
-        slide(int2(0, id.x), int2(1, 0), width, id.y, false, true);
+        slide(int2(0, id.x), int2(1, 0), inputWidth, width, id.y, false, true);
     }
 }
 
@@ -185,7 +219,7 @@ void clampHorizontal(uint3 id : SV_DispatchThreadID)
 void clampVertical(uint3 id : SV_DispatchThreadID)
 {
     if (int(id.x) < width) {
-        slide(int2(id.x, 0), int2(0, 1), height, id.y, false, true);
+        slide(int2(id.x, 0), int2(0, 1), inputHeight, height, id.y, false, true);
     }
 }
 
