@@ -48,6 +48,13 @@ protected:
         ::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof(counters));
         return counters.WorkingSetSize;
     }
+    // What a run held at most shows in the peak, which only grows: a rise of it bounds the run's.
+    static size_t peakResidentBytes()
+    {
+        PROCESS_MEMORY_COUNTERS counters{};
+        ::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof(counters));
+        return counters.PeakWorkingSetSize;
+    }
 
     void expectEveryFormStopped(bool accepted);
 
@@ -123,9 +130,11 @@ TEST_P(LuaRunawayTest, EveryFormIsStoppedInATrustedProject)
 
 // Memory bombs under the whole memory limit: one request past the largest block, and requests
 // that Lua 5.1 serves inside one library call for longer than the script's time. Each fails with
-// the stop message, the state's memory goes back, and the next script runs.
+// the stop message, the state's memory goes back, and the next script runs. Stopped at once, the
+// bomb never holds much more than the largest block (256 MB) it may take.
 TEST_P(LuaRunawayTest, AMemoryBombStopsAndGivesItsMemoryBack)
 {
+    constexpr size_t heldAtMost = size_t(512) << 20;
     struct Case {
         const char* bomb;
         const char* code;
@@ -141,11 +150,14 @@ TEST_P(LuaRunawayTest, AMemoryBombStopsAndGivesItsMemoryBack)
     Effect::CarriedCode::setAccepted(true);
     for (const Case& c : cases) {
         const size_t before = residentBytes();
+        const size_t peakBefore = peakResidentBytes();
         std::vector<std::string> warnings;
         EXPECT_NE(runOn(*filter(std::string(c.code) + " debug_print('ran to the end')"), 25, 2, nullptr, &warnings),
                   "ran to the end")
             << c.bomb;
         EXPECT_THAT(warnings, ElementsAre(HasSubstr("script stopped: it "))) << c.bomb;
+        EXPECT_LT(peakResidentBytes() - peakBefore, heldAtMost)
+            << c.bomb << ": " << (peakResidentBytes() - peakBefore) / 1024 << " KB held";
         const size_t after = residentBytes();
         EXPECT_LT(after, before + (8u << 20)) << c.bomb << ": " << (after - before) / 1024 << " KB kept";
         EXPECT_EQ(printOne("obj.frame"), "15") << c.bomb;

@@ -349,10 +349,12 @@ TEST_F(WaveReaderTest, HostileFilesGiveTheirErrorAndTheProgramGoesOn)
         {"an fmt of 64 KiB", TestMedia::makeRiff("WAVE", {{"fmt ", Bytes(0x10000, 1)}, {"data", samples}}),
          "invalid wav fmt size."},
     };
+    // A file of its own for each case: a file that opened stays in the service's cache under its name.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         log.clear();
-        EXPECT_EQ(service.getInputFile(write(L"hostile.wav", c.file), Plugin::MediaType::audio), nullptr);
+        const std::wstring name = L"hostile-" + std::to_wstring(&c - cases) + L".wav";
+        EXPECT_EQ(service.getInputFile(write(name, c.file), Plugin::MediaType::audio), nullptr);
         bool logged = false;
         for (const std::string& line : log.lines()) {
             logged |= line.find(c.error) != std::string::npos;
