@@ -267,13 +267,20 @@ void exportScene(int frames, const std::wstring& keep)
     const auto start = std::chrono::steady_clock::now();
     const double cpuStart = processCpuSeconds();
     output.outputFile(0);
-    // The working set along the export shows whether memory grows with its length.
-    const int sampleEvery = std::max(frames / 6, 1);
-    int nextSample = 0;
+    // The working set along the export shows whether memory grows with its length: at fixed
+    // frames, then at every further 600 and at the end.
+    std::vector<int> samples = {0, 50, 150, 300};
+    for (int at = 600; at < frames; at += 600) {
+        samples.push_back(at);
+    }
+    samples.erase(std::remove_if(samples.begin(), samples.end(), [frames](int at) { return at >= frames; }),
+                  samples.end());
+    samples.push_back(frames);
+    size_t nextSample = 0;
     while (output.isOutputting()) {
         if (const std::shared_ptr<Plugin::OutputFile>& file = output.getCurrentOutput()) {
             const int done = int(file->progress.done);
-            if (done >= nextSample) {
+            if (nextSample < samples.size() && done >= samples[nextSample]) {
                 const PROCESS_MEMORY_COUNTERS counters = memoryCounters();
                 const GpuMemory gpu = gpuMemory();
                 std::printf("  at frame %5d: working set %.1f MB, private %.1f MB; %llu textures, %llu read-back "
@@ -283,7 +290,9 @@ void exportScene(int frames, const std::wstring& keep)
                             static_cast<unsigned long long>(gpu.stagingMade),
                             static_cast<unsigned long long>(gpu.uploadBlocksMade), megabytes(gpu.keptBytes));
                 std::fflush(stdout);
-                nextSample = done + sampleEvery;
+                while (nextSample < samples.size() && samples[nextSample] <= done) {
+                    ++nextSample;
+                }
             }
         }
         MSG message;
@@ -451,7 +460,7 @@ void timeStages(Edit::Scene& scene)
     // Movie frames read as the export reads them, each once: a cache that kept them all would
     // time fresh memory (under Wine a page fault per 4 KB, about 80 ms a 1080p frame) instead.
     Cache::ImageCache& images = System::Singleton<Cache::CacheService>::instance->getImageCache();
-    images.setStreaming(true);
+    auto streaming = std::make_unique<Cache::ImageCache::StreamingHold>(images);
     timeFrames(2);
     show(-1);
     const StageTime empty = timeFrames(frames);
@@ -468,7 +477,7 @@ void timeStages(Edit::Scene& scene)
     const StageTime whole = timeFrames(frames);
     const StageTime inFlight = timeFramesInFlight(frames);
     const double audio = timeAudio(frames);
-    images.setStreaming(false);
+    streaming.reset();
     std::printf("a frame by stage, ms (%d frames each, one at a time):\n", frames);
     std::printf("  empty frame with read-back %7.1f  (its drawing %.1f, read-back %.1f; CPU %.1f)\n", empty.frame,
                 empty.drawing, empty.readBack, empty.cpu);

@@ -142,14 +142,30 @@ void ImageCache::loadFrame(const ImageCacheKey& key)
 
 void ImageCache::setCacheSize(int megabytes)
 {
+    const std::lock_guard lock(limitMutex_);
     setting_.megabytes = megabytes;
     applyLimit();
 }
 
-void ImageCache::setStreaming(bool streaming)
+ImageCache::StreamingHold::StreamingHold(ImageCache& cache) : cache_(cache)
 {
-    streaming_ = streaming;
-    applyLimit();
+    cache_.changeStreamingHolds(1);
+}
+
+ImageCache::StreamingHold::~StreamingHold()
+{
+    cache_.changeStreamingHolds(-1);
+}
+
+void ImageCache::changeStreamingHolds(int change)
+{
+    const std::lock_guard lock(limitMutex_);
+    streamingHolds_ += change;
+    const bool streaming = streamingHolds_ > 0;
+    if (streaming != streaming_) {
+        streaming_ = streaming;
+        applyLimit();
+    }
 }
 
 void ImageCache::applyLimit()

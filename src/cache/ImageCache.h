@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace Media {
@@ -51,21 +52,37 @@ public:
     // Also updates the setting; evicts at once.
     void setCacheSize(int megabytes);
     int getCacheSize() const { return setting_.megabytes; }
-    // An export reads each movie frame once: while one runs the cache keeps a few frames' worth
-    // instead of its whole budget, so that memory stays flat in the export's length, and a movie
-    // frame got is followed by a read of the next one.
-    void setStreaming(bool streaming);
+    // An export or a one-shot render reads each movie frame once: while any holds one of these
+    // the cache keeps a few frames' worth instead of its whole budget, so that memory stays flat
+    // in the render's length, and a movie frame got is followed by a read of the next one. Held
+    // from any thread; they may overlap (an export's one-shot frames, a clipboard copy).
+    class StreamingHold {
+    public:
+        explicit StreamingHold(ImageCache& cache);
+        ~StreamingHold();
+        StreamingHold(const StreamingHold&) = delete;
+        StreamingHold& operator=(const StreamingHold&) = delete;
+
+    private:
+        ImageCache& cache_;
+    };
+    bool isStreaming() const { return streaming_; }
     void clear() { cache_.clear(); }
 
     Preload& preload() { return cache_; }
 
 private:
     Preload::Loader loader(const ImageCacheKey& key);
+    void changeStreamingHolds(int change);
+    // Under limitMutex_.
     void applyLimit();
 
     Plugin::InputService& input_;
     CacheSizeSetting setting_{"ImageCacheSize", defaultMegabytes};
     Preload cache_;
+    // Orders the limit changes of the setting and of the holds.
+    std::mutex limitMutex_;
+    int streamingHolds_ = 0;
     std::atomic<bool> streaming_{false};
     std::mutex rendererMutex_;
     SceneFrameRenderer renderer_;

@@ -280,6 +280,11 @@ void Context::copyRegion(Texture& destination, uint32_t x, uint32_t y, const Tex
         source.formatInfo().storedBytesPerPixel != destination.formatInfo().storedBytesPerPixel) {
         return;
     }
+    // A copy over the whole destination (a clone) writes every texel: no zero fill before it.
+    if (x == 0 && y == 0 && box.right - box.left == destination.width() &&
+        box.bottom - box.top == destination.height()) {
+        discardResource(destination);
+    }
     endPass();
     orderAccesses({reading(source), writing(destination)});
     VkImageCopy region{};

@@ -34,6 +34,16 @@ double elapsedMilliseconds(const LARGE_INTEGER& start)
     return static_cast<double>(now.QuadPart - start.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
 }
 
+// A one-shot render (an export's frame, a copy, a script's frame) reads each movie frame once, as
+// an export does: the image cache streams them instead of keeping them up to its budget.
+std::shared_ptr<Cache::ImageCache::StreamingHold> holdOneShotStreaming()
+{
+    if (auto* caches = System::Singleton<Cache::CacheService>::instance) {
+        return std::make_shared<Cache::ImageCache::StreamingHold>(caches->getImageCache());
+    }
+    return nullptr;
+}
+
 } // namespace
 
 RenderVideoWorker::RenderVideoWorker(Edit::EditService& edit, const Options& options)
@@ -74,10 +84,12 @@ void RenderVideoWorker::requestRenderingFrame(RenderTaskType type, int frame, Co
 {
     std::shared_ptr<Effect::AnchorPass> pass = type == RenderTaskType::Preview ? takeAnchorPass() : nullptr;
     const uint32_t request = type == RenderTaskType::Preview ? ++previewRequests_ : 0;
+    // Held until the task has run or was dropped.
+    std::shared_ptr<Cache::ImageCache::StreamingHold> streaming =
+        type == RenderTaskType::OneShot ? holdOneShotStreaming() : nullptr;
     queueFrameTask(type, "Render::RenderVideoWorker::requestRenderingFrame",
-                   [this, type, frame, request, completion = std::move(completion), pass = std::move(pass)] {
-                       renderFrame(type, frame, request, completion, pass);
-                   });
+                   [this, type, frame, request, completion = std::move(completion), pass = std::move(pass),
+                    streaming = std::move(streaming)] { renderFrame(type, frame, request, completion, pass); });
 }
 
 void RenderVideoWorker::requestFrameImage(int frame, int format, bool straightAlpha, ImageDelivery delivery)

@@ -181,7 +181,7 @@ TEST_F(ImageCacheTest, WhileAnExportStreamsTheNextFrameIsReadAheadAndFewAreKept)
     cache.preload().worker().waitIdle();
     EXPECT_EQ(media.videoReadsOf(L"C:\\big.fake|0|3"), 0);
 
-    cache.setStreaming(true);
+    auto streaming = std::make_unique<Cache::ImageCache::StreamingHold>(cache);
     EXPECT_EQ(cache.getCacheSize(), 768);
     cache.getMovieFrame(L"C:\\big.fake", 0, 4 * frameSeconds);
     cache.preload().worker().waitIdle();
@@ -199,10 +199,31 @@ TEST_F(ImageCacheTest, WhileAnExportStreamsTheNextFrameIsReadAheadAndFewAreKept)
     EXPECT_LE(cache.preload().getTotal(), Cache::CacheSizeSetting::toBytes(Cache::ImageCache::streamingMegabytes));
 
     // After the export the frames read are kept up to the setting again, with no read-ahead.
-    cache.setStreaming(false);
+    streaming.reset();
     const int64_t before = cache.preload().getTotal();
     cache.getMovieFrame(L"C:\\big.fake", 0, 7 * frameSeconds);
     cache.preload().worker().waitIdle();
     EXPECT_GT(cache.preload().getTotal(), before);
     EXPECT_EQ(media.videoReadsOf(L"C:\\big.fake|0|8"), 0);
+}
+
+TEST_F(ImageCacheTest, StreamingLastsWhileAnyHoldIsLeft)
+{
+    // Read-ahead of the next frame is what streaming adds to a get.
+    const auto readsAhead = [this](int frame) {
+        cache.getMovieFrame(L"C:\\a.fake", 0, double(frame) / FakeMedia::videoRate);
+        cache.preload().worker().waitIdle();
+        return media.videoReadsOf(L"C:\\a.fake|0|" + std::to_wstring(frame + 1)) == 1;
+    };
+    auto exportHold = std::make_unique<Cache::ImageCache::StreamingHold>(cache);
+    {
+        // A one-shot render during the export.
+        const Cache::ImageCache::StreamingHold oneShot(cache);
+        EXPECT_TRUE(readsAhead(0));
+    }
+    EXPECT_TRUE(cache.isStreaming());
+    EXPECT_TRUE(readsAhead(2));
+    exportHold.reset();
+    EXPECT_FALSE(cache.isStreaming());
+    EXPECT_FALSE(readsAhead(4));
 }

@@ -605,3 +605,22 @@ TEST_F(MediaInputRenderTest, AnExtendedColourBehindADropShadowColoursItsShadow)
         }
     }
 }
+
+TEST_F(MediaInputRenderTest, AOneShotRenderStreamsTheImageCacheWhileItRuns)
+{
+    placeInput<Effect::MovieLoad>(0, 0, movieFrames - 1, path(L"movie.avi"));
+    Cache::ImageCache& images = System::Singleton<Cache::CacheService>::instance->getImageCache();
+    for (const auto& [type, streams] : std::vector<std::pair<RenderTaskType, bool>>{{RenderTaskType::OneShot, true},
+                                                                                    {RenderTaskType::Preview, false}}) {
+        auto seen = std::make_shared<std::promise<bool>>();
+        worker->requestRenderingFrame(type, 1, [&images, seen](int, Media::RenderBuffer&, Anchor::AnchorList&) {
+            seen->set_value(images.isStreaming());
+        });
+        auto future = seen->get_future();
+        ASSERT_EQ(future.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+        EXPECT_EQ(future.get(), streams) << static_cast<int>(type);
+        // The render's end gives the cache its whole budget back.
+        worker->getFrameWorker().waitIdle();
+        EXPECT_FALSE(images.isStreaming()) << static_cast<int>(type);
+    }
+}

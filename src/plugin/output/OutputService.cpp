@@ -59,11 +59,12 @@ std::wstring translateMessage(const wchar_t* text)
 }
 
 // The export reads each movie frame once; the image cache keeps few of them meanwhile.
-void setImageStreaming(bool streaming)
+std::unique_ptr<Cache::ImageCache::StreamingHold> holdImageStreaming()
 {
     if (auto* caches = System::Singleton<Cache::CacheService>::instance) {
-        caches->getImageCache().setStreaming(streaming);
+        return std::make_unique<Cache::ImageCache::StreamingHold>(caches->getImageCache());
     }
+    return nullptr;
 }
 
 void playCompletionSound()
@@ -104,6 +105,11 @@ OutputService::~OutputService()
     worker_.stop();
     videoCache_.stop();
     audioCache_.stop();
+    // The cache service, made after this service, is gone first when the program ends with an
+    // export running: its hold has nothing left to release.
+    if (System::Singleton<Cache::CacheService>::instance == nullptr) {
+        (void)streaming_.release();
+    }
     if (!userInterfaceEnabled_) {
         enableUserInterface(true, {});
     }
@@ -163,7 +169,7 @@ void OutputService::outputFile(int index)
     });
     current_ = file;
     saving_ = true;
-    setImageStreaming(true);
+    streaming_ = holdImageStreaming();
     file->progress.startTime = int64_t(::GetTickCount64());
     enableUserInterface(false, [this](HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         return filterLockedInput(window, message, wParam, lParam);
@@ -186,7 +192,7 @@ void OutputService::outputFileEnd()
     audioCache_.clear();
     videoCache_.setLimit(0);
     audioCache_.setLimit(0);
-    setImageStreaming(false);
+    streaming_.reset();
     progressTimer_.reset();
     ui_->setProgressText(L"", L"", 0.0f);
     enableUserInterface(true, {});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cache/ImageCache.h"
 #include "plugin/output/ExportSource.h"
 #include "plugin/output/OutputFile.h"
 #include "plugin/output/OutputPlugin.h"
@@ -76,6 +77,8 @@ private:
     ExportContext context_;
     std::shared_ptr<OutputFile> current_;
     std::unique_ptr<Sync::Timer> progressTimer_;
+    // While an export runs.
+    std::unique_ptr<Cache::ImageCache::StreamingHold> streaming_;
     bool userInterfaceEnabled_ = true;
     static inline std::atomic<bool> saving_{false};
     // Last: its thread must stop before anything its tasks touch goes.
