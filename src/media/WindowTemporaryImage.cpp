@@ -2,31 +2,7 @@
 
 #include "system/Exception.h"
 
-#include <d2d1_1.h>
-
 namespace Media {
-
-namespace {
-
-// Wine's Direct2D has no CopyFromRenderTarget; the bitmap its window target draws into, copied
-// from as any bitmap, serves instead.
-HRESULT copyFromTargetBitmap(ID2D1Bitmap& image, ID2D1RenderTarget& target, const D2D1_POINT_2U& at,
-                             const D2D1_RECT_U& source)
-{
-    Microsoft::WRL::ComPtr<ID2D1DeviceContext> context;
-    if (FAILED(target.QueryInterface(IID_PPV_ARGS(context.GetAddressOf())))) {
-        return E_NOTIMPL;
-    }
-    Microsoft::WRL::ComPtr<ID2D1Image> drawn;
-    context->GetTarget(drawn.GetAddressOf());
-    Microsoft::WRL::ComPtr<ID2D1Bitmap> bitmap;
-    if (!drawn || FAILED(drawn.As(&bitmap))) {
-        return E_NOTIMPL;
-    }
-    return image.CopyFromBitmap(&at, bitmap.Get(), &source);
-}
-
-} // namespace
 
 void WindowTemporaryImage::pushImage(RenderTarget& render, int32_t x, int32_t y, int32_t width, int32_t height)
 {
@@ -62,8 +38,7 @@ void WindowTemporaryImage::pushImage(RenderTarget& render, int32_t x, int32_t y,
                                            static_cast<UINT32>(x + width), static_cast<UINT32>(y + height));
     const HRESULT copied = image_->CopyFromRenderTarget(&origin, target, &source);
     if (copied == E_NOTIMPL) {
-        // Without the target's own bitmap either, the strip is drawn again instead.
-        copyUnsupported_ = FAILED(copyFromTargetBitmap(*image_.Get(), *target, origin, source));
+        copyUnsupported_ = true;
     } else if (FAILED(copied)) {
         throw System::Exception::fromHResult("image->CopyFromRenderTarget", place, copied);
     }
