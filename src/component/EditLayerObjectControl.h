@@ -110,6 +110,9 @@ private:
     int hoveredIndex_ = -1;
     std::shared_ptr<Edit::Object> trackedFocus_;
     std::unique_ptr<TimelineGesture> gesture_;
+    // The columns repaintStrip draws again, while it does.
+    int64_t stripLeft_ = 0;
+    int64_t stripRight_ = 0;
     // What the player cursor covers while it is drawn.
     Media::WindowTemporaryImage savedPixels_{
         [this](int32_t x, int32_t y, int32_t width, int32_t height) { repaintStrip(x, y, width, height); }};

@@ -36,6 +36,8 @@ TimelineRowModel EditLayerObjectControl::rowModel() const
     rows.hoveredPart = hoveredPart_;
     rows.hoveredIndex = hoveredIndex_;
     rows.focus = trackedFocus_.get();
+    rows.stripLeft = stripLeft_;
+    rows.stripRight = stripRight_;
     if (gesture_) {
         rows.grip = gesture_->grip();
         rows.trimmedStartOrigin = gesture_->trimmedStartOrigin();
@@ -126,10 +128,14 @@ void EditLayerObjectControl::repaintStrip(int32_t x, int32_t y, int32_t width, i
     }
     const PaintScope outer(*this);
     const DrawScope strip(*this, x, y, x + width, y + height, true);
+    // Columns of the rows, which draw from the area's left edge.
+    stripLeft_ = x - rect.x;
+    stripRight_ = x - rect.x + width;
     const int first = owner_.view().displayLayer;
     for (int layer = first; layer < first + owner_.visibleRows; ++layer) {
         drawLayer(layer);
     }
+    stripLeft_ = stripRight_ = 0;
 }
 
 } // namespace Component

@@ -4,12 +4,17 @@
 #include "resource/ResourceService.h"
 #include "window/WindowControlRenderTarget.h"
 
+#include <d2d1.h>
+#include <wrl/client.h>
+
 #include <functional>
 
 namespace Component {
 
 // The preview's audio level column: two bars from -60 dB (bottom) to 0 dB (top) in a green,
 // a yellow and a red zone, with peak and RMS markers and, while playing and hovered, a dB scale.
+// Painted every shown frame of playback, so in few draws: the meter unlit and lit are two
+// pictures made once for the layout, and a paint takes the lit part of each bar from the second.
 // UI thread only.
 class LevelMeterControl : public Window::WindowControlRenderTarget, public Resource::FontResource {
 public:
@@ -35,6 +40,7 @@ public:
     static Layout computeLayout(int width, int height, int thresholdYellow, int thresholdRed);
     // The height of a level in dB on a meter of the height.
     static int levelHeight(int meterHeight, float decibels);
+    // The lit part of the bar from the lit picture, then the peak and RMS markers.
     void drawBar(int left, int right, const float* values);
     void drawScale();
     void resetLevels() { levels.values.fill(Render::LevelMeter::silence); }
@@ -43,6 +49,16 @@ public:
     std::function<bool()> isPlaying;
     Render::LevelRecord levels{0, {-60.0f, -60.0f, -60.0f, -60.0f, -60.0f, -60.0f, -60.0f, -60.0f}};
     Layout layout;
+
+private:
+    // The unlit and the lit meter with their ticks, for the layout and the current target.
+    void makeMeterPictures();
+    // The part of the picture at the same place in the control.
+    void drawPart(ID2D1Bitmap* picture, int left, int top, int right, int bottom);
+
+    Microsoft::WRL::ComPtr<ID2D1Bitmap> unlit_;
+    Microsoft::WRL::ComPtr<ID2D1Bitmap> lit_;
+    ID2D1RenderTarget* picturesTarget_ = nullptr;
 };
 
 } // namespace Component

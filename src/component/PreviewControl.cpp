@@ -3,7 +3,6 @@
 #include "component/PreviewFrameHandover.h"
 #include "edit/EditService.h"
 #include "media/ImageBuffer.h"
-#include "media/ImageBufferCapture.h"
 #include "setting/Metric.h"
 #include "setting/SettingService.h"
 #include "system/Exception.h"
@@ -13,7 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace Component {
 
@@ -52,16 +50,6 @@ PreviewControl::PreviewControl(Window::WindowControlContainer& container, int* z
 }
 
 PreviewControl::~PreviewControl() = default;
-
-int PreviewControl::getBitmapWidth() const
-{
-    return image_ ? static_cast<int>(image_->width) : 0;
-}
-
-int PreviewControl::getBitmapHeight() const
-{
-    return image_ ? static_cast<int>(image_->height) : 0;
-}
 
 PreviewControl::ImageRect PreviewControl::computeImageRect(int zoom, int bw, int bh, int vw, int vh, int scrollX,
                                                            int scrollY)
@@ -245,19 +233,31 @@ Microsoft::WRL::ComPtr<ID2D1Bitmap> createBitmap(ID2D1RenderTarget& target, cons
 
 } // namespace
 
-void PreviewControl::keepImage(const Media::ImageBuffer& image)
+void PreviewControl::keepImage(const Media::ImageBufferCapture::Frame& frame)
 {
-    auto copy = std::make_unique<Media::ImageBuffer>(image.format);
-    Microsoft::WRL::ComPtr<ID2D1Bitmap> made;
-    if (image.width > 0 && image.height > 0) {
-        copy->allocate(image.width, image.height, image.pitch);
-        std::memcpy(copy->pixels.data(), image.pixels.data(), size_t(image.pitch) * image.height);
-        if (owner->target) {
-            made = createBitmap(*owner->target, *copy);
+    const Media::ImageBuffer& image = *frame.image;
+    if (owner->target && bitmap_ && bitmapTarget_ == owner->target) {
+        const D2D1_SIZE_U size = bitmap_->GetPixelSize();
+        if (size.width == image.width && size.height == image.height) {
+            const HRESULT result = bitmap_->CopyFromMemory(nullptr, image.pixels.data(), image.pitch);
+            if (FAILED(result)) {
+                throw System::Exception::fromHResult("bitmap->CopyFromMemory", "Component::PreviewControl::keepImage",
+                                                     result);
+            }
+            image_ = frame.image;
+            frameWidth_ = static_cast<int>(frame.frameWidth);
+            frameHeight_ = static_cast<int>(frame.frameHeight);
+            return;
         }
     }
+    Microsoft::WRL::ComPtr<ID2D1Bitmap> made;
+    if (owner->target) {
+        made = createBitmap(*owner->target, image);
+    }
     // The old picture goes only once the new bitmap exists.
-    image_ = std::move(copy);
+    image_ = frame.image;
+    frameWidth_ = static_cast<int>(frame.frameWidth);
+    frameHeight_ = static_cast<int>(frame.frameHeight);
     bitmap_ = std::move(made);
     bitmapTarget_ = owner->target;
 }
@@ -278,17 +278,12 @@ ID2D1Bitmap* PreviewControl::getBitmap()
 
 void PreviewControl::copyRenderedFrame(const Media::ImageBufferCapture& capture, PreviewFrameHandover& handover)
 {
-    bool captured = false;
-    capture.read([&](const Media::ImageBuffer& image) {
-        // A completion meant for a preview that was rebuilt finds nothing here.
-        captured = image.width > 0 && image.height > 0;
-        if (captured) {
-            keepImage(image);
-        }
-    });
-    if (!captured) {
+    const Media::ImageBufferCapture::Frame frame = capture.share();
+    // A completion meant for a preview that was rebuilt finds nothing here.
+    if (!frame.image || frame.image->width == 0 || frame.image->height == 0) {
         return;
     }
+    keepImage(frame);
     Anchor::AnchorList taken;
     if (handover.takeAnchors(taken)) {
         video.setAnchors(std::move(taken));
@@ -298,11 +293,31 @@ void PreviewControl::copyRenderedFrame(const Media::ImageBufferCapture& capture,
     video.procPaint();
 }
 
-void PreviewControl::showPlaybackFrame(const Media::ImageBuffer& image)
+void PreviewControl::showPlaybackFrame(const Media::ImageBufferCapture::Frame& frame)
 {
-    keepImage(image);
+    if (!frame.image || frame.image->width == 0 || frame.image->height == 0) {
+        return;
+    }
+    keepImage(frame);
     video.setAnchors({});
     video.procPaint();
+}
+
+void PreviewControl::frameFit(int frameWidth, int frameHeight, int& fitWidth, int& fitHeight) const
+{
+    fitWidth = fitHeight = 0;
+    const int zoom = getZoom();
+    if (zoom >= 100 || frameWidth <= 0 || frameHeight <= 0) {
+        return;
+    }
+    const ImageRect shown = computeImageRect(zoom, frameWidth, frameHeight, getViewWidth(), getViewHeight(), 0, 0);
+    const int width = static_cast<int>(std::ceil(shown.right - shown.left));
+    const int height = static_cast<int>(std::ceil(shown.bottom - shown.top));
+    if (width <= 0 || height <= 0 || (width >= frameWidth && height >= frameHeight)) {
+        return;
+    }
+    fitWidth = width;
+    fitHeight = height;
 }
 
 std::vector<int> PreviewControl::parseZoomList(const System::IniFile::VALUE& value)

@@ -3,6 +3,7 @@
 #include "component/PreviewVideoControl.h"
 #include "control/ScrollBarControl.h"
 #include "control/SmallControls.h"
+#include "media/ImageBufferCapture.h"
 #include "window/WindowControlContainer.h"
 #include "window/WindowControlRenderTarget.h"
 
@@ -17,10 +18,6 @@
 namespace Window {
 class BaseMenu;
 }
-namespace Media {
-class ImageBuffer;
-class ImageBufferCapture;
-} // namespace Media
 
 namespace Component {
 
@@ -63,12 +60,16 @@ public:
 
     // A new preview frame: the bitmap from the capture, then the anchors when new ones arrived.
     void copyRenderedFrame(const Media::ImageBufferCapture& capture, PreviewFrameHandover& handover);
-    // A frame of playback: the bitmap from the image, no anchors.
-    void showPlaybackFrame(const Media::ImageBuffer& image);
+    // A frame of playback: the bitmap from the picture, no anchors.
+    void showPlaybackFrame(const Media::ImageBufferCapture::Frame& frame);
+    // The box a frame of the size is shown in at the current zoom and view, for a read-back of
+    // no more pixels than are shown: 0 x 0 when it is shown at its own size or larger.
+    void frameFit(int frameWidth, int frameHeight, int& fitWidth, int& fitHeight) const;
 
-    // The shown frame's pixel size, 0 x 0 before the first frame.
-    int getBitmapWidth() const;
-    int getBitmapHeight() const;
+    // The shown frame's size, 0 x 0 before the first frame (its bitmap may be smaller: a played
+    // frame is read back at the size it is shown at).
+    int getBitmapWidth() const { return frameWidth_; }
+    int getBitmapHeight() const { return frameHeight_; }
     // The bitmap for the window's current target (a picture of the window draws on another one).
     ID2D1Bitmap* getBitmap();
     int getZoom() const { return *zoom_ > 0 ? *zoom_ : 0; }
@@ -83,13 +84,17 @@ public:
     Control::ScrollBarControl verticalBar;
 
 private:
-    void keepImage(const Media::ImageBuffer& image);
+    void keepImage(const Media::ImageBufferCapture::Frame& frame);
     void rememberCentres(float& centreX, float& centreY) const;
 
     int* zoom_;
     bool scrollBarsShown_ = true;
     // The shown frame's pixels, kept so that a picture of the window can draw it on its own target.
-    std::unique_ptr<Media::ImageBuffer> image_;
+    // Shared with the capture, never written again.
+    std::shared_ptr<const Media::ImageBuffer> image_;
+    int frameWidth_ = 0;
+    int frameHeight_ = 0;
+    // One bitmap, the frames copied into it while their size stays the same.
     Microsoft::WRL::ComPtr<ID2D1Bitmap> bitmap_;
     ID2D1RenderTarget* bitmapTarget_ = nullptr;
 };

@@ -80,7 +80,9 @@ PreviewEditComponent::PreviewEditComponent()
         // comes outside any routed event, so it is applied now.
         mouseService->setCursor(Window::WindowMouseService::Cursor::Arrow);
         mouseService->updateWindowCursor();
-        if (!playing) {
+        if (playing) {
+            updateFrameFit();
+        } else {
             levelMeter.resetLevels();
             levelMeter.procPaint();
         }
@@ -137,14 +139,12 @@ void PreviewEditComponent::presentPlaybackFrame()
     if (!playback || !scene || !scene->editState.playing) {
         return;
     }
-    // The player holds the frame for the length of this call.
+    // The player holds the frame for the length of this call; the picture shares its pixels.
     if (const Media::ImageBufferCapture* image = playback->getPresentedImage()) {
-        image->read([this](const Media::ImageBuffer& frame) {
-            if (frame.width > 0 && frame.height > 0) {
-                picture.showPlaybackFrame(frame);
-            }
-        });
+        picture.showPlaybackFrame(image->share());
     }
+    // The view or the zoom may have changed: the frames rendered next fit it.
+    updateFrameFit();
     playerBar.updateSeekBar();
     const int frame = scene->editState.playbackFrame;
     const std::array<float, 8> levels = playback->getPlayer().getLevelMeter().takeUpTo(frame);
@@ -152,6 +152,19 @@ void PreviewEditComponent::presentPlaybackFrame()
         levelMeter.levels = {frame, levels};
         levelMeter.procPaint();
     }
+}
+
+void PreviewEditComponent::updateFrameFit()
+{
+    auto* playback = System::Singleton<Render::PlaybackService>::instance;
+    const std::shared_ptr<Edit::Scene>& scene = previewEdits().getCurrentScene();
+    if (!playback || !scene) {
+        return;
+    }
+    int width = 0;
+    int height = 0;
+    picture.frameFit(scene->videoWidth, scene->videoHeight, width, height);
+    playback->setFrameFit(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
 }
 
 void PreviewEditComponent::showLevels()

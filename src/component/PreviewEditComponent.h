@@ -64,6 +64,8 @@ private:
     void requestCursorFrame();
     void insertOptionMenu(Window::BaseMenu& menu);
     void showLevels();
+    // Tells playback the box its frames are shown in, so that they are read back no larger.
+    void updateFrameFit();
 
     System::Config::Section section_{"Window.preview"};
     System::Config::Int displayZoomSetting_{section_, "DisplayZoom", &displayZoom};

@@ -34,6 +34,9 @@ struct TimelineRowModel {
     // A start trim of one object keeps the waveform on the media while the start moves.
     std::optional<int64_t> trimmedStartOrigin;
     Window::Rect band{};
+    // The columns of the row being drawn again (a strip a cursor covered); the whole row when empty.
+    int64_t stripLeft = 0;
+    int64_t stripRight = 0;
 };
 
 } // namespace Component

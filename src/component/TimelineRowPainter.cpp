@@ -273,8 +273,15 @@ bool TimelineRowPainter::drawWaveform(const std::shared_ptr<Edit::Object>& shown
     const int64_t n = wave->pointCount;
     const double last = static_cast<double>(n - 1);
     const double scale = static_cast<double>(height - 6) / 256.0;
-    double p0 = position(left);
-    for (int64_t x = left; x < right; ++x) {
+    // A strip drawn again (the playback cursor leaving it, every shown frame) takes its columns only.
+    int64_t from = left;
+    int64_t to = right;
+    if (rows_.stripRight > rows_.stripLeft) {
+        from = std::max(from, rows_.stripLeft - 1);
+        to = std::min(to, rows_.stripRight + 1);
+    }
+    double p0 = position(from);
+    for (int64_t x = from; x < to; ++x) {
         const double p1 = position(x + 1);
         if (p0 >= 0.0 && p0 <= last && p1 >= 0.0 && p1 <= last) {
             const TimelineGeometry::WaveColumn column =

@@ -5,46 +5,85 @@
 #include "resource/ResourceService.h"
 #include "system/Exception.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace Media {
 
 namespace {
 
-const PixelShader& plainCopy()
+constexpr size_t captureLinearClampSampler = 1;
+
+const PixelShader& captureShader(Resource::ShaderList::General which)
 {
-    return Resource::ResourceService::Get().shaders.general(Resource::ShaderList::PlainCopy);
+    return Resource::ResourceService::Get().shaders.general(which);
 }
 
 } // namespace
 
-void ImageBufferCapture::capture(RenderBuffer& frame)
+void ImageBufferCapture::fittedSize(uint32_t width, uint32_t height, uint32_t fitWidth, uint32_t fitHeight,
+                                    uint32_t& outWidth, uint32_t& outHeight)
+{
+    outWidth = width;
+    outHeight = height;
+    if (fitWidth == 0 || fitHeight == 0 || width == 0 || height == 0 || (width <= fitWidth && height <= fitHeight)) {
+        return;
+    }
+    const double scale = std::min(double(fitWidth) / width, double(fitHeight) / height);
+    outWidth = static_cast<uint32_t>(std::clamp(std::ceil(width * scale - 1e-6), 1.0, double(width)));
+    outHeight = static_cast<uint32_t>(std::clamp(std::ceil(height * scale - 1e-6), 1.0, double(height)));
+}
+
+void ImageBufferCapture::capture(RenderBuffer& frame, uint32_t fitWidth, uint32_t fitHeight)
 {
     if (!frame.hasTexture()) {
         throw System::Exception::fromMessage("Media::ImageBufferCapture::capture", "no texture.");
     }
+    uint32_t width = 0;
+    uint32_t height = 0;
+    fittedSize(frame.width, frame.height, fitWidth, fitHeight, width, height);
+    Direct3DService& service = Direct3DService::Get();
+    Resource::ResourceService& resources = Resource::ResourceService::Get();
     // The sample count is always 1 here, so the frame's own view is read.
     Gpu::Texture& source = frame.createShaderResourceView();
     RenderBuffer converted(DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0});
-    converted.createTexture2D(frame.width, frame.height);
+    converted.createTexture2D(width, height);
     Gpu::Texture& target = converted.createRenderTargetView();
-    Direct3DService::Get().setRenderTarget(target);
-    Direct3DService::Get().context->setShaderResource(Gpu::ShaderStage::Pixel, 0, &source);
-    Direct3DService::Get().drawQuad(*plainCopy().get(), Resource::ResourceService::Get().rasterizerStates.get(0),
-                                    nullptr, nullptr);
-    Direct3DService::Get().context->setShaderResource(Gpu::ShaderStage::Pixel, 0, nullptr);
-    Direct3DService::Get().context->setRenderTarget(nullptr);
-    readTexture(Direct3DService::Get(), target, [&](const Gpu::MappedTexture& rows) {
-        const std::lock_guard lock(mutex);
-        image.allocate(frame.width, frame.height, rows.rowPitch);
-        std::memcpy(image.pixels.data(), rows.data, size_t(rows.rowPitch) * frame.height);
+    service.setRenderTarget(target);
+    service.context->setShaderResource(Gpu::ShaderStage::Pixel, 0, &source);
+    if (width == frame.width && height == frame.height) {
+        service.drawQuad(*captureShader(Resource::ShaderList::PlainCopy).get(), resources.rasterizerStates.get(0),
+                         nullptr, nullptr);
+    } else {
+        const float inverseRatio[4] = {float(frame.width) / float(width), float(frame.height) / float(height), 0, 0};
+        resources.shaders.setSharedConstants(inverseRatio);
+        service.bindSampler0(resources.samplerStates.get(captureLinearClampSampler));
+        service.drawQuad(*captureShader(Resource::ShaderList::Resize).get(), resources.rasterizerStates.get(0), nullptr,
+                         nullptr);
+    }
+    service.context->setShaderResource(Gpu::ShaderStage::Pixel, 0, nullptr);
+    service.context->setRenderTarget(nullptr);
+    auto image = std::make_shared<ImageBuffer>(DXGI_FORMAT_R8G8B8A8_UNORM);
+    readTexture(service, target, [&](const Gpu::MappedTexture& rows) {
+        image->allocate(width, height, rows.rowPitch);
+        std::memcpy(image->pixels.data(), rows.data, size_t(rows.rowPitch) * height);
     });
+    const std::lock_guard lock(mutex);
+    frame_ = {std::move(image), frame.width, frame.height};
 }
 
 void ImageBufferCapture::read(const std::function<void(const ImageBuffer& image)>& use) const
 {
     const std::lock_guard lock(mutex);
-    use(image);
+    static const ImageBuffer empty{DXGI_FORMAT_R8G8B8A8_UNORM};
+    use(frame_.image ? *frame_.image : empty);
+}
+
+ImageBufferCapture::Frame ImageBufferCapture::share() const
+{
+    const std::lock_guard lock(mutex);
+    return frame_;
 }
 
 } // namespace Media

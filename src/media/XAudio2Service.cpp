@@ -189,6 +189,16 @@ uint32_t XAudio2Service::queuedInVoice() const
     return state.BuffersQueued;
 }
 
+uint64_t XAudio2Service::playedSamples() const
+{
+    if (!sourceVoice) {
+        return 0;
+    }
+    XAUDIO2_VOICE_STATE state{};
+    sourceVoice->GetState(&state, 0);
+    return state.SamplesPlayed;
+}
+
 void XAudio2Service::releaseProcessedBuffers()
 {
     const size_t stillQueued = queuedInVoice();

@@ -56,6 +56,9 @@ public:
     uint32_t getSampleRate() const { return sampleRate; }
     // Buffers the voice has not finished; 0 without a voice.
     uint32_t queuedInVoice() const;
+    // Samples the voice has played since it was made; it stands still while the voice has
+    // nothing queued. 0 without a voice.
+    uint64_t playedSamples() const;
 
 private:
     void initialize();

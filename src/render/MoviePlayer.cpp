@@ -3,6 +3,7 @@
 #include "edit/Scene.h"
 #include "media/AudioBuffer.h"
 #include "media/XAudio2Service.h"
+#include "system/Log.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,6 +60,44 @@ double MoviePlayer::clockTime() const
     return host.clock() - clockBase;
 }
 
+uint64_t MoviePlayer::playedSamples() const
+{
+    return host.playedSamples ? host.playedSamples() : sound.playedSamples();
+}
+
+double MoviePlayer::pictureClock()
+{
+    if (!soundClock) {
+        return clockTime();
+    }
+    const uint64_t played = playedSamples();
+    const double sound =
+        soundStartTime + static_cast<double>(played > soundStartSamples ? played - soundStartSamples : 0) / soundRate;
+    // Never ahead of the wall clock since the last reading: a device that takes its data faster
+    // than it plays it (a null device) would race the picture ahead. The wall clock follows, so
+    // that the completions on the workers see the same time.
+    const double time = std::min(sound, clockTime());
+    setClock(time);
+    return time;
+}
+
+void MoviePlayer::startSoundClock()
+{
+    soundClock = true;
+    soundStartTime = clockTime();
+    soundStartSamples = playedSamples();
+    soundRate = sound.getSampleRate() > 0 ? static_cast<double>(sound.getSampleRate()) : 48000.0;
+}
+
+void MoviePlayer::countShown(int frame)
+{
+    ++counts.shown;
+    if (frame > lastShown + 1) {
+        counts.dropped += frame - lastShown - 1;
+    }
+    lastShown = frame;
+}
+
 void MoviePlayer::setClock(double time)
 {
     clockBase = host.clock() - time;
@@ -85,6 +124,9 @@ void MoviePlayer::play(Edit::Scene& target, bool waitForFrames)
     videoAhead = std::max(static_cast<int>(std::lround(fps * bufferSeconds)), 2);
     audioAhead = std::max(static_cast<int>(std::lround(fps * std::max(bufferSeconds, 1.0))), 2);
     levels.start(fps);
+    counts = {};
+    lastShown = startFrame - 1;
+    soundClock = false;
     sound.createPlayer(static_cast<uint32_t>(scene->audioRate));
     sound.setVolume(settings.volume);
     setClock(startTime - (waitForFrames ? 600.0 : 0.333));
@@ -103,6 +145,7 @@ void MoviePlayer::stop(bool returnToStart)
     }
     scene->editState.playing = false;
     active = false;
+    soundClock = false;
     host.setTimer(false);
     sound.stop();
     workers.cancelFrames();
@@ -117,6 +160,8 @@ void MoviePlayer::stop(bool returnToStart)
     }
     levels.resetValues();
     sound.clearBuffer();
+    System::Log::info("Render::MoviePlayer::stop", "playback from frame %d to %d: %d frames shown, %d dropped",
+                      startFrame, lastShown, counts.shown, counts.dropped);
     host.playingChanged(false);
     Edit::Scene* stopped = scene;
     // The scene may go once playback ends (a project load, a deleted scene).
@@ -134,8 +179,13 @@ void MoviePlayer::tick()
         return;
     }
     audioStep();
-    if (isPlaying() && clockTime() > endTime + stopAfterEndSeconds) {
+    if (isPlaying() && pictureClock() > endTime + stopAfterEndSeconds) {
         scene->editState.playbackFrame = endFrame;
+        // Frames the clock passed at the end without showing them.
+        if (endFrame > lastShown) {
+            counts.dropped += endFrame - lastShown;
+            lastShown = endFrame;
+        }
         stop(false);
     }
 }
@@ -143,7 +193,7 @@ void MoviePlayer::tick()
 // Playback begins as soon as the first look-ahead is rendered, or when the clock gets there.
 void MoviePlayer::tryStartClock()
 {
-    if (clockTime() >= startTime) {
+    if (pictureClock() >= startTime) {
         return;
     }
     if (workers.queuedFrames() == 0 && workers.queuedAudio() == 0) {
@@ -181,20 +231,24 @@ void MoviePlayer::presentFrames()
             }
             entry = videoQueue.front();
             const double due = timeOf(entry.frame);
-            const double now = clockTime();
+            const double now = pictureClock();
             if (due > now + spinSeconds) {
                 return;
             }
             videoQueue.pop_front();
             scene->editState.playbackFrame = entry.frame;
             if (due > now) {
-                while (clockTime() < due) {
+                // On the wall clock: the sound's position moves in steps of its device period, or
+                // not at all while the voice has nothing to play.
+                const double until = host.clock() + (due - now);
+                while (host.clock() < until) {
                     YieldProcessor();
                 }
             } else if (now > timeOf(entry.frame + 1) && !videoQueue.empty()) {
                 continue;
             }
         }
+        countShown(entry.frame);
         // Outside the queue's lock: a listener may stop playback (an edit, a message box), which
         // empties the queue. The entry keeps its image alive meanwhile.
         host.present(entry.frame, entry.image.get());
@@ -232,17 +286,6 @@ void MoviePlayer::audioDone(int frame, std::shared_ptr<Media::AudioBuffer> audio
 
 void MoviePlayer::audioStep()
 {
-    if (sound.isStarted() && (!sound.hasPlayer() || sound.queuedInVoice() == 0)) {
-        // The audio ran dry: start it again one second ahead of the clock; the picture goes on.
-        sound.stop();
-        sound.clearBuffer();
-        workers.cancelAudio();
-        const std::lock_guard lock(audioMutex);
-        audioQueue.clear();
-        startTime = clockTime() + 1.0;
-        nextAudioFrame = static_cast<int>(std::lround(startTime * fps));
-        levels.resetValues();
-    }
     {
         const std::lock_guard lock(audioMutex);
         if (nextAudioFrame <= endFrame) {
@@ -252,17 +295,28 @@ void MoviePlayer::audioStep()
             }
         }
     }
-    if (!sound.isStarted() && clockTime() >= startTime && sound.hasPlayer()) {
+    if (!sound.isStarted() && pictureClock() >= startTime && sound.hasPlayer()) {
         sound.play();
+        startSoundClock();
     }
-    const std::lock_guard lock(audioMutex);
-    while (!audioQueue.empty() && sound.hasPlayer()) {
-        sound.releaseProcessedBuffers();
-        if (!sound.canSubmit()) {
-            break;
+    bool allHandedOver = false;
+    {
+        const std::lock_guard lock(audioMutex);
+        while (!audioQueue.empty() && sound.hasPlayer()) {
+            sound.releaseProcessedBuffers();
+            if (!sound.canSubmit()) {
+                break;
+            }
+            sound.submitBuffer(interleave(*audioQueue.front().audio));
+            audioQueue.pop_front();
         }
-        sound.submitBuffer(interleave(*audioQueue.front().audio));
-        audioQueue.pop_front();
+        allHandedOver = nextAudioFrame > endFrame && audioQueue.empty() && workers.queuedAudio() == 0;
+    }
+    // A voice that ran dry holds the picture until it is fed again; once everything has played, or
+    // the voice is gone, the wall clock goes on from where the sound stopped.
+    if (soundClock && (!sound.hasPlayer() || (allHandedOver && sound.queuedInVoice() == 0))) {
+        setClock(pictureClock());
+        soundClock = false;
     }
 }
 

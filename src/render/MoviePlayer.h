@@ -3,6 +3,7 @@
 #include "render/LevelMeter.h"
 
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -48,6 +49,15 @@ struct PlayerHost {
     std::function<void(int frame, const Media::ImageBufferCapture* image)> present;
     std::function<void(bool playing)> playingChanged;
     std::function<void(int frame)> setCursorFrame;
+    // Samples the sound output has played since its voice was made; empty: the voice's own count.
+    std::function<uint64_t()> playedSamples;
+};
+
+// What one playback showed: the frames presented, and the frames the clock passed over without
+// presenting them (late or discarded renders, and those before the end that never came).
+struct PlaybackCounts {
+    int shown = 0;
+    int dropped = 0;
 };
 
 struct PlayerSettings {
@@ -59,7 +69,11 @@ struct PlayerSettings {
 
 // Plays a scene in real time from its cursor: keeps the workers a fixed time ahead of the clock,
 // presents each frame on the tick when its time has come (dropping late ones), feeds the audio to
-// the sound output, restarts the audio after an underrun, and records the levels of what plays.
+// the sound output and records the levels of what plays. Once the sound plays, the clock is the
+// sound's played position, never running faster than the wall clock: a voice that runs dry holds
+// the picture until it is fed again, and nothing is skipped; without sound (or once all of it has
+// played) the clock is the wall clock.
+// Counts the frames shown and dropped and logs them at stop.
 // Play, stop and the tick run on the UI thread; completions on the workers' threads.
 class MoviePlayer {
 public:
@@ -81,6 +95,10 @@ public:
     int getVideoAhead() const { return videoAhead; }
     int getAudioAhead() const { return audioAhead; }
     LevelMeter& getLevelMeter() { return levels; }
+    // Of the playback running, or of the last one once it stopped.
+    PlaybackCounts getCounts() const { return counts; }
+    // Whether the sound's played position drives the clock now.
+    bool isClockFromSound() const { return soundClock; }
 
 private:
     struct VideoEntry {
@@ -92,8 +110,15 @@ private:
         std::shared_ptr<Media::AudioBuffer> audio;
     };
 
+    // The wall clock as last set; any thread.
     double clockTime() const;
+    // The picture's clock: the sound's position while it drives the clock (at most as far on as
+    // the wall clock went since the last reading), else the wall clock. UI thread.
+    double pictureClock();
     void setClock(double time);
+    uint64_t playedSamples() const;
+    void startSoundClock();
+    void countShown(int frame);
     double timeOf(int frame) const;
     void tryStartClock();
     void videoStep();
@@ -119,7 +144,14 @@ private:
     int videoAhead = 2;
     int audioAhead = 2;
     double fps = 30.0;
-    double clockBase = 0.0;
+    // Read by the video completion on the worker's thread.
+    std::atomic<double> clockBase{0.0};
+    bool soundClock = false;
+    double soundStartTime = 0.0;
+    uint64_t soundStartSamples = 0;
+    double soundRate = 48000.0;
+    PlaybackCounts counts;
+    int lastShown = -1;
 
     mutable std::mutex videoMutex;
     std::deque<VideoEntry> videoQueue;

@@ -69,6 +69,9 @@ public:
 
     // The frame being presented, during a FrameRendered call of type Playback; null otherwise.
     const Media::ImageBufferCapture* getPresentedImage() const { return presented; }
+    // The box the preview shows played frames in: they are scaled down to it on the GPU before
+    // their read-back. 0 x 0 (at a zoom of 100 % or more) reads them back whole.
+    void setFrameFit(uint32_t width, uint32_t height) { workers.setFrameFit(width, height); }
     MoviePlayer& getPlayer() { return *player; }
     PlayerConfig& getConfig() { return config; }
 

@@ -24,11 +24,11 @@ void RenderPlaybackWorkers::requestFrame(int frame, FrameDone done)
 {
     render.getVideoWorker().requestRenderingFrame(
         RenderTaskType::Playback, frame,
-        [done = std::move(done)](int number, Media::RenderBuffer& buffer, Anchor::AnchorList&) {
+        [this, done = std::move(done)](int number, Media::RenderBuffer& buffer, Anchor::AnchorList&) {
             auto image = std::make_shared<Media::ImageBufferCapture>();
             {
                 const Gpu::ContextLock lock(*Media::Direct3DService::Get().context);
-                image->capture(buffer);
+                image->capture(buffer, fitWidth, fitHeight);
             }
             done(number, std::move(image));
         });
@@ -67,6 +67,12 @@ void RenderPlaybackWorkers::cancelAudio()
     Worker::WorkerThread& worker = render.getAudioWorker().getFrameWorker();
     worker.cancelTasks(playbackKey);
     worker.waitIdle();
+}
+
+void RenderPlaybackWorkers::setFrameFit(uint32_t width, uint32_t height)
+{
+    fitWidth = width;
+    fitHeight = height;
 }
 
 void RenderPlaybackWorkers::setPlaybackFloor(int frame)

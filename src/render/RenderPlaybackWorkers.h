@@ -2,13 +2,17 @@
 
 #include "render/MoviePlayer.h"
 
+#include <atomic>
+#include <cstdint>
+
 namespace Render {
 
 class RenderService;
 
 // The render service's two workers as the player uses them: playback requests (task type 2),
 // their queue lengths, cancellation and the video worker's playback floor. Completions run on the
-// frame workers: a frame is captured into a CPU image there, the audio is copied.
+// frame workers: a frame is captured into a CPU image there, scaled down on the GPU first to the
+// size the preview shows it at, the audio is copied.
 class RenderPlaybackWorkers : public PlaybackWorkers {
 public:
     explicit RenderPlaybackWorkers(RenderService& render);
@@ -20,9 +24,13 @@ public:
     void cancelFrames() override;
     void cancelAudio() override;
     void setPlaybackFloor(int frame) override;
+    // The box the frames are shown in; 0 x 0 reads them back at their own size. Any thread.
+    void setFrameFit(uint32_t width, uint32_t height);
 
 private:
     RenderService& render;
+    std::atomic<uint32_t> fitWidth{0};
+    std::atomic<uint32_t> fitHeight{0};
 };
 
 } // namespace Render

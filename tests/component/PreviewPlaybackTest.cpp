@@ -74,6 +74,13 @@ TEST_F(RealInputPreviewPlaybackTest, PlayPausesStopsReturnsAndSpaceToggles)
         ASSERT_TRUE(waitPast(presented, 3));
         EXPECT_EQ(bar.seekBar.value, presented.frames.back());
         EXPECT_TRUE(preview().picture.video.anchors.empty());
+        // Played frames are read back at the size the fitted picture shows them, the frame's
+        // size kept for the layout.
+        const int sceneWidth = edit().getCurrentScene()->videoWidth;
+        ASSERT_LT(preview().picture.getViewWidth(), sceneWidth);
+        EXPECT_EQ(preview().picture.getBitmapWidth(), sceneWidth);
+        ASSERT_NE(preview().picture.getBitmap(), nullptr);
+        EXPECT_LE(preview().picture.getBitmap()->GetPixelSize().width, uint32_t(preview().picture.getViewWidth()));
         save(picture(), L"preview-playing.png");
 
         // Play again pauses on the frame reached.

@@ -63,6 +63,44 @@ TEST_F(PreviewWindowTest, TheCursorFrameShowsTheFigureColourWhereTheFrameLies)
     });
 }
 
+// The meter's lit and unlit zones, 5 dB lines and RMS notch, in the colours of the shipped
+// style.conf, wherever its few draws put them.
+TEST_F(PreviewWindowTest, TheLevelMeterLightsItsZonesUpToTheLevel)
+{
+    run([&] {
+        Component::LevelMeterControl& meter = preview().levelMeter;
+        ASSERT_TRUE(meter.visible);
+        // Left: -10 dB, in the yellow zone, RMS -40 dB; right: silent.
+        meter.levels = {0, {-10.0f, -40.0f, -10.0f, -60.0f, -60.0f, -60.0f, -60.0f, -60.0f}};
+        meter.procPaint();
+        const WindowTest::ClientPicture shot = picture();
+        save(shot, L"level-meter.png");
+        const Component::LevelMeterControl::Layout& l = meter.layout;
+        ASSERT_GT(l.meterHeight, 200);
+        const auto rowAt = [&](float decibels) {
+            return meter.rect.y + l.bottom - Component::LevelMeterControl::levelHeight(l.meterHeight, decibels);
+        };
+        const int left = meter.rect.x + l.firstBar + l.barWidth / 2;
+        const int right = meter.rect.x + l.secondBar + l.barWidth / 2;
+        constexpr uint32_t background = 0x202020;
+        struct Case {
+            const char* name;
+            int x, y;
+            uint32_t colour;
+        };
+        for (const Case c :
+             {Case{"green lit", left, rowAt(-57.5f), 0x30e050}, Case{"yellow lit", left, rowAt(-12.5f), 0xffd030},
+              Case{"yellow unlit", left, rowAt(-7.5f), 0x504010}, Case{"red unlit", left, rowAt(-1.5f), 0x501010},
+              Case{"5 dB line", left, rowAt(-15.0f), background},
+              Case{"RMS notch", left, rowAt(-40.0f) + 1, background},
+              Case{"silent green", right, rowAt(-57.5f), 0x104818}, Case{"silent red", right, rowAt(-1.5f), 0x501010},
+              Case{"between the bars", meter.rect.x + l.firstBar + l.barWidth + 1, rowAt(-30.0f), background}}) {
+            EXPECT_TRUE(similarColour(shot.at(c.x, c.y), c.colour))
+                << c.name << ": " << std::hex << shot.at(c.x, c.y) << " at " << std::dec << c.x << "," << c.y;
+        }
+    });
+}
+
 // Holds a worker until the returned promise is set.
 std::promise<void> block(Worker::WorkerThread& worker)
 {

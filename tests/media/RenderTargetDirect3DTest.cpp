@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -135,6 +136,80 @@ TEST_F(RenderTargetDirect3DTest, CaptureQuantisesClampedPremultipliedValuesWithS
             EXPECT_EQ(p[3], 128);
         }
     });
+}
+
+// The preview reads played frames back at the size it shows them: the GPU's scaled picture
+// against the area average of the frame's pixels that each picture pixel covers, on the CPU.
+TEST_F(RenderTargetDirect3DTest, AScaledCaptureIsTheAreaAverageOfTheFrame)
+{
+    constexpr uint32_t w = 96;
+    constexpr uint32_t h = 54;
+    std::vector<uint8_t> pixels(size_t(w) * h * 4);
+    for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < w; ++x) {
+            uint8_t* p = &pixels[(size_t(y) * w + x) * 4];
+            p[0] = uint8_t(x * 255 / (w - 1));
+            p[1] = uint8_t(y * 255 / (h - 1));
+            p[2] = (x / 12) % 2 ? 200 : 20; // hard edges every 12 pixels
+            p[3] = 255;
+        }
+    }
+    Media::ResourceBuffer source;
+    source.copyFromRGBA(DXGI_FORMAT_R8G8B8A8_UNORM, pixels.data(), w, h);
+    Media::RenderBuffer frame(DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0});
+    frame.createTexture2D(w, h);
+    service().context->copyResource(frame.createRenderTargetView(), *source.getTexture());
+
+    struct Case {
+        uint32_t fitWidth, fitHeight;
+        uint32_t width, height; // read back
+    };
+    for (const Case c : {Case{40, 40, 40, 23}, Case{48, 27, 48, 27}, Case{200, 200, w, h}, Case{0, 0, w, h}}) {
+        Media::ImageBufferCapture capture;
+        capture.capture(frame, c.fitWidth, c.fitHeight);
+        const Media::ImageBufferCapture::Frame shot = capture.share();
+        ASSERT_TRUE(shot.image);
+        EXPECT_EQ(shot.frameWidth, w);
+        EXPECT_EQ(shot.frameHeight, h);
+        ASSERT_EQ(shot.image->width, c.width) << c.fitWidth;
+        ASSERT_EQ(shot.image->height, c.height) << c.fitWidth;
+        const double rx = double(w) / c.width;
+        const double ry = double(h) / c.height;
+        double total = 0.0;
+        int worst = 0;
+        for (uint32_t y = 0; y < c.height; ++y) {
+            for (uint32_t x = 0; x < c.width; ++x) {
+                // Each source pixel weighs with the part of it the target pixel's footprint covers.
+                double sum[4] = {};
+                double weight = 0.0;
+                for (uint32_t sy = 0; sy < h; ++sy) {
+                    const double oy = std::min(double(sy + 1), (y + 1) * ry) - std::max(double(sy), y * ry);
+                    for (uint32_t sx = 0; sx < w && oy > 0; ++sx) {
+                        const double ox = std::min(double(sx + 1), (x + 1) * rx) - std::max(double(sx), x * rx);
+                        if (ox > 0) {
+                            for (int k = 0; k < 4; ++k) {
+                                sum[k] += ox * oy * pixels[(size_t(sy) * w + sx) * 4 + k];
+                            }
+                            weight += ox * oy;
+                        }
+                    }
+                }
+                const uint8_t* got = shot.image->row(y) + x * 4;
+                for (int k = 0; k < 4; ++k) {
+                    const int difference = std::abs(int(got[k]) - int(std::lround(sum[k] / weight)));
+                    worst = std::max(worst, difference);
+                    total += difference;
+                }
+            }
+        }
+        const double mean = total / (double(c.width) * c.height * 4);
+        if (c.width == w) {
+            EXPECT_EQ(worst, 0) << "a frame that fits is read back as it is";
+        } else {
+            EXPECT_LE(mean, 3.0) << c.fitWidth;
+            EXPECT_LE(worst, 60) << c.fitWidth << ": only where a pixel straddles a hard edge";
+        }
+    }
 }
 
 TEST_F(RenderTargetDirect3DTest, PlacedPixelsStackWithDirect2DDrawsInTheirOrder)

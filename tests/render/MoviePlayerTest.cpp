@@ -8,12 +8,13 @@
 #include "media/ImageBufferCapture.h"
 #include "media/XAudio2Service.h"
 #include "support/EditHookScript.h"
+#include "support/LogCapture.h"
 #include "system/Singleton.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -22,7 +23,11 @@ namespace {
 class FakeWorkers : public Render::PlaybackWorkers {
 public:
     void requestFrame(int frame, FrameDone done) override { frames.push_back({frame, std::move(done)}); }
-    void requestAudio(int frame, AudioDone done) override { audio.push_back({frame, std::move(done)}); }
+    void requestAudio(int frame, AudioDone done) override
+    {
+        audio.push_back({frame, std::move(done)});
+        audioAsked.push_back(frame);
+    }
     int queuedFrames() const override { return static_cast<int>(frames.size()); }
     int queuedAudio() const override { return static_cast<int>(audio.size()); }
     void cancelFrames() override { frames.clear(); }
@@ -68,6 +73,7 @@ public:
     std::vector<std::pair<int, AudioDone>> audio;
     int floor = -1;
     int audioCancels = 0;
+    std::vector<int> audioAsked;
 };
 
 class MoviePlayerTest : public ::testing::Test {
@@ -80,7 +86,8 @@ protected:
     }
 
     std::unique_ptr<Render::MoviePlayer> makePlayer(Render::PlayerSettings settings = {},
-                                                    Media::XAudio2Service* device = nullptr)
+                                                    Media::XAudio2Service* device = nullptr,
+                                                    std::function<uint64_t()> playedSamples = {})
     {
         Render::PlayerHost host;
         host.clock = [this] { return now; };
@@ -88,6 +95,7 @@ protected:
         host.present = [this](int frame, const Media::ImageBufferCapture*) { presented.push_back(frame); };
         host.playingChanged = [this](bool playing) { changes.push_back(playing); };
         host.setCursorFrame = [this](int frame) { cursor = frame; };
+        host.playedSamples = std::move(playedSamples);
         return std::make_unique<Render::MoviePlayer>(workers, device ? *device : silent, host, settings);
     }
 
@@ -231,36 +239,92 @@ TEST_F(MoviePlayerTest, PlayedAudioLeavesLevelRecordsUnlessTheMeterIsHidden)
     }
 }
 
-// Wine's XAudio2 on the silent device of the test prefix plays the fed audio; when the feed stops
-// the voice runs dry and the audio starts again a second ahead of the clock.
-TEST_F(MoviePlayerTest, AnAudioUnderrunRestartsTheAudioOneSecondAhead)
+// Wine's XAudio2 on the silent device of the test prefix plays the fed audio; the position it
+// reports is the test's own, so that the picture's clock is the test's to move.
+TEST_F(MoviePlayerTest, OnceTheSoundPlaysThePictureFollowsItsPlayedPositionNeverFasterThanTime)
 {
     Media::XAudio2Service device;
-    auto player = makePlayer({.bufferTimeMs = 0}, &device);
+    uint64_t played = 7000;
+    auto player = makePlayer({.bufferTimeMs = 0}, &device, [&played] { return played; });
     player->play(scene, false);
     ASSERT_TRUE(device.hasPlayer()) << "XAudio2 did not start";
     player->tick();
-    workers.completeAudio(480);
+    workers.completeFrames();
+    workers.completeAudio(1600);
+    EXPECT_FALSE(player->isClockFromSound()) << "the wall clock until the sound starts";
     now += 0.333;
     player->tick();
-    EXPECT_TRUE(device.isStarted());
-    EXPECT_GT(device.heldBufferCount(), 0u);
+    ASSERT_TRUE(device.isStarted());
+    EXPECT_TRUE(player->isClockFromSound());
+    EXPECT_EQ(presented, std::vector<int>{0});
 
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (device.queuedInVoice() > 0 && std::chrono::steady_clock::now() < giveUp) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(12));
+    // The wall clock runs on ten seconds while the voice plays nothing: the picture waits for it,
+    // and nothing is restarted or skipped.
+    now += 10.0;
+    for (int i = 0; i < 3; ++i) {
+        workers.completeFrames();
+        workers.completeAudio(1600);
+        player->tick();
     }
-    ASSERT_EQ(device.queuedInVoice(), 0u);
-    const int cancels = workers.audioCancels;
-    workers.audio.clear();
-    now += at(3);
+    EXPECT_EQ(presented, std::vector<int>{0});
+    EXPECT_EQ(workers.audioCancels, 0);
+    for (size_t i = 0; i < workers.audioAsked.size(); ++i) {
+        EXPECT_EQ(workers.audioAsked[i], static_cast<int>(i)) << "the audio goes on where it was";
+    }
+
+    // 2000 samples at 48 kHz: frame 1 (33 ms) is due, frame 2 (67 ms) is not.
+    played += 2000;
+    now += 2000.0 / 48000.0;
     player->tick();
-    EXPECT_EQ(workers.audioCancels, cancels + 1);
-    EXPECT_FALSE(device.isStarted());
-    // The clock stands at frame 3; the audio resumes at frame 33.
-    ASSERT_FALSE(workers.audio.empty());
-    EXPECT_EQ(workers.audio.front().first, 33);
+    EXPECT_EQ(presented, (std::vector<int>{0, 1}));
+    // A device that takes a second of sound in 5 ms does not race the picture ahead.
+    played += 48000;
+    now += 0.005;
+    player->tick();
+    EXPECT_EQ(presented, (std::vector<int>{0, 1}));
+    EXPECT_EQ(scene.editState.playbackFrame, 1);
     player->stop(true);
+    EXPECT_FALSE(player->isClockFromSound());
+}
+
+TEST_F(MoviePlayerTest, ShownAndDroppedFramesAreCountedAndLoggedAtStop)
+{
+    struct Case {
+        const char* name;
+        double clockAt;    // frames after the start when the frames are shown
+        bool playToTheEnd; // else stopped by the user
+        int shown, dropped;
+    };
+    // At 2.5 frames late, frames 2 and 3 are dropped and 4 shown; run to the end, the last frame
+    // rendered (5) shows late and 6 to 59 never do.
+    for (const Case c : {Case{"every frame on time", 0.5, false, 1, 0}, Case{"two frames late", 2.5, false, 1, 2},
+                         Case{"to the end", 2.5, true, 2, 56}}) {
+        Support::LogCapture log;
+        scene.editState.cursorFrame = 2;
+        auto player = makePlayer({.bufferTimeMs = 200});
+        player->play(scene, false);
+        player->tick();
+        workers.completeFrames();
+        now += 0.333 + at(c.clockAt);
+        player->tick();
+        if (c.playToTheEnd) {
+            now += at(60);
+            player->tick();
+        } else {
+            player->stop(false);
+        }
+        ASSERT_FALSE(player->isPlaying()) << c.name;
+        EXPECT_EQ(player->getCounts().shown, c.shown) << c.name;
+        EXPECT_EQ(player->getCounts().dropped, c.dropped) << c.name;
+        const std::vector<std::string> lines = log.of("INFO");
+        ASSERT_FALSE(lines.empty()) << c.name;
+        const std::string expected =
+            std::to_string(c.shown) + " frames shown, " + std::to_string(c.dropped) + " dropped";
+        EXPECT_NE(lines.back().find(expected), std::string::npos) << lines.back();
+        EXPECT_EQ(lines.back().rfind("Render::MoviePlayer::stop|", 0), 0u) << lines.back();
+        workers.frames.clear();
+        workers.audio.clear();
+    }
 }
 
 TEST_F(MoviePlayerTest, AnEditDuringPlaybackStopsItFirst)
