@@ -24,7 +24,7 @@ int base64Value(char c)
     return c == '+' ? 62 : (c == '/' ? 63 : -1);
 }
 
-bool isSpace(char c)
+bool isDataSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
@@ -71,7 +71,7 @@ std::optional<std::string> decodeBase64(std::string_view text)
     int count = 0;
     size_t padding = 0;
     for (const char c : text) {
-        if (isSpace(c)) {
+        if (isDataSpace(c)) {
             continue;
         }
         if (c == '=') {

@@ -114,8 +114,8 @@ const Texts deutsch{{L"ファイル", L"Datei"},
                     {L"テキスト編集", L"Textfenster"},
                     {L"時間制御", L"Zeitkurve"}};
 
-// Off until its second pass through the settings menu finds the language item once the menu is in
-// German (the item never lights up there).
+// Off until its last pass through the settings menu finds the language item once the menu is in
+// German: the item never lights up there in two runs of three (the first run passes).
 TEST(RealInputProgramLanguage, DISABLED_TheDialogAndADroppedFileSwitchEveryTitleAndDefaultGivesTheBuiltInTexts)
 {
     TempInstall install;

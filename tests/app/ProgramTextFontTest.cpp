@@ -19,6 +19,7 @@
 #include "media/FontFallback.h"
 #include "media/ImageService.h"
 #include "plugin/output/OutputService.h"
+#include "setting/Metric.h"
 #include "support/LogCapture.h"
 #include "support/LuaLibraries.h"
 #include "support/MessageBoxRecorder.h"
@@ -29,7 +30,11 @@
 #include "system/Text.h"
 #include "window/WindowService.h"
 
+#include <d2d1.h>
+#include <dwrite.h>
 #include <gtest/gtest.h>
+#include <wincodec.h>
+#include <wrl/client.h>
 
 #include <algorithm>
 #include <fstream>
@@ -304,6 +309,104 @@ TEST(ProgramTextFont, AFontOfAnotherMachineKeepsItsNameThroughLoadAndSaveAndDraw
         }
     }
     EXPECT_GT(ink, 200) << "the text drew with a family that has its glyphs";
+}
+
+// Latin text drawn by Direct2D in a family, white on black, as the interface draws its texts.
+std::vector<uint32_t> interfaceTextPixels(const std::wstring& family, const std::wstring& text)
+{
+    constexpr UINT width = 240;
+    constexpr UINT height = 48;
+    Microsoft::WRL::ComPtr<IWICImagingFactory> wic;
+    Microsoft::WRL::ComPtr<IWICBitmap> bitmap;
+    Microsoft::WRL::ComPtr<ID2D1Factory> d2d;
+    Microsoft::WRL::ComPtr<ID2D1RenderTarget> target;
+    Microsoft::WRL::ComPtr<IDWriteFactory> write;
+    Microsoft::WRL::ComPtr<IDWriteTextFormat> format;
+    Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> white;
+    if (FAILED(::CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&wic))) ||
+        FAILED(wic->CreateBitmap(width, height, GUID_WICPixelFormat32bppPBGRA, WICBitmapCacheOnLoad, &bitmap)) ||
+        FAILED(::D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, d2d.GetAddressOf())) ||
+        FAILED(d2d->CreateWicBitmapRenderTarget(bitmap.Get(), D2D1::RenderTargetProperties(), &target)) ||
+        FAILED(::DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
+                                     reinterpret_cast<IUnknown**>(write.GetAddressOf()))) ||
+        FAILED(write->CreateTextFormat(family.c_str(), nullptr, DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL,
+                                       DWRITE_FONT_STRETCH_NORMAL, 24.0f, L"", &format)) ||
+        FAILED(target->CreateSolidColorBrush(D2D1::ColorF(1.0f, 1.0f, 1.0f, 1.0f), &white))) {
+        ADD_FAILURE() << "no Direct2D drawing";
+        return {};
+    }
+    target->BeginDraw();
+    target->Clear(D2D1::ColorF(0.0f, 0.0f, 0.0f, 1.0f));
+    target->DrawText(text.c_str(), static_cast<UINT32>(text.size()), format.Get(),
+                     D2D1::RectF(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)), white.Get());
+    EXPECT_HRESULT_SUCCEEDED(target->EndDraw());
+    target.Reset();
+    std::vector<uint32_t> pixels(width * height);
+    EXPECT_HRESULT_SUCCEEDED(bitmap->CopyPixels(nullptr, width * 4, static_cast<UINT>(pixels.size() * 4),
+                                                reinterpret_cast<BYTE*>(pixels.data())));
+    return pixels;
+}
+
+// The shipped default family is missing under Wine: a new text object takes the font the
+// interface draws with in its place, not the first family that has the letters (a mathematics
+// font here), and its text draws.
+TEST(ProgramTextFont, ANewTextObjectWithoutTheDefaultFamilyTakesTheInterfacesFont)
+{
+    TempInstall install;
+    for (const wchar_t* name : {L"system.conf", L"style.conf", L"effect.conf"}) {
+        fs::copy_file(ProgramTest::exeFolder() / name, install.install() / name);
+    }
+    Support::copyLuaLibraries(install.install());
+    const std::wstring latin = L"Sorvel Agx";
+    const fs::path still = install.data() / L"latin.png";
+    std::vector<std::wstring> failures;
+    std::wstring defaultFamily;
+    bool defaultInstalled = true;
+    std::wstring created;
+
+    App::Lifecycle lifecycle = App::programLifecycle();
+    lifecycle.start = [&](App::ServiceList& services) {
+        App::startServices(services);
+        auto& edit = *System::Singleton<Edit::EditService>::instance;
+        defaultFamily = Setting::Metric::DefaultFamily;
+        defaultInstalled = covers(defaultFamily, latin);
+        Edit::EditCommand::createObject(Effect::TextInput::effectName, 0, 0,
+                                        [&latin](const std::shared_ptr<Edit::Object>& object, Edit::UpdateSection&) {
+                                            auto& text = dynamic_cast<Effect::TextInput&>(*object->effects.front());
+                                            text.text.text = latin;
+                                            text.size.values = {20000};
+                                        });
+        const auto& text =
+            dynamic_cast<Effect::TextInput&>(*edit.getCurrentScene()->getLayer(0).objects.front()->effects.front());
+        created = text.font.getFontName();
+        ProgramTest::exportTo(1, still, failures);
+        edit.getUndo().setModified(false);
+        ::PostMessageW(System::Singleton<Window::WindowService>::instance->getMainWindow(), WM_CLOSE, 0, 0);
+    };
+    EXPECT_EQ(App::runApplication(lifecycle), 0);
+    Support::MessageBoxRecorder::instance().takeBoxes();
+    ASSERT_TRUE(failures.empty());
+    ASSERT_EQ(defaultFamily, L"Yu Gothic UI");
+    ASSERT_FALSE(defaultInstalled) << "the default family is installed here";
+    EXPECT_NE(created, defaultFamily);
+
+    // The interface's texts, in the missing family, draw exactly as the object's font draws.
+    const std::vector<uint32_t> asInterface = interfaceTextPixels(defaultFamily, latin);
+    EXPECT_GT(std::count_if(asInterface.begin(), asInterface.end(), [](uint32_t p) { return (p & 0xFF) > 0x80; }), 50);
+    EXPECT_TRUE(asInterface == interfaceTextPixels(created, latin)) << System::wideToUtf8(created);
+
+    // The object's text is drawn: ink in the frame.
+    System::SingletonHolder<Media::ImageService> images;
+    const auto frame = Media::ImageService::get().loadFromFile(still.wstring());
+    ASSERT_TRUE(frame);
+    int ink = 0;
+    for (uint32_t y = 0; y < frame->height; ++y) {
+        for (uint32_t x = 0; x < frame->width; ++x) {
+            const uint8_t* pixel = frame->row(y) + x * 4;
+            ink += pixel[0] + pixel[1] + pixel[2] > 300 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(ink, 100) << "the text drew";
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "SettingFixture.h"
 #include "window/ReplaceClient.h"
 
+#include "../app/ProgramDriver.h"
 #include "../dialog/RealKeys.h"
 #include "../window/ColourPatch.h"
 #include "../window/MenuItems.h"
@@ -14,6 +15,7 @@
 #include "setting/Metric.h"
 #include "support/DialogDriver.h"
 #include "support/MessageBoxRecorder.h"
+#include "system/Text.h"
 #include "window/BaseMenu.h"
 
 #include <gtest/gtest.h>
@@ -130,7 +132,8 @@ protected:
             }
             for (HWND dialog = findDialog(); dialog != nullptr; dialog = findDialog()) {
                 Support::DialogDriver::command(dialog, IDCANCEL);
-                ::Sleep(50);
+                // Closed, or a box over it cancelled first.
+                ProgramTest::waitFor([this, dialog] { return findDialog() != dialog; }, 5000);
             }
             done = true;
             ::PostMessageW(mainWindow(), WM_NULL, 0, 0);
@@ -143,23 +146,41 @@ protected:
         RealInput::pump(30);
     }
 
-    // A visible dialog of the UI thread, or null.
-    HWND findDialog()
+    // The dialog of the UI thread that takes the input, or null.
+    HWND findDialog() { return Support::DialogDriver::findDialog(::GetWindowThreadProcessId(mainWindow(), nullptr)); }
+
+    // Driver thread: the dialog once it shows, or null.
+    HWND waitForDialog()
     {
-        HWND found = nullptr;
-        ::EnumThreadWindows(
-            ::GetWindowThreadProcessId(mainWindow(), nullptr),
-            [](HWND window, LPARAM data) -> BOOL {
-                wchar_t name[16] = {};
-                ::GetClassNameW(window, name, 16);
-                if (std::wstring(name) == L"#32770" && ::IsWindowVisible(window)) {
-                    *reinterpret_cast<HWND*>(data) = window;
-                    return FALSE;
-                }
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&found));
-        return found;
+        HWND dialog = nullptr;
+        ProgramTest::waitFor([&] { return (dialog = findDialog()) != nullptr; });
+        if (dialog == nullptr) {
+            ADD_FAILURE() << "no dialog";
+        }
+        return dialog;
+    }
+
+    // Driver thread: types the text into the dialog's first edit and submits it; whether it closed.
+    bool answerDialog(HWND dialog, const std::wstring& text)
+    {
+        const std::vector<HWND> edits = Support::DialogDriver::findChildren(dialog, L"Edit");
+        if (edits.empty()) {
+            ADD_FAILURE() << "no edit in the dialog";
+            return false;
+        }
+        DialogTest::replaceText(edits.front(), text);
+        // A dialog of one item has no OK button: Enter submits it.
+        if (const HWND ok = ::GetDlgItem(dialog, Dialog::DialogTemplate::okId)) {
+            DialogTest::clickWindow(ok);
+        } else {
+            DialogTest::pressKey(VK_RETURN);
+        }
+        const bool closed = ProgramTest::waitFor([dialog] { return !::IsWindowVisible(dialog); }, 10000);
+        if (!closed) {
+            ADD_FAILURE() << "the dialog stayed open with \""
+                          << System::wideToUtf8(DialogTest::windowText(edits.front())) << "\" typed";
+        }
+        return closed;
     }
 
     // Driver thread: clicks the item of the popup that shows, through its submenus; false when one
@@ -386,6 +407,178 @@ TEST_F(RealInputColorWindowTest, TheItemRowsPresetMenuAndIcon)
     RealInput::pump(30);
     ASSERT_TRUE(colorWindow().isBound());
     EXPECT_EQ(colorWindow().getTarget().item, &filters[0]->shadow);
+}
+
+TEST_F(RealInputColorWindowTest, TheSwatchMenuStoresCopiesPastesAndNamesSwatches)
+{
+    bind(0);
+    const std::shared_ptr<Effect::Palette> palette = colorWindow().palette.palette;
+    ASSERT_TRUE(palette);
+    const auto entry = [&palette](int index) {
+        const Effect::PaletteColor& e = palette->entries.at(static_cast<size_t>(index));
+        return std::array<int, 3>{static_cast<int>(std::lround(e.r * 255)), static_cast<int>(std::lround(e.g * 255)),
+                                  static_cast<int>(std::lround(e.b * 255))};
+    };
+    const auto swatchMenu = [&](int index, const wchar_t* item) {
+        const POINT at = swatchCentre(index);
+        driveWhilePumping([&] {
+            RealInput::clickAt(at, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
+            chooseFromPopup({item});
+        });
+    };
+    const std::array<int, 3> red = entry(8);
+    ASSERT_EQ(red, (std::array<int, 3>{255, 0, 0}));
+    const size_t steps = undoSteps();
+    // The window's colour into swatch 3; swatch 8 copied into swatch 4.
+    swatchMenu(3, L"現在の色を登録");
+    EXPECT_EQ(entry(3), (std::array<int, 3>{0, 0, 255}));
+    swatchMenu(8, L"コピー");
+    swatchMenu(4, L"貼り付け");
+    EXPECT_EQ(entry(4), red);
+    EXPECT_EQ(undoSteps(), steps) << "palette edits are no undo steps";
+    EXPECT_EQ(bytes(filters[0]->color), (std::array<int, 3>{0, 0, 255})) << "the menu applies no colour";
+
+    // A preset name through its dialog, then taken away again.
+    const POINT named = swatchCentre(5);
+    driveWhilePumping([&] {
+        RealInput::clickAt(named, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
+        if (chooseFromPopup({L"プリセット名を設定"})) {
+            if (const HWND dialog = waitForDialog()) {
+                EXPECT_TRUE(answerDialog(dialog, L"Sky"));
+            }
+        }
+    });
+    EXPECT_EQ(palette->entries.at(5).name, L"Sky");
+    EXPECT_NE(palettes().findPresetColor(L"Sky"), nullptr);
+    swatchMenu(5, L"プリセット名を解除");
+    EXPECT_EQ(palette->entries.at(5).name, L"");
+    EXPECT_EQ(palettes().findPresetColor(L"Sky"), nullptr);
+
+    // What the menu stored is in the palette's file.
+    const std::vector<Effect::PaletteColor> saved =
+        Effect::PaletteDefine::loadPaletteFile(Effect::PaletteManager::makePaletteFilePath(palette->name));
+    ASSERT_EQ(saved.size(), palette->entries.size());
+    EXPECT_FLOAT_EQ(saved[3].b, 1.0f);
+    EXPECT_FLOAT_EQ(saved[4].r, 1.0f);
+    EXPECT_EQ(saved[5].name, L"");
+}
+
+TEST_F(RealInputColorWindowTest, ThePaletteButtonCreatesAPaletteAndRefusesAnUnsafeName)
+{
+    auto& title = colorWindow().title;
+    // The first of the title's three buttons.
+    const POINT button = screenPoint(title.rect.x + title.rect.width - 3 * title.rect.height + title.rect.height / 2,
+                                     title.rect.y + title.rect.height / 2);
+    const std::wstring first = colorWindow().selectPalette;
+    const auto create = [&](const std::wstring& name) {
+        driveWhilePumping([&] {
+            RealInput::clickAt(button);
+            if (chooseFromPopup({L"新しいパレットを作成"})) {
+                if (const HWND dialog = waitForDialog()) {
+                    EXPECT_TRUE(answerDialog(dialog, name));
+                }
+            }
+        });
+    };
+    Support::MessageBoxRecorder::instance().takeBoxes();
+    create(L"Mine");
+    EXPECT_EQ(colorWindow().selectPalette, L"Mine");
+    ASSERT_NE(palettes().findPalette(L"Mine"), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(Effect::PaletteManager::makePaletteFilePath(L"Mine")));
+    EXPECT_EQ(colorWindow().palette.palette->entries.at(8).r, palettes().findPalette(first)->entries.at(8).r)
+        << "the new palette starts as a copy of the shown one";
+
+    // A device name never reaches the file system: a box says why and nothing changes.
+    const size_t count = palettes().getPaletteList().size();
+    create(L"CON");
+    const auto boxes = Support::MessageBoxRecorder::instance().takeBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.starts_with(L"パレット名に使用できない文字が含まれています"))
+        << System::wideToUtf8(boxes[0].text);
+    EXPECT_EQ(palettes().getPaletteList().size(), count);
+    EXPECT_EQ(colorWindow().selectPalette, L"Mine");
+
+    // The menu shows the first palette again.
+    driveWhilePumping([&] {
+        RealInput::clickAt(button);
+        chooseFromPopup({first.c_str()});
+    });
+    EXPECT_EQ(colorWindow().selectPalette, first);
+}
+
+TEST_F(RealInputColorWindowTest, TheRgbAndHsvSlidersSetTheColourOneStepATyping)
+{
+    filters[0]->color.r = 0;
+    filters[0]->color.g = 0;
+    filters[0]->color.b = 255;
+    bind(0);
+    const auto typeInto = [&](Control::SliderInputControl& slider, const wchar_t* text) {
+        const POINT inside = centreOf(slider.button);
+        RealInput::moveTo(inside);
+        RealInput::clickAt(inside);
+        RealInput::pump(30);
+        RealInput::pressKeys({VK_CONTROL}, 'A');
+        for (const wchar_t* c = text; *c != L'\0'; ++c) {
+            RealInput::pressKeys({}, WORD(*c));
+        }
+        RealInput::pressKeys({}, VK_RETURN);
+        RealInput::pump(30);
+    };
+    const size_t steps = undoSteps();
+    typeInto(*colorWindow().rgbInput.sliders[0], L"128");
+    EXPECT_EQ(bytes(filters[0]->color), (std::array<int, 3>{128, 0, 255}));
+    EXPECT_EQ(undoSteps(), steps + 1);
+    // Hue 120 keeps saturation and value: full green.
+    typeInto(*colorWindow().hsvInput.sliders[0], L"120");
+    EXPECT_EQ(bytes(filters[0]->color), (std::array<int, 3>{0, 255, 0}));
+    EXPECT_EQ(undoSteps(), steps + 2);
+    // Each input shows what the other set.
+    EXPECT_DOUBLE_EQ(colorWindow().rgbInput.sliders[1]->getValue(), 255.0);
+    EXPECT_NEAR(colorWindow().hsvInput.sliders[0]->getValue(), 120.0, 0.05);
+    undo().undo();
+    EXPECT_EQ(bytes(filters[0]->color), (std::array<int, 3>{128, 0, 255}));
+}
+
+TEST_F(RealInputColorWindowTest, TheAngleDialogTurnsTheRing)
+{
+    bind(0);
+    ASSERT_EQ(colorWindow().getCircleAngle(), 60);
+    // The band under the title is no swatch: its context menu is the window menu.
+    const POINT band =
+        pointIn(colorWindow().band, colorWindow().band.rect.width / 2, colorWindow().band.rect.height / 2);
+    driveWhilePumping([&] {
+        RealInput::clickAt(band, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
+        if (chooseFromPopup({L"オプション", L"カラーサークルの基準角度"})) {
+            if (const HWND dialog = waitForDialog()) {
+                EXPECT_TRUE(answerDialog(dialog, L"0"));
+            }
+        }
+    });
+    EXPECT_EQ(colorWindow().getCircleAngle(), 0);
+    RealInput::pump(30);
+    // Red now lies at the top of the ring.
+    const WindowTest::ClientPicture shot = picture();
+    const auto& circle = colorWindow().circle;
+    const uint32_t top = shot.at(circle.rect.x + circle.geometry.x + circle.geometry.s / 2,
+                                 circle.rect.y + circle.geometry.y + circle.geometry.r / 2);
+    EXPECT_GT((top >> 16) & 0xFF, 240u) << std::hex << top;
+    EXPECT_LT((top >> 8) & 0xFF, 16u) << std::hex << top;
+    EXPECT_LT(top & 0xFF, 16u) << std::hex << top;
+}
+
+TEST_F(RealInputColorWindowTest, TheTitlesHideButtonHidesTheWindowAndClosesItsGap)
+{
+    auto& title = colorWindow().title;
+    const POINT close =
+        screenPoint(title.rect.x + title.rect.width - title.rect.height / 2 - 2, title.rect.y + title.rect.height / 2);
+    const int before = window().rect.x + window().rect.width;
+    ASSERT_LT(before, width / 2);
+    RealInput::moveTo(close);
+    RealInput::clickAt(close);
+    RealInput::pump(30);
+    EXPECT_TRUE(colorWindow().isHidden());
+    // The setting window takes the freed room, up to the window's edge.
+    EXPECT_GE(window().rect.x + window().rect.width, width - 2);
 }
 
 TEST_F(ColorWindowFixture, TheFocusBindsTheFirstColourAndTheTitleMenuOffersTheRest)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/DialogDriver.h"
 #include "window/MenuPopups.h"
 #include "window/RealInput.h"
 
@@ -48,20 +49,7 @@ public:
     HWND waitForDialog() const
     {
         for (int i = 0; i < 200; ++i) {
-            HWND found = nullptr;
-            ::EnumThreadWindows(
-                uiThread_,
-                [](HWND window, LPARAM data) -> BOOL {
-                    wchar_t name[16] = {};
-                    ::GetClassNameW(window, name, 16);
-                    if (std::wstring(name) == L"#32770" && ::IsWindowVisible(window)) {
-                        *reinterpret_cast<HWND*>(data) = window;
-                        return FALSE;
-                    }
-                    return TRUE;
-                },
-                reinterpret_cast<LPARAM>(&found));
-            if (found != nullptr) {
+            if (const HWND found = Support::DialogDriver::findDialog(uiThread_)) {
                 return found;
             }
             ::Sleep(20);

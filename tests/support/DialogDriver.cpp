@@ -108,13 +108,13 @@ void DialogDriver::tick()
     }
 }
 
-HWND DialogDriver::findDialog()
+HWND DialogDriver::findDialog(DWORD thread)
 {
     struct Search {
         HWND found = nullptr;
     } search;
     ::EnumThreadWindows(
-        ::GetCurrentThreadId(),
+        thread,
         [](HWND window, LPARAM data) -> BOOL {
             wchar_t name[16] = {};
             ::GetClassNameW(window, name, 16);

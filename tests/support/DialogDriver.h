@@ -29,8 +29,9 @@ public:
     // The steps that ran.
     size_t getStepCount() const { return next_; }
 
-    // The topmost visible dialog of this thread (class "#32770"), or null.
-    static HWND findDialog();
+    // The topmost visible and enabled dialog of the thread (class "#32770"), or null: a box or
+    // dialog over another one disables the one below. Any thread may ask about another.
+    static HWND findDialog(DWORD thread = ::GetCurrentThreadId());
     // The child with the id.
     static HWND findChild(HWND dialog, int id);
     // The children of the class in creation order.

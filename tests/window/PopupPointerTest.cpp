@@ -2,6 +2,7 @@
 // control that opened it may outlive the menu. The first click after the menu acts, and no tip
 // comes up over the open menu.
 
+#include "../app/ProgramDriver.h"
 #include "MenuFixture.h"
 #include "MenuPopups.h"
 #include "RealInput.h"
@@ -151,20 +152,14 @@ TEST_F(RealInputPopupPointerTest, TheFirstClickAfterAMenuActsAndNoTipComesOverTh
             }
             // Twice the hover time with the menu open: a tip that the pointer's rest brings up
             // would be over it by then.
-            const ULONGLONG until = ::GetTickCount64() + 2 * hoverTime + 300;
-            while (::GetTickCount64() < until) {
-                tipOverMenu = tipOverMenu || ::IsWindowVisible(Window::ToolTips::getWindow());
-                ::Sleep(20);
-            }
+            tipOverMenu = ProgramTest::waitFor([] { return ::IsWindowVisible(Window::ToolTips::getWindow()) != FALSE; },
+                                               2 * hoverTime + 300);
             if (c.choose) {
                 clickShownItem(MenuPopups::shownMenu(popup), 0);
             } else {
                 RealInput::pressKeys({}, VK_ESCAPE);
             }
-            for (int i = 0; i < 250 && !MenuPopups::openPopups().empty(); ++i) {
-                ::Sleep(20);
-            }
-            closed = MenuPopups::openPopups().empty();
+            closed = ProgramTest::waitFor([] { return MenuPopups::openPopups().empty(); }, 5000);
             if (!closed) {
                 return;
             }

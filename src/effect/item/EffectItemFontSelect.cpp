@@ -1,5 +1,6 @@
 #include "effect/item/EffectItemFontSelect.h"
 
+#include "media/DrawnFamily.h"
 #include "media/FontFallback.h"
 #include "setting/Metric.h"
 #include "system/Text.h"
@@ -10,6 +11,7 @@
 #include <wrl/client.h>
 
 #include <algorithm>
+#include <array>
 
 namespace Effect {
 
@@ -47,14 +49,35 @@ std::wstring getFamilyName(IDWriteFontFamily& family)
     return name;
 }
 
+Microsoft::WRL::ComPtr<IDWriteFactory> createFontListFactory()
+{
+    Microsoft::WRL::ComPtr<IDWriteFactory> factory;
+    if (FAILED(::DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
+                                     reinterpret_cast<IUnknown**>(factory.GetAddressOf())))) {
+        return nullptr;
+    }
+    return factory;
+}
+
+// The family the user interface draws its texts with where the default family is missing: the
+// one DirectWrite draws in its place. Empty when it draws nothing.
+std::wstring uiDrawingFamily()
+{
+    if (const Microsoft::WRL::ComPtr<IDWriteFactory> factory = createFontListFactory()) {
+        if (const auto family = Media::findDrawingFamily(*factory.Get(), Setting::Metric::DefaultFamily)) {
+            return getFamilyName(*family.Get());
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 std::vector<std::wstring> getSystemFontFamilyNames()
 {
     std::vector<std::wstring> result;
-    Microsoft::WRL::ComPtr<IDWriteFactory> factory;
-    if (FAILED(::DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
-                                     reinterpret_cast<IUnknown**>(factory.GetAddressOf())))) {
+    const Microsoft::WRL::ComPtr<IDWriteFactory> factory = createFontListFactory();
+    if (!factory) {
         return result;
     }
     Microsoft::WRL::ComPtr<IDWriteFontCollection> collection;
@@ -84,19 +107,27 @@ EffectItemFontSelect::FontNameSource& EffectItemFontSelect::getSource()
 EffectItemSelect::SharedList EffectItemFontSelect::readSource()
 {
     SharedList names;
+    // Past the default family, the one the user interface draws with in its place, then the
+    // system's own: the first name could be a symbol or mathematics font.
+    const std::array<std::wstring, 3> wanted{Setting::Metric::DefaultFamily, uiDrawingFamily(),
+                                             Media::systemUiFamily()};
+    std::array<int, 3> found{-1, -1, -1};
     int value = 0;
-    int found = -1;
-    int system = 0;
-    const std::wstring uiFamily = Media::systemUiFamily();
     for (std::wstring& name : getSource()()) {
-        if (name == Setting::Metric::DefaultFamily) {
-            found = value;
-        } else if (!uiFamily.empty() && name == uiFamily) {
-            system = value;
+        for (size_t i = 0; i < wanted.size(); ++i) {
+            if (found[i] < 0 && !wanted[i].empty() && name == wanted[i]) {
+                found[i] = value;
+            }
         }
         names.append(value++, std::move(name));
     }
-    defaultValue = found >= 0 ? found : system;
+    defaultValue = 0;
+    for (const int each : found) {
+        if (each >= 0) {
+            defaultValue = each;
+            break;
+        }
+    }
     return names;
 }
 

@@ -33,7 +33,8 @@ public:
     // render reads a font item; rebuilt only by setFontNameSource.
     static const SharedList& getFontList();
     // The value of the font named by the default family of style.conf; when no font has that
-    // name, the one of the system's message font family, else 0; -1 before the list is built.
+    // name, the one the user interface draws with in its place (else the system's message font
+    // family), else 0; -1 before the list is built.
     static int getDefaultValue();
     // Where the list takes its names from; until the font service installs its own, the family
     // names of the system font collection, sorted. A list already built is read again from the
