@@ -178,8 +178,10 @@ LRESULT FileListView::procNotify(const NMHDR& header)
 bool FileListView::show(const std::wstring& folder)
 {
     WIN32_FIND_DATAW found{};
+    // A drive's root keeps its separator.
+    const std::wstring pattern = folder + (folder.ends_with(L'\\') ? L"*" : L"\\*");
     const HANDLE search =
-        ::FindFirstFileExW((folder + L"\\*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+        ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
     if (search == INVALID_HANDLE_VALUE) {
         return false;
     }
