@@ -25,3 +25,49 @@ enable_language(RC)
 set(SORVEL_MANIFEST_FILE "${CMAKE_SOURCE_DIR}/cmake/CommonControls.manifest")
 set(SORVEL_MANIFEST_RC "${CMAKE_BINARY_DIR}/CommonControls.rc")
 configure_file("${CMAKE_SOURCE_DIR}/cmake/CommonControls.rc.in" "${SORVEL_MANIFEST_RC}" @ONLY)
+
+# The precompiled header of the program, its tests and benchmarks: windows.h, Direct2D, DirectWrite
+# and the standard library are nine tenths of a unit's text, which most units include through the
+# drawing and control headers.
+set(SORVEL_PRECOMPILED_HEADERS <windows.h> <d2d1_1.h> <dwrite_3.h> <wrl/client.h> <algorithm> <array> <atomic>
+    <cmath> <cstdint> <deque> <functional> <map> <memory> <mutex> <optional> <regex> <string> <string_view>
+    <unordered_map> <vector>)
+
+# The program's sources compile a few files of one folder at a time, one unit each: the headers
+# (and the precompiled one) are paid once a unit instead of once a file, and a changed file
+# recompiles only its unit. A folder's files are dealt into ceil(n / SORVEL_UNITY_BATCH) units of
+# nearly equal size in name order, so a new file moves others between units: names in a file's
+# anonymous namespace (and file-level statics, macros and using-directives) must differ from those
+# of every other file of its folder. A batch at least as large as the largest folder (999) compiles
+# each folder as one unit, which shows every clash at once.
+set(SORVEL_UNITY_BATCH 8 CACHE STRING "sources of one folder compiled together in one unit; 0 or 1 compiles each alone")
+function(sorvel_unity_by_folder target base_dir)
+    if(NOT SORVEL_UNITY_BATCH GREATER 1)
+        return()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    list(FILTER sources INCLUDE REGEX "\\.cpp$")
+    set(folders)
+    foreach(source IN LISTS sources)
+        get_filename_component(folder "${source}" DIRECTORY)
+        file(RELATIVE_PATH folder "${base_dir}" "${folder}")
+        string(MAKE_C_IDENTIFIER "${folder}" key)
+        list(APPEND folders ${key})
+        list(APPEND "files_${key}" "${source}")
+    endforeach()
+    list(REMOVE_DUPLICATES folders)
+    foreach(key IN LISTS folders)
+        list(SORT "files_${key}")
+        list(LENGTH "files_${key}" count)
+        math(EXPR units "(${count} + ${SORVEL_UNITY_BATCH} - 1) / ${SORVEL_UNITY_BATCH}")
+        set(index 0)
+        foreach(source IN LISTS "files_${key}")
+            math(EXPR unit "${index} * ${units} / ${count}")
+            set_source_files_properties("${source}" PROPERTIES UNITY_GROUP "${key}_${unit}")
+            math(EXPR index "${index} + 1")
+        endforeach()
+    endforeach()
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    # A class in an anonymous namespace is fine in an included file too.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+endfunction()

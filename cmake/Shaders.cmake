@@ -8,6 +8,8 @@ find_program(GLSLANG_VALIDATOR glslangValidator REQUIRED NO_CMAKE_FIND_ROOT_PATH
 
 function(sorvel_add_shaders target)
     set(out_dir "${CMAKE_BINARY_DIR}/generated")
+    # Made here rather than by each compile: a step of its own per shader costs a process.
+    file(MAKE_DIRECTORY "${out_dir}/shaders")
     file(GLOB_RECURSE shader_files CONFIGURE_DEPENDS ${ARGN})
     set(headers)
     foreach(file IN LISTS shader_files)
@@ -48,7 +50,6 @@ function(sorvel_add_shaders target)
             endif()
             set(header "${out_dir}/shaders/${name}.h")
             add_custom_command(OUTPUT "${header}"
-                COMMAND "${CMAKE_COMMAND}" -E make_directory "${out_dir}/shaders"
                 COMMAND "${GLSLANG_VALIDATOR}" -D -V ${stage_args} ${entry_args} -fhlsl_functionality1 --hlsl-iomap
                         --auto-map-bindings --auto-map-locations --target-env vulkan1.3 --quiet
                         --vn "${name}" -o "${header}" "${file}"

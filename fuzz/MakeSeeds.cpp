@@ -1,6 +1,7 @@
 // Writes the starting corpus of each fuzz target: the same hand-made files the reader tests use.
 #include "support/AviFileWriter.h"
 #include "support/MediaFileWriter.h"
+#include "support/PngWriter.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -51,6 +52,17 @@ int main(int argc, char** argv)
         save(root / "tga", "bottom" + tga, TestMedia::makeTga(makePicture(5, 3, bits), false));
         save(root / "tga", "top" + tga, TestMedia::makeTga(makePicture(5, 3, bits), true));
     }
+    TestPng::Options png;
+    png.width = 3;
+    png.height = 2;
+    save(root / "picture", "rgba.png", TestPng::write(png, TestMedia::Bytes(3 * 2 * 4, 0x40)));
+    save(root / "picture", "header.png", TestPng::headerOnly(7, 5));
+    save(root / "picture", "gray.gif", TestMedia::makeGif(3, 2, {0, 0, 0, 255, 255, 255}, {0, 1, 0, 1, 0, 1}));
+    save(root / "picture", "up24.bmp", TestMedia::makeBmp(makePicture(5, 3, 24)));
+    save(root / "picture", "v5.bmp", TestMedia::makeBmp(makePicture(2, 2, 32), false, true));
+    // Start of image, an application segment, then a baseline frame header of 5 x 3.
+    save(root / "picture", "frame.jpg", {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x04, 0x00, 0x00, 0xFF, 0xC0, 0x00, 0x0B,
+                                         0x08, 0x00, 0x03, 0x00, 0x05, 0x01, 0x01, 0x11, 0x00, 0xFF, 0xD9});
     const std::vector<TestMedia::AviStream> streams = {
         {"vids", std::string(4, '\0'), 1, 25, 3, 0, TestMedia::makeBitmapInfo(5, 3, 24, std::string(4, '\0'))},
         {"auds", std::string(4, '\0'), 4, 32000, 300, 4, TestMedia::makeFormatChunk({1, 2, 8000, 0, 0, 16, {}})}};

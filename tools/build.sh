@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures (once) and builds the tree in build/.
+# Configures (once) and builds the tree in build/: every target, or the targets named
+#   tools/build.sh [target...]   (./run builds sorvel2 alone: the program and what it loads)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ ! -f build/build.ninja ]; then
@@ -9,4 +10,8 @@ if [ ! -f build/build.ninja ]; then
     fi
     cmake -S . -B build -G Ninja "${launcher[@]}"
 fi
-cmake --build build -j "$(nproc)"
+targets=()
+for target in "$@"; do
+    targets+=(--target "$target")
+done
+cmake --build build -j "$(nproc)" "${targets[@]}"

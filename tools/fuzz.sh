@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The fuzz job, apart from ./test: builds the media file parsers natively with libFuzzer, ASan and
 # UBSan, seeds each target from the reader tests' hand-made files and runs it.
-#   tools/fuzz.sh [target|all] [seconds]   targets: wave bmp tga avi; default all, 600 seconds each
+#   tools/fuzz.sh [target|all] [seconds]   targets: wave bmp tga avi picture; default all, 600 seconds each
 # Targets run one after another, one process each (one core). A crash leaves its input in
 # build-fuzz/crashers/<target>/; add it to the parsers' table in tests/media/MediaFileParseTest.cpp.
 set -euo pipefail
@@ -16,9 +16,11 @@ mkdir -p "$out"
 
 flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer -Isrc -Itests)
 sanitize=(-fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
-parsers=(src/media/RiffFile.cpp src/media/WaveFileParse.cpp src/media/BitmapFileParse.cpp src/media/AviFileParse.cpp)
+parsers=(src/media/RiffFile.cpp src/media/WaveFileParse.cpp src/media/BitmapFileParse.cpp src/media/AviFileParse.cpp
+    src/media/PictureHeaderCheck.cpp)
 
-clang++ "${flags[@]}" fuzz/MakeSeeds.cpp tests/support/MediaFileWriter.cpp tests/support/AviFileWriter.cpp -o "$out/make_seeds"
+clang++ "${flags[@]}" fuzz/MakeSeeds.cpp tests/support/MediaFileWriter.cpp tests/support/AviFileWriter.cpp \
+    tests/support/PngWriter.cpp -o "$out/make_seeds"
 "$out/make_seeds" "$out/seeds"
 
 run() {
@@ -36,7 +38,8 @@ case $target in
 wave | all) run wave fuzz/RiffWaveFuzz.cpp ;;&
 bmp | all) run bmp fuzz/BmpFuzz.cpp ;;&
 tga | all) run tga fuzz/TgaFuzz.cpp ;;&
+picture | all) run picture fuzz/PictureHeaderFuzz.cpp ;;&
 avi | all) run avi fuzz/AviFuzz.cpp ;;
-wave | bmp | tga) ;;
+wave | bmp | tga | picture) ;;
 *) echo "unknown target $target" >&2; exit 2 ;;
 esac

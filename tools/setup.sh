@@ -14,16 +14,34 @@ mkdir -p "$deps" "$prefix"
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 
-# What the build and the tests need (ffprobe reads the exported AVI files back), and
+# What the build and the tests need (ffprobe reads the exported AVI files back; rsvg-convert and
+# fontTools make the SVG reference pictures and the colour font of the media tests), and
 # clang-format for tools/check-format.sh.
 packages=(
     wine wine64 fonts-wine g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev cmake ninja-build
     xvfb libgl1-mesa-dri libglx-mesa0 mesa-vulkan-drivers libvulkan1 libvulkan-dev
     glslang-tools spirv-tools googletest libboost-math-dev fonts-dejavu-core fonts-ipafont-gothic
-    dpkg-dev python3 locales ccache clang-format ffmpeg
+    dpkg-dev python3 locales ccache clang-format ffmpeg librsvg2-bin python3-fonttools
 )
 if [ "${1:-}" = --fuzz ]; then
     packages+=(clang libclang-rt-dev)
+fi
+
+# The quick path: nothing below runs again while this script, its recipes and toolchain, its
+# arguments, the installed packages, the package lists and the locales are what they were at the
+# last complete run. The checks below cost seconds even when they find nothing to do.
+toolchain=$repo/cmake/mingw-w64.cmake
+quick_key() {
+    {
+        cat "$repo/tools/setup.sh" "$toolchain"
+        find "$repo/tools/deps" -type f -print0 | sort -z | xargs -0 cat
+        echo "$*"
+        stat -c '%n %Y %s' /var/lib/dpkg/status /var/lib/apt/lists /usr/lib/locale/locale-archive "$deps/stamps"/* 2>&1
+    } | sha1sum | cut -c1-40
+}
+quick_stamp=$deps/setup-checked
+if [ -f "$quick_stamp" ] && [ "$(cat "$quick_stamp")" = "$(quick_key "$@")" ]; then
+    exit 0
 fi
 
 # Source packages need a deb-src entry for this machine's suite.
@@ -75,8 +93,6 @@ fetch_source() {
         && dpkg-source --no-check -x ./*.dsc tree >/dev/null)
     echo "$dir/tree"
 }
-
-toolchain=$repo/cmake/mingw-w64.cmake
 
 # Runs a recipe unless its stamp (version + recipe hash) is unchanged; its output goes to
 # $deps/logs/<name>.log.
@@ -160,3 +176,6 @@ mkdir -p "$sysinc"
 for d in vulkan vk_video boost; do
     ln -sfn "/usr/include/$d" "$sysinc/$d"
 done
+
+# The key is taken after the run, which may have installed packages and built dependencies.
+quick_key "$@" > "$quick_stamp"

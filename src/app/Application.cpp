@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include "app/EditSeams.h"
+#include "app/LanguageRefresh.h"
 #include "app/MediaInputHooks.h"
 #include "app/ServiceWindowDocument.h"
 #include "cache/CacheService.h"
@@ -228,6 +229,9 @@ void startServices(ServiceList& services)
     services.hold<Window::WindowMouseService>();
     services.hold<Window::WindowService>();
     Window::ToolTips::attachDialogs();
+    // Shown with the wait cursor until the first layout: the plug-ins, caches and windows take
+    // their time.
+    System::Singleton<Window::WindowService>::instance->setProgressText(startUpProgressText, nullptr, 0.0f);
     // The readers load the plug-ins the trust store admits.
     Plugin::InputService::setModuleTrust([](const std::wstring& path) {
         return System::Singleton<Plugin::TrustModuleService>::instance->checkTrust(path);
@@ -276,29 +280,33 @@ void startServices(ServiceList& services)
     // Scene changes and waveforms ask the engine for other frames and the scene's sound.
     Render::SceneRenders::install(&Render::engineSceneRenders());
     startPlayback(services);
-    // The timeline first among the panels, then the footer and caption.
+    // The timeline first among the panels, then the footer and caption. The order of the panels
+    // is the order of the Display menu's window items.
     services.hold<Component::EditComponent>();
     services.hold<Component::StatusComponent>();
-    services.hold<Component::ExplorerWindows>();
-    services.hold<Component::LogComponent>();
-    services.hold<Component::PreviewEditComponent>();
     Component::installItemControlMakers();
     Effect::SettingPanel::installPopups(&Component::settingPanelPopups());
     services.hold<Component::SettingComponent>();
     installAnchorPassSnapshot();
+    services.hold<Component::PreviewEditComponent>();
     services.hold<Component::EffectColorSettingComponent>();
     services.hold<Component::EffectTimeSettingComponent>();
     services.hold<Component::EffectTextSettingComponent>();
     services.hold<Component::SceneListComponent>();
     services.hold<Component::ObjectListComponent>();
+    services.hold<Component::ExplorerWindows>();
+    services.hold<Component::LogComponent>();
     // The menus, once every window that adds one exists; the File menu lists the output plug-ins.
     services.hold<Menu::MenuBar>();
     System::Singleton<Menu::MenuBar>::instance->createMenus();
     services.noteStep("menus");
+    // A change of language rebuilds the menus first, then lays out and refreshes every window.
+    services.hold<LanguageRefresh>();
     // Every plug-in, module and script file has been checked by now: the decisions are written
     // once, before the first layout.
     System::Singleton<Plugin::TrustModuleService>::instance->saveFile();
     System::Singleton<Window::WindowService>::instance->updateLayout();
+    System::Singleton<Window::WindowService>::instance->setProgressText(L"", nullptr, 0.0f);
     services.noteStep("first layout");
     System::Singleton<Event::EventService>::instance->callListeners<Event::ListenerType::Started>();
     services.noteStep("start-up listeners");

@@ -75,6 +75,9 @@ int runApplication(const Lifecycle& lifecycle);
 // boxes, and the window framework's questions to the document. Part of start-up.
 void installLayerHooks();
 
+// The main window's footer text from the window service's creation to the first layout.
+inline constexpr wchar_t startUpProgressText[] = L"Initializing...";
+
 // The program's own services, in dependency order, up to the start-up listeners.
 void startServices(ServiceList& services);
 // The window service's message loop.

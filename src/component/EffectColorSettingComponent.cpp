@@ -269,6 +269,8 @@ void EffectColorSettingComponent::updateColor()
 {
     if (isBound()) {
         setColor(itemColor(*target_.item));
+        // The item's caption may have changed with the language.
+        updateTitle();
     }
     reloadInputs();
     repaintControls();

@@ -20,7 +20,7 @@ namespace Component {
 
 namespace {
 
-int32_t layoutMetric(const char* key)
+int32_t itemMetric(const char* key)
 {
     const auto* setting = System::Singleton<Setting::SettingService>::instance;
     if (setting == nullptr) {
@@ -34,8 +34,8 @@ int32_t layoutMetric(const char* key)
 EffectItemBaseControl::EffectItemBaseControl(Window::WindowControlContainer& parent,
                                              std::shared_ptr<Effect::EffectBase>* effect, int32_t rowHeight)
     : WindowControlRenderTarget(parent, 0, 0, 0, rowHeight), effect(effect),
-      setting(System::Singleton<SettingComponent>::instance), headerWidth(layoutMetric("SettingItemHeaderWidth")),
-      marginWidth(layoutMetric("SettingItemMarginWidth")), layout(children, marginWidth, 0, -marginWidth, -2)
+      setting(System::Singleton<SettingComponent>::instance), headerWidth(itemMetric("SettingItemHeaderWidth")),
+      marginWidth(itemMetric("SettingItemMarginWidth")), layout(children, marginWidth, 0, -marginWidth, -2)
 {
     mouseService->removeMouse(&layout);
 }

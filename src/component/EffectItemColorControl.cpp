@@ -61,6 +61,7 @@ EffectItemColorControl::EffectItemColorControl(Window::WindowControlContainer& p
 
     input.acceptPattern = hexPattern;
     input.edit.setInputFilter(L"[0-9a-fA-F]");
+    joinFocusGroup(input.edit);
     if (this->item->type == Effect::EffectItem::TypeColorOrNone) {
         input.placeholderText = translateEffectText(L"未指定");
     }

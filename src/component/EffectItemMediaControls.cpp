@@ -22,13 +22,15 @@
 #include "window/ToolTips.h"
 
 #include <cwchar>
+#include <set>
+#include <utility>
 
 namespace Component {
 
 namespace {
 
 // The chooser's filter: zero-terminated parts ended by an empty one, kept whole.
-std::wstring filterText(const wchar_t* filter)
+std::wstring mediaFilterText(const wchar_t* filter)
 {
     if (filter == nullptr) {
         return {};
@@ -39,6 +41,9 @@ std::wstring filterText(const wchar_t* filter)
     }
     return std::wstring(filter, static_cast<size_t>(end - filter) + 1);
 }
+
+// After the name of a font this machine does not have.
+constexpr const wchar_t* missingFontMark = L" (?)";
 
 std::wstring fileNameOf(const std::wstring& path)
 {
@@ -116,6 +121,16 @@ void radioItem(Window::BaseMenu& menu, const std::wstring& caption, bool checked
                     MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
 }
 
+// Every panel build and refresh asks again; the log hears of each item and value once.
+void warnMissingChoice(const Effect::EffectItem& item, int value)
+{
+    static std::set<std::pair<std::wstring, int>> warned;
+    if (warned.emplace(item.name, value).second) {
+        System::Log::warnW("Component::missingChoiceText", L"value %d is not in the list of [%s]", value,
+                           item.name.c_str());
+    }
+}
+
 } // namespace
 
 std::vector<std::shared_ptr<Edit::Scene>> sceneChoices()
@@ -130,8 +145,7 @@ std::vector<std::shared_ptr<Edit::Scene>> sceneChoices()
 
 std::wstring missingChoiceText(const Effect::EffectItem& item, int value)
 {
-    System::Log::warnW("Component::missingChoiceText", L"value %d is not in the list of [%s]", value,
-                       item.name.c_str());
+    warnMissingChoice(item, value);
     return L"?";
 }
 
@@ -177,7 +191,7 @@ void EffectItemComboFileControl::selectValue(int value)
 void EffectItemComboFileControl::chooseFile()
 {
     std::wstring path = item->path;
-    if (Dialog::showOpenFileDialog(path, filterText(item->fileKinds))) {
+    if (Dialog::showOpenFileDialog(path, mediaFilterText(item->fileKinds))) {
         updateFile(path);
     }
 }
@@ -221,7 +235,13 @@ EffectItemFontSelectControl::~EffectItemFontSelectControl()
 
 void EffectItemFontSelectControl::updateValue()
 {
-    valueButton.caption = listName(*item, item->list, item->value);
+    // A font of another machine keeps its name: shown with the mark of a missing font.
+    const std::wstring kept =
+        item->list == nullptr || item->list->hasValue(item->value) ? std::wstring() : item->getFontName();
+    if (!kept.empty()) {
+        warnMissingChoice(*item, item->value);
+    }
+    valueButton.caption = kept.empty() ? listName(*item, item->list, item->value) : kept + missingFontMark;
     valueButton.procPaint();
 }
 

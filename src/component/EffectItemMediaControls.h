@@ -94,7 +94,8 @@ public:
 
 // The scenes an item may name: all but the root scene and the current one, ascending id.
 std::vector<std::shared_ptr<Edit::Scene>> sceneChoices();
-// The name of a choice missing from its list: a placeholder, and one warning in the log.
+// The name of a choice missing from its list: a placeholder, and one warning in the log for each
+// item name and value.
 std::wstring missingChoiceText(const Effect::EffectItem& item, int value);
 
 } // namespace Component

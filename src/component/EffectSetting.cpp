@@ -186,7 +186,8 @@ void EffectSetting::initHeader()
         header.placeButton(clipping);
 
         auto& camera = header.cameraButton.emplace(header.strip, 0, 0, 0, 0);
-        camera.checkedBitmap = Bitmap::CameraWhite;
+        // Green when on: a white camera and a grey one told the two states apart too little.
+        camera.checkedBitmap = Bitmap::CameraGreen;
         camera.uncheckedBitmap = Bitmap::CameraGrey;
         camera.checked = object->camera;
         camera.toolTipText = L"カメラ制御の対象";

@@ -165,6 +165,8 @@ void EffectTextSettingControl::applyText()
     Edit::UpdateSection section = editService().createUpdateSection();
     section.contentChanged = true;
     section.timeWindowRefresh = true;
+    // The setting window's row of the same item shows the typed text at once.
+    section.effectStatesChanged = true;
     section.target = target;
     written.text = text;
     notifyItemChanged(*edited, section, target, edited, written);

@@ -21,7 +21,7 @@ namespace Component {
 
 namespace {
 
-Event::EventService& eventService()
+Event::EventService& explorerEvents()
 {
     auto* events = System::Singleton<Event::EventService>::instance;
     if (events == nullptr) {
@@ -54,7 +54,7 @@ std::string sectionName(int index)
     return "Window.explorer:" + std::to_string(index + 1);
 }
 
-Window::DefaultLayout defaultLayout(int index)
+Window::DefaultLayout explorerLayout(int index)
 {
     return {0.0f, 0.0f, 0.2f, 0.7f, 0, index == 0};
 }
@@ -98,8 +98,8 @@ constexpr struct {
 } // namespace
 
 ExplorerComponent::ExplorerComponent(int index)
-    : WindowClientRenderTarget(windowTitle(index), sectionName(index), defaultLayout(index), KindDockedOnly),
-      EventInstance(eventService()),
+    : WindowClientRenderTarget(windowTitle(index), sectionName(index), explorerLayout(index), KindDockedOnly),
+      EventInstance(explorerEvents()),
       backButton(container, 0, 0, Setting::Metric::ExplorerHeaderHeight, Setting::Metric::ExplorerHeaderHeight),
       forwardButton(container, Setting::Metric::ExplorerHeaderHeight, 0, Setting::Metric::ExplorerHeaderHeight,
                     Setting::Metric::ExplorerHeaderHeight),

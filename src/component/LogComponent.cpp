@@ -19,7 +19,7 @@ namespace Component {
 
 namespace {
 
-constexpr Window::DefaultLayout defaultLayout{0.0f, 0.7f, 1.0f, 1.0f, 4, false};
+constexpr Window::DefaultLayout logLayout{0.0f, 0.7f, 1.0f, 1.0f, 4, false};
 
 System::Logger& requireLogger()
 {
@@ -50,7 +50,7 @@ void showLogSettings()
 LogComponent::LogComponent() : LogComponent(requireLogger(), requireWindowService()) {}
 
 LogComponent::LogComponent(System::Logger& logger, Sync::WaitHandleRegistry& loop)
-    : WindowClientRenderTarget(L"ログ表示", "Window.log", defaultLayout, KindFloating), title(container, L"ログ"),
+    : WindowClientRenderTarget(L"ログ表示", "Window.log", logLayout, KindFloating), title(container, L"ログ"),
       scrollBar(container, -Setting::Metric::ScrollBarSize, Setting::Metric::TitleHeaderHeight + 2,
                 Setting::Metric::ScrollBarSize),
       view(container, *this, logger, loop), logger_(logger)

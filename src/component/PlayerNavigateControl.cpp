@@ -16,12 +16,12 @@ namespace Component {
 
 namespace {
 
-Edit::EditService& editService()
+Edit::EditService& navigateEdits()
 {
     return *System::Singleton<Edit::EditService>::instance;
 }
 
-std::shared_ptr<Edit::Scene> currentScene()
+std::shared_ptr<Edit::Scene> navigatedScene()
 {
     auto* edit = System::Singleton<Edit::EditService>::instance;
     return edit ? edit->getCurrentScene() : nullptr;
@@ -29,8 +29,8 @@ std::shared_ptr<Edit::Scene> currentScene()
 
 void moveCursorBy(int step)
 {
-    if (const auto scene = currentScene()) {
-        editService().setCursorFrame(scene->editState.cursorFrame + step);
+    if (const auto scene = navigatedScene()) {
+        navigateEdits().setCursorFrame(scene->editState.cursorFrame + step);
     }
 }
 
@@ -106,7 +106,7 @@ PlayerNavigateControl::PlayerNavigateControl(Window::WindowControlContainer& con
     nextSectionButton.clickCallback = [](Control::ButtonControl&) { Edit::EditCommand::jumpToNextSection(); };
     rangeStartButton.clickCallback = [](Control::ButtonControl&) { Edit::EditCommand::setRangeStartAtCursor(); };
     rangeEndButton.clickCallback = [](Control::ButtonControl&) { Edit::EditCommand::setRangeEndAtCursor(); };
-    seekBar.valueCallback = [](Control::TrackBarControl&, int value) { editService().setCursorFrame(value); };
+    seekBar.valueCallback = [](Control::TrackBarControl&, int value) { navigateEdits().setCursorFrame(value); };
 
     addListener<Event::ListenerType::PlaybackState>([this](bool playing) { showPlaying(playing); });
     addListener<Event::ListenerType::VisibleFrameRange>([this](int start, int count) {
@@ -137,7 +137,7 @@ void PlayerNavigateControl::showPlaying(bool playing)
 
 void PlayerNavigateControl::updateSeekBar()
 {
-    const auto scene = currentScene();
+    const auto scene = navigatedScene();
     if (!scene) {
         return;
     }
@@ -167,7 +167,7 @@ void PlayerNavigateControl::updateSeekBar()
 
 void PlayerNavigateControl::updateButtons()
 {
-    const auto scene = currentScene();
+    const auto scene = navigatedScene();
     if (!scene) {
         return;
     }
@@ -182,7 +182,7 @@ void PlayerNavigateControl::updateButtons()
 void PlayerNavigateControl::procContextMenu(int, int)
 {
     const bool playing = isPreviewPlaying();
-    const auto scene = currentScene();
+    const auto scene = navigatedScene();
     const bool ranged = scene && scene->editState.rangeStart >= 0 && scene->editState.rangeEnd >= 0;
     Window::PopupMenu menu;
     auto gray = [](const Window::MenuItem& item, bool grayed) {

@@ -18,7 +18,7 @@ namespace {
 
 constexpr Window::DefaultLayout previewLayout{0.2f, 0.0f, 0.8f, 0.7f, 2, true};
 
-Edit::EditService& editService()
+Edit::EditService& previewEdits()
 {
     return *System::Singleton<Edit::EditService>::instance;
 }
@@ -59,7 +59,7 @@ PreviewEditComponent::PreviewEditComponent()
     acceptsWheel = true;
     acceptsDrop = true;
     levelMeter.isPlaying = [] {
-        const auto& scene = editService().getCurrentScene();
+        const auto& scene = previewEdits().getCurrentScene();
         return scene && scene->editState.playing;
     };
     addListener<Event::ListenerType::CursorFrame>([this](int frame) { requestFrame(frame); });
@@ -92,14 +92,14 @@ PreviewEditComponent::~PreviewEditComponent() = default;
 
 void PreviewEditComponent::requestCursorFrame()
 {
-    if (const auto& scene = editService().getCurrentScene()) {
+    if (const auto& scene = previewEdits().getCurrentScene()) {
         requestFrame(scene->editState.cursorFrame);
     }
 }
 
 void PreviewEditComponent::requestFrame(int frame)
 {
-    const std::shared_ptr<Edit::Scene>& scene = editService().getCurrentScene();
+    const std::shared_ptr<Edit::Scene>& scene = previewEdits().getCurrentScene();
     auto* render = System::Singleton<Render::RenderService>::instance;
     if (isHidden() || !scene || scene->editState.playing || !render) {
         return;
@@ -133,7 +133,7 @@ void PreviewEditComponent::onFrameRendered(Render::RenderTaskType type)
 void PreviewEditComponent::presentPlaybackFrame()
 {
     auto* playback = System::Singleton<Render::PlaybackService>::instance;
-    const std::shared_ptr<Edit::Scene>& scene = editService().getCurrentScene();
+    const std::shared_ptr<Edit::Scene>& scene = previewEdits().getCurrentScene();
     if (!playback || !scene || !scene->editState.playing) {
         return;
     }
@@ -175,12 +175,12 @@ int PreviewEditComponent::getFitZoom() const
 
 void PreviewEditComponent::procMouseWheel(int, int, int delta)
 {
-    const auto& scene = editService().getCurrentScene();
+    const auto& scene = previewEdits().getCurrentScene();
     if (!scene) {
         return;
     }
     const int cursor = scene->editState.cursorFrame;
-    editService().setCursorFrame(delta > 0 ? cursor - 1 : cursor + 1);
+    previewEdits().setCursorFrame(delta > 0 ? cursor - 1 : cursor + 1);
 }
 
 void PreviewEditComponent::procPaint()

@@ -2,6 +2,7 @@
 
 #include "dialog/ErrorDialog.h"
 #include "dialog/GridDialog.h"
+#include "dialog/MessageBoxHook.h"
 #include "dialog/PreviewDialogs.h"
 #include "edit/EditCommand.h"
 #include "edit/EditService.h"
@@ -12,6 +13,7 @@
 #include "system/ErrorReport.h"
 #include "system/FileName.h"
 #include "system/Log.h"
+#include "system/Product.h"
 #include "system/Singleton.h"
 #include "translate/TranslateService.h"
 #include "window/BaseMenu.h"
@@ -26,7 +28,7 @@ namespace Component {
 
 namespace {
 
-Edit::EditService& editService()
+Edit::EditService& menuEdits()
 {
     return *System::Singleton<Edit::EditService>::instance;
 }
@@ -102,7 +104,13 @@ void registerLanguageFile(const std::wstring& path)
         translate->registerLanguageFile(path);
     } catch (const std::exception& error) {
         Dialog::showException(error);
+        return;
     }
+    const wchar_t* done = L"言語ファイルを設定しました";
+    if (Translate::TranslateService::isActive()) {
+        done = Translate::TranslateService::findText(translate->message, done);
+    }
+    Dialog::showModalBox(done, System::productTitle, MB_ICONINFORMATION | MB_OK);
 }
 
 void showDropTip(const wchar_t* text)
@@ -136,7 +144,7 @@ void PreviewEditComponent::setLevelMeterOnlyPlayback(bool only)
 
 void PreviewEditComponent::insertOptionMenu(Window::BaseMenu& menu)
 {
-    Edit::EditService& edit = editService();
+    Edit::EditService& edit = menuEdits();
     menu.insertItem(L"グリッド(XY軸)の設定", [&edit] { Dialog::GridDialog(L"グリッド(XY軸)の設定", edit).show(); });
     menu.insertItem(L"グリッド(カメラ制御)の設定", [&edit] { Dialog::GridCameraDialog(edit).show(); });
     menu.insertItem(L"音量レベルメーターの設定", [this] {
@@ -167,7 +175,7 @@ void PreviewEditComponent::insertOptionMenu(Window::BaseMenu& menu)
 
 void PreviewEditComponent::procContextMenu(int x, int y)
 {
-    Edit::EditService& edit = editService();
+    Edit::EditService& edit = menuEdits();
     const std::shared_ptr<Edit::Scene> scene = edit.getCurrentScene();
     if (!scene) {
         return;
@@ -267,7 +275,7 @@ bool PreviewEditComponent::procDragOver(int, int, Window::DropInfo& drop)
 
 bool PreviewEditComponent::procDrop(int, int, Window::DropInfo& drop)
 {
-    Edit::EditService& edit = editService();
+    Edit::EditService& edit = menuEdits();
     switch (classify(drop)) {
     case DropKind::Language:
         registerLanguageFile(drop.files.front());

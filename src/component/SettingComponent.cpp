@@ -25,9 +25,9 @@ namespace Component {
 
 namespace {
 
-constexpr Window::DefaultLayout defaultLayout{0.8f, 0.3f, 1.0f, 0.7f, 1, true};
+constexpr Window::DefaultLayout settingLayout{0.8f, 0.3f, 1.0f, 0.7f, 1, true};
 
-Event::EventService& eventService()
+Event::EventService& settingEvents()
 {
     auto* events = System::Singleton<Event::EventService>::instance;
     if (events == nullptr) {
@@ -57,8 +57,8 @@ int readHeaderHeight()
 } // namespace
 
 SettingComponent::SettingComponent()
-    : EventInstance(eventService()),
-      WindowClientRenderTarget(L"オブジェクト設定", "Window.setting", defaultLayout, KindFloating),
+    : EventInstance(settingEvents()),
+      WindowClientRenderTarget(L"オブジェクト設定", "Window.setting", settingLayout, KindFloating),
       edit_(requireEditService()), headerHeight_(readHeaderHeight()),
       panelArea_(container_, 0, headerHeight_, -Setting::Metric::ScrollBarSize, 0),
       header_(container_, 0, 0, -Setting::Metric::ScrollBarSize, headerHeight_),
@@ -394,7 +394,7 @@ void SettingComponent::applyOption(bool sectionDisplay)
     procMove();
     procPaint();
     if (sectionDisplay) {
-        eventService().callListeners<Event::ListenerType::ObjectChanged>(std::shared_ptr<Edit::Object>());
+        settingEvents().callListeners<Event::ListenerType::ObjectChanged>(std::shared_ptr<Edit::Object>());
     }
 }
 

@@ -16,7 +16,7 @@ namespace Component {
 
 namespace {
 
-int toFrame(int64_t value)
+int trimFrame(int64_t value)
 {
     return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
 }
@@ -98,12 +98,12 @@ void TimelineTrimGesture::applyFrames(int64_t& delta)
                     continue;
                 }
                 if (start_) {
-                    object->start = toFrame(object->start + d);
+                    object->start = trimFrame(object->start + d);
                     for (int& point : object->points) {
-                        point = toFrame(point - d);
+                        point = trimFrame(point - d);
                     }
                 } else {
-                    object->end = toFrame(object->end + d);
+                    object->end = trimFrame(object->end + d);
                 }
                 scene.markChanged(*object, true);
             }

@@ -1,6 +1,9 @@
 #include "component/WindowTitleControl.h"
 
+#include "system/Singleton.h"
+#include "translate/TranslateService.h"
 #include "window/BaseMenu.h"
+#include "window/PopupPointer.h"
 #include "window/WindowClient.h"
 #include "window/WindowFloating.h"
 #include "window/WindowMouseService.h"
@@ -25,6 +28,21 @@ WindowTitleControl::WindowTitleControl(Window::WindowControlContainer& parent, W
         menuButton.clickCallback = [this](Control::ButtonControl&) { showWindowMenu(); };
     }
     setTitle();
+    if (auto* translate = System::Singleton<Translate::TranslateService>::instance) {
+        // The layout that follows a switch paints the bar again.
+        translate->addLanguageListener(this, [this] {
+            if (showsTitle_) {
+                titleText.text = Window::translateMenuText(title_);
+            }
+        });
+    }
+}
+
+WindowTitleControl::~WindowTitleControl()
+{
+    if (auto* translate = System::Singleton<Translate::TranslateService>::instance) {
+        translate->removeLanguageListeners(this);
+    }
 }
 
 bool WindowTitleControl::ownerFloating() const
@@ -36,12 +54,14 @@ void WindowTitleControl::setTitle()
 {
     titleText.text = Window::translateMenuText(title_);
     titleText.textBrush = Brush::TextDisable;
+    showsTitle_ = true;
 }
 
 void WindowTitleControl::setText(const std::wstring& text)
 {
     titleText.text = text;
     titleText.textBrush = Brush::Text;
+    showsTitle_ = false;
 }
 
 void WindowTitleControl::placeButton(Window::WindowControl& button)
@@ -106,6 +126,7 @@ void WindowTitleControl::openSystemMenu()
     POINT corner{rect.x, rect.y + rect.height};
     ::ClientToScreen(hwnd, &corner);
     const HMENU system = ::GetSystemMenu(floating, FALSE);
+    Window::yieldPointerToPopup();
     const int command = static_cast<int>(::TrackPopupMenu(system, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN,
                                                           corner.x, corner.y, 0, floating, nullptr));
     if (command != 0) {

@@ -21,12 +21,16 @@ namespace Component {
 // windows): a menu button with the window's icon, the title, and the owner's buttons at the
 // right end, the first added leftmost. A press on a floating window's bar moves the window; a
 // click that moved nothing runs the owner's callback. The bar takes the owner's colour picks.
-// Built by its owner's constructor; floating or docking rebuilds the owner and so the bar.
+// Built by its owner's constructor; floating or docking rebuilds the owner and so the bar. The
+// plain title follows a change of language; the owner's own text is the owner's to translate.
 class WindowTitleControl : public Window::WindowControlRenderTarget {
 public:
     // At the top of the owner's container, full width, height pixels high.
     WindowTitleControl(Window::WindowControlContainer& parent, Window::WindowClient& owner, int32_t height,
                        std::wstring title, Bitmap menuBitmap);
+    ~WindowTitleControl() override;
+    WindowTitleControl(const WindowTitleControl&) = delete;
+    WindowTitleControl& operator=(const WindowTitleControl&) = delete;
 
     void procLeftButtonDown(int x, int y) override;
     void procMouseEnter() override;
@@ -64,6 +68,7 @@ private:
     Window::WindowClient& owner_;
     int32_t height_;
     std::wstring title_;
+    bool showsTitle_ = true;
     std::vector<std::unique_ptr<Control::BitmapButtonControl>> bitmapButtons_;
     std::vector<std::unique_ptr<Control::IconButtonControl>> iconButtons_;
     int32_t buttonCount_ = 0;

@@ -4,6 +4,7 @@
 #include "control/ControlFonts.h"
 #include "resource/TextFormat.h"
 #include "setting/Metric.h"
+#include "window/BaseMenu.h"
 #include "window/WindowClient.h"
 #include "window/WindowControlContainer.h"
 #include "window/WindowMouseService.h"
@@ -105,9 +106,11 @@ void TitleHeaderControl::procPaint()
     fillRectangle(0, 0, w, titleHeight, solidBrush(Brush::TitleHeader));
     fillRectangle(0, titleHeight, w, h, solidBrush(Brush::Background));
     IDWriteTextFormat* format = ControlFonts::get()[Resource::TextFormatList::ControlSmall].createResource();
-    const TextSize titleSize = measureText(format, title);
-    if (!title.empty()) {
-        drawText(title.c_str(), format, solidBrush(Brush::Text), 3, (titleHeight - titleSize.height) / 2 + 1, 0, 0);
+    // Translated as it is drawn: a change of language repaints it.
+    const std::wstring shown = Window::translateMenuText(title);
+    const TextSize titleSize = measureText(format, shown);
+    if (!shown.empty()) {
+        drawText(shown.c_str(), format, solidBrush(Brush::Text), 3, (titleHeight - titleSize.height) / 2 + 1, 0, 0);
     }
     if (!secondText.empty()) {
         const TextSize second = measureText(format, secondText);

@@ -1,13 +1,16 @@
 #include "edit/EditService.h"
 
 #include "edit/EditText.h"
+#include "edit/Scene.h"
 #include "effect/script/CarriedCode.h"
 #include "setting/SettingService.h"
 #include "system/ErrorReport.h"
 #include "system/Exception.h"
 #include "system/FileName.h"
 #include "system/Log.h"
+#include "system/ScopeExit.h"
 #include "system/Singleton.h"
+#include "system/Text.h"
 #include "system/UniqueHandle.h"
 
 #include <shellapi.h>
@@ -18,7 +21,7 @@ namespace Edit {
 
 namespace {
 
-bool fileExists(const std::wstring& path)
+bool projectFileExists(const std::wstring& path)
 {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -35,6 +38,10 @@ bool equalsIgnoreCase(const std::wstring& a, const std::wstring& b)
     return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
            CSTR_EQUAL;
 }
+
+// A load waiting for its trust answer has the loaded project outside the current scene; a second
+// load started from behind the question (a file dropped on the preview) would take its place.
+bool loadingProject = false;
 
 } // namespace
 
@@ -100,8 +107,14 @@ bool EditService::createProject()
 
 bool EditService::loadProject(const std::wstring& path, LoadOptions options)
 {
+    if (loadingProject) {
+        System::Log::warnW("Edit::EditService::loadProject", L"another project is loading : %s", path.c_str());
+        return false;
+    }
+    loadingProject = true;
+    const System::ScopeExit loadEnded([] { loadingProject = false; });
     const std::wstring expanded = System::FileName::makeExpandedPath(path);
-    if (!fileExists(expanded)) {
+    if (!projectFileExists(expanded)) {
         System::ErrorReport::showError(L"%s", translateMessage(L"指定のファイルが存在しません").c_str());
         return false;
     }
@@ -111,22 +124,33 @@ bool EditService::loadProject(const std::wstring& path, LoadOptions options)
     clearProject();
     System::Log::infoW("Edit::EditService::loadProject", L"load project file : %s", expanded.c_str());
     setProgressText(L"Loading...");
+    // The incoming code is not accepted until the user says so, and nothing of the project is
+    // current before that: the question's message loop lets the preview render, and a render of
+    // the loaded scene would run its scripts.
+    Effect::CarriedCode::setAccepted(false);
 
     bool loaded = true;
     {
         UpdateSection section = createUpdateSection();
+        // The renders see an empty scene meanwhile; the file fills the project's own scene 0.
+        currentScene_ = std::make_shared<Scene>(0, 0);
         try {
             if (project_.loadProjectFile(expanded) > 0) {
                 postError(L"一部のオブジェクトの読み込みに失敗しました");
             }
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
             // The exception was logged when it was made. The path stays empty, so that a later save
             // cannot overwrite the unreadable file with this empty project.
-            currentScene_.reset();
             project_.clear();
             loaded = false;
-            postError(L"プロジェクトの読み込みに失敗しました");
+            // The box says why, as the log does: what was expected and where.
+            shell_->postError(translateMessage(L"プロジェクトの読み込みに失敗しました") + L"\n\n" +
+                              System::ansiToWide(e.what()));
         }
+    }
+    Effect::CarriedCode::setAccepted(!loaded || trust_->acceptProjectCode(expanded, project_.carriesScriptCode()));
+    {
+        UpdateSection section = createUpdateSection();
         if (loaded && options.adoptPath) {
             const std::wstring& stored = project_.path;
             if (hasFileName(stored) && !equalsIgnoreCase(stored, expanded)) {
@@ -148,10 +172,6 @@ bool EditService::loadProject(const std::wstring& path, LoadOptions options)
     // Panels and the main window redraw once the scope has closed: a long load from the command
     // line otherwise leaves the window black until something else repaints it.
     repaintWindows();
-    if (loaded) {
-        const bool carriesCode = project_.carriesScriptCode();
-        Effect::CarriedCode::setAccepted(trust_->acceptProjectCode(expanded, carriesCode));
-    }
     if (loaded && hasFileName(project_.path)) {
         addProjectHistory(project_.path);
     }

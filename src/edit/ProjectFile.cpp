@@ -24,7 +24,7 @@ namespace Edit {
 namespace {
 
 constexpr int fileVersion = 2001600;
-constexpr const char* objectPlace = "Edit::LayerObjectManager::loadObjectIniFile";
+constexpr const char* projectObjectPlace = "Edit::LayerObjectManager::loadObjectIniFile";
 
 std::string formatFloat(double value)
 {
@@ -142,17 +142,19 @@ private:
 };
 
 // A section that ends a numbered run: missing or without keys.
-bool isEnd(const System::IniFile::SectionRef& section)
+bool isEndSection(const System::IniFile::SectionRef& section)
 {
     return !section.exists() || section.getValues().empty();
 }
 
-int readPositive(const System::IniFile::SectionRef& section, const char* key)
+int readPositiveKey(const System::IniFile::SectionRef& section, const char* key)
 {
-    const int value = section.getValue(key).toInt();
+    const System::IniFile::VALUE& read = section.getValue(key);
+    const int value = read.toInt();
     if (value <= 0) {
+        // The value's place names the file and the line.
         throw System::Exception::fromMessage("Edit::Scene::loadIniFile", "invalid scene parameter.",
-                                             System::wideToAnsi(section.getPlaceText(key)));
+                                             System::wideToAnsi(read.getPlaceText()));
     }
     return value;
 }
@@ -181,10 +183,10 @@ void loadScene(Scene& scene, const System::IniFile::SectionRef& section)
         scene.name = Scene::getDefaultName(scene.getId());
     }
     // Zero or negative sizes and rates would divide by zero in every time computation.
-    scene.videoWidth = readPositive(section, "video.width");
-    scene.videoHeight = readPositive(section, "video.height");
-    scene.videoRate = readPositive(section, "video.rate");
-    scene.videoScale = readPositive(section, "video.scale");
+    scene.videoWidth = readPositiveKey(section, "video.width");
+    scene.videoHeight = readPositiveKey(section, "video.height");
+    scene.videoRate = readPositiveKey(section, "video.rate");
+    scene.videoScale = readPositiveKey(section, "video.scale");
     scene.audioRate = section.findValue("audio.rate").toInt(48000);
     if (scene.audioRate <= 0) {
         scene.audioRate = 48000;
@@ -220,7 +222,7 @@ Scene& findDeclaredScene(Project& project, const System::IniFile::SectionRef& se
     const int id = section.findValue("scene").toInt(0);
     const auto scene = project.findScene(id);
     if (!scene) {
-        throw System::Exception::fromMessageFormat(objectPlace, "scene not defined.", L"scene=%d", id);
+        throw System::Exception::fromMessageFormat(projectObjectPlace, "scene not defined.", L"scene=%d", id);
     }
     return *scene;
 }
@@ -252,7 +254,9 @@ void Project::saveProjectFile(const std::wstring& filePath) const
 int Project::loadProjectFile(const std::wstring& filePath)
 {
     System::IniFile file;
-    file.loadFile(filePath);
+    // As the UTF-8 text of any program: editors on Windows start the files they save with a
+    // byte-order mark.
+    file.loadFile(filePath, false, CP_UTF8);
 
     // Anything else (an empty file, random bytes, UTF-16 or plain text) would read as an empty
     // project and be overwritten by the next save.
@@ -266,7 +270,7 @@ int Project::loadProjectFile(const std::wstring& filePath)
 
     for (int i = 0;; ++i) {
         const auto section = file.getIndexedSection("scene", i);
-        if (isEnd(section)) {
+        if (isEndSection(section)) {
             break;
         }
         // Made here, not through getScene, whose search for the last display order would make
@@ -282,7 +286,7 @@ int Project::loadProjectFile(const std::wstring& filePath)
     int failed = 0;
     for (int i = 0;; ++i) {
         const auto section = file.getIndexedSection("layer", i);
-        if (isEnd(section)) {
+        if (isEndSection(section)) {
             break;
         }
         // A layer section without a readable index is a broken file; an index out of range or an
@@ -299,7 +303,7 @@ int Project::loadProjectFile(const std::wstring& filePath)
     for (int i = 0;; ++i) {
         const std::string name = std::to_string(i);
         const auto section = file.getSection(name);
-        if (isEnd(section)) {
+        if (isEndSection(section)) {
             break;
         }
         try {
@@ -335,18 +339,18 @@ std::shared_ptr<Object> LayerObjectManager::loadObjectIniFile(const System::IniF
     const int layer = section.getValue("layer").toInt();
     const auto& frameValue = section.getValue("frame");
     if (layer < 0 || layer > maxLayer) {
-        throw System::Exception::fromMessage(objectPlace, "invalid layer number.",
+        throw System::Exception::fromMessage(projectObjectPlace, "invalid layer number.",
                                              System::wideToAnsi(section.getPlaceText("layer")));
     }
     const auto frames = frameValue.split(",");
     if (frames.size() < 2) {
-        throw System::Exception::fromMessage(objectPlace, "not enough frame number list.",
+        throw System::Exception::fromMessage(projectObjectPlace, "not enough frame number list.",
                                              System::wideToAnsi(section.getPlaceText("frame")));
     }
     const int start = frames.front().toInt();
     const int end = frames.back().toInt();
     if (start < 0 || end < start || end > maxFrame) {
-        throw System::Exception::fromMessage(objectPlace, "invalid frame number list.",
+        throw System::Exception::fromMessage(projectObjectPlace, "invalid frame number list.",
                                              System::wideToAnsi(section.getPlaceText("frame")));
     }
 
@@ -359,7 +363,7 @@ std::shared_ptr<Object> LayerObjectManager::loadObjectIniFile(const System::IniF
             // Written in order; points out of order would each be inserted at the front.
             const int frame = frames[i].toInt();
             if (frame <= previous || !object->isInsideSection(frame)) {
-                throw System::Exception::fromMessage(objectPlace, "invalid frame number list.",
+                throw System::Exception::fromMessage(projectObjectPlace, "invalid frame number list.",
                                                      System::wideToAnsi(section.getPlaceText("frame")));
             }
             object->addSection(frame, nullptr);
@@ -383,7 +387,7 @@ int Object::loadEffectIniFile(const System::IniFile& file, const std::string& ob
     int j = 0;
     for (;; ++j) {
         const auto section = file.getSection(getEffectSectionName(objectSection, j));
-        if (isEnd(section)) {
+        if (isEndSection(section)) {
             break;
         }
         budget.addSection(section);

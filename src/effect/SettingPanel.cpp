@@ -27,19 +27,19 @@ private:
 };
 
 const MissingPopups missing;
-std::atomic<const SettingPanel::Popups*> installed{&missing};
+std::atomic<const SettingPanel::Popups*> installedPopups{&missing};
 
 } // namespace
 
 void SettingPanel::installPopups(const Popups* popups)
 {
     missing.rearm();
-    installed.store(popups ? popups : &missing);
+    installedPopups.store(popups ? popups : &missing);
 }
 
 const SettingPanel::Popups& SettingPanel::popups()
 {
-    return *installed.load();
+    return *installedPopups.load();
 }
 
 } // namespace Effect

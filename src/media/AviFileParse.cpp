@@ -152,6 +152,11 @@ void AviParser::parse()
     } else {
         readStandardIndexes();
     }
+    // A sound stream without chunks has nothing to play: the file is its video alone.
+    if (info_.hasAudio && info_.audio.empty()) {
+        notice(parsePlace, "no audio chunks.");
+        info_.hasAudio = false;
+    }
     if (audioTotal_ != 0 && info_.blockAlign != 0) {
         const uint64_t counted = audioTotal_ / info_.blockAlign;
         if (info_.hasAudio && info_.audioLength > counted) {

@@ -14,7 +14,7 @@ namespace Media {
 
 namespace {
 
-constexpr const char* place = "Media::Direct3DService::Direct3DService";
+constexpr const char* deviceServicePlace = "Media::Direct3DService::Direct3DService";
 constexpr unsigned featureLevel11_1 = 0xb100;
 
 Direct3DService::WarningHandler startUpWarning;
@@ -73,11 +73,11 @@ Direct3DService::Direct3DService(const SystemConfig& config, System::IniFile& ma
     try {
         device = std::make_unique<Gpu::Device>();
     } catch (const System::Exception& e) {
-        throw System::Exception::fromMessage(place, "D3D11CreateDevice() failed.", e.what());
+        throw System::Exception::fromMessage(deviceServicePlace, "D3D11CreateDevice() failed.", e.what());
     }
     context = &device->immediateContext();
     // The stand-in device offers everything feature level 11.1 does that the renderer uses.
-    System::Log::info(place, "D3D feature level : 0x%08x", featureLevel11_1);
+    System::Log::info(deviceServicePlace, "D3D feature level : 0x%08x", featureLevel11_1);
 
     pixelFormat = config.pixelFormat;
     maskFormat = config.maskFormat;
@@ -93,16 +93,16 @@ Direct3DService::Direct3DService(const SystemConfig& config, System::IniFile& ma
     sampleDesc = {1, 0};
 
     const bool rovs = device->capabilities().rasterizerOrderedViews;
-    System::Log::info(place, "D3D ROVsSupported : %d", rovs ? 1 : 0);
+    System::Log::info(deviceServicePlace, "D3D ROVsSupported : %d", rovs ? 1 : 0);
     if (!rovs) {
         const std::wstring text = L"D3D ROVs not supported.\n\n一部の機能が正しく動作しない可能性があります";
-        System::Log::warn(place, "%s", System::wideToAnsi(text).c_str());
+        System::Log::warn(deviceServicePlace, "%s", System::wideToAnsi(text).c_str());
         if (warning) {
             warning(text);
         }
     }
     for (const NamedFormat& f : loggedFormats) {
-        System::Log::info(place, "D3D %s Texture2D Supported : %d", f.name,
+        System::Log::info(deviceServicePlace, "D3D %s Texture2D Supported : %d", f.name,
                           device->supportsTexture2D(f.format) ? 1 : 0);
     }
     quadGeometry = std::make_unique<Gpu::QuadGeometry>(*device);

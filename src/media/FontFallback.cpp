@@ -66,6 +66,16 @@ Choices& choices()
 
 } // namespace
 
+std::wstring systemUiFamily()
+{
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof(metrics);
+    if (!::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0)) {
+        return {};
+    }
+    return metrics.lfMessageFont.lfFaceName;
+}
+
 std::wstring findDrawnFamily(const FontManager& fonts, const std::wstring& name, std::wstring_view text)
 {
     const std::vector<FontDefine*> registered = fonts.getFontListByOrder();
@@ -84,8 +94,10 @@ std::wstring findDrawnFamily(const FontManager& fonts, const std::wstring& name,
 
     const FontDefine* drawn = nullptr;
     const auto last = chosen.last.find(name);
-    for (const FontDefine* candidate :
-         {last != chosen.last.end() ? byName(last->second) : nullptr, byName(fonts.defaultFamily)}) {
+    // Past the default family, the system's own: an arbitrary face with the glyphs could be a
+    // symbol or mathematics font.
+    for (const FontDefine* candidate : {last != chosen.last.end() ? byName(last->second) : nullptr,
+                                        byName(fonts.defaultFamily), byName(systemUiFamily())}) {
         if (candidate != nullptr && coveredCount(*candidate, characters) == characters.size()) {
             drawn = candidate;
             break;

@@ -172,7 +172,8 @@ void ImageBuffer::convertFrom(const BITMAPINFOHEADER& header, const void* bits)
                 out[3] = 0;
             }
         }
-    } else if (sizeMatches && bitCount == 32 && format == DXGI_FORMAT_B8G8R8A8_UNORM) {
+    } else if (sizeMatches && bitCount == 32 &&
+               (format == DXGI_FORMAT_B8G8R8A8_UNORM || format == DXGI_FORMAT_B8G8R8X8_UNORM)) {
         for (uint32_t y = 0; y < height; ++y) {
             std::memcpy(row(y), source + dibRow(header, y, height) * stride, stride);
         }

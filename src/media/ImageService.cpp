@@ -1,8 +1,11 @@
 #include "media/ImageService.h"
 
+#include "media/FileByteSource.h"
 #include "media/JpegEncoder.h"
+#include "media/PictureHeaderCheck.h"
 #include "system/AtomicFileWriter.h"
 #include "system/Exception.h"
+#include "system/File.h"
 #include "system/Singleton.h"
 #include "system/Text.h"
 
@@ -62,8 +65,27 @@ struct OpenedFrame {
     bool convertible = false;
 };
 
+// Some decoders (Wine's) decode every pixel when the decoder is made, before the frame's size can
+// be asked: the header is looked at first.
+void checkHeader(const std::wstring& path, const char* place)
+{
+    System::File file;
+    file.open(path, System::File::Mode::read);
+    FileByteSource source(file);
+    const PictureHeaderCheck header = checkPictureHeader(source);
+    if (header.refusal == nullptr) {
+        return;
+    }
+    if (header.width != 0 || header.height != 0) {
+        throw System::Exception::fromMessageFormat(place, header.refusal, L"%s\nwidth = %llu, height = %llu",
+                                                   path.c_str(), header.width, header.height);
+    }
+    throw System::Exception::fromMessageFormat(place, header.refusal, L"%s", path.c_str());
+}
+
 OpenedFrame openFrame(IWICImagingFactory2* factory, const std::wstring& path, const char* place)
 {
+    checkHeader(path, place);
     OpenedFrame opened;
     check(factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand,
                                              &opened.decoder),
@@ -299,19 +321,35 @@ ID2D1Bitmap* ImageService::loadFromResource(int id, ID2D1RenderTarget* target) c
         throw System::Exception::fromLastError("SizeofResource", place);
     }
 
+    return loadFromMemory(bytes, size, target);
+}
+
+ID2D1Bitmap* ImageService::loadFromMemory(const void* bytes, size_t size, ID2D1RenderTarget* target) const
+{
+    const char* place = "Media::ImageService::loadFromMemory";
     const auto check = [place](HRESULT result, const char* apiName) {
         if (FAILED(result)) {
             throw System::Exception::fromHResult(apiName, place, result);
         }
     };
+    if (size == 0 || size > UINT32_MAX) {
+        throw System::Exception::fromMessage(place, "invalid image.", "empty or too large");
+    }
     ComPtr<IWICStream> stream;
     check(factory_->CreateStream(&stream), "factory->CreateStream");
-    check(stream->InitializeFromMemory(static_cast<BYTE*>(bytes), size), "stream->InitializeFromMemory");
+    check(stream->InitializeFromMemory(static_cast<BYTE*>(const_cast<void*>(bytes)), DWORD(size)),
+          "stream->InitializeFromMemory");
     ComPtr<IWICBitmapDecoder> decoder;
     check(factory_->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnLoad, &decoder),
           "factory->CreateDecoderFromStream");
     ComPtr<IWICBitmapFrameDecode> frame;
     check(decoder->GetFrame(0, &frame), "decoder->GetFrame");
+    UINT width = 0, height = 0;
+    check(frame->GetSize(&width, &height), "frame->GetSize");
+    if (!isImageSizeAllowed(width, height)) {
+        throw System::Exception::fromMessage(place, "image too large.",
+                                             std::to_string(width) + "x" + std::to_string(height));
+    }
     ComPtr<IWICFormatConverter> converter;
     check(factory_->CreateFormatConverter(&converter), "factory->CreateFormatConverter");
     check(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,

@@ -41,6 +41,9 @@ public:
     Microsoft::WRL::ComPtr<IWICBitmap> createBitmap(uint32_t width, uint32_t height) const;
     // A "PNG" resource of the executable as a premultiplied bitmap; the caller owns the reference.
     ID2D1Bitmap* loadFromResource(int id, ID2D1RenderTarget* target) const;
+    // An encoded picture (PNG, JPEG, any WIC reads) in memory as a premultiplied bitmap; throws when
+    // it cannot be read or passes the image size limits. The caller owns the reference.
+    ID2D1Bitmap* loadFromMemory(const void* bytes, size_t size, ID2D1RenderTarget* target) const;
 
 private:
     Microsoft::WRL::ComPtr<IWICImagingFactory2> factory_;

@@ -18,8 +18,8 @@ namespace {
 constexpr int formatR32Float = DXGI_FORMAT_R32_FLOAT;
 constexpr int formatR32G32Float = DXGI_FORMAT_R32G32_FLOAT;
 constexpr int formatR16G16B16A16Float = DXGI_FORMAT_R16G16B16A16_FLOAT;
-constexpr int formatRgba8 = DXGI_FORMAT_R8G8B8A8_UNORM;
-constexpr int formatBgra8 = DXGI_FORMAT_B8G8R8A8_UNORM;
+constexpr int bufferRgba8 = DXGI_FORMAT_R8G8B8A8_UNORM;
+constexpr int bufferBgra8 = DXGI_FORMAT_B8G8R8A8_UNORM;
 
 Media::PixelShader& sharedShader(size_t index)
 {
@@ -199,7 +199,7 @@ std::shared_ptr<ImageBuffer> RenderBuffer::readYuy2ImageBuffer()
     if (texture == nullptr) {
         throw System::Exception::fromMessage(place, "no texture.");
     }
-    if (format != formatRgba8) {
+    if (format != bufferRgba8) {
         throw System::Exception::fromMessage(place, "invalid pixel format.");
     }
     auto image = ImageBuffer::create(DXGI_FORMAT_YUY2, width, height);
@@ -216,7 +216,7 @@ std::shared_ptr<ImageBuffer> RenderBuffer::createImageBuffer(int targetFormat, b
 void RenderBuffer::copyToRGBA(void* destination)
 {
     constexpr const char* place = "Media::RenderBuffer::copyToRGBA";
-    if (format != formatRgba8 && format != formatBgra8) {
+    if (format != bufferRgba8 && format != bufferBgra8) {
         throw System::Exception::fromMessage(place, "invalid pixel format.");
     }
     if (texture == nullptr) {

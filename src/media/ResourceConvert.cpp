@@ -14,45 +14,46 @@ namespace Media {
 
 namespace {
 
-constexpr const char* place = "Media::ResourceConvert::convert";
-constexpr int formatHalf = 10;
-constexpr int formatUnorm16 = 11;
-constexpr int formatYc48 = 13;
-constexpr int formatRgba8 = 28;
-constexpr int formatPackedYuy2 = 69;
-constexpr int formatBgra8 = 87;
-constexpr int formatBgrx8 = 88;
-constexpr int formatYuy2 = 107;
+constexpr const char* convertPlace = "Media::ResourceConvert::convert";
+constexpr int convertHalf = 10;
+constexpr int convertUnorm16 = 11;
+constexpr int convertYc48 = 13;
+constexpr int convertRgba8 = 28;
+constexpr int convertPackedYuy2 = 69;
+constexpr int convertBgra8 = 87;
+constexpr int convertBgrx8 = 88;
+constexpr int convertYuy2 = 107;
 
 [[noreturn]] void unsupported(int from, int to)
 {
-    throw System::Exception::fromMessageFormat(place, "unsupported convert format.", L"DXGI format %d -> %d", from, to);
+    throw System::Exception::fromMessageFormat(convertPlace, "unsupported convert format.", L"DXGI format %d -> %d",
+                                               from, to);
 }
 
 } // namespace
 
 void ResourceConvert::convert(const ImageBuffer& image, ResourceBuffer& target, const int yuvSetting[2])
 {
-    const int sourceFormat = image.format == formatYuy2 ? formatPackedYuy2 : int(image.format);
-    if (target.getFormat() != formatHalf) {
+    const int sourceFormat = image.format == convertYuy2 ? convertPackedYuy2 : int(image.format);
+    if (target.getFormat() != convertHalf) {
         unsupported(sourceFormat, target.getFormat());
     }
     size_t shader = 0;
     switch (sourceFormat) {
-    case formatHalf:
-    case formatUnorm16:
+    case convertHalf:
+    case convertUnorm16:
         shader = Resource::ShaderList::PlainCopy;
         break;
-    case formatYc48:
-    case formatPackedYuy2:
+    case convertYc48:
+    case convertPackedYuy2:
         shader = Resource::ShaderList::YuvToRgb;
         break;
-    case formatRgba8:
-    case formatBgra8:
+    case convertRgba8:
+    case convertBgra8:
         // 8-bit pictures carry straight alpha.
         shader = Resource::ShaderList::Premultiply;
         break;
-    case formatBgrx8:
+    case convertBgrx8:
         shader = Resource::ShaderList::OpaqueCopy;
         break;
     default:
@@ -77,7 +78,7 @@ void ResourceConvert::convert(const ImageBuffer& image, ResourceBuffer& target, 
         const YUVformat::ColorValues& entry =
             table[YUVformat::selectColorTable(table, yuvSetting[0], int(image.height))];
         const YUVformat::Matrix& matrix =
-            sourceFormat == formatYc48 ? entry.yc48 : (yuvSetting[1] == 0 ? entry.limited : entry.full);
+            sourceFormat == convertYc48 ? entry.yc48 : (yuvSetting[1] == 0 ? entry.limited : entry.full);
         ConstantBufferCommon::create(constants, &matrix, sizeof(matrix));
     }
     shaderList->general(shader).draw(target, source, constants.get(), nullptr);
@@ -89,26 +90,26 @@ void ResourceConvert::convert(const ImageBuffer& image, ResourceBuffer& target, 
 
 void ResourceConvert::convert(ImageBuffer& out, RenderBuffer& source, int format)
 {
-    if (source.getFormat() != formatHalf || (format != formatYc48 && format != formatYuy2)) {
+    if (source.getFormat() != convertHalf || (format != convertYc48 && format != convertYuy2)) {
         unsupported(source.getFormat(), format);
     }
     const auto& table = YUVformat::encodingTable();
     const YUVformat::ColorValues& entry = table[YUVformat::selectColorTable(
         table, YUVformat::findColorSpace(Direct3DService::Get().outputYuvColorSpace), int(source.height))];
     const YUVformat::Matrix& matrix =
-        format == formatYc48 ? entry.yc48
-                             : (Direct3DService::Get().outputYuvColorRange == 0 ? entry.limited : entry.full);
+        format == convertYc48 ? entry.yc48
+                              : (Direct3DService::Get().outputYuvColorRange == 0 ? entry.limited : entry.full);
     std::unique_ptr<Gpu::Buffer> constants;
     ConstantBufferCommon::create(constants, &matrix, sizeof(matrix));
 
-    RenderBuffer encoded(format == formatYc48 ? formatYc48 : formatRgba8, {1, 0});
+    RenderBuffer encoded(format == convertYc48 ? convertYc48 : convertRgba8, {1, 0});
     encoded.createTexture2D(source.width, source.height);
     Gpu::Context& context = *Direct3DService::Get().context;
     context.setConstantBuffer(Gpu::ShaderStage::Pixel, 0, constants.get());
     shaderList->general(Resource::ShaderList::RgbToYuv).draw(encoded, source.createShaderResourceView(), nullptr);
     context.setConstantBuffer(Gpu::ShaderStage::Pixel, 0, nullptr);
     std::shared_ptr<ImageBuffer> image =
-        format == formatYc48 ? encoded.readImageBuffer() : encoded.readYuy2ImageBuffer();
+        format == convertYc48 ? encoded.readImageBuffer() : encoded.readYuy2ImageBuffer();
     out = std::move(*image);
 }
 

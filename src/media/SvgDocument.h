@@ -12,11 +12,10 @@ namespace Media {
 
 class ResourceBuffer;
 
-// An SVG file drawn as a figure. Wine's Direct2D has no SVG documents, so the file's figure subset
-// is parsed here and drawn as Direct2D geometry: the shapes (path, rect, circle, ellipse, line,
-// polygon, polyline) in groups with transforms, solid fills and strokes, opacity and a view box.
-// A drawing whose fills share one colour is recoloured to the figure colour; one with several
-// colours keeps them. Built and drawn on render worker threads.
+// An SVG file drawn as a figure. Wine's Direct2D has no SVG documents, so the file is parsed here
+// and drawn with Direct2D by our own layer (SvgDraw.h: shapes, groups, uses and symbols,
+// gradients, dashed strokes, clip paths, masks, text and images). A drawing whose fills share one colour is recoloured
+// to the figure colour; one with several colours keeps them. Built and drawn on render worker threads.
 class SvgDocument {
 public:
     // Files larger than this are refused before they are read.
@@ -50,6 +49,8 @@ public:
 
 private:
     SvgXmlElement root_;
+    // The file: images named by a relative path are looked for beside it.
+    std::wstring path_;
     bool monochrome_ = true;
     bool hasSize_ = false;
 };

@@ -47,8 +47,31 @@ void appendUtf8(std::string& out, uint32_t code)
     }
 }
 
-// Attribute text with its character references expanded.
-std::string unescape(std::string_view text)
+bool isKnownReference(std::string_view entity)
+{
+    if (entity == "lt" || entity == "gt" || entity == "amp" || entity == "quot" || entity == "apos") {
+        return true;
+    }
+    const bool hex = entity.size() > 1 && entity[0] == '#' && entity[1] == 'x';
+    const std::string_view digits = entity.substr(entity.empty() ? 0 : (hex ? 2 : 1));
+    if (entity.empty() || entity[0] != '#' || digits.empty() || digits.size() > 8) {
+        return false;
+    }
+    uint32_t code = 0;
+    for (const char c : digits) {
+        const bool decimal = c >= '0' && c <= '9';
+        const bool letter = hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'));
+        if (!decimal && !letter) {
+            return false;
+        }
+        code = code * (hex ? 16 : 10) + uint32_t(decimal ? c - '0' : (c | 0x20) - 'a' + 10);
+    }
+    return code != 0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
+}
+
+// Text with its character references expanded. Character data keeps a reference it cannot read
+// as written (it used to be skipped unread, and a file with one must keep loading).
+std::string unescape(std::string_view text, bool characterData = false)
 {
     std::string out;
     out.reserve(text.size());
@@ -58,10 +81,15 @@ std::string unescape(std::string_view text)
             continue;
         }
         const size_t end = text.find(';', i);
+        const std::string_view entity =
+            end == std::string_view::npos ? std::string_view() : text.substr(i + 1, end - i - 1);
+        if (characterData && !isKnownReference(entity)) {
+            out += '&';
+            continue;
+        }
         if (end == std::string_view::npos || end - i > 12) {
             fail("bad entity reference");
         }
-        const std::string_view entity = text.substr(i + 1, end - i - 1);
         if (entity == "lt") {
             out += '<';
         } else if (entity == "gt") {
@@ -101,6 +129,11 @@ std::string unescape(std::string_view text)
         i = end;
     }
     return out;
+}
+
+bool keepsText(const std::string& name)
+{
+    return name == "text" || name == "tspan";
 }
 
 class Parser {
@@ -240,11 +273,15 @@ private:
             element.attributes.emplace_back(std::move(attribute), unescape(raw));
             pos_ = end + 1;
         }
-        // Content: child elements; text, comments and the like are dropped.
+        // Content: child elements and the element's own text (a text element's characters);
+        // comments and the like are dropped.
         for (;;) {
             const size_t next = text_.find('<', pos_);
             if (next == std::string_view::npos) {
                 fail("unterminated element");
+            }
+            if (keepsText(element.name)) {
+                element.text += unescape(text_.substr(pos_, next - pos_), true);
             }
             pos_ = next;
             if (startsWith("</")) {
@@ -262,7 +299,11 @@ private:
             if (startsWith("<!--")) {
                 skipPast("-->");
             } else if (startsWith("<![CDATA[")) {
+                const size_t start = pos_ + 9;
                 skipPast("]]>");
+                if (keepsText(element.name)) {
+                    element.text += text_.substr(start, pos_ - 3 - start);
+                }
             } else if (startsWith("<?")) {
                 skipPast("?>");
             } else if (startsWith("<!")) {

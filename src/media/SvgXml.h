@@ -9,9 +9,9 @@
 namespace Media {
 
 // One element of an SVG file: its local name (namespace prefix dropped), attributes in file
-// order and child elements. Text, comments, processing instructions and the document type are
-// dropped; only the predefined and numeric character references are expanded, so nothing in a
-// file can make the tree larger than the file.
+// order, child elements and, for text elements, their own character data (all pieces joined). Comments,
+// processing instructions and the document type are dropped; only the predefined and numeric character references are
+// expanded, so nothing in a file can make the tree larger than the file.
 struct SvgXmlElement {
     // The value of an attribute, or null when the element does not specify it.
     const std::string* find(std::string_view attribute) const;
@@ -19,6 +19,7 @@ struct SvgXmlElement {
     std::string name;
     std::vector<std::pair<std::string, std::string>> attributes;
     std::vector<SvgXmlElement> children;
+    std::string text;
 };
 
 // Limits that keep a hostile file from exhausting memory or the stack.

@@ -1,6 +1,7 @@
 #include "media/TextDraw.h"
 
 #include "media/Color.h"
+#include "media/ColorGlyph.h"
 #include "media/Direct2DService.h"
 #include "media/FontFallback.h"
 #include "media/GlyphRaster.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cwctype>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -352,6 +354,11 @@ void TextDraw::measureGlyph(char32_t character)
     lineCellHeight = std::max(lineCellHeight, cellHeight);
 }
 
+struct TextDraw::CoverageLayer {
+    GlyphCoverage coverage;
+    D2D1_COLOR_F color;
+};
+
 // Drawn here and placed at whole pixels rather than stroked by Direct2D: under Wine its stroke
 // ignores the join style, so short segments of a curve give long miter spikes, and its edges are
 // not anti-aliased.
@@ -383,12 +390,8 @@ void TextDraw::drawOutline(const GlyphOutline& outline, float gx, float gy)
         }
         return result;
     };
-    struct Layer {
-        GlyphCoverage coverage;
-        D2D1_COLOR_F color;
-    };
     // In the order Direct2D would draw them: each outline under its fill.
-    std::vector<Layer> layers;
+    std::vector<CoverageLayer> layers;
     if (shadowOffset > 0) {
         D2D1_COLOR_F shaded = decorationColor;
         shaded.a *= shadowStrength;
@@ -399,14 +402,17 @@ void TextDraw::drawOutline(const GlyphOutline& outline, float gx, float gy)
         layers.push_back({coverage(gx, gy, false), decorationColor});
     }
     layers.push_back({coverage(gx, gy, true), fillColor});
+    placeLayers(layers, left, top, right - left, bottom - top);
+}
 
-    const int width = right - left, height = bottom - top;
+void TextDraw::placeLayers(const std::vector<CoverageLayer>& layers, int left, int top, int width, int height)
+{
     std::vector<uint32_t> pixels(size_t(width) * size_t(height));
     const auto byte = [](float value) { return uint32_t(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f)); };
     for (int py = 0; py < height; ++py) {
         for (int px = 0; px < width; ++px) {
             float r = 0, g = 0, b = 0, a = 0;
-            for (const Layer& layer : layers) {
+            for (const CoverageLayer& layer : layers) {
                 const float k = layer.coverage.at(left + px, top + py) * layer.color.a;
                 r = layer.color.r * k + r * (1 - k);
                 g = layer.color.g * k + g * (1 - k);
@@ -419,10 +425,47 @@ void TextDraw::drawOutline(const GlyphOutline& outline, float gx, float gy)
     target->drawPixels(left, top, uint32_t(width), uint32_t(height), pixels.data());
 }
 
+// A glyph with colour layers (an emoji of a COLR font) is drawn in its own colours, each layer
+// filled on the CPU like a plain glyph; it gets no outline, shadow or strike-through.
+bool TextDraw::drawColorGlyph(float x, float y)
+{
+    const std::vector<ColorGlyphLayer> parts = translateColorGlyph(
+        Direct2DService::Get().writeFactory.Get(), font.get(), fontSize, glyph.index, glyph.advance, drawPlace);
+    if (parts.empty()) {
+        return false;
+    }
+    constexpr float huge = std::numeric_limits<float>::max();
+    D2D1_RECT_F box{huge, huge, -huge, -huge};
+    for (const ColorGlyphLayer& part : parts) {
+        const D2D1_RECT_F b = part.outline.bounds();
+        box = {std::min(box.left, b.left), std::min(box.top, b.top), std::max(box.right, b.right),
+               std::max(box.bottom, b.bottom)};
+    }
+    const float bufferWidth = float(target->width()), bufferHeight = float(target->height());
+    const int left = int(std::clamp(std::floor(x + box.left - 1), 0.0f, bufferWidth));
+    const int top = int(std::clamp(std::floor(y + box.top - 1), 0.0f, bufferHeight));
+    const int right = int(std::clamp(std::ceil(x + box.right + 1), 0.0f, bufferWidth));
+    const int bottom = int(std::clamp(std::ceil(y + box.bottom + 1), 0.0f, bufferHeight));
+    if (box.right < box.left || right <= left || bottom <= top) {
+        return true;
+    }
+    std::vector<CoverageLayer> layers;
+    for (const ColorGlyphLayer& part : parts) {
+        GlyphCoverage coverage(left, top, right - left, bottom - top);
+        coverage.addFill(part.outline, x, y);
+        layers.push_back({std::move(coverage), part.textColor ? fillColor : part.color});
+    }
+    placeLayers(layers, left, top, right - left, bottom - top);
+    return true;
+}
+
 void TextDraw::drawGlyph(float x, float y)
 {
     const float gx = x + glyph.offsetX;
     const float gy = y + glyph.offsetY;
+    if (drawColorGlyph(gx, gy)) {
+        return;
+    }
     drawOutline(GlyphOutline::fromFontFace(font.get(), fontSize, glyph.index, drawPlace), gx, gy);
     if (font.strikethroughThickness <= 0 || split) {
         return;
@@ -503,7 +546,6 @@ bool TextDraw::parseTag()
     case L's': {
         float size = baseSize;
         if (g[0]) {
-            timed = true;
             const std::wstring& v = *g[0];
             const std::optional<float> value = readFloat(v[0] == L'*' ? std::wstring_view(v).substr(1) : v);
             if (!value) {

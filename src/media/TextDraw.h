@@ -16,6 +16,7 @@ namespace Media {
 class RenderTargetDirect3D;
 class ResourceBuffer;
 struct GlyphOutline;
+class GlyphCoverage;
 
 // Lays the string of one text object out glyph by glyph (inline tags, horizontal or vertical
 // lines, reveal over time, outline, shadow, strike-through) and draws it into a texture, whole or
@@ -94,6 +95,10 @@ private:
     void measureGlyph(char32_t character);
     void drawGlyph(float x, float y);
     void drawOutline(const GlyphOutline& outline, float gx, float gy);
+    bool drawColorGlyph(float x, float y);
+    struct CoverageLayer;
+    // Composites the layers, first at the bottom, and places the pixels on the target.
+    void placeLayers(const std::vector<CoverageLayer>& layers, int left, int top, int width, int height);
     void flushStrike();
     bool parseTag();
     void growLine();

@@ -3,6 +3,7 @@
 #include "media/RiffFile.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace Media {
 
@@ -24,6 +25,17 @@ WaveFileInfo failed(WaveFileInfo& info, const char* place, const char* message)
 bool isPlainFormat(int tag)
 {
     return tag == 1 || tag == 3;
+}
+
+// The codecs whose format extra starts with the samples of one block (MS ADPCM, IMA ADPCM, GSM
+// 6.10), when the extra holds it.
+std::optional<uint32_t> samplesPerBlockOf(int tag, const std::vector<uint8_t>& format)
+{
+    const bool counted = tag == 0x02 || tag == 0x11 || tag == 0x31;
+    if (!counted || format.size() < waveFormatExSize + 2 || readLe16(format.data() + 16) < 2) {
+        return std::nullopt;
+    }
+    return readLe16(format.data() + waveFormatExSize);
 }
 
 } // namespace
@@ -94,8 +106,16 @@ WaveFileInfo parseWaveFile(ByteSource& source)
     info.sampleRate = int(rate);
     const uint32_t frameBytes = uint32_t(info.channels) * uint32_t(info.bitsPerSample) / 8;
     info.blockAlign = readLe16(format + 12);
+    // A codec's blocks have no size to guess: every read would fail.
+    if (info.blockAlign == 0 && !isPlainFormat(info.formatTag)) {
+        return failed(info, parsePlace, "invalid block alignment.");
+    }
     if (info.blockAlign == 0) {
         info.blockAlign = frameBytes;
+    }
+    info.samplesPerBlock = samplesPerBlockOf(info.formatTag, info.format);
+    if (info.samplesPerBlock && *info.samplesPerBlock == 0) {
+        return failed(info, parsePlace, "invalid samples per block.");
     }
     info.bytesPerSecond = readLe32(format + 8);
     if (info.bytesPerSecond == 0) {
@@ -107,6 +127,10 @@ WaveFileInfo parseWaveFile(ByteSource& source)
     // Plain samples are read in whole frames of the declared size.
     if (isPlainFormat(info.formatTag) && info.blockAlign != frameBytes) {
         return failed(info, parsePlace, "invalid block alignment.");
+    }
+    // A part frame at the end (an odd chunk of 16-bit samples) is no sample.
+    if (isPlainFormat(info.formatTag)) {
+        info.dataSize -= info.dataSize % info.blockAlign;
     }
 
     if (uint64_t(info.blockAlign) * rate == info.bytesPerSecond) {

@@ -3,6 +3,7 @@
 #include "media/ByteSource.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace Media {
@@ -27,8 +28,10 @@ struct WaveFileInfo {
     int bitsPerSample = 0;
     uint32_t blockAlign = 0;
     uint32_t bytesPerSecond = 0;
+    // Samples in one codec block, for the codecs that say (never 0 when set).
+    std::optional<uint32_t> samplesPerBlock;
     uint64_t dataOffset = 0;
-    uint64_t dataSize = 0;
+    uint64_t dataSize = 0; // plain samples: whole frames only
     int64_t sampleCount = 0;
 };
 

@@ -3,6 +3,7 @@
 #include "dialog/ListViewDialog.h"
 #include "dialog/MessageBoxHook.h"
 #include "effect/EffectService.h"
+#include "menu/ShellLauncher.h"
 #include "plugin/filter/FilterPlugin.h"
 #include "plugin/filter/FilterPluginService.h"
 #include "plugin/input/InputPlugin.h"
@@ -16,18 +17,9 @@
 #include "translate/TranslateService.h"
 #include "window/WindowService.h"
 
-#include <shellapi.h>
-
 namespace Menu {
 
 namespace {
-
-void openWithShell(const std::wstring& parameters)
-{
-    ::ShellExecuteW(nullptr, L"open", L"explorer.exe", parameters.c_str(), nullptr, SW_SHOWNORMAL);
-}
-
-EtcMenu::FolderOpener folderOpener = openWithShell;
 
 std::wstring dialogText(const wchar_t* text)
 {
@@ -102,11 +94,6 @@ std::wstring EtcMenu::getFolderParameter(const wchar_t* variable)
     return L"\"" + System::FileName::makeExpandedPath(std::wstring(variable) + L"\\") + L"\"";
 }
 
-void EtcMenu::setFolderOpener(FolderOpener opener)
-{
-    folderOpener = opener ? opener : openWithShell;
-}
-
 void EtcMenu::createMenu()
 {
     Window::WindowMenu& top = window_.etcMenu;
@@ -131,9 +118,15 @@ void EtcMenu::createMenu()
             {L"言語ファイルフォルダ", L"%Language%"},
         };
         for (const auto& entry : entries) {
-            folders.insertItem(entry.caption,
-                               [variable = entry.variable] { folderOpener(getFolderParameter(variable)); });
+            folders.insertItem(entry.caption, [variable = entry.variable] {
+                ShellLauncher::get().execute(L"open", L"explorer.exe", getFolderParameter(variable));
+            });
         }
+    }
+    {
+        Window::BaseMenu site(top, L"ウェブサイト");
+        site.insertItem(System::productSiteTitle,
+                        [] { ShellLauncher::get().execute(L"open", System::productSiteAddress, L""); });
     }
     top.insertSeparator();
     top.insertItem(L"バージョン情報", [] {

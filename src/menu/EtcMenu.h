@@ -11,13 +11,11 @@ class WindowService;
 
 namespace Menu {
 
-// "その他": the plug-in and script lists, the data folders in the file browser and the version
-// box.
+// "その他": the plug-in and script lists, the data folders in the file browser, the web site and
+// the version box. Folders and the site open through the installed `ShellLauncher`.
 class EtcMenu : public MenuBase {
 public:
     using Row = std::vector<std::wstring>;
-    // Opens a folder in the file browser; the shell's by default (tests record instead).
-    using FolderOpener = void (*)(const std::wstring& parameters);
 
     explicit EtcMenu(Window::WindowService& window) : window_(window) {}
     void createMenu() override;
@@ -29,7 +27,6 @@ public:
     static void showScriptInfo();
     // The folder of the path variable ("%Script%"), quoted for the browser's command line.
     static std::wstring getFolderParameter(const wchar_t* variable);
-    static void setFolderOpener(FolderOpener opener);
 
 private:
     Window::WindowService& window_;

@@ -30,6 +30,8 @@ OpenFlags flagsOf(File::Mode mode)
         return {GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING};
     case File::Mode::writeNew:
         return {GENERIC_WRITE, 0, CREATE_NEW};
+    case File::Mode::writeNewTemporary:
+        return {GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, CREATE_NEW};
     }
     return {0, 0, 0};
 }
@@ -192,6 +194,24 @@ void File::flush()
     if (!::FlushFileBuffers(handle_.get())) {
         throw Exception::fromLastError("FlushFileBuffers", "System::File::flush");
     }
+}
+
+void File::discard()
+{
+    if (!handle_) {
+        return;
+    }
+    // Emptied first: where the deletion cannot reach the file, no full-size copy stays behind.
+    LARGE_INTEGER start{};
+    if (::SetFilePointerEx(handle_.get(), start, nullptr, FILE_BEGIN)) {
+        ::SetEndOfFile(handle_.get());
+    }
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    if (!::SetFileInformationByHandle(handle_.get(), FileDispositionInfo, &disposition, sizeof(disposition))) {
+        Exception::fromLastError("SetFileInformationByHandle", "System::File::discard");
+    }
+    close();
 }
 
 void File::createDirectory(const std::wstring& path)

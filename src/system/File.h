@@ -20,6 +20,9 @@ public:
         writeShareRead, // others may read; created, or replaced when it exists
         readShareWrite, // others may read and write; the file must exist
         writeNew,       // no sharing; the file must not exist yet
+        // A temporary file the handle can delete wherever it has gone: others may only rename or
+        // delete it; the file must not exist yet.
+        writeNewTemporary,
     };
 
     struct FileInfo {
@@ -55,6 +58,9 @@ public:
     std::string readAll();
     void write(const void* buffer, uint32_t size);
     void flush();
+    // Empties the file and deletes it through the handle, then closes it: also when its folder
+    // was moved meanwhile, where a delete by path would miss it. Never throws (destructors use it).
+    void discard();
 
     // SHCreateDirectory with its parents; an existing folder is success.
     static void createDirectory(const std::wstring& path);

@@ -99,6 +99,12 @@ void IniFile::loadFile(const std::wstring& path, bool merge, unsigned codePage)
     if (end != std::string::npos) {
         content.resize(end);
     }
+    // Text of other programs read as UTF-8 may begin with the byte-order mark editors on Windows
+    // write; it is no part of the first line.
+    constexpr std::string_view utf8Mark = "\xEF\xBB\xBF";
+    if (codePage == CP_UTF8 && content.starts_with(utf8Mark)) {
+        content.erase(0, utf8Mark.size());
+    }
 
     Section* current = nullptr;
     int lineNumber = 1;
@@ -110,7 +116,8 @@ void IniFile::loadFile(const std::wstring& path, bool merge, unsigned codePage)
         if (raw.empty() || raw.front() == ';') {
             continue;
         }
-        const std::string line = codePage != 0 ? wideToUtf8(codePageToWide(codePage, raw)) : std::string(raw);
+        const std::string line =
+            codePage != 0 && codePage != CP_UTF8 ? wideToUtf8(codePageToWide(codePage, raw)) : std::string(raw);
         if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
             current = &ensureSection(line.substr(1, line.size() - 2));
             continue;

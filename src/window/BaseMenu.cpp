@@ -4,7 +4,7 @@
 #include "system/Log.h"
 #include "system/Singleton.h"
 #include "translate/TranslateService.h"
-#include "window/ToolTips.h"
+#include "window/PopupPointer.h"
 #include "window/WindowMouseService.h"
 #include "window/WindowService.h"
 
@@ -141,8 +141,7 @@ void PopupMenu::show(const std::function<void()>& closed)
     }
     int32_t chosen = 0;
     tracking = true;
-    // No tip stays over the menu.
-    ToolTips::hide();
+    yieldPointerToPopup();
     if (Window::chooser()) {
         chosen = Window::chooser()(menu_);
     } else {

@@ -30,7 +30,7 @@ struct ToolTipState {
     System::Timer timer;
 };
 
-ToolTipState& state()
+ToolTipState& toolTipState()
 {
     static ToolTipState tip;
     return tip;
@@ -38,7 +38,7 @@ ToolTipState& state()
 
 void deleteTool()
 {
-    ToolTipState& tip = state();
+    ToolTipState& tip = toolTipState();
     ToolTips::hide();
     if (tip.window.get() && ::IsWindow(tip.window.get())) {
         ::SendMessageW(tip.window.get(), TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tip.info));
@@ -47,7 +47,7 @@ void deleteTool()
 
 void initialize()
 {
-    ToolTipState& tip = state();
+    ToolTipState& tip = toolTipState();
     const HWND owner = WindowService::findMainWindow();
     if (tip.window.get() && ::IsWindow(tip.window.get()) && tip.owner == owner) {
         return;
@@ -99,13 +99,13 @@ void ToolTips::show(POINT point, const wchar_t* text, int duration)
 void ToolTips::showText(POINT point, const std::wstring& text, int duration)
 {
     initialize();
-    ToolTipState& tip = state();
+    ToolTipState& tip = toolTipState();
 
     if (duration != 0) {
         tip.duration = duration;
         if (duration > 0) {
             tip.timer.set(static_cast<UINT>(duration), [] {
-                ToolTipState& expired = state();
+                ToolTipState& expired = toolTipState();
                 expired.timer.clear();
                 if (expired.shown && expired.duration != 0) {
                     hide();
@@ -156,7 +156,7 @@ void ToolTips::showBelowWindow(HWND window, const wchar_t* caption, const std::w
 
 void ToolTips::hide()
 {
-    ToolTipState& tip = state();
+    ToolTipState& tip = toolTipState();
     if (!tip.shown) {
         return;
     }
@@ -170,7 +170,7 @@ void ToolTips::hide()
 
 void ToolTips::hideOnMouseMove()
 {
-    const ToolTipState& tip = state();
+    const ToolTipState& tip = toolTipState();
     if (tip.shown && tip.duration < 0) {
         hide();
     }
@@ -178,12 +178,12 @@ void ToolTips::hideOnMouseMove()
 
 bool ToolTips::isShown()
 {
-    return state().shown;
+    return toolTipState().shown;
 }
 
 HWND ToolTips::getWindow()
 {
-    return state().window.get();
+    return toolTipState().window.get();
 }
 
 void ToolTips::attachDialogs()

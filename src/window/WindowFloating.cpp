@@ -24,6 +24,14 @@ WindowFloating::~WindowFloating()
     }
 }
 
+void WindowFloating::updateTexts()
+{
+    ::SetWindowTextW(window_.get(), translateMenuText(client_->windowId).c_str());
+    const std::wstring merge = translateMenuText(L"ウィンドウを統合");
+    ::ModifyMenuW(::GetSystemMenu(window_.get(), FALSE), mergeCommand, MF_BYCOMMAND | MF_STRING, mergeCommand,
+                  merge.c_str());
+}
+
 void WindowFloating::createWindow()
 {
     const WindowClient::LayoutConfig& layout = client_->layout;
@@ -36,9 +44,9 @@ void WindowFloating::createWindow()
         throw System::Exception::fromLastError("CreateWindowExW", "Window::WindowFloating::createWindow");
     }
     HMENU systemMenu = ::GetSystemMenu(window_.get(), FALSE);
-    const std::wstring merge = translateMenuText(L"ウィンドウを統合");
-    ::InsertMenuW(systemMenu, 0, MF_BYPOSITION | MF_STRING, mergeCommand, merge.c_str());
+    ::InsertMenuW(systemMenu, 0, MF_BYPOSITION | MF_STRING, mergeCommand, L"");
     ::InsertMenuW(systemMenu, 1, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
+    updateTexts();
     if (client_->kind == WindowClient::KindFloatingNoCaption) {
         ::SetWindowLongPtrW(window_.get(), GWL_STYLE, ::GetWindowLongPtrW(window_.get(), GWL_STYLE) & ~WS_CAPTION);
         ::SetWindowPos(window_.get(), nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);

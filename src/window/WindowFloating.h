@@ -25,6 +25,8 @@ public:
     LRESULT procWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
 
     HWND getWindow() const { return window_.get(); }
+    // The caption and the system menu's dock item in the current language.
+    void updateTexts();
     WindowRenderTarget& getRenderTarget() { return renderTarget_; }
 
 private:

@@ -85,6 +85,8 @@ void WindowService::updateLayout()
     layoutClients(client.right - client.left, client.bottom - client.top);
     for (const auto& [id, reference] : clientIds_) {
         if (reference.client && reference.client->floatingWindow) {
+            // A layout follows a change of language too.
+            reference.client->floatingWindow->updateTexts();
             ::ShowWindow(reference.client->floatingWindow->getWindow(),
                          reference.client->isHidden() ? SW_HIDE : SW_SHOWNA);
             reference.client->updatePlacement(false);

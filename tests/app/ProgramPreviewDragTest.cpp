@@ -1,11 +1,14 @@
 // Presses and drags in the running program's preview by real input: a drag started on an
-// object's body follows the pointer from the press point, and the focused object's handle is
-// taken before the body of another object that lies over it.
+// object's body follows the pointer from the press point, the focused object's handle is taken
+// before the body of another object that lies over it, and a right drag moves the focused camera.
 
 #include "ProgramSteps.h"
 #include "edit/EditCommand.h"
+#include "undo/UndoService.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
 
 namespace {
 
@@ -147,6 +150,55 @@ TEST(RealInputProgramPreviewDrag, TheFocusedObjectsHandleWinsOverTheBodyOfAnothe
     EXPECT_GT(sizeAfter, sizeBefore) << "the focused figure grew by its handle";
     EXPECT_EQ(otherX, half) << "the figure over the handle stays";
     EXPECT_EQ(otherY, half);
+}
+
+// With the camera control focused, a right drag on the picture moves its camera: the camera's
+// position changes and one undo takes it back.
+TEST(RealInputProgramPreviewDrag, ARightDragMovesTheCameraOfTheFocusedCameraControl)
+{
+    TempInstall install;
+    using Position = std::array<double, 3>;
+    const auto position = [] {
+        const auto& camera = *firstObject(0);
+        return Position{number(camera, L"X").getKeyValue(0), number(camera, L"Y").getKeyValue(0),
+                        number(camera, L"Z").getKeyValue(0)};
+    };
+    Position before{};
+    Position after{};
+    Position undone{};
+    bool published = false;
+    ProgramTest::runDriven(
+        install,
+        [] {
+            Edit::EditCommand::createObject(L"カメラ制御", 0, 0);
+            addFigure(1, 0, 0);
+            edit().setFocusObject(firstObject(0));
+        },
+        [&](const UiCalls& ui) {
+            auto& video = System::Singleton<Component::PreviewEditComponent>::instance->picture.video;
+            published = waitFor([&] { return ui.get<bool>([&] { return video.findCameraAnchor() != nullptr; }); });
+            if (!published) {
+                return;
+            }
+            before = ui.get<Position>(position);
+            const POINT from = ui.get<POINT>([] { return framePoint(-40, -40); });
+            WindowTest::RealInput::moveTo(from);
+            WindowTest::RealInput::moveTo({from.x + 1, from.y});
+            WindowTest::RealInput::moveTo(from);
+            WindowTest::RealInput::button(MOUSEEVENTF_RIGHTDOWN);
+            for (int step = 1; step <= 4; ++step) {
+                WindowTest::RealInput::moveTo({from.x + 15 * step, from.y + 8 * step});
+            }
+            WindowTest::RealInput::button(MOUSEEVENTF_RIGHTUP);
+            waitFor([&] { return ui.get<bool>([&] { return ::GetCapture() == nullptr && position() != before; }); });
+            after = ui.get<Position>(position);
+            keepShot(ui, L"preview-camera-drag.png");
+            ui.run([] { System::Singleton<Undo::UndoService>::instance->undo(); });
+            undone = ui.get<Position>(position);
+        });
+    ASSERT_TRUE(published) << "the camera control's drag anchor in the preview";
+    EXPECT_NE(after, before) << "the camera moved";
+    EXPECT_EQ(undone, before);
 }
 
 } // namespace

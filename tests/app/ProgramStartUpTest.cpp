@@ -26,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -82,10 +83,18 @@ TEST(ProgramStartUp, OpensTheMainWindowAndWritesTheSettingsOfEveryServiceAtExit)
     const std::filesystem::path picture = install.data() / L"dropped.bmp";
     TempInstall::write(picture, TestMedia::toString(TestMedia::makeBmp({7, 5, 24, TestMedia::Bytes(7 * 5 * 3, 9)})));
 
+    // The footer's text as each step of start-up ended, from the window service on.
+    std::vector<std::pair<std::string, std::wstring>> shownAtSteps;
     App::Lifecycle lifecycle = App::programLifecycle();
     const auto start = lifecycle.start;
     lifecycle.start = [&](App::ServiceList& services) {
+        services.setStepObserver([&shownAtSteps](const char* step) {
+            if (const auto* windows = System::Singleton<Window::WindowService>::instance) {
+                shownAtSteps.emplace_back(step, windows->getProgressText());
+            }
+        });
         start(services);
+        services.setStepObserver({});
         const HWND main = System::Singleton<Window::WindowService>::instance->getMainWindow();
         windowShown = ::IsWindowVisible(main) != FALSE;
         Edit::EditService& edit = *System::Singleton<Edit::EditService>::instance;
@@ -109,6 +118,15 @@ TEST(ProgramStartUp, OpensTheMainWindowAndWritesTheSettingsOfEveryServiceAtExit)
     EXPECT_EQ(App::runApplication(lifecycle), 0);
 
     EXPECT_TRUE(windowShown);
+    // "Initializing..." from the window service until the first layout, then the footer's own text.
+    ASSERT_GE(shownAtSteps.size(), 3u);
+    EXPECT_EQ(shownAtSteps.front().first, typeid(Window::WindowService).name());
+    for (size_t i = 1; i + 2 < shownAtSteps.size(); ++i) {
+        EXPECT_EQ(shownAtSteps[i].second, L"Initializing...") << shownAtSteps[i].first;
+    }
+    EXPECT_EQ(shownAtSteps[shownAtSteps.size() - 2].first, "first layout");
+    EXPECT_EQ(shownAtSteps[shownAtSteps.size() - 2].second, L"");
+    EXPECT_EQ(shownAtSteps.back().first, "start-up listeners");
     // Every seam of the edit service is the real one, none the default.
     EXPECT_EQ(installedSeams,
               (std::vector<std::string>{"Dialog::ModalEditDialogs", "Component::SettingWindowRefresh",

@@ -66,6 +66,10 @@ protected:
 
 TEST_F(FontFallbackTest, AFamilyWithoutTheGlyphsOfTheTextGivesWayToOneWithThem)
 {
+    const auto uiFamilyIfRegistered = [] {
+        const std::wstring family = Media::systemUiFamily();
+        return covers(family, L"Sorvel 2") ? family : std::wstring();
+    };
     // The test prefix registers IPAGothic, under whatever name the register gives it.
     std::wstring japaneseFamily;
     for (const Media::FontDefine* font : fonts().getFontListByOrder()) {
@@ -87,7 +91,9 @@ TEST_F(FontFallbackTest, AFamilyWithoutTheGlyphsOfTheTextGivesWayToOneWithThem)
         {"a missing family", L"Yu Gothic UI", japanese, L""},
         {"an installed family without them", L"DejaVu Sans", japanese, L""},
         {"Latin text in an installed family", L"DejaVu Sans", L"Sorvel 2", L"DejaVu Sans"},
-        {"Latin text in a missing family", L"No Such Family", L"Sorvel 2", L""},
+        // Neither it nor the default family is installed: the system's own font where it is a
+        // registered family (Wine's is not), else a family with the glyphs.
+        {"Latin text in a missing family", L"No Such Family", L"Sorvel 2", uiFamilyIfRegistered()},
         {"no text", L"DejaVu Sans", L"", L"DejaVu Sans"},
         {"control characters only", L"DejaVu Sans", L"\r\n\t", L"DejaVu Sans"},
     };
@@ -277,7 +283,7 @@ TEST(ProgramTextFont, AFontOfAnotherMachineKeepsItsNameThroughLoadAndSaveAndDraw
     Support::MessageBoxRecorder::instance().takeBoxes();
     ASSERT_TRUE(failures.empty());
     EXPECT_EQ(System::wideToUtf8(loadedName), foreign);
-    EXPECT_EQ(shown, L"?");
+    EXPECT_EQ(System::wideToUtf8(shown), foreign + " (?)") << "the kept name, marked as missing";
     EXPECT_EQ(warnings, 1) << "one warning for the row";
 
     // The saved file, read as bytes: the name as it was.

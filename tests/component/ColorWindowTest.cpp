@@ -1,20 +1,29 @@
 #include "SettingFixture.h"
 #include "window/ReplaceClient.h"
 
+#include "../dialog/RealKeys.h"
 #include "../window/ColourPatch.h"
 #include "../window/MenuItems.h"
+#include "../window/MenuPopups.h"
 #include "component/EffectColorSettingComponent.h"
 #include "component/EffectItemColorControl.h"
+#include "dialog/DialogTemplate.h"
 #include "effect/EffectBase.h"
 #include "effect/Palette.h"
 #include "effect/item/EffectItemColor.h"
 #include "setting/Metric.h"
+#include "support/DialogDriver.h"
+#include "support/MessageBoxRecorder.h"
 #include "window/BaseMenu.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <filesystem>
+#include <functional>
+#include <thread>
 
 namespace ComponentTest {
 namespace {
@@ -108,6 +117,87 @@ protected:
 class RealInputColorWindowTest : public ColorWindowFixture {
 protected:
     RealInputColorWindowTest() { RealInput::bringToFront(mainWindow()); }
+
+    // Runs `drive` on a thread of its own while this thread pumps, so that the menus and dialogs
+    // its input opens run their loops here. What it leaves open is cancelled.
+    void driveWhilePumping(const std::function<void()>& drive)
+    {
+        std::atomic<bool> done = false;
+        std::thread driver([&] {
+            drive();
+            for (int i = 0; i < 3 && !WindowTest::MenuPopups::openPopups().empty(); ++i) {
+                RealInput::pressKeys({}, VK_ESCAPE);
+            }
+            for (HWND dialog = findDialog(); dialog != nullptr; dialog = findDialog()) {
+                Support::DialogDriver::command(dialog, IDCANCEL);
+                ::Sleep(50);
+            }
+            done = true;
+            ::PostMessageW(mainWindow(), WM_NULL, 0, 0);
+        });
+        const ULONGLONG end = ::GetTickCount64() + 60000;
+        while (!done && ::GetTickCount64() < end) {
+            RealInput::pump(20);
+        }
+        driver.join();
+        RealInput::pump(30);
+    }
+
+    // A visible dialog of the UI thread, or null.
+    HWND findDialog()
+    {
+        HWND found = nullptr;
+        ::EnumThreadWindows(
+            ::GetWindowThreadProcessId(mainWindow(), nullptr),
+            [](HWND window, LPARAM data) -> BOOL {
+                wchar_t name[16] = {};
+                ::GetClassNameW(window, name, 16);
+                if (std::wstring(name) == L"#32770" && ::IsWindowVisible(window)) {
+                    *reinterpret_cast<HWND*>(data) = window;
+                    return FALSE;
+                }
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&found));
+        return found;
+    }
+
+    // Driver thread: clicks the item of the popup that shows, through its submenus; false when one
+    // did not show or light up.
+    static bool chooseFromPopup(std::initializer_list<const wchar_t*> path)
+    {
+        const HWND popup = WindowTest::MenuPopups::waitForAnyPopup();
+        if (popup == nullptr) {
+            ADD_FAILURE() << "no popup";
+            return false;
+        }
+        HMENU menu = WindowTest::MenuPopups::shownMenu(popup);
+        size_t step = 0;
+        for (const wchar_t* text : path) {
+            int position = -1;
+            for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+                if (WindowTest::itemText(menu, i) == text) {
+                    position = i;
+                }
+            }
+            if (position < 0) {
+                ADD_FAILURE() << "no item " << std::string(text, text + wcslen(text));
+                return false;
+            }
+            if (++step == path.size()) {
+                return WindowTest::clickShownItem(menu, position);
+            }
+            const HMENU sub = ::GetSubMenu(menu, position);
+            if (!WindowTest::hoverShownItem(menu, position) || WindowTest::MenuPopups::waitForMenu(sub) == nullptr) {
+                ADD_FAILURE() << "the submenu did not open";
+                return false;
+            }
+            menu = sub;
+        }
+        return false;
+    }
+
+    Effect::PaletteManager& palettes() { return registry_->getPaletteManager(); }
 };
 
 TEST_F(RealInputColorWindowTest, TypedHexGoesToBothSelectedObjectsAsOneStep)
@@ -271,6 +361,31 @@ TEST_F(RealInputColorWindowTest, TheDockedWindowAndItsTitleBarButtons)
     EXPECT_GT((ring >> 16) & 0xFF, 240u) << std::hex << ring << ": yellow at the top with the default angle";
     EXPECT_GT((ring >> 8) & 0xFF, 240u) << std::hex << ring;
     EXPECT_LT(ring & 0xFF, 16u) << std::hex << ring;
+}
+
+TEST_F(RealInputColorWindowTest, TheItemRowsPresetMenuAndIcon)
+{
+    Effect::Palette& palette = *colorWindow().palette.palette;
+    ASSERT_TRUE(palettes().setColorName(palette, 9, std::wstring(L"Leaf")));
+    palettes().reloadPresetColor();
+    const Effect::PaletteColor leaf = palette.entries.at(9);
+    window().scrollTo(100000);
+    const POINT caption = centreOf(itemControl(filters[0]->color).caption);
+    driveWhilePumping([&] {
+        RealInput::clickAt(caption);
+        chooseFromPopup({L"Leaf"});
+    });
+    EXPECT_EQ(bytes(filters[0]->color), (std::array<int, 3>{static_cast<int>(std::lround(leaf.r * 255)),
+                                                            static_cast<int>(std::lround(leaf.g * 255)),
+                                                            static_cast<int>(std::lround(leaf.b * 255))}));
+
+    // The icon at the caption's right end binds the colour window to the row's item.
+    const auto& row = itemControl(filters[0]->shadow).caption;
+    RealInput::clickAt(screenPoint(row.clippedRect.x + row.clippedRect.width - row.clippedRect.height / 2,
+                                   row.clippedRect.y + row.clippedRect.height / 2));
+    RealInput::pump(30);
+    ASSERT_TRUE(colorWindow().isBound());
+    EXPECT_EQ(colorWindow().getTarget().item, &filters[0]->shadow);
 }
 
 TEST_F(ColorWindowFixture, TheFocusBindsTheFirstColourAndTheTitleMenuOffersTheRest)

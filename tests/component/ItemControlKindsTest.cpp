@@ -3,12 +3,14 @@
 
 #include "SettingFixture.h"
 
+#include "component/EffectItemColorControl.h"
 #include "component/EffectItemFileControl.h"
 #include "component/EffectItemNumberControl.h"
 #include "component/EffectItemTypedControls.h"
 #include "effect/EffectBase.h"
 #include "effect/SettingPanel.h"
 #include "effect/item/EffectItemButton.h"
+#include "effect/item/EffectItemColor.h"
 #include "effect/item/EffectItemFile.h"
 #include "effect/item/EffectItemInteger.h"
 #include "effect/item/EffectItemNumber.h"
@@ -192,6 +194,7 @@ public:
     Effect::EffectItemFile file{items, L"参照", L"All\0*.*\0", L"C:\\media\\clip.avi"};
     Effect::EffectItemString name{items, L"名前", L"old"};
     Effect::EffectItemText text{items, L"本文", L"line"};
+    Effect::EffectItemColor colour{items, L"色", 0x12, 0x34, 0x56};
     Effect::EffectItemInteger count{items, L"個数", 3, 0, 10};
     int opened = 0;
     int tooltipRequests = 0;
@@ -329,6 +332,7 @@ TEST_F(RealInputItemHookTest, TabStepsThroughThePanelsTextInputsAndBack)
 {
     auto& name = control<Component::EffectItemStringControl>(hooked().name);
     auto& text = control<Component::EffectItemTextControl>(hooked().text);
+    auto& colour = control<Component::EffectItemColorControl>(hooked().colour);
     auto& count = control<Component::EffectItemIntegerControl>(hooked().count);
     auto& seconds = control<Component::EffectItemNumberControl>(hooked().seconds);
     reveal(name);
@@ -341,6 +345,10 @@ TEST_F(RealInputItemHookTest, TabStepsThroughThePanelsTextInputsAndBack)
     RealInput::pressKeys({}, VK_TAB);
     RealInput::pump(30);
     EXPECT_EQ(mouse.getFocus(), &text.edit);
+    RealInput::pressKeys({}, VK_TAB);
+    RealInput::pump(30);
+    EXPECT_EQ(mouse.getFocus(), &colour.input.edit) << "the colour's hexadecimal input";
+    EXPECT_TRUE(colour.input.edit.visible);
     RealInput::pressKeys({}, VK_TAB);
     RealInput::pump(30);
     EXPECT_EQ(mouse.getFocus(), &count.slider.edit);

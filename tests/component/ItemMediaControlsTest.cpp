@@ -2,6 +2,7 @@
 
 #include "SettingFixture.h"
 
+#include "../support/LogCapture.h"
 #include "../window/MenuItems.h"
 #include "component/EffectItemMediaControls.h"
 #include "effect/EffectBase.h"
@@ -138,6 +139,32 @@ TEST_F(ItemMediaControlsTest, AValueMissingFromItsListShowsAPlaceholder)
     EXPECT_EQ(control<Component::EffectItemComboFileControl>(focused().figure).valueButton.caption, L"?");
     EXPECT_EQ(control<Component::EffectItemFontSelectControl>(focused().font).valueButton.caption, L"?");
     EXPECT_EQ(control<Component::EffectItemMaskSelectControl>(focused().mask).valueButton.caption, L"?");
+}
+
+// A font of another machine keeps its name in the row, marked as missing; it and a choice its list
+// lost each warn once however often the panels are built.
+TEST_F(ItemMediaControlsTest, AFontOfAnotherMachineShowsItsNameAndALostChoiceWarnsOnce)
+{
+    const Support::LogCapture log;
+    {
+        Edit::UpdateSection section = edit().createUpdateSection();
+        focused().font.fromString("Font Of Another Machine");
+        focused().figure.index = 987653;
+    }
+    for (int build = 0; build < 3; ++build) {
+        SCOPED_TRACE(build);
+        window().rebuildPanels();
+        window().refreshPanels();
+        EXPECT_EQ(control<Component::EffectItemFontSelectControl>(focused().font).valueButton.caption,
+                  L"Font Of Another Machine (?)");
+        EXPECT_EQ(control<Component::EffectItemComboFileControl>(focused().figure).valueButton.caption, L"?");
+    }
+    EXPECT_EQ(focused().font.toString(), "Font Of Another Machine") << "the name is kept for saving";
+    size_t warnings = 0;
+    for (const std::string& line : log.of("WARN")) {
+        warnings += line.rfind("Component::missingChoiceText|", 0) == 0 ? 1 : 0;
+    }
+    EXPECT_EQ(warnings, 2u) << "once for the font, once for the figure";
 }
 
 TEST_F(ItemMediaControlsTest, AListEntryGoesToEverySelectedObjectAFileToTheFocusedOneOnly)

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 namespace ComponentTest {
@@ -177,6 +178,52 @@ TEST_F(RealInputSettingWindowTest, TheCameraToggleClearsClippingAndTheOtherWayRo
     undo().undo();
     EXPECT_TRUE(focus->clipping);
     EXPECT_FALSE(focus->camera);
+}
+
+// The camera toggle takes the very first click on it, and its two states differ at a glance.
+TEST_F(RealInputSettingWindowTest, TheCameraToggleTakesItsFirstClickAndLooksApartWhenOn)
+{
+    const auto focus = objectAt(0);
+    ASSERT_TRUE(focus->camera);
+    // The button's pixels with the pointer off the window, so that no hover colours them.
+    const auto shotOf = [&](const wchar_t* name) {
+        RECT frame{};
+        ::GetWindowRect(mainWindow(), &frame);
+        RealInput::moveTo({frame.right + 40, frame.bottom + 40});
+        RealInput::pump(100);
+        const WindowTest::ClientPicture shot = picture();
+        save(shot, name);
+        const Window::Rect& area = panel(0).header.cameraButton->clippedRect;
+        std::vector<uint32_t> pixels;
+        for (int y = area.y; y < area.y + area.height; ++y) {
+            for (int x = area.x; x < area.x + area.width; ++x) {
+                pixels.push_back(shot.at(x, y));
+            }
+        }
+        return pixels;
+    };
+    const std::vector<uint32_t> on = shotOf(L"setting-camera-toggle-on.png");
+    // Straight from outside the window onto the button: no earlier move over it.
+    RealInput::clickAt(centreOf(*panel(0).header.cameraButton));
+    RealInput::pump(50);
+    EXPECT_FALSE(focus->camera) << "the first click";
+    EXPECT_FALSE(panel(0).header.cameraButton->checked);
+    const std::vector<uint32_t> off = shotOf(L"setting-camera-toggle-off.png");
+    ASSERT_EQ(on.size(), off.size());
+    ASSERT_FALSE(on.empty());
+    // Pixels that changed by more than a quarter of the range in some channel.
+    size_t changed = 0;
+    for (size_t i = 0; i < on.size(); ++i) {
+        for (const int shift : {0, 8, 16}) {
+            const int a = static_cast<int>((on[i] >> shift) & 0xFF);
+            const int b = static_cast<int>((off[i] >> shift) & 0xFF);
+            if (std::abs(a - b) > 64) {
+                ++changed;
+                break;
+            }
+        }
+    }
+    EXPECT_GT(changed * 5, on.size()) << "a fifth of the button looks different";
 }
 
 TEST_F(RealInputSettingWindowTest, TheEnableAndLockButtonsSetTheEffectFlagsWithUndo)

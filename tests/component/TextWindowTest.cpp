@@ -3,6 +3,7 @@
 
 #include "../window/MenuItems.h"
 
+#include "component/EffectItemTypedControls.h"
 #include "component/EffectTextSettingComponent.h"
 #include "edit/EditCommand.h"
 #include "effect/EffectBase.h"
@@ -185,6 +186,11 @@ TEST_F(RealInputTextWindowTest, TypingIsOneStepThatCtrlZTakesBack)
     type("ABC");
     EXPECT_EQ(texts[0]->text.text, L"Helloabc");
     EXPECT_EQ(undoSteps(), steps) << "still typing";
+    ASSERT_FALSE(window().getPanels().empty());
+    auto* row =
+        dynamic_cast<Component::EffectItemTextControl*>(window().getPanels().front()->findItemControl(&texts[0]->text));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->edit.text, L"Helloabc") << "the setting window's row of the same item";
     save(picture(), L"text-window.png");
     RealInput::pressKeys({VK_CONTROL}, 'Z');
     EXPECT_EQ(texts[0]->text.text, L"Hello");

@@ -156,6 +156,8 @@ TEST_F(RealInputTimelineObjectTest, AnEdgeDragShowsItsTimeAndArrowKeysStepByAFra
     RealInput::pressKeys({}, VK_LEFT);
     EXPECT_EQ(object->end, 422);
     RealInput::button(MOUSEEVENTF_LEFTUP);
+    // Read once the release was handled: its capture change ends the drag and takes the tip.
+    EXPECT_TRUE(pumpUntil([] { return ::GetCapture() == nullptr; })) << "the release ends the drag";
     EXPECT_FALSE(Window::ToolTips::isShown());
     undo().undo();
     EXPECT_EQ(object->end, 399) << "keys and drag are one step";

@@ -179,7 +179,10 @@ TEST_F(EditServiceTest, AFailedLoadNeverBecomesTheCurrentPath)
     Support::scriptHooks(service).addProjectHistory = [&](const std::wstring& entry) { history.push_back(entry); };
 
     EXPECT_FALSE(service.loadProject(path));
-    EXPECT_EQ(errors, (std::vector<std::wstring>{L"プロジェクトの読み込みに失敗しました"}));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].starts_with(L"プロジェクトの読み込みに失敗しました\n\ninvalid scene parameter."))
+        << errors[0];
+    EXPECT_NE(errors[0].find(L"(line 6) section=scene.0 key=video.rate"), std::wstring::npos) << errors[0];
     EXPECT_TRUE(service.getProject().path.empty());
     EXPECT_TRUE(history.empty());
     EXPECT_EQ(service.getCurrentScene()->getId(), 0);
@@ -195,17 +198,26 @@ TEST_F(EditServiceTest, AFailedLoadNeverBecomesTheCurrentPath)
     EXPECT_EQ(boxes[0].text, L"指定のファイルが存在しません");
 }
 
-TEST_F(EditServiceTest, FilesThatAreNoProjectAreNeverAdopted)
+// The box says why, as the log does: what was expected and, where there is one, the line.
+TEST_F(EditServiceTest, FilesThatAreNoProjectAreNeverAdoptedAndTheBoxSaysWhy)
 {
     const struct {
         const char* name;
         std::string content;
+        const wchar_t* reason;
     } cases[] = {
-        {"empty", ""},
-        {"random bytes", std::string("\x93\x00\xFF\x1A\x7F[\x01]\n=\xC3", 11)},
-        {"UTF-16 text", std::string("\xFF\xFE[\0p\0r\0o\0j\0e\0c\0t\0]\0\r\0\n\0", 24)},
-        {"plain text", "Dear diary,\nnothing to see here.\n"},
-        {"other ini file", "[scene.0]\nscene=0\nvideo.width=640\nvideo.height=480\nvideo.rate=30\nvideo.scale=1\n"},
+        {"empty", "", L"project section not found"},
+        {"random bytes", std::string("\x93\x00\xFF\x1A\x7F[\x01]\n=\xC3", 11), L"project section not found"},
+        {"PNG picture", std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\0\0\x01", 20), L"project section not found"},
+        {"UTF-16 text", std::string("\xFF\xFE[\0p\0r\0o\0j\0e\0c\0t\0]\0\r\0\n\0", 24), L"project section not found"},
+        {"plain text", "Dear diary,\nnothing to see here.\n", L"project section not found"},
+        {"text with bracket lines", "[project\n[scene.0\nscene=0\n[ ]\n", L"project section not found"},
+        {"other ini file", "[scene.0]\nscene=0\nvideo.width=640\nvideo.height=480\nvideo.rate=30\nvideo.scale=1\n",
+         L"project section not found"},
+        {"project cut in a scene", "[project]\n[scene.0]\nscene=0\nvideo.width=640\nvideo.hei",
+         L"ini file parameter undefined.\n\n[Note]\n section=scene.0 key=video.height"},
+        {"project with a word for a number", "[project]\n[scene.0]\nscene=0\nvideo.width=x\n",
+         L"(line 4) section=scene.0 key=video.width"},
     };
     std::vector<std::wstring> history;
     Support::scriptHooks(service).addProjectHistory = [&](const std::wstring& entry) { history.push_back(entry); };
@@ -214,8 +226,12 @@ TEST_F(EditServiceTest, FilesThatAreNoProjectAreNeverAdopted)
         errors.clear();
         const std::wstring path = write("notes.svp2", c.content);
         EXPECT_FALSE(service.loadProject(path));
-        EXPECT_EQ(errors, (std::vector<std::wstring>{L"プロジェクトの読み込みに失敗しました"}));
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_TRUE(errors[0].starts_with(L"プロジェクトの読み込みに失敗しました\n\n")) << errors[0];
+        EXPECT_NE(errors[0].find(c.reason), std::wstring::npos) << System::wideToUtf8(errors[0]);
         EXPECT_TRUE(service.getProject().path.empty());
+        EXPECT_EQ(service.getProject().getSceneList().size(), 1u);
+        EXPECT_EQ(service.getCurrentScene()->getLastFrame(), 0);
         EXPECT_FALSE(service.saveCurrentProject());
         EXPECT_EQ(TempInstall::read(path), c.content);
     }
@@ -287,6 +303,68 @@ TEST_F(EditServiceTest, ALoadedProjectsCodeIsAcceptedOnlyThroughTheHookAndSavesA
     Support::scriptHooks(service).acceptProjectCode = nullptr;
     ASSERT_TRUE(service.loadProject(path));
     EXPECT_TRUE(Effect::CarriedCode::isAccepted());
+}
+
+// The question's message loop lets the preview render: until the answer a render finds nothing of
+// the loaded project, and the project's code counts as not accepted from the start of the load.
+TEST_F(EditServiceTest, NothingOfALoadedProjectIsCurrentBeforeItsCodeIsDecided)
+{
+    const std::wstring path =
+        write("decided.svp2", std::string(goodScene) + "[0]\nlayer=0\nframe=0,9\n[0.0]\neffect.name=ぼかし\n");
+    Listener listener(events);
+    std::vector<int> scenesChanged;
+    listener.addListener<ListenerType::SceneChanged>([&](int id) { scenesChanged.push_back(id); });
+    struct Seen {
+        int renderedLastFrame = -1;
+        bool accepted = true;
+        std::vector<int> scenesChanged;
+    };
+    for (const bool answer : {false, true}) {
+        SCOPED_TRACE(answer);
+        Support::scriptHooks(service).acceptProjectCode = nullptr;
+        ASSERT_TRUE(service.loadProject(write("empty.svp2", goodScene)));
+        Effect::CarriedCode::setAccepted(true);
+        scenesChanged.clear();
+        std::optional<Seen> atQuestion;
+        Support::scriptHooks(service).acceptProjectCode = [&](const std::wstring&, bool) {
+            const Edit::ReadSection render = service.createReadSection();
+            atQuestion = Seen{render.scene->getLastFrame(), Effect::CarriedCode::isAccepted(), scenesChanged};
+            return answer;
+        };
+        ASSERT_TRUE(service.loadProject(path));
+        ASSERT_TRUE(atQuestion.has_value());
+        EXPECT_EQ(atQuestion->renderedLastFrame, 0) << "the loaded objects were current";
+        EXPECT_FALSE(atQuestion->accepted);
+        EXPECT_EQ(atQuestion->scenesChanged, std::vector<int>{0}) << "only the cleared project was shown";
+        EXPECT_EQ(scenesChanged, (std::vector<int>{0, 0}));
+        EXPECT_EQ(service.createReadSection().scene->getLastFrame(), 9);
+        EXPECT_EQ(Effect::CarriedCode::isAccepted(), answer);
+    }
+    Support::scriptHooks(service).acceptProjectCode = nullptr;
+}
+
+// A file dropped behind the question would load between the two scopes of the first load and
+// leave its content under the first one's path.
+TEST_F(EditServiceTest, ALoadStartedWhileTheQuestionIsOpenIsRefused)
+{
+    const std::wstring first =
+        write("first.svp2", std::string(goodScene) + "[0]\nlayer=0\nframe=0,9\n[0.0]\neffect.name=ぼかし\n");
+    const std::wstring second = write("second.svp2", goodScene);
+    std::optional<bool> nested;
+    Support::scriptHooks(service).acceptProjectCode = [&](const std::wstring& file, bool) {
+        if (file == first) {
+            nested = service.loadProject(second);
+        }
+        return true;
+    };
+    EXPECT_TRUE(service.loadProject(first));
+    EXPECT_EQ(nested, std::optional<bool>(false));
+    EXPECT_EQ(service.getProject().path, first);
+    EXPECT_EQ(service.getCurrentScene()->getLastFrame(), 9);
+    // Once it has ended, the next load runs.
+    EXPECT_TRUE(service.loadProject(second));
+    EXPECT_EQ(service.getProject().path, second);
+    Support::scriptHooks(service).acceptProjectCode = nullptr;
 }
 
 TEST_F(EditServiceTest, SceneCommands)

@@ -144,32 +144,37 @@ protected:
     TempInstall install;
 };
 
+// Also as an editor on Windows saves it, with a byte-order mark: everything in it is read, and
+// the copy is written without the mark.
 TEST_F(ProjectFileTest, SampleProjectLoadsAndSavesBackUnchanged)
 {
-    Project project;
-    ASSERT_EQ(project.loadProjectFile(write("sample.svp2", sampleProject)), 0);
+    for (const std::string mark : {"", "\xEF\xBB\xBF"}) {
+        SCOPED_TRACE(mark.empty() ? "as written here" : "after a byte-order mark");
+        Project project;
+        ASSERT_EQ(project.loadProjectFile(write("sample.svp2", mark + sampleProject)), 0);
 
-    EXPECT_EQ(project.path, L"C:\\work\\sample.svp2");
-    EXPECT_EQ(project.displaySceneId, 1);
-    ASSERT_EQ(project.getSceneList().size(), 2u);
-    const auto root = project.findScene(0);
-    EXPECT_EQ(root->getLayer(1).layer->name, L"背景");
-    EXPECT_TRUE(root->getLayer(2).layer->locked);
-    const auto& grouped = root->getLayer(1).objects.at(0);
-    EXPECT_EQ(grouped->points, (std::vector<int>{30, 60}));
-    EXPECT_EQ(grouped->effects.size(), 4u);
-    EXPECT_EQ(root->editState.focusObject, grouped);
-    EXPECT_EQ(grouped->group, root->getLayer(2).objects.at(0)->group);
-    EXPECT_EQ(grouped->group->getMembers().size(), 2u);
-    EXPECT_EQ(root->editState.cameraView.values[4], 45.0);
-    EXPECT_EQ(root->getLastFrame(), 119);
-    const auto sub = project.findScene(1);
-    EXPECT_EQ(sub->videoScale, 1001);
-    EXPECT_FALSE(sub->getLayer(0).objects.at(0)->camera);
+        EXPECT_EQ(project.path, L"C:\\work\\sample.svp2");
+        EXPECT_EQ(project.displaySceneId, 1);
+        ASSERT_EQ(project.getSceneList().size(), 2u);
+        const auto root = project.findScene(0);
+        EXPECT_EQ(root->getLayer(1).layer->name, L"背景");
+        EXPECT_TRUE(root->getLayer(2).layer->locked);
+        const auto& grouped = root->getLayer(1).objects.at(0);
+        EXPECT_EQ(grouped->points, (std::vector<int>{30, 60}));
+        EXPECT_EQ(grouped->effects.size(), 4u);
+        EXPECT_EQ(root->editState.focusObject, grouped);
+        EXPECT_EQ(grouped->group, root->getLayer(2).objects.at(0)->group);
+        EXPECT_EQ(grouped->group->getMembers().size(), 2u);
+        EXPECT_EQ(root->editState.cameraView.values[4], 45.0);
+        EXPECT_EQ(root->getLastFrame(), 119);
+        const auto sub = project.findScene(1);
+        EXPECT_EQ(sub->videoScale, 1001);
+        EXPECT_FALSE(sub->getLayer(0).objects.at(0)->camera);
 
-    const auto copy = install.data() / "copy.svp2";
-    project.saveProjectFile(copy.wstring());
-    EXPECT_EQ(TempInstall::read(copy), withCrLf(sampleProject));
+        const auto copy = install.data() / "copy.svp2";
+        project.saveProjectFile(copy.wstring());
+        EXPECT_EQ(TempInstall::read(copy), withCrLf(sampleProject));
+    }
 }
 
 TEST_F(ProjectFileTest, HostileFilesLoadWhatIsSound)

@@ -81,8 +81,8 @@ TEST(BuiltinTablesTest, SceneChangesEnableTheirItemsByFlags)
     EXPECT_EQ(getSceneChangeFlags(3), Flag::Vertical | Flag::Division | Flag::Invert);
     EXPECT_EQ(getSceneChangeFlags(0), 0);
     EXPECT_EQ(getSceneChangeFlags(5), Flag::Invert | Flag::Angle);
-    // A transition image.
-    EXPECT_EQ(getSceneChangeFlags(13), Flag::Invert | Flag::KeepAspect);
+    // A transition image: its mask's edge is softened by ぼかし.
+    EXPECT_EQ(getSceneChangeFlags(13), Flag::Invert | Flag::Blur | Flag::KeepAspect);
 }
 
 TEST(BuiltinTablesTest, WaveformPresetsSetTheirValues)

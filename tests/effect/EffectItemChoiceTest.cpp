@@ -6,6 +6,7 @@
 #include "effect/item/EffectItemFontSelect.h"
 #include "effect/item/EffectItemMaskSelect.h"
 #include "effect/item/FigureNameList.h"
+#include "media/FontFallback.h"
 #include "render/context/RenderContext.h"
 #include "resource/PathList.h"
 #include "setting/Metric.h"
@@ -206,9 +207,25 @@ TEST(EffectItemChoiceTest, FontListTakesTheSourceOrderAndTheDefaultFamily)
         return std::vector<std::wstring>{L"Arial", L"MS Gothic", L"Yu Gothic UI", L"メイリオ"};
     });
     const auto& list = EffectItemFontSelect::getFontList();
-    Setting::Metric::DefaultFamily = family;
     EXPECT_EQ(EffectItemFontSelect::getDefaultValue(), 2);
     EXPECT_EQ(list.getName(3), L"メイリオ");
+
+    // Without the default family a new item takes the system's own font, not the first name
+    // (here a mathematics font).
+    const std::wstring system = Media::systemUiFamily();
+    ASSERT_FALSE(system.empty());
+    EffectItemFontSelect::setFontNameSource([system] {
+        return std::vector<std::wstring>{L"Asana Math", L"DejaVu Math TeX Gyre", system, L"メイリオ"};
+    });
+    EXPECT_EQ(EffectItemFontSelect::getDefaultValue(), 2);
+    {
+        EffectItem::ItemList items;
+        EXPECT_EQ(EffectItemFontSelect(items, L"フォント", L"").getFontName(), system);
+    }
+    EffectItemFontSelect::setFontNameSource([] {
+        return std::vector<std::wstring>{L"Arial", L"MS Gothic", L"Yu Gothic UI", L"メイリオ"};
+    });
+    Setting::Metric::DefaultFamily = family;
 
     // A loaded name the list lacks (a font of another machine) is kept, outside the list.
     const struct {

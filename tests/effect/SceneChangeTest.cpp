@@ -713,8 +713,8 @@ TEST_F(SceneChangeTest, TheKindShowsOnlyTheItemsItUses)
         {0, {false, false, false, false, false, false}},  {3, {false, true, false, true, true, false}},
         {4, {false, true, false, true, false, false}},    {5, {true, false, false, false, true, false}},
         {8, {false, false, false, false, true, false}},   {10, {false, false, false, true, true, false}},
-        {12, {false, false, false, false, false, false}}, {13, {false, false, false, false, true, true}},
-        {40, {false, false, false, false, true, true}},
+        {12, {false, false, false, false, false, false}}, {13, {false, false, true, false, true, true}},
+        {40, {false, false, true, false, true, true}},
     };
     for (const Case& c : cases) {
         const auto effect = make({c.kind});

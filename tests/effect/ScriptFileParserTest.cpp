@@ -79,6 +79,36 @@ TEST(ScriptFileParserTest, LegacyFilesAreDecodedInTheirCodePage)
     EXPECT_EQ(legacy[0].name, L"円@Legacy");
 }
 
+// A lead byte of code page 932 cut from its second half, before a line end, a space or the end of
+// the file: the byte is read alone as what it is ("・"), and the bytes after it stay what they are,
+// so the next entry survives.
+TEST(ScriptFileParserTest, ALegacyLeadByteWithoutItsSecondHalfKeepsTheBytesAfterIt)
+{
+    using Flat = std::vector<std::pair<std::wstring, std::string>>;
+    struct Case {
+        const char* where;
+        std::string bytes;
+        Flat entries;
+    };
+    const Case cases[] = {
+        {"before CR LF", "@A\r\na()\x82\r\n@B\r\nb()\r\n", {{L"A@Cut", "a()・\r\n"}, {L"B@Cut", "b()\r\n"}}},
+        {"before LF", "@A\na()\x82\n@B\nb()\n", {{L"A@Cut", "a()・\n"}, {L"B@Cut", "b()\n"}}},
+        {"before CR", "@A\ra()\x82\r@B\rb()\r", {{L"A@Cut", "a()・\r"}, {L"B@Cut", "b()\r"}}},
+        {"ending a marker line", "@A\x82\r\na()\r\n@B\r\nb()\r\n", {{L"A・@Cut", "a()\r\n"}, {L"B@Cut", "b()\r\n"}}},
+        {"before a space", "@A\na\x82 ()\n@B\nb()\n", {{L"A@Cut", "a・ ()\n"}, {L"B@Cut", "b()\n"}}},
+        {"at the end of the file", "@A\na()\n@B\nb()\x82", {{L"A@Cut", "a()\n"}, {L"B@Cut", "b()・"}}},
+        // A whole character beside the cut one stays whole.
+        {"after a whole character", "@A\n\x89\x7e\x82\n@B\nb()\n", {{L"A@Cut", "円・\n"}, {L"B@Cut", "b()\n"}}},
+    };
+    TempInstall install;
+    const std::filesystem::path path = install.data() / L"@Cut.anm";
+    for (const Case& test : cases) {
+        TempInstall::write(path, test.bytes);
+        EXPECT_EQ(flatten(ScriptFileParser::readScriptFile(path.wstring(), {.legacy = true})), test.entries)
+            << test.where;
+    }
+}
+
 TEST(ScriptFileParserTest, AnUnreadableFileIsLoggedAndGivesNothing)
 {
     TempInstall install;

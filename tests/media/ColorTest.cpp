@@ -1,4 +1,5 @@
 #include "media/Color.h"
+#include "support/Direct3DFixture.h"
 #include "system/Exception.h"
 
 #include <gtest/gtest.h>
@@ -10,16 +11,6 @@
 #include <string>
 
 namespace {
-
-template <typename Action> std::string errorText(Action action)
-{
-    try {
-        action();
-    } catch (const std::exception& error) {
-        return error.what();
-    }
-    return {};
-}
 
 void expectColor(const Media::RGBF& actual, float r, float g, float b, float a)
 {

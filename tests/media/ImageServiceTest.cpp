@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <psapi.h>
+
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -373,6 +375,76 @@ TEST_F(ImageServiceTest, BrokenFilesAreRefusedNamingTheFile)
     const std::string text = errorText([&] { service_.canLoadFile(huge, &format, &width, &height); });
     EXPECT_EQ(text.rfind("image size not supported.\n\n[Note]\n", 0), 0u) << text;
     EXPECT_NE(text.find("width = 40000, height = 40000"), std::string::npos) << text;
+}
+
+// The peak of the memory the process has held: what a decode allocated stays counted after it.
+size_t peakWorkingSet()
+{
+    PROCESS_MEMORY_COUNTERS counters{};
+    ::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof(counters));
+    return counters.PeakWorkingSetSize;
+}
+
+// Headers that state more than the file can be are refused from the header, before a decoder
+// takes pixel or chunk memory for them.
+TEST_F(ImageServiceTest, OversizedPicturesAreRefusedBeforeAnyDecoding)
+{
+    // 20000 x 20000 RGBA, the first rows present.
+    TestPng::Options large;
+    large.width = 20000;
+    large.height = 20000;
+    const std::vector<uint8_t> largePng = TestPng::write(large, std::vector<uint8_t>(size_t(20000) * 4 * 4, 0x80));
+    // A small PNG with a text chunk of 2^31 - 1 bytes before its end; the file holds a few.
+    TestPng::Options small;
+    small.width = 4;
+    small.height = 4;
+    std::vector<uint8_t> longChunk = TestPng::write(small, std::vector<uint8_t>(4 * 4 * 4, 0x80));
+    const std::vector<uint8_t> chunk = {0x7F, 0xFF, 0xFF, 0xFF, 't', 'E', 'X', 't', 'k', 'e', 'y', 0, 'x'};
+    longChunk.insert(longChunk.begin() + 8 + 25, chunk.begin(), chunk.end());
+    // An 8-bit 4 x 4 BMP whose palette claims 2^31 entries.
+    std::vector<uint8_t> palette(14 + 40 + 4 * 4 + 4 * 4, 0);
+    const auto put32 = [](std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
+        std::memcpy(bytes.data() + at, &value, 4);
+    };
+    palette[0] = 'B';
+    palette[1] = 'M';
+    put32(palette, 2, uint32_t(palette.size()));
+    put32(palette, 10, 14 + 40 + 4 * 4);
+    put32(palette, 14, 40);
+    put32(palette, 18, 4);
+    put32(palette, 22, 4);
+    palette[26] = 1;
+    palette[28] = 8;
+    put32(palette, 46, 0x80000000);
+
+    struct Case {
+        const wchar_t* name;
+        std::vector<uint8_t> bytes;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {L"large.png", largePng, "image size not supported.\n\n[Note]\n"},
+        {L"longchunk.png", longChunk, "PNG chunk past the end of the file.\n\n[Note]\n"},
+        {L"palette.bmp", palette, "invalid palette size.\n\n[Note]\n"},
+    };
+    const size_t peakBefore = peakWorkingSet();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(System::wideToAnsi(c.name));
+        const std::wstring file = path(c.name);
+        writeBytes(file, c.bytes);
+        DXGI_FORMAT format;
+        uint32_t width;
+        uint32_t height;
+        const std::string text = errorText([&] { service_.canLoadFile(file, &format, &width, &height); });
+        EXPECT_EQ(text.rfind(c.expected, 0), 0u) << text;
+        EXPECT_NE(text.find(System::wideToAnsi(file)), std::string::npos) << text;
+        EXPECT_NE(errorText([&] { service_.loadFromFile(file); }).find(c.expected), std::string::npos);
+    }
+    EXPECT_LT(peakWorkingSet() - peakBefore, size_t(64) << 20);
+    // The size stated is named.
+    writeBytes(path(L"large.png"), largePng);
+    EXPECT_NE(errorText([&] { service_.loadFromFile(path(L"large.png")); }).find("width = 20000, height = 20000"),
+              std::string::npos);
 }
 
 TEST(ImageServiceInstance, OnlyWhileTheServiceLives)

@@ -305,6 +305,31 @@ TEST_F(TextDrawTest, RevealShowsGlyphsWhoseTimeHasCome)
     }
 }
 
+// Only what changes with time marks a text as timed: its picture is kept and reused while it is not.
+TEST_F(TextDrawTest, OnlyTagsThatMoveWithTimeMarkTheTextTimed)
+{
+    struct Case {
+        const wchar_t* text;
+        double speed;
+        bool timed;
+    };
+    const Case cases[] = {
+        {L"Ab", 0, false},         {L"<s96,,,8>Ab", 0, false},
+        {L"<s*2>A<s>b", 0, false}, {L"<#ff0000>A<@DejaVu Sans>b", 0, false},
+        {L"<p10,10>Ab", 0, false}, {L"Ab", 5, true},
+        {L"A<w1>b", 0, true},      {L"A<w*0.5>b", 0, true},
+        {L"A<c1>\nb", 0, true},    {L"<r5>Ab", 0, true},
+        {L"<s40>A<r2>b", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.text)));
+        Media::TextDraw draw(c.text, L"DejaVu Sans", 40, 0, 0, {}, 0, 0, 0, 0, c.speed, D2D1::ColorF(1, 1, 1, 1),
+                             D2D1::ColorF(0, 0, 1, 1));
+        draw.layoutText(nullptr);
+        EXPECT_EQ(draw.timed, c.timed);
+    }
+}
+
 TEST_F(TextDrawTest, ClearTagHidesTheFirstPage)
 {
     const auto whole = render(L"HHH");

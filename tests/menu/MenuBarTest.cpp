@@ -1,10 +1,13 @@
 #include "app/Application.h"
 
+#include "../window/MenuItems.h"
+
 #include "dialog/DialogTemplate.h"
 #include "edit/EditService.h"
 #include "edit/Object.h"
 #include "edit/Scene.h"
 #include "menu/EtcMenu.h"
+#include "menu/ShellLauncher.h"
 #include "plugin/output/OutputPlugin.h"
 #include "plugin/output/OutputService.h"
 #include "support/DialogDriver.h"
@@ -19,6 +22,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -314,18 +318,51 @@ TEST(RealInputMenuBar, SettingsItemsOpenTheirDialogs)
     });
 }
 
-TEST(RealInputMenuBar, OtherMenuOpensQuotedFoldersTheListsAndTheVersion)
+namespace {
+
+// What the Other menu hands to the shell: verb, file, parameters.
+struct ShellRecorder : Menu::ShellLauncher {
+    void execute(const std::wstring& verb, const std::wstring& file, const std::wstring& parameters) override
+    {
+        calls.push_back({verb, file, parameters});
+    }
+    std::vector<std::array<std::wstring, 3>> calls;
+};
+
+} // namespace
+
+TEST(RealInputMenuBar, OtherMenuOpensQuotedFoldersTheSiteTheListsAndTheVersion)
 {
-    static std::vector<std::wstring> opened;
-    opened.clear();
-    Menu::EtcMenu::setFolderOpener([](const std::wstring& parameters) { opened.push_back(parameters); });
-    runProgram([](HWND) {
+    auto owned = std::make_unique<ShellRecorder>();
+    ShellRecorder& shell = *owned;
+    Menu::ShellLauncher::install(std::move(owned));
+    runProgram([&shell](HWND) {
         choose(L"スクリプトフォルダ");
-        ASSERT_EQ(opened.size(), 1u);
-        EXPECT_EQ(opened[0].front(), L'"');
-        EXPECT_EQ(opened[0].back(), L'"');
-        EXPECT_EQ(opened[0].substr(opened[0].size() - 9), L"\\Script\\\"")
-            << std::string(opened[0].begin(), opened[0].end());
+        ASSERT_EQ(shell.calls.size(), 1u);
+        const std::wstring& opened = shell.calls[0][2];
+        EXPECT_EQ(shell.calls[0][0], L"open");
+        EXPECT_EQ(shell.calls[0][1], L"explorer.exe");
+        EXPECT_EQ(opened.front(), L'"');
+        EXPECT_EQ(opened.back(), L'"');
+        EXPECT_EQ(opened.substr(opened.size() - 9), L"\\Script\\\"") << std::string(opened.begin(), opened.end());
+
+        // The web site submenu holds one item, the site's title; it opens the address itself.
+        const HMENU bar = window().getMenuBar();
+        HMENU site = nullptr;
+        for (int top = 0; top < ::GetMenuItemCount(bar) && site == nullptr; ++top) {
+            const HMENU menu = ::GetSubMenu(bar, top);
+            for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+                if (WindowTest::itemText(menu, i) == L"ウェブサイト") {
+                    site = ::GetSubMenu(menu, i);
+                }
+            }
+        }
+        ASSERT_NE(site, nullptr);
+        ASSERT_EQ(::GetMenuItemCount(site), 1);
+        EXPECT_EQ(WindowTest::itemText(site, 0), L"Sorvel Layrix2 Web Site");
+        choose(L"Sorvel Layrix2 Web Site");
+        ASSERT_EQ(shell.calls.size(), 2u);
+        EXPECT_EQ(shell.calls[1], (std::array<std::wstring, 3>{L"open", L"https://sorvel-layrix2.example/", L""}));
 
         std::vector<std::wstring> rows;
         {
@@ -356,7 +393,7 @@ TEST(RealInputMenuBar, OtherMenuOpensQuotedFoldersTheListsAndTheVersion)
         EXPECT_EQ(boxes[0].text.rfind(L"Sorvel Layrix2  2.", 0), 0u);
         EXPECT_EQ(boxes[0].type & MB_ICONINFORMATION, static_cast<UINT>(MB_ICONINFORMATION));
     });
-    Menu::EtcMenu::setFolderOpener(nullptr);
+    Menu::ShellLauncher::install(nullptr);
 }
 
 TEST(RealInputMenuBar, TheFrameImageCopyPutsTheRenderedFrameOnTheClipboard)

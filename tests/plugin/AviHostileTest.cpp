@@ -119,6 +119,13 @@ TEST(AviParseTest, EachHostileHeaderGivesItsErrorOrDropsItsStream)
          false},
         {"audio sample size 0", edit(AviIndex::relative, [&](Bytes& b) { setLe32(b, strh(b, 1) + 44, 0); }), nullptr,
          true, false},
+        {"a sound stream without chunks: the video alone",
+         [] {
+             std::vector<AviChunk> chunks = makeChunks();
+             std::erase_if(chunks, [](const AviChunk& c) { return c.stream == 1; });
+             return TestMedia::makeAvi(makeStreams(), chunks, AviIndex::relative);
+         },
+         nullptr, true, false},
         {"short video format", withStreams([](auto& s) { s[0].format.resize(39); }), nullptr, false, true},
         {"short audio format", withStreams([](auto& s) { s[1].format.resize(15); }), nullptr, true, false},
         {"format of 64 KiB", withStreams([](auto& s) { s[0].format.resize(0x10000); }), nullptr, false, true},

@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -291,6 +293,84 @@ TEST_F(AviReaderTest, AnUncompressedFrameWithoutAWholePictureShowsThePreviousOne
               toFourBytes(makePixels(2, pictureWidth, pictureHeight, bytes), bytes));
     EXPECT_EQ(imageBytes(*file->readVideo(4), 4),
               toFourBytes(makePixels(4, pictureWidth, pictureHeight, bytes), bytes));
+}
+
+TEST_F(AviReaderTest, ThirtyTwoBitPicturesCarryAlphaOnlyWhenTheFileUsesIt)
+{
+    const int frames = 6;
+    struct Case {
+        const char* title;
+        int alphaFrame;   // the frame whose pixels carry alpha; -1: none
+        bool v4AlphaMask; // the format is a BITMAPV4HEADER naming alpha bits
+        DXGI_FORMAT delivered;
+    };
+    const Case cases[] = {
+        {"a fourth byte of 0 throughout (BGR0)", -1, false, DXGI_FORMAT_B8G8R8X8_UNORM},
+        {"alpha in the first picture", 0, false, DXGI_FORMAT_B8G8R8A8_UNORM},
+        {"alpha in the third picture", 2, false, DXGI_FORMAT_B8G8R8A8_UNORM},
+        {"alpha only past the first pictures", 5, false, DXGI_FORMAT_B8G8R8X8_UNORM},
+        {"a format naming alpha bits, alpha 0 throughout", -1, true, DXGI_FORMAT_B8G8R8A8_UNORM},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::vector<Bytes> pictures;
+        std::vector<AviChunk> chunks;
+        for (int f = 0; f < frames; ++f) {
+            Bytes pixels = makePixels(f, pictureWidth, pictureHeight, 4);
+            for (size_t i = 3; i < pixels.size(); i += 4) {
+                pixels[i] = f == c.alphaFrame && i == 7 ? 0x80 : 0;
+            }
+            pictures.push_back(pixels);
+            chunks.push_back({0, "db", toDib(pixels, pictureWidth, pictureHeight, 4, true), true});
+        }
+        Bytes format = TestMedia::makeBitmapInfo(pictureWidth, pictureHeight, 32, std::string(4, '\0'));
+        if (c.v4AlphaMask) {
+            format[0] = 108;
+            format.resize(108, 0);
+            format[52 + 3] = 0xFF; // alpha mask 0xFF000000
+        }
+        const std::vector<AviStream> streams = {{"vids", std::string(4, '\0'), 1, 25, frames, 0, format}};
+        const auto file = open(TestMedia::makeAvi(streams, chunks, AviIndex::relative));
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(file->format, c.delivered);
+        for (int f = 0; f < frames; ++f) {
+            const auto image = file->readVideo(f);
+            ASSERT_NE(image, nullptr);
+            EXPECT_EQ(int(image->format), int(c.delivered));
+            EXPECT_EQ(imageBytes(*image, 4), pictures[size_t(f)]) << "frame " << f;
+        }
+    }
+}
+
+// Reads the 32-bit files ffmpeg, an independent writer, made on the build machine (see
+// check-avi-alpha-ffmpeg.sh): red pictures, once with a fourth byte of 0 as BGR0 writers store
+// them, once with alpha 0x7F. Does nothing when run alone.
+TEST_F(AviReaderTest, FfmpegThirtyTwoBitFilesAreOpaqueUnlessTheyCarryAlpha)
+{
+    const char* folder = std::getenv("SORVEL_AVI_ALPHA_DIR");
+    if (folder == nullptr) {
+        GTEST_SKIP() << "run by check-avi-alpha-ffmpeg";
+    }
+    const std::filesystem::path source = std::filesystem::path("Z:" + std::string(folder));
+    struct Case {
+        const char* name;
+        DXGI_FORMAT delivered;
+        uint8_t fourth;
+    };
+    for (const Case& c :
+         {Case{"bgr0.avi", DXGI_FORMAT_B8G8R8X8_UNORM, 0}, Case{"bgra.avi", DXGI_FORMAT_B8G8R8A8_UNORM, 0x7F}}) {
+        SCOPED_TRACE(c.name);
+        const auto file = std::dynamic_pointer_cast<Plugin::AviFileInput>(reader.open((source / c.name).wstring(), 0));
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(file->format, c.delivered);
+        const auto image = file->readVideo(1);
+        ASSERT_NE(image, nullptr);
+        const Bytes pixels = imageBytes(*image, 4);
+        for (size_t i = 0; i < pixels.size(); i += 4) {
+            ASSERT_EQ(Bytes(pixels.begin() + long(i), pixels.begin() + long(i) + 4), (Bytes{0, 0, 255, c.fourth}))
+                << "pixel " << i / 4;
+        }
+    }
 }
 
 TEST_F(AviReaderTest, ImaAdpcmSoundDecodesThroughTheCodecInOrderAndAfterJumps)

@@ -88,6 +88,25 @@ protected:
     Cache::AudioReadBuffer audioBuffer;
 };
 
+struct AbortedExport {
+    std::vector<std::wstring> errors;
+    int balloons = 0;
+};
+
+// Exports nine frames to the target, aborting when frame 4 is rendered.
+AbortedExport exportAborted(const std::filesystem::path& target)
+{
+    ServiceHarness harness(ExportTest::smallScene(6, 4, 9));
+    harness.renderer->onRender = [&harness](int frame) {
+        if (frame == 4) {
+            harness.service.getCurrentOutput()->abort = true;
+        }
+    };
+    harness.names = {target.wstring()};
+    harness.exportWith(aviPlugin);
+    return {harness.errors, harness.balloons};
+}
+
 struct FormatCase {
     const wchar_t* video;
     const wchar_t* audio;
@@ -247,35 +266,71 @@ TEST_F(AviWriterTest, FailuresKeepThePreviousFileAndAnAbortGivesACompleteShorter
         }
     }
 
-    // An abort after frame 4 leaves the old file as it was: no shorter file passes for the export.
-    TempInstall::write(path, old);
-    ServiceHarness harness(ExportTest::smallScene(6, 4, 9));
-    harness.renderer->onRender = [&harness](int frame) {
-        if (frame == 4) {
-            harness.service.getCurrentOutput()->abort = true;
-        }
-    };
-    harness.names = {path.wstring()};
-    harness.exportWith(aviPlugin);
-    EXPECT_TRUE(harness.errors.empty());
-    EXPECT_EQ(harness.balloons, 0);
-    EXPECT_EQ(TempInstall::read(path), old);
-    for (const auto& entry : std::filesystem::directory_iterator(install.data())) {
-        EXPECT_FALSE(entry.path().wstring().ends_with(L".tmp")) << entry.path();
-    }
-
-    // An abort of a new file leaves none.
+    // An abort after frame 4 ends the file normally, in the old one's place as in a new one's.
     const std::filesystem::path fresh = install.data() / L"aborted.avi";
-    ServiceHarness second(ExportTest::smallScene(6, 4, 9));
-    second.renderer->onRender = [&second](int frame) {
-        if (frame == 4) {
-            second.service.getCurrentOutput()->abort = true;
+    TempInstall::write(path, old);
+    for (const auto& target : {path, fresh}) {
+        SCOPED_TRACE(target.string());
+        const AbortedExport aborted = exportAborted(target);
+        EXPECT_TRUE(aborted.errors.empty());
+        EXPECT_EQ(aborted.balloons, 0);
+        const std::string bytes = TempInstall::read(target);
+        const RiffLayout layout = scanRiff(bytes);
+        EXPECT_TRUE(layout.sizesConsistent);
+        EXPECT_EQ(layout.forms, std::vector<std::string>{"AVI "});
+        EXPECT_TRUE(layout.hasIdx1);
+        Plugin::AviFileReader reader;
+        const auto input = std::dynamic_pointer_cast<Plugin::AviFileInput>(reader.open(target.wstring(), 0));
+        ASSERT_NE(input, nullptr);
+        EXPECT_GE(input->frameNum, 4);
+        EXPECT_LT(input->frameNum, 10);
+        EXPECT_EQ(input->sampleNum, input->frameNum * 1470);
+        for (const auto& entry : std::filesystem::directory_iterator(install.data())) {
+            EXPECT_FALSE(entry.path().wstring().ends_with(L".tmp")) << entry.path();
         }
+    }
+}
+
+// A target folder moved away while the export runs: the file cannot take the target's place, and
+// the temporary file, now in the moved folder, is emptied and deleted through its handle.
+TEST_F(AviWriterTest, AFolderMovedAwayMidwayKeepsNoBytesOfTheExport)
+{
+    const std::filesystem::path folder = install.data() / L"out";
+    const std::filesystem::path moved = install.data() / L"moved";
+    std::filesystem::create_directory(folder);
+    struct Case {
+        const char* what;
+        bool abort;
     };
-    second.names = {fresh.wstring()};
-    second.exportWith(aviPlugin);
-    EXPECT_TRUE(second.errors.empty());
-    EXPECT_FALSE(std::filesystem::exists(fresh));
+    for (const Case c : {Case{"a frame failing after the move", false}, Case{"an abort after the move", true}}) {
+        SCOPED_TRACE(c.what);
+        ServiceHarness harness(ExportTest::smallScene(64, 48, 9));
+        bool wasMoved = false;
+        if (!c.abort) {
+            harness.renderer->failing = {6};
+        }
+        harness.renderer->onRender = [&](int frame) {
+            if (frame == 4 && !wasMoved) {
+                wasMoved = ::MoveFileExW(folder.c_str(), moved.c_str(), 0) != FALSE;
+                if (c.abort) {
+                    harness.service.getCurrentOutput()->abort = true;
+                }
+            }
+        };
+        harness.names = {(folder / L"moved.avi").wstring()};
+        harness.exportWith(aviPlugin);
+        if (!wasMoved) {
+            GTEST_SKIP() << "the system does not move a folder holding an open file";
+        }
+        EXPECT_EQ(harness.errors.size(), 1u);
+        EXPECT_FALSE(std::filesystem::exists(folder));
+        // Windows deletes the file through the handle; Wine unlinks the name it was opened under,
+        // so there the emptied file may stay. No bytes of the export stay either way.
+        for (const auto& entry : std::filesystem::directory_iterator(moved)) {
+            EXPECT_EQ(std::filesystem::file_size(entry.path()), 0u) << "left behind: " << entry.path();
+        }
+        std::filesystem::rename(moved, folder);
+    }
 }
 
 // Writes AVI files for the independent reader (ffprobe, on the Linux side) into the folder the
@@ -315,6 +370,14 @@ TEST_F(AviWriterTest, ExportsForTheIndependentReader)
                      << range.sampleCount << ' ' << (openDml ? 3 : 1) << '\n';
         }
     }
+    // An aborted export: as many whole frames and samples as the program's reader finds.
+    const std::filesystem::path aborted = target / "aborted.avi";
+    ASSERT_TRUE(exportAborted(aborted).errors.empty());
+    Plugin::AviFileReader reader;
+    const auto input = std::dynamic_pointer_cast<Plugin::AviFileInput>(reader.open(aborted.wstring(), 0));
+    ASSERT_NE(input, nullptr);
+    ASSERT_LT(input->frameNum, 10);
+    expected << "aborted.avi " << input->frameNum << " 6 4 30/1 " << input->sampleNum << " 1\n";
 }
 
 } // namespace

@@ -121,6 +121,37 @@ TEST_P(LuaRunawayTest, EveryFormIsStoppedInATrustedProject)
     expectEveryFormStopped(true);
 }
 
+// Memory bombs under the whole memory limit: one request past the largest block, and requests
+// that Lua 5.1 serves inside one library call for longer than the script's time. Each fails with
+// the stop message, the state's memory goes back, and the next script runs.
+TEST_P(LuaRunawayTest, AMemoryBombStopsAndGivesItsMemoryBack)
+{
+    struct Case {
+        const char* bomb;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"a gigabyte doubled", "local s = string.rep('x', 2^30) s = s .. s"},
+        {"a string grown past the largest block", "local s = string.rep('x', 2^27) s = s .. s .. s"},
+        {"a table joined past the largest block",
+         "local t = {} for i = 1, 2^20 do t[i] = string.rep('x', 1024) end local s = table.concat(t)"},
+        {"repeats of a long string", "local s = string.rep(string.rep('x', 2^20), 300)"},
+    };
+    LuaBase::memoryLimit = savedMemory_;
+    Effect::CarriedCode::setAccepted(true);
+    for (const Case& c : cases) {
+        const size_t before = residentBytes();
+        std::vector<std::string> warnings;
+        EXPECT_NE(runOn(*filter(std::string(c.code) + " debug_print('ran to the end')"), 25, 2, nullptr, &warnings),
+                  "ran to the end")
+            << c.bomb;
+        EXPECT_THAT(warnings, ElementsAre(HasSubstr("script stopped: it "))) << c.bomb;
+        const size_t after = residentBytes();
+        EXPECT_LT(after, before + (8u << 20)) << c.bomb << ": " << (after - before) / 1024 << " KB kept";
+        EXPECT_EQ(printOne("obj.frame"), "15") << c.bomb;
+    }
+}
+
 TEST_P(LuaRunawayTest, GuardedFunctionsKeepTheirResults)
 {
     struct Case {

@@ -106,12 +106,15 @@ TEST_F(WaveReaderTest, PlainSamplesAreDeliveredUnchanged)
         const char* title;
         TestMedia::WaveFormat format;
         size_t frames;
+        Bytes partFrame = {}; // after the frames: no sample
     };
     const Case cases[] = {
         {"16-bit stereo, 2.5 s", {1, 2, 8000, 0, 0, 16, {}}, 20000},
         {"24-bit mono, 1.25 s", {1, 1, 8000, 0, 0, 24, {}}, 10000},
         {"float stereo, 1 s", {3, 2, 8000, 0, 0, 32, {}}, 8000},
         {"16-bit mono with a WAVEFORMATEX tail", {1, 1, 11025, 0, 0, 16, {1, 2}}, 11025 + 7},
+        {"16-bit mono ending in half a sample", {1, 1, 8000, 0, 0, 16, {}}, 4001, {0x7F}},
+        {"16-bit stereo ending in three bytes of a frame", {1, 2, 8000, 0, 0, 16, {}}, 8000, {0x7F, 0x7F, 0x7F}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -144,6 +147,7 @@ TEST_F(WaveReaderTest, PlainSamplesAreDeliveredUnchanged)
                 }
             }
         }
+        data.insert(data.end(), c.partFrame.begin(), c.partFrame.end());
         const auto file =
             service.getInputFile(write(L"plain.wav", TestMedia::makeWave(c.format, data)), Plugin::MediaType::audio);
         ASSERT_NE(file, nullptr);
@@ -329,6 +333,17 @@ TEST_F(WaveReaderTest, HostileFilesGiveTheirErrorAndTheProgramGoesOn)
         {"65535 channels", TestMedia::makeWave({1, 0xFFFF, 8000, 4, 4, 16, {}}, samples), "invalid channel count."},
         {"a block alignment that splits frames", TestMedia::makeWave({1, 2, 8000, 0, 3, 16, {}}, samples),
          "invalid block alignment."},
+        {"an ADPCM of block alignment 0",
+         [&] {
+             Bytes b = TestMedia::makeWave({0x11, 2, 11025, 11100, 0, 4, {0xF9, 0x01}}, samples);
+             b[32] = b[33] = 0; // the writer would fill in channels x bits / 8
+             return b;
+         }(),
+         "invalid block alignment."},
+        {"an MS ADPCM of 0 samples per block", TestMedia::makeWave({0x02, 1, 11025, 5600, 256, 4, {0, 0}}, samples),
+         "invalid samples per block."},
+        {"an IMA ADPCM of 0 samples per block", TestMedia::makeWave({0x11, 1, 11025, 5600, 224, 4, {0, 0}}, samples),
+         "invalid samples per block."},
         {"an ADPCM second larger than the codec buffer",
          TestMedia::makeWave({0x11, 1, 11025, 50000, 224, 4, {0xB9, 0x01}}, samples), "invalid bytes per second."},
         {"an fmt of 64 KiB", TestMedia::makeRiff("WAVE", {{"fmt ", Bytes(0x10000, 1)}, {"data", samples}}),

@@ -185,7 +185,7 @@ TEST_F(ExportRenderTest, TheCursorFrameAsPngAndTheSceneAsAviFromTheRenderService
     }
 }
 
-TEST_F(ExportRenderTest, AnExportAbortedWithFramesInFlightLeavesThePreviousFileAlone)
+TEST_F(ExportRenderTest, AnExportAbortedWithFramesInFlightGivesACompleteShorterFile)
 {
     const std::filesystem::path folder = install.data() / L"aborted";
     std::filesystem::create_directories(folder);
@@ -211,9 +211,17 @@ TEST_F(ExportRenderTest, AnExportAbortedWithFramesInFlightLeavesThePreviousFileA
     service->getWorker().waitIdle();
     service->outputFileEnd();
     EXPECT_TRUE(errors.empty());
-    std::ifstream kept(movie, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(bytes, previous);
+    // The file is ended normally at the abort: the previous one is replaced by a complete, shorter
+    // movie whose frames are those written before it.
+    Cache::VideoReadBuffer videoBuffer;
+    Plugin::AviFileReader reader;
+    const auto input = std::dynamic_pointer_cast<Plugin::AviFileInput>(reader.open(movie.wstring(), 0));
+    ASSERT_NE(input, nullptr);
+    EXPECT_GT(input->frameNum, 0);
+    EXPECT_LT(input->frameNum, 10);
+    for (int frame = 0; frame < input->frameNum; ++frame) {
+        EXPECT_NE(input->readVideo(frame), nullptr) << frame;
+    }
     // Nothing else stays beside it: the temporary file went too.
     std::vector<std::filesystem::path> left;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {

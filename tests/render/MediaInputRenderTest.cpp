@@ -3,11 +3,14 @@
 #include "cache/CacheService.h"
 #include "edit/EditService.h"
 #include "effect/builtin/BasicEffects.h"
+#include "effect/builtin/DropShadowFilter.h"
+#include "effect/builtin/ExpandedColorFilter.h"
 #include "effect/builtin/OutputEffects.h"
 #include "effect/builtin/PlacementFilters.h"
 #include "effect/input/ImageLoad.h"
 #include "effect/input/MovieLoad.h"
 #include "effect/input/SceneInputs.h"
+#include "effect/item/EffectItemColor.h"
 #include "event/EventService.h"
 #include "gpu/ContextLock.h"
 #include "media/ImageService.h"
@@ -552,6 +555,52 @@ TEST_F(MediaInputRenderTest, OffscreenDrawingBakesThePlacementIntoAFramePicture)
                 const Pixel expected = x >= 4 ? opaque(movieColor(0)) : clear;
                 EXPECT_TRUE(closeTo(pixels[y * canvasWidth + x], expected))
                     << drawers << " draws at " << x << "," << y << ": " << describe(pixels[y * canvasWidth + x]);
+            }
+        }
+    }
+}
+
+// The walk finds the enabled 拡張色設定 of the chain; right behind ドロップシャドウ it gives the
+// shadow its colour, disabled it leaves the shadow's own.
+TEST_F(MediaInputRenderTest, AnExtendedColourBehindADropShadowColoursItsShadow)
+{
+    constexpr Bgr white{255, 255, 255};
+    constexpr Bgr own{0, 0, 255};
+    constexpr Bgr extended{40, 120, 200};
+    TempInstall::write(path(L"small.bmp"), TestMedia::toString(TestMedia::makeBmp({2, 2, 24, solidDib(2, 2, white)})));
+    placeInput<Effect::ImageLoad>(0, 0, 99, path(L"still.bmp"));
+    const auto object = scene().addObject(1, 0, 99);
+    auto small = std::make_shared<Effect::ImageLoad>();
+    itemNamed<Effect::EffectItemFile>(*small, L"ファイル").path = path(L"small.bmp");
+    auto shadow = std::make_shared<Effect::DropShadowFilter>();
+    for (const auto& [name, value] : {std::pair{L"X", 2.0}, {L"Y", 1.0}, {L"濃さ", 100.0}, {L"拡散", 0.0}}) {
+        itemNamed<Effect::EffectItemNumber>(*shadow, name).setValue(value, 0);
+    }
+    auto& colour = itemNamed<Effect::EffectItemColor>(*shadow, L"影色");
+    colour.r = own.r;
+    colour.g = own.g;
+    colour.b = own.b;
+    auto setting = std::make_shared<Effect::ExpandedColorFilter>();
+    for (const auto& [name, value] : {std::pair{L"R", extended.r}, {L"G", extended.g}, {L"B", extended.b}}) {
+        itemNamed<Effect::EffectItemNumber>(*setting, name).setValue(value, 0);
+    }
+    object->effects = {small, std::make_shared<Effect::SimpleOutput>(), shadow, setting};
+    scene().updateLayerObjects();
+
+    for (const bool enabled : {true, false}) {
+        setting->disabled = !enabled;
+        const Pixel shade = opaque(enabled ? extended : own);
+        const std::vector<Pixel> pixels = render(enabled ? 1 : 2);
+        ASSERT_EQ(pixels.size(), size_t(canvasWidth * canvasHeight));
+        // The 2 x 2 picture in the middle of the 8 x 6 frame, its shadow 2 right and 1 down.
+        for (int y = 0; y < canvasHeight; ++y) {
+            for (int x = 0; x < canvasWidth; ++x) {
+                const bool picture = x >= 3 && x <= 4 && y >= 2 && y <= 3;
+                const bool shaded = x >= 5 && x <= 6 && y >= 3 && y <= 4;
+                const Pixel& expected = picture ? opaque(white) : shaded ? shade : opaque(imageColor);
+                const Pixel& got = pixels[y * canvasWidth + x];
+                EXPECT_TRUE(closeTo(got, expected)) << (enabled ? "extended" : "own") << " at " << x << "," << y << ": "
+                                                    << describe(got) << " expected " << describe(expected);
             }
         }
     }

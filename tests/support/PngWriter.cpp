@@ -46,7 +46,7 @@ std::vector<uint8_t> write(const Options& options, const std::vector<uint8_t>& r
 {
     const uint32_t rowBytes = bytesPerRow(options);
     std::vector<uint8_t> raw;
-    for (uint32_t y = 0; y < options.height; ++y) {
+    for (uint32_t y = 0; y < options.height && size_t(y + 1) * rowBytes <= rows.size(); ++y) {
         raw.push_back(0);
         raw.insert(raw.end(), rows.begin() + y * rowBytes, rows.begin() + (y + 1) * rowBytes);
     }

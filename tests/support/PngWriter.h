@@ -16,7 +16,7 @@ struct Options {
     std::vector<uint8_t> transparency; // tRNS
 };
 
-// rows: the raw scanlines without filter bytes.
+// rows: the raw scanlines without filter bytes; fewer than the height cut the image data short.
 std::vector<uint8_t> write(const Options& options, const std::vector<uint8_t>& rows);
 // A valid header claiming the size, then the end: no pixel data at all.
 std::vector<uint8_t> headerOnly(uint32_t width, uint32_t height);

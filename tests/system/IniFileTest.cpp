@@ -95,6 +95,33 @@ TEST(IniFile, ReaderRules)
     }
 }
 
+// Read as the UTF-8 text of another program, the byte-order mark at the very start of the file is
+// skipped; elsewhere, and in another code page, it stays.
+TEST(IniFile, UTF8OfOtherProgramsSkipsTheByteOrderMark)
+{
+    const struct {
+        const char* name;
+        std::string content;
+        unsigned codePage;
+        std::string expected;
+    } cases[] = {
+        {"mark before the first header", "\xEF\xBB\xBF[s]\na=\xE3\x81\x82\n", CP_UTF8, "[s]a=\xE3\x81\x82;"},
+        {"mark alone", "\xEF\xBB\xBF", CP_UTF8, "[]"},
+        {"mark of a later line stays", "[s]\n\xEF\xBB\xBF=1\n", CP_UTF8, "[s]\xEF\xBB\xBF=1;"},
+        {"plain UTF-8 keeps it", "\xEF\xBB\xBF[s]\na=1\n", 0, "[]"},
+        {"read in another code page", "\xEF\xBB\xBF[s]\na=1\n", 932, "[]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::wstring path = folder.file(L"a.ini");
+        TestFiles::writeBytes(path, c.content);
+        IniFile ini;
+        ini.loadFile(path, false, c.codePage);
+        EXPECT_EQ(dump(ini, {"s"}), c.expected);
+    }
+}
+
 TEST(IniFile, DuplicateKeyIsLoggedWithBothPlacesUnlessMerging)
 {
     TempFolder folder;

@@ -63,7 +63,7 @@ size_t passIndex(int mode, bool vertical)
     return base + (vertical ? 1 : 0);
 }
 
-int nearest(double value)
+int roundedInt(double value)
 {
     return static_cast<int>(std::lround(value));
 }
@@ -293,9 +293,9 @@ EffectBase::ImagePtr BokashiFilter::filterVideo(Render::RenderContext& context, 
     if (!image || !image->hasTexture() || !resource) {
         return image;
     }
-    const int strength = nearest(light.getValue(context));
+    const int strength = roundedInt(light.getValue(context));
     const int mode = fixedSize.value ? FixedClamp : Expand;
-    const int range = nearest(size.getValue(context));
+    const int range = roundedInt(size.getValue(context));
     const auto ratio = static_cast<float>(aspect.getValue(context) * 0.01);
     if (strength <= 0) {
         return blur(std::move(image), range, ratio, mode);

@@ -25,7 +25,7 @@ using namespace FilterPasses;
 
 namespace {
 
-struct BorderConstants {
+struct BorderFilterConstants {
     float color[4];
     float offset[2];
     float step[2];
@@ -38,7 +38,7 @@ struct BorderConstants {
     int32_t gridRows;
     float unused;
 };
-static_assert(sizeof(BorderConstants) == 64);
+static_assert(sizeof(BorderFilterConstants) == 64);
 
 // Linear with a transparent border.
 constexpr size_t borderSampler = 0;
@@ -53,7 +53,7 @@ BorderFilter::CommonResource::CommonResource()
     patternOutlineScaled.loadFromMemory(Border_patternOutlineScaled_ps);
     outlineSpectral.loadFromMemory(Border_outlineSpectral_ps);
     patternOutlineSpectral.loadFromMemory(Border_patternOutlineSpectral_ps);
-    ::Media::ConstantBufferCommon::create(constants, nullptr, sizeof(BorderConstants));
+    ::Media::ConstantBufferCommon::create(constants, nullptr, sizeof(BorderFilterConstants));
 }
 
 BorderFilter::CommonResource::~CommonResource() = default;
@@ -101,7 +101,7 @@ EffectBase::ImagePtr BorderFilter::createBorder(::Media::ResourceBuffer& image, 
     const auto h = static_cast<float>(image.height);
     auto border = std::make_unique<::Media::ResourceBuffer>(image.width + 2 * static_cast<uint32_t>(a),
                                                             image.height + 2 * static_cast<uint32_t>(a));
-    BorderConstants constants{{rgb.r, rgb.g, rgb.b, 1.0f}, {}, {}, {}, 0, 0, 0, 0, 0, 0};
+    BorderFilterConstants constants{{rgb.r, rgb.g, rgb.b, 1.0f}, {}, {}, {}, 0, 0, 0, 0, 0, 0};
     const auto square = [](float v) { return v * v; };
     if (a <= directLimit) {
         constants.range = a;

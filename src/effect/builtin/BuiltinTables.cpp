@@ -133,7 +133,7 @@ int getSceneChangeFlags(int value)
     if (value >= 0 && value < static_cast<int>(sceneChangeTypes.size())) {
         return sceneChangeTypes[value].flags;
     }
-    return SceneChangeType::Invert | SceneChangeType::KeepAspect;
+    return SceneChangeType::Invert | SceneChangeType::Blur | SceneChangeType::KeepAspect;
 }
 
 } // namespace Effect::BuiltinTables

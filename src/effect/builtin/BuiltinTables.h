@@ -95,7 +95,7 @@ inline constexpr std::array<SceneChangeType, 13> sceneChangeTypes{{
 // The choice list of "種類": the table, then one entry per transition image of the drawing
 // resources with the value 13 + its index.
 ChoiceList makeSceneChangeList(const std::vector<std::wstring>& transitionImages);
-// The flags of a value; a transition image uses 反転 and 縦横比固定.
+// The flags of a value; a transition image uses 反転, ぼかし (the mask's soft edge) and 縦横比固定.
 int getSceneChangeFlags(int value);
 
 } // namespace Effect::BuiltinTables

@@ -45,7 +45,7 @@ struct MaskConstants {
 static_assert(sizeof(MaskConstants) == 48);
 
 // Halves away from zero; NaN gives 0 and values beyond the items' ranges stop at a million.
-int nearest(double value)
+int clampedNearest(double value)
 {
     if (!(std::fabs(value) <= 1e6)) {
         return std::isnan(value) ? 0 : (value > 0 ? 1000000 : -1000000);
@@ -133,7 +133,7 @@ EffectBase::ImagePtr ClipFilter::filterVideo(Render::RenderContext& context, Ima
         return image;
     }
     // Values from a file may lie outside the items' ranges; a negative cut would read outside.
-    const auto cut = [&](const EffectItemNumber& item) { return std::max(nearest(item.getValue(context)), 0); };
+    const auto cut = [&](const EffectItemNumber& item) { return std::max(clampedNearest(item.getValue(context)), 0); };
     const int t = cut(top);
     const int b = cut(bottom);
     const int l = cut(left);
@@ -234,9 +234,9 @@ EffectBase::ImagePtr LineClipFilter::filterVideo(Render::RenderContext& context,
     if (!drawable(image)) {
         return image;
     }
-    clipImage(*image, static_cast<float>(angle.getValue(context)), nearest(width.getValue(context)),
+    clipImage(*image, static_cast<float>(angle.getValue(context)), clampedNearest(width.getValue(context)),
               static_cast<float>(centreX.getValue(context)), static_cast<float>(centreY.getValue(context)),
-              std::max(nearest(blur.getValue(context)), 0));
+              std::max(clampedNearest(blur.getValue(context)), 0));
     return image;
 }
 
@@ -314,7 +314,7 @@ EffectBase::ImagePtr AngleClipFilter::filterVideo(Render::RenderContext& context
     }
     clipImage(*image, static_cast<float>(base.getValue(context)), static_cast<float>(range.getValue(context)),
               static_cast<float>(centreX.getValue(context)), static_cast<float>(centreY.getValue(context)),
-              std::max(nearest(blur.getValue(context)), 0), centred.value);
+              std::max(clampedNearest(blur.getValue(context)), 0), centred.value);
     return image;
 }
 
@@ -355,7 +355,7 @@ EffectBase::ImagePtr MaskFilter::filterVideo(Render::RenderContext& context, Ima
         return image;
     }
     const float a = static_cast<float>(rotation.getValue(context)) * radian;
-    const int s = nearest(size.getValue(context));
+    const int s = clampedNearest(size.getValue(context));
     const float f = static_cast<float>(aspect.getValue(context) / 100);
     if (s < 1 || (!fitImage.value && (f <= -1 || f >= 1))) {
         if (!invert.value) {
@@ -369,7 +369,7 @@ EffectBase::ImagePtr MaskFilter::filterVideo(Render::RenderContext& context, Ima
         return image;
     }
     const float k = static_cast<float>(s) / static_cast<float>(std::max(mask->width, mask->height));
-    const int b = nearest(blur.getValue(context));
+    const int b = clampedNearest(blur.getValue(context));
     if (b > 0) {
         const auto* registry = System::Singleton<EffectService>::instance;
         if (!registry) {

@@ -21,13 +21,13 @@ using namespace FilterPasses;
 
 namespace {
 
-struct KeyConstants {
+struct ColorKeyConstants {
     float key[3];
     int32_t range;
     float len[3];
     float divie;
 };
-static_assert(sizeof(KeyConstants) == 32);
+static_assert(sizeof(ColorKeyConstants) == 32);
 
 } // namespace
 
@@ -35,7 +35,7 @@ ColorKeyFilter::CommonResource::CommonResource()
 {
     keyMask.loadFromMemory(ColorKey_keyMask_ps);
     keyBoundary.loadFromMemory(ColorKey_keyBoundary_ps);
-    ::Media::ConstantBufferCommon::create(constants, nullptr, sizeof(KeyConstants));
+    ::Media::ConstantBufferCommon::create(constants, nullptr, sizeof(ColorKeyConstants));
 }
 
 ColorKeyFilter::CommonResource::~CommonResource() = default;
@@ -69,7 +69,7 @@ EffectBase::ImagePtr ColorKeyFilter::filterVideo(Render::RenderContext& context,
     const auto chroma = static_cast<float>(chromaRange.getValue(context) / 4096.0);
     const int r = nearest(edgeRange.getValue(context));
     const float window = static_cast<float>(2 * r + 1);
-    const KeyConstants constants = {{yuv[0], yuv[1], yuv[2]}, r, {luma, chroma, chroma}, 1.0f / (window * window)};
+    const ColorKeyConstants constants = {{yuv[0], yuv[1], yuv[2]}, r, {luma, chroma, chroma}, 1.0f / (window * window)};
     service.context->updateBuffer(*resource->constants, &constants);
     auto mask = std::make_unique<::Media::ResourceBuffer>(image->width, image->height);
     resource->keyMask.draw(*mask, *image, resource->constants.get(), nullptr);

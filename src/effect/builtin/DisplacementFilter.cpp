@@ -24,7 +24,7 @@ namespace {
 
 static_assert(sizeof(DisplacementFilter::Constants) == 48);
 
-constexpr size_t borderSampler = 0;
+constexpr size_t displacementBorderSampler = 0;
 
 enum Way : int { Move = 0, Scale = 1, Turn = 2 };
 
@@ -156,7 +156,7 @@ EffectBase::ImagePtr DisplacementFilter::filterVideo(Render::RenderContext& cont
     auto result = ::Media::ResourceBuffer::create(image->width, image->height, image->getFormat());
     service.context->updateBuffer(*resource->constants, &constants);
     service.context->setConstantBuffer(Gpu::ShaderStage::Pixel, 0, resource->constants.get());
-    service.bindSampler0(Resource::ResourceService::Get().samplerStates.get(borderSampler));
+    service.bindSampler0(Resource::ResourceService::Get().samplerStates.get(displacementBorderSampler));
     resource->displacement[way == Turn ? 1 : 0].draw(*result, *image, *picture, nullptr);
     return result;
 }

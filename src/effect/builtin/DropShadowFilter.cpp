@@ -23,8 +23,9 @@ EffectBase::ImagePtr DropShadowFilter::filterVideo(Render::RenderContext& contex
         return image;
     }
     const auto d = static_cast<float>(density.getValue(context) / 100.0);
-    const float rgba[4] = {static_cast<float>(color.r) / 255.0f * d, static_cast<float>(color.g) / 255.0f * d,
-                           static_cast<float>(color.b) / 255.0f * d, d};
+    // Through the chain's 拡張色設定 when it has one.
+    const ::Media::RGBF shade = color.getColor(context);
+    const float rgba[4] = {shade.r * d, shade.g * d, shade.b * d, d};
     ImagePtr shadow = silhouette(*image, rgba);
     const int g = nearest(spread.getValue(context));
     if (g > 0) {

@@ -88,8 +88,8 @@ EffectBase::ImagePtr FrameLineFilter::filterVideo(Render::RenderContext& context
     }
     const int r = FilterPasses::nearest(roundness.getValue(context));
     auto result = std::make_unique<::Media::ResourceBuffer>(static_cast<uint32_t>(W), static_cast<uint32_t>(H));
-    const FrameConstants constants = {{static_cast<float>(color.r) / 255.0f, static_cast<float>(color.g) / 255.0f,
-                                       static_cast<float>(color.b) / 255.0f, 1.0f},
+    const ::Media::RGBF line = color.getColor(context);
+    const FrameConstants constants = {{line.r, line.g, line.b, 1.0f},
                                       {static_cast<float>(W) / 2.0f, static_cast<float>(H) / 2.0f},
                                       {static_cast<float>(w - W) / 2.0f, static_cast<float>(h - H) / 2.0f},
                                       {static_cast<float>(w + 1) / 2.0f + static_cast<float>(gapX + s),

@@ -15,8 +15,8 @@ namespace Effect {
 
 namespace {
 
-constexpr size_t clampSampler = 1;
-constexpr size_t borderSampler = 0;
+constexpr size_t lightingClampSampler = 1;
+constexpr size_t lightingBorderSampler = 0;
 // Linear with a white border: outside a shadow map the moments are 1, fully lit.
 constexpr size_t whiteBorderSampler = 7;
 constexpr uint32_t firstShadowSlot = 2;
@@ -87,7 +87,7 @@ void OutputShaderEffect::drawShadow(const Media::LightRecord& light, Render::Ren
     resources().shaders.setLightViewConstants(constants);
     const Gpu::SamplerState* sampler = view.sampler;
     if (!sampler) {
-        sampler = resources().samplerStates.get(context.geometry ? clampSampler : borderSampler);
+        sampler = resources().samplerStates.get(context.geometry ? lightingClampSampler : lightingBorderSampler);
     }
     service.bindSampler0(sampler);
     service.bindBlendState(resources().blendStates.get(BlendOff), nullptr);

@@ -36,7 +36,7 @@ Resource::ResourceService& resources()
     return Resource::ResourceService::Get();
 }
 
-int nearest(double value)
+int roundedInt(double value)
 {
     return static_cast<int>(std::lround(value));
 }
@@ -187,12 +187,12 @@ void slide(Params& p, const Define&)
         dy = s <= 0 ? -height : height;
     }
     if (!p.invert) {
-        offsetDraw(p, *p.before, nearest(dx * u), nearest(dy * u));
+        offsetDraw(p, *p.before, roundedInt(dx * u), roundedInt(dy * u));
         return;
     }
     const ImagePtr copy = copyOfFrame(p);
     replaceFrame(p, *p.before);
-    offsetDraw(p, *copy, nearest(dx * u), nearest(dy * u));
+    offsetDraw(p, *copy, roundedInt(dx * u), roundedInt(dy * u));
 }
 
 void push(Params& p, const Define&)
@@ -204,8 +204,8 @@ void push(Params& p, const Define&)
     const ImagePtr copy = copyOfFrame(p);
     const float transparent[4] = {0, 0, 0, 0};
     clearFrame(p, transparent);
-    offsetDraw(p, *p.before, nearest(x * t), nearest(y * t));
-    offsetDraw(p, *copy, nearest(x * (t - 1)), nearest(y * (t - 1)));
+    offsetDraw(p, *p.before, roundedInt(x * t), roundedInt(y * t));
+    offsetDraw(p, *copy, roundedInt(x * (t - 1)), roundedInt(y * (t - 1)));
 }
 
 void swap(Params& p, const Define&)
@@ -318,7 +318,7 @@ void boxBlur(Params& p, const Define&)
     const BokashiFilter& box = FilterPasses::sharedBoxBlur();
     ImagePtr source = p.progress < 0.5f ? p.before->clone() : copyOfFrame(p);
     const ImagePtr result =
-        box.blur(std::move(source), nearest(midStrength(p.progress) * 400), 0, BlurMode::FixedClamp);
+        box.blur(std::move(source), roundedInt(midStrength(p.progress) * 400), 0, BlurMode::FixedClamp);
     if (result) {
         replaceFrame(p, *result);
     }

@@ -218,6 +218,11 @@ EffectBase::ImagePtr TextInput::inputVideo(Render::RenderContext& context)
         return nullptr;
     }
     TextLook look = describeText(&context);
+    if (!individual.value) {
+        if (ImagePtr kept = keptPicture(context, look)) {
+            return kept;
+        }
+    }
     const std::unique_ptr<::Media::TextDraw> draw = makeTextDraw(look, look.text);
     draw->layoutText(nullptr);
     if (draw->clipped) {
@@ -236,9 +241,7 @@ EffectBase::ImagePtr TextInput::inputVideo(Render::RenderContext& context)
     if (width == 0 || height == 0) {
         return nullptr;
     }
-    const Alignment& align = alignmentRow();
-    context.view.cx = static_cast<float>(width) * align.anchorX;
-    context.view.cy = static_cast<float>(height) * align.anchorY;
+    placeAnchor(context, width, height);
     // Without timing in the text every moment from the object's start draws the same picture.
     if (!draw->timed && look.elapsed >= 0) {
         look.elapsed = 0;
@@ -253,7 +256,30 @@ EffectBase::ImagePtr TextInput::inputVideo(Render::RenderContext& context)
         drawn_ = std::move(image);
         drawnLook_ = look;
     }
+    drawnTimed_ = draw->timed;
     return drawn_->clone();
+}
+
+EffectBase::ImagePtr TextInput::keptPicture(Render::RenderContext& context, const TextLook& look)
+{
+    const std::lock_guard lock(drawnMutex_);
+    if (!drawn_ || drawnTimed_ || look.elapsed < 0) {
+        return nullptr;
+    }
+    TextLook still = look;
+    still.elapsed = 0;
+    if (!(still == drawnLook_)) {
+        return nullptr;
+    }
+    placeAnchor(context, drawn_->width, drawn_->height);
+    return drawn_->clone();
+}
+
+void TextInput::placeAnchor(Render::RenderContext& context, uint32_t width, uint32_t height) const
+{
+    const Alignment& align = alignmentRow();
+    context.view.cx = static_cast<float>(width) * align.anchorX;
+    context.view.cy = static_cast<float>(height) * align.anchorY;
 }
 
 std::wstring TextInput::makeDisplayText(std::wstring_view text)

@@ -124,6 +124,9 @@ public:
 
 private:
     const Alignment& alignmentRow() const;
+    // The last picture when the look is the same and nothing in the text moves with time.
+    ImagePtr keptPicture(Render::RenderContext& context, const TextLook& look);
+    void placeAnchor(Render::RenderContext& context, uint32_t width, uint32_t height) const;
     void drawCharacters(Render::RenderContext& context, ::Media::TextDraw& draw);
 
     // The last picture drawn and what it was drawn from: a frame whose look is the same takes a
@@ -131,6 +134,8 @@ private:
     std::mutex drawnMutex_;
     TextLook drawnLook_;
     std::unique_ptr<::Media::ResourceBuffer> drawn_;
+    // Whether that picture's text moves with time: then only the same moment may take it.
+    bool drawnTimed_ = false;
     // The display name of a long or multi-line text; empty until asked for.
     mutable std::mutex nameMutex_;
     mutable std::wstring displayName_;

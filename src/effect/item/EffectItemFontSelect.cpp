@@ -1,5 +1,6 @@
 #include "effect/item/EffectItemFontSelect.h"
 
+#include "media/FontFallback.h"
 #include "setting/Metric.h"
 #include "system/Text.h"
 
@@ -84,14 +85,18 @@ EffectItemSelect::SharedList EffectItemFontSelect::readSource()
 {
     SharedList names;
     int value = 0;
-    int found = 0;
+    int found = -1;
+    int system = 0;
+    const std::wstring uiFamily = Media::systemUiFamily();
     for (std::wstring& name : getSource()()) {
         if (name == Setting::Metric::DefaultFamily) {
             found = value;
+        } else if (!uiFamily.empty() && name == uiFamily) {
+            system = value;
         }
         names.append(value++, std::move(name));
     }
-    defaultValue = found;
+    defaultValue = found >= 0 ? found : system;
     return names;
 }
 

@@ -32,8 +32,8 @@ public:
     // The font names 0, 1, 2 ... Built on the first call, which the main thread makes before any
     // render reads a font item; rebuilt only by setFontNameSource.
     static const SharedList& getFontList();
-    // The value of the font named by the default family of style.conf; 0 when no font has that
-    // name, -1 before the list is built.
+    // The value of the font named by the default family of style.conf; when no font has that
+    // name, the one of the system's message font family, else 0; -1 before the list is built.
     static int getDefaultValue();
     // Where the list takes its names from; until the font service installs its own, the family
     // names of the system font collection, sorted. A list already built is read again from the

@@ -7,6 +7,8 @@
 
 #include <exception>
 
+#include <windows.h>
+
 namespace Effect {
 
 namespace {
@@ -22,6 +24,33 @@ std::wstring stripSpaces(std::wstring name)
     return name.substr(first, name.find_last_not_of(L' ') - first + 1);
 }
 
+bool isLegacyTrailByte(unsigned char byte)
+{
+    return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC);
+}
+
+// Decoded in the legacy code page itself, whatever code page this process runs in. A lead byte
+// whose next byte cannot end its character is decoded alone: the conversion would otherwise take
+// that byte, a line end too, as the character's second half.
+std::wstring decodeLegacy(std::string_view text)
+{
+    constexpr unsigned codePage = ScriptFileParser::legacyCodePage;
+    std::wstring decoded;
+    size_t start = 0;
+    for (size_t at = 0; at < text.size(); ++at) {
+        if (!::IsDBCSLeadByteEx(codePage, static_cast<BYTE>(text[at]))) {
+            continue;
+        }
+        if (at + 1 < text.size() && isLegacyTrailByte(static_cast<unsigned char>(text[at + 1]))) {
+            ++at;
+            continue;
+        }
+        decoded += System::codePageToWide(codePage, text.substr(start, at + 1 - start));
+        start = at + 1;
+    }
+    return decoded + System::codePageToWide(codePage, text.substr(start));
+}
+
 } // namespace
 
 std::vector<ScriptEntry> ScriptFileParser::readScriptFile(const std::wstring& path, ScriptFileKind kind)
@@ -34,8 +63,7 @@ std::vector<ScriptEntry> ScriptFileParser::readScriptFile(const std::wstring& pa
         std::string text = file.readAll();
         file.close();
         if (kind.legacy) {
-            // Decoded in the legacy code page itself, whatever code page this process runs in.
-            text = System::wideToUtf8(System::codePageToWide(legacyCodePage, text));
+            text = System::wideToUtf8(decodeLegacy(text));
         } else if (text.starts_with(utf8ByteOrderMark)) {
             // Editors add it; left in place it would hide the first marker line of a collection
             // and reach the script engine as text.

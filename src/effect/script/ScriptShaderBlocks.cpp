@@ -20,7 +20,7 @@ bool isLineEnd(char c)
     return c == '\r' || c == '\n';
 }
 
-bool isControl(char c)
+bool isControlChar(char c)
 {
     return static_cast<unsigned char>(c) < 0x20;
 }
@@ -45,7 +45,7 @@ size_t nextLine(std::string_view text, size_t position)
 size_t readName(std::string_view text, size_t position, std::string& name)
 {
     size_t end = position;
-    while (end < text.size() && text[end] != ':' && !isControl(text[end])) {
+    while (end < text.size() && text[end] != ':' && !isControlChar(text[end])) {
         ++end;
     }
     size_t last = end;

@@ -53,6 +53,16 @@ bool isInsideFile(uint64_t offset, uint64_t size, uint64_t fileSize)
     return offset <= fileSize && size <= fileSize - offset;
 }
 
+// A BITMAPV4HEADER or later names its alpha bits (the mask after the red, green and blue ones).
+bool hasAlphaMask(const std::vector<uint8_t>& format)
+{
+    constexpr size_t alphaMaskAt = 52;
+    return format.size() >= alphaMaskAt + 4 && Media::readLe32(format.data() + alphaMaskAt) != 0;
+}
+
+// Pictures looked at for a used fourth byte: a few, so that the open stays cheap.
+constexpr int alphaProbeFrames = 3;
+
 } // namespace
 
 AviFileReader::AviFileReader()
@@ -74,6 +84,12 @@ bool AviFileInput::open(const std::wstring& path)
     if (info.hasVideo && info.frameCount > 0 && openVideo(info)) {
         flags.set(Flag::video);
         videoFile_.open(path, System::File::Mode::read);
+        // Most writers leave the fourth byte of 32-bit pictures unused, 0: it is alpha only when
+        // the format carries alpha or the first pictures use it; else the pictures are opaque.
+        if (format == DXGI_FORMAT_B8G8R8A8_UNORM && !videoDecompressor_.hasCodec() && !hasAlphaMask(info.videoFormat) &&
+            !firstPicturesUseAlpha()) {
+            format = DXGI_FORMAT_B8G8R8X8_UNORM;
+        }
     }
     if (info.hasAudio && info.sampleCount > 0 && openAudio(info, path)) {
         flags.set(Flag::audio);
@@ -140,6 +156,30 @@ void AviFileInput::findWholePictures(uint32_t pictureBytes)
         }
         wholePicture_[i] = last;
     }
+}
+
+bool AviFileInput::firstPicturesUseAlpha()
+{
+    const uint32_t pictureBytes = videoDecompressor_.getOutputHeader().biSizeImage;
+    System::AlignedBuffer bytes;
+    int looked = 0;
+    for (size_t i = 0; i < videoIndex_.size() && looked < alphaProbeFrames; ++i) {
+        const uint64_t offset = videoIndex_[i].offset;
+        if (wholePicture_[i] != int(i) || !isInsideFile(offset, pictureBytes, fileSize_)) {
+            continue;
+        }
+        ++looked;
+        bytes.allocMemory(pictureBytes);
+        videoFile_.seek(offset);
+        videoFile_.readBlock(bytes.data(), pictureBytes);
+        const auto* pixels = static_cast<const uint8_t*>(bytes.data());
+        for (uint32_t at = 3; at < pictureBytes; at += 4) {
+            if (pixels[at] != 0) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 std::shared_ptr<Media::ImageBuffer> AviFileInput::readVideo(int frame)

@@ -49,6 +49,8 @@ private:
     // Frame i of a stream without codec shows the last frame at or before it that holds a whole
     // picture; -1 shows black.
     void findWholePictures(uint32_t pictureBytes);
+    // Whether a fourth byte of the first whole stored pictures is not 0.
+    bool firstPicturesUseAlpha();
 
     System::File videoFile_;
     System::File audioFile_;

@@ -18,11 +18,11 @@ namespace Plugin {
 
 namespace {
 
-constexpr char initializePlace[] = "Plugin::ExternalInputPlugin::initializeExternalInputPlugin";
-constexpr char openPlace[] = "Plugin::ExternalInputPlugin::ExternalInputFile::open";
-constexpr char closePlace[] = "Plugin::ExternalInputPlugin::ExternalInputFile::~ExternalInputFile";
-constexpr char videoPlace[] = "Plugin::ExternalInputPlugin::ExternalInputFile::readVideo";
-constexpr char audioPlace[] = "Plugin::ExternalInputPlugin::ExternalInputFile::readAudio";
+constexpr char externalInitializePlace[] = "Plugin::ExternalInputPlugin::initializeExternalInputPlugin";
+constexpr char externalOpenPlace[] = "Plugin::ExternalInputPlugin::ExternalInputFile::open";
+constexpr char externalClosePlace[] = "Plugin::ExternalInputPlugin::ExternalInputFile::~ExternalInputFile";
+constexpr char externalVideoPlace[] = "Plugin::ExternalInputPlugin::ExternalInputFile::readVideo";
+constexpr char externalAudioPlace[] = "Plugin::ExternalInputPlugin::ExternalInputFile::readAudio";
 constexpr char timePlace[] = "Plugin::ExternalInputPlugin::ExternalInputFile::timeToFrame";
 
 const PluginLibrary::Kind inputKind{"GetInputPluginTable", "(INPUT_PLUGIN_TABLE* (*)())proc",
@@ -58,20 +58,20 @@ bool isAudioBitDepth(int tag, int bits)
 ExternalInputPlugin::ExternalInputPlugin(const std::wstring& path)
     : InputPlugin(L"", L"", {}), library_(path, inputKind)
 {
-    library_.copyTable(table_, initializePlace, path);
+    library_.copyTable(table_, externalInitializePlace, path);
     library_.call(
         [&] {
             name = copyTableText(table_.name);
             filter = copyTableFilter(table_.filter);
             information = copyTableText(table_.information);
         },
-        "table", initializePlace, path);
+        "table", externalInitializePlace, path);
     // The filter's own terminator closes the list.
     filter.push_back(L'\0');
     flags.set(Flag::video, (table_.flag & INPUT_PLUGIN_FLAG_VIDEO) != 0);
     flags.set(Flag::audio, (table_.flag & INPUT_PLUGIN_FLAG_AUDIO) != 0);
     flags.set(Flag::setting, table_.func_config != nullptr);
-    System::Log::verboseW(initializePlace, L"[%s] INPUT_PLUGIN_TABLE.flag=%d video=%d audio=%d", name.c_str(),
+    System::Log::verboseW(externalInitializePlace, L"[%s] INPUT_PLUGIN_TABLE.flag=%d video=%d audio=%d", name.c_str(),
                           int(table_.flag), readsVideo() ? 1 : 0, readsAudio() ? 1 : 0);
 }
 
@@ -106,10 +106,10 @@ ExternalInputPlugin::ExternalInputFile::~ExternalInputFile()
     }
     try {
         const auto held = owner_->lock();
-        owner_->call([&] { return owner_->table_.func_close(handle_); }, "table.func_close", closePlace);
+        owner_->call([&] { return owner_->table_.func_close(handle_); }, "table.func_close", externalClosePlace);
     } catch (const std::exception& error) {
         // A crash on the way out is reported, never thrown from here.
-        System::Log::error(closePlace, "%s", error.what());
+        System::Log::error(externalClosePlace, "%s", error.what());
     }
 }
 
@@ -117,7 +117,7 @@ bool ExternalInputPlugin::ExternalInputFile::open(const std::wstring& path, int 
 {
     const INPUT_PLUGIN_TABLE& table = owner_->table_;
     const auto held = owner_->lock();
-    handle_ = owner_->call([&] { return table.func_open(path.c_str()); }, "table.func_open", openPlace);
+    handle_ = owner_->call([&] { return table.func_open(path.c_str()); }, "table.func_open", externalOpenPlace);
     if (!handle_) {
         return false;
     }
@@ -128,15 +128,15 @@ bool ExternalInputPlugin::ExternalInputFile::open(const std::wstring& path, int 
         }
     }
     INPUT_INFO info{};
-    if (!owner_->call([&] { return table.func_info_get(handle_, &info); }, "table.func_info_get", openPlace)) {
+    if (!owner_->call([&] { return table.func_info_get(handle_, &info); }, "table.func_info_get", externalOpenPlace)) {
         return false;
     }
     // The formats live in the plug-in's memory: read them inside a guarded call.
-    if (!owner_->call([&] { return takeInfo(info); }, "table.func_info_get", openPlace)) {
+    if (!owner_->call([&] { return takeInfo(info); }, "table.func_info_get", externalOpenPlace)) {
         return false;
     }
     const auto trackCount = [&](bool present, int count) { return !present ? 0 : count == 0 ? 1 : count; };
-    System::Log::verboseW(openPlace, L"[%s] INPUT_INFO.flag=%d video=%d audio=%d multitrack=%d time2frame=%d",
+    System::Log::verboseW(externalOpenPlace, L"[%s] INPUT_INFO.flag=%d video=%d audio=%d multitrack=%d time2frame=%d",
                           owner_->name.c_str(), int(info.flag), trackCount(hasVideo(), videoTrackNum),
                           trackCount(hasAudio(), audioTrackNum), flags.test(Flag::multiTrack) ? 1 : 0,
                           flags.test(Flag::timeToFrame) ? 1 : 0);
@@ -146,7 +146,8 @@ bool ExternalInputPlugin::ExternalInputFile::open(const std::wstring& path, int 
 bool ExternalInputPlugin::ExternalInputFile::selectTrack(int type, int requested, int& count)
 {
     const INPUT_PLUGIN_TABLE& table = owner_->table_;
-    count = owner_->call([&] { return table.func_set_track(handle_, type, -1); }, "table.func_set_track", openPlace);
+    count = owner_->call([&] { return table.func_set_track(handle_, type, -1); }, "table.func_set_track",
+                         externalOpenPlace);
     if (count < 0) {
         return false;
     }
@@ -155,7 +156,7 @@ bool ExternalInputPlugin::ExternalInputFile::selectTrack(int type, int requested
     }
     const int index = std::min(count - 1, std::max(requested, 0));
     return owner_->call([&] { return table.func_set_track(handle_, type, index); }, "table.func_set_track",
-                        openPlace) == index;
+                        externalOpenPlace) == index;
 }
 
 bool ExternalInputPlugin::ExternalInputFile::takeInfo(const INPUT_INFO& info)
@@ -217,7 +218,7 @@ std::shared_ptr<Media::ImageBuffer> ExternalInputPlugin::ExternalInputFile::read
     {
         const auto held = owner_->lock();
         owner_->call([&] { return owner_->table_.func_read_video(handle_, frame, data); }, "table.func_read_video",
-                     videoPlace);
+                     externalVideoPlace);
     }
     auto image = Media::ImageBuffer::create(DXGI_FORMAT(format), uint32_t(width), uint32_t(height));
     image->convertFrom(header, data);
@@ -239,7 +240,7 @@ std::shared_ptr<Media::AudioBlockBuffer> ExternalInputPlugin::ExternalInputFile:
     if (start >= 0 && start <= std::numeric_limits<int32_t>::max()) {
         const auto held = owner_->lock();
         owner_->call([&] { return owner_->table_.func_read_audio(handle_, int32_t(start), sampleRate, data); },
-                     "table.func_read_audio", audioPlace);
+                     "table.func_read_audio", externalAudioPlace);
     }
     return std::make_shared<Media::AudioBlockBuffer>(audio);
 }

@@ -27,17 +27,6 @@ Media::WaveFileInfo parseFile(const std::wstring& path)
     return info;
 }
 
-// The codecs whose format extra starts with the samples of one block (MS ADPCM, IMA ADPCM, GSM 6.10).
-uint32_t samplesPerBlock(const Media::WaveFileInfo& info)
-{
-    const std::vector<uint8_t>& format = info.format;
-    const bool counted = info.formatTag == 0x02 || info.formatTag == 0x11 || info.formatTag == 0x31;
-    if (!counted || format.size() < 20 || (format[16] | format[17] << 8) < 2) {
-        return 0;
-    }
-    return uint32_t(format[18] | format[19] << 8);
-}
-
 } // namespace
 
 WaveFileReader::WaveFileReader() : InputPlugin(readerName, std::wstring(waveFilter, std::size(waveFilter)), Flag::audio)
@@ -79,7 +68,7 @@ bool WaveFileReader::WavFileInput::open(const std::wstring& path)
     dataSize_ = info.dataSize;
     blockAlign_ = info.blockAlign;
     bytesPerSecond_ = info.bytesPerSecond;
-    samplesPerBlock_ = samplesPerBlock(info);
+    samplesPerBlock_ = info.samplesPerBlock.value_or(0);
     file_.open(path, System::File::Mode::read);
     return true;
 }

@@ -19,6 +19,7 @@
 #include "plugin/lua/LuaRandomFunctions.h"
 #include "plugin/lua/LuaRunGuard.h"
 #include "plugin/lua/LuaShaderFunctions.h"
+#include "plugin/lua/LuaStateReset.h"
 #include "plugin/lua/LuaValueFunctions.h"
 #include "plugin/lua/ScriptModuleCall.h"
 #include "render/context/ObjectSection.h"
@@ -260,9 +261,10 @@ void runOwnCode(const LuaFunctions& lua, lua_State* state, const char* code)
 
 } // namespace
 
-void openHostLibraries(const LuaFunctions& lua, lua_State* state)
+void openHostLibraries(const LuaFunctions& lua, lua_State* state, HostLibraries libraries)
 {
     lua.luaL_openlibs(state);
+    LuaStateReset::prepare(lua, state);
     registerHostFunctions(lua, state);
     setUpPackage(lua, state);
     lua.lua_settop(state, 0);
@@ -277,7 +279,8 @@ void openHostLibraries(const LuaFunctions& lua, lua_State* state)
     runOwnCode(lua, state, "if jit then jit.off() jit.flush() jit.on = jit.off end");
     runOwnCode(lua, state, baseLibraryGuard);
     LuaRunGuard::open(lua, state);
-    LuaLibraryGuard::open(lua, state);
+    LuaLibraryGuard::open(lua, state, libraries.foreignInterface);
+    LuaStateReset::record(lua, state);
 }
 
 void openRestrictedLibraries(const LuaFunctions& lua, lua_State* state)

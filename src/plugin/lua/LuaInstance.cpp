@@ -8,6 +8,7 @@
 #include "plugin/lua/LuaLoadFunctions.h"
 #include "plugin/lua/LuaMemoryCap.h"
 #include "plugin/lua/LuaRunGuard.h"
+#include "plugin/lua/LuaStateReset.h"
 #include "render/context/RenderContext.h"
 #include "system/Exception.h"
 #include "system/Log.h"
@@ -243,10 +244,11 @@ std::wstring formatScriptError(const std::string& message, const std::string& ch
 }
 
 LuaInstance::LuaInstance(LuaBase& engine, const Render::RenderContext& context, const std::wstring& scriptName,
-                         bool restricted)
-    : ScriptPluginInstance(context, scriptName), engine_(engine), lock_(LuaBase::lock())
+                         LuaStateKind kind)
+    : ScriptPluginInstance(context, scriptName), engine_(engine), lock_(LuaBase::lock()), kind_(kind)
 {
-    state_ = restricted ? engine_.createLuaStateRestricted() : engine_.createLuaState();
+    const bool restricted = kind == LuaStateKind::restricted;
+    state_ = restricted ? engine_.createLuaStateRestricted() : engine_.createLuaState(kind);
     ownState_ = restricted;
     savedLibrary_ = std::exchange(currentFunctions, &engine_.functions());
     savedInstance_ = std::exchange(current, this);
@@ -262,9 +264,9 @@ LuaInstance::~LuaInstance()
         engine_.closeOwnState(state_, broken_);
     } else {
         using Condition = LuaBase::StateCondition;
-        engine_.releaseLuaState(broken_                  ? Condition::broken
-                                : spoiled_ || runStopped ? Condition::spoiled
-                                                         : Condition::sound);
+        engine_.releaseLuaState(kind_, broken_                  ? Condition::broken
+                                       : spoiled_ || runStopped ? Condition::spoiled
+                                                                : Condition::sound);
     }
     currentFunctions = savedLibrary_;
     current = savedInstance_;
@@ -321,8 +323,13 @@ void LuaInstance::throwScriptError(const std::string& chunk, const char* place)
     const LuaFunctions& lua = engine_.functions();
     const char* raw = lua.lua_type(state_, -1) == luaTypeString ? lua.lua_tolstring(state_, -1, nullptr) : nullptr;
     std::string message = raw != nullptr ? raw : "(error object is not a string)";
-    if (LuaMemoryCap::wasHit(engine_, state_) && message == "not enough memory") {
-        message = memoryStopMessage;
+    if (message == "not enough memory") {
+        // A refusal of the cap, or of a run out of time (LuaMemoryCap::Enforcement).
+        if (LuaMemoryCap::wasHit(engine_, state_)) {
+            message = memoryStopMessage;
+        } else if (runStopped) {
+            message = timeStopMessage;
+        }
     }
     reportScriptError(message, chunk);
     lua.lua_settop(state_, 0);
@@ -353,7 +360,7 @@ void LuaInstance::protectedHostCall(lua_CFunction function, void* data, const ch
     }
 }
 
-void LuaInstance::startRun()
+void LuaInstance::startRun(const char* place)
 {
     const LuaFunctions& lua = engine_.functions();
     lua.lua_settop(state_, 0);
@@ -362,6 +369,18 @@ void LuaInstance::startRun()
     runDeadline = savedDeadline_ != 0 ? std::min(savedDeadline_, deadline) : deadline;
     nextTimeCheck = ::GetTickCount64() + (runDeadline - std::min(runDeadline, threadTimeMilliseconds()));
     lua.lua_sethook(state_, &guardHook, hookMask, hookStep);
+    if (ownState_) {
+        return;
+    }
+    LuaStateReset::pushReset(lua, state_);
+    if (lua.lua_type(state_, -1) == luaTypeNil) {
+        lua.lua_settop(state_, 0);
+        return;
+    }
+    if (protectedCall(0, 0, place) != 0) {
+        spoiled_ = true;
+        throwScriptError({}, place);
+    }
 }
 
 void LuaInstance::runFinalisers(const std::string& chunk, const char* place)
@@ -382,7 +401,7 @@ void LuaInstance::executeEffect(const std::string& text)
 {
     constexpr const char* place = "Plugin::LuaInstance::executeEffect";
     const LuaFunctions& lua = engine_.functions();
-    startRun();
+    startRun(place);
     const ScriptFontRun font;
     std::string chunk = setScriptVariables();
     setObjectVariables();
@@ -410,7 +429,7 @@ double LuaInstance::executeMovement(const std::string& text)
 {
     constexpr const char* place = "Plugin::LuaInstance::executeMovement";
     const LuaFunctions& lua = engine_.functions();
-    startRun();
+    startRun(place);
     if (lua.luaL_loadstring(state_, text.c_str()) != 0) {
         throwScriptError(text, place);
     }

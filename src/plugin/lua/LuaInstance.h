@@ -115,10 +115,10 @@ public:
     static constexpr const char* timeStopMessage = "script stopped: it ran too long";
     static constexpr const char* memoryStopMessage = "script stopped: it asked for too much memory";
 
-    // Takes the engine lock and a state (a state of its own when restricted); throws, holding
-    // nothing, when no state can be had.
+    // Takes the engine lock and a state of the kind (a state of its own when restricted); throws,
+    // holding nothing, when no state can be had.
     LuaInstance(LuaBase& engine, const Render::RenderContext& context, const std::wstring& scriptName,
-                bool restricted = false);
+                LuaStateKind kind = LuaStateKind::files);
     ~LuaInstance() override;
 
     void executeEffect(const std::string& text) override;
@@ -153,8 +153,9 @@ public:
     static const LuaFunctions& currentLibrary();
 
 private:
-    // A clear stack and a fresh instruction count.
-    void startRun();
+    // A clear stack, a fresh instruction count and, in a pooled state, the host's globals and
+    // metatables as the state was made.
+    void startRun(const char* place);
     // Runs the function on the state's stack top in protected mode, guarded against faults.
     int protectedCall(int arguments, int results, const char* place);
     // Runs the C function with the data in protected mode; a Lua error it raises throws.
@@ -167,6 +168,7 @@ private:
     LuaBase& engine_;
     std::unique_lock<std::recursive_mutex> lock_;
     lua_State* state_ = nullptr;
+    LuaStateKind kind_;
     const LuaFunctions* savedLibrary_ = nullptr;
     ScriptPluginInstance* savedInstance_ = nullptr;
     long long savedInstructions_ = 0;

@@ -6,6 +6,7 @@ namespace {
 
 // Only locals here: a script may change the globals and the libraries' tables afterwards.
 constexpr const char* libraryCode = R"lua(
+local foreignInterface = ...
 local type, error, next, select, rawget, rawset, tostring = type, error, next, select, rawget, rawset, tostring
 local find, sub = string.find, string.sub
 local running = coroutine.running
@@ -26,9 +27,19 @@ if preload and preload["jit.profile"] then
     preload["jit.profile"] = refused("jit.profile")
 end
 
--- A C function, a callback or a finaliser runs out of the hook's reach; the data types stay.
 local loaded = package and package.loaded
-if preload and preload.ffi and debug then
+-- Its pointer casts write any memory of the process: only the code of script files gets it.
+if preload and preload.ffi and not foreignInterface then
+    preload.ffi = function()
+        -- A failing loader leaves require's marker, and every later require would report a loop.
+        loaded.ffi = nil
+        error("ffi is not available to code a project carries", 2)
+    end
+    loaded.ffi = nil
+end
+
+-- A C function, a callback or a finaliser runs out of the hook's reach; the data types stay.
+if preload and preload.ffi and foreignInterface and debug then
     local ffi = loaded.ffi or preload.ffi("ffi")
     local shown = {}
     for _, name in next, {"cdef", "new", "cast", "typeof", "istype", "sizeof", "alignof", "offsetof", "errno",
@@ -70,7 +81,8 @@ if preload and preload.ffi and debug then
     preload.ffi = function()
         return shown
     end
-    loaded.ffi = loaded.ffi and shown
+    -- Loaded now, so that its table is put back before each run as the libraries are.
+    loaded.ffi = shown
 end
 
 if debug then
@@ -222,10 +234,11 @@ end
 
 } // namespace
 
-void open(const LuaFunctions& lua, lua_State* state)
+void open(const LuaFunctions& lua, lua_State* state, bool foreignInterface)
 {
     if (lua.luaL_loadstring(state, libraryCode) == 0) {
-        lua.lua_pcall(state, 0, 0, 0);
+        lua.lua_pushboolean(state, foreignInterface);
+        lua.lua_pcall(state, 1, 0, 0);
     }
     lua.lua_settop(state, 0);
 }

@@ -1,10 +1,15 @@
 #include "plugin/lua/LuaMemoryCap.h"
 
+#include "plugin/lua/LuaInstance.h"
+
+#include <utility>
+
 namespace Plugin::LuaMemoryCap {
 
 namespace {
 
 struct Counter {
+    lua_State* state;
     lua_Alloc original;
     void* originalData;
     long long limit;
@@ -14,6 +19,15 @@ struct Counter {
 };
 
 int enforcing = 0;
+size_t allowedBlock = 0;
+// What a block of the library holds beside the size asked for.
+constexpr size_t blockHeader = 256;
+
+bool largeBlockAllowed(size_t size)
+{
+    const size_t allowed = std::exchange(allowedBlock, 0);
+    return allowed != 0 && size >= allowed && size - allowed <= blockHeader;
+}
 
 void* allocate(void* data, void* block, size_t oldSize, size_t newSize)
 {
@@ -21,9 +35,15 @@ void* allocate(void* data, void* block, size_t oldSize, size_t newSize)
     // Lua gives no old size for a new block in some versions: it is the type tag then.
     const long long before = block != nullptr ? static_cast<long long>(oldSize) : 0;
     const long long growth = static_cast<long long>(newSize) - before;
-    if (growth > 0 && enforcing > 0 && counter.used + growth > counter.limit) {
-        counter.hit = true;
-        return nullptr;
+    if (growth > 0 && enforcing > 0) {
+        if (LuaInstance::runExpired()) {
+            LuaInstance::stopRun(counter.state);
+            return nullptr;
+        }
+        if (counter.used + growth > counter.limit || (newSize > maxAllocation && !largeBlockAllowed(newSize))) {
+            counter.hit = true;
+            return nullptr;
+        }
     }
     void* result = counter.original(counter.originalData, block, oldSize, newSize);
     if (result != nullptr || newSize == 0) {
@@ -52,7 +72,7 @@ void attach(const LuaModule& module, lua_State* state, long long limit)
     }
     void* data = nullptr;
     const lua_Alloc original = lua.lua_getallocf(state, &data);
-    lua.lua_setallocf(state, &allocate, new Counter{original, data, limit, 0, false});
+    lua.lua_setallocf(state, &allocate, new Counter{state, original, data, limit, 0, false});
 }
 
 void close(const LuaModule& module, lua_State* state)
@@ -73,6 +93,11 @@ bool wasHit(const LuaModule& module, lua_State* state)
     return counter != nullptr && counter->hit;
 }
 
+void allowBlock(size_t size)
+{
+    allowedBlock = size;
+}
+
 Enforcement::Enforcement()
 {
     ++enforcing;
@@ -80,7 +105,9 @@ Enforcement::Enforcement()
 
 Enforcement::~Enforcement()
 {
-    --enforcing;
+    if (--enforcing == 0) {
+        allowedBlock = 0;
+    }
 }
 
 } // namespace Plugin::LuaMemoryCap

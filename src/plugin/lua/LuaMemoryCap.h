@@ -4,6 +4,10 @@
 
 namespace Plugin::LuaMemoryCap {
 
+// The largest block one request may take: a script building a string or table near the whole
+// limit is refused at its first large request, instead of after minutes of filling it.
+inline constexpr size_t maxAllocation = size_t(256) << 20;
+
 // Routes a new state's allocations through a counter; a library without the allocator
 // functions runs without a cap.
 void attach(const LuaModule& module, lua_State* state, long long limit);
@@ -12,8 +16,15 @@ void close(const LuaModule& module, lua_State* state);
 // Whether a request of the state was refused since it was made.
 bool wasHit(const LuaModule& module, lua_State* state);
 
-// While one exists, requests beyond a state's limit are refused. Only the script's protected
-// calls enforce it: a refusal outside one would end the program. Engine lock held.
+// The host's next request for a block of this size (the pixel data of the largest image a script
+// may ask for) may pass maxAllocation; the state's limit still holds. Engine lock held.
+void allowBlock(size_t size);
+
+// While one exists, requests beyond a state's limit or maxAllocation are refused, and so is every
+// request once the running script is out of time: a library call that runs long inside the
+// engine (Lua 5.1 builds string.rep's result byte by byte) allocates, but never meets the count
+// hook. Only the script's protected calls enforce it: a refusal outside one would end the
+// program. Engine lock held.
 class Enforcement {
 public:
     Enforcement();

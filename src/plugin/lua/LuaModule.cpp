@@ -48,6 +48,8 @@ void LuaModule::loadModule(const std::wstring& libraryFile)
         reinterpret_cast<decltype(optional_.lua_getallocf)>(::GetProcAddress(library.get(), "lua_getallocf"));
     optional_.lua_setallocf =
         reinterpret_cast<decltype(optional_.lua_setallocf)>(::GetProcAddress(library.get(), "lua_setallocf"));
+    optional_.luaopen_ffi =
+        reinterpret_cast<decltype(optional_.luaopen_ffi)>(::GetProcAddress(library.get(), "luaopen_ffi"));
     library_ = std::move(library);
 }
 

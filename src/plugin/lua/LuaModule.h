@@ -32,6 +32,7 @@ inline constexpr int luaTypeNil = 0;
 inline constexpr int luaTypeNumber = 3;
 inline constexpr int luaTypeString = 4;
 inline constexpr int luaTypeTable = 5;
+inline constexpr int luaTypeFunction = 6;
 inline constexpr int luaTypeUserdata = 7;
 inline constexpr int luaMaskCall = 1 << 0;
 inline constexpr int luaMaskCount = 1 << 3;
@@ -93,6 +94,8 @@ struct LuaFunctions {
 struct LuaOptionalFunctions {
     lua_Alloc (*lua_getallocf)(lua_State*, void**);
     void (*lua_setallocf)(lua_State*, lua_Alloc, void*);
+    // Present in a library that has the ffi library (LuaJIT); only its presence is asked.
+    lua_CFunction luaopen_ffi;
 };
 
 // A Lua library loaded by file name from the application folder. Until every function resolved,

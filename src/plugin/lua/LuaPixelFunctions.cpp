@@ -4,6 +4,7 @@
 #include "media/PixelShader.h"
 #include "media/RenderBuffer.h"
 #include "plugin/lua/LuaHostCall.h"
+#include "plugin/lua/LuaMemoryCap.h"
 #include "plugin/lua/LuaScriptBuffers.h"
 #include "render/context/RenderContext.h"
 #include "render/context/ResourceCache.h"
@@ -345,7 +346,9 @@ int getPixelData(lua_State* state)
     if (request.none) {
         return 0;
     }
-    void* block = lua.lua_newuserdata(state, size_t(request.width) * request.height * 4);
+    const size_t bytes = size_t(request.width) * request.height * 4;
+    LuaMemoryCap::allowBlock(bytes);
+    void* block = lua.lua_newuserdata(state, bytes);
     const int filled = runWork([&] { return fillBlock(state, lua, block, request); }, error);
     if (filled < 0) {
         return lua.luaL_error(state, "%s", error.text);

@@ -1,6 +1,7 @@
 #include "plugin/lua/LuaRunGuard.h"
 
 #include "plugin/lua/LuaHostCall.h"
+#include "plugin/lua/LuaMemoryCap.h"
 #include "plugin/lua/LuaPatternWalk.h"
 #include "plugin/lua/ScriptService.h"
 
@@ -31,14 +32,15 @@ long long integerAt(lua_State* state, const LuaFunctions& lua, int index, long l
     return number != number ? 0 : static_cast<long long>(std::clamp(number, -9e18, 9e18));
 }
 
-// A string past the memory cap is refused before Lua 5.1 spends minutes building it byte by byte.
+// A string past the largest block is refused before Lua 5.1 spends minutes building it byte by
+// byte.
 int checkRepeat(lua_State* state, const LuaFunctions& lua, HostError& error)
 {
     if (!lua.lua_isstring(state, 1) || !lua.lua_isnumber(state, 2)) {
         return 0;
     }
     const double total = static_cast<double>(stringAt(state, lua, 1).size()) * lua.lua_tonumber(state, 2);
-    if (total > static_cast<double>(LuaBase::memoryLimit)) {
+    if (total > static_cast<double>(std::min<long long>(LuaBase::memoryLimit, LuaMemoryCap::maxAllocation))) {
         error.set(LuaInstance::memoryStopMessage);
         return -1;
     }

@@ -21,7 +21,7 @@ namespace {
 // A Direct3D 11 constant buffer holds at most 4096 rows of four floats.
 constexpr size_t maxConstants = 4096 * 4;
 // The linear clamping sampler, which a Direct3D 11 stage samples with when nothing is bound.
-constexpr size_t clampSampler = 1;
+constexpr size_t shaderClampSampler = 1;
 
 bool setArgumentError(HostError& error, int index, const char* expected)
 {
@@ -112,7 +112,7 @@ std::vector<const Gpu::Texture*> resourceViews(std::vector<ShaderBufferPtr>& res
 const Gpu::SamplerState* scriptSampler(LuaInstance& instance)
 {
     const Gpu::SamplerState* sampler = instance.getRenderVideoTarget().view.sampler;
-    return sampler != nullptr ? sampler : Resource::ResourceService::Get().samplerStates.get(clampSampler);
+    return sampler != nullptr ? sampler : Resource::ResourceService::Get().samplerStates.get(shaderClampSampler);
 }
 
 void dropPixelCacheFor(LuaInstance& instance, const std::vector<ShaderBufferPtr>& targets)

@@ -25,9 +25,11 @@ std::recursive_mutex& LuaBase::lock()
 LuaBase::~LuaBase()
 {
     if (isLoaded()) {
-        for (lua_State* state : pool_) {
-            if (state != nullptr) {
-                closeState(state);
+        for (const std::vector<lua_State*>& pool : pools_) {
+            for (lua_State* state : pool) {
+                if (state != nullptr) {
+                    closeState(state);
+                }
             }
         }
         freeModule();
@@ -50,24 +52,32 @@ void LuaBase::closeState(lua_State* state)
     LuaMemoryCap::close(*this, state);
 }
 
-lua_State* LuaBase::createLuaState()
+std::vector<lua_State*>& LuaBase::poolOf(LuaStateKind kind)
+{
+    const bool apart = kind == LuaStateKind::carried && optionalFunctions().luaopen_ffi != nullptr;
+    return pools_[apart ? 1 : 0];
+}
+
+lua_State* LuaBase::createLuaState(LuaStateKind kind)
 {
     constexpr const char* place = "Plugin::LuaBase::createLuaState";
-    if (static_cast<size_t>(depth_) < pool_.size() && pool_[depth_] != nullptr) {
-        return pool_[depth_++];
+    loadModule(libraryFile);
+    std::vector<lua_State*>& pool = poolOf(kind);
+    if (static_cast<size_t>(depth_) < pool.size() && pool[depth_] != nullptr) {
+        return pool[depth_++];
     }
     if (static_cast<size_t>(depth_) >= maxDepth) {
         throw System::Exception::fromMessage(place, "lua recursive call limit exceeded.");
     }
     lua_State* state = newState(place);
-    openHostLibraries(functions(), state);
+    openHostLibraries(functions(), state, {.foreignInterface = kind == LuaStateKind::files});
     functions().lua_sethook(state, &LuaInstance::guardHook, LuaInstance::hookMask, LuaInstance::hookStep);
-    if (static_cast<size_t>(depth_) < pool_.size()) {
-        pool_[depth_] = state;
+    if (static_cast<size_t>(depth_) < pool.size()) {
+        pool[depth_] = state;
     } else {
-        pool_.push_back(state);
+        pool.push_back(state);
     }
-    return pool_[depth_++];
+    return pool[depth_++];
 }
 
 lua_State* LuaBase::createLuaStateRestricted()
@@ -78,10 +88,10 @@ lua_State* LuaBase::createLuaStateRestricted()
     return state;
 }
 
-void LuaBase::releaseLuaState(StateCondition condition)
+void LuaBase::releaseLuaState(LuaStateKind kind, StateCondition condition)
 {
     --depth_;
-    lua_State*& state = pool_[depth_];
+    lua_State*& state = poolOf(kind)[depth_];
     if (condition == StateCondition::broken) {
         state = nullptr;
     } else if (condition == StateCondition::spoiled || LuaMemoryCap::wasHit(*this, state)) {
@@ -119,9 +129,13 @@ std::unique_ptr<ScriptPluginInstance> LuaBase::createEffectInstance(Effect::Scri
     }
     // Code typed into スクリプト制御 and code carried by a project the user has not accepted get
     // no io, os, package or debug.
+    const bool carried = effect.carriesCode();
     const bool restricted =
-        effect.name == Effect::ScriptEdit::effectName || (!Effect::CarriedCode::isAccepted() && effect.carriesCode());
-    auto instance = std::make_unique<LuaInstance>(*this, context, source->name, restricted);
+        effect.name == Effect::ScriptEdit::effectName || (!Effect::CarriedCode::isAccepted() && carried);
+    const LuaStateKind kind = restricted ? LuaStateKind::restricted
+                              : carried  ? LuaStateKind::carried
+                                         : LuaStateKind::files;
+    auto instance = std::make_unique<LuaInstance>(*this, context, source->name, kind);
     instance->renderTarget = &context;
     instance->effect = &effect;
     // A restricted state has no package library, so no folder to search either.

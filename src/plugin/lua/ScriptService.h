@@ -51,7 +51,14 @@ public:
     const std::wstring libraryFile;
 };
 
-// The Lua engines: a library loaded on first use and a pool of states, one per nesting level.
+// The state a run takes. Code of script files (accepted by the trust store, or the application's
+// own) takes a pooled state with the ffi library, whose pointer casts write any memory of the
+// process as a native module would; code a project carries takes pooled states of its own
+// without it, so that no cdata a file's script leaves in a state reaches it either; restricted
+// code takes a new state with the base libraries alone.
+enum class LuaStateKind { files, carried, restricted };
+
+// The Lua engines: a library loaded on first use and pools of states, one per nesting level.
 class LuaBase : public ScriptPlugin, public LuaModule {
 public:
     static constexpr size_t maxDepth = 4;
@@ -63,12 +70,13 @@ public:
                                                                  const Effect::EffectItemNumber& item,
                                                                  const Render::ObjectSection* section,
                                                                  const Render::RenderContext& context) override;
-    // "スクリプト制御" gets a restricted state of its own.
+    // "スクリプト制御" gets a restricted state of its own, code a project carries a carried one.
     std::unique_ptr<ScriptPluginInstance> createEffectInstance(Effect::ScriptEffect& effect,
                                                                Render::RenderContext& context) override;
 
-    // Lock held: the state of the next nesting level; throws at the fifth level.
-    lua_State* createLuaState();
+    // Lock held: the state of the kind (files or carried) at the next nesting level; throws at
+    // the fifth level.
+    lua_State* createLuaState(LuaStateKind kind = LuaStateKind::files);
     // Lock held: a new state with only the base, table, string and math libraries and the host
     // functions, owned by the caller, who closes it with closeOwnState.
     lua_State* createLuaStateRestricted();
@@ -83,7 +91,7 @@ public:
     // Lock held: the state of the innermost level goes back to the pool, or is forgotten when it
     // is broken (it is then neither closed nor reused). One that ran into the memory cap, or is
     // spoiled, is closed and made again when next needed.
-    void releaseLuaState(StateCondition condition);
+    void releaseLuaState(LuaStateKind kind, StateCondition condition);
     void closeOwnState(lua_State* state, bool broken);
     int getDepth() const { return depth_; }
 
@@ -97,8 +105,10 @@ public:
 private:
     lua_State* newState(const char* place);
     void closeState(lua_State* state);
+    // The pool of the kind; one pool for both when the library has no ffi to keep apart.
+    std::vector<lua_State*>& poolOf(LuaStateKind kind);
 
-    std::vector<lua_State*> pool_;
+    std::vector<lua_State*> pools_[2];
     int depth_ = 0;
 };
 

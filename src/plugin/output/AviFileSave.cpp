@@ -4,7 +4,6 @@
 #include "plugin/output/ReplacedFile.h"
 #include "system/AlignedBuffer.h"
 #include "system/Exception.h"
-#include "system/File.h"
 
 #include <commdlg.h>
 
@@ -120,9 +119,7 @@ bool AviFileSaveFile::save()
     format.sampleRate = scene.audioRate;
 
     ReplacedFile target(getFileName());
-    System::File file;
-    file.open(target.getPath(), System::File::Mode::writeNew);
-    AviFileWriter writer(file, format, getLimits());
+    AviFileWriter writer(target.getFile(), format, getLimits());
     System::AlignedBuffer dib;
     // The caches render the next frame while this one is converted and written.
     setVideoPreRead(framesInFlight);
@@ -150,13 +147,8 @@ bool AviFileSaveFile::save()
         writer.writeFrame(dib.data(), header.biSizeImage, audio->data.data(), audio->sampleCount * audio->blockAlign,
                           audio->sampleCount);
     }
-    if (isAborted()) {
-        // A shorter file in the target's place would pass for the whole export: the temporary
-        // file goes and the target stays as it was.
-        return true;
-    }
+    // An abort ends the file normally after the frames written: complete and shorter.
     writer.finish();
-    file.close();
     target.commit();
     return true;
 }

@@ -20,19 +20,23 @@ ReplacedFile::ReplacedFile(std::wstring target)
     : target_(std::move(target)), temporary_(System::AtomicFileWriter::findTemporaryPath(target_))
 {
     checkReplaceable(target_);
+    file_.open(temporary_, System::File::Mode::writeNewTemporary);
 }
 
 ReplacedFile::~ReplacedFile()
 {
     if (!committed_) {
-        ::DeleteFileW(temporary_.c_str());
+        file_.discard();
     }
 }
 
 void ReplacedFile::commit()
 {
+    file_.flush();
+    // Renamed while still open: a rename that fails leaves the handle to delete the file by.
     System::AtomicFileWriter::replaceFile(temporary_, target_);
     committed_ = true;
+    file_.close();
 }
 
 } // namespace Plugin

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace Menu {
+
+// Hands a file, folder or address to the shell (ShellExecuteW, no owner window, shown normally).
+// The default is the real shell; tests install a recorder, so that no browser starts. UI thread.
+class ShellLauncher {
+public:
+    virtual ~ShellLauncher() = default;
+    virtual void execute(const std::wstring& verb, const std::wstring& file, const std::wstring& parameters);
+
+    // Null restores the default; returns the object it replaces.
+    static std::unique_ptr<ShellLauncher> install(std::unique_ptr<ShellLauncher> launcher);
+    static ShellLauncher& get();
+};
+
+} // namespace Menu
