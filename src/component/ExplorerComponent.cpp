@@ -146,7 +146,7 @@ ExplorerComponent::ExplorerComponent(int index)
     view.defaultColumns = {Control::ExplorerControl::itemNameDisplay, Control::ExplorerControl::itemSize,
                            Control::ExplorerControl::dateModified};
     view.fileFilter = isMediaFile;
-    view.contextMenuCallback = [this](POINT point) { procContextMenu(point.x, point.y); };
+    view.contextMenuCallback = [this] { procContextMenu(0, 0); };
     view.navigateCallback = [this](Control::ExplorerControl&) { updatePathText(); };
     addListener<Event::ListenerType::ExplorerBookmarks>([this] { updatePathText(); });
     if (index_ == 0) {

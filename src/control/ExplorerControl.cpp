@@ -249,9 +249,8 @@ void ExplorerControl::placeBrowser()
     } else if (!initialized_) {
         return;
     }
-    if (fileList_) {
-        fileList_->place(place);
-    } else {
+    // Our list is a sub-control: the panel's layout places it after this control.
+    if (!fileList_) {
         // An empty rectangle hides the browser without destroying it.
         check(explorer_->SetRect(nullptr, place), "explorer->SetRect", "Control::ExplorerControl::procMove");
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "control/FileListView.h"
+#include "control/FileListControl.h"
 #include "system/Config.h"
 #include "window/WindowControl.h"
 
@@ -17,8 +17,9 @@ namespace Control {
 // Hosts the shell's folder view (IExplorerBrowser) over its own rectangle of a panel: the browser
 // is made on the first show, moved with the control, kept (empty rectangle) while hidden, and
 // parented to the control's own window, so it follows a floating panel. Under Wine, whose shell
-// view neither paints nor returns from a resize, or when the browser cannot be made, our own
-// folder list (FileListView) takes its place, with its own back and forward history. The current
+// view (a system child window over the window's Direct2D target) neither shows nor returns from a
+// resize, or when the browser cannot be made, our own drawn folder list (FileListControl) takes its
+// place, with its own back and forward history. The current
 // folder and the view settings live in the owner's settings section. Nothing the shell does,
 // fails or reports here ends the program: failures are logged. UI thread only (an STA object).
 class ExplorerControl : public Window::WindowControl {
@@ -58,19 +59,19 @@ public:
     // browser or when the shell refused.
     bool browseRelative(UINT flags);
     bool isInitialized() const { return initialized_; }
-    // The browser's own window (our list's host window), or null.
+    // The browser's own window, or null (also while our list stands in).
     HWND getBrowserWindow() const { return browserWindow_; }
     // Our own list while it stands in for the shell's view, else null.
-    FileListView* getFileList() const { return fileList_.get(); }
+    FileListControl* getFileList() const { return fileList_.get(); }
 
     // After every completed navigation, with folderPath set.
     std::function<void(ExplorerControl&)> navigateCallback;
     // The columns a folder gets when none are stored.
     std::vector<PROPERTYKEY> defaultColumns;
     // Our own list only: which files it lists (every file when not set), and a right click over
-    // it (the screen point), as the owner's own context menu.
+    // it, as the owner's own context menu.
     std::function<bool(const std::wstring& path)> fileFilter;
-    std::function<void(POINT point)> contextMenuCallback;
+    std::function<void()> contextMenuCallback;
 
     // The settings, in key order.
     std::wstring folderPath;
@@ -107,7 +108,8 @@ private:
     HWND browserWindow_ = nullptr;
     Microsoft::WRL::ComPtr<Listener> listener_;
     DWORD cookie_ = 0;
-    std::unique_ptr<FileListView> fileList_;
+    // Made once it stands in for the shell's view; a sub-control filling this one.
+    std::unique_ptr<FileListControl> fileList_;
     std::vector<std::wstring> backHistory_;
     std::vector<std::wstring> forwardHistory_;
 

@@ -4,7 +4,6 @@
 #include "system/Log.h"
 #include "system/Text.h"
 
-#include <commctrl.h>
 #include <knownfolders.h>
 #include <propsys.h>
 #include <shlobj.h>
@@ -17,14 +16,8 @@ namespace Control {
 
 namespace {
 
-constexpr std::array<PROPERTYKEY, FileListView::columnCount> listColumns = {
+constexpr std::array<PROPERTYKEY, FileListControl::columnCount> listColumns = {
     ExplorerControl::itemNameDisplay, ExplorerControl::itemSize, ExplorerControl::dateModified};
-
-// The shell's folder view modes and the list's views, in pairs.
-constexpr struct {
-    int folderViewMode;
-    DWORD listView;
-} viewModes[] = {{1, LV_VIEW_ICON}, {2, LV_VIEW_SMALLICON}, {3, LV_VIEW_LIST}, {4, LV_VIEW_DETAILS}};
 
 std::wstring keyText(const PROPERTYKEY& key)
 {
@@ -82,16 +75,15 @@ std::optional<int> widthOf(const std::wstring& text)
 
 void ExplorerControl::startFileList()
 {
-    fileList_ = std::make_unique<FileListView>(hwnd);
+    fileList_ = std::make_unique<FileListControl>(*this);
     fileList_->fileFilter = fileFilter;
     fileList_->openFolder = [this](const std::wstring& folder) { navigate(folder); };
-    fileList_->contextMenu = [this](POINT point) {
+    fileList_->contextMenu = [this] {
         if (contextMenuCallback) {
-            contextMenuCallback(point);
+            contextMenuCallback();
         }
     };
     fileList_->sortChanged = [this] { storeListSetting(); };
-    browserWindow_ = fileList_->getWindow();
     initialized_ = true;
     applyListSetting();
 }
@@ -163,27 +155,20 @@ bool ExplorerControl::browseList(UINT flags)
 void ExplorerControl::applyListSetting()
 {
     int column = 0;
-    for (int index = 0; index < FileListView::columnCount; ++index) {
+    for (int index = 0; index < FileListControl::columnCount; ++index) {
         if (!sortColumn.empty() && sortColumn == keyText(listColumns[static_cast<size_t>(index)])) {
             column = index;
         }
     }
     fileList_->setSort(column, sortDirection >= 0);
-    DWORD view = LV_VIEW_DETAILS;
-    for (const auto& each : viewModes) {
-        if (each.folderViewMode == folderViewMode) {
-            view = each.listView;
-        }
-    }
-    fileList_->setViewMode(view);
     // Stored widths count only for exactly our columns.
     const std::vector<std::wstring> keys = System::splitWideString(columnList, L',');
     const std::vector<std::wstring> widths = System::splitWideString(columnWidth, L',');
-    if (columnNum != FileListView::columnCount || keys.size() != listColumns.size() ||
+    if (columnNum != FileListControl::columnCount || keys.size() != listColumns.size() ||
         widths.size() != listColumns.size()) {
         return;
     }
-    std::array<int, FileListView::columnCount> parsed{};
+    std::array<int, FileListControl::columnCount> parsed{};
     for (size_t index = 0; index < listColumns.size(); ++index) {
         const std::optional<int> width = widthOf(widths[index]);
         if (keys[index] != keyText(listColumns[index]) || !width) {
@@ -196,14 +181,9 @@ void ExplorerControl::applyListSetting()
     }
 }
 
+// The list shows details only: the stored view mode and icon size stay for the shell's view.
 void ExplorerControl::storeListSetting()
 {
-    const DWORD view = fileList_->getViewMode();
-    for (const auto& each : viewModes) {
-        if (each.listView == view) {
-            folderViewMode = each.folderViewMode;
-        }
-    }
     const bool named = fileList_->getSortColumn() == 0 && fileList_->isAscending();
     sortColumn = named ? std::wstring() : keyText(listColumns[static_cast<size_t>(fileList_->getSortColumn())]);
     sortDirection = fileList_->isAscending() ? 1 : -1;
@@ -213,7 +193,7 @@ void ExplorerControl::storeListSetting()
         keys += (index == 0 ? L"" : L",") + keyText(listColumns[index]);
         widths += (index == 0 ? L"" : L",") + std::to_wstring(fileList_->getColumnWidth(static_cast<int>(index)));
     }
-    columnNum = FileListView::columnCount;
+    columnNum = FileListControl::columnCount;
     columnList = keys;
     columnWidth = widths;
 }

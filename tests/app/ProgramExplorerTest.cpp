@@ -7,8 +7,6 @@
 #include "effect/EffectBase.h"
 #include "support/PngWriter.h"
 
-#include <commctrl.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -32,7 +30,7 @@ Component::ExplorerComponent* firstExplorer()
 std::vector<std::wstring> listedNames()
 {
     std::vector<std::wstring> names;
-    if (const Control::FileListView* list = firstExplorer()->view.getFileList()) {
+    if (const Control::FileListControl* list = firstExplorer()->view.getFileList()) {
         for (const auto& entry : list->getEntries()) {
             names.push_back(entry.name);
         }
@@ -40,32 +38,25 @@ std::vector<std::wstring> listedNames()
     return names;
 }
 
-// Whether the list's window covers exactly the view's place in the panel.
+// Whether our list covers exactly the view's place in the panel, and the list shows.
 bool listFitsView()
 {
     const Control::ExplorerControl& view = firstExplorer()->view;
-    RECT placed{};
-    if (view.getBrowserWindow() == nullptr || !::IsWindowVisible(view.getBrowserWindow()) ||
-        !::GetWindowRect(view.getBrowserWindow(), &placed)) {
-        return false;
-    }
-    ::MapWindowPoints(nullptr, mainWindow(), reinterpret_cast<POINT*>(&placed), 2);
-    const Window::Rect& shown = view.clippedRect;
-    return shown.width > 0 && shown.height > 0 && placed.left == shown.x && placed.top == shown.y &&
-           placed.right - placed.left == shown.width && placed.bottom - placed.top == shown.height;
+    const Control::FileListControl* list = view.getFileList();
+    return list != nullptr && list->visible && view.clippedRect.width > 0 && view.clippedRect.height > 0 &&
+           list->clippedRect == view.clippedRect;
 }
 
-// The screen point of the middle of the listed entry's name.
+// The screen point of the middle of the listed entry's row, scrolled into view.
 POINT entryPoint(const std::wstring& name)
 {
-    const Control::FileListView& list = *firstExplorer()->view.getFileList();
+    Control::FileListControl& list = *firstExplorer()->view.getFileList();
     for (size_t row = 0; row < list.getEntries().size(); ++row) {
         if (list.getEntries()[row].name == name) {
-            RECT item{};
-            ListView_GetItemRect(list.getListWindow(), static_cast<int>(row), &item, LVIR_LABEL);
-            POINT point{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
-            ::ClientToScreen(list.getListWindow(), &point);
-            return point;
+            list.scrollToRow(static_cast<int>(row));
+            list.procPaint();
+            const Window::Rect item = list.rowRect(static_cast<int>(row));
+            return screen({item.x + item.width / 3, item.y + item.height / 2});
         }
     }
     return {-1, -1};

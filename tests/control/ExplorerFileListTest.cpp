@@ -1,12 +1,12 @@
 // The explorer control's own folder list, as it stands in for the shell's view under Wine.
 #include "control/ExplorerControl.h"
 
+#include "setting/Metric.h"
 #include "system/Text.h"
 #include "window/RealInput.h"
 #include "window/WindowControlContainer.h"
 #include "window/WindowFixture.h"
 
-#include <commctrl.h>
 #include <gtest/gtest.h>
 #include <knownfolders.h>
 #include <shlobj.h>
@@ -73,28 +73,34 @@ protected:
         return shown;
     }
 
-    // The rows as the list view itself holds them.
-    static std::vector<std::wstring> rows(const ExplorerControl& control)
+    // A click at a point of the list, in its own coordinates, through the main window's messages.
+    void clickList(const ExplorerControl& control, int x, int y)
     {
-        const HWND list = control.getFileList()->getListWindow();
-        std::vector<std::wstring> shown;
-        for (int row = 0; row < ListView_GetItemCount(list); ++row) {
-            wchar_t text[MAX_PATH] = {};
-            ListView_GetItemText(list, row, 0, text, MAX_PATH);
-            shown.emplace_back(text);
-        }
-        return shown;
+        const Control::FileListControl& list = *control.getFileList();
+        send(WM_MOUSEMOVE, list.rect.x + x, list.rect.y + y);
+        send(WM_LBUTTONDOWN, list.rect.x + x, list.rect.y + y, MK_LBUTTON);
+        send(WM_LBUTTONUP, list.rect.x + x, list.rect.y + y);
     }
 
-    // A click on the header of the column, as the header control receives it.
-    static void clickColumn(const ExplorerControl& control, int column)
+    // A click on the header of the column.
+    void clickColumn(const ExplorerControl& control, int column)
     {
-        const HWND header = ListView_GetHeader(control.getFileList()->getListWindow());
-        RECT item{};
-        Header_GetItemRect(header, column, &item);
-        const LPARAM point = MAKELPARAM((item.left + item.right) / 2, (item.top + item.bottom) / 2);
-        ::SendMessageW(header, WM_LBUTTONDOWN, MK_LBUTTON, point);
-        ::SendMessageW(header, WM_LBUTTONUP, 0, point);
+        const Control::FileListControl& list = *control.getFileList();
+        int left = 0;
+        for (int before = 0; before < column; ++before) {
+            left += before == 0 ? list.rect.width - Setting::Metric::ScrollBarSize - list.getColumnWidth(1) -
+                                      list.getColumnWidth(2)
+                                : list.getColumnWidth(before);
+        }
+        clickList(control, left + 8, list.getRowHeight() / 2);
+    }
+
+    // The middle of a row, in the list's coordinates.
+    static POINT rowPoint(const ExplorerControl& control, int row)
+    {
+        const Control::FileListControl& list = *control.getFileList();
+        const Window::Rect item = list.rowRect(row);
+        return {item.x - list.rect.x + item.width / 2, item.y - list.rect.y + item.height / 2};
     }
 
     std::string stored(const std::string& key) { return store_.getValue("List.test", key).text; }
@@ -111,13 +117,9 @@ TEST_F(ExplorerFileListTest, FoldersComeFirstThenTheAcceptedFilesSortedByTheClic
     {
         auto control = makeControl();
         ASSERT_NE(control->getFileList(), nullptr);
-        const HWND host = control->getBrowserWindow();
-        EXPECT_EQ(::GetAncestor(host, GA_PARENT), control->hwnd);
-        EXPECT_TRUE(::IsWindowVisible(control->getFileList()->getListWindow()));
-        RECT placed{};
-        ::GetWindowRect(host, &placed);
-        EXPECT_EQ(placed.right - placed.left, control->clippedRect.width);
-        EXPECT_EQ(placed.bottom - placed.top, control->clippedRect.height);
+        // Drawn in the panel: no window of its own.
+        EXPECT_EQ(control->getBrowserWindow(), nullptr);
+        EXPECT_EQ(control->getFileList()->clippedRect, control->clippedRect);
         ASSERT_EQ(navigated_, std::vector<std::wstring>{folder_.wstring()});
 
         const struct {
@@ -137,12 +139,21 @@ TEST_F(ExplorerFileListTest, FoldersComeFirstThenTheAcceptedFilesSortedByTheClic
                 clickColumn(*control, click.column);
             }
             EXPECT_EQ(names(*control), click.order) << "column " << click.column;
-            EXPECT_EQ(rows(*control), click.order) << "column " << click.column;
         }
+        // The clicked row drawn selected, the one below not.
+        const POINT first = rowPoint(*control, 1);
+        clickList(*control, first.x, first.y);
+        EXPECT_EQ(control->getFileList()->getSelected(), 1);
         WindowTest::RealInput::pump(200);
         RECT shown{};
-        ::GetWindowRect(mainWindow(), &shown);
-        WindowTest::ScreenPicture(shown).save(L"explorer-file-list.png");
+        ::GetClientRect(mainWindow(), &shown);
+        ::MapWindowPoints(mainWindow(), nullptr, reinterpret_cast<POINT*>(&shown), 2);
+        const WindowTest::ScreenPicture picture(shown);
+        picture.save(L"explorer-file-list.png");
+        const Control::FileListControl& list = *control->getFileList();
+        const int x = list.rect.x + list.rect.width - Setting::Metric::ScrollBarSize - 4;
+        EXPECT_EQ(picture.at(x, list.rowRect(1).y + 2) & 0xFFFFFF, 0x3a6ea8u) << "the selected row";
+        EXPECT_NE(picture.at(x, list.rowRect(2).y + 2) & 0xFFFFFF, 0x3a6ea8u) << "the row below";
     }
     EXPECT_EQ(stored("SortColumn"), nameKey);
     EXPECT_EQ(stored("SortDirection"), "-1");
@@ -153,14 +164,14 @@ TEST_F(ExplorerFileListTest, FoldersComeFirstThenTheAcceptedFilesSortedByTheClic
 TEST_F(ExplorerFileListTest, ADoubleClickEntersAFolderAndTheHeaderButtonsRetraceTheWay)
 {
     auto control = makeControl();
-    const HWND list = control->getFileList()->getListWindow();
-    RECT sub{};
-    ASSERT_TRUE(ListView_GetItemRect(list, 0, &sub, LVIR_LABEL));
-    const LPARAM point = MAKELPARAM((sub.left + sub.right) / 2, (sub.top + sub.bottom) / 2);
-    ::SendMessageW(list, WM_LBUTTONDOWN, MK_LBUTTON, point);
-    ::SendMessageW(list, WM_LBUTTONUP, 0, point);
-    ::SendMessageW(list, WM_LBUTTONDBLCLK, MK_LBUTTON, point);
-    ::SendMessageW(list, WM_LBUTTONUP, 0, point);
+    // A click on a file, then two on the folder: the second press opens it.
+    const POINT file = rowPoint(*control, 1);
+    clickList(*control, file.x, file.y);
+    EXPECT_EQ(control->getFileList()->getSelected(), 1);
+    const POINT sub = rowPoint(*control, 0);
+    clickList(*control, sub.x, sub.y);
+    EXPECT_EQ(control->folderPath, folder_.wstring()) << "one click only selects";
+    clickList(*control, sub.x, sub.y);
     const std::wstring inner = (folder_ / L"sub").wstring();
     ASSERT_EQ(control->folderPath, inner);
     EXPECT_TRUE(control->getFileList()->getEntries().empty());
@@ -214,16 +225,13 @@ TEST_F(ExplorerFileListTest, TheStoredViewSettingsShapeTheListAndBadOnesGiveTheD
         const char* columnNum;
         std::string columnList;
         const char* widths;
-        DWORD view;
         std::wstring firstFile;
         int nameWidth;
     } cases[] = {
-        {"1", sizeKey, "-1", "3", nameKey + "," + sizeKey + "," + modifiedKey, "150,60,90", LV_VIEW_ICON,
-         L"a;b=[1].wav", 150},
-        {"3", modifiedKey, "1", "3", nameKey + "," + sizeKey + "," + modifiedKey, "1,2,3", LV_VIEW_LIST, L"", 1},
-        {"99", "{nonsense} 7", "1", "3", nameKey + "," + sizeKey + "," + modifiedKey, "x,60,90", LV_VIEW_DETAILS,
-         L"a;b=[1].wav", 200},
-        {"-2147483648", "", "0", "2147483647", "=;[]|", "99999999999,1", LV_VIEW_DETAILS, L"a;b=[1].wav", 200},
+        {"1", sizeKey, "-1", "3", nameKey + "," + sizeKey + "," + modifiedKey, "150,60,90", L"a;b=[1].wav", 150},
+        {"3", modifiedKey, "1", "3", nameKey + "," + sizeKey + "," + modifiedKey, "1,2,3", L"", 16},
+        {"99", "{nonsense} 7", "1", "3", nameKey + "," + sizeKey + "," + modifiedKey, "x,60,90", L"a;b=[1].wav", 160},
+        {"-2147483648", "", "0", "2147483647", "=;[]|", "99999999999,1", L"a;b=[1].wav", 160},
     };
     for (const auto& each : cases) {
         store_.getValue("List.test", "FolderViewMode").text = each.viewMode;
@@ -234,8 +242,7 @@ TEST_F(ExplorerFileListTest, TheStoredViewSettingsShapeTheListAndBadOnesGiveTheD
         store_.getValue("List.test", "ColumnWidth").text = each.widths;
         {
             auto control = makeControl();
-            Control::FileListView& list = *control->getFileList();
-            EXPECT_EQ(list.getViewMode(), each.view) << each.viewMode;
+            const Control::FileListControl& list = *control->getFileList();
             ASSERT_EQ(list.getEntries().size(), 4u);
             EXPECT_EQ(list.getEntries()[0].name, L"sub");
             if (!each.firstFile.empty()) {
@@ -244,19 +251,24 @@ TEST_F(ExplorerFileListTest, TheStoredViewSettingsShapeTheListAndBadOnesGiveTheD
             EXPECT_EQ(list.getColumnWidth(0), each.nameWidth) << each.viewMode;
         }
         EXPECT_EQ(stored("ColumnNum"), "3");
+        // The list shows details only: the shell's view mode stays as it was stored.
+        EXPECT_EQ(stored("FolderViewMode"), each.viewMode);
     }
 }
 
 TEST_F(ExplorerFileListTest, ARightClickOverTheListAsksForTheOwnersMenu)
 {
     auto control = makeControl();
-    std::vector<POINT> asked;
-    control->contextMenuCallback = [&asked](POINT point) { asked.push_back(point); };
-    const HWND list = control->getFileList()->getListWindow();
-    ::SendMessageW(list, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(list), MAKELPARAM(120, 140));
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].x, 120);
-    EXPECT_EQ(asked[0].y, 140);
+    int asked = 0;
+    control->contextMenuCallback = [&asked] { ++asked; };
+    const POINT row = rowPoint(*control, 2);
+    const Control::FileListControl& list = *control->getFileList();
+    send(WM_MOUSEMOVE, list.rect.x + row.x, list.rect.y + row.y);
+    POINT screenPoint{list.rect.x + row.x, list.rect.y + row.y};
+    ::ClientToScreen(mainWindow(), &screenPoint);
+    ::SendMessageW(mainWindow(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(mainWindow()),
+                   MAKELPARAM(screenPoint.x, screenPoint.y));
+    EXPECT_EQ(asked, 1);
 }
 
 } // namespace
