@@ -2,15 +2,15 @@
 
 #include "control/ButtonControl.h"
 #include "control/ControlFonts.h"
+#include "control/FileDropData.h"
 #include "media/VectorIcon.h"
 #include "resource/TextFormat.h"
 #include "setting/Metric.h"
 #include "system/ComInterface.h"
-#include "system/Log.h"
 #include "system/UniqueHandle.h"
 #include "window/WindowMouseService.h"
 
-#include <shlobj.h>
+#include <ole2.h>
 #include <shlwapi.h>
 #include <wrl/client.h>
 
@@ -23,11 +23,10 @@ namespace Control {
 
 namespace {
 
-using IdList = System::UniqueHandle<LPITEMIDLIST, &::ILFree>;
-
 constexpr const wchar_t* fileListCaptions[FileListControl::columnCount] = {L"名前", L"サイズ", L"更新日時"};
 constexpr std::array<int, FileListControl::columnCount> fileListWidths = {160, 70, 120};
 constexpr int fileListLeastWidth = 16;
+constexpr int fileListShortName = 60;
 constexpr int fileListWheelRows = 3;
 constexpr int fileListPadding = 4;
 
@@ -210,9 +209,10 @@ void FileListControl::scrollToRow(int row)
 std::array<int, FileListControl::columnCount + 1> FileListControl::columnEdges() const
 {
     const int available = rect.width - Setting::Metric::ScrollBarSize;
-    // The name column keeps its width when there is room, else it gives way down to the least.
+    // The name takes the room the other columns leave, down to its stored width or a short name's
+    // room, whichever is less; only then are the other columns cut at the right.
     const int others = widths_[1] + widths_[2];
-    const int name = std::max(std::max(widths_[0], available - others), fileListLeastWidth);
+    const int name = std::max(available - others, std::min(widths_[0], fileListShortName));
     return {0, name, name + widths_[1], name + widths_[1] + widths_[2]};
 }
 
@@ -377,24 +377,13 @@ void FileListControl::dragOut(int row)
     if (row < 0 || row >= static_cast<int>(entries_.size()) || entries_[static_cast<size_t>(row)].folder) {
         return;
     }
-    const IdList item(::ILCreateFromPathW(pathOf(entries_[static_cast<size_t>(row)]).c_str()));
-    const IdList parent(::ILCreateFromPathW(folder_.c_str()));
-    if (!item || !parent) {
-        return;
-    }
-    PCUITEMID_CHILD child = ::ILFindLastID(item.get());
-    // The shell's own data object: it carries the file as the shell's view drags it.
-    Microsoft::WRL::ComPtr<IDataObject> data;
-    const HRESULT made = ::SHCreateDataObject(parent.get(), 1, &child, nullptr, IID_PPV_ARGS(&data));
-    if (FAILED(made)) {
-        System::Log::warn("Control::FileListControl::dragOut", "SHCreateDataObject() failed. 0x%08X",
-                          static_cast<unsigned>(made));
-        return;
-    }
+    const Microsoft::WRL::ComPtr<IDataObject> data = createFileDropData({pathOf(entries_[static_cast<size_t>(row)])});
     Microsoft::WRL::ComPtr<IDropSource> source;
     source.Attach(new FileListDropSource);
     DWORD effect = DROPEFFECT_NONE;
+    draggingOut_ = true;
     ::DoDragDrop(data.Get(), source.Get(), DROPEFFECT_COPY | DROPEFFECT_LINK, &effect);
+    draggingOut_ = false;
 }
 
 void FileListControl::procMouseWheel(int, int, int delta)

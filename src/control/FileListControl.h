@@ -63,6 +63,8 @@ public:
     int rowAt(int x, int y) const;
     // Scrolls so that the row shows.
     void scrollToRow(int row);
+    // While the system's drag loop carries a file out.
+    bool isDraggingOut() const { return draggingOut_; }
 
     // Which files are listed (folders always are); every file when not set.
     std::function<bool(const std::wstring& path)> fileFilter;
@@ -82,7 +84,7 @@ private:
     void updateScroll();
     void select(int row);
     void activate(int row);
-    // The column edges from the control's left; the name takes what the others leave.
+    // The column edges from the control's left.
     std::array<int, columnCount + 1> columnEdges() const;
     int columnAt(int x) const;
     void dragOut(int row);
@@ -100,6 +102,7 @@ private:
     // The row a press fell on, while it may still become a drag.
     int pressedRow_ = -1;
     bool dragged_ = false;
+    bool draggingOut_ = false;
 };
 
 } // namespace Control

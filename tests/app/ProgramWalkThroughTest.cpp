@@ -288,20 +288,25 @@ TEST(RealInputProgramWalkThrough, ANewUsersFirstProjectIsExportedSavedQuitAndCom
         // again and closes the log, and a click on the timeline focuses the movie.
         const HMENU display = window().displayMenu.getHandle();
         const auto panelsBefore = ui.get<std::map<std::string, Window::Rect>>(panelRects);
+        // The program may go on logging meanwhile: a refresh counts at least the lines kept when
+        // the window opened, and then at least those kept once the line was logged.
+        const int keptAtOpen = ui.get<int>(keptLogLines);
         ASSERT_TRUE(clickMenuItem(main, 2, display, L"ログ表示"));
-        logBefore = waitFor([&ui] {
-            return ui.get<bool>([] { return logPanel().view.isActive() && logPanel().view.total == keptLogLines(); });
+        logBefore = waitFor([&ui, keptAtOpen] {
+            return ui.get<bool>(
+                [keptAtOpen] { return logPanel().view.isActive() && logPanel().view.total >= keptAtOpen; });
         });
         ASSERT_TRUE(logBefore) << "the log window's view";
         linesBefore = ui.get<int>([] { return logPanel().view.total; });
         System::Log::warn("RealInputProgramWalkThrough", "logged while the log window shows");
-        logAfter = waitFor([&ui, lines = linesBefore] {
-            return ui.get<bool>(
-                [lines] { return logPanel().view.total == keptLogLines() && logPanel().view.total > lines; });
-        });
-        ui.run([&] {
-            panelsWithLog = panelRects();
-            logRows = inkedLogRows();
+        const int keptAfter = ui.get<int>(keptLogLines);
+        logAfter = waitFor(
+            [&ui, keptAfter] { return ui.get<bool>([keptAfter] { return logPanel().view.total >= keptAfter; }); });
+        panelsWithLog = ui.get<std::map<std::string, Window::Rect>>(panelRects);
+        // The lines show once the window painted after the refresh.
+        waitFor([&ui, &logRows] {
+            logRows = ui.get<int>(inkedLogRows);
+            return logRows > 0;
         });
         shot(ui, "walk-3-log-window.png");
         ASSERT_TRUE(clickMenuItem(main, 2, display, L"ログ表示"));

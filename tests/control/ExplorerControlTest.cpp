@@ -1,6 +1,8 @@
 #include "control/ExplorerControl.h"
 
+#include "control/ControlFonts.h"
 #include "support/LogCapture.h"
+#include "system/Singleton.h"
 #include "system/Text.h"
 #include "window/RealInput.h"
 #include "window/WindowControlContainer.h"
@@ -13,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 using testing::HasSubstr;
@@ -43,6 +46,9 @@ protected:
         Control::ExplorerControl::ViewChoice choice = Control::ExplorerControl::ViewChoice::ShellView)
     {
         Control::ExplorerControl::setViewChoice(choice);
+        // Our list draws its rows in a font the prefix has.
+        System::Singleton<Control::ControlFonts>::instance = new Control::ControlFonts(L"IPAGothic");
+        fonts_.emplace();
         folder_ = install_.install() / L"browse me";
         std::filesystem::create_directories(folder_);
         std::ofstream(folder_ / L"clip.txt") << "x";
@@ -70,6 +76,7 @@ protected:
 
     std::filesystem::path folder_;
     WindowTest::TestPanel* panel_ = nullptr;
+    std::optional<System::SingletonHolder<Control::ControlFonts>> fonts_;
     std::unique_ptr<Window::WindowControlContainer> container_;
     System::IniFile store_;
     std::vector<std::wstring> navigated_;

@@ -1,7 +1,9 @@
 // The explorer control's own folder list, as it stands in for the shell's view under Wine.
 #include "control/ExplorerControl.h"
 
+#include "control/ControlFonts.h"
 #include "setting/Metric.h"
+#include "system/Singleton.h"
 #include "system/Text.h"
 #include "window/RealInput.h"
 #include "window/WindowControlContainer.h"
@@ -13,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +44,9 @@ protected:
     ExplorerFileListTest()
     {
         ExplorerControl::setViewChoice(ExplorerControl::ViewChoice::FileList);
+        // Our list draws its rows in a font the prefix has.
+        System::Singleton<Control::ControlFonts>::instance = new Control::ControlFonts(L"IPAGothic");
+        fonts_.emplace();
         folder_ = install_.install() / L"media [1]";
         fs::create_directories(folder_ / L"sub");
         for (const auto& [name, size] :
@@ -107,6 +113,7 @@ protected:
 
     fs::path folder_;
     WindowTest::TestPanel* panel_ = nullptr;
+    std::optional<System::SingletonHolder<Control::ControlFonts>> fonts_;
     std::unique_ptr<Window::WindowControlContainer> container_;
     System::IniFile store_;
     std::vector<std::wstring> navigated_;
@@ -144,16 +151,25 @@ TEST_F(ExplorerFileListTest, FoldersComeFirstThenTheAcceptedFilesSortedByTheClic
         const POINT first = rowPoint(*control, 1);
         clickList(*control, first.x, first.y);
         EXPECT_EQ(control->getFileList()->getSelected(), 1);
-        WindowTest::RealInput::pump(200);
+        // The test panel paints only its background, whenever the window asks: the list is drawn
+        // over it until a picture of the screen shows it.
+        const Control::FileListControl& list = *control->getFileList();
+        const int x = list.rect.x + list.rect.width - Setting::Metric::ScrollBarSize - 4;
         RECT shown{};
         ::GetClientRect(mainWindow(), &shown);
         ::MapWindowPoints(mainWindow(), nullptr, reinterpret_cast<POINT*>(&shown), 2);
-        const WindowTest::ScreenPicture picture(shown);
-        picture.save(L"explorer-file-list.png");
-        const Control::FileListControl& list = *control->getFileList();
-        const int x = list.rect.x + list.rect.width - Setting::Metric::ScrollBarSize - 4;
-        EXPECT_EQ(picture.at(x, list.rowRect(1).y + 2) & 0xFFFFFF, 0x3a6ea8u) << "the selected row";
-        EXPECT_NE(picture.at(x, list.rowRect(2).y + 2) & 0xFFFFFF, 0x3a6ea8u) << "the row below";
+        std::optional<WindowTest::ScreenPicture> picture;
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            WindowTest::RealInput::pump(50);
+            control->getFileList()->procPaint();
+            picture.emplace(shown);
+            if ((picture->at(x, list.rowRect(1).y + 2) & 0xFFFFFF) == 0x3a6ea8u) {
+                break;
+            }
+        }
+        picture->save(L"explorer-file-list.png");
+        EXPECT_EQ(picture->at(x, list.rowRect(1).y + 2) & 0xFFFFFF, 0x3a6ea8u) << "the selected row";
+        EXPECT_NE(picture->at(x, list.rowRect(2).y + 2) & 0xFFFFFF, 0x3a6ea8u) << "the row below";
     }
     EXPECT_EQ(stored("SortColumn"), nameKey);
     EXPECT_EQ(stored("SortDirection"), "-1");
