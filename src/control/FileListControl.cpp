@@ -26,7 +26,7 @@ namespace {
 constexpr const wchar_t* fileListCaptions[FileListControl::columnCount] = {L"名前", L"サイズ", L"更新日時"};
 constexpr std::array<int, FileListControl::columnCount> fileListWidths = {160, 70, 120};
 constexpr int fileListLeastWidth = 16;
-constexpr int fileListShortName = 60;
+constexpr int fileListShortName = 110;
 constexpr int fileListWheelRows = 3;
 constexpr int fileListPadding = 4;
 
