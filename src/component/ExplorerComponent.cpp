@@ -2,6 +2,7 @@
 
 #include "event/EventService.h"
 #include "media/VectorIcon.h"
+#include "plugin/input/InputService.h"
 #include "setting/Metric.h"
 #include "setting/SettingService.h"
 #include "system/Exception.h"
@@ -13,6 +14,7 @@
 #include "window/WindowMouseService.h"
 #include "window/WindowRenderTarget.h"
 
+#include <cwctype>
 #include <deque>
 
 namespace Component {
@@ -57,12 +59,24 @@ Window::DefaultLayout explorerLayout(int index)
     return {0.0f, 0.0f, 0.2f, 0.7f, 0, index == 0};
 }
 
-// The default columns: the item's display name, size and date modified, of the storage property
-// set (mingw's headers lack the first two).
-constexpr GUID storageProperties{0xb725f130, 0x47ef, 0x101a, {0xa5, 0xf1, 0x02, 0x60, 0x8c, 0x9e, 0xeb, 0xac}};
-constexpr PROPERTYKEY itemNameDisplay{storageProperties, 10};
-constexpr PROPERTYKEY itemSize{storageProperties, 12};
-constexpr PROPERTYKEY dateModified{storageProperties, 14};
+// Folders and the files a media reader takes: what can be dropped onto the timeline.
+bool isMediaFile(const std::wstring& path)
+{
+    const auto* input = System::Singleton<Plugin::InputService>::instance;
+    if (input == nullptr) {
+        return true;
+    }
+    const size_t dot = path.find_last_of(L'.');
+    if (dot == std::wstring::npos || path.find_first_of(L"\\/", dot) != std::wstring::npos) {
+        return false;
+    }
+    std::wstring extension = path.substr(dot + 1);
+    for (wchar_t& c : extension) {
+        c = static_cast<wchar_t>(::towlower(c));
+    }
+    return input->getVideoExtList().contains(extension) || input->getAudioExtList().contains(extension) ||
+           input->getImageExtList().contains(extension);
+}
 
 // The application's own folders of the context menu, as path variables.
 constexpr struct {
@@ -129,7 +143,10 @@ ExplorerComponent::ExplorerComponent(int index)
         return true;
     };
 
-    view.defaultColumns = {itemNameDisplay, itemSize, dateModified};
+    view.defaultColumns = {Control::ExplorerControl::itemNameDisplay, Control::ExplorerControl::itemSize,
+                           Control::ExplorerControl::dateModified};
+    view.fileFilter = isMediaFile;
+    view.contextMenuCallback = [this] { procContextMenu(0, 0); };
     view.navigateCallback = [this](Control::ExplorerControl&) { updatePathText(); };
     addListener<Event::ListenerType::ExplorerBookmarks>([this] { updatePathText(); });
     if (index_ == 0) {

@@ -17,7 +17,8 @@ namespace Component {
 
 // A media explorer window "メディアエクスプローラー:<n>": back, forward and up buttons, a path box
 // that shows the folder (or its bookmark's name) and takes a typed path, a bookmark button, and
-// the shell's folder view below. The windows share one bookmark list, kept in
+// the shell's folder view below (under Wine our own list of folders and media files, whose right
+// click shows this window's menu). The windows share one bookmark list, kept in
 // "%AppData%\explorer.ini": the first window (index 0) reads it when it is built and writes it when
 // it goes. Docked only. UI thread only.
 class ExplorerComponent : public Window::WindowClientRenderTarget, public Event::EventInstance {

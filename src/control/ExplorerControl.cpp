@@ -32,6 +32,12 @@ ExplorerControl::BrowserFactory& browserFactory()
     return factory;
 }
 
+ExplorerControl::ViewChoice& viewChoice()
+{
+    static ExplorerControl::ViewChoice choice = ExplorerControl::ViewChoice::Automatic;
+    return choice;
+}
+
 HRESULT createBrowser(IExplorerBrowser** browser)
 {
     if (browserFactory()) {
@@ -107,6 +113,17 @@ void ExplorerControl::setBrowserFactory(BrowserFactory factory)
     browserFactory() = std::move(factory);
 }
 
+void ExplorerControl::setViewChoice(ViewChoice choice)
+{
+    viewChoice() = choice;
+}
+
+bool ExplorerControl::runsUnderWine()
+{
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 ExplorerControl::ExplorerControl(Window::WindowControlContainer& container, int32_t layoutX, int32_t layoutY,
                                  int32_t layoutWidth, int32_t layoutHeight, std::string section, System::IniFile& store)
     : WindowControl(container, layoutX, layoutY, layoutWidth, layoutHeight), settings_(std::move(section)),
@@ -124,6 +141,11 @@ ExplorerControl::~ExplorerControl()
                 System::Log::warn(place, "explorer->Unadvise() failed. 0x%08X", static_cast<unsigned>(result));
             }
         }
+    }
+    if (fileList_) {
+        storeListSetting();
+        fileList_.reset();
+        initialized_ = false;
     }
     if (initialized_) {
         try {
@@ -144,8 +166,19 @@ void ExplorerControl::initialize()
     if (initialized_) {
         return;
     }
+    const ViewChoice choice = viewChoice();
+    if (choice == ViewChoice::FileList || (choice == ViewChoice::Automatic && runsUnderWine())) {
+        startFileList();
+        return;
+    }
     explorer_.Reset();
-    check(createBrowser(&explorer_), "CoCreateInstance", place);
+    if (const HRESULT made = createBrowser(&explorer_); FAILED(made)) {
+        explorer_.Reset();
+        System::Log::warn(place, "CoCreateInstance() failed (0x%08X): the folder list shows instead.",
+                          static_cast<unsigned>(made));
+        startFileList();
+        return;
+    }
     RECT empty{};
     FOLDERSETTINGS folder{static_cast<UINT>(FVM_AUTO), folderFlags};
     // The control's own window: the panel's floating window when it floats.
@@ -165,6 +198,9 @@ bool ExplorerControl::navigate(const std::wstring& path)
     if (!initialized_) {
         return false;
     }
+    if (fileList_) {
+        return navigateList(path);
+    }
     if (!path.empty()) {
         // A missing folder has no ID list: the Desktop opens instead.
         const IdList folder(::ILCreateFromPathW(path.c_str()));
@@ -182,6 +218,9 @@ bool ExplorerControl::navigate(const std::wstring& path)
 
 bool ExplorerControl::browseRelative(UINT flags)
 {
+    if (fileList_) {
+        return browseList(flags);
+    }
     return initialized_ && SUCCEEDED(explorer_->BrowseToIDList(nullptr, flags));
 }
 
@@ -210,8 +249,11 @@ void ExplorerControl::placeBrowser()
     } else if (!initialized_) {
         return;
     }
-    // An empty rectangle hides the browser without destroying it.
-    check(explorer_->SetRect(nullptr, place), "explorer->SetRect", "Control::ExplorerControl::procMove");
+    // Our list is a sub-control: the panel's layout places it after this control.
+    if (!fileList_) {
+        // An empty rectangle hides the browser without destroying it.
+        check(explorer_->SetRect(nullptr, place), "explorer->SetRect", "Control::ExplorerControl::procMove");
+    }
     // The first folder opens in a placed browser: under Wine a shell view that was opened at
     // size zero never returns from its first resize.
     if (opening) {

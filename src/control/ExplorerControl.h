@@ -1,5 +1,6 @@
 #pragma once
 
+#include "control/FileListControl.h"
 #include "system/Config.h"
 #include "window/WindowControl.h"
 
@@ -7,6 +8,7 @@
 #include <wrl/client.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,14 +16,30 @@ namespace Control {
 
 // Hosts the shell's folder view (IExplorerBrowser) over its own rectangle of a panel: the browser
 // is made on the first show, moved with the control, kept (empty rectangle) while hidden, and
-// parented to the control's own window, so it follows a floating panel. The current folder and
-// the view settings live in the owner's settings section. Nothing the shell does, fails or
-// reports here ends the program: failures are logged. UI thread only (an STA object).
+// parented to the control's own window, so it follows a floating panel. Under Wine, whose shell
+// view (a system child window over the window's Direct2D target) neither shows nor returns from a
+// resize, or when the browser cannot be made, our own drawn folder list (FileListControl) takes its
+// place, with its own back and forward history. The current
+// folder and the view settings live in the owner's settings section. Nothing the shell does,
+// fails or reports here ends the program: failures are logged. UI thread only (an STA object).
 class ExplorerControl : public Window::WindowControl {
 public:
     // How the browser is made; tests replace it to see a browser that cannot be created.
     using BrowserFactory = std::function<HRESULT(IExplorerBrowser** browser)>;
     static void setBrowserFactory(BrowserFactory factory);
+    // Which view a control made from now on shows: Automatic takes our own list under Wine and the
+    // shell's view elsewhere; tests of either view choose it.
+    enum class ViewChoice { Automatic, ShellView, FileList };
+    static void setViewChoice(ViewChoice choice);
+    // Whether the process runs under Wine (ntdll exports wine_get_version).
+    static bool runsUnderWine();
+
+    // The columns of our own list, as the shell names them: display name, size, date modified.
+    static constexpr GUID storageProperties{
+        0xb725f130, 0x47ef, 0x101a, {0xa5, 0xf1, 0x02, 0x60, 0x8c, 0x9e, 0xeb, 0xac}};
+    static constexpr PROPERTYKEY itemNameDisplay{storageProperties, 10};
+    static constexpr PROPERTYKEY itemSize{storageProperties, 12};
+    static constexpr PROPERTYKEY dateModified{storageProperties, 14};
 
     // section: the owner's own section name in the store, loaded now and written back when the
     // control goes.
@@ -41,13 +59,19 @@ public:
     // browser or when the shell refused.
     bool browseRelative(UINT flags);
     bool isInitialized() const { return initialized_; }
-    // The browser's own window, or null.
+    // The browser's own window, or null (also while our list stands in).
     HWND getBrowserWindow() const { return browserWindow_; }
+    // Our own list while it stands in for the shell's view, else null.
+    FileListControl* getFileList() const { return fileList_.get(); }
 
     // After every completed navigation, with folderPath set.
     std::function<void(ExplorerControl&)> navigateCallback;
     // The columns a folder gets when none are stored.
     std::vector<PROPERTYKEY> defaultColumns;
+    // Our own list only: which files it lists (every file when not set), and a right click over
+    // it, as the owner's own context menu.
+    std::function<bool(const std::wstring& path)> fileFilter;
+    std::function<void()> contextMenuCallback;
 
     // The settings, in key order.
     std::wstring folderPath;
@@ -69,6 +93,13 @@ private:
     void loadSetting();
     void onNavigationComplete(PCIDLIST_ABSOLUTE folder);
     void placeBrowser();
+    void startFileList();
+    // Our own list shows the folder and the view settings; false when it is no readable folder.
+    bool listFolder(const std::wstring& path);
+    bool navigateList(const std::wstring& path);
+    bool browseList(UINT flags);
+    void applyListSetting();
+    void storeListSetting();
 
     bool initialized_ = false;
     bool failed_ = false;
@@ -77,6 +108,10 @@ private:
     HWND browserWindow_ = nullptr;
     Microsoft::WRL::ComPtr<Listener> listener_;
     DWORD cookie_ = 0;
+    // Made once it stands in for the shell's view; a sub-control filling this one.
+    std::unique_ptr<FileListControl> fileList_;
+    std::vector<std::wstring> backHistory_;
+    std::vector<std::wstring> forwardHistory_;
 
     System::Config::Section settings_;
     System::Config::String folderPathParameter_{settings_, "FolderPath", &folderPath};

@@ -36,6 +36,11 @@ constexpr Line upArrowLines[] = {
 constexpr Line folderLines[] = {{0.18f, 0.28f, 0.4f, 0.28f, 0.1f},  {0.4f, 0.28f, 0.5f, 0.38f, 0.1f},
                                 {0.5f, 0.38f, 0.82f, 0.38f, 0.1f},  {0.82f, 0.38f, 0.82f, 0.72f, 0.1f},
                                 {0.18f, 0.72f, 0.82f, 0.72f, 0.1f}, {0.18f, 0.28f, 0.18f, 0.72f, 0.1f}};
+// A sheet with its top right corner folded.
+constexpr Line fileLines[] = {{0.28f, 0.2f, 0.58f, 0.2f, 0.08f},  {0.58f, 0.2f, 0.72f, 0.34f, 0.08f},
+                              {0.72f, 0.34f, 0.72f, 0.8f, 0.08f}, {0.28f, 0.8f, 0.72f, 0.8f, 0.08f},
+                              {0.28f, 0.2f, 0.28f, 0.8f, 0.08f},  {0.58f, 0.2f, 0.58f, 0.34f, 0.08f},
+                              {0.58f, 0.34f, 0.72f, 0.34f, 0.08f}};
 constexpr Line listLines[] = {{0.4f, 0.2f, 0.8f, 0.2f, 0.1f},   {0.4f, 0.5f, 0.8f, 0.5f, 0.1f},
                               {0.4f, 0.8f, 0.8f, 0.8f, 0.1f},   {0.2f, 0.2f, 0.2f, 0.2f, 0.175f},
                               {0.2f, 0.5f, 0.2f, 0.5f, 0.175f}, {0.2f, 0.8f, 0.2f, 0.8f, 0.175f}};
@@ -64,6 +69,7 @@ const VectorIcon leftArrow = lines(leftArrowLines);
 const VectorIcon rightArrow = lines(rightArrowLines);
 const VectorIcon upArrow = lines(upArrowLines);
 const VectorIcon folder = lines(folderLines);
+const VectorIcon file = lines(fileLines);
 const VectorIcon list = lines(listLines);
 const VectorIcon sliderPlus = lines(sliderPlusLines);
 const VectorIcon sliderMinus = lines(sliderMinusLines);

@@ -36,6 +36,7 @@ extern const VectorIcon leftArrow;
 extern const VectorIcon rightArrow;
 extern const VectorIcon upArrow;
 extern const VectorIcon folder;
+extern const VectorIcon file;
 extern const VectorIcon list;
 extern const VectorIcon sliderPlus;
 extern const VectorIcon sliderMinus;

@@ -139,16 +139,6 @@ inline void pressOk(HWND dialog)
     ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
 }
 
-// The user's style settings of a test installation: no explorer window, as the shell's folder
-// view under Wine does not return from a resize. A test that writes its own keeps them.
-inline void writeTestStyle(TempInstall& install)
-{
-    const std::filesystem::path style = install.data() / L"style.conf";
-    if (!std::filesystem::exists(style)) {
-        TempInstall::write(style, "[Layout]\r\nExplorerWindowNum=0\r\n");
-    }
-}
-
 // Copies the shipped settings into the installation, starts the program, runs `setup` on the UI
 // thread once it has started and `drive` on its own thread while the message loop runs. When
 // `drive` returns with the window still open, the program is closed (a question is answered OK).
@@ -159,7 +149,6 @@ inline void runDriven(TempInstall& install, const std::function<void()>& setup,
         std::filesystem::copy_file(exeFolder() / name, install.install() / name,
                                    std::filesystem::copy_options::skip_existing);
     }
-    writeTestStyle(install);
     std::thread driver;
     std::unique_ptr<UiCalls> ui;
     App::Lifecycle lifecycle = App::programLifecycle();

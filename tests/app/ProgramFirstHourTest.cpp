@@ -21,7 +21,9 @@ using ProgramTest::edit;
 using ProgramTest::keepShot;
 using ProgramTest::mainWindow;
 using ProgramTest::number;
+using ProgramTest::panelRects;
 using ProgramTest::previewCentre;
+using ProgramTest::sameRects;
 using ProgramTest::screen;
 using ProgramTest::shownNumber;
 using ProgramTest::waitFor;
@@ -226,25 +228,6 @@ TEST(RealInputProgramFirstHour, TheMenuBarIsPaintedAgainWhenTheExportDialogClose
 }
 
 // The pixel rectangles of the shown docked panels, by section name.
-std::map<std::string, Window::Rect> panelRects()
-{
-    std::map<std::string, Window::Rect> rects;
-    for (const Window::WindowClient* client : window().getDockedClients()) {
-        if (!client->isHidden()) {
-            rects[client->layout.getSectionName()] = client->rect;
-        }
-    }
-    return rects;
-}
-
-bool sameRects(const std::map<std::string, Window::Rect>& a, const std::map<std::string, Window::Rect>& b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
-               return x.first == y.first && x.second.x == y.second.x && x.second.y == y.second.y &&
-                      x.second.width == y.second.width && x.second.height == y.second.height;
-           });
-}
-
 TEST(RealInputProgramFirstHour, HidingTheLogPanelGivesTheOthersTheirPlacesBack)
 {
     TempInstall install;

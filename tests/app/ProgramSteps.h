@@ -11,6 +11,7 @@
 #include "component/EditLayerObjectControl.h"
 #include "component/EffectItemNumberControl.h"
 #include "component/EffectSetting.h"
+#include "component/LogComponent.h"
 #include "component/PreviewEditComponent.h"
 #include "component/SettingComponent.h"
 #include "edit/EditService.h"
@@ -18,11 +19,15 @@
 #include "edit/Scene.h"
 #include "effect/EffectBase.h"
 #include "effect/item/EffectItemNumber.h"
+#include "system/Logger.h"
+#include "window/WindowClient.h"
 
 #include <shlobj.h>
 #include <wrl/client.h>
 
+#include <algorithm>
 #include <map>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -396,6 +401,88 @@ inline Shown readShown()
     }
     shown.preview = previewPixels();
     return shown;
+}
+
+// The rectangles of the visible docked panels by section name. UI thread.
+inline std::map<std::string, Window::Rect> panelRects()
+{
+    std::map<std::string, Window::Rect> rects;
+    for (const Window::WindowClient* client : window().getDockedClients()) {
+        if (!client->isHidden()) {
+            rects[client->layout.getSectionName()] = client->rect;
+        }
+    }
+    return rects;
+}
+
+inline bool sameRects(const std::map<std::string, Window::Rect>& a, const std::map<std::string, Window::Rect>& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
+               return x.first == y.first && x.second.x == y.second.x && x.second.y == y.second.y &&
+                      x.second.width == y.second.width && x.second.height == y.second.height;
+           });
+}
+
+// Whether every panel has room of its own: a positive size, overlapping no other.
+inline bool panelsApart(const std::map<std::string, Window::Rect>& rects)
+{
+    for (auto a = rects.begin(); a != rects.end(); ++a) {
+        if (a->second.width <= 0 || a->second.height <= 0) {
+            return false;
+        }
+        for (auto b = std::next(a); b != rects.end(); ++b) {
+            const Window::Rect& p = a->second;
+            const Window::Rect& q = b->second;
+            if (p.x < q.x + q.width && q.x < p.x + p.width && p.y < q.y + q.height && q.y < p.y + p.height) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+inline Component::LogComponent& logPanel()
+{
+    return *System::Singleton<Component::LogComponent>::instance;
+}
+
+// The number of lines the logger keeps for the log window. UI thread.
+inline int keptLogLines()
+{
+    System::Logger& logger = *System::Singleton<System::Logger>::instance;
+    const std::lock_guard lock(logger.getMutex());
+    return static_cast<int>(logger.getViewLines().size());
+}
+
+// Pixel rows of the log view that hold any colour but its most common one, read from the window.
+inline int inkedLogRows()
+{
+    const Window::Rect view = logPanel().view.rect;
+    RECT client{};
+    ::GetClientRect(mainWindow(), &client);
+    const WindowTest::ClientPicture shot(mainWindow(), client.right, client.bottom);
+    std::map<uint32_t, int> counts;
+    for (int y = view.y; y < view.y + view.height; ++y) {
+        for (int x = view.x; x < view.x + view.width; ++x) {
+            ++counts[shot.at(x, y)];
+        }
+    }
+    if (counts.empty()) {
+        return 0;
+    }
+    const uint32_t background = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                                    return a.second < b.second;
+                                })->first;
+    int rows = 0;
+    for (int y = view.y; y < view.y + view.height; ++y) {
+        for (int x = view.x; x < view.x + view.width; ++x) {
+            if (shot.at(x, y) != background) {
+                ++rows;
+                break;
+            }
+        }
+    }
+    return rows;
 }
 
 } // namespace ProgramTest

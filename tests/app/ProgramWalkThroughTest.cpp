@@ -14,6 +14,7 @@
 #include "plugin/output/OutputService.h"
 #include "setting/SettingService.h"
 #include "support/MessageBoxRecorder.h"
+#include "system/Log.h"
 
 #include <gtest/gtest.h>
 
@@ -219,6 +220,12 @@ TEST(RealInputProgramWalkThrough, ANewUsersFirstProjectIsExportedSavedQuitAndCom
     bool keptOpen = false;
     bool closed = false;
     std::vector<Support::RecordedBox> boxes;
+    bool logBefore = false;
+    bool logAfter = false;
+    int linesBefore = 0;
+    int logRows = 0;
+    std::map<std::string, Window::Rect> panelsWithLog;
+    std::map<std::string, Window::Rect> panelsAfterLog;
     ProgramTest::runDriven(install, {}, [&](const UiCalls& ui) {
         const HWND main = mainWindow();
         // A new project, its size typed into the dialog.
@@ -275,6 +282,41 @@ TEST(RealInputProgramWalkThrough, ANewUsersFirstProjectIsExportedSavedQuitAndCom
         ASSERT_TRUE(waitFor([&ui] { return ui.get<bool>([] { return firstObject(2) != nullptr; }); }));
         movieFrames = ui.get<int>([] { return firstObject(2)->end - firstObject(2)->start + 1; });
         shot(ui, "walk-3-movie-dropped.png");
+
+        // 表示 > ログ表示: the log shows the lines logged before it opened and one logged after,
+        // every panel keeps a place of its own, and the program still answers: the menu opens
+        // again and closes the log, and a click on the timeline focuses the movie.
+        const HMENU display = window().displayMenu.getHandle();
+        const auto panelsBefore = ui.get<std::map<std::string, Window::Rect>>(panelRects);
+        // The program may go on logging meanwhile: a refresh counts at least the lines kept when
+        // the window opened, and then at least those kept once the line was logged.
+        const int keptAtOpen = ui.get<int>(keptLogLines);
+        ASSERT_TRUE(clickMenuItem(main, 2, display, L"ログ表示"));
+        logBefore = waitFor([&ui, keptAtOpen] {
+            return ui.get<bool>(
+                [keptAtOpen] { return logPanel().view.isActive() && logPanel().view.total >= keptAtOpen; });
+        });
+        ASSERT_TRUE(logBefore) << "the log window's view";
+        linesBefore = ui.get<int>([] { return logPanel().view.total; });
+        System::Log::warn("RealInputProgramWalkThrough", "logged while the log window shows");
+        const int keptAfter = ui.get<int>(keptLogLines);
+        logAfter = waitFor(
+            [&ui, keptAfter] { return ui.get<bool>([keptAfter] { return logPanel().view.total >= keptAfter; }); });
+        panelsWithLog = ui.get<std::map<std::string, Window::Rect>>(panelRects);
+        // The lines show once the window painted after the refresh.
+        waitFor([&ui, &logRows] {
+            logRows = ui.get<int>(inkedLogRows);
+            return logRows > 0;
+        });
+        shot(ui, "walk-3-log-window.png");
+        ASSERT_TRUE(clickMenuItem(main, 2, display, L"ログ表示"));
+        waitFor([&ui] { return ui.get<bool>([] { return logPanel().isHidden(); }); });
+        panelsAfterLog = ui.get<std::map<std::string, Window::Rect>>(panelRects);
+        EXPECT_EQ(panelsWithLog.size(), panelsBefore.size() + 1) << "the log panel showed";
+        EXPECT_TRUE(panelsApart(panelsWithLog)) << "each panel in a place of its own beside the log";
+        EXPECT_TRUE(sameRects(panelsAfterLog, panelsBefore)) << "every panel back in its place";
+        ASSERT_TRUE(focusObject(ui, 2)) << "a click on the timeline after the log window";
+        ASSERT_TRUE(focusObject(ui, 1));
 
         // The figure dragged in the preview by a part below the text and the movie, which lie
         // over its middle.
@@ -380,6 +422,9 @@ TEST(RealInputProgramWalkThrough, ANewUsersFirstProjectIsExportedSavedQuitAndCom
     EXPECT_EQ(typedText, japanese);
     EXPECT_GT(textSize, sizeBefore) << "the text's size grew with its slider";
     EXPECT_GT(movieFrames, 1);
+    EXPECT_GT(linesBefore, 0) << "the lines logged before the log window opened";
+    EXPECT_TRUE(logAfter) << "the line logged while it showed";
+    EXPECT_GT(logRows, 0) << "the log window's pixels";
     EXPECT_TRUE(released) << "the drag moved the figure";
     // 40 by 20 screen pixels, in the frame's pixels at the preview's scale; the figure's edges
     // snap to the movie's and the text's within 8 pixels of the preview. The sliders follow.

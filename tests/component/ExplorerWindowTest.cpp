@@ -20,8 +20,7 @@ using ProgramTest::UiCalls;
 using ProgramTest::waitFor;
 using WindowTest::RealInput;
 
-// Explorer windows over the main window, their places stored before they are built: the shell's
-// view under Wine does not return from a resize, so each is placed once.
+// Explorer windows over the main window, their places stored before they are built.
 class ExplorerWindowFixture : public WindowTest::MenuFixture {
 protected:
     ExplorerWindowFixture()
@@ -164,7 +163,8 @@ std::optional<bool> chooseFromContextMenu(POINT at, const std::wstring& caption)
 
 using RealInputExplorerWindowTest = ExplorerWindowFixture;
 
-// The smoke test of the shell's view: it browses a temporary folder in two windows.
+// The smoke test of the explorer's view (our own list under Wine): it browses a temporary folder
+// in two windows.
 TEST_F(RealInputExplorerWindowTest, ABookmarkAddedInOneWindowRenamesThePathBoxOfTheOther)
 {
     const std::filesystem::path folder = install_.data() / L"clips";

@@ -1,6 +1,8 @@
 #include "control/ExplorerControl.h"
 
+#include "control/ControlFonts.h"
 #include "support/LogCapture.h"
+#include "system/Singleton.h"
 #include "system/Text.h"
 #include "window/RealInput.h"
 #include "window/WindowControlContainer.h"
@@ -13,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 using testing::HasSubstr;
@@ -35,11 +38,17 @@ RECT windowRect(HWND window)
     return rect;
 }
 
-// A docked panel filling the main window, with the explorer over its whole rectangle.
+// A docked panel filling the main window, with the explorer over its whole rectangle; the
+// shell's own view unless a test chooses our list.
 class ExplorerControlTest : public WindowTest::WindowFixture {
 protected:
-    ExplorerControlTest()
+    explicit ExplorerControlTest(
+        Control::ExplorerControl::ViewChoice choice = Control::ExplorerControl::ViewChoice::ShellView)
     {
+        Control::ExplorerControl::setViewChoice(choice);
+        // Our list draws its rows in a font the prefix has.
+        System::Singleton<Control::ControlFonts>::instance = new Control::ControlFonts(L"IPAGothic");
+        fonts_.emplace();
         folder_ = install_.install() / L"browse me";
         std::filesystem::create_directories(folder_);
         std::ofstream(folder_ / L"clip.txt") << "x";
@@ -48,7 +57,11 @@ protected:
         ::ShowWindow(mainWindow(), SW_SHOW);
         container_ = std::make_unique<Window::WindowControlContainer>(*panel_);
     }
-    ~ExplorerControlTest() override { Control::ExplorerControl::setBrowserFactory({}); }
+    ~ExplorerControlTest() override
+    {
+        Control::ExplorerControl::setBrowserFactory({});
+        Control::ExplorerControl::setViewChoice(Control::ExplorerControl::ViewChoice::Automatic);
+    }
 
     std::unique_ptr<Control::ExplorerControl> makeControl()
     {
@@ -63,6 +76,7 @@ protected:
 
     std::filesystem::path folder_;
     WindowTest::TestPanel* panel_ = nullptr;
+    std::optional<System::SingletonHolder<Control::ControlFonts>> fonts_;
     std::unique_ptr<Window::WindowControlContainer> container_;
     System::IniFile store_;
     std::vector<std::wstring> navigated_;
@@ -151,7 +165,7 @@ TEST_F(ExplorerControlTest, HidingKeepsTheBrowser)
     EXPECT_EQ(navigated_.size(), navigations);
 }
 
-TEST_F(ExplorerControlTest, ABrowserThatCannotBeMadeLeavesAnEmptyPanelAndOneWarning)
+TEST_F(ExplorerControlTest, ABrowserThatCannotBeMadeGivesWayToTheFolderListWithOneWarning)
 {
     Support::LogCapture log;
     Control::ExplorerControl::setBrowserFactory([](IExplorerBrowser** browser) {
@@ -164,14 +178,15 @@ TEST_F(ExplorerControlTest, ABrowserThatCannotBeMadeLeavesAnEmptyPanelAndOneWarn
         container_->updateLayout();
         resizeClient(600, 450);
         container_->updateLayout();
-        EXPECT_FALSE(control->isInitialized());
-        EXPECT_FALSE(control->navigate(folder_.wstring()));
+        ASSERT_TRUE(control->isInitialized());
+        ASSERT_NE(control->getFileList(), nullptr);
         EXPECT_EQ(control->folderPath, folder_.wstring());
-        EXPECT_TRUE(navigated_.empty());
+        ASSERT_EQ(navigated_.size(), 1u);
+        ASSERT_EQ(control->getFileList()->getEntries().size(), 1u);
+        EXPECT_EQ(control->getFileList()->getEntries()[0].name, L"clip.txt");
         const std::vector<std::string> warnings = log.of("WARN");
         ASSERT_EQ(warnings.size(), 1u);
         EXPECT_THAT(warnings[0], HasSubstr("CoCreateInstance"));
-        // The program goes on: its windows still answer.
         WindowTest::RealInput::pump(50);
         EXPECT_TRUE(::IsWindow(mainWindow()));
     }
