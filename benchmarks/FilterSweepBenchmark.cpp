@@ -29,8 +29,8 @@
 // and at each choice of its choice items, and every built-in transition of シーンチェンジ half-way;
 // prints each case as it runs, then the ten slowest with their values and their ratio to a copy
 // pass of the frame (wall time: the work runs in the software driver's threads).
-//   tools/wine-run --prefix build/wine-bench build/bin/filter_sweep_benchmark.exe [name ...]
-// With names, only those effects are swept.
+//   tools/wine-run --prefix build/wine-bench build/bin/filter_sweep_benchmark.exe [name | -name ...]
+// With names, only those effects are swept; "-name" leaves one out.
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -231,9 +231,17 @@ void sweepSceneChange(Effect::EffectService& effects, std::vector<SweepCase>& ca
     }
 }
 
+// Names limit the sweep to those effects; a name after "-" leaves that effect out.
 bool wanted(const std::vector<std::wstring>& names, const std::wstring& name)
 {
-    return names.empty() || std::find(names.begin(), names.end(), name) != names.end();
+    bool any = false;
+    for (const std::wstring& entry : names) {
+        if (entry == L"-" + name) {
+            return false;
+        }
+        any = any || entry.front() != L'-';
+    }
+    return !any || std::find(names.begin(), names.end(), name) != names.end();
 }
 
 } // namespace
@@ -244,7 +252,11 @@ int main()
     std::vector<std::wstring> names;
     int argc = 0;
     if (wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc)) {
-        names.assign(argv + std::min(argc, 1), argv + argc);
+        for (int i = 1; i < argc; ++i) {
+            if (argv[i][0] != L'\0') {
+                names.emplace_back(argv[i]);
+            }
+        }
         ::LocalFree(argv);
     }
     try {
@@ -274,9 +286,10 @@ int main()
             std::printf("%2zu. %9.1f ms  %7.1f copies  %s  %s\n", i + 1, c.seconds * 1000, c.seconds / copy,
                         System::wideToUtf8(c.effect).c_str(), System::wideToUtf8(c.values).c_str());
         }
-        const auto over = std::count_if(cases.begin(), cases.end(),
-                                        [](const SweepCase& c) { return c.seconds > budgetSeconds; });
-        const auto failed = std::count_if(cases.begin(), cases.end(), [](const SweepCase& c) { return !c.error.empty(); });
+        const auto over =
+            std::count_if(cases.begin(), cases.end(), [](const SweepCase& c) { return c.seconds > budgetSeconds; });
+        const auto failed =
+            std::count_if(cases.begin(), cases.end(), [](const SweepCase& c) { return !c.error.empty(); });
         std::printf("%td cases over %.0f ms, %td failed\n", over, budgetSeconds * 1000, failed);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
