@@ -8,9 +8,11 @@
 #include "media/ResourceBuffer.h"
 #include "render/context/RenderContext.h"
 #include "resource/ResourceService.h"
+#include "shaders/Border_outlinePhased_ps.h"
 #include "shaders/Border_outlineScaled_ps.h"
 #include "shaders/Border_outlineSpectral_ps.h"
 #include "shaders/Border_outline_ps.h"
+#include "shaders/Border_patternOutlinePhased_ps.h"
 #include "shaders/Border_patternOutlineScaled_ps.h"
 #include "shaders/Border_patternOutlineSpectral_ps.h"
 #include "shaders/Border_patternOutline_ps.h"
@@ -36,7 +38,7 @@ struct BorderFilterConstants {
     // The convolved sums' bottom half and grid height.
     int32_t split;
     int32_t gridRows;
-    float unused;
+    int32_t gridColumns;
 };
 static_assert(sizeof(BorderFilterConstants) == 64);
 
@@ -53,6 +55,8 @@ BorderFilter::CommonResource::CommonResource()
     patternOutlineScaled.loadFromMemory(Border_patternOutlineScaled_ps);
     outlineSpectral.loadFromMemory(Border_outlineSpectral_ps);
     patternOutlineSpectral.loadFromMemory(Border_patternOutlineSpectral_ps);
+    outlinePhased.loadFromMemory(Border_outlinePhased_ps);
+    patternOutlinePhased.loadFromMemory(Border_patternOutlinePhased_ps);
     ::Media::ConstantBufferCommon::create(constants, nullptr, sizeof(BorderFilterConstants));
 }
 
@@ -132,6 +136,31 @@ EffectBase::ImagePtr BorderFilter::createBorder(::Media::ResourceBuffer& image, 
         return border;
     }
     const int m = a / directLimit + 1;
+    // With a pattern the walk reads the picture itself.
+    ImagePtr shrunk = tile ? nullptr : BokehFilter::downscale(image.clone(), m);
+    ::Media::ResourceBuffer& walked = tile ? image : *shrunk;
+    if (const auto plan = BorderReduction::plan(image.width, image.height, walked.width, walked.height, a)) {
+        auto sums = resource->spectrum.phaseSums(walked, plan->kernel, plan->grid);
+        constants.offset[0] = plan->origin[0];
+        constants.offset[1] = plan->origin[1];
+        constants.ratio[0] = plan->scale[0];
+        constants.ratio[1] = plan->scale[1];
+        constants.step[0] = static_cast<float>(plan->kernel.phasesX);
+        constants.step[1] = static_cast<float>(plan->kernel.phasesY);
+        constants.range = plan->kernel.radius;
+        constants.limit = square(static_cast<float>(plan->range * b) / 100.0f + 1.0f);
+        constants.split = plan->grid.split;
+        constants.gridRows = static_cast<int32_t>(plan->grid.rows);
+        constants.gridColumns = static_cast<int32_t>(plan->grid.columns);
+        service.context->updateBuffer(*resource->constants, &constants);
+        service.context->setConstantBuffer(Gpu::ShaderStage::Pixel, 0, resource->constants.get());
+        if (tile) {
+            resource->patternOutlinePhased.draw(*border, *sums, *tile, nullptr);
+        } else {
+            resource->outlinePhased.draw(*border, *sums, resource->constants.get(), nullptr);
+        }
+        return border;
+    }
     const int o = (a + m) / m;
     const auto fo = static_cast<float>(o);
     const auto reach = static_cast<float>(2 * (m - 1) + a);
@@ -151,7 +180,6 @@ EffectBase::ImagePtr BorderFilter::createBorder(::Media::ResourceBuffer& image, 
         resource->patternOutlineScaled.draw(*border, image, *tile, nullptr);
         return border;
     }
-    ImagePtr shrunk = BokehFilter::downscale(image.clone(), m);
     resource->outlineScaled.draw(*border, *shrunk, resource->constants.get(), nullptr);
     return border;
 }

@@ -21,7 +21,9 @@ namespace Effect {
 // "縁取り": an outline around the opaque part, in a colour or a tiled pattern image. Sizes up to
 // directLimit take the exact alpha window sum: texel by texel below spectralFrom, as one FFT
 // convolution from there on (the same sum within float rounding). Larger sizes walk a shrunk picture
-// through the sampler, keeping the window near (2·directLimit + 1)² taps.
+// through the sampler, keeping the window near (2·directLimit + 1)² taps; that walk too is drawn
+// from FFT convolutions, one a phase of the pixels' texel positions (BorderReduction), so that its
+// cost stays flat in the size. Pictures whose grid a line cannot hold walk tap by tap.
 class BorderFilter : public EffectBase, public Cache::CacheInstance {
 public:
     static constexpr const wchar_t* effectName = L"縁取り";
@@ -29,7 +31,8 @@ public:
     // From this size the convolution costs less than the taps.
     static constexpr int spectralFrom = 10;
 
-    // Direct, reduced, from convolved sums, each also with the pattern; the 64-byte pass constants.
+    // Direct, reduced, from convolved sums, reduced from phased sums, each also with the pattern;
+    // the 64-byte pass constants.
     struct CommonResource {
         CommonResource();
         ~CommonResource();
@@ -39,6 +42,8 @@ public:
         ::Media::PixelShader patternOutlineScaled;
         ::Media::PixelShader outlineSpectral;
         ::Media::PixelShader patternOutlineSpectral;
+        ::Media::PixelShader outlinePhased;
+        ::Media::PixelShader patternOutlinePhased;
         BorderSpectrum spectrum;
         std::unique_ptr<Gpu::Buffer> constants;
     };

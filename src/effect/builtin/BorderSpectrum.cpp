@@ -4,13 +4,17 @@
 #include "media/GpuBuffers.h"
 #include "media/ResourceBuffer.h"
 #include "shaders/BorderSpectrum_filterColumns_cs.h"
+#include "shaders/BorderSpectrum_filterPhases_cs.h"
+#include "shaders/BorderSpectrum_forwardColumns_cs.h"
 #include "shaders/BorderSpectrum_forwardRows_cs.h"
 #include "shaders/BorderSpectrum_inverseRows_cs.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <numeric>
 
 namespace Effect {
 
@@ -23,7 +27,9 @@ struct SpectrumConstants {
     int32_t split;
     int32_t columns;
     int32_t rows;
-    int32_t unused[2];
+    // Planes across the atlas of phaseSums; 1 for sums.
+    int32_t phasesX;
+    int32_t unused;
 };
 static_assert(sizeof(SpectrumConstants) == 32);
 
@@ -134,11 +140,55 @@ std::vector<float> BorderSpectrum::kernelSpectrum(int range, uint32_t columns, u
     return spectrum;
 }
 
+std::vector<float> BorderSpectrum::phaseSpectra(const PhaseKernel& kernel, const Grid& grid)
+{
+    const uint32_t columns = grid.columns;
+    const uint32_t rows = grid.rows;
+    const int radius = kernel.radius;
+    const size_t side = size_t(2 * radius + 1);
+    const LineTransform transformRow(columns);
+    const LineTransform transformColumn(rows);
+    const double scale = 1.0 / (double(columns) * double(rows));
+    const size_t atlasColumns = size_t(columns) * kernel.phasesX;
+    std::vector<float> spectra(atlasColumns * rows * kernel.phasesY * 2);
+    std::vector<std::vector<std::complex<double>>> windowRows(side, std::vector<std::complex<double>>(columns));
+    std::vector<std::complex<double>> line(rows);
+    for (uint32_t ky = 0; ky < kernel.phasesY; ++ky) {
+        for (uint32_t kx = 0; kx < kernel.phasesX; ++kx) {
+            const float* weights = kernel.weights.data() + (size_t(ky) * kernel.phasesX + kx) * side * side;
+            for (int dy = -radius; dy <= radius; ++dy) {
+                std::vector<std::complex<double>>& row = windowRows[size_t(dy + radius)];
+                std::fill(row.begin(), row.end(), 0.0);
+                for (int dx = -radius; dx <= radius; ++dx) {
+                    row[(dx + int(columns)) % int(columns)] = weights[size_t(dy + radius) * side + size_t(dx + radius)];
+                }
+                transformRow(row);
+            }
+            for (uint32_t u = 0; u < columns; ++u) {
+                std::fill(line.begin(), line.end(), 0.0);
+                for (int dy = -radius; dy <= radius; ++dy) {
+                    line[(dy + int(rows)) % int(rows)] = windowRows[size_t(dy + radius)][u];
+                }
+                transformColumn(line);
+                const size_t x = size_t(kx) * columns + transformRow.reorder(u);
+                for (uint32_t v = 0; v < rows; ++v) {
+                    const size_t y = size_t(ky) * rows + transformColumn.reorder(v);
+                    spectra[(y * atlasColumns + x) * 2] = static_cast<float>(line[v].real() * scale);
+                    spectra[(y * atlasColumns + x) * 2 + 1] = static_cast<float>(line[v].imag() * scale);
+                }
+            }
+        }
+    }
+    return spectra;
+}
+
 BorderSpectrum::BorderSpectrum()
 {
     forwardRows.loadFromMemory(BorderSpectrum_forwardRows_cs);
     filterColumns.loadFromMemory(BorderSpectrum_filterColumns_cs);
     inverseRows.loadFromMemory(BorderSpectrum_inverseRows_cs);
+    forwardColumns.loadFromMemory(BorderSpectrum_forwardColumns_cs);
+    filterPhases.loadFromMemory(BorderSpectrum_filterPhases_cs);
     ::Media::ConstantBufferCommon::create(constants, nullptr, sizeof(SpectrumConstants));
 }
 
@@ -165,7 +215,7 @@ std::unique_ptr<::Media::ResourceBuffer> BorderSpectrum::sums(::Media::ResourceB
     auto result = std::make_unique<::Media::ResourceBuffer>(grid.columns, grid.rows, formatR32G32Float);
     const SpectrumConstants values{
         static_cast<int32_t>(image.width),  static_cast<int32_t>(image.height), range, grid.split,
-        static_cast<int32_t>(grid.columns), static_cast<int32_t>(grid.rows),    {}};
+        static_cast<int32_t>(grid.columns), static_cast<int32_t>(grid.rows),    1,     0};
     service.context->updateBuffer(*constants, &values);
     service.context->setConstantBuffer(Gpu::ShaderStage::Compute, 0, constants.get());
     service.setComputeUnorderedAccessView(0, result->createUnorderedAccessView());
@@ -176,6 +226,171 @@ std::unique_ptr<::Media::ResourceBuffer> BorderSpectrum::sums(::Media::ResourceB
     service.context->setShaderResource(Gpu::ShaderStage::Compute, 0, nullptr);
     inverseRows.dispatch(1, grid.rows, 1);
     service.context->setComputeUnorderedAccessView(0, nullptr);
+    return result;
+}
+
+const ::Media::ResourceBuffer& BorderSpectrum::phaseSpectraFor(const PhaseKernel& kernel, const Grid& grid)
+{
+    if (!phaseSpectrum || phaseColumns != grid.columns || phaseRows != grid.rows || !(phaseKernel == kernel)) {
+        const std::vector<float> values = phaseSpectra(kernel, grid);
+        phaseSpectrum = std::make_unique<::Media::ResourceBuffer>(grid.columns * kernel.phasesX,
+                                                                  grid.rows * kernel.phasesY, formatR32G32Float);
+        ::Media::Direct3DService::Get().context->updateTexture(phaseSpectrum->createShaderResourceView(), values.data(),
+                                                               0);
+        phaseKernel = kernel;
+        phaseColumns = grid.columns;
+        phaseRows = grid.rows;
+    }
+    return *phaseSpectrum;
+}
+
+std::unique_ptr<::Media::ResourceBuffer> BorderSpectrum::pictureSpectrum(::Media::ResourceBuffer& image,
+                                                                         const Grid& grid)
+{
+    ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
+    auto result = std::make_unique<::Media::ResourceBuffer>(grid.columns, grid.rows, formatR32G32Float);
+    service.setComputeUnorderedAccessView(0, result->createUnorderedAccessView());
+    service.context->setShaderResource(Gpu::ShaderStage::Compute, 0, &image.createShaderResourceView());
+    forwardRows.dispatch(1, grid.rows, 1);
+    service.context->setShaderResource(Gpu::ShaderStage::Compute, 0, nullptr);
+    forwardColumns.dispatch(grid.columns, 1, 1);
+    service.context->setComputeUnorderedAccessView(0, nullptr);
+    return result;
+}
+
+std::unique_ptr<::Media::ResourceBuffer> BorderSpectrum::phaseSums(::Media::ResourceBuffer& image,
+                                                                   const PhaseKernel& kernel, const Grid& grid)
+{
+    ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
+    const ::Media::ResourceBuffer& spectra = phaseSpectraFor(kernel, grid);
+    const SpectrumConstants values{static_cast<int32_t>(image.width),
+                                   static_cast<int32_t>(image.height),
+                                   kernel.radius,
+                                   grid.split,
+                                   static_cast<int32_t>(grid.columns),
+                                   static_cast<int32_t>(grid.rows),
+                                   static_cast<int32_t>(kernel.phasesX),
+                                   0};
+    service.context->updateBuffer(*constants, &values);
+    service.context->setConstantBuffer(Gpu::ShaderStage::Compute, 0, constants.get());
+    const auto picture = pictureSpectrum(image, grid);
+    auto result = std::make_unique<::Media::ResourceBuffer>(grid.columns * kernel.phasesX, grid.rows * kernel.phasesY,
+                                                            formatR32G32Float);
+    service.setComputeUnorderedAccessView(0, result->createUnorderedAccessView());
+    service.context->setShaderResource(Gpu::ShaderStage::Compute, 0, spectra.getTexture());
+    service.context->setShaderResource(Gpu::ShaderStage::Compute, 1, &picture->createShaderResourceView());
+    filterPhases.dispatch(grid.columns, kernel.phasesX * kernel.phasesY, 1);
+    service.context->setShaderResource(Gpu::ShaderStage::Compute, 0, nullptr);
+    service.context->setShaderResource(Gpu::ShaderStage::Compute, 1, nullptr);
+    inverseRows.dispatch(kernel.phasesX, grid.rows * kernel.phasesY, 1);
+    service.context->setComputeUnorderedAccessView(0, nullptr);
+    return result;
+}
+
+namespace {
+
+// The convolutions of all phases together stay as large as the direct sizes' one at 1080p.
+constexpr uint64_t maxPhasePoints = uint64_t(1) << 21;
+constexpr uint32_t maxAtlasSide = 16384;
+
+// Where the walk's taps of one axis touch texel offset d: each tap di reads the two texels its
+// position falls between.
+struct ReductionTap {
+    int tap;
+    float weight;
+};
+
+std::vector<std::vector<ReductionTap>> axisTaps(int radius, float phase, float step, int range)
+{
+    std::vector<std::vector<ReductionTap>> taps(size_t(2 * radius + 1));
+    for (int d = -radius; d <= radius; ++d) {
+        const float z = float(d) + phase;
+        const int first = std::max(-range, int(std::ceil((-z - 1) / step)));
+        const int last = std::min(range, int(std::floor((1 - z) / step)));
+        for (int tap = first; tap <= last; ++tap) {
+            const float weight = 1 - std::fabs(z + float(tap) * step);
+            if (weight > 0) {
+                taps[size_t(d + radius)].push_back({tap, weight});
+            }
+        }
+    }
+    return taps;
+}
+
+// The phases an axis's texel positions take, one per outline pixel of a period.
+uint32_t phaseCount(uint32_t size, uint32_t pictureSize)
+{
+    return size / std::gcd(size, pictureSize);
+}
+
+} // namespace
+
+std::optional<BorderReduction> BorderReduction::plan(uint32_t w, uint32_t h, uint32_t pictureWidth,
+                                                     uint32_t pictureHeight, int a)
+{
+    if (w == 0 || h == 0 || pictureWidth == 0 || pictureHeight == 0 || a <= 0) {
+        return std::nullopt;
+    }
+    const int m = a / 40 + 1;
+    const int o = (a + m) / m;
+    const auto reach = static_cast<float>(2 * (m - 1) + a);
+    const uint32_t sizes[2] = {w, h};
+    const uint32_t pictureSizes[2] = {pictureWidth, pictureHeight};
+    BorderReduction result{};
+    result.range = o;
+    float steps[2];
+    float phases[2];
+    for (int axis = 0; axis < 2; ++axis) {
+        const auto size = static_cast<float>(sizes[axis]);
+        const auto pictureSize = static_cast<float>(pictureSizes[axis]);
+        steps[axis] = reach * pictureSize / (size * static_cast<float>(o));
+        result.scale[axis] = pictureSize / size;
+        const float origin = (0.5f - static_cast<float>(a)) * pictureSize / size - 0.5f;
+        phases[axis] = origin - std::floor(origin);
+        result.origin[axis] = origin - phases[axis];
+    }
+    const int radius = static_cast<int>(std::ceil(static_cast<float>(o) * std::max(steps[0], steps[1]) + 3));
+    const auto grid = BorderSpectrum::gridFor(pictureWidth, pictureHeight, radius);
+    if (!grid) {
+        return std::nullopt;
+    }
+    result.grid = *grid;
+    uint32_t countX = std::min(phaseCount(w, pictureWidth), maxAtlasSide / grid->columns);
+    uint32_t countY = std::min(phaseCount(h, pictureHeight), maxAtlasSide / grid->rows);
+    while (uint64_t(countX) * countY * grid->columns * grid->rows > maxPhasePoints && countX * countY > 1) {
+        (countX >= countY ? countX : countY) -= 1;
+    }
+    if (countX == 0 || countY == 0) {
+        return std::nullopt;
+    }
+    BorderSpectrum::PhaseKernel& kernel = result.kernel;
+    kernel.radius = radius;
+    kernel.phasesX = countX;
+    kernel.phasesY = countY;
+    const size_t side = size_t(2 * radius + 1);
+    kernel.weights.assign(size_t(countX) * countY * side * side, 0.0f);
+    const auto walkWeight = [o](int i, int j) {
+        const float d = std::sqrt(float(i * i + j * j));
+        return std::max(0.0f, 1 - std::min((d - 0.5f) / float(o), 1.0f));
+    };
+    for (uint32_t ky = 0; ky < countY; ++ky) {
+        const auto rows = axisTaps(radius, phases[1] + float(ky) / float(countY), steps[1], o);
+        for (uint32_t kx = 0; kx < countX; ++kx) {
+            const auto columns = axisTaps(radius, phases[0] + float(kx) / float(countX), steps[0], o);
+            float* plane = kernel.weights.data() + (size_t(ky) * countX + kx) * side * side;
+            for (size_t dy = 0; dy < side; ++dy) {
+                for (size_t dx = 0; dx < side; ++dx) {
+                    float sum = 0;
+                    for (const ReductionTap& row : rows[dy]) {
+                        for (const ReductionTap& column : columns[dx]) {
+                            sum += walkWeight(column.tap, row.tap) * column.weight * row.weight;
+                        }
+                    }
+                    plane[dy * side + dx] = sum;
+                }
+            }
+        }
+    }
     return result;
 }
 

@@ -6,6 +6,8 @@
 // entry: patternOutlineScaled
 // entry: outlineSpectral
 // entry: patternOutlineSpectral
+// entry: outlinePhased
+// entry: patternOutlinePhased
 #include "TexelLoad.hlsli"
 Texture2D pattern : register(t1);
 SamplerState sampler0 : register(s0);
@@ -22,6 +24,9 @@ cbuffer constant0 : register(b0)
     // The convolved sums: rows of the top half in x, of the bottom half (from split on) in y.
     int split;
     int gridRows;
+    // The phase sums: a plane's width; step holds the phases across and down, ratio and offset
+    // the texel position of a pixel (x·ratio + offset).
+    int gridColumns;
 };
 
 // Texel by texel over the square window; taps past the circle weigh nothing and are skipped.
@@ -69,6 +74,48 @@ float spectralSum(float4 position)
     return sum;
 }
 
+// One plane's sum at texel n of the read picture; past the plane the sum is zero.
+float planeSum(int2 plane, int2 n)
+{
+    int2 p = n + range;
+    if (p.x < 0 || p.x >= gridColumns) {
+        return 0;
+    }
+    int2 corner = plane * int2(gridColumns, gridRows);
+    float sum = p.y >= 0 && p.y < gridRows ? texture0.Load(int3(corner + p, 0)).x : 0;
+    int below = p.y - split;
+    if (below >= 0 && below < gridRows) {
+        sum += texture0.Load(int3(corner + int2(p.x, below), 0)).y;
+    }
+    return sum;
+}
+
+// The walk's sum from the plane of the pixel's phase, or blended between the two nearest phases
+// on each axis when the planes are fewer than the phases.
+float phasedSum(float4 position)
+{
+    int2 phases = int2(step);
+    float2 u = (floor(position.xy) * ratio + offset) * float2(phases);
+    float2 whole = floor(u);
+    float2 f = u - whole;
+    int2 q = int2(whole);
+    int2 k = (q % phases + phases) % phases;
+    int2 n = (q - k) / phases;
+    int2 nextK = k + 1;
+    int2 nextN = n;
+    if (nextK.x == phases.x) {
+        nextK.x = 0;
+        nextN.x += 1;
+    }
+    if (nextK.y == phases.y) {
+        nextK.y = 0;
+        nextN.y += 1;
+    }
+    float top = lerp(planeSum(k, n), planeSum(int2(nextK.x, k.y), int2(nextN.x, n.y)), f.x);
+    float bottom = lerp(planeSum(int2(k.x, nextK.y), int2(n.x, nextN.y)), planeSum(nextK, nextN), f.x);
+    return lerp(top, bottom, f.y);
+}
+
 float cover(float sum)
 {
     float t = saturate(sum / limit);
@@ -110,4 +157,14 @@ float4 outlineSpectral(float4 position : SV_Position) : SV_Target
 float4 patternOutlineSpectral(float4 position : SV_Position) : SV_Target
 {
     return tile(position) * cover(spectralSum(position));
+}
+
+float4 outlinePhased(float4 position : SV_Position) : SV_Target
+{
+    return color * cover(phasedSum(position));
+}
+
+float4 patternOutlinePhased(float4 position : SV_Position) : SV_Target
+{
+    return tile(position) * cover(phasedSum(position));
 }

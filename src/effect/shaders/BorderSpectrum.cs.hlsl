@@ -7,6 +7,8 @@
 // entry: forwardRows
 // entry: filterColumns
 // entry: inverseRows
+// entry: forwardColumns
+// entry: filterPhases
 #include "TexelLoad.hlsli"
 
 [[spv::format_rg32f]] RWTexture2D<float2> grid : register(u0);
@@ -21,7 +23,12 @@ cbuffer Constant : register(b0)
     int split;
     int columns;
     int rows;
+    // Planes across the atlas of phase sums (1 for one kernel).
+    int phasesX;
 };
+
+// The picture's whole spectrum, for the phase kernels.
+Texture2D<float2> pictureSpectrum : register(t1);
 
 static const uint threads = 256;
 static const float pi = 3.14159265358979;
@@ -116,15 +123,46 @@ void filterColumns(uint3 group : SV_GroupID, uint3 local : SV_GroupThreadID)
     }
 }
 
+// One row of one plane: group.x is the plane's place across the atlas, group.y the atlas row.
 [numthreads(threads, 1, 1)]
 void inverseRows(uint3 group : SV_GroupID, uint3 local : SV_GroupThreadID)
 {
     uint r = group.y;
+    uint left = group.x * uint(columns);
     for (uint i = local.x; i < uint(columns); i += threads) {
-        values[i] = grid[uint2(i, r)];
+        values[i] = grid[uint2(left + i, r)];
     }
     inverse(uint(columns), local.x);
     for (uint x = local.x; x < uint(columns); x += threads) {
-        grid[uint2(x, r)] = values[x];
+        grid[uint2(left + x, r)] = values[x];
+    }
+}
+
+[numthreads(threads, 1, 1)]
+void forwardColumns(uint3 group : SV_GroupID, uint3 local : SV_GroupThreadID)
+{
+    uint c = group.x;
+    for (uint y = local.x; y < uint(rows); y += threads) {
+        values[y] = grid[uint2(c, y)];
+    }
+    forward(uint(rows), local.x);
+    for (uint j = local.x; j < uint(rows); j += threads) {
+        grid[uint2(c, j)] = values[j];
+    }
+}
+
+// One column of one plane (group.y the plane): the picture's spectrum times the plane's kernel
+// spectrum, the column transformed back into the atlas.
+[numthreads(threads, 1, 1)]
+void filterPhases(uint3 group : SV_GroupID, uint3 local : SV_GroupThreadID)
+{
+    uint c = group.x;
+    uint2 corner = uint2(group.y % uint(phasesX), group.y / uint(phasesX)) * uint2(columns, rows);
+    for (uint j = local.x; j < uint(rows); j += threads) {
+        values[j] = times(pictureSpectrum.Load(int3(c, j, 0)), texture0.Load(int3(corner + uint2(c, j), 0)).xy);
+    }
+    inverse(uint(rows), local.x);
+    for (uint k = local.x; k < uint(rows); k += threads) {
+        grid[corner + uint2(c, k)] = values[k];
     }
 }

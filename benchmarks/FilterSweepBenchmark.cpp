@@ -1,0 +1,299 @@
+#include "BenchmarkServices.h"
+#include "edit/Object.h"
+#include "effect/EffectDefine.h"
+#include "effect/EffectService.h"
+#include "effect/builtin/FilterPasses.h"
+#include "effect/builtin/SceneChange.h"
+#include "effect/item/EffectItemNumber.h"
+#include "effect/item/EffectItemSelect.h"
+#include "gpu/Context.h"
+#include "media/RenderBuffer.h"
+#include "media/ResourceBuffer.h"
+#include "render/RenderVideoWorker.h"
+#include "render/context/RenderContext.h"
+#include "system/Exception.h"
+#include "system/Text.h"
+
+#include <shellapi.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Every built-in video filter on a 1080p frame at its defaults, at both ends of each number item
+// and at each choice of its choice items, and every built-in transition of シーンチェンジ half-way;
+// prints each case as it runs, then the ten slowest with their values and their ratio to a copy
+// pass of the frame (wall time: the work runs in the software driver's threads).
+//   tools/wine-run --prefix build/wine-bench build/bin/filter_sweep_benchmark.exe [name | -name ...]
+// With names, only those effects are swept; "-name" leaves one out.
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr uint32_t width = 1920;
+constexpr uint32_t height = 1080;
+// A case slower than this is measured once; a faster one is repeated for about a second (at most
+// maxRepeats times) after a first run that builds its pipelines, and its fastest run counts.
+constexpr double measureOnceFrom = 2.0;
+constexpr double repeatFor = 1.0;
+constexpr int maxRepeats = 5;
+// What no built-in effect should take for a frame.
+constexpr double budgetSeconds = 0.25;
+
+// A translucent picture inside a transparent margin, so that outlines and shadows have an edge.
+std::unique_ptr<Media::ResourceBuffer> makeSweepFrame()
+{
+    auto inner = std::make_unique<Media::ResourceBuffer>(width - 400, height - 400);
+    const float colour[4] = {0.6f, 0.5f, 0.3f, 0.8f};
+    inner->clear(colour);
+    return inner->createResizedCanvas(width, height, 200, 200);
+}
+
+double secondsOf(const std::function<void()>& run)
+{
+    const auto start = Clock::now();
+    run();
+    Media::Direct3DService::Get().context->finish();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The fastest of the runs as measureOnceFrom and repeatFor allow.
+double measure(const std::function<void()>& prepare, const std::function<void()>& run)
+{
+    prepare();
+    const double first = secondsOf(run);
+    if (first >= measureOnceFrom) {
+        return first;
+    }
+    double best = first;
+    double spent = first;
+    for (int i = 0; i < maxRepeats && spent < repeatFor; ++i) {
+        prepare();
+        const double t = secondsOf(run);
+        best = std::min(best, t);
+        spent += t;
+    }
+    return best;
+}
+
+struct SweepCase {
+    std::wstring effect;
+    // The items changed from the defaults, as "name=value".
+    std::wstring values;
+    double seconds = 0;
+    std::string error;
+};
+
+std::wstring numberText(double value)
+{
+    wchar_t text[32];
+    std::swprintf(text, std::size(text), L"%g", value);
+    return text;
+}
+
+// A fixed value for the item (the movement 移動無し).
+void setNumberItem(Effect::EffectItemNumber& item, double value)
+{
+    item.movement = &Effect::findMovement(L"移動無し");
+    item.values.assign(1, 0);
+    item.setValue(value, 0);
+}
+
+// Each case's changes applied to a fresh instance: one item at a time.
+struct CaseSetting {
+    std::wstring label;
+    std::function<void(Effect::EffectBase&)> apply;
+};
+
+std::vector<CaseSetting> settingsOf(const Effect::EffectBase& prototype)
+{
+    std::vector<CaseSetting> settings{{L"(defaults)", [](Effect::EffectBase&) {}}};
+    for (size_t i = 0; i < prototype.items.size(); ++i) {
+        const Effect::EffectItem* item = prototype.items[i];
+        if (const auto* number = dynamic_cast<const Effect::EffectItemNumber*>(item)) {
+            for (const int end : {number->minimum, number->maximum}) {
+                if (end == number->defaultValue) {
+                    continue;
+                }
+                const double value = static_cast<double>(end) / number->scale;
+                settings.push_back({item->name + L"=" + numberText(value), [i, value](Effect::EffectBase& effect) {
+                                        setNumberItem(dynamic_cast<Effect::EffectItemNumber&>(*effect.items[i]), value);
+                                    }});
+            }
+        } else if (const auto* choice = dynamic_cast<const Effect::EffectItemSelect*>(item); choice && choice->list) {
+            for (const auto& [value, name] : choice->list->getNames()) {
+                if (value == choice->value) {
+                    continue;
+                }
+                settings.push_back({item->name + L"=" + *name, [i, value](Effect::EffectBase& effect) {
+                                        dynamic_cast<Effect::EffectItemSelect&>(*effect.items[i]).value = value;
+                                    }});
+            }
+        }
+    }
+    return settings;
+}
+
+// UTF-8: the names are Japanese.
+void printCase(const SweepCase& c)
+{
+    std::printf("%8.1f ms  %s  %s%s%s\n", c.seconds * 1000, System::wideToUtf8(c.effect).c_str(),
+                System::wideToUtf8(c.values).c_str(), c.error.empty() ? "" : "  failed: ", c.error.c_str());
+    std::fflush(stdout);
+}
+
+Render::RenderContext contextFor(const std::shared_ptr<Edit::Object>& object, int frame)
+{
+    Render::RenderContext context;
+    context.object = object;
+    context.frame = frame;
+    context.time = frame;
+    Render::ObjectSection::set(context.section, *object, frame, frame);
+    return context;
+}
+
+double copySeconds(Media::ResourceBuffer& frame)
+{
+    std::unique_ptr<Media::ResourceBuffer> target;
+    return measure([&] { target = Effect::FilterPasses::transparentCanvas(width, height); },
+                   [&] { Effect::FilterPasses::offsetCopy(*target, frame, 0, 0, Effect::FilterPasses::BlendOff); });
+}
+
+void sweepFilter(Effect::EffectService& effects, const std::wstring& name, Media::ResourceBuffer& frame,
+                 std::vector<SweepCase>& cases)
+{
+    const auto prototype = effects.createEffect(name);
+    auto object = std::make_shared<Edit::Object>();
+    object->start = 0;
+    object->end = 10;
+    for (const CaseSetting& setting : settingsOf(*prototype)) {
+        SweepCase sweep{name, setting.label};
+        try {
+            auto effect = effects.createEffect(name);
+            setting.apply(*effect);
+            std::unique_ptr<Media::ResourceBuffer> input;
+            sweep.seconds = measure([&] { input = frame.clone(); },
+                                    [&] {
+                                        Render::RenderContext context = contextFor(object, 5);
+                                        auto result = effect->filterVideo(context, std::move(input));
+                                    });
+        } catch (const std::exception& error) {
+            sweep.error = error.what();
+        }
+        printCase(sweep);
+        cases.push_back(std::move(sweep));
+    }
+}
+
+// The built-in transitions (not the wipes, which come from the transition list) at frame 4 of 1
+// to 8, where the blurs are strongest.
+void sweepSceneChange(Effect::EffectService& effects, std::vector<SweepCase>& cases)
+{
+    auto object = std::make_shared<Edit::Object>();
+    object->start = 1;
+    object->end = 8;
+    const auto& defines = Effect::SceneChange::getDefines();
+    for (size_t kind = 0; kind < defines.size(); ++kind) {
+        SweepCase sweep{Effect::SceneChange::effectName, L"種類=" + defines[kind].name};
+        try {
+            auto effect = std::dynamic_pointer_cast<Effect::SceneChange>(effects.createEffect(sweep.effect));
+            effect->kind.value = static_cast<int>(kind);
+            Media::RenderBuffer target;
+            std::shared_ptr<Render::RenderVideoWorker::RenderingBuffer> before;
+            const auto fill = [](Media::RenderBuffer& buffer, float r, float g, float b) {
+                buffer.createTexture2D(width, height);
+                const float colour[4] = {r, g, b, 1.0f};
+                Media::Direct3DService::Get().context->clearRenderTarget(buffer.createRenderTargetView(), colour);
+            };
+            sweep.seconds = measure(
+                [&] {
+                    before = std::make_shared<Render::RenderVideoWorker::RenderingBuffer>();
+                    fill(*before, 0.8f, 0.3f, 0.1f);
+                    fill(target, 0.1f, 0.4f, 0.9f);
+                    Media::Direct3DService::Get().context->finish();
+                },
+                [&] {
+                    Render::RenderContext context = contextFor(object, 4);
+                    context.view.target = &target;
+                    context.preInput = before;
+                    effect->controlVideo(context);
+                });
+        } catch (const std::exception& error) {
+            sweep.error = error.what();
+        }
+        printCase(sweep);
+        cases.push_back(std::move(sweep));
+    }
+}
+
+// Names limit the sweep to those effects; a name after "-" leaves that effect out.
+bool wanted(const std::vector<std::wstring>& names, const std::wstring& name)
+{
+    bool any = false;
+    for (const std::wstring& entry : names) {
+        if (entry == L"-" + name) {
+            return false;
+        }
+        any = any || entry.front() != L'-';
+    }
+    return !any || std::find(names.begin(), names.end(), name) != names.end();
+}
+
+} // namespace
+
+int main()
+{
+    // The names are Japanese: read from the wide command line, not the ANSI one.
+    std::vector<std::wstring> names;
+    int argc = 0;
+    if (wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc)) {
+        for (int i = 1; i < argc; ++i) {
+            if (argv[i][0] != L'\0') {
+                names.emplace_back(argv[i]);
+            }
+        }
+        ::LocalFree(argv);
+    }
+    try {
+        BenchmarkServices& services = BenchmarkServices::get();
+        Effect::EffectService& effects = builtinEffects();
+        const auto lock = services.direct3D->context->lock();
+        auto frame = makeSweepFrame();
+        const double copy = copySeconds(*frame);
+        std::printf("copy pass of a 1080p frame: %.2f ms\n", copy * 1000);
+        std::vector<SweepCase> cases;
+        for (Effect::EffectMenuDefine* entry :
+             effects.getEffectMenuList(Effect::EffectService::SelectorAll, 0, Effect::EffectBase::TargetVideo)) {
+            const std::wstring name = entry->getName();
+            const bool videoFilter = entry->getType() == Effect::EffectBase::KindFilter &&
+                                     (entry->getMediaType() & Effect::EffectBase::MediaVideo) != 0;
+            if (name == Effect::SceneChange::effectName && wanted(names, name)) {
+                sweepSceneChange(effects, cases);
+            } else if (videoFilter && dynamic_cast<Effect::EffectDefine*>(entry) && wanted(names, name)) {
+                sweepFilter(effects, name, *frame, cases);
+            }
+        }
+        std::stable_sort(cases.begin(), cases.end(),
+                         [](const SweepCase& a, const SweepCase& b) { return a.seconds > b.seconds; });
+        std::printf("\nThe ten slowest of %zu cases (copy pass %.2f ms):\n", cases.size(), copy * 1000);
+        for (size_t i = 0; i < std::min<size_t>(10, cases.size()); ++i) {
+            const SweepCase& c = cases[i];
+            std::printf("%2zu. %9.1f ms  %7.1f copies  %s  %s\n", i + 1, c.seconds * 1000, c.seconds / copy,
+                        System::wideToUtf8(c.effect).c_str(), System::wideToUtf8(c.values).c_str());
+        }
+        const auto over =
+            std::count_if(cases.begin(), cases.end(), [](const SweepCase& c) { return c.seconds > budgetSeconds; });
+        const auto failed =
+            std::count_if(cases.begin(), cases.end(), [](const SweepCase& c) { return !c.error.empty(); });
+        std::printf("%td cases over %.0f ms, %td failed\n", over, budgetSeconds * 1000, failed);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        return 1;
+    }
+    return 0;
+}
