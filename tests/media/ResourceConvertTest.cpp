@@ -321,7 +321,9 @@ TEST_F(ResourceConvertTest, RowsOfAnyPitchDecodeToTheColourOfTheirBytes)
 }
 
 // A movie's frames, one after another, reuse the pool's textures and the upload memory: once the
-// submissions in flight have their memory, decoding makes no GPU object per frame.
+// submissions in flight have their memory, decoding makes no GPU object per frame. The frames
+// counted wait for their submission each: how many are in flight otherwise depends on the load of
+// the software GPU's threads, and a busy machine had one more in flight than the warm-up had.
 TEST_F(ResourceConvertTest, DecodedFramesMakeNoGpuObjectPerFrame)
 {
     struct Case {
@@ -338,18 +340,23 @@ TEST_F(ResourceConvertTest, DecodedFramesMakeNoGpuObjectPerFrame)
     };
     const int setting[2] = {0, 0};
     const auto lock = service().context->lock();
-    const auto decodeFrames = [&](const Media::ImageBuffer& image, int count) {
+    const auto decodeFrames = [&](const Media::ImageBuffer& image, int count, bool waitForEach) {
         for (int frame = 0; frame < count; ++frame) {
             Media::ResourceBuffer decoded(image, setting);
-            service().context->flush();
+            if (waitForEach) {
+                service().context->finish();
+            } else {
+                service().context->flush();
+            }
         }
     };
     for (const Case& c : cases) {
         auto image = Media::ImageBuffer::create(c.format, c.width, c.height);
         std::memset(image->pixels.data(), 0x40, image->pixels.size());
-        decodeFrames(*image, 8);
+        decodeFrames(*image, 8, false);
+        service().context->finish();
         const Gpu::ContextStatistics before = service().context->statistics();
-        decodeFrames(*image, 12);
+        decodeFrames(*image, 12, true);
         service().context->finish();
         const Gpu::ContextStatistics& after = service().context->statistics();
         EXPECT_EQ(after.texturesCreated, before.texturesCreated) << int(c.format) << " " << c.width;
