@@ -6,14 +6,12 @@
 namespace Media {
 
 // Point math of the outlines our own layer draws, for any point type with float x and y.
-template <class Point>
-Point curvePointBetween(Point a, Point b, float t)
+template <class Point> Point curvePointBetween(Point a, Point b, float t)
 {
     return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
 }
 
-template <class Point>
-float curveDistanceToLine(Point p, Point a, Point b)
+template <class Point> float curveDistanceToLine(Point p, Point a, Point b)
 {
     const float dx = b.x - a.x, dy = b.y - a.y;
     const float length = std::hypot(dx, dy);
