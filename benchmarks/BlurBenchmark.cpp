@@ -1,4 +1,5 @@
 #include "BenchmarkServices.h"
+#include "FilterTiming.h"
 #include "edit/Object.h"
 #include "edit/Scene.h"
 #include "effect/builtin/BlurFilter.h"
@@ -142,7 +143,6 @@ void computeFloor(benchmark::State& state)
 // 境界ぼかし with the alpha outline at the range: a box per axis of the alpha.
 void borderBlur(benchmark::State& state)
 {
-    BenchmarkServices& s = BenchmarkServices::get();
     auto effect = builtinEffects().createEffect(L"境界ぼかし");
     setItemValues(*effect, {{L"範囲", static_cast<double>(state.range(0))}});
     for (Effect::EffectItem* item : effect->items) {
@@ -150,19 +150,7 @@ void borderBlur(benchmark::State& state)
             check->value = true;
         }
     }
-    auto object = std::make_shared<Edit::Object>();
-    object->start = 0;
-    object->end = 10;
-    Render::RenderContext context;
-    context.object = object;
-    Render::ObjectSection::set(context.section, *object, 0, 0);
-    const auto lock = s.direct3D->context->lock();
-    for (auto _ : state) {
-        auto result = effect->filterVideo(context, makeFlatFrame());
-        s.direct3D->context->finish();
-    }
-    state.SetItemsProcessed(state.iterations());
-    state.SetLabel("frames");
+    timeFilterFrames(state, *effect, 10, makeFlatFrame);
 }
 
 void radial(benchmark::State& state)

@@ -1,4 +1,5 @@
 #include "BenchmarkServices.h"
+#include "FilterTiming.h"
 #include "edit/Object.h"
 #include "effect/EffectService.h"
 #include "effect/item/EffectItemNumber.h"
@@ -22,24 +23,9 @@ namespace {
 
 void run(benchmark::State& state, const wchar_t* name, const std::vector<std::pair<const wchar_t*, double>>& values)
 {
-    BenchmarkServices& s = BenchmarkServices::get();
     auto effect = builtinEffects().createEffect(name);
     setItemValues(*effect, values);
-    auto object = std::make_shared<Edit::Object>();
-    object->end = 100;
-    Render::RenderContext context;
-    context.object = object;
-    Render::ObjectSection::set(context.section, *object, 0, 0);
-    const auto lock = s.direct3D->context->lock();
-    // The first frame makes the shared tables and pipelines: it is not timed.
-    effect->filterVideo(context, makeFlatFrame());
-    s.direct3D->context->finish();
-    for (auto _ : state) {
-        auto result = effect->filterVideo(context, makeFlatFrame());
-        s.direct3D->context->finish();
-    }
-    state.SetItemsProcessed(state.iterations());
-    state.SetLabel("frames");
+    timeFilterFrames(state, *effect, 100, makeFlatFrame);
 }
 
 // ラスター at the reach (argument 0) over a wave of 100 lines.

@@ -1,4 +1,5 @@
 #include "BenchmarkServices.h"
+#include "FilterTiming.h"
 #include "edit/Object.h"
 #include "effect/EffectService.h"
 #include "effect/item/EffectItemColor.h"
@@ -23,7 +24,6 @@ namespace {
 // that every pixel stays and goes through the boundary correction.
 void run(benchmark::State& state, const wchar_t* name)
 {
-    BenchmarkServices& s = BenchmarkServices::get();
     auto effect = builtinEffects().createEffect(name);
     for (Effect::EffectItem* item : effect->items) {
         if (auto* number = dynamic_cast<Effect::EffectItemNumber*>(item); number && number->name == L"境界補正") {
@@ -37,21 +37,7 @@ void run(benchmark::State& state, const wchar_t* name)
             colour->none = false;
         }
     }
-    auto object = std::make_shared<Edit::Object>();
-    object->end = 10;
-    Render::RenderContext context;
-    context.object = object;
-    Render::ObjectSection::set(context.section, *object, 0, 0);
-    const auto lock = s.direct3D->context->lock();
-    // The first frame builds the pipelines.
-    effect->filterVideo(context, makeFlatFrame());
-    s.direct3D->context->finish();
-    for (auto _ : state) {
-        auto result = effect->filterVideo(context, makeFlatFrame());
-        s.direct3D->context->finish();
-    }
-    state.SetItemsProcessed(state.iterations());
-    state.SetLabel("frames");
+    timeFilterFrames(state, *effect, 10, makeFlatFrame);
 }
 
 void colorKey(benchmark::State& state)

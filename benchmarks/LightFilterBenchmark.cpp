@@ -1,4 +1,5 @@
 #include "BenchmarkServices.h"
+#include "FilterTiming.h"
 #include "edit/Object.h"
 #include "effect/EffectService.h"
 #include "effect/item/EffectItemNumber.h"
@@ -34,22 +35,9 @@ std::unique_ptr<Media::ResourceBuffer> makeFrame()
 
 void run(benchmark::State& state, const wchar_t* name, const std::vector<std::pair<const wchar_t*, double>>& values)
 {
-    BenchmarkServices& s = BenchmarkServices::get();
     auto effect = builtinEffects().createEffect(name);
     setItemValues(*effect, values);
-    auto object = std::make_shared<Edit::Object>();
-    object->start = 0;
-    object->end = 10;
-    Render::RenderContext context;
-    context.object = object;
-    Render::ObjectSection::set(context.section, *object, 0, 0);
-    const auto lock = s.direct3D->context->lock();
-    for (auto _ : state) {
-        auto result = effect->filterVideo(context, makeFrame());
-        s.direct3D->context->finish();
-    }
-    state.SetItemsProcessed(state.iterations());
-    state.SetLabel("frames");
+    timeFilterFrames(state, *effect, 10, makeFrame);
 }
 
 void border(benchmark::State& state)
