@@ -405,6 +405,23 @@ protected:
         }
     }
 
+    // A グロー with every item of the case set.
+    auto makeGlow(const GlowCase& c)
+    {
+        auto effect = create(L"グロー");
+        setNumber(*effect, L"強さ", c.strength);
+        setNumber(*effect, L"拡散", c.spread);
+        setNumber(*effect, L"角度", c.angle);
+        setNumber(*effect, L"しきい値", c.threshold);
+        setNumber(*effect, L"比率", c.ratio);
+        setNumber(*effect, L"ぼかし", c.blur);
+        setSelect(*effect, L"形状", c.shape);
+        setColour(*effect, L"光色", c.colour);
+        setCheck(*effect, L"光成分のみ", c.lightOnly);
+        setCheck(*effect, L"サイズ固定", c.fixed);
+        return effect;
+    }
+
     std::shared_ptr<Edit::Object> object = EffectTest::makeObject(0, 10);
     float centreX = 0;
     float centreY = 0;
@@ -445,17 +462,7 @@ TEST_F(LightFiltersTest, GlowSpreadsTheBrightPartInEveryShape)
         const std::string what = "shape " + std::to_string(c.shape) + " spread " + std::to_string(c.spread) + " blur " +
                                  std::to_string(c.blur) + (c.lightOnly ? " light only" : "") +
                                  (c.fixed ? " fixed" : "");
-        auto effect = create(L"グロー");
-        setNumber(*effect, L"強さ", c.strength);
-        setNumber(*effect, L"拡散", c.spread);
-        setNumber(*effect, L"角度", c.angle);
-        setNumber(*effect, L"しきい値", c.threshold);
-        setNumber(*effect, L"比率", c.ratio);
-        setNumber(*effect, L"ぼかし", c.blur);
-        setSelect(*effect, L"形状", c.shape);
-        setColour(*effect, L"光色", c.colour);
-        setCheck(*effect, L"光成分のみ", c.lightOnly);
-        setCheck(*effect, L"サイズ固定", c.fixed);
+        auto effect = makeGlow(c);
         expectImage(read(*run(*effect, picture)), glow(picture, c), 0.01f, what);
     }
 }
@@ -476,17 +483,7 @@ TEST_F(LightFiltersTest, LongGlowStreaksSlideAlongTheCanvasLines)
     for (const GlowCase& c : cases) {
         const std::string what = "shape " + std::to_string(c.shape) + " spread " + std::to_string(c.spread) +
                                  " angle " + std::to_string(c.angle) + " ratio " + std::to_string(c.ratio);
-        auto effect = create(L"グロー");
-        setNumber(*effect, L"強さ", c.strength);
-        setNumber(*effect, L"拡散", c.spread);
-        setNumber(*effect, L"角度", c.angle);
-        setNumber(*effect, L"しきい値", c.threshold);
-        setNumber(*effect, L"比率", c.ratio);
-        setNumber(*effect, L"ぼかし", c.blur);
-        setSelect(*effect, L"形状", c.shape);
-        setColour(*effect, L"光色", c.colour);
-        setCheck(*effect, L"光成分のみ", c.lightOnly);
-        setCheck(*effect, L"サイズ固定", c.fixed);
+        auto effect = makeGlow(c);
         expectImage(read(*run(*effect, picture)), glow(picture, c), 0.01f, what);
     }
 }
