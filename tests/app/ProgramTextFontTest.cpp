@@ -46,6 +46,25 @@ namespace fs = std::filesystem;
 
 const std::wstring japanese = L"日本語のテキスト";
 
+// Bright pixels of an exported still picture: the text's ink; -1 when the still does not load.
+int stillInk(const fs::path& still)
+{
+    System::SingletonHolder<Media::ImageService> images;
+    const auto frame = Media::ImageService::get().loadFromFile(still.wstring());
+    if (!frame) {
+        ADD_FAILURE() << "the still did not load: " << still;
+        return -1;
+    }
+    int ink = 0;
+    for (uint32_t y = 0; y < frame->height; ++y) {
+        for (uint32_t x = 0; x < frame->width; ++x) {
+            const uint8_t* pixel = frame->row(y) + x * 4;
+            ink += pixel[0] + pixel[1] + pixel[2] > 300 ? 1 : 0;
+        }
+    }
+    return ink;
+}
+
 // Whether the registered family has a glyph for every character.
 bool covers(const std::wstring& family, std::wstring_view text)
 {
@@ -298,16 +317,7 @@ TEST(ProgramTextFont, AFontOfAnotherMachineKeepsItsNameThroughLoadAndSaveAndDraw
     EXPECT_NE(bytes.find("フォント=" + foreign + "\r\n"), std::string::npos) << bytes;
 
     // The Japanese text is drawn: ink in the middle of the frame.
-    System::SingletonHolder<Media::ImageService> images;
-    const auto frame = Media::ImageService::get().loadFromFile(still.wstring());
-    ASSERT_TRUE(frame);
-    int ink = 0;
-    for (uint32_t y = 0; y < frame->height; ++y) {
-        for (uint32_t x = 0; x < frame->width; ++x) {
-            const uint8_t* pixel = frame->row(y) + x * 4;
-            ink += pixel[0] + pixel[1] + pixel[2] > 300 ? 1 : 0;
-        }
-    }
+    const int ink = stillInk(still);
     EXPECT_GT(ink, 200) << "the text drew with a family that has its glyphs";
 }
 
@@ -396,16 +406,7 @@ TEST(ProgramTextFont, ANewTextObjectWithoutTheDefaultFamilyTakesTheInterfacesFon
     EXPECT_TRUE(asInterface == interfaceTextPixels(created, latin)) << System::wideToUtf8(created);
 
     // The object's text is drawn: ink in the frame.
-    System::SingletonHolder<Media::ImageService> images;
-    const auto frame = Media::ImageService::get().loadFromFile(still.wstring());
-    ASSERT_TRUE(frame);
-    int ink = 0;
-    for (uint32_t y = 0; y < frame->height; ++y) {
-        for (uint32_t x = 0; x < frame->width; ++x) {
-            const uint8_t* pixel = frame->row(y) + x * 4;
-            ink += pixel[0] + pixel[1] + pixel[2] > 300 ? 1 : 0;
-        }
-    }
+    const int ink = stillInk(still);
     EXPECT_GT(ink, 100) << "the text drew";
 }
 
