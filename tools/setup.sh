@@ -147,8 +147,9 @@ recipe_luajit() {
 
 recipe_glslang() {
     local tree; tree=$(fetch_source glslang "$1")
-    # The "binaries" option stays on: the default resource limits library is built with it.
-    cmake_dep "$tree" "$deps/build/glslang" -DBUILD_SHARED_LIBS=OFF -DENABLE_HLSL=ON -DENABLE_OPT=OFF \
+    # The "binaries" option stays on: the default resource limits library is built with it. -O1:
+    # it compiles only scripts' shaders, in milliseconds either way, and it is set-up's longest step.
+    cmake_dep "$tree" "$deps/build/glslang" -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" -DBUILD_SHARED_LIBS=OFF -DENABLE_HLSL=ON -DENABLE_OPT=OFF \
         -DENABLE_CTEST=OFF -DBUILD_TESTING=OFF -DENABLE_GLSLANG_BINARIES=ON -DENABLE_SPVREMAPPER=OFF \
         -DENABLE_PCH=OFF -DSKIP_GLSLANG_INSTALL=OFF
 }
