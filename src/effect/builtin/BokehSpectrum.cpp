@@ -23,7 +23,9 @@ struct BokehSpectrumConstants {
     int32_t origin[2];
     int32_t side;
     int32_t clamped;
-    int32_t unused[2];
+    // The grid rows holding wanted sums: rowCount from rowStart, round the grid.
+    int32_t rowStart;
+    int32_t rowCount;
 };
 static_assert(sizeof(BokehSpectrumConstants) == 32);
 
@@ -94,9 +96,13 @@ bool BokehSpectrum::draw(::Media::ResourceBuffer& output, ::Media::ResourceBuffe
         return false;
     }
     ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
-    const BokehSpectrumConstants values{static_cast<int32_t>(x->size), static_cast<int32_t>(y->size),
-                                        {x->origin, y->origin},        request.side,
-                                        request.clamped ? 1 : 0,       {0, 0}};
+    const BokehSpectrumConstants values{static_cast<int32_t>(x->size),
+                                        static_cast<int32_t>(y->size),
+                                        {x->origin, y->origin},
+                                        request.side,
+                                        request.clamped ? 1 : 0,
+                                        (request.first[1] - 1 - y->origin) & static_cast<int32_t>(y->size - 1),
+                                        request.last[1] - request.first[1] + 1};
     service.context->updateBuffer(*constants, &values);
     service.context->setConstantBuffer(Gpu::ShaderStage::Compute, 0, constants.get());
 

@@ -26,6 +26,9 @@ cbuffer Constant : register(b0)
     int side;
     // Picture texels outside are clamped to the edge instead of transparent.
     int clamped;
+    // The grid rows that hold wanted sums: rowCount from rowStart, round the grid.
+    int rowStart;
+    int rowCount;
 };
 
 float4 pictureAt(int2 p)
@@ -117,12 +120,15 @@ void filterColumns(uint3 group : SV_GroupID, uint3 local : SV_GroupThreadID)
     }
 }
 
-// One row of one plane (group.x), transformed back.
+// One row of one plane (group.x), transformed back; rows that hold no wanted sum are left.
 [numthreads(threads, 1, 1)]
 void inverseRows(uint3 group : SV_GroupID, uint3 local : SV_GroupThreadID)
 {
     uint left = group.x * uint(columns);
     uint r = group.y;
+    if (((r - uint(rowStart)) & uint(rows - 1)) >= uint(rowCount)) {
+        return;
+    }
     for (uint i = local.x; i < uint(columns); i += threads) {
         values[i] = grid[uint2(left + i, r)];
     }
