@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -208,6 +209,83 @@ inline Image direction(const Image& in, float length, float degrees, float ratio
         }
     }
     return out;
+}
+
+// A streak of n samples (sx, sy) apart, forward and backward times as far backward, slid along the
+// canvas's digital lines: the pixel's line is minor - floor(slope · major + 0.5); sample i weighs
+// falloff(i / n) (a cubic, lowest power first) and the samples' weights spread over the texels
+// they cross (a sample every spacing texels of the major axis), each texel's weight summed
+// directly. The light is centred on the canvas; the streak alone comes back, the canvas's size.
+// With truncated, position -1 of an axis reads texel 0, as truncating sample positions does.
+inline Image slidStreak(const Image& canvas, const Image& light, int n, float sx, float sy, float backward,
+                        const std::array<double, 4>& falloff, bool truncated = false)
+{
+    const auto read = [&](int x, int y) {
+        return truncated ? light.at(x == -1 ? 0 : x, y == -1 ? 0 : y) : light.at(x, y);
+    };
+    const auto at = [&falloff](double t) { return falloff[0] + t * (falloff[1] + t * (falloff[2] + t * falloff[3])); };
+    const bool alongX = std::fabs(sx) >= std::fabs(sy);
+    const float major = alongX ? sx : sy;
+    const float slope = (alongX ? sy : sx) / major;
+    // Weights at distances 1, 2, ... of one side; the centre's weight apart.
+    const auto side = [&](double spacing) {
+        std::vector<double> weights;
+        const double reach = n * spacing;
+        for (int d = 1; d < reach; ++d) {
+            weights.push_back(at(d / reach) / spacing);
+        }
+        return weights;
+    };
+    const double spacing = std::fabs(major);
+    const std::vector<double> forward = side(spacing);
+    std::vector<double> behind;
+    double centre = 1 / spacing;
+    if (n * spacing * backward > 1) {
+        behind = side(spacing * backward);
+    } else {
+        for (int i = 1; i < n; ++i) {
+            centre += at(double(i) / n);
+        }
+    }
+    double total = centre;
+    for (const double w : forward) {
+        total += w;
+    }
+    for (const double w : behind) {
+        total += w;
+    }
+    const std::vector<double>& plus = major > 0 ? forward : behind;
+    const std::vector<double>& minus = major > 0 ? behind : forward;
+    const int ox = (light.width - canvas.width) / 2, oy = (light.height - canvas.height) / 2;
+    const auto shift = [slope](int m) { return int(std::floor(slope * float(m) + 0.5f)); };
+    Image streak = canvas;
+    for (int y = 0; y < canvas.height; ++y) {
+        for (int x = 0; x < canvas.width; ++x) {
+            const int m = alongX ? x : y;
+            const int line = (alongX ? y : x) - shift(m);
+            const auto texel = [&](int d) {
+                const int a = m + d, b = line + shift(a);
+                return alongX ? read(a + ox, b + oy) : read(b + ox, a + oy);
+            };
+            std::array<double, 4> sum{};
+            const auto add = [&](const Pixel& p, double w) {
+                for (size_t k = 0; k < 4; ++k) {
+                    sum[k] += p[k] * w;
+                }
+            };
+            add(texel(0), centre);
+            for (size_t d = 1; d <= plus.size(); ++d) {
+                add(texel(int(d)), plus[d - 1]);
+            }
+            for (size_t d = 1; d <= minus.size(); ++d) {
+                add(texel(-int(d)), minus[d - 1]);
+            }
+            for (size_t k = 0; k < 4; ++k) {
+                streak.pixels[size_t(y * canvas.width + x)][k] = float(sum[k] / total);
+            }
+        }
+    }
+    return streak;
 }
 
 } // namespace BlurReference

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -65,6 +66,47 @@ Image gather(const Image& in, const std::vector<float>& mask, int r, bool fixed)
                 c = weights > 0 ? c / weights : 0;
             }
             out.pixels.push_back(sum);
+        }
+    }
+    return out;
+}
+
+// The reduced gather: the shrunk picture read linearly (transparent or clamped outside) at n x n
+// samples a shrunk texel apart, as the large-kernel shader places them for a w x h picture.
+Image scaledGather(const Image& shrunk, const std::vector<float>& mask, int n, int t, int w, int h, int radius,
+                   bool fixed)
+{
+    const int outWidth = fixed ? w : w + 2 * radius, outHeight = fixed ? h : h + 2 * radius;
+    const double u = (w - outWidth) * 0.5, v = (h - outHeight) * 0.5;
+    const double offsetX = u / w - double(t * (n - 1)) / (2.0 * w), offsetY = double(t * (n + 1)) / (2.0 * h) + v / h;
+    const auto texel = [&](int x, int y) { return fixed ? shrunk.clamped(x, y) : shrunk.at(x, y); };
+    Image out{outWidth, outHeight, {}};
+    for (int y = 0; y < outHeight; ++y) {
+        for (int x = 0; x < outWidth; ++x) {
+            const double qx = ((x + 0.5) / w + offsetX) * shrunk.width - 0.5;
+            const double qy = ((y + 0.5) / h + offsetY) * shrunk.height - 0.5;
+            std::array<double, 4> sum{};
+            double weights = 0;
+            for (int j = 0; j < n; ++j) {
+                for (int i = 0; i < n; ++i) {
+                    const double weight = mask[size_t(j * n + i)];
+                    const double sx = qx + i * double(t) * shrunk.width / w;
+                    const double sy = qy - (j + 1) * double(t) * shrunk.height / h;
+                    const int kx = int(std::floor(sx)), ky = int(std::floor(sy));
+                    const double fx = sx - kx, fy = sy - ky;
+                    for (size_t k = 0; k < 4; ++k) {
+                        const double top = texel(kx, ky)[k] * (1 - fx) + texel(kx + 1, ky)[k] * fx;
+                        const double bottom = texel(kx, ky + 1)[k] * (1 - fx) + texel(kx + 1, ky + 1)[k] * fx;
+                        sum[k] += (top * (1 - fy) + bottom * fy) * weight;
+                    }
+                    weights += weight;
+                }
+            }
+            Pixel p{};
+            for (size_t k = 0; k < 4; ++k) {
+                p[k] = weights > 0 ? float(sum[k] / weights) : 0;
+            }
+            out.pixels.push_back(p);
         }
     }
     return out;
@@ -167,6 +209,65 @@ TEST_F(BokehTest, WideKernelsGatherFromAShrunkPicture)
     // Far outside the picture nothing arrives; its middle stays flat.
     EXPECT_NEAR(spread.pixels[0][3], 0, 0.004f);
     EXPECT_NEAR(spread.pixels[size_t(90 * 200 + 100)][3], 1, 0.004f);
+}
+
+TEST_F(BokehTest, WideDirectKernelsConvolveThroughTheSpectrum)
+{
+    // From side 9 the gather is one convolution over a grid: transparent and clamped margins,
+    // pictures narrower or lower than the kernel, several figures.
+    struct Case {
+        int shape, radius, width, height;
+        bool fixed;
+    };
+    const Case cases[] = {{1, 4, 23, 17, false}, {1, 4, 23, 17, true}, {6, 12, 40, 9, false},
+                          {3, 12, 40, 9, true},  {2, 20, 7, 30, true}, {7, 30, 50, 33, false}};
+    auto object = EffectTest::makeObject(0, 10);
+    Render::RenderContext context = EffectTest::makeContext(object, 0);
+    context.scene = &scene;
+    const auto lock = service().context->lock();
+    for (const Case& c : cases) {
+        const std::string what = "shape " + std::to_string(c.shape) + " radius " + std::to_string(c.radius) + " " +
+                                 std::to_string(c.width) + "x" + std::to_string(c.height) + (c.fixed ? " fixed" : "");
+        const Image picture = BlurReference::testPicture(c.width, c.height);
+        const int e = 2 * c.radius + 1;
+        auto mask = resources().figures.createFigureMask(c.shape, &scene, e, e);
+        const Image expected = gather(picture, maskWeights(*mask), c.radius, c.fixed);
+        auto blurred =
+            filter.bokehBlur(makeHalfBuffer(c.width, c.height, picture.pixels), context, c.shape, c.radius, c.fixed);
+        expectImage(BlurReference::read(service(), *blurred), expected, 0.003f, what);
+    }
+}
+
+TEST_F(BokehTest, ReducedKernelsMatchTheirSamplesOfTheShrunkPicture)
+{
+    // Radius 40 shrinks by 2 and takes 41 x 41 samples, 100 by 3 and 68 x 68, up to the item's
+    // maximum of 1000 (by 26, 77 x 77); sizes the shrink divides evenly.
+    struct Case {
+        int shape, radius, width, height;
+        bool fixed;
+    };
+    const Case cases[] = {{1, 40, 60, 42, false},
+                          {6, 40, 60, 42, true},
+                          {1, 100, 60, 42, true},
+                          {2, 60, 24, 10, false},
+                          {1, 1000, 52, 26, true}};
+    auto object = EffectTest::makeObject(0, 10);
+    Render::RenderContext context = EffectTest::makeContext(object, 0);
+    context.scene = &scene;
+    const auto lock = service().context->lock();
+    for (const Case& c : cases) {
+        const std::string what =
+            "shape " + std::to_string(c.shape) + " radius " + std::to_string(c.radius) + (c.fixed ? " fixed" : "");
+        const Image picture = BlurReference::testPicture(c.width, c.height);
+        const int e = 2 * c.radius + 1, t = e / 80 + 1, n = (t + e) / t;
+        auto mask = resources().figures.createFigureMask(c.shape, &scene, n, n);
+        const Image shrunk = BlurReference::read(
+            service(), *Effect::BokehFilter::downscale(makeHalfBuffer(c.width, c.height, picture.pixels), t));
+        const Image expected = scaledGather(shrunk, maskWeights(*mask), n, t, c.width, c.height, c.radius, c.fixed);
+        auto blurred =
+            filter.bokehBlur(makeHalfBuffer(c.width, c.height, picture.pixels), context, c.shape, c.radius, c.fixed);
+        expectImage(BlurReference::read(service(), *blurred), expected, 0.003f, what);
+    }
 }
 
 TEST_F(BokehTest, TheLightTransformWrapsTheBlurEvenAtStrengthZero)

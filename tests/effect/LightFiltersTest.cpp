@@ -75,78 +75,6 @@ float ease(float t)
     return t * t * (3 - 2 * t);
 }
 
-// The streak of n samples slid along the canvas's digital lines: the pixel's line is minor -
-// floor(slope · major + 0.5), the samples' weights spread over the texels they cross (a sample every
-// spacing texels of the major axis), each texel's weight summed directly.
-Image slidStreak(const Image& canvas, const Image& light, int n, float length, float backward, float radians)
-{
-    const float perSample = length / float(n);
-    const float sx = -std::sin(radians) * perSample, sy = std::cos(radians) * perSample;
-    const bool alongX = std::fabs(sx) >= std::fabs(sy);
-    const float major = alongX ? sx : sy;
-    const float slope = (alongX ? sy : sx) / major;
-    // Weights at distances 1, 2, ... of one side; the centre's weight apart.
-    const auto side = [n](double spacing) {
-        std::vector<double> weights;
-        const double reach = n * spacing;
-        for (int d = 1; d < reach; ++d) {
-            const double t = 1 - d / reach;
-            weights.push_back(t * t * (3 - 2 * t) / spacing);
-        }
-        return weights;
-    };
-    const double spacing = std::fabs(major);
-    const std::vector<double> forward = side(spacing);
-    std::vector<double> behind;
-    double centre = 1 / spacing;
-    if (n * spacing * backward > 1) {
-        behind = side(spacing * backward);
-    } else {
-        for (int i = 1; i < n; ++i) {
-            centre += ease(float(n - i) / float(n));
-        }
-    }
-    double total = centre;
-    for (const double w : forward) {
-        total += w;
-    }
-    for (const double w : behind) {
-        total += w;
-    }
-    const std::vector<double>& plus = major > 0 ? forward : behind;
-    const std::vector<double>& minus = major > 0 ? behind : forward;
-    const int ox = (light.width - canvas.width) / 2, oy = (light.height - canvas.height) / 2;
-    const auto shift = [slope](int at) { return int(std::floor(slope * float(at) + 0.5f)); };
-    Image streak = canvas;
-    for (int y = 0; y < canvas.height; ++y) {
-        for (int x = 0; x < canvas.width; ++x) {
-            const int m = alongX ? x : y;
-            const int line = (alongX ? y : x) - shift(m);
-            const auto texel = [&](int d) {
-                const int a = m + d, b = line + shift(a);
-                return alongX ? light.at(a + ox, b + oy) : light.at(b + ox, a + oy);
-            };
-            std::array<double, 4> sum{};
-            const auto add = [&](const Pixel& p, double w) {
-                for (size_t k = 0; k < 4; ++k) {
-                    sum[k] += p[k] * w;
-                }
-            };
-            add(texel(0), centre);
-            for (size_t d = 1; d <= plus.size(); ++d) {
-                add(texel(int(d)), plus[d - 1]);
-            }
-            for (size_t d = 1; d <= minus.size(); ++d) {
-                add(texel(-int(d)), minus[d - 1]);
-            }
-            for (size_t k = 0; k < 4; ++k) {
-                streak.pixels[size_t(y * canvas.width + x)][k] = float(sum[k] / total);
-            }
-        }
-    }
-    return streak;
-}
-
 // From 16 samples the filter slides the streak along lines instead of sampling it per pixel.
 void addStreak(Image& canvas, const Image& light, float length, float backward, float degrees, bool sampled = false)
 {
@@ -157,7 +85,9 @@ void addStreak(Image& canvas, const Image& light, float length, float backward, 
     const int n = std::max(int(std::ceil(std::min(std::hypot(lw, lh), length))), 5);
     const float t = degrees * 0.017453292f;
     if (n >= 16 && !sampled) {
-        const Image streak = slidStreak(canvas, light, n, length, backward, t);
+        const float perSample = length / float(n);
+        const Image streak = BlurReference::slidStreak(canvas, light, n, -std::sin(t) * perSample,
+                                                       std::cos(t) * perSample, backward, {1, 0, -3, 2});
         draw(canvas, streak, 0, 0, Blend::AddOver);
         return;
     }

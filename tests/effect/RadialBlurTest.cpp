@@ -136,6 +136,56 @@ TEST_F(DirectionalBlurTest, DirectionBlurReachesTheLengthOnBothSides)
     EXPECT_EQ(vertical->height, 14u);
 }
 
+TEST_F(DirectionalBlurTest, LongDirectionBlursAlongAnAxisSlideToWhatTheirSamplesGive)
+{
+    // From 16 samples the blur slides along the canvas's lines; along an axis, with a texel between
+    // samples, that is the sampling itself.
+    struct Case {
+        float length, angle;
+        bool fixed;
+    };
+    const Case cases[] = {{16, 0, false}, {20, 90, false}, {23, 180, true}, {30, -90, false}, {40, 0, true}};
+    const Image picture = BlurReference::testPicture(36, 44);
+    const auto lock = service().context->lock();
+    for (const Case& c : cases) {
+        const std::string what =
+            "length " + std::to_string(c.length) + " angle " + std::to_string(c.angle) + (c.fixed ? " fixed" : "");
+        auto source = upload(picture);
+        auto blurred = direction.blur(*source, c.length, c.angle, 1, c.fixed);
+        expectImage(read(*blurred), BlurReference::direction(picture, c.length, c.angle, 1, c.fixed), what);
+    }
+}
+
+TEST_F(DirectionalBlurTest, SlantedLongDirectionBlursSlideAlongTheCanvasLines)
+{
+    // Steep and shallow, either way along the major axis, samples sparser than texels (a length past
+    // the picture's diagonal of 25) and a fixed canvas.
+    struct Case {
+        float length, angle;
+        bool fixed;
+    };
+    const Case cases[] = {{18, 30, false}, {24, -70, false}, {20, 135, true}, {60, 10, false}, {17, 250, false}};
+    const Image picture = BlurReference::testPicture(20, 15);
+    const auto lock = service().context->lock();
+    for (const Case& c : cases) {
+        const std::string what =
+            "length " + std::to_string(c.length) + " angle " + std::to_string(c.angle) + (c.fixed ? " fixed" : "");
+        const float a = c.angle * 0.017453292f;
+        const float dx = -std::sin(a) * c.length, dy = std::cos(a) * c.length;
+        const Image canvas{c.fixed ? 20 : 20 + 2 * int(std::ceil(std::fabs(dx))),
+                           c.fixed ? 15 : 15 + 2 * int(std::ceil(std::fabs(dy))),
+                           {}};
+        const int n = int(std::ceil(std::min(c.length, std::hypot(20.0f, 15.0f))));
+        Image expected = canvas;
+        expected.pixels.assign(size_t(canvas.width) * size_t(canvas.height), Pixel{0, 0, 0, 0});
+        expected =
+            BlurReference::slidStreak(expected, picture, n, dx / float(n), dy / float(n), 1, {1, 0, -1, 0}, true);
+        auto source = upload(picture);
+        BlurReference::expectImage(read(*direction.blur(*source, c.length, c.angle, 1, c.fixed)), expected, 0.002f,
+                                   what);
+    }
+}
+
 TEST_F(DirectionalBlurTest, TheRadialBlurIsReachedThroughTheRegistry)
 {
     System::IniFile mainStore;

@@ -1,5 +1,6 @@
 #include "effect/builtin/BlurFilter.h"
 
+#include "effect/builtin/FilterPasses.h"
 #include "media/Direct3DService.h"
 #include "media/GpuBuffers.h"
 #include "media/ResourceBuffer.h"
@@ -172,6 +173,13 @@ EffectBase::ImagePtr BlurDirectionFilter::blur(::Media::ResourceBuffer& image, f
     const float width = fixed ? w : w + 2.0f * std::ceil(std::fabs(dx));
     const float height = fixed ? h : h + 2.0f * std::ceil(std::fabs(dy));
     const auto samples = static_cast<int32_t>(std::max(5.0f, std::ceil(std::min(distance, std::hypot(w, h)))));
+    if (samples >= StreakSlide::fromSamples) {
+        ImagePtr canvas = FilterPasses::transparentCanvas(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+        assert(::Media::Direct3DService::Get().context->lockedByThisThread() && "filters draw under the GPU lock");
+        resource->slide.add(*canvas, image, samples, dx / static_cast<float>(samples), dy / static_cast<float>(samples),
+                            stepRatio, StreakSlide::parabola, true);
+        return canvas;
+    }
     const DirectionConstants constants = {{(w - width) * 0.5f, (h - height) * 0.5f},
                                           {dx / static_cast<float>(samples), dy / static_cast<float>(samples)},
                                           stepRatio,

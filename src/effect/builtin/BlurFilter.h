@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effect/EffectBase.h"
+#include "effect/builtin/StreakSlide.h"
 #include "effect/item/EffectItemCheck.h"
 #include "effect/item/EffectItemNumber.h"
 #include "media/PixelShader.h"
@@ -56,7 +57,9 @@ public:
     struct CommonResource {
         CommonResource();
         ~CommonResource();
+        // Short blurs sample every texel per pixel; long ones slide along lines.
         ::Media::PixelShader direction;
+        StreakSlide slide;
         std::unique_ptr<Gpu::Buffer> constants;
     };
 

@@ -108,6 +108,20 @@ EffectBase::ImagePtr BokehFilter::bokehBlur(ImagePtr image, const Render::Render
         if (!mask) {
             return image;
         }
+        // Output pixel (X, Y) sums texels (X + first.x + i, Y + first.y - 1 - j).
+        const int first[2] = {fixed ? -radius : -e + 1, fixed ? radius + 1 : 1};
+        if (e >= spectralFrom) {
+            const BokehSpectrum::Request request{{image->width, image->height},
+                                                 e,
+                                                 fixed,
+                                                 {first[0], first[1]},
+                                                 {outputWidth - 1 + first[0], outputHeight - 1 + first[1]}};
+            const float scale[2] = {1, 1};
+            const float bias[2] = {static_cast<float>(first[0]) - 0.5f, static_cast<float>(first[1]) - 0.5f};
+            if (resource->spectrum.draw(*result, *image, *mask, request, scale, bias)) {
+                return result;
+            }
+        }
         const BokehConstants constants = {
             {static_cast<float>(w - e - outputWidth) * 0.5f, static_cast<float>(h + e - outputHeight) * 0.5f},
             {0, 0},
@@ -137,6 +151,24 @@ EffectBase::ImagePtr BokehFilter::bokehBlur(ImagePtr image, const Render::Render
         {1 / fw, 1 / fh},
         n,
         0};
+    // The samples lie a shrunk texel apart, so each pixel's gather is the shrunk picture's sums
+    // at whole texels read between them linearly: the sums at texel k + f of sample (0, 0) for
+    // texel position p · ratio · size + offset · size - 0.5.
+    const double sizes[2] = {static_cast<double>(shrunk->width), static_cast<double>(shrunk->height)};
+    const double scales[2] = {sizes[0] / w, sizes[1] / h};
+    const double biases[2] = {double(constants.offset[0]) * sizes[0] - 0.5,
+                              double(constants.offset[1]) * sizes[1] - 0.5};
+    const int ends[2] = {outputWidth, outputHeight};
+    BokehSpectrum::Request request{{shrunk->width, shrunk->height}, n, fixed, {0, 0}, {0, 0}};
+    for (int axis = 0; axis < 2; ++axis) {
+        request.first[axis] = static_cast<int>(std::floor(0.5 * scales[axis] + biases[axis]));
+        request.last[axis] = static_cast<int>(std::floor((ends[axis] - 0.5) * scales[axis] + biases[axis])) + 1;
+    }
+    const float scale[2] = {static_cast<float>(scales[0]), static_cast<float>(scales[1])};
+    const float bias[2] = {static_cast<float>(biases[0]), static_cast<float>(biases[1])};
+    if (n >= spectralFrom && resource->spectrum.draw(*result, *shrunk, *mask, request, scale, bias)) {
+        return result;
+    }
     service.context->updateBuffer(*resource->constants, &constants);
     service.context->setConstantBuffer(Gpu::ShaderStage::Pixel, 0, resource->constants.get());
     service.bindSampler0(resources.samplerStates.get(fixed ? clampSampler : borderSampler));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effect/EffectBase.h"
+#include "effect/builtin/BokehSpectrum.h"
 #include "effect/item/EffectItemCheck.h"
 #include "effect/item/EffectItemNumber.h"
 #include "effect/item/EffectItemSelect.h"
@@ -22,6 +23,9 @@ public:
     static constexpr const wchar_t* effectName = L"レンズブラー";
     // Kernel diameters from this one gather from a picture shrunk by e / 80 + 1.
     static constexpr int directLimit = 80;
+    // Masks of this side and more are convolved through the spectrum instead of gathered texel by
+    // texel, when the picture fits its grid.
+    static constexpr int spectralFrom = 9;
 
     struct CommonResource {
         CommonResource();
@@ -30,6 +34,7 @@ public:
         ::Media::PixelShader gatherClamped;
         ::Media::PixelShader gatherScaled;
         std::unique_ptr<Gpu::Buffer> constants;
+        BokehSpectrum spectrum;
     };
 
     BokehFilter();

@@ -18,7 +18,7 @@ namespace Effect {
 
 namespace {
 
-constexpr float degreeToRadian = 0.017453292f;
+constexpr float lightDegreeToRadian = 0.017453292f;
 // Colour source · factor + destination; alpha source · factor + destination · (1 - source alpha).
 constexpr size_t blendFactorAdd = 14;
 
@@ -52,9 +52,9 @@ CameraLight::CameraLight() : EffectBase(effectName, KindFilter, MediaCamera)
 
 void CameraLight::direction(double latitude, double longitude, double tilt, float (&out)[3])
 {
-    const Anchor::Matrix4 turn = Anchor::Matrix4::rotationX(static_cast<float>(-latitude) * degreeToRadian) *
-                                 Anchor::Matrix4::rotationY(static_cast<float>(-longitude) * degreeToRadian) *
-                                 Anchor::Matrix4::rotationZ(static_cast<float>(tilt) * degreeToRadian);
+    const Anchor::Matrix4 turn = Anchor::Matrix4::rotationX(static_cast<float>(-latitude) * lightDegreeToRadian) *
+                                 Anchor::Matrix4::rotationY(static_cast<float>(-longitude) * lightDegreeToRadian) *
+                                 Anchor::Matrix4::rotationZ(static_cast<float>(tilt) * lightDegreeToRadian);
     const Anchor::Float4 v = turn.transform({0.0f, 0.0f, -1.0f, 1.0f});
     const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
     const float k = length > 0.0f ? 1.0f / length : 0.0f;

@@ -7,8 +7,6 @@
 #include "media/ResourceBuffer.h"
 #include "render/context/RenderContext.h"
 #include "resource/ResourceService.h"
-#include "shaders/StreakSlide_alongX_cs.h"
-#include "shaders/StreakSlide_alongY_cs.h"
 #include "shaders/Streak_ps.h"
 #include "system/Singleton.h"
 
@@ -30,66 +28,6 @@ struct StreakConstants {
     float unused[2];
 };
 static_assert(sizeof(StreakConstants) == 32);
-
-struct SlideConstants {
-    int32_t canvasSize[2];
-    int32_t lightOffset[2];
-    int32_t lightSize[2];
-    int32_t firstLine;
-    int32_t lineCount;
-    int32_t aheadLength;
-    int32_t behindLength;
-    float slope;
-    float centreWeight;
-    float ahead[4];
-    float behind[4];
-};
-static_assert(sizeof(SlideConstants) == 80);
-
-// Lines per thread group of the sliding passes, as they declare it.
-constexpr unsigned slideLinesPerGroup = 16;
-
-// From this many samples a streak slides along lines: a pixel then costs a few reads whatever the
-// length, where sampling reads 2·n - 1 texels.
-constexpr int slideFromSamples = 16;
-
-float glowEase(float t)
-{
-    t = std::clamp(t, 0.0f, 1.0f);
-    return t * t * (3 - 2 * t);
-}
-
-// One side of a slid streak: samples every spacing texels along the major axis, weighted
-// ease(1 - i / n); the weight per texel at distance d is ease(1 - d / (n · spacing)) / spacing,
-// a cubic of d, up to the last texel the samples reach.
-struct StreakSide {
-    int length = 0;
-    double weights[4] = {0, 0, 0, 0};
-
-    StreakSide(int n, double spacing)
-    {
-        const double reach = n * spacing;
-        length = std::max(static_cast<int>(std::ceil(reach)) - 1, 0);
-        weights[0] = 1.0 / spacing;
-        weights[2] = -3.0 / (spacing * reach * reach);
-        weights[3] = 2.0 / (spacing * reach * reach * reach);
-    }
-
-    double at(int d) const
-    {
-        const double x = d;
-        return weights[0] + x * (weights[1] + x * (weights[2] + x * weights[3]));
-    }
-
-    double sum() const
-    {
-        double total = 0;
-        for (int d = 1; d <= length; ++d) {
-            total += at(d);
-        }
-        return total;
-    }
-};
 
 const EffectItemSelect::SharedList& shapes()
 {
@@ -116,10 +54,7 @@ int centring(uint32_t picture, uint32_t canvas)
 GlowFilter::CommonResource::CommonResource()
 {
     streak.loadFromMemory(Streak_ps);
-    slideAlongX.loadFromMemory(StreakSlide_alongX_cs);
-    slideAlongY.loadFromMemory(StreakSlide_alongY_cs);
     ::Media::ConstantBufferCommon::create(constants, nullptr, sizeof(StreakConstants));
-    ::Media::ConstantBufferCommon::create(slideConstants, nullptr, sizeof(SlideConstants));
 }
 
 GlowFilter::CommonResource::~CommonResource() = default;
@@ -151,11 +86,12 @@ void GlowFilter::addStreak(::Media::ResourceBuffer& canvas, ::Media::ResourceBuf
     const auto lh = static_cast<float>(light.height);
     const int n = std::max(static_cast<int>(std::ceil(std::min(std::hypot(lw, lh), length))), 5);
     const float radians = degrees * 0.017453292f;
-    if (n >= slideFromSamples) {
-        slideStreak(canvas, light, n, length, backward, radians);
+    const float perSample = length / static_cast<float>(n);
+    if (n >= StreakSlide::fromSamples) {
+        resource->slide.add(canvas, light, n, -std::sin(radians) * perSample, std::cos(radians) * perSample, backward,
+                            StreakSlide::easeOut, false);
         return;
     }
-    const float perSample = length / static_cast<float>(n);
     const StreakConstants constants = {
         {(lw - static_cast<float>(canvas.width)) / 2.0f, (lh - static_cast<float>(canvas.height)) / 2.0f},
         {-std::sin(radians) * perSample, std::cos(radians) * perSample},
@@ -165,75 +101,6 @@ void GlowFilter::addStreak(::Media::ResourceBuffer& canvas, ::Media::ResourceBuf
     ::Media::Direct3DService::Get().context->updateBuffer(*resource->constants, &constants);
     resource->streak.draw(canvas, light, resource->constants.get(),
                           Resource::ResourceService::Get().blendStates.get(BlendAddOver));
-}
-
-void GlowFilter::slideStreak(::Media::ResourceBuffer& canvas, ::Media::ResourceBuffer& light, int n, float length,
-                             float backward, float radians) const
-{
-    const float perSample = length / static_cast<float>(n);
-    const float stepX = -std::sin(radians) * perSample;
-    const float stepY = std::cos(radians) * perSample;
-    const bool alongX = std::fabs(stepX) >= std::fabs(stepY);
-    const float major = alongX ? stepX : stepY;
-    const float minor = alongX ? stepY : stepX;
-    const double spacing = std::fabs(major);
-    const float slope = minor / major;
-
-    // The forward samples start at the centre texel; the backward ones step backward times as far
-    // and, when all of them fall within a texel, land on the centre.
-    const StreakSide forward(n, spacing);
-    double centre = forward.weights[0];
-    const double backwardSpacing = spacing * std::max(backward, 0.0f);
-    StreakSide behindSide = forward;
-    if (n * backwardSpacing > 1.0) {
-        behindSide = StreakSide(n, backwardSpacing);
-    } else {
-        behindSide.length = 0;
-        for (int i = 1; i < n; ++i) {
-            centre += glowEase(static_cast<float>(n - i) / static_cast<float>(n));
-        }
-    }
-    const double total = centre + forward.sum() + behindSide.sum();
-    // The forward side lies towards +major when the step does.
-    const StreakSide& aheadSide = major > 0 ? forward : behindSide;
-    const StreakSide& behindOfCentre = major > 0 ? behindSide : forward;
-
-    SlideConstants constants{};
-    constants.canvasSize[0] = static_cast<int32_t>(canvas.width);
-    constants.canvasSize[1] = static_cast<int32_t>(canvas.height);
-    constants.lightOffset[0] = (static_cast<int32_t>(light.width) - static_cast<int32_t>(canvas.width)) / 2;
-    constants.lightOffset[1] = (static_cast<int32_t>(light.height) - static_cast<int32_t>(canvas.height)) / 2;
-    constants.lightSize[0] = static_cast<int32_t>(light.width);
-    constants.lightSize[1] = static_cast<int32_t>(light.height);
-    constants.aheadLength = aheadSide.length;
-    constants.behindLength = behindOfCentre.length;
-    constants.slope = slope;
-    constants.centreWeight = static_cast<float>(centre / total);
-    for (size_t k = 0; k < 4; ++k) {
-        constants.ahead[k] = static_cast<float>(aheadSide.weights[k] / total);
-        constants.behind[k] = static_cast<float>(behindOfCentre.weights[k] / total);
-    }
-    // The lines that cross the light: minor = line + floor(slope · major + 0.5), with a margin for
-    // the rounding.
-    const int majorStart = -constants.lightOffset[alongX ? 0 : 1];
-    const int majorEnd = majorStart + constants.lightSize[alongX ? 0 : 1];
-    const int minorStart = -constants.lightOffset[alongX ? 1 : 0];
-    const int minorEnd = minorStart + constants.lightSize[alongX ? 1 : 0];
-    const auto shift = [slope](int at) { return static_cast<int>(std::floor(slope * static_cast<float>(at) + 0.5f)); };
-    const int highShift = std::max(shift(majorStart), shift(majorEnd));
-    const int lowShift = std::min(shift(majorStart), shift(majorEnd));
-    constants.firstLine = minorStart - highShift - 2;
-    constants.lineCount = (minorEnd - lowShift + 2) - constants.firstLine;
-
-    ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
-    service.context->updateBuffer(*resource->slideConstants, &constants);
-    service.context->setConstantBuffer(Gpu::ShaderStage::Compute, 0, resource->slideConstants.get());
-    service.context->setShaderResource(Gpu::ShaderStage::Compute, 0, &light.createShaderResourceView());
-    service.setComputeUnorderedAccessView(0, canvas.createUnorderedAccessView());
-    (alongX ? resource->slideAlongX : resource->slideAlongY)
-        .dispatch((static_cast<unsigned>(constants.lineCount) + slideLinesPerGroup - 1) / slideLinesPerGroup, 1, 1);
-    service.context->setShaderResource(Gpu::ShaderStage::Compute, 0, nullptr);
-    service.context->setComputeUnorderedAccessView(0, nullptr);
 }
 
 EffectBase::ImagePtr GlowFilter::filterVideo(Render::RenderContext& context, ImagePtr image)

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "effect/EffectBase.h"
+#include "effect/builtin/StreakSlide.h"
 #include "effect/item/EffectItemCheck.h"
 #include "effect/item/EffectItemColor.h"
 #include "effect/item/EffectItemNumber.h"
 #include "effect/item/EffectItemSelect.h"
-#include "media/ComputeShader.h"
 #include "media/PixelShader.h"
 
 #include <memory>
@@ -27,10 +27,8 @@ public:
         ~CommonResource();
         // Short streaks sample every texel of the streak per pixel; long ones slide along lines.
         ::Media::PixelShader streak;
-        ::Media::ComputeShader slideAlongX;
-        ::Media::ComputeShader slideAlongY;
+        StreakSlide slide;
         std::unique_ptr<Gpu::Buffer> constants;
-        std::unique_ptr<Gpu::Buffer> slideConstants;
     };
 
     GlowFilter();
@@ -43,10 +41,6 @@ private:
     // Adds one streak of the light onto the canvas; a length of 0 or less adds nothing.
     void addStreak(::Media::ResourceBuffer& canvas, ::Media::ResourceBuffer& light, float length, float backward,
                    float degrees) const;
-    // The same streak of n samples slid along the canvas's lines: the weights of the samples spread
-    // over the texels they cross.
-    void slideStreak(::Media::ResourceBuffer& canvas, ::Media::ResourceBuffer& light, int n, float length,
-                     float backward, float radians) const;
 
     EffectItemNumber strength{items, L"強さ", 40, 0, 500, 0.01};
     EffectItemNumber spread{items, L"拡散", 50, 0, 500, 1};

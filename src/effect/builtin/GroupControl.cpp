@@ -10,7 +10,7 @@ namespace Effect {
 
 namespace {
 
-constexpr float degreeToRadian = 0.017453292f;
+constexpr float groupDegreeToRadian = 0.017453292f;
 
 float valueAt(const EffectItemNumber& item, const Render::RenderContext& context)
 {
@@ -49,9 +49,9 @@ std::shared_ptr<EffectBase> GroupControl::createInstance() const
 Anchor::Matrix4 GroupControl::getTransform(const Render::RenderContext& context) const
 {
     const float scale = valueAt(zoom, context) * 0.01f;
-    return Anchor::Matrix4::rotationZ(valueAt(rotationZ, context) * degreeToRadian) *
-           Anchor::Matrix4::rotationY(valueAt(rotationY, context) * degreeToRadian) *
-           Anchor::Matrix4::rotationX(valueAt(rotationX, context) * degreeToRadian) *
+    return Anchor::Matrix4::rotationZ(valueAt(rotationZ, context) * groupDegreeToRadian) *
+           Anchor::Matrix4::rotationY(valueAt(rotationY, context) * groupDegreeToRadian) *
+           Anchor::Matrix4::rotationX(valueAt(rotationX, context) * groupDegreeToRadian) *
            Anchor::Matrix4::scaling(scale, scale, scale) *
            Anchor::Matrix4::translation(valueAt(x, context), valueAt(y, context), valueAt(z, context));
 }

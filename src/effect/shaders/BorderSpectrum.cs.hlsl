@@ -1,14 +1,12 @@
 // 縁取り's alpha sum for larger sizes as one convolution: a radix-2 FFT per line in group-shared
 // memory over a power-of-two grid. The picture's top span is the real part and its bottom span the
-// imaginary part; the kernel is real, so the two sums stay apart. Forward passes run
-// decimation-in-frequency (natural order in, bit-reversed out) and the inverse runs
-// decimation-in-time (bit-reversed in, natural out), so no pass reorders anything; the kernel
-// spectrum is stored in the same bit-reversed order.
+// imaginary part; the kernel is real, so the two sums stay apart (transforms in Fft.hlsli).
 // entry: forwardRows
 // entry: filterColumns
 // entry: inverseRows
 // entry: forwardColumns
 // entry: filterPhases
+#include "Fft.hlsli"
 #include "TexelLoad.hlsli"
 
 [[spv::format_rg32f]] RWTexture2D<float2> grid : register(u0);
@@ -29,55 +27,6 @@ cbuffer Constant : register(b0)
 
 // The picture's whole spectrum, for the phase kernels.
 Texture2D<float2> pictureSpectrum : register(t1);
-
-static const uint threads = 256;
-static const float pi = 3.14159265358979;
-groupshared float2 values[2048];
-
-float2 times(float2 a, float2 b)
-{
-    return float2(a.x * b.x - a.y * b.y, a.x * b.y + a.y * b.x);
-}
-
-float2 twiddle(uint j, uint span, float direction)
-{
-    float angle = direction * pi * float(j) / float(span);
-    return float2(cos(angle), sin(angle));
-}
-
-// Forward, natural order in, bit-reversed out.
-void forward(uint n, uint thread)
-{
-    for (uint span = n / 2; span >= 1; span /= 2) {
-        GroupMemoryBarrierWithGroupSync();
-        for (uint k = thread; k < n / 2; k += threads) {
-            uint j = k & (span - 1);
-            uint i = ((k - j) << 1) + j;
-            float2 a = values[i];
-            float2 b = values[i + span];
-            values[i] = a + b;
-            values[i + span] = times(a - b, twiddle(j, span, -1));
-        }
-    }
-    GroupMemoryBarrierWithGroupSync();
-}
-
-// Inverse without the 1 / n (the kernel spectrum carries it), bit-reversed in, natural out.
-void inverse(uint n, uint thread)
-{
-    for (uint span = 1; span < n; span *= 2) {
-        GroupMemoryBarrierWithGroupSync();
-        for (uint k = thread; k < n / 2; k += threads) {
-            uint j = k & (span - 1);
-            uint i = ((k - j) << 1) + j;
-            float2 a = values[i];
-            float2 b = times(values[i + span], twiddle(j, span, 1));
-            values[i] = a + b;
-            values[i + span] = a - b;
-        }
-    }
-    GroupMemoryBarrierWithGroupSync();
-}
 
 float alphaAt(int x, int y, int lastRow)
 {

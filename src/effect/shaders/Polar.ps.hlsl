@@ -22,10 +22,15 @@ float4 main(float4 position : SV_Position) : SV_Target
     float2 size = float2(w, h);
     float2 d = position.xy - rsize;
     float r = length(d);
+    float v = r * ky - offset;
+    // Beyond the picture's height (the corners, the hole of the centre width) every read lands on the
+    // transparent border.
+    if (v >= size.y + 1 || v <= -1) {
+        return float4(0, 0, 0, 0);
+    }
     float angle = atan2(d.y, d.x);
     float u = (pix + pia * (rsize - r) - angle) * kx;
     u -= floor(u / size.x) * size.x;
-    float v = r * ky - offset;
     float footprint = kx / max(r, 1.0) * 1.41421354 + pio;
     if (footprint < 1.05) {
         return texture0.SampleLevel(sampler0, float2(u, v) / size, 0);

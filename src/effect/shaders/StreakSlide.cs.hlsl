@@ -29,6 +29,8 @@ cbuffer Constant : register(b0)
     // divided by their sum.
     float4 ahead;
     float4 behind;
+    // Position -1 of an axis reads texel 0, as a sampling shader's truncation toward zero does.
+    int truncated;
 };
 
 static const uint linesPerGroup = 16;
@@ -47,6 +49,9 @@ int2 pixelAt(int track, int major, bool alongX)
 float4 lightAt(int track, int major, bool alongX)
 {
     int2 p = pixelAt(track, major, alongX) + lightOffset;
+    if (truncated != 0) {
+        p += int2(p == int2(-1, -1));
+    }
     if (any(p < 0) || any(p >= lightSize)) {
         return float4(0, 0, 0, 0);
     }
@@ -79,8 +84,9 @@ void walk(uint index, bool alongX)
     int track = firstLine + int(index);
     int majorLength = alongX ? canvasSize.x : canvasSize.y;
     int minorLength = alongX ? canvasSize.y : canvasSize.x;
-    int2 lightStart = -lightOffset;
-    int2 lightEnd = lightStart + lightSize;
+    // Truncated, the texels just before the first row and column read as those.
+    int2 lightStart = -lightOffset - truncated;
+    int2 lightEnd = lightSize - lightOffset;
     int lightMajorStart = alongX ? lightStart.x : lightStart.y;
     int lightMajorEnd = alongX ? lightEnd.x : lightEnd.y;
     int lightMinorStart = alongX ? lightStart.y : lightStart.x;
