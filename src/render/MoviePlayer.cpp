@@ -280,7 +280,9 @@ bool MoviePlayer::isDue(int frame, double now)
 
 void MoviePlayer::tickIn(double seconds)
 {
-    if (host.tickIn) {
+    // Only ever brought forward: a frame due later (or the start ten minutes off while the
+    // look-ahead renders) is reached by the ticks of the period.
+    if (host.tickIn && seconds < tickMilliseconds / 1000.0) {
         host.tickIn(seconds);
     }
 }

@@ -45,8 +45,8 @@ struct PlayerHost {
     std::function<double()> clock;
     // Starts or stops the 12 ms tick.
     std::function<void(bool on)> setTimer;
-    // Brings the next tick to this many seconds from now (the time of the next frame), the 12 ms
-    // going on from there; empty: the ticks keep their period.
+    // Brings the next tick forward to this many seconds from now (the time of the next frame), the
+    // 12 ms going on from there; empty: the ticks keep their period.
     std::function<void(double seconds)> tickIn;
     // A frame is due: the preview copies its image, which lives until the call returns.
     std::function<void(int frame, const Media::ImageBufferCapture* image)> present;

@@ -194,13 +194,13 @@ TEST_F(MoviePlayerTest, EachTickShowsTheNewestFrameDueAndAsksForTheNextTickAtThe
     now += 0.333;
     player->tick();
     ASSERT_EQ(presented, std::vector<int>{0});
-    ASSERT_FALSE(ticksAsked.empty());
-    EXPECT_NEAR(ticksAsked.back(), at(1), 1e-9) << "the next tick at frame 1's time, no waiting in the tick";
+    EXPECT_TRUE(ticksAsked.empty()) << "frame 1 is further off than the next tick of the period";
 
-    // 10 ms early: nothing shown, the tick comes at the time.
+    // 10 ms early: nothing shown, no waiting in the tick, the next one comes at the time.
     now += at(1) - 0.010;
     player->tick();
     EXPECT_EQ(presented, std::vector<int>{0});
+    ASSERT_EQ(ticksAsked.size(), 1u);
     EXPECT_NEAR(ticksAsked.back(), 0.010, 1e-9);
     now += 0.010;
     player->tick();
