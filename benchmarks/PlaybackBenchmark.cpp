@@ -171,7 +171,8 @@ void playProject(const UiThreadCalls& ui, HWND main, HANDLE uiThread, const fs::
     std::printf("  %.1f s played, clock from %s: %d frames shown (%.1f/s), %d dropped (%.1f %%)\n", seconds,
                 soundClock ? "the sound" : "the wall clock", counts.shown, counts.shown / seconds, counts.dropped,
                 passed > 0 ? 100.0 * counts.dropped / passed : 0.0);
-    std::printf("  UI thread CPU %.2f s (%.0f %% of the time)\n", cpu, 100.0 * cpu / seconds);
+    std::printf("  UI thread CPU %.2f s (%.0f %% of the time), %.2f ms a shown frame\n", cpu, 100.0 * cpu / seconds,
+                counts.shown ? cpu * 1e3 / counts.shown : 0.0);
     std::fflush(stdout);
 }
 

@@ -3,6 +3,9 @@
 #include "media/Direct2DService.h"
 #include "system/Exception.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace Media {
 
 namespace {
@@ -12,7 +15,50 @@ D2D1_POINT_2F point(float x, float y)
     return D2D1::Point2F(x, y);
 }
 
+// The innermost batch open on the thread.
+thread_local RenderTarget::DrawBatch* openBatch = nullptr;
+
 } // namespace
+
+RenderTarget::DrawBatch::DrawBatch() : outer_(openBatch)
+{
+    openBatch = this;
+}
+
+RenderTarget::DrawBatch::~DrawBatch()
+{
+    openBatch = outer_;
+    for (auto held = held_.rbegin(); held != held_.rend(); ++held) {
+        try {
+            (*held)->endDraw();
+        } catch (const System::Exception&) {
+            // Already logged by the exception's maker; a destructor must not throw.
+        }
+    }
+}
+
+void RenderTarget::DrawBatch::release(RenderTarget& owner)
+{
+    for (DrawBatch* batch = openBatch; batch != nullptr; batch = batch->outer_) {
+        const auto held = std::find(batch->held_.begin(), batch->held_.end(), &owner);
+        if (held == batch->held_.end()) {
+            continue;
+        }
+        batch->held_.erase(held);
+        try {
+            owner.endDraw();
+        } catch (const System::Exception&) {
+            // Logged by its maker; the target is going anyway.
+        }
+    }
+}
+
+RenderTarget::DrawBatch::Pause::Pause() : paused_(std::exchange(openBatch, nullptr)) {}
+
+RenderTarget::DrawBatch::Pause::~Pause()
+{
+    openBatch = paused_;
+}
 
 RenderTarget::RenderTarget() = default;
 
@@ -21,6 +67,11 @@ void RenderTarget::beginDraw()
     if (owner->count == 0) {
         direct2DDrawLock().lock();
         owner->target->BeginDraw();
+        if (openBatch != nullptr) {
+            // The batch's own hold, let go when it ends.
+            openBatch->held_.push_back(owner);
+            ++owner->count;
+        }
     }
     ++owner->count;
 }
@@ -29,6 +80,7 @@ void RenderTarget::endDraw()
 {
     if (--owner->count == 0) {
         const HRESULT hr = owner->target->EndDraw(nullptr, nullptr);
+        ++owner->endDraws;
         direct2DDrawLock().unlock();
         if (FAILED(hr)) {
             throw System::Exception::fromHResult("target->EndDraw", "Media::RenderTarget::endDraw", hr);

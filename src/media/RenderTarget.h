@@ -7,6 +7,7 @@
 #include <dwrite_3.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace Media {
 
@@ -45,6 +46,39 @@ public:
         bool clipped = false;
     };
 
+    // While one lives, every window drawn on stays open until it ends, so that the drawings of
+    // several controls (a shown frame: the picture, the seek bar, the meter, the timeline's cursor)
+    // end in one EndDraw a window: under Wine each EndDraw presents the whole window. Nests. UI
+    // thread.
+    class DrawBatch {
+    public:
+        DrawBatch();
+        ~DrawBatch();
+        DrawBatch(const DrawBatch&) = delete;
+        DrawBatch& operator=(const DrawBatch&) = delete;
+
+        // A window target going away ends its held draw first.
+        static void release(RenderTarget& owner);
+
+        // Draws during its life are not held: a picture of a window on a device context ends
+        // before the window's own target is back.
+        class Pause {
+        public:
+            Pause();
+            ~Pause();
+            Pause(const Pause&) = delete;
+            Pause& operator=(const Pause&) = delete;
+
+        private:
+            DrawBatch* paused_;
+        };
+
+    private:
+        friend class RenderTarget;
+        DrawBatch* outer_;
+        std::vector<RenderTarget*> held_;
+    };
+
     RenderTarget();
 
     void beginDraw();
@@ -72,6 +106,8 @@ public:
     Rect drawRect;
     Point origin;
     int32_t count = 0;
+    // EndDraw calls that drew (each one a present of a window target), for the tests' counts.
+    int64_t endDraws = 0;
     // The window's Direct2D target (not owned), in pixel units. Drawing goes to the owner's, which
     // a picture of the window (WM_PRINTCLIENT) swaps for a device context's.
     ID2D1RenderTarget* target = nullptr;

@@ -21,6 +21,7 @@ RenderTargetWindow::RenderTargetWindow(StyleBrushList::ColorReader reader) : sty
 
 RenderTargetWindow::~RenderTargetWindow()
 {
+    DrawBatch::release(*this);
     // The target first, then the bitmaps and brushes made on it.
     target = nullptr;
     hwndRenderTarget_.Reset();
@@ -37,6 +38,7 @@ void RenderTargetWindow::bindTarget(ID2D1RenderTarget* newTarget)
 
 void RenderTargetWindow::createRenderTarget(HWND window)
 {
+    DrawBatch::release(*this);
     bindTarget(nullptr);
     hwndRenderTarget_.Reset();
     const D2D1_RENDER_TARGET_PROPERTIES properties = D2D1::RenderTargetProperties();
@@ -114,6 +116,7 @@ void RenderTargetWindow::drawToDC(HDC dc, const std::function<void()>& paint)
             self.count = count;
         }
     } restore{*this, dcBrushes, dcBitmaps, savedTarget, savedCount};
+    const DrawBatch::Pause unbatched;
     paint();
 }
 

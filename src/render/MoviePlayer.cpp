@@ -14,9 +14,12 @@ namespace Render {
 namespace {
 
 constexpr int maximumRequestsPerTick = 4;
-constexpr int maximumPresentationsPerTick = 4;
-// A frame due this soon is waited for by spinning, so that it is shown on its time.
-constexpr double spinSeconds = 0.016;
+// A frame due this soon by the picture's clock is shown when its time comes on the wall clock: the
+// sound's position moves in steps of its device period, or not at all while the voice has nothing
+// to play.
+constexpr double wallClockSeconds = 0.016;
+// A frame due this soon is shown at once: a tick set for its time may come as early.
+constexpr double earlySeconds = 0.001;
 constexpr double stopAfterEndSeconds = 0.05;
 
 System::AlignedBuffer interleave(const Media::AudioBuffer& audio)
@@ -126,6 +129,7 @@ void MoviePlayer::play(Edit::Scene& target, bool waitForFrames)
     levels.start(fps);
     counts = {};
     lastShown = startFrame - 1;
+    waitedFrame = -1;
     soundClock = false;
     sound.createPlayer(static_cast<uint32_t>(scene->audioRate));
     sound.setVolume(settings.volume);
@@ -220,41 +224,66 @@ void MoviePlayer::videoStep()
     presentFrames();
 }
 
+// One frame a tick: the newest one due. A frame past its time is dropped once a later one is due
+// as well, so that a busy UI thread shows the present frame, never a backlog.
 void MoviePlayer::presentFrames()
 {
-    for (int handled = 0; handled < maximumPresentationsPerTick; ++handled) {
-        VideoEntry entry;
-        {
-            const std::lock_guard lock(videoMutex);
-            if (videoQueue.empty()) {
-                return;
-            }
-            entry = videoQueue.front();
-            const double due = timeOf(entry.frame);
-            const double now = pictureClock();
-            if (due > now + spinSeconds) {
-                return;
-            }
+    VideoEntry entry;
+    {
+        const std::lock_guard lock(videoMutex);
+        const double now = pictureClock();
+        while (videoQueue.size() > 1 && timeOf(videoQueue[1].frame) <= now) {
             videoQueue.pop_front();
-            scene->editState.playbackFrame = entry.frame;
-            if (due > now) {
-                // On the wall clock: the sound's position moves in steps of its device period, or
-                // not at all while the voice has nothing to play.
-                const double until = host.clock() + (due - now);
-                while (host.clock() < until) {
-                    YieldProcessor();
-                }
-            } else if (now > timeOf(entry.frame + 1) && !videoQueue.empty()) {
-                continue;
-            }
         }
-        countShown(entry.frame);
-        // Outside the queue's lock: a listener may stop playback (an edit, a message box), which
-        // empties the queue. The entry keeps its image alive meanwhile.
-        host.present(entry.frame, entry.image.get());
-        if (!isPlaying()) {
+        if (videoQueue.empty() || !isDue(videoQueue.front().frame, now)) {
             return;
         }
+        entry = std::move(videoQueue.front());
+        videoQueue.pop_front();
+        scene->editState.playbackFrame = entry.frame;
+    }
+    countShown(entry.frame);
+    // Outside the queue's lock: a listener may stop playback (an edit, a message box), which
+    // empties the queue. The entry keeps its image alive meanwhile.
+    host.present(entry.frame, entry.image.get());
+    if (!isPlaying()) {
+        return;
+    }
+    const std::lock_guard lock(videoMutex);
+    if (!videoQueue.empty() && isDue(videoQueue.front().frame, pictureClock())) {
+        // Due already: the next tick comes as soon as the input queued meanwhile is served.
+        tickIn(0.0);
+    }
+}
+
+bool MoviePlayer::isDue(int frame, double now)
+{
+    const double due = timeOf(frame);
+    if (due <= now + earlySeconds) {
+        return true;
+    }
+    if (due > now + wallClockSeconds) {
+        tickIn(due - now);
+        return false;
+    }
+    if (frame != waitedFrame) {
+        waitedFrame = frame;
+        waitedUntil = host.clock() + (due - now);
+    }
+    const double left = waitedUntil - host.clock();
+    if (left <= earlySeconds) {
+        return true;
+    }
+    tickIn(left);
+    return false;
+}
+
+void MoviePlayer::tickIn(double seconds)
+{
+    // Only ever brought forward: a frame due later (or the start ten minutes off while the
+    // look-ahead renders) is reached by the ticks of the period.
+    if (host.tickIn && seconds < tickMilliseconds / 1000.0) {
+        host.tickIn(seconds);
     }
 }
 
@@ -264,10 +293,13 @@ void MoviePlayer::frameDone(int frame, std::shared_ptr<Media::ImageBufferCapture
     if (!active) {
         return;
     }
-    const int due = static_cast<int>(std::lround(fps * clockTime()));
-    workers.setPlaybackFloor(due);
+    // The frame whose time it is now: it is still shown, late, so its render goes on; the frames
+    // before it are dropped once a later one is due.
+    // (A frame's own time must not round down into the frame before.)
+    const int current = static_cast<int>(std::floor(fps * clockTime() + 1e-6));
+    workers.setPlaybackFloor(current);
     // Too old for the clock: never shown.
-    if (frame + 1 >= due || videoQueue.empty()) {
+    if (frame + 1 >= current || videoQueue.empty()) {
         videoQueue.push_back({frame, std::move(image)});
     }
 }

@@ -45,6 +45,9 @@ struct PlayerHost {
     std::function<double()> clock;
     // Starts or stops the 12 ms tick.
     std::function<void(bool on)> setTimer;
+    // Brings the next tick forward to this many seconds from now (the time of the next frame), the
+    // 12 ms going on from there; empty: the ticks keep their period.
+    std::function<void(double seconds)> tickIn;
     // A frame is due: the preview copies its image, which lives until the call returns.
     std::function<void(int frame, const Media::ImageBufferCapture* image)> present;
     std::function<void(bool playing)> playingChanged;
@@ -123,6 +126,10 @@ private:
     void tryStartClock();
     void videoStep();
     void presentFrames();
+    // Whether the frame is to be shown now; if not, the tick comes at its time. Under the queue's
+    // lock.
+    bool isDue(int frame, double now);
+    void tickIn(double seconds);
     void audioStep();
     void frameDone(int frame, std::shared_ptr<Media::ImageBufferCapture> image);
     void audioDone(int frame, std::shared_ptr<Media::AudioBuffer> audio);
@@ -152,6 +159,9 @@ private:
     double soundRate = 48000.0;
     PlaybackCounts counts;
     int lastShown = -1;
+    // The frame due within a step of the sound's clock, and when its time comes on the wall clock.
+    int waitedFrame = -1;
+    double waitedUntil = 0.0;
 
     mutable std::mutex videoMutex;
     std::deque<VideoEntry> videoQueue;

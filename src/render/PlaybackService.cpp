@@ -3,6 +3,7 @@
 #include "edit/EditService.h"
 #include "edit/Scene.h"
 #include "event/EventService.h"
+#include "media/RenderTarget.h"
 #include "media/XAudio2Service.h"
 #include "render/RenderService.h"
 #include "setting/SettingService.h"
@@ -114,8 +115,13 @@ PlayerHost PlaybackService::makeHost()
             timer.clear();
         }
     };
+    host.tickIn = [this](double seconds) {
+        timer.expireIn(std::chrono::microseconds(static_cast<int64_t>(seconds * 1e6)));
+    };
     host.present = [this](int frame, const Media::ImageBufferCapture* image) {
         presented = image;
+        // The picture, the seek bar, the meter and the timeline's cursor end in one draw a window.
+        const Media::RenderTarget::DrawBatch batch;
         try {
             events.callListeners<Event::ListenerType::FrameRendered>(RenderTaskType::Playback, frame);
         } catch (...) {

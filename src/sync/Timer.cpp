@@ -4,6 +4,8 @@
 #include "system/Exception.h"
 #include "system/Log.h"
 
+#include <algorithm>
+
 namespace Sync {
 
 Timer::Timer(WaitHandleRegistry& loop, std::function<void()> callback)
@@ -30,17 +32,37 @@ Timer::~Timer()
     }
 }
 
-void Timer::setInterval(uint32_t milliseconds)
+namespace {
+
+void setWaitableTimer(HANDLE timer, int64_t dueTicks, uint32_t period, const char* place)
 {
     LARGE_INTEGER due;
-    due.QuadPart = -static_cast<int64_t>(milliseconds) * 10000;
-    if (!::SetWaitableTimer(handle_.get(), &due, static_cast<LONG>(milliseconds), nullptr, nullptr, FALSE)) {
-        throw System::Exception::fromLastError("SetWaitableTimer", "Sync::Timer::setInterval");
+    // Negative: relative, in 100 ns units.
+    due.QuadPart = -std::max<int64_t>(dueTicks, 1);
+    if (!::SetWaitableTimer(timer, &due, static_cast<LONG>(period), nullptr, nullptr, FALSE)) {
+        throw System::Exception::fromLastError("SetWaitableTimer", place);
     }
+}
+
+} // namespace
+
+void Timer::setInterval(uint32_t milliseconds)
+{
+    setWaitableTimer(handle_.get(), static_cast<int64_t>(milliseconds) * 10000, milliseconds,
+                     "Sync::Timer::setInterval");
+    interval_ = milliseconds;
     if (!registered_) {
         loop_.addWaitHandle(handle_.get(), callback_);
         registered_ = true;
     }
+}
+
+void Timer::expireIn(std::chrono::microseconds delay)
+{
+    if (!registered_) {
+        return;
+    }
+    setWaitableTimer(handle_.get(), delay.count() * 10, interval_, "Sync::Timer::expireIn");
 }
 
 void Timer::clear()

@@ -2,6 +2,7 @@
 
 #include "system/UniqueHandle.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -22,6 +23,9 @@ public:
     // The first expiry comes one interval after the call, then one every interval. Expiries
     // that fall while the UI thread is busy merge into one callback.
     void setInterval(uint32_t milliseconds);
+    // While it runs: the next expiry comes after the delay instead (at once when it is not
+    // positive), the interval going on from there.
+    void expireIn(std::chrono::microseconds delay);
     void clear();
 
     HANDLE handle() const { return handle_.get(); }
@@ -30,6 +34,7 @@ private:
     WaitHandleRegistry& loop_;
     std::function<void()> callback_;
     System::KernelHandle handle_;
+    uint32_t interval_ = 0;
     bool registered_ = false;
 };
 

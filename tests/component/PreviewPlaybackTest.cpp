@@ -1,8 +1,12 @@
 #include "PreviewProgram.h"
 
+#include "component/EditComponent.h"
+#include "component/EditLayerObjectControl.h"
 #include "render/PlaybackService.h"
 #include "render/RenderVideoWorker.h"
 #include "window/WindowMouseService.h"
+
+#include <map>
 
 namespace ComponentTest {
 namespace {
@@ -125,6 +129,47 @@ TEST_F(RealInputPreviewPlaybackTest, PlayPausesStopsReturnsAndSpaceToggles)
         }
         RealInput::pump(50);
         EXPECT_FALSE(state().playing);
+    });
+}
+
+// Under Wine each EndDraw of a window's target presents the whole window: the picture, the seek
+// bar, the meter and the timeline's cursor of one shown frame end in one.
+TEST_F(RealInputPreviewPlaybackTest, EachShownFrameEndsOneDrawOfEachWindowItIsDrawnIn)
+{
+    run([&] {
+        RealInput::bringToFront(mainWindow());
+        FrameCounter rendered;
+        addFocusedObject({0.0f, 0.0f, 1.0f, 1.0f}, 30 * 3600);
+        ASSERT_TRUE(waitForFrames(rendered, 1));
+        auto* timeline = System::Singleton<Component::EditComponent>::instance;
+        ASSERT_NE(timeline, nullptr);
+        Media::RenderTarget* const previewWindow = preview().picture.owner;
+        std::map<Media::RenderTarget*, int64_t> endDraws{{previewWindow, 0}, {timeline->objectArea->owner, 0}};
+        PlaybackFrames presented;
+        Render::PlaybackService& playback = Render::PlaybackService::Get();
+        playback.play();
+        ASSERT_TRUE(state().playing);
+
+        int checked = 0;
+        const ULONGLONG end = ::GetTickCount64() + 20000;
+        while (checked < 5 && ::GetTickCount64() < end) {
+            RealInput::pump(12);
+            for (auto& [window, count] : endDraws) {
+                count = window->endDraws;
+            }
+            const size_t shown = presented.frames.size();
+            playback.getPlayer().tick();
+            if (presented.frames.size() != shown + 1) {
+                continue;
+            }
+            ++checked;
+            for (const auto& [window, count] : endDraws) {
+                EXPECT_LE(window->endDraws - count, 1) << "frame " << presented.frames.back();
+            }
+            EXPECT_EQ(previewWindow->endDraws - endDraws[previewWindow], 1) << "frame " << presented.frames.back();
+        }
+        EXPECT_EQ(checked, 5);
+        playback.stop(false);
     });
 }
 

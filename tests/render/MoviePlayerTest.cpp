@@ -92,6 +92,7 @@ protected:
         Render::PlayerHost host;
         host.clock = [this] { return now; };
         host.setTimer = [this](bool on) { timerOn = on; };
+        host.tickIn = [this](double seconds) { ticksAsked.push_back(seconds); };
         host.present = [this](int frame, const Media::ImageBufferCapture*) { presented.push_back(frame); };
         host.playingChanged = [this](bool playing) { changes.push_back(playing); };
         host.setCursorFrame = [this](int frame) { cursor = frame; };
@@ -107,6 +108,7 @@ protected:
     Media::XAudio2Service silent{[](IXAudio2**) { return E_FAIL; }};
     double now = 1000.0;
     bool timerOn = false;
+    std::vector<double> ticksAsked;
     std::vector<int> presented;
     std::vector<bool> changes;
     int cursor = -1;
@@ -181,6 +183,61 @@ TEST_F(MoviePlayerTest, LateFramesAreDroppedAndTooLateOnesNeverQueued)
     EXPECT_EQ(workers.floor, asked.back() + 3);
     player->tick();
     EXPECT_EQ(presented.size(), 2u) << "only the first of the stale frames, as the queue was empty";
+}
+
+TEST_F(MoviePlayerTest, EachTickShowsTheNewestFrameDueAndAsksForTheNextTickAtTheNextFramesTime)
+{
+    auto player = makePlayer({.bufferTimeMs = 200});
+    player->play(scene, false);
+    player->tick();
+    workers.completeFrames();
+    now += 0.333;
+    player->tick();
+    ASSERT_EQ(presented, std::vector<int>{0});
+    EXPECT_TRUE(ticksAsked.empty()) << "frame 1 is further off than the next tick of the period";
+
+    // 10 ms early: nothing shown, no waiting in the tick, the next one comes at the time.
+    now += at(1) - 0.010;
+    player->tick();
+    EXPECT_EQ(presented, std::vector<int>{0});
+    ASSERT_EQ(ticksAsked.size(), 1u);
+    EXPECT_NEAR(ticksAsked.back(), 0.010, 1e-9);
+    now += 0.010;
+    player->tick();
+    EXPECT_EQ(presented, (std::vector<int>{0, 1}));
+
+    // A tick that comes when frames 2 and 3 are both past: frame 3 alone is shown, frame 2 dropped.
+    now += at(3.5) - at(1);
+    player->tick();
+    EXPECT_EQ(presented, (std::vector<int>{0, 1, 3}));
+    EXPECT_EQ(player->getCounts().shown, 3);
+    EXPECT_EQ(player->getCounts().dropped, 1);
+    player->stop(true);
+}
+
+TEST_F(MoviePlayerTest, AFrameRenderedLateInItsOwnTimeIsStillShown)
+{
+    // Frames 0 and 1 are rendered; frame 2 is asked for but not yet done when the clock passes
+    // the middle of its time: its render goes on (the floor stays on it) and it is shown.
+    auto player = makePlayer({.bufferTimeMs = 0});
+    player->play(scene, false);
+    player->tick();
+    workers.completeFrames();
+    now += 0.333;
+    player->tick();
+    ASSERT_EQ(presented, std::vector<int>{0});
+    now += at(1);
+    player->tick();
+    ASSERT_EQ(presented, (std::vector<int>{0, 1}));
+    player->tick();
+    ASSERT_EQ(workers.requestedFrames(), (std::vector<int>{2, 3}));
+    now += at(1.6);
+    workers.completeFrames();
+    EXPECT_EQ(workers.floor, 2) << "frame 2's time is still running";
+    player->tick();
+    EXPECT_EQ(presented, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(player->getCounts().dropped, 0);
+    player->stop(true);
 }
 
 TEST_F(MoviePlayerTest, PlaybackStopsFiftyMillisecondsAfterTheEnd)

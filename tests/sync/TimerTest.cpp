@@ -67,3 +67,17 @@ TEST(SyncTimer, DestroyingARunningTimerUnregistersIt)
     }
     EXPECT_TRUE(loop.handles.empty());
 }
+
+TEST(SyncTimer, ExpireInBringsTheNextExpiryForwardOnlyWhileRunning)
+{
+    FakeLoop loop;
+    Sync::Timer timer(loop, [] {});
+    timer.expireIn(std::chrono::microseconds(0));
+    EXPECT_EQ(::WaitForSingleObject(timer.handle(), 100), static_cast<DWORD>(WAIT_TIMEOUT)) << "not running";
+
+    timer.setInterval(60000);
+    timer.expireIn(std::chrono::microseconds(1000));
+    EXPECT_EQ(::WaitForSingleObject(timer.handle(), 5000), WAIT_OBJECT_0);
+    // The interval goes on from there.
+    EXPECT_EQ(::WaitForSingleObject(timer.handle(), 100), static_cast<DWORD>(WAIT_TIMEOUT));
+}
