@@ -179,6 +179,9 @@ void ExplorerComponent::procPaint()
         return;
     }
     const DrawScope scope(*this, rect.x, rect.y, rect.x + rect.width, rect.y + rect.height, true);
+    // The header's buttons draw only their icons: the row under them is cleared first, or a
+    // path drawn there before a resize would stay under them.
+    fillRectangle(0, 0, rect.width, Setting::Metric::ExplorerHeaderHeight, solidBrush(Brush::Background));
     for (Window::WindowControl* control : container.controls) {
         control->procPaint();
     }

@@ -361,9 +361,7 @@ void FileListControl::procMouseDrag(int dx, int dy)
     }
     dragged_ = true;
     const int row = std::exchange(pressedRow_, -1);
-    // The system's drag loop takes the mouse from here on.
-    mouseService->cancelDrag();
-    ::ReleaseCapture();
+    mouseService->handOverToSystemDrag();
     dragOut(row);
 }
 

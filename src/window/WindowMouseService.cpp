@@ -449,6 +449,16 @@ void WindowMouseService::cancelDrag()
     updateWindowCursor();
 }
 
+void WindowMouseService::handOverToSystemDrag()
+{
+    cancelDrag();
+    // No hover tip comes up under the drag.
+    leaveHover();
+    // Sends WM_CAPTURECHANGED, which lets go of the captured object.
+    ::ReleaseCapture();
+    releaseGuard();
+}
+
 void WindowMouseService::setDefaultCursor(Cursor cursor)
 {
     defaultCursor_ = tableEntry(cursor);

@@ -79,6 +79,10 @@ public:
     // Ends the press of the captured object at once (a shortcut runs): it is no longer pressed,
     // a running drag gets procDragCancel, and the cursor returns to the default.
     void cancelDrag();
+    // Ends the captured object's press and gives the mouse to the system's drag loop (DoDragDrop)
+    // that its handler runs next: that loop's drop messages must reach the objects under the
+    // pointer, which the re-entrance guard of the running handler would hide from it.
+    void handOverToSystemDrag();
 
     // Removes the keyboard focus from the focused object unless it is the given one; true when
     // the focus went.

@@ -113,6 +113,31 @@ TEST_F(ExplorerWindowFixture, OnlyTheFirstWindowReadsAndWritesTheBookmarkFile)
               "[bookmark.0]\r\nname=a\r\npath=C:\\a\r\n[bookmark.1]\r\nname=b\r\npath=C:\\b\r\n");
 }
 
+// The path box and the bookmark button start right of the up button at every panel width, down
+// to panels narrower than the header's buttons.
+TEST_F(ExplorerWindowFixture, ThePathRowKeepsRightOfTheHeaderButtonsAtEveryWidth)
+{
+    for (const float right : {1.0f, 0.3f, 0.12f, 0.08f, 0.04f, 0.01f}) {
+        windows_.reset();
+        place(1, 0.0f, 1.0f, L"");
+        settings().getMainStore().getValue("Window.explorer:1", "right").text = std::to_string(right);
+        build(1);
+        const ExplorerComponent& window = explorer(0);
+        const int headerEnd = window.upButton.rect.x + window.upButton.rect.width;
+        for (const Window::WindowControl* control :
+             {static_cast<const Window::WindowControl*>(&window.pathBox),
+              static_cast<const Window::WindowControl*>(&window.bookmarkButton)}) {
+            const Window::Rect& shown = control->clippedRect;
+            EXPECT_TRUE(shown.width == 0 || shown.x >= headerEnd)
+                << "panel width " << window.rect.width << ": starts at " << shown.x << " before " << headerEnd;
+        }
+        const Window::Rect& box = window.pathBox.clippedRect;
+        const Window::Rect& bookmark = window.bookmarkButton.clippedRect;
+        EXPECT_TRUE(box.width == 0 || bookmark.width == 0 || box.x + box.width <= bookmark.x)
+            << "panel width " << window.rect.width;
+    }
+}
+
 // The text typed as characters, one key press each.
 void typeText(const std::wstring& text)
 {
