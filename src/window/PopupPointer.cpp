@@ -10,6 +10,7 @@ namespace Window {
 
 void yieldPointerToPopup()
 {
+    readDisplayEvents();
     ToolTips::hide();
     if (auto* mouse = System::Singleton<WindowMouseService>::instance) {
         mouse->leaveHover();
@@ -18,6 +19,13 @@ void yieldPointerToPopup()
     if (::GetCapture() != nullptr) {
         ::ReleaseCapture();
     }
+}
+
+void readDisplayEvents()
+{
+    // No handle and no time: returns at once, having read what the display sent. Posted and
+    // input messages stay queued for the loop that comes.
+    ::MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, 0);
 }
 
 } // namespace Window

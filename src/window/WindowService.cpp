@@ -12,6 +12,7 @@
 #include "window/DropTarget.h"
 #include "window/ListBox.h"
 #include "window/ModalWindowSection.h"
+#include "window/PopupPointer.h"
 #include "window/ToolTips.h"
 #include "window/WindowClient.h"
 #include "window/WindowMouseService.h"
@@ -355,6 +356,12 @@ LRESULT WindowService::procMainWindow(HWND window, UINT message, WPARAM wParam, 
         return ::DefWindowProcW(window, message, wParam, lParam);
     case WM_WINDOWPOSCHANGED:
         keepPlacement(window, *reinterpret_cast<const WINDOWPOS*>(lParam), x_, y_, w_, h_, zoom_);
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    case WM_SYSCOMMAND:
+        // The bar's menu loop starts in the default handling of these two.
+        if ((wParam & 0xFFF0) == SC_MOUSEMENU || (wParam & 0xFFF0) == SC_KEYMENU) {
+            readDisplayEvents();
+        }
         return ::DefWindowProcW(window, message, wParam, lParam);
     case WM_ENTERMENULOOP:
         // No tip stays over an open menu of the bar.

@@ -114,9 +114,7 @@ const Texts deutsch{{L"ファイル", L"Datei"},
                     {L"テキスト編集", L"Textfenster"},
                     {L"時間制御", L"Zeitkurve"}};
 
-// Off until its last pass through the settings menu finds the language item once the menu is in
-// German: the item never lights up there in two runs of three (the first run passes).
-TEST(RealInputProgramLanguage, DISABLED_TheDialogAndADroppedFileSwitchEveryTitleAndDefaultGivesTheBuiltInTexts)
+TEST(RealInputProgramLanguage, TheDialogAndADroppedFileSwitchEveryTitleAndDefaultGivesTheBuiltInTexts)
 {
     TempInstall install;
     const std::filesystem::path dropped = install.data() / L"Deutsch.svl2";
