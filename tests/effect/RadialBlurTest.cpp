@@ -144,8 +144,8 @@ TEST_F(DirectionalBlurTest, LongRadialLinesAreTheExactMeanAlongTheLine)
     // texels tall meets its lines at grazing angles, where it moves the edge most. A misplaced canvas,
     // a wrong weight or a clamped edge moves the mean over the whole canvas.
     const Case cases[] = {
-        {96, 72, 80, 0, 0, false, 0.025, 0.002},       {96, 72, 75, 5, -3, false, 0.025, 0.002},
-        {200, 150, 80, 0, 0, true, 0.025, 0.002},      {96, 72, 50, 150, -100, false, 0.025, 0.002},
+        {96, 72, 80, 0, 0, false, 0.025, 0.002},      {96, 72, 75, 5, -3, false, 0.025, 0.002},
+        {200, 150, 80, 0, 0, true, 0.025, 0.002},     {96, 72, 50, 150, -100, false, 0.025, 0.002},
         {200, 150, 50, 300, 100, true, 0.025, 0.002}, {400, 4, 80, 0, 0, false, 0.08, 0.008},
     };
     const auto lock = service().context->lock();

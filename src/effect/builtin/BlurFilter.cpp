@@ -80,8 +80,8 @@ constexpr size_t radialMaxPasses = 16;
 std::vector<RadialPass> radialPlan(int width, int height, double cx, double cy, double amount, const RadialBox& last)
 {
     const double span = -std::log1p(-amount);
-    const double reach = std::hypot(std::max(std::fabs(cx), std::fabs(cx - width)),
-                                    std::max(std::fabs(cy), std::fabs(cy - height)));
+    const double reach =
+        std::hypot(std::max(std::fabs(cx), std::fabs(cx - width)), std::max(std::fabs(cy), std::fabs(cy - height)));
     std::vector<int> taps{radialLastTaps};
     double points = radialLastTaps;
     while (points < span * reach && taps.size() < radialMaxPasses) {
@@ -119,8 +119,10 @@ std::vector<RadialPass> radialPlan(int width, int height, double cx, double cy, 
         } else {
             pass.canvas.left = static_cast<int>(std::floor(low[0]));
             pass.canvas.top = static_cast<int>(std::floor(low[1]));
-            pass.canvas.right = std::min(static_cast<int>(std::ceil(high[0])), pass.canvas.left + BlurFilter::maxCanvas);
-            pass.canvas.bottom = std::min(static_cast<int>(std::ceil(high[1])), pass.canvas.top + BlurFilter::maxCanvas);
+            pass.canvas.right =
+                std::min(static_cast<int>(std::ceil(high[0])), pass.canvas.left + BlurFilter::maxCanvas);
+            pass.canvas.bottom =
+                std::min(static_cast<int>(std::ceil(high[1])), pass.canvas.top + BlurFilter::maxCanvas);
         }
         passes.push_back(pass);
         step *= taps[i];
@@ -230,21 +232,21 @@ EffectBase::ImagePtr BlurFilter::blur(::Media::ResourceBuffer& image, float& cen
                     static_cast<uint32_t>(bottom - top));
 }
 
-EffectBase::ImagePtr BlurFilter::steppedBlur(::Media::ResourceBuffer& image, float cx, float cy, float amount,
-                                             int left, int top, int right, int bottom) const
+EffectBase::ImagePtr BlurFilter::steppedBlur(::Media::ResourceBuffer& image, float cx, float cy, float amount, int left,
+                                             int top, int right, int bottom) const
 {
     ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
     assert(service.context->lockedByThisThread() && "filters draw under the GPU lock");
-    const std::vector<RadialPass> passes =
-        radialPlan(static_cast<int>(image.width), static_cast<int>(image.height), cx, cy, amount * 0.01,
-                          {left, top, right, bottom});
+    const std::vector<RadialPass> passes = radialPlan(static_cast<int>(image.width), static_cast<int>(image.height), cx,
+                                                      cy, amount * 0.01, {left, top, right, bottom});
     service.bindSampler0(Resource::ResourceService::Get().samplerStates.get(radialStepSampler));
     ImagePtr previous;
     ::Media::ResourceBuffer* source = &image;
     RadialBox sourceBox{0, 0, static_cast<int>(image.width), static_cast<int>(image.height)};
     for (const RadialPass& pass : passes) {
-        auto result = std::make_unique<::Media::ResourceBuffer>(static_cast<uint32_t>(pass.canvas.right - pass.canvas.left),
-                                                                static_cast<uint32_t>(pass.canvas.bottom - pass.canvas.top));
+        auto result =
+            std::make_unique<::Media::ResourceBuffer>(static_cast<uint32_t>(pass.canvas.right - pass.canvas.left),
+                                                      static_cast<uint32_t>(pass.canvas.bottom - pass.canvas.top));
         // The quad writes every texel.
         service.context->discardResource(*result->getTexture());
         const RadialStepConstants constants = {
