@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace BlurReference {
@@ -168,6 +169,48 @@ inline Radial radial(const Image& in, float amount, float x, float y, bool fixed
                 c /= float(n);
             }
             out.pixels.push_back(sum);
+        }
+    }
+    return result;
+}
+
+// The exact mean of the picture along the segment from (x0, y0) to (x1, y1): each texel weighs the
+// length of the segment inside it.
+inline Pixel segmentMean(const Image& in, double x0, double y0, double x1, double y1)
+{
+    std::vector<double> cuts{0, 1};
+    for (const auto& [a, b] : {std::pair{x0, x1}, std::pair{y0, y1}}) {
+        for (double line = std::ceil(std::min(a, b)); a != b && line < std::max(a, b); ++line) {
+            cuts.push_back((line - a) / (b - a));
+        }
+    }
+    std::sort(cuts.begin(), cuts.end());
+    Pixel sum{0, 0, 0, 0};
+    for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+        const double t = (cuts[i] + cuts[i + 1]) / 2;
+        const Pixel p = in.at(int(std::floor(x0 + (x1 - x0) * t)), int(std::floor(y0 + (y1 - y0) * t)));
+        for (size_t c = 0; c < 4; ++c) {
+            sum[c] += float(p[c] * (cuts[i + 1] - cuts[i]));
+        }
+    }
+    return sum;
+}
+
+// The radial blur as its name promises, free of any sample count: on radial's canvas, each pixel
+// the exact mean of the picture along its line amount percent of the way to the centre.
+inline Radial radialLineMean(const Image& in, float amount, float x, float y, bool fixed)
+{
+    Radial result = radial(in, amount, x, y, fixed, false);
+    if (amount <= 0) {
+        return result;
+    }
+    const double cx = in.width * 0.5 + x, cy = in.height * 0.5 + y, a = std::min(amount, 99.0f) * 0.01;
+    const int left = fixed ? 0 : int(std::lround((in.width - result.image.width) * 0.5 - result.centreX));
+    const int top = fixed ? 0 : int(std::lround((in.height - result.image.height) * 0.5 - result.centreY));
+    for (int oy = 0; oy < result.image.height; ++oy) {
+        for (int ox = 0; ox < result.image.width; ++ox) {
+            const double px = ox + 0.5 + left, py = oy + 0.5 + top;
+            result.image.pixels.push_back(segmentMean(in, px, py, px + (cx - px) * a, py + (cy - py) * a));
         }
     }
     return result;

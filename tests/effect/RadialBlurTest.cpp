@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -110,6 +111,72 @@ TEST_F(DirectionalBlurTest, TheRadialCanvasStopsAtTheTextureLimit)
     // At 80 % the canvas would be five times as wide as the picture.
     auto broad = makeHalfBuffer(3600, 1, std::vector<Pixel>(3600, {1, 1, 1, 1}));
     EXPECT_EQ(radial.blur(*broad, centreX, centreY, 80, 0, 0, true)->width, 3600u);
+}
+
+// Premultiplied colour and alpha that change slowly, so that reading between texels (the passes of
+// growing step) and reading whole texels (the references) differ by a fraction of a texel's change;
+// none near zero, which the test's half conversion does not take.
+Image radialSmoothPicture(int width, int height)
+{
+    Image image{width, height, {}};
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const float a = 0.6f + 0.4f * std::sin(float(x) * 0.11f + float(y) * 0.07f);
+            image.pixels.push_back({a * (0.5f + 0.4f * std::sin(float(x) * 0.05f)),
+                                    a * (0.5f + 0.4f * std::cos(float(y) * 0.09f)),
+                                    a * (0.5f + 0.4f * std::sin(float(x + y) * 0.03f)), a});
+        }
+    }
+    return image;
+}
+
+TEST_F(DirectionalBlurTest, LongRadialLinesAreTheExactMeanAlongTheLine)
+{
+    struct Case {
+        int width, height;
+        float amount, x, y;
+        bool fixed;
+        double worst, mean;
+    };
+    // Every case has millions of line samples, past the single pass: the item's maximum (lines four
+    // times as long as the picture), 閃光's amount, a fixed canvas, centres outside the picture. Near
+    // the centre a line spans a texel or two, where reading between texels shows most; a strip a few
+    // texels tall meets its lines at grazing angles, where it moves the edge most. A misplaced canvas,
+    // a wrong weight or a clamped edge moves the mean over the whole canvas.
+    const Case cases[] = {
+        {96, 72, 80, 0, 0, false, 0.025, 0.002},      {96, 72, 75, 5, -3, false, 0.025, 0.002},
+        {200, 150, 80, 0, 0, true, 0.025, 0.002},     {96, 72, 50, 150, -100, false, 0.025, 0.002},
+        {200, 150, 50, 300, 100, true, 0.025, 0.002}, {400, 4, 80, 0, 0, false, 0.08, 0.008},
+    };
+    const auto lock = service().context->lock();
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.width) + "x" + std::to_string(c.height) + " amount " +
+                                 std::to_string(c.amount) + " at " + std::to_string(c.x) + "," + std::to_string(c.y) +
+                                 (c.fixed ? " fixed" : "");
+        const Image picture = radialSmoothPicture(c.width, c.height);
+        const BlurReference::Radial expected = BlurReference::radialLineMean(picture, c.amount, c.x, c.y, c.fixed);
+        const BlurReference::Radial sampled = BlurReference::radial(picture, c.amount, c.x, c.y, c.fixed, false);
+        ASSERT_GT(double(sampled.samples) * sampled.image.width * sampled.image.height,
+                  Effect::BlurFilter::directSamples)
+            << what;
+        auto source = upload(picture);
+        float centreX = 0, centreY = 0;
+        const Image got = read(*radial.blur(*source, centreX, centreY, c.amount, c.x, c.y, c.fixed));
+        EXPECT_FLOAT_EQ(centreX, expected.centreX) << what;
+        EXPECT_FLOAT_EQ(centreY, expected.centreY) << what;
+        ASSERT_EQ(got.width, expected.image.width) << what;
+        ASSERT_EQ(got.height, expected.image.height) << what;
+        double worst = 0, total = 0;
+        for (size_t i = 0; i < got.pixels.size(); ++i) {
+            for (size_t k = 0; k < 4; ++k) {
+                const double d = std::fabs(got.pixels[i][k] - expected.image.pixels[i][k]);
+                worst = std::max(worst, d);
+                total += d;
+            }
+        }
+        EXPECT_LT(worst, c.worst) << what;
+        EXPECT_LT(total / double(got.pixels.size() * 4), c.mean) << what;
+    }
 }
 
 TEST_F(DirectionalBlurTest, DirectionBlurReachesTheLengthOnBothSides)

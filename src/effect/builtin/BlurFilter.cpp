@@ -5,14 +5,17 @@
 #include "media/GpuBuffers.h"
 #include "media/ResourceBuffer.h"
 #include "render/context/RenderContext.h"
+#include "resource/ResourceService.h"
 #include "shaders/DirectionBlur_ps.h"
 #include "shaders/RadialBlur_ps.h"
+#include "shaders/RadialStep_ps.h"
 #include "system/Singleton.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace Effect {
 
@@ -27,6 +30,106 @@ struct RadialConstants {
     float unused[2];
 };
 static_assert(sizeof(RadialConstants) == 32);
+
+struct RadialStepConstants {
+    float center[2];
+    float offset[2];
+    float sourceOffset[2];
+    float sourceScale[2];
+    float ratio;
+    float weight;
+    int32_t taps;
+    float unused;
+};
+static_assert(sizeof(RadialStepConstants) == 48);
+
+// Linear filtering, transparent outside: the shared sampler list's first entry.
+constexpr size_t radialStepSampler = 0;
+
+// A canvas in the picture's texel coordinates: the picture spans (0, 0) to (width, height).
+struct RadialBox {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
+// One pass of growing step: every pixel of its canvas averages the previous picture at the scales
+// 1, ratio, ratio², ... (taps points) about the centre, each weighted by its scale.
+struct RadialPass {
+    int taps = 0;
+    float ratio = 1;
+    // 1 / the sum of the taps' scales.
+    float weight = 1;
+    RadialBox canvas;
+};
+
+constexpr int radialTapsPerPass = 4;
+// The last canvas is the largest when the streaks grow it: two taps there keep both its reads and
+// the canvas before it small.
+constexpr int radialLastTaps = 2;
+// 2 · 4^15 points: far beyond a texel apart on any canvas the textures allow.
+constexpr size_t radialMaxPasses = 16;
+
+// The passes whose chain averages the picture over the line from each pixel toward the centre
+// (cx, cy), amount (0 < amount < 1) of the way. A box along the line is a box over the scale s in
+// [1 - amount, 1]; over log s it is a box weighted by s, and weighted boxes chain as plain ones do:
+// taps points a step apart, then taps points taps steps apart, ... make taps^n points one step
+// apart. The first step keeps neighbouring points at most a texel apart where the picture lies
+// farthest from the centre. Each canvas holds what the passes so far reach, within the last
+// canvas (the caller's output).
+std::vector<RadialPass> radialPlan(int width, int height, double cx, double cy, double amount, const RadialBox& last)
+{
+    const double span = -std::log1p(-amount);
+    const double reach =
+        std::hypot(std::max(std::fabs(cx), std::fabs(cx - width)), std::max(std::fabs(cy), std::fabs(cy - height)));
+    std::vector<int> taps{radialLastTaps};
+    double points = radialLastTaps;
+    while (points < span * reach && taps.size() < radialMaxPasses) {
+        taps.insert(taps.begin(), radialTapsPerPass);
+        points *= radialTapsPerPass;
+    }
+    const double centre[2] = {cx, cy};
+    // What the passes so far can reach, kept within a few texels of the last canvas: no later
+    // pass of that canvas reads beyond it where anything is left.
+    double low[2] = {0, 0};
+    double high[2] = {static_cast<double>(width), static_cast<double>(height)};
+    const double lastLow[2] = {last.left - 2.0, last.top - 2.0};
+    const double lastHigh[2] = {last.right + 2.0, last.bottom + 2.0};
+    double step = span / points;
+    std::vector<RadialPass> passes;
+    for (size_t i = 0; i < taps.size(); ++i) {
+        RadialPass pass;
+        pass.taps = taps[i];
+        pass.ratio = static_cast<float>(std::exp(-step));
+        double sum = 0;
+        for (int m = 0; m < taps[i]; ++m) {
+            sum += std::exp(-step * m);
+        }
+        pass.weight = static_cast<float>(1 / sum);
+        const double smallest = std::exp(-step * (taps[i] - 1));
+        for (int axis = 0; axis < 2; ++axis) {
+            // The linear filter reads half a texel around each point; one texel covers rounding too.
+            const double a = low[axis] - 1;
+            const double b = high[axis] + 1;
+            low[axis] = std::max(std::min(a, centre[axis] + (a - centre[axis]) / smallest), lastLow[axis]);
+            high[axis] = std::min(std::max(b, centre[axis] + (b - centre[axis]) / smallest), lastHigh[axis]);
+        }
+        if (i + 1 == taps.size()) {
+            pass.canvas = last;
+        } else {
+            pass.canvas.left = static_cast<int>(std::floor(low[0]));
+            pass.canvas.top = static_cast<int>(std::floor(low[1]));
+            pass.canvas.right =
+                std::min(static_cast<int>(std::ceil(high[0])), pass.canvas.left + BlurFilter::maxCanvas);
+            pass.canvas.bottom =
+                std::min(static_cast<int>(std::ceil(high[1])), pass.canvas.top + BlurFilter::maxCanvas);
+        }
+        passes.push_back(pass);
+        step *= taps[i];
+    }
+    return passes;
+}
 
 struct DirectionConstants {
     float offset[2];
@@ -59,7 +162,9 @@ EffectBase::ImagePtr drawPass(::Media::PixelShader& shader, Gpu::Buffer& buffer,
 BlurFilter::CommonResource::CommonResource()
 {
     radial.loadFromMemory(RadialBlur_ps);
+    step.loadFromMemory(RadialStep_ps);
     ::Media::ConstantBufferCommon::create(constants, nullptr, sizeof(RadialConstants));
+    ::Media::ConstantBufferCommon::create(stepConstants, nullptr, sizeof(RadialStepConstants));
 }
 
 BlurFilter::CommonResource::~CommonResource() = default;
@@ -116,6 +221,9 @@ EffectBase::ImagePtr BlurFilter::blur(::Media::ResourceBuffer& image, float& cen
         centreX -= static_cast<float>(right - w + left) * 0.5f;
         centreY -= static_cast<float>(bottom - h + top) * 0.5f;
     }
+    if (static_cast<double>(samples) * (right - left) * (bottom - top) > directSamples) {
+        return steppedBlur(image, cx, cy, amount, left, top, right, bottom);
+    }
     const RadialConstants constants = {samples,
                                        amount * 0.01f / static_cast<float>(samples),
                                        {cx, cy},
@@ -123,6 +231,41 @@ EffectBase::ImagePtr BlurFilter::blur(::Media::ResourceBuffer& image, float& cen
                                        {0, 0}};
     return drawPass(resource->radial, *resource->constants, constants, image, static_cast<uint32_t>(right - left),
                     static_cast<uint32_t>(bottom - top));
+}
+
+EffectBase::ImagePtr BlurFilter::steppedBlur(::Media::ResourceBuffer& image, float cx, float cy, float amount, int left,
+                                             int top, int right, int bottom) const
+{
+    ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
+    assert(service.context->lockedByThisThread() && "filters draw under the GPU lock");
+    const std::vector<RadialPass> passes = radialPlan(static_cast<int>(image.width), static_cast<int>(image.height), cx,
+                                                      cy, amount * 0.01, {left, top, right, bottom});
+    service.bindSampler0(Resource::ResourceService::Get().samplerStates.get(radialStepSampler));
+    ImagePtr previous;
+    ::Media::ResourceBuffer* source = &image;
+    RadialBox sourceBox{0, 0, static_cast<int>(image.width), static_cast<int>(image.height)};
+    for (const RadialPass& pass : passes) {
+        auto result =
+            std::make_unique<::Media::ResourceBuffer>(static_cast<uint32_t>(pass.canvas.right - pass.canvas.left),
+                                                      static_cast<uint32_t>(pass.canvas.bottom - pass.canvas.top));
+        // The quad writes every texel.
+        service.context->discardResource(*result->getTexture());
+        const RadialStepConstants constants = {
+            {cx, cy},
+            {static_cast<float>(pass.canvas.left), static_cast<float>(pass.canvas.top)},
+            {static_cast<float>(sourceBox.left), static_cast<float>(sourceBox.top)},
+            {1.0f / static_cast<float>(source->width), 1.0f / static_cast<float>(source->height)},
+            pass.ratio,
+            pass.weight,
+            pass.taps,
+            0};
+        service.context->updateBuffer(*resource->stepConstants, &constants);
+        resource->step.draw(*result, *source, resource->stepConstants.get(), nullptr);
+        previous = std::move(result);
+        source = previous.get();
+        sourceBox = pass.canvas;
+    }
+    return previous;
 }
 
 EffectBase::ImagePtr BlurFilter::filterVideo(Render::RenderContext& context, ImagePtr image)

@@ -22,11 +22,17 @@ public:
     // The grown canvas stops at the texture limit.
     static constexpr int maxCanvas = 16384;
 
+    // Below this many samples (line samples times canvas pixels) one pass samples each line in
+    // full; above, passes of growing step cost the same at every amount.
+    static constexpr double directSamples = 1 << 22;
+
     struct CommonResource {
         CommonResource();
         ~CommonResource();
         ::Media::PixelShader radial;
+        ::Media::PixelShader step;
         std::unique_ptr<Gpu::Buffer> constants;
+        std::unique_ptr<Gpu::Buffer> stepConstants;
     };
 
     BlurFilter();
@@ -42,6 +48,9 @@ public:
                   bool fixedSize) const;
 
 private:
+    ImagePtr steppedBlur(::Media::ResourceBuffer& image, float cx, float cy, float amount, int left, int top, int right,
+                         int bottom) const;
+
     EffectItemNumber amount{items, L"範囲", 20, 0, 80, 0.01};
     EffectItemNumber x{items, L"X", 0, -2000, 2000, 0.1};
     EffectItemNumber y{items, L"Y", 0, -2000, 2000, 0.1};
