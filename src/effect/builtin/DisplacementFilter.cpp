@@ -159,6 +159,8 @@ EffectBase::ImagePtr DisplacementFilter::filterVideo(Render::RenderContext& cont
 
     ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
     auto result = ::Media::ResourceBuffer::create(image->width, image->height, image->getFormat());
+    // The pass writes every texel with blending off.
+    service.context->discardResource(*result->getTexture());
     service.context->updateBuffer(*resource->constants, &constants);
     service.context->setConstantBuffer(Gpu::ShaderStage::Pixel, 0, resource->constants.get());
     service.bindSampler0(Resource::ResourceService::Get().samplerStates.get(displacementBorderSampler));
