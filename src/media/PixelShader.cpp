@@ -1,5 +1,6 @@
 #include "media/PixelShader.h"
 
+#include "gpu/Context.h"
 #include "media/Direct3DService.h"
 #include "media/RenderBuffer.h"
 #include "media/ResourceBuffer.h"
@@ -44,7 +45,8 @@ void PixelShader::initializeDrawFunction()
 }
 
 void PixelShader::drawOn(Gpu::Texture& target, const Gpu::Texture* source0, const Gpu::Texture* source1,
-                         const Gpu::Buffer* constants, const Gpu::BlendState* blend, const float* blendFactor)
+                         const Gpu::Buffer* constants, const Gpu::BlendState* blend, const float* blendFactor,
+                         const Gpu::Viewport* area)
 {
     assert(shader != nullptr);
     Gpu::Context& context = *service->context;
@@ -52,6 +54,9 @@ void PixelShader::drawOn(Gpu::Texture& target, const Gpu::Texture* source0, cons
         context.setConstantBuffer(Gpu::ShaderStage::Pixel, 0, constants);
     }
     service->setRenderTarget(target);
+    if (area != nullptr) {
+        context.setViewport(*area);
+    }
     if (source0 != nullptr) {
         context.setShaderResource(Gpu::ShaderStage::Pixel, 0, source0);
     }
@@ -98,6 +103,13 @@ void PixelShader::draw(RenderBuffer& target, ResourceBuffer& source, const Gpu::
                        const float* blendFactor)
 {
     drawOn(target.createRenderTargetView(), &source.createShaderResourceView(), nullptr, nullptr, blend, blendFactor);
+}
+
+void PixelShader::drawArea(ResourceBuffer& target, ResourceBuffer& source, const Gpu::Buffer* constants,
+                           const Gpu::BlendState* blend, const Gpu::Viewport& area)
+{
+    drawOn(target.createRenderTargetView(), &source.createShaderResourceView(), nullptr, constants, blend, nullptr,
+           &area);
 }
 
 void PixelShader::draw(ResourceBuffer& target, ResourceBuffer& source, const Gpu::BlendState* blend)

@@ -11,6 +11,10 @@
 #include <functional>
 #include <memory>
 
+namespace Gpu {
+struct Viewport;
+}
+
 namespace Media {
 
 class Direct3DService;
@@ -55,11 +59,16 @@ public:
     void draw(ResourceBuffer& target, RenderBuffer& source);
     // Between views, blending off: for images of either kind.
     void draw(Gpu::Texture& targetView, const Gpu::Texture& sourceView);
+    // As draw, over the rectangle area of the target only, for shaders that read by SV_Position (a
+    // texture coordinate would span the rectangle): the rest of the target is left alone.
+    void drawArea(ResourceBuffer& target, ResourceBuffer& source, const Gpu::Buffer* constants,
+                  const Gpu::BlendState* blend, const Gpu::Viewport& area);
 
 private:
     void initializeDrawFunction();
     void drawOn(Gpu::Texture& target, const Gpu::Texture* source0, const Gpu::Texture* source1,
-                const Gpu::Buffer* constants, const Gpu::BlendState* blend, const float* blendFactor);
+                const Gpu::Buffer* constants, const Gpu::BlendState* blend, const float* blendFactor,
+                const Gpu::Viewport* area = nullptr);
 
     Direct3DService* service;
     std::unique_ptr<Gpu::PixelShader> shader;

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <tuple>
 
 namespace Media {
 class ResourceBuffer;
@@ -26,6 +27,8 @@ public:
         int index = 0;
         uint32_t width = 0;
         uint32_t height = 0;
+        // The part drawn: x, y, width, height (FigureWindow).
+        std::tuple<int, int, uint32_t, uint32_t> window{};
         std::array<uint32_t, 4> color{};
         uint32_t lineWidth = 0;
         bool roundCorners = false;

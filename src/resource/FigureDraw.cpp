@@ -30,7 +30,21 @@ std::unique_ptr<Media::ResourceBuffer> FigureList::createFigure(int index, const
                                                                 float lineWidth, bool roundCorners) const
 {
     const Figure* entry = find(index);
-    return entry ? drawCached(*entry, scene, width, height, color, lineWidth, roundCorners, 0) : nullptr;
+    return entry ? drawCached(*entry, scene, width, height, {0, 0, width, height}, color, lineWidth, roundCorners, 0)
+                 : nullptr;
+}
+
+std::unique_ptr<Media::ResourceBuffer> FigureList::createFigureWindow(int index, const Edit::Scene* scene,
+                                                                      uint32_t width, uint32_t height,
+                                                                      const FigureWindow& window,
+                                                                      const D2D1_COLOR_F& color, float lineWidth,
+                                                                      bool roundCorners) const
+{
+    const Figure* entry = find(index);
+    if (!entry || !entry->path || entry->kind == Figure::KindBackground) {
+        return nullptr;
+    }
+    return drawCached(*entry, scene, width, height, window, color, lineWidth, roundCorners, 0);
 }
 
 std::unique_ptr<Media::ResourceBuffer> FigureList::createFigureMask(int index, const Edit::Scene* scene, uint32_t width,
@@ -40,14 +54,14 @@ std::unique_ptr<Media::ResourceBuffer> FigureList::createFigureMask(int index, c
     if (!entry) {
         return nullptr;
     }
-    return drawCached(*entry, scene, width, height, D2D1::ColorF(0, 0, 0, 1), filledLine, false,
+    return drawCached(*entry, scene, width, height, {0, 0, width, height}, D2D1::ColorF(0, 0, 0, 1), filledLine, false,
                       Media::Direct3DService::Get().maskFormat);
 }
 
 std::unique_ptr<Media::ResourceBuffer> FigureList::drawCached(const Figure& entry, const Edit::Scene* scene,
                                                               uint32_t width, uint32_t height,
-                                                              const D2D1_COLOR_F& color, float lineWidth,
-                                                              bool roundCorners, int format) const
+                                                              const FigureWindow& window, const D2D1_COLOR_F& color,
+                                                              float lineWidth, bool roundCorners, int format) const
 {
     // An SVG file may change on disk; the built-in shapes never do.
     if (!entry.path) {
@@ -61,6 +75,10 @@ std::unique_ptr<Media::ResourceBuffer> FigureList::drawCached(const Figure& entr
         key.width = static_cast<uint32_t>(std::max(scene->videoWidth, 0));
         key.height = static_cast<uint32_t>(std::max(scene->videoHeight, 0));
     }
+    key.window = {window.x, window.y, window.width, window.height};
+    if (entry.kind == Figure::KindBackground) {
+        key.window = {0, 0, key.width, key.height};
+    }
     key.color = {std::bit_cast<uint32_t>(color.r), std::bit_cast<uint32_t>(color.g), std::bit_cast<uint32_t>(color.b),
                  std::bit_cast<uint32_t>(color.a)};
     key.lineWidth = std::bit_cast<uint32_t>(lineWidth);
@@ -69,7 +87,9 @@ std::unique_ptr<Media::ResourceBuffer> FigureList::drawCached(const Figure& entr
     if (auto kept = cache_->find(key)) {
         return kept;
     }
-    auto image = drawFigure(entry, scene, width, height, color, lineWidth, roundCorners, format);
+    auto image = entry.kind == Figure::KindBackground
+                     ? drawFigure(entry, scene, width, height, color, lineWidth, roundCorners, format)
+                     : drawPath(entry, width, height, window, color, lineWidth, roundCorners, format);
     if (image) {
         cache_->keep(key, *image);
     }
@@ -91,19 +111,34 @@ std::unique_ptr<Media::ResourceBuffer> FigureList::drawFigure(const Figure& entr
     if (!entry.path) {
         return Media::SvgDocument::drawToBuffer(entry.file, width, height, color, format);
     }
+    return drawPath(entry, width, height, {0, 0, width, height}, color, lineWidth, roundCorners, format);
+}
+
+std::unique_ptr<Media::ResourceBuffer> FigureList::drawPath(const Figure& entry, uint32_t width, uint32_t height,
+                                                            const FigureWindow& window, const D2D1_COLOR_F& color,
+                                                            float lineWidth, bool roundCorners, int format)
+{
+    if (width == 0 || height == 0 || window.width == 0 || window.height == 0) {
+        return nullptr;
+    }
     Media::Direct3DService& direct3D = Media::Direct3DService::Get();
-    auto texture =
-        Media::ResourceBuffer::create(width, height, format == DXGI_FORMAT_UNKNOWN ? direct3D.pixelFormat : format);
+    auto texture = Media::ResourceBuffer::create(window.width, window.height,
+                                                 format == DXGI_FORMAT_UNKNOWN ? direct3D.pixelFormat : format);
     const float w = static_cast<float>(width);
     const float h = static_cast<float>(height);
+    const bool whole = window.x == 0 && window.y == 0 && window.width == width && window.height == height;
     const bool rectangle = entry.kind == Figure::KindBackground || entry.kind == Figure::KindRectangle;
-    if (rectangle && (lineWidth * 2 >= w || lineWidth * 2 >= h)) {
+    const bool filledRectangle = rectangle && (lineWidth * 2 >= w || lineWidth * 2 >= h);
+    if (filledRectangle && whole) {
         const float rgba[4] = {color.r, color.g, color.b, color.a};
         texture->clear(rgba);
         return texture;
     }
     const float transparent[4] = {0, 0, 0, 0};
     texture->clear(transparent);
+    // The window's origin moves the shape; whole pixels keep its edges as in the whole picture.
+    const float left = -static_cast<float>(window.x);
+    const float top = -static_cast<float>(window.y);
     // A circle is drawn one pixel smaller, half a pixel in, so its edge stays inside.
     const bool circle = entry.kind == Figure::KindCircle;
     const float offset = circle ? 0.5f : 0.0f;
@@ -116,15 +151,17 @@ std::unique_ptr<Media::ResourceBuffer> FigureList::drawFigure(const Figure& entr
         ID2D1RenderTarget* target = surface->get();
         const auto brush = ColorBrush::create(target, color);
         const float inscribed = std::min(ratio * boxWidth, ratio * boxHeight);
-        if (ratio > 0 && (roundCorners || lineWidth * 2 < inscribed)) {
+        if (filledRectangle) {
+            target->FillRectangle(D2D1::RectF(left, top, left + w, top + h), brush.Get());
+        } else if (ratio > 0 && (roundCorners || lineWidth * 2 < inscribed)) {
             const float line = std::min(lineWidth, inscribed);
             const float inset = line / ratio;
-            const auto geometry = entry.path->createPathGeometry(inset / 2 + offset, inset / 2 + offset,
+            const auto geometry = entry.path->createPathGeometry(left + inset / 2 + offset, top + inset / 2 + offset,
                                                                  boxWidth - inset, boxHeight - inset);
             ID2D1StrokeStyle* style = roundCorners ? ResourceService::Get().strokeStyles.get(roundStroke) : nullptr;
             target->DrawGeometry(geometry.Get(), brush.Get(), line, style);
         } else {
-            const auto geometry = entry.path->createPathGeometry(offset, offset, boxWidth, boxHeight);
+            const auto geometry = entry.path->createPathGeometry(left + offset, top + offset, boxWidth, boxHeight);
             target->FillGeometry(geometry.Get(), brush.Get());
         }
     }

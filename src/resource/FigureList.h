@@ -46,6 +46,14 @@ struct Transition {
     int kind = KindGrow;
 };
 
+// A part of a figure's picture: its texels from (x, y) on, which may reach outside the picture.
+struct FigureWindow {
+    int x = 0;
+    int y = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+};
+
 // Index to name, as the selection items list them.
 using ChoiceTable = std::map<int, std::wstring>;
 
@@ -72,6 +80,13 @@ public:
     std::unique_ptr<Media::ResourceBuffer> createFigure(int index, const Edit::Scene* scene, uint32_t width,
                                                         uint32_t height, const D2D1_COLOR_F& color, float lineWidth,
                                                         bool roundCorners) const;
+    // The window of the figure as createFigure would draw it at width x height, in a texture of the
+    // window's size, for a caller that reads a small part of a large figure. Null as createFigure,
+    // and for figures that cannot be drawn in part: SVG files and the background (the scene's size).
+    std::unique_ptr<Media::ResourceBuffer> createFigureWindow(int index, const Edit::Scene* scene, uint32_t width,
+                                                              uint32_t height, const FigureWindow& window,
+                                                              const D2D1_COLOR_F& color, float lineWidth,
+                                                              bool roundCorners) const;
     // The figure filled, opaque, in the mask format.
     std::unique_ptr<Media::ResourceBuffer> createFigureMask(int index, const Edit::Scene* scene, uint32_t width,
                                                             uint32_t height) const;
@@ -82,8 +97,13 @@ public:
 
 private:
     std::unique_ptr<Media::ResourceBuffer> drawCached(const Figure& entry, const Edit::Scene* scene, uint32_t width,
-                                                      uint32_t height, const D2D1_COLOR_F& color, float lineWidth,
-                                                      bool roundCorners, int format) const;
+                                                      uint32_t height, const FigureWindow& window,
+                                                      const D2D1_COLOR_F& color, float lineWidth, bool roundCorners,
+                                                      int format) const;
+    // A built-in shape's window.
+    static std::unique_ptr<Media::ResourceBuffer> drawPath(const Figure& entry, uint32_t width, uint32_t height,
+                                                           const FigureWindow& window, const D2D1_COLOR_F& color,
+                                                           float lineWidth, bool roundCorners, int format);
 
     std::vector<Figure> entries_;
     ChoiceTable choices_;

@@ -313,6 +313,49 @@ TEST_F(ClipTest, ABlurredMaskGrowsByTheBlurOnEachSide)
     }
 }
 
+// A mask far larger than the object is drawn and blurred only where the object reads it; the
+// pixels are those of the whole mask, read back and blurred on the CPU.
+TEST_F(ClipTest, AMaskLargerThanTheObjectGivesThePixelsOfTheWholeMask)
+{
+    const Image picture = BlurReference::testPicture(16, 12);
+    auto filter = make<Effect::MaskFilter>();
+    auto& source = dynamic_cast<Effect::EffectItemMaskSelect&>(findItem(*filter, L"マスクの種類"));
+    struct Case {
+        double size, aspect, x, y, rotation, blur;
+        bool invert;
+    };
+    const Case cases[] = {
+        // The circle's edge crosses the object; then blurred and turned; squeezed; far away.
+        {60, 0, 24, -20, 0, 0, false},  {60, 0, -26, 18, 30, 3, false}, {72, 40, 15, 25, -50, 5, true},
+        {60, -30, 0, 30, 90, 0, false}, {60, 0, 300, 0, 0, 2, false},   {60, 0, 300, 0, 0, 2, true},
+    };
+    for (const Case& test : cases) {
+        const std::string what = "size " + std::to_string(test.size) + " aspect " + std::to_string(test.aspect) +
+                                 " at " + std::to_string(test.x) + "," + std::to_string(test.y) + " rotation " +
+                                 std::to_string(test.rotation) + " blur " + std::to_string(test.blur) +
+                                 (test.invert ? " inverted" : "");
+        setClipNumber(*filter, L"サイズ", test.size);
+        setClipNumber(*filter, L"縦横比", test.aspect);
+        setClipNumber(*filter, L"X", test.x);
+        setClipNumber(*filter, L"Y", test.y);
+        setClipNumber(*filter, L"回転", test.rotation);
+        setClipNumber(*filter, L"ぼかし", test.blur);
+        setCheck(*filter, L"マスクの反転", test.invert);
+        Image circle;
+        {
+            const auto lock = service().context->lock();
+            const auto drawn = source.getMaskImage(context, uint32_t(test.size), uint32_t(test.size));
+            ASSERT_NE(drawn, nullptr) << what;
+            circle = BlurReference::read(service(), *drawn);
+        }
+        const Image mask = test.blur > 0 ? BlurReference::blur(circle, int(test.blur), 0, 0) : circle;
+        const double f = test.aspect / 100;
+        const double w = mask.width * (f > 0 ? 1 - f : 1), h = mask.height * (f < 0 ? 1 + f : 1);
+        expectImage(run(*filter, picture),
+                    maskReference(picture, mask, w, h, test.x, test.y, test.rotation, test.invert), 0.004f, what);
+    }
+}
+
 TEST_F(ClipTest, ClippingCutsTheSidesAndMovesTheCentreOffset)
 {
     const Image picture = BlurReference::testPicture(10, 8);

@@ -8,6 +8,8 @@
 #include "effect/item/EffectItemInteger.h"
 #include "effect/item/EffectItemMaskSelect.h"
 #include "event/EventService.h"
+#include "media/Direct2DService.h"
+#include "media/ImageService.h"
 #include "render/context/ResourceCache.h"
 #include "resource/NoiseTexture.h"
 
@@ -689,6 +691,43 @@ TEST_F(DisplacementTest, MapPushesTheReadsOfEachWay)
         auto result = effect->filterVideo(at, upload(picture));
         ASSERT_NE(result, nullptr) << what;
         BlurReference::expectImage(read(*result), displace(picture, map, c), 0.02f, what);
+    }
+}
+
+// A map far larger than the object is drawn and blurred only where the object reads it; the
+// pushes are those of the whole figure, read back and blurred on the CPU.
+TEST_F(DisplacementTest, AMapLargerThanTheObjectPushesAsTheWholeMap)
+{
+    const Displacement cases[] = {
+        {0, 30, -25, 0, 64, 0, 0, 6, -4, false},
+        {0, -28, 20, 35, 64, 0, 4, 5, 5, false},
+        {1, 25, 30, -20, 72, 30, 3, 80, 20, false},
+        {2, -30, 0, 0, 64, -20, 2, 25, 0, false},
+    };
+    // Figures are drawn with Direct2D into WIC bitmaps.
+    const System::SingletonHolder<Media::Direct2DService> direct2D(nullptr, L"Family That Is Not Installed");
+    struct FigureImages {
+        Media::ImageService images;
+        FigureImages() { System::Singleton<Media::ImageService>::instance = &images; }
+        ~FigureImages() { System::Singleton<Media::ImageService>::instance = nullptr; }
+    } figureImages;
+    const Image picture = smoothPicture(20, 16);
+    const auto lock = service().context->lock();
+    for (const Displacement& c : cases) {
+        const std::string what = "way " + std::to_string(c.way) + " at " + std::to_string(c.x) + "," +
+                                 std::to_string(c.y) + " angle " + std::to_string(c.angle) + " blur " +
+                                 std::to_string(c.blur);
+        // The default map: the circle.
+        auto effect = create(L"ディスプレイスメントマップ");
+        set(*effect, c);
+        Render::RenderContext at = context();
+        const auto whole = item<Effect::EffectItemMaskSelect>(*effect, L"マップの種類")
+                               .getMaskImage(at, uint32_t(c.size), uint32_t(c.size));
+        ASSERT_NE(whole, nullptr) << what;
+        const Image circle = read(*whole);
+        auto result = effect->filterVideo(at, upload(picture));
+        ASSERT_NE(result, nullptr) << what;
+        BlurReference::expectImage(read(*result), displace(picture, circle, c), 0.02f, what);
     }
 }
 

@@ -23,7 +23,8 @@ void BloomFilter::addBlurredLayer(::Media::ResourceBuffer& destination, ImagePtr
     ImagePtr blurred = sharedBoxBlur().blur(std::move(image), size, 0.0f, fixed ? FixedTransparent : Expand);
     const int dx = (static_cast<int>(blurred->width) - static_cast<int>(destination.width)) / 2;
     const int dy = (static_cast<int>(blurred->height) - static_cast<int>(destination.height)) / 2;
-    offsetCopy(destination, *blurred, dx, dy, BlendAddOver);
+    // Beyond the layer the add changes nothing: wide spreads add small layers onto a large canvas.
+    offsetCopyCovered(destination, *blurred, dx, dy, BlendAddOver);
 }
 
 EffectBase::ImagePtr BloomFilter::filterVideo(Render::RenderContext& context, ImagePtr image)

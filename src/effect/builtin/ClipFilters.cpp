@@ -3,8 +3,7 @@
 #include "anchor/AnchorItem.h"
 #include "edit/Object.h"
 #include "edit/Scene.h"
-#include "effect/EffectService.h"
-#include "effect/builtin/BokashiFilter.h"
+#include "effect/builtin/MaskPicture.h"
 #include "media/Direct3DService.h"
 #include "media/GpuBuffers.h"
 #include "media/ResourceBuffer.h"
@@ -30,7 +29,7 @@ constexpr float radian = 0.017453292f;
 constexpr size_t multiplyBlend = 8;
 constexpr size_t inverseMultiplyBlend = 9;
 // Linear filtering, transparent outside.
-constexpr size_t borderSampler = 0;
+constexpr size_t clipBorderSampler = 0;
 
 // One layout serves the three masks; the line and mask constants leave the tail unused.
 struct MaskConstants {
@@ -363,44 +362,39 @@ EffectBase::ImagePtr MaskFilter::filterVideo(Render::RenderContext& context, Ima
         }
         return image;
     }
-    std::shared_ptr<::Media::ResourceBuffer> mask =
-        source.getMaskImage(context, static_cast<uint32_t>(s), static_cast<uint32_t>(s));
-    if (!mask || !mask->hasTexture() || mask->width == 0 || mask->height == 0) {
+    MaskPlacement placement;
+    placement.objectWidth = image->width;
+    placement.objectHeight = image->height;
+    placement.offset[0] = -(static_cast<float>(image->width) / 2) - static_cast<float>(x.getValue(context));
+    placement.offset[1] = -(static_cast<float>(image->height) / 2) - static_cast<float>(y.getValue(context));
+    placement.sin = std::sin(a);
+    placement.cos = std::cos(a);
+    const auto sizeOnObject = [&](double width, double height, double k) -> std::array<double, 2> {
+        if (fitImage.value) {
+            return {static_cast<double>(image->width), static_cast<double>(image->height)};
+        }
+        return {width * k * (f > 0 ? 1 - f : 1), height * k * (f < 0 ? 1 + f : 1)};
+    };
+    const MaskPicture mask =
+        readMaskPicture(source, context, static_cast<uint32_t>(s), std::max(clampedNearest(blur.getValue(context)), 0),
+                        placement, sizeOnObject);
+    if (!mask.image) {
         return image;
     }
-    const float k = static_cast<float>(s) / static_cast<float>(std::max(mask->width, mask->height));
-    const int b = clampedNearest(blur.getValue(context));
-    if (b > 0) {
-        const auto* registry = System::Singleton<EffectService>::instance;
-        if (!registry) {
-            throw System::Exception::fromMessage("Effect::EffectService::getDefaultEffect", "default effect not found",
-                                                 "Effect::BokashiFilter");
-        }
-        mask = registry->getDefaultEffect<BokashiFilter>(BokashiFilter::effectName).blur(mask->clone(), b, 0, Expand);
-    }
-    float maskWidth = static_cast<float>(image->width);
-    float maskHeight = static_cast<float>(image->height);
-    if (!fitImage.value) {
-        maskWidth = static_cast<float>(mask->width) * k;
-        maskHeight = static_cast<float>(mask->height) * k;
-        if (f > 0) {
-            maskWidth *= 1 - f;
-        } else if (f < 0) {
-            maskHeight *= 1 + f;
-        }
-    }
     MaskConstants constants{};
-    constants.offset[0] = -(static_cast<float>(image->width) / 2) - static_cast<float>(x.getValue(context));
-    constants.offset[1] = -(static_cast<float>(image->height) / 2) - static_cast<float>(y.getValue(context));
-    constants.direction0[0] = 1 / maskWidth;
-    constants.direction0[1] = 1 / maskHeight;
-    constants.direction1[0] = std::sin(a);
-    constants.direction1[1] = std::cos(a);
+    constants.offset[0] = static_cast<float>(placement.offset[0]);
+    constants.offset[1] = static_cast<float>(placement.offset[1]);
+    constants.direction0[0] = mask.inverseSize[0];
+    constants.direction0[1] = mask.inverseSize[1];
+    constants.direction1[0] = static_cast<float>(placement.sin);
+    constants.direction1[1] = static_cast<float>(placement.cos);
+    constants.direction2[0] = mask.centre[0];
+    constants.direction2[1] = mask.centre[1];
     ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
     assert(service.context->lockedByThisThread() && "filters draw under the GPU lock");
     service.context->updateBuffer(*resource->constants, &constants);
-    service.bindSampler0(Resource::ResourceService::Get().samplerStates.get(borderSampler));
-    resource->sample.draw(*image, *mask, resource->constants.get(),
+    service.bindSampler0(Resource::ResourceService::Get().samplerStates.get(clipBorderSampler));
+    resource->sample.draw(*image, *mask.image, resource->constants.get(),
                           blendState(invert.value ? inverseMultiplyBlend : multiplyBlend));
     return image;
 }

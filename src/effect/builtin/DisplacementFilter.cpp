@@ -1,9 +1,8 @@
 #include "effect/builtin/DisplacementFilter.h"
 
 #include "edit/UpdateSection.h"
-#include "effect/builtin/BokashiFilter.h"
 #include "effect/builtin/BuiltinTables.h"
-#include "effect/builtin/FilterPasses.h"
+#include "effect/builtin/MaskPicture.h"
 #include "media/Direct3DService.h"
 #include "media/GpuBuffers.h"
 #include "media/ResourceBuffer.h"
@@ -122,42 +121,50 @@ EffectBase::ImagePtr DisplacementFilter::filterVideo(Render::RenderContext& cont
     if (!(side > 0) || (!fitSize.value && !(f > -1 && f < 1))) {
         return image;
     }
-    const auto mapSide = static_cast<uint32_t>(side);
-    std::shared_ptr<::Media::ResourceBuffer> picture = map.getMaskImage(context, mapSide, mapSide);
-    if (!picture || !picture->hasTexture() || picture->width == 0 || picture->height == 0) {
+    assert(::Media::Direct3DService::Get().context->lockedByThisThread() && "filters draw under the GPU lock");
+    const double radians = angle.getValue(context) * std::numbers::pi / 180;
+    MaskPlacement placement;
+    placement.objectWidth = image->width;
+    placement.objectHeight = image->height;
+    placement.offset[0] = -(image->width / 2.0) - x.getValue(context) + 0.5;
+    placement.offset[1] = -(image->height / 2.0) - y.getValue(context) + 0.5;
+    placement.back = 0.5;
+    placement.sin = std::sin(radians);
+    placement.cos = std::cos(radians);
+    const auto sizeOnObject = [&](double width, double height, double k) -> std::array<double, 2> {
+        if (fitSize.value) {
+            return {static_cast<double>(image->width), static_cast<double>(image->height)};
+        }
+        return {width * k * (f > 0 ? 1 - f : 1), height * k * (f < 0 ? 1 + f : 1)};
+    };
+    const int radius = static_cast<int>(std::clamp(std::round(blur.getValue(context)), 0.0, 1000.0));
+    const MaskPicture picture =
+        readMaskPicture(map, context, static_cast<uint32_t>(side), radius, placement, sizeOnObject);
+    if (!picture.image) {
         return image;
     }
-    assert(::Media::Direct3DService::Get().context->lockedByThisThread() && "filters draw under the GPU lock");
-    const double k = side / std::max(picture->width, picture->height);
-    const int radius = static_cast<int>(std::clamp(std::round(blur.getValue(context)), 0.0, 1000.0));
-    if (radius > 0) {
-        picture = FilterPasses::sharedBoxBlur().blur(picture->clone(), radius, 0, Expand);
-    }
-    double mapWidth = image->width;
-    double mapHeight = image->height;
-    if (!fitSize.value) {
-        mapWidth = picture->width * k * (f > 0 ? 1 - f : 1);
-        mapHeight = picture->height * k * (f < 0 ? 1 + f : 1);
-    }
-    const double radians = angle.getValue(context) * std::numbers::pi / 180;
     const std::array<float, 2> len = pushLength(context, way);
     Constants constants = {};
     constants.offset[0] = static_cast<float>(-(image->width / 2.0) - x.getValue(context));
     constants.offset[1] = static_cast<float>(-(image->height / 2.0) - y.getValue(context));
     constants.len[0] = len[0];
     constants.len[1] = len[1];
-    constants.inverseMaskSize[0] = static_cast<float>(1 / mapWidth);
-    constants.inverseMaskSize[1] = static_cast<float>(1 / mapHeight);
-    constants.angleS = static_cast<float>(std::sin(radians));
-    constants.angleC = static_cast<float>(std::cos(radians));
+    constants.inverseMaskSize[0] = picture.inverseSize[0];
+    constants.inverseMaskSize[1] = picture.inverseSize[1];
+    constants.angleS = static_cast<float>(placement.sin);
+    constants.angleC = static_cast<float>(placement.cos);
     constants.type = way;
+    constants.mapCentre[0] = picture.centre[0];
+    constants.mapCentre[1] = picture.centre[1];
 
     ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
     auto result = ::Media::ResourceBuffer::create(image->width, image->height, image->getFormat());
+    // The pass writes every texel with blending off.
+    service.context->discardResource(*result->getTexture());
     service.context->updateBuffer(*resource->constants, &constants);
     service.context->setConstantBuffer(Gpu::ShaderStage::Pixel, 0, resource->constants.get());
     service.bindSampler0(Resource::ResourceService::Get().samplerStates.get(displacementBorderSampler));
-    resource->displacement[way == Turn ? 1 : 0].draw(*result, *image, *picture, nullptr);
+    resource->displacement[way == Turn ? 1 : 0].draw(*result, *image, *picture.image, nullptr);
     return result;
 }
 

@@ -33,7 +33,9 @@ public:
         float angleS;
         float angleC;
         int32_t type;
-        int32_t unused[3];
+        int32_t unused;
+        // The map's centre in its texture, which may hold only the part the pass reads.
+        float mapCentre[2];
     };
 
     // Moving and scaling, then turning.

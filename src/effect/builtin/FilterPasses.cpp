@@ -3,12 +3,14 @@
 #include "effect/EffectService.h"
 #include "effect/builtin/BlurFilter.h"
 #include "effect/builtin/BokashiFilter.h"
+#include "gpu/Context.h"
 #include "media/Direct3DService.h"
 #include "media/ResourceBuffer.h"
 #include "resource/ResourceService.h"
 #include "system/Exception.h"
 #include "system/Singleton.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstring>
@@ -63,6 +65,27 @@ void offsetCopy(::Media::ResourceBuffer& target, ::Media::ResourceBuffer& source
 {
     int32_t constants[4] = {dx, dy, 0, 0};
     draw(Resource::ShaderList::OffsetCopy, target, &source, constants, blend);
+}
+
+void offsetCopyCovered(::Media::ResourceBuffer& target, ::Media::ResourceBuffer& source, int dx, int dy, size_t blend)
+{
+    // Target pixel p reads source texel p + (dx, dy).
+    const int64_t left = std::max<int64_t>(0, -int64_t{dx});
+    const int64_t top = std::max<int64_t>(0, -int64_t{dy});
+    const int64_t right = std::min<int64_t>(target.width, int64_t{source.width} - dx);
+    const int64_t bottom = std::min<int64_t>(target.height, int64_t{source.height} - dy);
+    if (right <= left || bottom <= top) {
+        return;
+    }
+    assert(::Media::Direct3DService::Get().context->lockedByThisThread() && "filters draw under the GPU lock");
+    Resource::ResourceService& resources = Resource::ResourceService::Get();
+    Resource::ShaderList& shaders = resources.shaders;
+    const int32_t constants[4] = {dx, dy, 0, 0};
+    shaders.setSharedConstants(constants);
+    const Gpu::Viewport area{static_cast<float>(left), static_cast<float>(top), static_cast<float>(right - left),
+                             static_cast<float>(bottom - top)};
+    shaders.general(Resource::ShaderList::OffsetCopy)
+        .drawArea(target, source, &shaders.sharedConstantBuffer(), resources.blendStates.get(blend), area);
 }
 
 void fill(::Media::ResourceBuffer& target, const float rgba[4], size_t blend)

@@ -40,6 +40,9 @@ ImagePtr transparentCanvas(uint32_t width, uint32_t height);
 // Draws source onto target: each target pixel takes the source texel at its own position plus
 // (dx, dy), transparent outside.
 void offsetCopy(::Media::ResourceBuffer& target, ::Media::ResourceBuffer& source, int dx, int dy, size_t blend);
+// offsetCopy over the part of the target that the source covers only: what a blend that leaves
+// the target alone under transparency (over, add) draws there, at the cost of that part.
+void offsetCopyCovered(::Media::ResourceBuffer& target, ::Media::ResourceBuffer& source, int dx, int dy, size_t blend);
 // Draws the constant colour over the whole target.
 void fill(::Media::ResourceBuffer& target, const float rgba[4], size_t blend);
 // A new image of the source's size: source alpha times the colour.

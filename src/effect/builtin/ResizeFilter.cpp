@@ -1,5 +1,6 @@
 #include "effect/builtin/ResizeFilter.h"
 
+#include "gpu/Context.h"
 #include "media/Direct3DService.h"
 #include "media/ResourceBuffer.h"
 #include "render/context/RenderContext.h"
@@ -57,6 +58,9 @@ EffectBase::ImagePtr ResizeFilter::filterVideo(Render::RenderContext& context, I
     ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
     Resource::ResourceService& resources = Resource::ResourceService::Get();
     auto result = ::Media::ResourceBuffer::create(width, height, image->getFormat());
+    // Both draws write every texel with blending off: a zero fill first would be a whole pass more
+    // over what may be the largest canvas a texture holds.
+    service.context->discardResource(*result->getTexture());
     if (nearest.value) {
         service.bindSampler0(resources.samplerStates.get(pointClampSampler));
         resources.shaders.general(Resource::ShaderList::SampledCopy).draw(*result, *image, nullptr);

@@ -15,6 +15,9 @@ class ResourceBuffer;
 namespace Render {
 struct RenderContext;
 }
+namespace Resource {
+struct FigureWindow;
+}
 
 namespace Effect {
 
@@ -52,6 +55,11 @@ public:
     // cannot be read, and for a figure, which its owner draws at the given size.
     std::shared_ptr<Media::ResourceBuffer> getMaskImage(const Render::RenderContext& context, uint32_t width,
                                                         uint32_t height) const;
+    // A window of the figure that getMaskImage draws at width x height, in a texture of the
+    // window's size: a pass that reads a small part of a large figure draws only that part. Null
+    // for other sources and for figures that cannot be drawn in part (Resource::FigureList).
+    std::unique_ptr<Media::ResourceBuffer> getFigureWindow(const Render::RenderContext& context, uint32_t width,
+                                                           uint32_t height, const Resource::FigureWindow& window) const;
     // Asks the image cache ahead for the image file or the scene frame that getMaskImage reads.
     void preloadMaskImage(const Render::RenderContext& context) const;
 

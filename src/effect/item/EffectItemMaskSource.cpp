@@ -16,6 +16,8 @@ namespace Effect {
 namespace {
 
 constexpr int defaultYuvSetting[2] = {0, 0};
+// A line that wide always fills the shape.
+constexpr float maskFigureLine = 65536.0f;
 
 bool isBufferName(const std::wstring& path)
 {
@@ -29,10 +31,8 @@ std::shared_ptr<Media::ResourceBuffer> EffectItemMaskSelect::getMaskImage(const 
 {
     auto* caches = System::Singleton<Cache::CacheService>::instance;
     if (figure >= 0) {
-        // A line that wide always fills the shape.
-        constexpr float filledLine = 65536.0f;
         return Resource::ResourceService::Get().figures.createFigure(figure, context.scene, width, height,
-                                                                     D2D1::ColorF(1, 1, 1, 1), filledLine, false);
+                                                                     D2D1::ColorF(1, 1, 1, 1), maskFigureLine, false);
     }
     if (scene >= 0) {
         if (scene == 0 || caches == nullptr) {
@@ -53,6 +53,17 @@ std::shared_ptr<Media::ResourceBuffer> EffectItemMaskSelect::getMaskImage(const 
         return {};
     }
     return Cache::makeResourceBuffer(caches->getImageCache().getImage(path), defaultYuvSetting);
+}
+
+std::unique_ptr<Media::ResourceBuffer> EffectItemMaskSelect::getFigureWindow(const Render::RenderContext& context,
+                                                                             uint32_t width, uint32_t height,
+                                                                             const Resource::FigureWindow& window) const
+{
+    if (figure < 0) {
+        return {};
+    }
+    return Resource::ResourceService::Get().figures.createFigureWindow(figure, context.scene, width, height, window,
+                                                                       D2D1::ColorF(1, 1, 1, 1), maskFigureLine, false);
 }
 
 void EffectItemMaskSelect::preloadMaskImage(const Render::RenderContext& context) const

@@ -8,7 +8,7 @@ Texture2D texture0 : register(t0);
 SamplerState sampler0 : register(s0);
 
 // Line clip: {offset, direction, length, range}. Sector clip: {offset, directionS, directionE,
-// directionL, range, limit}. Mask: {offset, inverseMaskSize, sin, cos}.
+// directionL, range, limit}. Mask: {offset, inverseMaskSize, sin, cos, centre}.
 cbuffer Constant : register(b0)
 {
     float2 offset;
@@ -61,7 +61,8 @@ float4 maskSample(float4 position : SV_Position) : SV_Target
     float2 q = position.xy + offset;
     float angleS = direction1.x;
     float angleC = direction1.y;
-    float2 uv = float2(q.x * angleC + q.y * angleS, q.y * angleC - q.x * angleS) * direction0 + 0.5;
+    // direction2: the mask's centre in its texture, which may hold only the part read here.
+    float2 uv = float2(q.x * angleC + q.y * angleS, q.y * angleC - q.x * angleS) * direction0 + direction2;
     float4 c = texture0.SampleLevel(sampler0, uv, 0);
     return float4(0, 0, 0, dot(c.rgb, float3(0.299, 0.587, 0.114)));
 }

@@ -15,6 +15,9 @@ cbuffer constant0 : register(b0)
     float angleS;
     float angleC;
     int type;
+    int unused;
+    // The map's centre in its texture, which may hold only the part read here.
+    float2 mapCentre;
 };
 
 // The pushes at the map point of q and one map texel right, down and diagonally.
@@ -22,7 +25,7 @@ void mapPushes(float2 q, out float2 d[4])
 {
     float2 c = q + 0.5;
     float2 m = float2(c.y * angleS + c.x * angleC, c.y * angleC - c.x * angleS);
-    float2 uv = (m - 0.5) * inverseMaskSize + 0.5;
+    float2 uv = (m - 0.5) * inverseMaskSize + mapCentre;
     uint w, h;
     texture1.GetDimensions(w, h);
     float2 texel = 1.0 / float2(w, h);
