@@ -10,6 +10,7 @@
 #include "event/EventService.h"
 #include "media/Direct2DService.h"
 #include "media/ImageService.h"
+#include "media/ResourceBuffer.h"
 #include "render/context/ResourceCache.h"
 #include "resource/NoiseTexture.h"
 
@@ -119,6 +120,40 @@ TEST_F(DeformationFiltersTest, ResizeAtFullSizeReturnsTheSameTexture)
         auto input = upload(BlurReference::testPicture(9, 6));
         const Media::ResourceBuffer* address = input.get();
         EXPECT_EQ(effect->filterVideo(context, std::move(input)).get(), address) << pixels;
+    }
+}
+
+TEST_F(DeformationFiltersTest, ResizeBeyondATexturesSizeKeepsTheMiddleAtTheAskedScale)
+{
+    // 9 x 6 at 10000 % and X 10000 %: 90000 wide, of which the middle 16384 are kept; 600 high.
+    const Image picture = BlurReference::testPicture(9, 6);
+    const double kx = 10000, ky = 100;
+    const int width = int(Media::ResourceBuffer::maxSize), height = 600;
+    const double shift = (90000 - width) / 2;
+    const auto lock = service().context->lock();
+    for (const bool nearest : {false, true}) {
+        auto effect = create(L"リサイズ");
+        setNumber(*effect, L"拡大率", 10000);
+        setNumber(*effect, L"X", 10000);
+        setCheck(*effect, L"補間なし", nearest);
+        auto object = EffectTest::makeObject(0, 10);
+        Render::RenderContext context = EffectTest::makeContext(object, 0);
+        auto result = effect->filterVideo(context, upload(picture));
+        ASSERT_NE(result, nullptr) << nearest;
+        const Image got = read(*result);
+        ASSERT_EQ(got.width, width) << nearest;
+        ASSERT_EQ(got.height, height) << nearest;
+        for (const int x : {0, 3000, width / 2, 12000, width - 1}) {
+            for (const int y : {0, 250, height - 1}) {
+                const double sx = (x + shift + 0.5) / kx, sy = (y + 0.5) / ky;
+                const Pixel expected = nearest ? picture.clamped(int(std::floor(sx)), int(std::floor(sy)))
+                                               : bilinear(picture, sx, sy, Address::Clamp);
+                for (size_t c = 0; c < 4; ++c) {
+                    EXPECT_NEAR(got.at(x, y)[c], expected[c], 0.01)
+                        << (nearest ? "nearest " : "") << x << "," << y << " channel " << c;
+                }
+            }
+        }
     }
 }
 

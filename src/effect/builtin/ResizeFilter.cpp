@@ -17,14 +17,11 @@ namespace {
 constexpr size_t linearClampSampler = 1;
 constexpr size_t pointClampSampler = 6;
 
-// The scaled length, held within what a texture can take; 0 when nothing would remain.
-uint32_t scaledLength(uint32_t length, double scale)
+// The scaled length before the texture's limit; 0 when nothing would remain.
+double scaledLength(uint32_t length, double scale)
 {
     const double scaled = std::round(length * scale);
-    if (!(scaled >= 1)) {
-        return 0;
-    }
-    return static_cast<uint32_t>(std::min(scaled, double(::Media::ResourceBuffer::maxSize)));
+    return scaled >= 1 ? scaled : 0;
 }
 
 } // namespace
@@ -49,11 +46,17 @@ EffectBase::ImagePtr ResizeFilter::filterVideo(Render::RenderContext& context, I
     if (!(kx > 0) || !(ky > 0)) {
         return nullptr;
     }
-    const uint32_t width = scaledLength(image->width, kx);
-    const uint32_t height = scaledLength(image->height, ky);
-    if (width == 0 || height == 0) {
+    const double fullWidth = scaledLength(image->width, kx);
+    const double fullHeight = scaledLength(image->height, ky);
+    if (fullWidth == 0 || fullHeight == 0) {
         return nullptr;
     }
+    // Beyond what a texture holds the middle of the picture is kept, where the object is drawn
+    // around, at the asked scale.
+    const auto maxSize = double(::Media::ResourceBuffer::maxSize);
+    const auto width = static_cast<uint32_t>(std::min(fullWidth, maxSize));
+    const auto height = static_cast<uint32_t>(std::min(fullHeight, maxSize));
+    const bool cropped = fullWidth > maxSize || fullHeight > maxSize;
     assert(::Media::Direct3DService::Get().context->lockedByThisThread() && "filters draw under the GPU lock");
     ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
     Resource::ResourceService& resources = Resource::ResourceService::Get();
@@ -61,14 +64,17 @@ EffectBase::ImagePtr ResizeFilter::filterVideo(Render::RenderContext& context, I
     // Both draws write every texel with blending off: a zero fill first would be a whole pass more
     // over what may be the largest canvas a texture holds.
     service.context->discardResource(*result->getTexture());
-    if (nearest.value) {
+    if (nearest.value && !cropped) {
         service.bindSampler0(resources.samplerStates.get(pointClampSampler));
         resources.shaders.general(Resource::ShaderList::SampledCopy).draw(*result, *image, nullptr);
         return result;
     }
-    const float inverseRatio[4] = {static_cast<float>(1 / kx), static_cast<float>(1 / ky), 0, 0};
-    resources.shaders.setSharedConstants(inverseRatio);
-    service.bindSampler0(resources.samplerStates.get(linearClampSampler));
+    // The ratio, then the cropped-off texels before the kept part.
+    const float placement[4] = {static_cast<float>(1 / kx), static_cast<float>(1 / ky),
+                                static_cast<float>(std::floor((fullWidth - width) / 2)),
+                                static_cast<float>(std::floor((fullHeight - height) / 2))};
+    resources.shaders.setSharedConstants(placement);
+    service.bindSampler0(resources.samplerStates.get(nearest.value ? pointClampSampler : linearClampSampler));
     resources.shaders.general(Resource::ShaderList::Resize)
         .draw(*result, *image, &resources.shaders.sharedConstantBuffer(), nullptr);
     return result;

@@ -5,7 +5,8 @@
 Texture2D texture0 : register(t0);
 SamplerState sampler0 : register(s0);
 
-// {step (int), offset (int)} for the shrinks, {inverseRatio (float2)} for the resize.
+// {step (int), offset (int)} for the shrinks, {inverseRatio (float2), shift (float2)} for the resize:
+// the shift is the output's texels cut off before its first, when it is a part of the whole.
 cbuffer Constant : register(b0)
 {
     float4 raw;
@@ -48,7 +49,7 @@ float4 resize(float4 position : SV_Position) : SV_Target
     uint width, height;
     texture0.GetDimensions(width, height);
     float2 size = float2(width, height);
-    float2 u = position.xy * inverseRatio / size;
+    float2 u = (position.xy + raw.zw) * inverseRatio / size;
     float2 magnitude = abs(inverseRatio);
     if (magnitude.x < 1.05 && magnitude.y < 1.05) {
         return texture0.SampleLevel(sampler0, u, 0);
