@@ -41,7 +41,9 @@ function(sorvel_write_suite_tests program emulator workdir label group_seconds c
                 break()
             endif()
             if(line MATCHES "^([^ ]+) [0-9]+ ([0-9.]+)$")
-                set("cost_${CMAKE_MATCH_1}" "${CMAKE_MATCH_2}")
+                # A group's name holds ':' and ',', which a variable reference may not.
+                string(MAKE_C_IDENTIFIER "cost_${CMAKE_MATCH_1}" key)
+                set("${key}" "${CMAKE_MATCH_2}")
             endif()
         endforeach()
     endif()
@@ -57,7 +59,8 @@ function(sorvel_write_suite_tests program emulator workdir label group_seconds c
         endif()
         # Whole seconds: math() knows no fractions.
         math(EXPR cost "${count_${suite}} * 3")
-        if(DEFINED "cost_${suite}" AND "${cost_${suite}}" MATCHES "^([0-9]+)")
+        string(MAKE_C_IDENTIFIER "cost_${suite}" key)
+        if(DEFINED "${key}" AND "${${key}}" MATCHES "^([0-9]+)")
             set(cost ${CMAKE_MATCH_1})
         endif()
         if(cost GREATER_EQUAL group_seconds)
@@ -98,10 +101,21 @@ macro(sorvel_suite_test name tests filter properties)
         set(timeout 1800)
     endif()
     set(command "")
+    # CTest starts the costliest tests first, by this cost when it is given (CTest's own timings
+    # then go unused): the last run's seconds, or before any run three seconds a test, five for
+    # real input, so that on a fresh build tree the long tests start first rather than last.
+    string(MAKE_C_IDENTIFIER "cost_${name}" key)
+    if(DEFINED "${key}")
+        set(estimate "${${key}}")
+    elseif("${name}" MATCHES "^([^/]*/)?RealInput")
+        math(EXPR estimate "5 * ${tests}")
+    else()
+        math(EXPR estimate "3 * ${tests}")
+    endif()
     foreach(word IN LISTS emulator ITEMS "${program}" "--gtest_filter=${filter}.*")
         string(APPEND command " [==[${word}]==]")
     endforeach()
     string(APPEND script "add_test([==[${name}]==]${command})\n"
         "set_tests_properties([==[${name}]==] PROPERTIES WORKING_DIRECTORY [==[${workdir}]==] TIMEOUT ${timeout}"
-        " LABELS ${label}${properties})\n")
+        " COST ${estimate} LABELS ${label}${properties})\n")
 endmacro()
