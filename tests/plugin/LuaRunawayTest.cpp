@@ -22,7 +22,8 @@ class LuaRunawayTest : public PluginTest::LuaHostFixture {
 protected:
     LuaRunawayTest()
     {
-        LuaInstance::timeLimit = 500;
+        // Thread time that each runaway form spends before it is stopped.
+        LuaInstance::timeLimit = 200;
         LuaBase::memoryLimit = 256ll << 20;
     }
     ~LuaRunawayTest() override
