@@ -17,6 +17,10 @@ constexpr const char* place = "Gpu::Device::Device";
 // movie's included (about nine). A pool smaller than that makes and frees textures every frame,
 // and the software driver's heap keeps what is freed: measured, 180 MB more at its peak.
 constexpr uint64_t keptTextureBytes = 160ull << 20;
+// Beside it, the grown canvases of the last frames (a flash's rays, a polar map), while each frame
+// asks for them again: a fresh one of a few hundred MB costs seconds of first touch on the
+// software driver, every frame.
+constexpr uint64_t keptLargeTextureBytes = 1ull << 30;
 
 bool hasExtension(const std::vector<VkExtensionProperties>& extensions, const char* name)
 {
@@ -32,7 +36,7 @@ Device::Device() : vk(std::make_unique<VulkanApi>())
     choosePhysicalDevice();
     createDevice();
     context = std::make_unique<Context>(*this);
-    pool = std::make_unique<TexturePool>(*this, keptTextureBytes);
+    pool = std::make_unique<TexturePool>(*this, keptTextureBytes, keptLargeTextureBytes);
 }
 
 Device::~Device()
