@@ -3,7 +3,6 @@
 #include "gpu/Device.h"
 
 #include <algorithm>
-#include <type_traits>
 
 namespace Gpu {
 
@@ -53,10 +52,7 @@ void StagingReturn::operator()(StagingTexture* staging) const
     }
 }
 
-TexturePool::TexturePool(Device& device, uint64_t keptBytes, uint64_t largeBytes)
-    : device(device), limit(keptBytes), largeLimit(largeBytes)
-{
-}
+TexturePool::TexturePool(Device& device, uint64_t keptBytes) : device(device), limit(keptBytes) {}
 
 TexturePool::~TexturePool()
 {
@@ -65,17 +61,9 @@ TexturePool::~TexturePool()
 
 PooledTexture TexturePool::acquire(const TextureDesc& desc)
 {
-    std::deque<Kept<Texture>> expired;
     {
         const std::lock_guard lock(mutex);
-        ++handedOut;
-        const auto matches = [&](const Texture& t) { return sameDesc(t.desc(), desc); };
-        auto kept = takeMatching(textures, bytes, matches);
-        if (!kept) {
-            kept = takeMatching(large, largeBytes, matches);
-        }
-        expired = expireLargeLocked();
-        if (kept) {
+        if (auto kept = takeMatching(textures, bytes, [&](const Texture& t) { return sameDesc(t.desc(), desc); })) {
             return PooledTexture(kept.release(), TextureReturn{this});
         }
     }
@@ -104,23 +92,12 @@ PooledStaging TexturePool::acquireStaging(uint32_t width, uint32_t height, Forma
 template <typename Item> void TexturePool::keep(std::deque<Kept<Item>>& list, std::unique_ptr<Item> owned)
 {
     const uint64_t size = sizeOf(owned->width(), owned->height(), owned->format());
-    // What is let go is destroyed after the lock is.
-    std::deque<Kept<Texture>> dropped;
     const std::lock_guard lock(mutex);
+    // One too large for the pool is destroyed after the lock is let go.
     if (size <= limit) {
         list.push_back({std::move(owned), size, ++releases});
         bytes += size;
         shrinkLocked();
-    } else if constexpr (std::is_same_v<Item, Texture>) {
-        if (size <= largeLimit) {
-            large.push_back({std::move(owned), size, handedOut});
-            largeBytes += size;
-            while (largeBytes > largeLimit) {
-                largeBytes -= large.front().bytes;
-                dropped.push_back(std::move(large.front()));
-                large.pop_front();
-            }
-        }
     }
 }
 
@@ -154,31 +131,18 @@ void TexturePool::shrinkLocked()
     }
 }
 
-std::deque<TexturePool::Kept<Texture>> TexturePool::expireLargeLocked()
-{
-    std::deque<Kept<Texture>> expired;
-    while (!large.empty() && handedOut - large.front().order > largeLifetime) {
-        largeBytes -= large.front().bytes;
-        expired.push_back(std::move(large.front()));
-        large.pop_front();
-    }
-    return expired;
-}
-
 void TexturePool::trim()
 {
     const std::lock_guard lock(mutex);
     textures.clear();
     stagings.clear();
-    large.clear();
     bytes = 0;
-    largeBytes = 0;
 }
 
 uint64_t TexturePool::keptBytes() const
 {
     const std::lock_guard lock(mutex);
-    return bytes + largeBytes;
+    return bytes;
 }
 
 } // namespace Gpu

@@ -27,17 +27,12 @@ using PooledStaging = std::unique_ptr<StagingTexture, StagingReturn>;
 
 // Textures and read-back copies that went out of use, kept for the next request of the same size,
 // format and use so that a render does not make GPU objects every frame. What is kept is bounded
-// in bytes; the longest unused goes first. Textures larger than that bound (a grown canvas, which
-// costs seconds to make and first fill on a software driver) are kept apart within largeBytes,
-// and only while they keep being asked for: each goes once largeLifetime textures were handed
-// out since it came back. Free-threaded.
+// in bytes; the longest unused goes first. Free-threaded.
 class TexturePool {
 public:
     static constexpr uint64_t defaultKeptBytes = 192ull << 20;
-    // A few frames' requests of a heavy scene.
-    static constexpr uint64_t largeLifetime = 256;
 
-    explicit TexturePool(Device& device, uint64_t keptBytes = defaultKeptBytes, uint64_t largeBytes = 0);
+    explicit TexturePool(Device& device, uint64_t keptBytes = defaultKeptBytes);
     ~TexturePool();
     TexturePool(const TexturePool&) = delete;
     TexturePool& operator=(const TexturePool&) = delete;
@@ -62,21 +57,14 @@ private:
     };
     template <typename Item> void keep(std::deque<Kept<Item>>& list, std::unique_ptr<Item> owned);
     void shrinkLocked();
-    // Takes out the large textures that were not asked for in time, to be destroyed unlocked.
-    std::deque<Kept<Texture>> expireLargeLocked();
 
     Device& device;
     const uint64_t limit;
-    const uint64_t largeLimit;
     mutable std::mutex mutex;
     std::deque<Kept<Texture>> textures;
     std::deque<Kept<StagingTexture>> stagings;
-    // Oldest first; their order is the count of handed-out textures when they came back.
-    std::deque<Kept<Texture>> large;
     uint64_t bytes = 0;
-    uint64_t largeBytes = 0;
     uint64_t releases = 0;
-    uint64_t handedOut = 0;
 };
 
 } // namespace Gpu

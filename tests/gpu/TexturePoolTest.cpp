@@ -63,42 +63,4 @@ TEST_F(TexturePoolTest, WhatIsKeptStaysWithinTheBoundOldestFirst)
     EXPECT_LE(pool.keptBytes(), 2048u);
 }
 
-TEST_F(TexturePoolTest, ALargeTextureIsKeptApartWhileItIsAskedForAgain)
-{
-    // A 1 KiB bound; 32 x 32 RGBA8 textures (4 KiB) are large, two of them fit beside it.
-    Gpu::TexturePool pool(device(), 1024, 8192);
-    const Gpu::TextureDesc large{32, 32, Gpu::Format::R8G8B8A8_UNORM, pooledTargetUsage};
-    const Gpu::TextureDesc larger{32, 48, Gpu::Format::R8G8B8A8_UNORM, pooledTargetUsage};
-    Gpu::Texture* first = nullptr;
-    {
-        Gpu::PooledTexture texture = pool.acquire(large);
-        first = texture.get();
-        const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
-        context().clearRenderTarget(*texture, red);
-        EXPECT_EQ(readBytes(*texture)[0], 255);
-    }
-    EXPECT_EQ(pool.keptBytes(), 4096u);
-    const uint64_t made = context().statistics().texturesCreated;
-    {
-        // The next frame's canvas of the same size is the kept one, holding nothing of the last.
-        const Gpu::PooledTexture again = pool.acquire(large);
-        EXPECT_EQ(again.get(), first);
-        EXPECT_EQ(readBytes(*again), std::vector<uint8_t>(32 * 32 * 4, 0));
-    }
-    EXPECT_EQ(context().statistics().texturesCreated, made);
-    // Beyond the large bound the oldest goes: the 48-high one (6 KiB) leaves room for nothing else.
-    pool.acquire(larger).reset();
-    EXPECT_EQ(pool.keptBytes(), 6144u);
-    pool.acquire(larger).reset();
-    EXPECT_EQ(context().statistics().texturesCreated, made + 1);
-    // One asked for no more goes once the pool handed out its lifetime of others.
-    for (uint64_t i = 0; i <= Gpu::TexturePool::largeLifetime; ++i) {
-        pool.acquire({4, 4, Gpu::Format::R8G8B8A8_UNORM, pooledTargetUsage}).reset();
-    }
-    EXPECT_EQ(pool.keptBytes(), 64u);
-    // One over the large bound is never kept.
-    pool.acquire({64, 64, Gpu::Format::R8G8B8A8_UNORM, pooledTargetUsage}).reset();
-    EXPECT_EQ(pool.keptBytes(), 64u);
-}
-
 } // namespace
