@@ -318,6 +318,8 @@ void Context::copyResource(StagingTexture& destination, const Texture& source)
 void Context::clearRenderTarget(Texture& texture, const float color[4])
 {
     endPass();
+    // The clear writes every texel: a fresh texture's zero fill first would be a second whole pass.
+    discardResource(texture);
     orderAccesses({writing(texture)});
     VkClearColorValue value{};
     std::memcpy(value.float32, color, sizeof(value.float32));

@@ -17,6 +17,13 @@ constexpr const char* place = "Gpu::Device::Device";
 // movie's included (about nine). A pool smaller than that makes and frees textures every frame,
 // and the software driver's heap keeps what is freed: measured, 180 MB more at its peak.
 constexpr uint64_t keptTextureBytes = 160ull << 20;
+// Beside it, the memory of large textures that went (grown canvases: a flash's rays, a polar
+// map), for the next large texture that fits: a frame that grows such a canvas asks for it again
+// the next frame, and a slider dragged through it asks for one a little larger or smaller.
+constexpr VkDeviceSize recycledTextureMemoryFrom = 32ull << 20;
+constexpr VkDeviceSize keptTextureMemoryBytes = 1ull << 30;
+// Memory no texture took for this many submissions goes: a few frames' worth.
+constexpr uint64_t keptTextureMemorySubmissions = 64;
 
 bool hasExtension(const std::vector<VkExtensionProperties>& extensions, const char* name)
 {
@@ -185,26 +192,27 @@ bool Device::supportsTexture2D(Format format) const
     return (properties.optimalTilingFeatures & VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT) != 0;
 }
 
-MemoryHandle Device::allocate(const VkMemoryRequirements& requirements, VkMemoryPropertyFlags wanted,
-                              VkMemoryPropertyFlags preferred) const
+uint32_t Device::memoryType(const VkMemoryRequirements& requirements, VkMemoryPropertyFlags wanted,
+                            VkMemoryPropertyFlags preferred) const
 {
-    int chosen = -1;
-    for (int pass = 0; pass < 2 && chosen < 0; ++pass) {
+    for (int pass = 0; pass < 2; ++pass) {
         const VkMemoryPropertyFlags flags = pass == 0 ? wanted | preferred : wanted;
         for (uint32_t i = 0; i < memory.memoryTypeCount; ++i) {
             if ((requirements.memoryTypeBits & (1u << i)) != 0 &&
                 (memory.memoryTypes[i].propertyFlags & flags) == flags) {
-                chosen = static_cast<int>(i);
-                break;
+                return i;
             }
         }
     }
-    if (chosen < 0) {
-        throw System::Exception::fromMessage("Gpu::Device::allocate", "No suitable GPU memory type.");
-    }
+    throw System::Exception::fromMessage("Gpu::Device::allocate", "No suitable GPU memory type.");
+}
+
+MemoryHandle Device::allocate(const VkMemoryRequirements& requirements, VkMemoryPropertyFlags wanted,
+                              VkMemoryPropertyFlags preferred) const
+{
     VkMemoryAllocateInfo info{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
     info.allocationSize = requirements.size;
-    info.memoryTypeIndex = static_cast<uint32_t>(chosen);
+    info.memoryTypeIndex = memoryType(requirements, wanted, preferred);
     VkDeviceMemory handle = VK_NULL_HANDLE;
     const VkResult result = vk->vkAllocateMemory(device.get(), &info, nullptr, &handle);
     if (result == VK_ERROR_OUT_OF_HOST_MEMORY || result == VK_ERROR_OUT_OF_DEVICE_MEMORY) {
@@ -212,6 +220,55 @@ MemoryHandle Device::allocate(const VkMemoryRequirements& requirements, VkMemory
     }
     checkVk(result, "vkAllocateMemory", "Gpu::Device::allocate");
     return MemoryHandle(vk.get(), device.get(), handle);
+}
+
+TextureMemory Device::allocateTexture(const VkMemoryRequirements& requirements)
+{
+    const uint32_t type = memoryType(requirements, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, 0);
+    if (requirements.size >= recycledTextureMemoryFrom) {
+        const std::lock_guard lock(keptMemoryLock);
+        // The smallest that holds it, wasting at most half of itself; an image bound at offset 0
+        // meets any alignment.
+        auto best = keptMemory.end();
+        for (auto kept = keptMemory.begin(); kept != keptMemory.end(); ++kept) {
+            const VkDeviceSize size = kept->memory.size;
+            if (kept->memory.type == type && size >= requirements.size && size / 2 <= requirements.size &&
+                (best == keptMemory.end() || size < best->memory.size)) {
+                best = kept;
+            }
+        }
+        if (best != keptMemory.end()) {
+            TextureMemory taken = std::move(best->memory);
+            keptMemoryBytes -= taken.size;
+            keptMemory.erase(best);
+            return taken;
+        }
+    }
+    const VkMemoryRequirements exact{requirements.size, requirements.alignment, 1u << type};
+    return {allocate(exact, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT), requirements.size, type};
+}
+
+VkDeviceSize Device::keptTextureMemory() const
+{
+    const std::lock_guard lock(keptMemoryLock);
+    return keptMemoryBytes;
+}
+
+void Device::keepTextureMemory(TextureMemory memory, uint64_t serial)
+{
+    // What is let go is freed after the lock is.
+    std::vector<TextureMemory> freed;
+    const std::lock_guard lock(keptMemoryLock);
+    if (memory.handle && memory.size >= recycledTextureMemoryFrom && memory.size <= keptTextureMemoryBytes) {
+        keptMemoryBytes += memory.size;
+        keptMemory.push_back({std::move(memory), serial});
+    }
+    while (!keptMemory.empty() && (keptMemoryBytes > keptTextureMemoryBytes ||
+                                   serial - keptMemory.front().serial > keptTextureMemorySubmissions)) {
+        keptMemoryBytes -= keptMemory.front().memory.size;
+        freed.push_back(std::move(keptMemory.front().memory));
+        keptMemory.pop_front();
+    }
 }
 
 VkPipelineLayout Device::pipelineLayout(const std::vector<VkDescriptorSetLayoutBinding>& bindings,
@@ -264,6 +321,14 @@ void Device::setSerials(uint64_t nowRecording, uint64_t completed)
         done.insert(done.end(), std::make_move_iterator(retired.begin()), std::make_move_iterator(firstLive));
         retired.erase(retired.begin(), firstLive);
     }
+    for (auto& [serial, resources] : done) {
+        // The image goes before its memory serves another.
+        resources.views[0].reset();
+        resources.views[1].reset();
+        resources.image.reset();
+        keepTextureMemory(std::move(resources.textureMemory), completed);
+    }
+    keepTextureMemory({}, completed);
 }
 
 } // namespace Gpu

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -37,6 +38,8 @@ struct RetiredResources {
     BufferHandle buffer;
     MemoryHandle memory;
     PipelineHandle pipeline;
+    // Handed to the next large texture that fits it, once the image is gone.
+    TextureMemory textureMemory;
 };
 
 // The GPU device: instance, physical device, logical device and its one queue. Creation of
@@ -60,6 +63,12 @@ public:
 
     MemoryHandle allocate(const VkMemoryRequirements& requirements, VkMemoryPropertyFlags wanted,
                           VkMemoryPropertyFlags preferred = 0) const;
+    // Device-local memory for a texture. A large one takes the memory of a retired texture that
+    // fits when there is one: fresh memory of hundreds of MB costs seconds of first touch on the
+    // software driver, whose own heap gives such sizes back to the system.
+    TextureMemory allocateTexture(const VkMemoryRequirements& requirements);
+    // What is kept for allocateTexture.
+    VkDeviceSize keptTextureMemory() const;
     // Push-descriptor set layouts and pipeline layouts shared by every pipeline with the same bindings.
     VkPipelineLayout pipelineLayout(const std::vector<VkDescriptorSetLayoutBinding>& bindings,
                                     VkDescriptorSetLayout* setLayout);
@@ -108,6 +117,20 @@ private:
     std::mutex retireLock;
     std::vector<std::pair<uint64_t, RetiredResources>> retired;
     std::atomic<uint64_t> recording{1};
+
+    uint32_t memoryType(const VkMemoryRequirements& requirements, VkMemoryPropertyFlags wanted,
+                        VkMemoryPropertyFlags preferred) const;
+    // Takes in a retired texture's memory, or lets it go; frees what waited too long, unlocked.
+    void keepTextureMemory(TextureMemory memory, uint64_t serial);
+    struct KeptMemory {
+        TextureMemory memory;
+        // The submission that retired it.
+        uint64_t serial = 0;
+    };
+    mutable std::mutex keptMemoryLock;
+    // Oldest first.
+    std::deque<KeptMemory> keptMemory;
+    VkDeviceSize keptMemoryBytes = 0;
 
     std::unique_ptr<Context> context;
     std::atomic<uint64_t> texturesMade{0};

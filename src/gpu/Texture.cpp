@@ -59,8 +59,8 @@ Texture::Texture(Device& device, const TextureDesc& desc, const void* data, uint
 
     VkMemoryRequirements requirements;
     vk.vkGetImageMemoryRequirements(device.handle(), image, &requirements);
-    memory = device.allocate(requirements, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT);
-    checkVk(vk.vkBindImageMemory(device.handle(), image, memory.get(), 0), "vkBindImageMemory", place);
+    memory = device.allocateTexture(requirements);
+    checkVk(vk.vkBindImageMemory(device.handle(), image, memory.handle.get(), 0), "vkBindImageMemory", place);
 
     VkImageViewCreateInfo viewInfo{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
     viewInfo.image = image;
@@ -90,7 +90,7 @@ Texture::~Texture()
     resources.views[0] = std::move(plain);
     resources.views[1] = std::move(sampled);
     resources.image = std::move(imageHandle);
-    resources.memory = std::move(memory);
+    resources.textureMemory = std::move(memory);
     device.retire(std::move(resources));
 }
 

@@ -58,7 +58,7 @@ private:
     Device& device;
     TextureDesc description;
     const FormatInfo* info;
-    MemoryHandle memory;
+    TextureMemory memory;
     ImageHandle imageHandle;
     ImageViewHandle plain;
     ImageViewHandle sampled;

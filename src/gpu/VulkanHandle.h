@@ -83,4 +83,11 @@ using PipelineHandle = VulkanHandle<VkPipeline, &VulkanApi::vkDestroyPipeline>;
 using CommandPoolHandle = VulkanHandle<VkCommandPool, &VulkanApi::vkDestroyCommandPool>;
 using FenceHandle = VulkanHandle<VkFence, &VulkanApi::vkDestroyFence>;
 
+// Memory of a texture, with what its reuse needs to know.
+struct TextureMemory {
+    MemoryHandle handle;
+    VkDeviceSize size = 0;
+    uint32_t type = 0;
+};
+
 } // namespace Gpu

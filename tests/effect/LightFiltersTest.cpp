@@ -473,7 +473,10 @@ TEST_F(LightFiltersTest, FlashRaysGoInFrontBehindOrAlone)
                           {60, 2, -1, 1, std::nullopt, false},
                           {100, -3, 2, 2, orange, false},
                           {40, 1, 1, 0, orange, true},
-                          {100, 0.5, 0, 1, std::nullopt, false}};
+                          {100, 0.5, 0, 1, std::nullopt, false},
+                          // No light: the grown canvas is empty but for the picture.
+                          {0, 1, -2, 0, orange, false},
+                          {0, 0, 0, 2, std::nullopt, false}};
     const Image picture = brightPicture(6, 5);
     const auto lock = service().context->lock();
     for (const Case& c : cases) {

@@ -186,51 +186,65 @@ void BlurFilter::shareResource(const EffectBase& prototype)
     resource = dynamic_cast<const BlurFilter&>(prototype).resource;
 }
 
+BlurFilter::Canvas BlurFilter::canvasOf(uint32_t width, uint32_t height, float& centreX, float& centreY, float amount,
+                                        float x, float y, bool fixed)
+{
+    const int w = static_cast<int>(width);
+    const int h = static_cast<int>(height);
+    if (!(amount > 0.0f)) {
+        return {0, 0, w, h, 0};
+    }
+    // 100 % would zoom without end.
+    amount = std::min(amount, 99.0f);
+    const float cx = static_cast<float>(w) * 0.5f + x;
+    const float cy = static_cast<float>(h) * 0.5f + y;
+    const float k = 100.0f / (100.0f - amount);
+    Canvas canvas;
+    canvas.left = std::min(0, static_cast<int>(cx - k * cx - 0.5f));
+    canvas.top = std::min(0, static_cast<int>(cy - k * cy - 0.5f));
+    canvas.right = std::max(w, static_cast<int>(cx - (cx - static_cast<float>(w)) * k + 0.5f));
+    canvas.bottom = std::max(h, static_cast<int>(cy - (cy - static_cast<float>(h)) * k + 0.5f));
+    const int reachX = std::max(std::abs(canvas.left), canvas.right - w);
+    const int reachY = std::max(std::abs(canvas.top), canvas.bottom - h);
+    canvas.samples = std::max(10, static_cast<int>(std::hypot(static_cast<float>(std::min(reachX, w)),
+                                                              static_cast<float>(std::min(reachY, h)))));
+    if (fixed) {
+        canvas.left = 0;
+        canvas.top = 0;
+        canvas.right = w;
+        canvas.bottom = h;
+    } else {
+        // Cut the streaks, never the picture: what the far side cannot keep comes off the near one.
+        canvas.right = std::max(std::min(canvas.right, canvas.left + maxCanvas), w);
+        canvas.left = std::max(canvas.left, canvas.right - maxCanvas);
+        canvas.bottom = std::max(std::min(canvas.bottom, canvas.top + maxCanvas), h);
+        canvas.top = std::max(canvas.top, canvas.bottom - maxCanvas);
+        centreX -= static_cast<float>(canvas.right - w + canvas.left) * 0.5f;
+        centreY -= static_cast<float>(canvas.bottom - h + canvas.top) * 0.5f;
+    }
+    return canvas;
+}
+
 EffectBase::ImagePtr BlurFilter::blur(::Media::ResourceBuffer& image, float& centreX, float& centreY, float amount,
                                       float x, float y, bool fixed) const
 {
     if (!(amount > 0.0f) || !resource) {
         return image.clone();
     }
-    // 100 % would zoom without end.
     amount = std::min(amount, 99.0f);
-    const int w = static_cast<int>(image.width);
-    const int h = static_cast<int>(image.height);
-    const float cx = static_cast<float>(w) * 0.5f + x;
-    const float cy = static_cast<float>(h) * 0.5f + y;
-    const float k = 100.0f / (100.0f - amount);
-    int left = std::min(0, static_cast<int>(cx - k * cx - 0.5f));
-    int top = std::min(0, static_cast<int>(cy - k * cy - 0.5f));
-    int right = std::max(w, static_cast<int>(cx - (cx - static_cast<float>(w)) * k + 0.5f));
-    int bottom = std::max(h, static_cast<int>(cy - (cy - static_cast<float>(h)) * k + 0.5f));
-    const int reachX = std::max(std::abs(left), right - w);
-    const int reachY = std::max(std::abs(top), bottom - h);
-    const int samples = std::max(10, static_cast<int>(std::hypot(static_cast<float>(std::min(reachX, w)),
-                                                                 static_cast<float>(std::min(reachY, h)))));
-    if (fixed) {
-        left = 0;
-        top = 0;
-        right = w;
-        bottom = h;
-    } else {
-        // Cut the streaks, never the picture: what the far side cannot keep comes off the near one.
-        right = std::max(std::min(right, left + maxCanvas), w);
-        left = std::max(left, right - maxCanvas);
-        bottom = std::max(std::min(bottom, top + maxCanvas), h);
-        top = std::max(top, bottom - maxCanvas);
-        centreX -= static_cast<float>(right - w + left) * 0.5f;
-        centreY -= static_cast<float>(bottom - h + top) * 0.5f;
+    const Canvas c = canvasOf(image.width, image.height, centreX, centreY, amount, x, y, fixed);
+    const float cx = static_cast<float>(image.width) * 0.5f + x;
+    const float cy = static_cast<float>(image.height) * 0.5f + y;
+    if (static_cast<double>(c.samples) * (c.right - c.left) * (c.bottom - c.top) > directSamples) {
+        return steppedBlur(image, cx, cy, amount, c.left, c.top, c.right, c.bottom);
     }
-    if (static_cast<double>(samples) * (right - left) * (bottom - top) > directSamples) {
-        return steppedBlur(image, cx, cy, amount, left, top, right, bottom);
-    }
-    const RadialConstants constants = {samples,
-                                       amount * 0.01f / static_cast<float>(samples),
+    const RadialConstants constants = {c.samples,
+                                       amount * 0.01f / static_cast<float>(c.samples),
                                        {cx, cy},
-                                       {static_cast<float>(left), static_cast<float>(top)},
+                                       {static_cast<float>(c.left), static_cast<float>(c.top)},
                                        {0, 0}};
-    return drawPass(resource->radial, *resource->constants, constants, image, static_cast<uint32_t>(right - left),
-                    static_cast<uint32_t>(bottom - top));
+    return drawPass(resource->radial, *resource->constants, constants, image, static_cast<uint32_t>(c.right - c.left),
+                    static_cast<uint32_t>(c.bottom - c.top));
 }
 
 EffectBase::ImagePtr BlurFilter::steppedBlur(::Media::ResourceBuffer& image, float cx, float cy, float amount, int left,

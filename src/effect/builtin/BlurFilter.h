@@ -47,6 +47,19 @@ public:
     ImagePtr blur(::Media::ResourceBuffer& image, float& centreX, float& centreY, float amount, float x, float y,
                   bool fixedSize) const;
 
+    // The canvas blur draws for these values, in the picture's texel coordinates (the picture spans
+    // (0, 0) to (width, height)), with the samples of its longest line; moves the centre offset as
+    // blur does. A caller whose streaks are all transparent needs only this.
+    struct Canvas {
+        int left = 0;
+        int top = 0;
+        int right = 0;
+        int bottom = 0;
+        int samples = 0;
+    };
+    static Canvas canvasOf(uint32_t width, uint32_t height, float& centreX, float& centreY, float amount, float x,
+                           float y, bool fixedSize);
+
 private:
     ImagePtr steppedBlur(::Media::ResourceBuffer& image, float cx, float cy, float amount, int left, int top, int right,
                          int bottom) const;

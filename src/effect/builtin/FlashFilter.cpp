@@ -5,6 +5,7 @@
 #include "media/ResourceBuffer.h"
 #include "render/context/RenderContext.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Effect {
@@ -12,6 +13,9 @@ namespace Effect {
 using namespace FilterPasses;
 
 namespace {
+
+// How far the rays reach toward the centre, in percent.
+constexpr float flashAmount = 75.0f;
 
 const EffectItemSelect::SharedList& modes()
 {
@@ -39,24 +43,39 @@ EffectBase::ImagePtr FlashFilter::filterVideo(Render::RenderContext& context, Im
     }
     float e = 0.0f;
     float f = 0.0f;
-    ImagePtr flash = sharedRadialBlur().blur(*image, e, f, 75.0f, static_cast<float>(x.getValue(context)),
-                                             static_cast<float>(y.getValue(context)), fixedSize.value);
+    const auto fx = static_cast<float>(x.getValue(context));
+    const auto fy = static_cast<float>(y.getValue(context));
+    const auto s = static_cast<float>(strength.getValue(context) / 100.0);
+    ImagePtr flash;
+    if (s == 0.0f) {
+        // No light: only the canvas the rays would have grown.
+        const BlurFilter::Canvas canvas =
+            BlurFilter::canvasOf(image->width, image->height, e, f, flashAmount, fx, fy, fixedSize.value);
+        flash = transparentCanvas(static_cast<uint32_t>(canvas.right - canvas.left),
+                                  static_cast<uint32_t>(canvas.bottom - canvas.top));
+    } else {
+        // The colour and the strength act on each pixel alone and the rays only average pixels:
+        // applied to the picture they cost its size, not the grown canvas's.
+        ImagePtr light;
+        if (!color.none) {
+            const ::Media::RGBF rgb = color.getColor(context);
+            const float k = std::min(s, 1.0f);
+            const float tint[4] = {rgb.r * k, rgb.g * k, rgb.b * k, k};
+            light = silhouette(*image, tint);
+        } else if (s < 1.0f) {
+            light = image->clone();
+            const float scale[4] = {0.0f, 0.0f, 0.0f, s};
+            fill(*light, scale, BlendMultiply);
+        }
+        flash = sharedRadialBlur().blur(light ? *light : *image, e, f, flashAmount, fx, fy, fixedSize.value);
+    }
     context.view.cx += e;
     context.view.cy += f;
-    if (!color.none) {
-        const ::Media::RGBF rgb = color.getColor(context);
-        const float tint[4] = {rgb.r, rgb.g, rgb.b, 1.0f};
-        fill(*flash, tint, BlendRecolour);
-    }
-    const auto s = static_cast<float>(strength.getValue(context) / 100.0);
-    if (s < 1.0f) {
-        const float scale[4] = {0.0f, 0.0f, 0.0f, s};
-        fill(*flash, scale, BlendMultiply);
-    }
     if (mode.value == 0 || mode.value == 1) {
         const float dx = (static_cast<float>(image->width) - static_cast<float>(flash->width)) / 2.0f - e;
         const float dy = (static_cast<float>(image->height) - static_cast<float>(flash->height)) / 2.0f - f;
-        offsetCopy(*flash, *image, nearest(dx), nearest(dy), mode.value == 0 ? BlendAddUnder : BlendOver);
+        // Both blends leave the flash alone where the picture is transparent.
+        offsetCopyCovered(*flash, *image, nearest(dx), nearest(dy), mode.value == 0 ? BlendAddUnder : BlendOver);
     }
     return flash;
 }
