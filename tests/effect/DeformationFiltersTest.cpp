@@ -456,6 +456,37 @@ TEST_F(DeformationFiltersTest, RasterShiftsLinesAlongTheWave)
     }
 }
 
+TEST_F(DeformationFiltersTest, RasterAveragesLongSpansAsShortOnes)
+{
+    // A wide reach over a short period makes spans of up to 2 · reach + 1 texels, far past the
+    // picture's ends: they are averaged from running sums along the lines.
+    const Raster cases[] = {
+        {40, 3, 0.5, false, false}, {40, 3, 0.5, true, false}, {25, 4, -1, false, true}, {60, 5, 2, true, true}};
+    Edit::Scene scene{1, 0};
+    scene.videoRate = 30;
+    scene.videoScale = 1;
+    const std::vector<float> table = Resource::NoiseTexture::makePermutationValues();
+    const Image picture = BlurReference::testPicture(37, 29);
+    const auto lock = service().context->lock();
+    for (const Raster& c : cases) {
+        const std::string what = "reach " + std::to_string(c.length) + " period " + std::to_string(c.period) +
+                                 (c.vertical ? " vertical" : "") + (c.random ? " random" : "");
+        auto effect = create(L"ラスター");
+        setNumber(*effect, L"横幅", c.length);
+        setNumber(*effect, L"高さ", c.period);
+        setNumber(*effect, L"周期", c.speed);
+        setCheck(*effect, L"縦ラスター", c.vertical);
+        setCheck(*effect, L"ランダム振幅", c.random);
+        auto object = EffectTest::makeObject(0, 40);
+        Render::RenderContext context = EffectTest::makeContext(object, 5);
+        context.scene = &scene;
+        auto result = effect->filterVideo(context, upload(picture));
+        ASSERT_NE(result, nullptr) << what;
+        BlurReference::expectImage(read(*result), raster(picture, c, 5 / 30.0, c.random ? &table : nullptr), 0.01f,
+                                   what);
+    }
+}
+
 TEST_F(DeformationFiltersTest, RasterWithoutReachOrPeriodReturnsTheInput)
 {
     const auto lock = service().context->lock();
