@@ -4,6 +4,7 @@
 #include "media/GpuBuffers.h"
 #include "media/ResourceBuffer.h"
 #include "shaders/BokehSpectral_ps.h"
+#include "shaders/BokehSpectrum_filterColumnsTogether_cs.h"
 #include "shaders/BokehSpectrum_filterColumns_cs.h"
 #include "shaders/BokehSpectrum_inverseRows_cs.h"
 #include "shaders/BokehSpectrum_kernelColumns_cs.h"
@@ -81,6 +82,7 @@ BokehSpectrum::BokehSpectrum()
     kernelColumns.loadFromMemory(BokehSpectrum_kernelColumns_cs);
     pictureRows.loadFromMemory(BokehSpectrum_pictureRows_cs);
     filterColumns.loadFromMemory(BokehSpectrum_filterColumns_cs);
+    filterColumnsTogether.loadFromMemory(BokehSpectrum_filterColumnsTogether_cs);
     inverseRows.loadFromMemory(BokehSpectrum_inverseRows_cs);
     spectral.loadFromMemory(BokehSpectral_ps);
     ::Media::ConstantBufferCommon::create(constants, nullptr, sizeof(BokehSpectrumConstants));
@@ -173,7 +175,13 @@ bool BokehSpectrum::draw(::Media::ResourceBuffer& output, ::Media::ResourceBuffe
         pictureRows.dispatch(bokehPlanes, y->grid.size, 1);
         service.context->setShaderResource(Gpu::ShaderStage::Compute, 0, nullptr);
         service.context->setShaderResource(Gpu::ShaderStage::Compute, 1, &spectrum.createShaderResourceView());
-        filterColumns.dispatch(x->size * bokehPlanes, 1, 1);
+        // The groups' threads share one line of the shared memory's length.
+        static_assert(together * 8 <= maxLine);
+        if (y->grid.size <= together) {
+            filterColumnsTogether.dispatch(x->size * bokehPlanes / 8, 1, 1);
+        } else {
+            filterColumns.dispatch(x->size * bokehPlanes, 1, 1);
+        }
         service.context->setShaderResource(Gpu::ShaderStage::Compute, 1, nullptr);
         inverseRows.dispatch(bokehPlanes, y->grid.size, 1);
         service.context->setComputeUnorderedAccessView(0, nullptr);

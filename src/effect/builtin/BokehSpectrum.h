@@ -24,6 +24,8 @@ class BokehSpectrum {
 public:
     // Longest line a thread group transforms in its shared memory.
     static constexpr uint32_t maxLine = 2048;
+    // Columns of at most this many texels are transformed a thread a column.
+    static constexpr uint32_t together = 256;
 
     // The sums wanted: G(k) = the sum over mask texels (i, j) of picture texel (k.x + i, k.y - 1 - j)
     // times the texel's weight, for k from first to last on each axis; outside the picture texels
@@ -79,6 +81,7 @@ private:
     ::Media::ComputeShader kernelColumns;
     ::Media::ComputeShader pictureRows;
     ::Media::ComputeShader filterColumns;
+    ::Media::ComputeShader filterColumnsTogether;
     ::Media::ComputeShader inverseRows;
     ::Media::PixelShader spectral;
     std::unique_ptr<Gpu::Buffer> constants;

@@ -104,3 +104,34 @@ void inverse(uint n, uint thread)
     }
     GroupMemoryBarrierWithGroupSync();
 }
+
+// The transforms of one thread's own line, values[base .. base + n), for groups whose threads
+// each take a line: no barrier between the stages. The roots are filled beforehand.
+void forwardAlone(uint n, uint base)
+{
+    for (uint span = n / 2; span >= 1; span /= 2) {
+        for (uint k = 0; k < n / 2; ++k) {
+            uint j = k & (span - 1);
+            uint i = base + ((k - j) << 1) + j;
+            float2 a = values[i];
+            float2 b = values[i + span];
+            values[i] = a + b;
+            values[i + span] = times(a - b, roots[j * (n / (2 * span))]);
+        }
+    }
+}
+
+void inverseAlone(uint n, uint base)
+{
+    for (uint span = 1; span < n; span *= 2) {
+        for (uint k = 0; k < n / 2; ++k) {
+            uint j = k & (span - 1);
+            uint i = base + ((k - j) << 1) + j;
+            float2 a = values[i];
+            float2 w = roots[j * (n / (2 * span))];
+            float2 b = times(values[i + span], float2(w.x, -w.y));
+            values[i] = a + b;
+            values[i + span] = a - b;
+        }
+    }
+}
