@@ -27,9 +27,10 @@
 
 // Every built-in video filter on a 1080p frame at its defaults, at both ends of each number item
 // and at each choice of its choice items, and every built-in transition of シーンチェンジ half-way,
-// at its defaults and at both ends of each number item it shows; prints each case as it runs, then the ten slowest with their values and their ratio to a copy
-// pass of the frame, in wall time and in the process's CPU time (the work runs in the software
-// driver's threads; CPU time stays near its quiet figure on a busy machine).
+// at its defaults and at both ends of each number item it shows; prints each case as it runs,
+// then the ten slowest with their values and their ratio to a copy pass of the frame, in wall
+// time and in the process's CPU time (the work runs in the software driver's threads; on a busy
+// machine the CPU time stays nearer its quiet figure than the wall time does).
 //   tools/wine-run --prefix build/wine-bench build/bin/filter_sweep_benchmark.exe [name | -name ...]
 // With names, only those effects are swept; "-name" leaves one out.
 namespace {
@@ -169,8 +170,8 @@ std::vector<CaseSetting> settingsOf(const Effect::EffectBase& prototype)
 void printCase(const SweepCase& c)
 {
     std::printf("%8.1f ms  %8.1f ms CPU  %s  %s%s%s\n", c.seconds * 1000, c.cpuSeconds * 1000,
-                System::wideToUtf8(c.effect).c_str(),
-                System::wideToUtf8(c.values).c_str(), c.error.empty() ? "" : "  failed: ", c.error.c_str());
+                System::wideToUtf8(c.effect).c_str(), System::wideToUtf8(c.values).c_str(),
+                c.error.empty() ? "" : "  failed: ", c.error.c_str());
     std::fflush(stdout);
 }
 
@@ -205,10 +206,10 @@ void sweepFilter(Effect::EffectService& effects, const std::wstring& name, Media
             setting.apply(*effect);
             std::unique_ptr<Media::ResourceBuffer> input;
             const Timing timing = measure([&] { input = frame.clone(); },
-                                    [&] {
-                                        Render::RenderContext context = contextFor(object, 5);
-                                        auto result = effect->filterVideo(context, std::move(input));
-                                    });
+                                          [&] {
+                                              Render::RenderContext context = contextFor(object, 5);
+                                              auto result = effect->filterVideo(context, std::move(input));
+                                          });
             sweep.seconds = timing.wall;
             sweep.cpuSeconds = timing.cpu;
         } catch (const std::exception& error) {
@@ -229,16 +230,18 @@ void sweepSceneChange(Effect::EffectService& effects, std::vector<SweepCase>& ca
     object->end = 8;
     const auto& defines = Effect::SceneChange::getDefines();
     for (size_t kind = 0; kind < defines.size(); ++kind) {
-        const auto shown = std::dynamic_pointer_cast<Effect::SceneChange>(effects.createEffect(Effect::SceneChange::effectName));
+        const auto shown =
+            std::dynamic_pointer_cast<Effect::SceneChange>(effects.createEffect(Effect::SceneChange::effectName));
         shown->kind.value = static_cast<int>(kind);
         shown->updateItemState();
         std::vector<CaseSetting> settings;
         for (CaseSetting& setting : settingsOf(*shown)) {
             const std::wstring item = setting.label.substr(0, setting.label.find(L'='));
-            const bool number = std::any_of(shown->items.begin(), shown->items.end(), [&](const Effect::EffectItem* entry) {
-                const auto* number = dynamic_cast<const Effect::EffectItemNumber*>(entry);
-                return number && number->visible && entry->name == item;
-            });
+            const bool number =
+                std::any_of(shown->items.begin(), shown->items.end(), [&](const Effect::EffectItem* entry) {
+                    const auto* number = dynamic_cast<const Effect::EffectItemNumber*>(entry);
+                    return number && number->visible && entry->name == item;
+                });
             if (setting.label == L"(defaults)" || number) {
                 settings.push_back(std::move(setting));
             }
@@ -339,8 +342,8 @@ int main()
             const SweepCase& c = cases[i];
             std::printf("%2zu. %9.1f ms  %7.1f copies  %9.1f ms CPU  %7.1f copies' CPU  %s  %s\n", i + 1,
                         c.seconds * 1000, c.seconds / copy, c.cpuSeconds * 1000,
-                        copyPass.cpu > 0 ? c.cpuSeconds / copyPass.cpu : 0.0,
-                        System::wideToUtf8(c.effect).c_str(), System::wideToUtf8(c.values).c_str());
+                        copyPass.cpu > 0 ? c.cpuSeconds / copyPass.cpu : 0.0, System::wideToUtf8(c.effect).c_str(),
+                        System::wideToUtf8(c.values).c_str());
         }
         const auto over =
             std::count_if(cases.begin(), cases.end(), [](const SweepCase& c) { return c.seconds > budgetSeconds; });

@@ -177,7 +177,8 @@ EffectBase::ImagePtr BokehFilter::bokehBlur(ImagePtr image, const Render::Render
     }
     const float scale[2] = {static_cast<float>(scales[0]), static_cast<float>(scales[1])};
     const float bias[2] = {static_cast<float>(biases[0]), static_cast<float>(biases[1])};
-    if (n >= spectralFrom && resource->spectrum.draw(*result, *shrunk, *mask, request, scale, bias, bokehMaskKey(figure))) {
+    if (n >= spectralFrom &&
+        resource->spectrum.draw(*result, *shrunk, *mask, request, scale, bias, bokehMaskKey(figure))) {
         return result;
     }
     service.context->updateBuffer(*resource->constants, &constants);

@@ -107,8 +107,8 @@ BokehSpectrum::~BokehSpectrum() = default;
     return *kernel;
 }
 
-std::optional<BokehSpectrum::Bands> BokehSpectrum::bandsFor(int firstSum, int lastSum, int side,
-                                                            uint32_t pictureSize, bool clamped)
+std::optional<BokehSpectrum::Bands> BokehSpectrum::bandsFor(int firstSum, int lastSum, int side, uint32_t pictureSize,
+                                                            bool clamped)
 {
     // Transform work of a grid of n lines: n log n for the transforms, the rest for the
     // passes' loads and stores and a band's dispatches.
@@ -127,8 +127,8 @@ std::optional<BokehSpectrum::Bands> BokehSpectrum::bandsFor(int firstSum, int la
         const int64_t count = (sums + owned - 1) / owned;
         const double total = double(count) * work(size);
         if (!best || total < bestWork) {
-            best = Bands{{static_cast<uint32_t>(size), firstSum - side}, static_cast<int>(count),
-                         static_cast<int>(owned)};
+            best =
+                Bands{{static_cast<uint32_t>(size), firstSum - side}, static_cast<int>(count), static_cast<int>(owned)};
             bestWork = total;
         }
     }
@@ -206,8 +206,7 @@ bool BokehSpectrum::draw(::Media::ResourceBuffer& output, ::Media::ResourceBuffe
         const double top =
             first ? 0 : std::clamp(std::floor((firstOwned - bias[1]) / double(scale[1]) - 0.5) - 1, 0.0, height);
         const double bottom =
-            last ? height
-                 : std::clamp(std::ceil((lastOwned + 1 - bias[1]) / double(scale[1]) - 0.5) + 1, 0.0, height);
+            last ? height : std::clamp(std::ceil((lastOwned + 1 - bias[1]) / double(scale[1]) - 0.5) + 1, 0.0, height);
         if (bottom > top) {
             service.context->setShaderResource(Gpu::ShaderStage::Pixel, 1, &spectrum.createShaderResourceView());
             const Gpu::Viewport area{0, static_cast<float>(top), static_cast<float>(output.width),

@@ -111,16 +111,17 @@ EffectBase::ImagePtr RasterFilter::filterVideo(Render::RenderContext& context, I
     const uint32_t grow = 2 * static_cast<uint32_t>(length);
     const uint32_t width = std::min(image->width + (columns ? 0 : grow), ::Media::ResourceBuffer::maxSize);
     const uint32_t height = std::min(image->height + (columns ? grow : 0), ::Media::ResourceBuffer::maxSize);
-    // A span reaches at most 2 · length + 1 texels.
-    const bool longSpans = 2 * length + 1 >= sumsFrom;
+    // A span is the difference of the wave two lines apart, times the length, plus one texel: for
+    // the plain wave at most 2 |sin(2π / period)|, for the random one (weights summing to 1) 2.
+    const double steepest = randomAmplitude.value ? 2.0 : 2.0 * std::abs(std::sin(2 * std::numbers::pi / period));
+    const bool longSpans = steepest * length + 2 >= sumsFrom;
     constants.sumsFrom = longSpans ? sumsFrom : INT32_MAX;
     const std::unique_ptr<::Media::ResourceBuffer> sums = longSpans ? lineSumsOf(*resource, *image, columns) : nullptr;
     auto result = ::Media::ResourceBuffer::create(width, height, image->getFormat());
     service.context->updateBuffer(*resource->constants, &constants);
     service.context->setConstantBuffer(Gpu::ShaderStage::Pixel, 0, resource->constants.get());
     // Without long spans the sums are never read: the picture stands in for them.
-    service.context->setShaderResource(Gpu::ShaderStage::Pixel, 2,
-                                       &(sums ? *sums : *image).createShaderResourceView());
+    service.context->setShaderResource(Gpu::ShaderStage::Pixel, 2, &(sums ? *sums : *image).createShaderResourceView());
     ::Media::PixelShader& shader = resource->raster[(columns ? 1 : 0) + (amplitudes ? 2 : 0)];
     if (amplitudes) {
         shader.draw(*result, *image, *amplitudes, nullptr);
