@@ -26,9 +26,11 @@
 #include <vector>
 
 // Every built-in video filter on a 1080p frame at its defaults, at both ends of each number item
-// and at each choice of its choice items, and every built-in transition of シーンチェンジ half-way;
-// prints each case as it runs, then the ten slowest with their values and their ratio to a copy
-// pass of the frame (wall time: the work runs in the software driver's threads).
+// and at each choice of its choice items, and every built-in transition of シーンチェンジ half-way,
+// at its defaults and at both ends of each number item it shows; prints each case as it runs,
+// then the ten slowest with their values and their ratio to a copy pass of the frame, in wall
+// time and in the process's CPU time (the work runs in the software driver's threads; on a busy
+// machine the CPU time stays nearer its quiet figure than the wall time does).
 //   tools/wine-run --prefix build/wine-bench build/bin/filter_sweep_benchmark.exe [name | -name ...]
 // With names, only those effects are swept; "-name" leaves one out.
 namespace {
@@ -38,8 +40,9 @@ using Clock = std::chrono::steady_clock;
 constexpr uint32_t width = 1920;
 constexpr uint32_t height = 1080;
 // A case slower than this is measured once; a faster one is repeated for about a second (at most
-// maxRepeats times) after a first run that builds its pipelines, and its fastest run counts.
+// maxRepeats times), and its fastest run counts; a first run builds the pipelines.
 constexpr double measureOnceFrom = 2.0;
+constexpr double warmUpUntil = 20.0;
 constexpr double repeatFor = 1.0;
 constexpr int maxRepeats = 5;
 // What no built-in effect should take for a frame.
@@ -54,29 +57,52 @@ std::unique_ptr<Media::ResourceBuffer> makeSweepFrame()
     return inner->createResizedCanvas(width, height, 200, 200);
 }
 
-double secondsOf(const std::function<void()>& run)
+// The process's CPU seconds: the software driver's threads as well as this one.
+double processCpuSeconds()
 {
-    const auto start = Clock::now();
-    run();
-    Media::Direct3DService::Get().context->finish();
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    FILETIME created, exited, kernel, user;
+    if (!::GetProcessTimes(::GetCurrentProcess(), &created, &exited, &kernel, &user)) {
+        return 0;
+    }
+    const auto seconds = [](const FILETIME& t) {
+        return double((uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime) * 1e-7;
+    };
+    return seconds(kernel) + seconds(user);
 }
 
-// The fastest of the runs as measureOnceFrom and repeatFor allow.
-double measure(const std::function<void()>& prepare, const std::function<void()>& run)
+struct Timing {
+    double wall = 0;
+    double cpu = 0;
+};
+
+Timing timingOf(const std::function<void()>& run)
+{
+    const auto start = Clock::now();
+    const double cpuStart = processCpuSeconds();
+    run();
+    Media::Direct3DService::Get().context->finish();
+    return {std::chrono::duration<double>(Clock::now() - start).count(), processCpuSeconds() - cpuStart};
+}
+
+// The fastest of the runs as measureOnceFrom and repeatFor allow, after a first run that builds
+// the case's pipelines (counted only when it alone took warmUpUntil).
+Timing measure(const std::function<void()>& prepare, const std::function<void()>& run)
 {
     prepare();
-    const double first = secondsOf(run);
-    if (first >= measureOnceFrom) {
-        return first;
+    const Timing warmUp = timingOf(run);
+    if (warmUp.wall >= warmUpUntil) {
+        return warmUp;
     }
-    double best = first;
-    double spent = first;
-    for (int i = 0; i < maxRepeats && spent < repeatFor; ++i) {
+    prepare();
+    Timing best = timingOf(run);
+    double spent = best.wall;
+    for (int i = 0; i < maxRepeats && best.wall < measureOnceFrom && spent < repeatFor; ++i) {
         prepare();
-        const double t = secondsOf(run);
-        best = std::min(best, t);
-        spent += t;
+        const Timing t = timingOf(run);
+        if (t.wall < best.wall) {
+            best = t;
+        }
+        spent += t.wall;
     }
     return best;
 }
@@ -86,6 +112,7 @@ struct SweepCase {
     // The items changed from the defaults, as "name=value".
     std::wstring values;
     double seconds = 0;
+    double cpuSeconds = 0;
     std::string error;
 };
 
@@ -142,8 +169,9 @@ std::vector<CaseSetting> settingsOf(const Effect::EffectBase& prototype)
 // UTF-8: the names are Japanese.
 void printCase(const SweepCase& c)
 {
-    std::printf("%8.1f ms  %s  %s%s%s\n", c.seconds * 1000, System::wideToUtf8(c.effect).c_str(),
-                System::wideToUtf8(c.values).c_str(), c.error.empty() ? "" : "  failed: ", c.error.c_str());
+    std::printf("%8.1f ms  %8.1f ms CPU  %s  %s%s%s\n", c.seconds * 1000, c.cpuSeconds * 1000,
+                System::wideToUtf8(c.effect).c_str(), System::wideToUtf8(c.values).c_str(),
+                c.error.empty() ? "" : "  failed: ", c.error.c_str());
     std::fflush(stdout);
 }
 
@@ -157,7 +185,7 @@ Render::RenderContext contextFor(const std::shared_ptr<Edit::Object>& object, in
     return context;
 }
 
-double copySeconds(Media::ResourceBuffer& frame)
+Timing copyTiming(Media::ResourceBuffer& frame)
 {
     std::unique_ptr<Media::ResourceBuffer> target;
     return measure([&] { target = Effect::FilterPasses::transparentCanvas(width, height); },
@@ -177,11 +205,13 @@ void sweepFilter(Effect::EffectService& effects, const std::wstring& name, Media
             auto effect = effects.createEffect(name);
             setting.apply(*effect);
             std::unique_ptr<Media::ResourceBuffer> input;
-            sweep.seconds = measure([&] { input = frame.clone(); },
-                                    [&] {
-                                        Render::RenderContext context = contextFor(object, 5);
-                                        auto result = effect->filterVideo(context, std::move(input));
-                                    });
+            const Timing timing = measure([&] { input = frame.clone(); },
+                                          [&] {
+                                              Render::RenderContext context = contextFor(object, 5);
+                                              auto result = effect->filterVideo(context, std::move(input));
+                                          });
+            sweep.seconds = timing.wall;
+            sweep.cpuSeconds = timing.cpu;
         } catch (const std::exception& error) {
             sweep.error = error.what();
         }
@@ -191,7 +221,8 @@ void sweepFilter(Effect::EffectService& effects, const std::wstring& name, Media
 }
 
 // The built-in transitions (not the wipes, which come from the transition list) at frame 4 of 1
-// to 8, where the blurs are strongest.
+// to 8, where the blurs are strongest: each at its defaults and at both ends of each number item
+// it shows.
 void sweepSceneChange(Effect::EffectService& effects, std::vector<SweepCase>& cases)
 {
     auto object = std::make_shared<Edit::Object>();
@@ -199,35 +230,56 @@ void sweepSceneChange(Effect::EffectService& effects, std::vector<SweepCase>& ca
     object->end = 8;
     const auto& defines = Effect::SceneChange::getDefines();
     for (size_t kind = 0; kind < defines.size(); ++kind) {
-        SweepCase sweep{Effect::SceneChange::effectName, L"種類=" + defines[kind].name};
-        try {
-            auto effect = std::dynamic_pointer_cast<Effect::SceneChange>(effects.createEffect(sweep.effect));
-            effect->kind.value = static_cast<int>(kind);
-            Media::RenderBuffer target;
-            std::shared_ptr<Render::RenderVideoWorker::RenderingBuffer> before;
-            const auto fill = [](Media::RenderBuffer& buffer, float r, float g, float b) {
-                buffer.createTexture2D(width, height);
-                const float colour[4] = {r, g, b, 1.0f};
-                Media::Direct3DService::Get().context->clearRenderTarget(buffer.createRenderTargetView(), colour);
-            };
-            sweep.seconds = measure(
-                [&] {
-                    before = std::make_shared<Render::RenderVideoWorker::RenderingBuffer>();
-                    fill(*before, 0.8f, 0.3f, 0.1f);
-                    fill(target, 0.1f, 0.4f, 0.9f);
-                    Media::Direct3DService::Get().context->finish();
-                },
-                [&] {
-                    Render::RenderContext context = contextFor(object, 4);
-                    context.view.target = &target;
-                    context.preInput = before;
-                    effect->controlVideo(context);
+        const auto shown =
+            std::dynamic_pointer_cast<Effect::SceneChange>(effects.createEffect(Effect::SceneChange::effectName));
+        shown->kind.value = static_cast<int>(kind);
+        shown->updateItemState();
+        std::vector<CaseSetting> settings;
+        for (CaseSetting& setting : settingsOf(*shown)) {
+            const std::wstring item = setting.label.substr(0, setting.label.find(L'='));
+            const bool number =
+                std::any_of(shown->items.begin(), shown->items.end(), [&](const Effect::EffectItem* entry) {
+                    const auto* number = dynamic_cast<const Effect::EffectItemNumber*>(entry);
+                    return number && number->visible && entry->name == item;
                 });
-        } catch (const std::exception& error) {
-            sweep.error = error.what();
+            if (setting.label == L"(defaults)" || number) {
+                settings.push_back(std::move(setting));
+            }
         }
-        printCase(sweep);
-        cases.push_back(std::move(sweep));
+        for (const CaseSetting& setting : settings) {
+            SweepCase sweep{Effect::SceneChange::effectName, L"種類=" + defines[kind].name + L" " + setting.label};
+            try {
+                auto effect = std::dynamic_pointer_cast<Effect::SceneChange>(effects.createEffect(sweep.effect));
+                effect->kind.value = static_cast<int>(kind);
+                setting.apply(*effect);
+                Media::RenderBuffer target;
+                std::shared_ptr<Render::RenderVideoWorker::RenderingBuffer> before;
+                const auto fill = [](Media::RenderBuffer& buffer, float r, float g, float b) {
+                    buffer.createTexture2D(width, height);
+                    const float colour[4] = {r, g, b, 1.0f};
+                    Media::Direct3DService::Get().context->clearRenderTarget(buffer.createRenderTargetView(), colour);
+                };
+                const Timing timing = measure(
+                    [&] {
+                        before = std::make_shared<Render::RenderVideoWorker::RenderingBuffer>();
+                        fill(*before, 0.8f, 0.3f, 0.1f);
+                        fill(target, 0.1f, 0.4f, 0.9f);
+                        Media::Direct3DService::Get().context->finish();
+                    },
+                    [&] {
+                        Render::RenderContext context = contextFor(object, 4);
+                        context.view.target = &target;
+                        context.preInput = before;
+                        effect->controlVideo(context);
+                    });
+                sweep.seconds = timing.wall;
+                sweep.cpuSeconds = timing.cpu;
+            } catch (const std::exception& error) {
+                sweep.error = error.what();
+            }
+            printCase(sweep);
+            cases.push_back(std::move(sweep));
+        }
     }
 }
 
@@ -264,27 +316,34 @@ int main()
         Effect::EffectService& effects = builtinEffects();
         const auto lock = services.direct3D->context->lock();
         auto frame = makeSweepFrame();
-        const double copy = copySeconds(*frame);
-        std::printf("copy pass of a 1080p frame: %.2f ms\n", copy * 1000);
+        const Timing copyPass = copyTiming(*frame);
+        const double copy = copyPass.wall;
+        std::printf("copy pass of a 1080p frame: %.2f ms, %.2f ms CPU\n", copy * 1000, copyPass.cpu * 1000);
         std::vector<SweepCase> cases;
         for (Effect::EffectMenuDefine* entry :
              effects.getEffectMenuList(Effect::EffectService::SelectorAll, 0, Effect::EffectBase::TargetVideo)) {
             const std::wstring name = entry->getName();
             const bool videoFilter = entry->getType() == Effect::EffectBase::KindFilter &&
                                      (entry->getMediaType() & Effect::EffectBase::MediaVideo) != 0;
-            if (name == Effect::SceneChange::effectName && wanted(names, name)) {
-                sweepSceneChange(effects, cases);
-            } else if (videoFilter && dynamic_cast<Effect::EffectDefine*>(entry) && wanted(names, name)) {
+            if (videoFilter && name != Effect::SceneChange::effectName && dynamic_cast<Effect::EffectDefine*>(entry) &&
+                wanted(names, name)) {
                 sweepFilter(effects, name, *frame, cases);
             }
         }
+        // A control object: no filter entry of the video menu lists it.
+        if (wanted(names, Effect::SceneChange::effectName)) {
+            sweepSceneChange(effects, cases);
+        }
         std::stable_sort(cases.begin(), cases.end(),
                          [](const SweepCase& a, const SweepCase& b) { return a.seconds > b.seconds; });
-        std::printf("\nThe ten slowest of %zu cases (copy pass %.2f ms):\n", cases.size(), copy * 1000);
+        std::printf("\nThe ten slowest of %zu cases (copy pass %.2f ms, %.2f ms CPU):\n", cases.size(), copy * 1000,
+                    copyPass.cpu * 1000);
         for (size_t i = 0; i < std::min<size_t>(10, cases.size()); ++i) {
             const SweepCase& c = cases[i];
-            std::printf("%2zu. %9.1f ms  %7.1f copies  %s  %s\n", i + 1, c.seconds * 1000, c.seconds / copy,
-                        System::wideToUtf8(c.effect).c_str(), System::wideToUtf8(c.values).c_str());
+            std::printf("%2zu. %9.1f ms  %7.1f copies  %9.1f ms CPU  %7.1f copies' CPU  %s  %s\n", i + 1,
+                        c.seconds * 1000, c.seconds / copy, c.cpuSeconds * 1000,
+                        copyPass.cpu > 0 ? c.cpuSeconds / copyPass.cpu : 0.0, System::wideToUtf8(c.effect).c_str(),
+                        System::wideToUtf8(c.values).c_str());
         }
         const auto over =
             std::count_if(cases.begin(), cases.end(), [](const SweepCase& c) { return c.seconds > budgetSeconds; });

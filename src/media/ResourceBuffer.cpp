@@ -21,6 +21,7 @@ constexpr int formatYuy2 = DXGI_FORMAT_YUY2;
 constexpr int formatPackedYuy2 = DXGI_FORMAT_G8R8_G8B8_UNORM;
 constexpr int bufferR32Float = DXGI_FORMAT_R32_FLOAT;
 constexpr int bufferR32G32Float = DXGI_FORMAT_R32G32_FLOAT;
+constexpr int bufferR32G32B32A32Float = DXGI_FORMAT_R32G32B32A32_FLOAT;
 constexpr int formatRgba8 = DXGI_FORMAT_R8G8B8A8_UNORM;
 constexpr int formatBgra8 = DXGI_FORMAT_B8G8R8A8_UNORM;
 
@@ -40,7 +41,7 @@ uint32_t clampSize(uint32_t size)
 uint32_t resourceBufferBindFlags(const Direct3DService& service, int format)
 {
     if (format == service.pixelFormat || format == service.maskFormat || format == bufferR32Float ||
-        format == bufferR32G32Float) {
+        format == bufferR32G32Float || format == bufferR32G32B32A32Float) {
         return Gpu::BindShaderResource | Gpu::BindRenderTarget | Gpu::BindUnorderedAccess;
     }
     return Gpu::BindShaderResource;

@@ -270,6 +270,67 @@ TEST_F(BokehTest, ReducedKernelsMatchTheirSamplesOfTheShrunkPicture)
     }
 }
 
+TEST_F(BokehTest, TallPicturesConvolveInBandsAsTheGatherDoes)
+{
+    // Pictures far lower than a power of two convolve in bands of rows: each band's pixels, the
+    // rows at the joins, the linear read of the shrunk picture across a join.
+    struct Case {
+        int shape, radius, width, height;
+        bool fixed;
+    };
+    const Case cases[] = {{1, 4, 9, 600, false}, {3, 5, 7, 600, true}, {1, 40, 4, 480, false}};
+    const auto bands = [](int firstSum, int lastSum, int side, int height, bool fixed) {
+        return Effect::BokehSpectrum::bandsFor(firstSum, lastSum, side, uint32_t(height), fixed)->count;
+    };
+    ASSERT_GT(bands(1, 608, 9, 600, false), 1);
+    ASSERT_GT(bands(6, 605, 11, 600, true), 1);
+    auto object = EffectTest::makeObject(0, 10);
+    Render::RenderContext context = EffectTest::makeContext(object, 0);
+    context.scene = &scene;
+    const auto lock = service().context->lock();
+    for (const Case& c : cases) {
+        const std::string what =
+            "shape " + std::to_string(c.shape) + " radius " + std::to_string(c.radius) + (c.fixed ? " fixed" : "");
+        const Image picture = BlurReference::testPicture(c.width, c.height);
+        const int e = 2 * c.radius + 1;
+        Image expected;
+        if (e < Effect::BokehFilter::directLimit) {
+            auto mask = resources().figures.createFigureMask(c.shape, &scene, e, e);
+            expected = gather(picture, maskWeights(*mask), c.radius, c.fixed);
+        } else {
+            const int t = e / 80 + 1, n = (t + e) / t;
+            auto mask = resources().figures.createFigureMask(c.shape, &scene, n, n);
+            const Image shrunk = BlurReference::read(
+                service(), *Effect::BokehFilter::downscale(makeHalfBuffer(c.width, c.height, picture.pixels), t));
+            ASSERT_GT(bands(0, shrunk.height + n, n, shrunk.height, c.fixed), 1) << what;
+            expected = scaledGather(shrunk, maskWeights(*mask), n, t, c.width, c.height, c.radius, c.fixed);
+        }
+        auto blurred =
+            filter.bokehBlur(makeHalfBuffer(c.width, c.height, picture.pixels), context, c.shape, c.radius, c.fixed);
+        expectImage(BlurReference::read(service(), *blurred), expected, 0.003f, what);
+    }
+}
+
+TEST_F(BokehTest, AKeptMaskSpectrumServesOnlyItsOwnShapeAndSize)
+{
+    // One picture, one grid: the spectrum kept from the draw before must give way to a new shape
+    // or size, and serve the same one again.
+    const Image picture = BlurReference::testPicture(20, 14);
+    auto object = EffectTest::makeObject(0, 10);
+    Render::RenderContext context = EffectTest::makeContext(object, 0);
+    context.scene = &scene;
+    const auto lock = service().context->lock();
+    const std::pair<int, int> steps[] = {{1, 5}, {1, 5}, {2, 5}, {1, 5}, {1, 6}, {7, 6}};
+    for (const auto& [shape, radius] : steps) {
+        const std::string what = "shape " + std::to_string(shape) + " radius " + std::to_string(radius);
+        const int e = 2 * radius + 1;
+        auto mask = resources().figures.createFigureMask(shape, &scene, e, e);
+        auto blurred = filter.bokehBlur(makeHalfBuffer(20, 14, picture.pixels), context, shape, radius, false);
+        expectImage(BlurReference::read(service(), *blurred), gather(picture, maskWeights(*mask), radius, false),
+                    0.003f, what);
+    }
+}
+
 TEST_F(BokehTest, TheLightTransformWrapsTheBlurEvenAtStrengthZero)
 {
     const Image picture = BlurReference::testPicture(9, 7);

@@ -456,6 +456,84 @@ TEST_F(DeformationFiltersTest, RasterShiftsLinesAlongTheWave)
     }
 }
 
+TEST_F(DeformationFiltersTest, RasterAveragesLongSpansAsShortOnes)
+{
+    // A wide reach over a short period makes spans of up to 2 · reach + 1 texels, far past the
+    // picture's ends: they are averaged from running sums along the lines.
+    const Raster cases[] = {
+        {40, 3, 0.5, false, false}, {40, 3, 0.5, true, false}, {25, 4, -1, false, true}, {60, 5, 2, true, true}};
+    Edit::Scene scene{1, 0};
+    scene.videoRate = 30;
+    scene.videoScale = 1;
+    const std::vector<float> table = Resource::NoiseTexture::makePermutationValues();
+    const Image picture = BlurReference::testPicture(37, 29);
+    const auto lock = service().context->lock();
+    for (const Raster& c : cases) {
+        const std::string what = "reach " + std::to_string(c.length) + " period " + std::to_string(c.period) +
+                                 (c.vertical ? " vertical" : "") + (c.random ? " random" : "");
+        auto effect = create(L"ラスター");
+        setNumber(*effect, L"横幅", c.length);
+        setNumber(*effect, L"高さ", c.period);
+        setNumber(*effect, L"周期", c.speed);
+        setCheck(*effect, L"縦ラスター", c.vertical);
+        setCheck(*effect, L"ランダム振幅", c.random);
+        auto object = EffectTest::makeObject(0, 40);
+        Render::RenderContext context = EffectTest::makeContext(object, 5);
+        context.scene = &scene;
+        auto result = effect->filterVideo(context, upload(picture));
+        ASSERT_NE(result, nullptr) << what;
+        BlurReference::expectImage(read(*result), raster(picture, c, 5 / 30.0, c.random ? &table : nullptr), 0.01f,
+                                   what);
+    }
+}
+
+TEST_F(DeformationFiltersTest, ImageLoopTilesShowThePictureShiftedAndWrapped)
+{
+    // Output texel (x, y) shows the picture at (x, y) + shift round its edges, read between the
+    // four nearest texels: whether the canvas is one pass or tiles copied into place.
+    struct Case {
+        int columns, rows;
+        double offsetX, offsetY;
+    };
+    const Case cases[] = {{1, 1, 0.25, -0.3}, {3, 2, 0.25, -0.3}, {2, 3, -1.5, 0}, {4, 1, 0, 0.5}};
+    const Image picture = BlurReference::testPicture(7, 5);
+    const auto lock = service().context->lock();
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.columns) + " x " + std::to_string(c.rows) + " offset " +
+                                 std::to_string(c.offsetX) + ", " + std::to_string(c.offsetY);
+        auto effect = create(L"画像ループ");
+        setNumber(*effect, L"横回数", c.columns);
+        setNumber(*effect, L"縦回数", c.rows);
+        setNumber(*effect, L"オフセットX", c.offsetX);
+        setNumber(*effect, L"オフセットY", c.offsetY);
+        auto object = EffectTest::makeObject(0, 40);
+        Render::RenderContext context = EffectTest::makeContext(object, 0);
+        auto result = effect->filterVideo(context, upload(picture));
+        ASSERT_NE(result, nullptr) << what;
+        const float shiftX = float(std::fmod(c.offsetX, 1.0) * picture.width);
+        const float shiftY = float(std::fmod(c.offsetY, 1.0) * picture.height);
+        Image expected{picture.width * c.columns, picture.height * c.rows, {}};
+        const auto wrapped = [&](int x, int y) {
+            return picture.at(((x % picture.width) + picture.width) % picture.width,
+                              ((y % picture.height) + picture.height) % picture.height);
+        };
+        for (int y = 0; y < expected.height; ++y) {
+            for (int x = 0; x < expected.width; ++x) {
+                const float qx = float(x) + shiftX, qy = float(y) + shiftY;
+                const int bx = int(std::floor(qx)), by = int(std::floor(qy));
+                const float fx = qx - float(bx), fy = qy - float(by);
+                Pixel sum{};
+                DeformationReference::accumulate(sum, wrapped(bx, by), (1 - fx) * (1 - fy));
+                DeformationReference::accumulate(sum, wrapped(bx + 1, by), fx * (1 - fy));
+                DeformationReference::accumulate(sum, wrapped(bx, by + 1), (1 - fx) * fy);
+                DeformationReference::accumulate(sum, wrapped(bx + 1, by + 1), fx * fy);
+                expected.pixels.push_back(sum);
+            }
+        }
+        BlurReference::expectImage(read(*result), expected, 0.01f, what);
+    }
+}
+
 TEST_F(DeformationFiltersTest, RasterWithoutReachOrPeriodReturnsTheInput)
 {
     const auto lock = service().context->lock();

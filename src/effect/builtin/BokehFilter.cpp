@@ -43,6 +43,17 @@ EffectBase::ImagePtr shrink(::Media::ResourceBuffer& image, size_t shader, uint3
     return result;
 }
 
+// The built-in shapes draw the same mask at a size every time; SVG files may change on disk and
+// the background follows the scene's size.
+uint64_t bokehMaskKey(int figure)
+{
+    const Resource::Figure* entry = Resource::ResourceService::Get().figures.find(figure);
+    if (!entry || !entry->file.empty() || entry->kind == Resource::Figure::KindBackground) {
+        return 0;
+    }
+    return static_cast<uint64_t>(figure) + 1;
+}
+
 } // namespace
 
 BokehFilter::CommonResource::CommonResource()
@@ -118,7 +129,7 @@ EffectBase::ImagePtr BokehFilter::bokehBlur(ImagePtr image, const Render::Render
                                                  {outputWidth - 1 + first[0], outputHeight - 1 + first[1]}};
             const float scale[2] = {1, 1};
             const float bias[2] = {static_cast<float>(first[0]) - 0.5f, static_cast<float>(first[1]) - 0.5f};
-            if (resource->spectrum.draw(*result, *image, *mask, request, scale, bias)) {
+            if (resource->spectrum.draw(*result, *image, *mask, request, scale, bias, bokehMaskKey(figure))) {
                 return result;
             }
         }
@@ -166,7 +177,8 @@ EffectBase::ImagePtr BokehFilter::bokehBlur(ImagePtr image, const Render::Render
     }
     const float scale[2] = {static_cast<float>(scales[0]), static_cast<float>(scales[1])};
     const float bias[2] = {static_cast<float>(biases[0]), static_cast<float>(biases[1])};
-    if (n >= spectralFrom && resource->spectrum.draw(*result, *shrunk, *mask, request, scale, bias)) {
+    if (n >= spectralFrom &&
+        resource->spectrum.draw(*result, *shrunk, *mask, request, scale, bias, bokehMaskKey(figure))) {
         return result;
     }
     service.context->updateBuffer(*resource->constants, &constants);

@@ -4,6 +4,7 @@
 #include "media/GpuBuffers.h"
 #include "media/ResourceBuffer.h"
 #include "shaders/BokehSpectral_ps.h"
+#include "shaders/BokehSpectrum_filterColumnsTogether_cs.h"
 #include "shaders/BokehSpectrum_filterColumns_cs.h"
 #include "shaders/BokehSpectrum_inverseRows_cs.h"
 #include "shaders/BokehSpectrum_kernelColumns_cs.h"
@@ -12,6 +13,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
+#include <cmath>
 
 namespace Effect {
 
@@ -34,8 +37,11 @@ struct BokehSpectralConstants {
     float bias[2];
     int32_t gridSize[2];
     int32_t shift[2];
+    // The sums' rows the draw owns: pixels whose sum falls outside are left to another band.
+    int32_t ownedRows[2];
+    int32_t unused[2];
 };
-static_assert(sizeof(BokehSpectralConstants) == 32);
+static_assert(sizeof(BokehSpectralConstants) == 48);
 
 constexpr int bokehGridFormat = 16; // R32G32_FLOAT
 // Planes of the atlas: red and green, blue and alpha.
@@ -76,6 +82,7 @@ BokehSpectrum::BokehSpectrum()
     kernelColumns.loadFromMemory(BokehSpectrum_kernelColumns_cs);
     pictureRows.loadFromMemory(BokehSpectrum_pictureRows_cs);
     filterColumns.loadFromMemory(BokehSpectrum_filterColumns_cs);
+    filterColumnsTogether.loadFromMemory(BokehSpectrum_filterColumnsTogether_cs);
     inverseRows.loadFromMemory(BokehSpectrum_inverseRows_cs);
     spectral.loadFromMemory(BokehSpectral_ps);
     ::Media::ConstantBufferCommon::create(constants, nullptr, sizeof(BokehSpectrumConstants));
@@ -84,53 +91,130 @@ BokehSpectrum::BokehSpectrum()
 
 BokehSpectrum::~BokehSpectrum() = default;
 
+::Media::ResourceBuffer& BokehSpectrum::kernelFor(::Media::ResourceBuffer& mask, const KernelKey& key)
+{
+    if (kernel && key.mask != 0 && key == kernelKey) {
+        return *kernel;
+    }
+    ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
+    kernel = std::make_unique<::Media::ResourceBuffer>(key.grid[0], key.grid[1], bokehGridFormat);
+    kernelKey = key;
+    service.setComputeUnorderedAccessView(0, kernel->createUnorderedAccessView());
+    service.context->setShaderResource(Gpu::ShaderStage::Compute, 0, &mask.createShaderResourceView());
+    kernelRows.dispatch(1, key.grid[1], 1);
+    service.context->setShaderResource(Gpu::ShaderStage::Compute, 0, nullptr);
+    kernelColumns.dispatch(key.grid[0], 1, 1);
+    return *kernel;
+}
+
+std::optional<BokehSpectrum::Bands> BokehSpectrum::bandsFor(int firstSum, int lastSum, int side, uint32_t pictureSize,
+                                                            bool clamped)
+{
+    // Transform work of a grid of n lines: n log n for the transforms, the rest for the
+    // passes' loads and stores and a band's dispatches.
+    const auto work = [](uint64_t n) { return double(n) * (std::log2(double(n)) + 4) + 256; };
+    std::optional<Bands> best;
+    double bestWork = 0;
+    if (const auto whole = axisFor(firstSum - side, lastSum - 1, pictureSize, clamped)) {
+        best = Bands{*whole, 1, lastSum - firstSum + 1};
+        bestWork = work(whole->size);
+    }
+    // Bands of the sums, each reading rows from side above its first sum on: a grid of
+    // size - side sums a band, one more for the linear read below its last.
+    const int64_t sums = int64_t(lastSum) - firstSum + 1;
+    for (uint64_t size = std::bit_ceil(uint64_t(side) + 2); size <= maxLine && sums > 0; size *= 2) {
+        const int64_t owned = int64_t(size) - side;
+        const int64_t count = (sums + owned - 1) / owned;
+        const double total = double(count) * work(size);
+        if (!best || total < bestWork) {
+            best =
+                Bands{{static_cast<uint32_t>(size), firstSum - side}, static_cast<int>(count), static_cast<int>(owned)};
+            bestWork = total;
+        }
+    }
+    return best;
+}
+
 bool BokehSpectrum::draw(::Media::ResourceBuffer& output, ::Media::ResourceBuffer& picture,
                          ::Media::ResourceBuffer& mask, const Request& request, const float scale[2],
-                         const float bias[2])
+                         const float bias[2], uint64_t maskKey)
 {
     const auto x =
         axisFor(request.first[0], request.last[0] + request.side - 1, request.pictureSize[0], request.clamped);
-    const auto y =
-        axisFor(request.first[1] - request.side, request.last[1] - 1, request.pictureSize[1], request.clamped);
+    const auto y = bandsFor(request.first[1], request.last[1], request.side, request.pictureSize[1], request.clamped);
     if (!x || !y) {
         return false;
     }
     ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
-    const BokehSpectrumConstants values{static_cast<int32_t>(x->size),
-                                        static_cast<int32_t>(y->size),
-                                        {x->origin, y->origin},
-                                        request.side,
-                                        request.clamped ? 1 : 0,
-                                        (request.first[1] - 1 - y->origin) & static_cast<int32_t>(y->size - 1),
-                                        request.last[1] - request.first[1] + 1};
+    const int32_t rows = static_cast<int32_t>(y->grid.size);
+    BokehSpectrumConstants values{static_cast<int32_t>(x->size),
+                                  rows,
+                                  {x->origin, y->grid.origin},
+                                  request.side,
+                                  request.clamped ? 1 : 0,
+                                  (request.first[1] - 1 - y->grid.origin) & (rows - 1),
+                                  std::min(y->step + 1, request.last[1] - request.first[1] + 1)};
     service.context->updateBuffer(*constants, &values);
     service.context->setConstantBuffer(Gpu::ShaderStage::Compute, 0, constants.get());
+    ::Media::ResourceBuffer& spectrum = kernelFor(mask, {maskKey, request.side, {x->size, y->grid.size}});
 
-    ::Media::ResourceBuffer kernel(x->size, y->size, bokehGridFormat);
-    service.setComputeUnorderedAccessView(0, kernel.createUnorderedAccessView());
-    service.context->setShaderResource(Gpu::ShaderStage::Compute, 0, &mask.createShaderResourceView());
-    kernelRows.dispatch(1, y->size, 1);
-    service.context->setShaderResource(Gpu::ShaderStage::Compute, 0, nullptr);
-    kernelColumns.dispatch(x->size, 1, 1);
+    ::Media::ResourceBuffer atlas(x->size * bokehPlanes, y->grid.size, bokehGridFormat);
+    for (int band = 0; band < y->count; ++band) {
+        // The sums this band owns; the last band's reach no further than the request's.
+        const int firstOwned = request.first[1] + band * y->step;
+        const int lastOwned = band + 1 == y->count ? request.last[1] : firstOwned + y->step - 1;
+        if (band > 0) {
+            values.origin[1] = y->grid.origin + band * y->step;
+            values.rowStart = (firstOwned - 1 - values.origin[1]) & (rows - 1);
+            values.rowCount = std::min(y->step + 1, request.last[1] - firstOwned + 1);
+            service.context->updateBuffer(*constants, &values);
+            service.context->setConstantBuffer(Gpu::ShaderStage::Compute, 0, constants.get());
+        }
+        service.setComputeUnorderedAccessView(0, atlas.createUnorderedAccessView());
+        service.context->setShaderResource(Gpu::ShaderStage::Compute, 0, &picture.createShaderResourceView());
+        pictureRows.dispatch(bokehPlanes, y->grid.size, 1);
+        service.context->setShaderResource(Gpu::ShaderStage::Compute, 0, nullptr);
+        service.context->setShaderResource(Gpu::ShaderStage::Compute, 1, &spectrum.createShaderResourceView());
+        // The groups' threads share one line of the shared memory's length.
+        static_assert(together * 8 <= maxLine);
+        if (y->grid.size <= together) {
+            filterColumnsTogether.dispatch(x->size * bokehPlanes / 8, 1, 1);
+        } else {
+            filterColumns.dispatch(x->size * bokehPlanes, 1, 1);
+        }
+        service.context->setShaderResource(Gpu::ShaderStage::Compute, 1, nullptr);
+        inverseRows.dispatch(bokehPlanes, y->grid.size, 1);
+        service.context->setComputeUnorderedAccessView(0, nullptr);
 
-    ::Media::ResourceBuffer atlas(x->size * bokehPlanes, y->size, bokehGridFormat);
-    service.setComputeUnorderedAccessView(0, atlas.createUnorderedAccessView());
-    service.context->setShaderResource(Gpu::ShaderStage::Compute, 0, &picture.createShaderResourceView());
-    pictureRows.dispatch(bokehPlanes, y->size, 1);
-    service.context->setShaderResource(Gpu::ShaderStage::Compute, 0, nullptr);
-    service.context->setShaderResource(Gpu::ShaderStage::Compute, 1, &kernel.createShaderResourceView());
-    filterColumns.dispatch(x->size * bokehPlanes, 1, 1);
-    service.context->setShaderResource(Gpu::ShaderStage::Compute, 1, nullptr);
-    inverseRows.dispatch(bokehPlanes, y->size, 1);
-    service.context->setComputeUnorderedAccessView(0, nullptr);
-
-    const BokehSpectralConstants drawn{{scale[0], scale[1]},
-                                       {bias[0], bias[1]},
-                                       {static_cast<int32_t>(x->size), static_cast<int32_t>(y->size)},
-                                       {request.side - 1 - x->origin, -1 - y->origin}};
-    service.context->updateBuffer(*outputConstants, &drawn);
-    service.context->setConstantBuffer(Gpu::ShaderStage::Pixel, 0, outputConstants.get());
-    spectral.draw(output, atlas, kernel, nullptr);
+        const bool first = band == 0;
+        const bool last = band + 1 == y->count;
+        const BokehSpectralConstants drawn{{scale[0], scale[1]},
+                                           {bias[0], bias[1]},
+                                           {static_cast<int32_t>(x->size), rows},
+                                           {request.side - 1 - x->origin, -1 - values.origin[1]},
+                                           {first ? INT32_MIN : firstOwned, last ? INT32_MAX : lastOwned},
+                                           {}};
+        service.context->updateBuffer(*outputConstants, &drawn);
+        service.context->setConstantBuffer(Gpu::ShaderStage::Pixel, 0, outputConstants.get());
+        if (y->count == 1) {
+            spectral.draw(output, atlas, spectrum, nullptr);
+            continue;
+        }
+        // The output rows whose sums the band owns, a row wider each way: the shader keeps the
+        // exact ones.
+        const double height = output.height;
+        const double top =
+            first ? 0 : std::clamp(std::floor((firstOwned - bias[1]) / double(scale[1]) - 0.5) - 1, 0.0, height);
+        const double bottom =
+            last ? height : std::clamp(std::ceil((lastOwned + 1 - bias[1]) / double(scale[1]) - 0.5) + 1, 0.0, height);
+        if (bottom > top) {
+            service.context->setShaderResource(Gpu::ShaderStage::Pixel, 1, &spectrum.createShaderResourceView());
+            const Gpu::Viewport area{0, static_cast<float>(top), static_cast<float>(output.width),
+                                     static_cast<float>(bottom - top)};
+            spectral.drawArea(output, atlas, nullptr, nullptr, area);
+            service.context->setShaderResource(Gpu::ShaderStage::Pixel, 1, nullptr);
+        }
+    }
     return true;
 }
 

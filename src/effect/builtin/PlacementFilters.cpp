@@ -1,5 +1,6 @@
 #include "effect/builtin/PlacementFilters.h"
 
+#include "gpu/Context.h"
 #include "media/Direct3DService.h"
 #include "media/RenderBuffer.h"
 #include "media/ResourceBuffer.h"
@@ -15,6 +16,9 @@
 namespace Effect {
 
 namespace {
+
+// More tiles than this are drawn in one pass instead of copied one by one.
+constexpr uint32_t copiedTilesUpTo = 64;
 
 int roundedCount(const EffectItemNumber& item, const Render::RenderContext& context)
 {
@@ -106,7 +110,26 @@ EffectBase::ImagePtr ImageLoop::filterVideo(Render::RenderContext& context, Imag
     if (!individual.value) {
         const uint32_t width = std::min<uint32_t>(w * nx, ::Media::ResourceBuffer::maxSize);
         const uint32_t height = std::min<uint32_t>(h * ny, ::Media::ResourceBuffer::maxSize);
-        return drawShifted(*image, width, height, shiftX, shiftY);
+        const uint32_t tilesX = (width + w - 1) / w;
+        const uint32_t tilesY = (height + h - 1) / h;
+        if (tilesX * tilesY == 1 || tilesX * tilesY > copiedTilesUpTo) {
+            return drawShifted(*image, width, height, shiftX, shiftY);
+        }
+        // Every tile shows the same shifted picture: drawn once and copied into place, as a
+        // copy costs a fraction of the draw (and the software driver draws tall canvases slowly).
+        const ImagePtr tile = drawShifted(*image, w, h, shiftX, shiftY);
+        auto result = ::Media::ResourceBuffer::create(width, height, image->getFormat());
+        if (!tile->getTexture() || !result->getTexture()) {
+            return drawShifted(*image, width, height, shiftX, shiftY);
+        }
+        Gpu::Context& gpu = *::Media::Direct3DService::Get().context;
+        for (uint32_t ty = 0; ty < tilesY; ++ty) {
+            for (uint32_t tx = 0; tx < tilesX; ++tx) {
+                const Gpu::Box part{0, 0, std::min(w, width - tx * w), std::min(h, height - ty * h)};
+                gpu.copyRegion(*result->getTexture(), tx * w, ty * h, *tile->getTexture(), part);
+            }
+        }
+        return result;
     }
     const ImagePtr shifted = drawShifted(*image, w, h, shiftX, shiftY);
     PieceDrawer pieces(context, *this, nx * ny);

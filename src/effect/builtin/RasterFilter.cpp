@@ -6,6 +6,7 @@
 #include "media/ResourceBuffer.h"
 #include "render/context/RenderContext.h"
 #include "resource/ResourceService.h"
+#include "shaders/RasterSums_lineSums_cs.h"
 #include "shaders/Raster_horizontalRandom_ps.h"
 #include "shaders/Raster_horizontal_ps.h"
 #include "shaders/Raster_verticalRandom_ps.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <climits>
 #include <cmath>
 #include <numbers>
 
@@ -23,6 +25,31 @@ namespace {
 
 static_assert(sizeof(RasterFilter::Constants) == 32);
 
+struct RasterSumConstants {
+    int32_t columns;
+    int32_t unused[3];
+};
+static_assert(sizeof(RasterSumConstants) == 16);
+
+constexpr int rasterSumFormat = DXGI_FORMAT_R32G32B32A32_FLOAT;
+
+// The picture's running sums along its lines, for the spans of sumsFrom texels and more.
+std::unique_ptr<::Media::ResourceBuffer> lineSumsOf(RasterFilter::CommonResource& resource,
+                                                    ::Media::ResourceBuffer& image, bool columns)
+{
+    ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
+    auto sums = std::make_unique<::Media::ResourceBuffer>(image.width, image.height, rasterSumFormat);
+    const RasterSumConstants values{columns ? 1 : 0, {}};
+    service.context->updateBuffer(*resource.sumConstants, &values);
+    service.context->setConstantBuffer(Gpu::ShaderStage::Compute, 0, resource.sumConstants.get());
+    service.setComputeUnorderedAccessView(0, sums->createUnorderedAccessView());
+    service.context->setShaderResource(Gpu::ShaderStage::Compute, 0, &image.createShaderResourceView());
+    resource.lineSums.dispatch(columns ? image.width : image.height, 1, 1);
+    service.context->setShaderResource(Gpu::ShaderStage::Compute, 0, nullptr);
+    service.context->setComputeUnorderedAccessView(0, nullptr);
+    return sums;
+}
+
 } // namespace
 
 RasterFilter::CommonResource::CommonResource()
@@ -31,7 +58,9 @@ RasterFilter::CommonResource::CommonResource()
     raster[1].loadFromMemory(Raster_vertical_ps);
     raster[2].loadFromMemory(Raster_horizontalRandom_ps);
     raster[3].loadFromMemory(Raster_verticalRandom_ps);
+    lineSums.loadFromMemory(RasterSums_lineSums_cs);
     ::Media::ConstantBufferCommon::create(constants, nullptr, sizeof(Constants));
+    ::Media::ConstantBufferCommon::create(sumConstants, nullptr, sizeof(RasterSumConstants));
 }
 
 RasterFilter::CommonResource::~CommonResource() = default;
@@ -82,15 +111,24 @@ EffectBase::ImagePtr RasterFilter::filterVideo(Render::RenderContext& context, I
     const uint32_t grow = 2 * static_cast<uint32_t>(length);
     const uint32_t width = std::min(image->width + (columns ? 0 : grow), ::Media::ResourceBuffer::maxSize);
     const uint32_t height = std::min(image->height + (columns ? grow : 0), ::Media::ResourceBuffer::maxSize);
+    // A span is the difference of the wave two lines apart, times the length, plus one texel: for
+    // the plain wave at most 2 |sin(2π / period)|, for the random one (weights summing to 1) 2.
+    const double steepest = randomAmplitude.value ? 2.0 : 2.0 * std::abs(std::sin(2 * std::numbers::pi / period));
+    const bool longSpans = steepest * length + 2 >= sumsFrom;
+    constants.sumsFrom = longSpans ? sumsFrom : INT32_MAX;
+    const std::unique_ptr<::Media::ResourceBuffer> sums = longSpans ? lineSumsOf(*resource, *image, columns) : nullptr;
     auto result = ::Media::ResourceBuffer::create(width, height, image->getFormat());
     service.context->updateBuffer(*resource->constants, &constants);
     service.context->setConstantBuffer(Gpu::ShaderStage::Pixel, 0, resource->constants.get());
+    // Without long spans the sums are never read: the picture stands in for them.
+    service.context->setShaderResource(Gpu::ShaderStage::Pixel, 2, &(sums ? *sums : *image).createShaderResourceView());
     ::Media::PixelShader& shader = resource->raster[(columns ? 1 : 0) + (amplitudes ? 2 : 0)];
     if (amplitudes) {
         shader.draw(*result, *image, *amplitudes, nullptr);
     } else {
         shader.draw(*result, *image, nullptr);
     }
+    service.context->setShaderResource(Gpu::ShaderStage::Pixel, 2, nullptr);
     return result;
 }
 

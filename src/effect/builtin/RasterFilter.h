@@ -3,6 +3,7 @@
 #include "effect/EffectBase.h"
 #include "effect/item/EffectItemCheck.h"
 #include "effect/item/EffectItemNumber.h"
+#include "media/ComputeShader.h"
 #include "media/PixelShader.h"
 
 #include <array>
@@ -28,15 +29,23 @@ public:
         float cycle;
         float PI2divideRange;
         float divideRange;
-        float unused[3];
+        // Spans of this many texels and more are averaged from the line sums.
+        int32_t sumsFrom;
+        float unused[2];
     };
 
-    // Horizontal, vertical, and the two with random amplitudes.
+    // Spans shorter than this are read texel by texel: exact, and as cheap as the two reads of
+    // the sums with their set-up pass.
+    static constexpr int32_t sumsFrom = 32;
+
+    // Horizontal, vertical, and the two with random amplitudes; the running sums along the lines.
     struct CommonResource {
         CommonResource();
         ~CommonResource();
         std::array<::Media::PixelShader, 4> raster;
+        ::Media::ComputeShader lineSums;
         std::unique_ptr<Gpu::Buffer> constants;
+        std::unique_ptr<Gpu::Buffer> sumConstants;
     };
 
     RasterFilter() : EffectBase(effectName, KindFilter, MediaVideo) { category = L"変形"; }

@@ -13,6 +13,10 @@ cbuffer Constant : register(b0)
     int2 gridSize;
     // Atlas texel of sum k: k + shift, round the grid.
     int2 shift;
+    // The rows of sums this atlas holds for its pixels (a band of them): other pixels are
+    // drawn from another band's atlas.
+    int2 ownedRows;
+    int2 unused;
 };
 
 float4 sumAt(int2 k)
@@ -31,6 +35,9 @@ float4 main(float4 position : SV_Position) : SV_Target
     float2 k = floor(s);
     float2 f = s - k;
     int2 i = int2(k);
+    if (i.y < ownedRows.x || i.y > ownedRows.y) {
+        discard;
+    }
     float4 sum = sumAt(i);
     if (any(f != 0)) {
         float4 top = lerp(sum, sumAt(i + int2(1, 0)), f.x);

@@ -9,6 +9,7 @@
 // entry: kernelColumns
 // entry: pictureRows
 // entry: filterColumns
+// entry: filterColumnsTogether
 // entry: inverseRows
 #include "Fft.hlsli"
 #include "TexelLoad.hlsli"
@@ -117,6 +118,31 @@ void filterColumns(uint3 group : SV_GroupID, uint3 local : SV_GroupThreadID)
     inverse(uint(rows), local.x);
     for (uint k = local.x; k < uint(rows); k += threads) {
         grid[uint2(c, k)] = values[k];
+    }
+}
+
+// As filterColumns for columns of at most `together` texels: a thread a column, neighbouring
+// columns side by side, so that the loads of a group's threads lie together and a launch serves
+// threads columns.
+[numthreads(threads, 1, 1)]
+void filterColumnsTogether(uint3 group : SV_GroupID, uint3 local : SV_GroupThreadID)
+{
+    uint n = uint(rows);
+    uint c = group.x * threads + local.x;
+    uint kc = c % uint(columns);
+    uint base = local.x * n;
+    fillRoots(n, local.x);
+    for (uint y = 0; y < n; ++y) {
+        values[base + y] = grid[uint2(c, y)];
+    }
+    GroupMemoryBarrierWithGroupSync();
+    forwardAlone(n, base);
+    for (uint j = 0; j < n; ++j) {
+        values[base + j] = times(values[base + j], kernelSpectrum.Load(int3(kc, j, 0)));
+    }
+    inverseAlone(n, base);
+    for (uint k = 0; k < n; ++k) {
+        grid[uint2(c, k)] = values[base + k];
     }
 }
 

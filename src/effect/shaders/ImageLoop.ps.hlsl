@@ -7,9 +7,10 @@ cbuffer constant0 : register(b0)
     int4 loopValues;
 };
 
+// p is never below -size: the shift is less than a picture's size and positions start at 0.
 int2 wrap(int2 p, int2 size)
 {
-    return ((p % size) + size) % size;
+    return int2(uint2(p + size) % uint2(size));
 }
 
 // Output pixel p shows the source at p + shift, wrapped around its edges and interpolated
@@ -22,8 +23,12 @@ float4 wrapShift(float4 position : SV_Position) : SV_Target
     float2 base = floor(q);
     float2 f = q - base;
     int2 a = wrap(int2(base), size);
-    int2 b = wrap(a + 1, size);
     float4 c00 = texture0.Load(int3(a.x, a.y, 0));
+    // A whole shift, the usual case, reads one texel.
+    if (all(f == 0)) {
+        return c00;
+    }
+    int2 b = (a + 1) * int2(a + 1 != size);
     float4 c10 = texture0.Load(int3(b.x, a.y, 0));
     float4 c01 = texture0.Load(int3(a.x, b.y, 0));
     float4 c11 = texture0.Load(int3(b.x, b.y, 0));

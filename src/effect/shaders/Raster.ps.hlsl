@@ -8,6 +8,8 @@
 
 // The random amplitudes, one value per texel in the first channel.
 Texture2D texture1 : register(t1);
+// The picture's running sums along its lines (RasterSums.cs.hlsl).
+Texture2D<float4> lineSums : register(t2);
 
 cbuffer constant0 : register(b0)
 {
@@ -16,6 +18,8 @@ cbuffer constant0 : register(b0)
     float cycle;
     float PI2divideRange;
     float divideRange;
+    // Spans of this many texels and more are read from the running sums.
+    int sumsFrom;
 };
 
 float randomTexel(int x, int y)
@@ -54,12 +58,31 @@ float randomWave(float t)
     return sum;
 }
 
+// The sum of p's line from its start through texel i (along the line) of the picture.
+float4 sumThrough(int2 p, int2 along, int i)
+{
+    uint w, h;
+    lineSums.GetDimensions(w, h);
+    int2 size = int2(w, h);
+    int2 across = int2(1, 1) - along;
+    int lineIndex = dot(p, across);
+    if (i < 0 || lineIndex < 0 || lineIndex >= dot(size, across)) {
+        return float4(0, 0, 0, 0);
+    }
+    int2 q = along * min(i, dot(size, along) - 1) + across * lineIndex;
+    return lineSums.Load(int3(q, 0));
+}
+
 // The mean of the line's texels between the shifts of the neighbouring lines.
 float4 span(int2 p, int2 along, float s1, float s2)
 {
     int reach = int(length);
     int a = -reach + int(min(s1, s2) * length + 0.5);
     int b = -reach + int(max(s1, s2) * length + 0.5);
+    if (b - a + 1 >= sumsFrom) {
+        int at = dot(p, along);
+        return (sumThrough(p, along, at + b) - sumThrough(p, along, at + a - 1)) / (b - a + 1);
+    }
     float4 sum = 0;
     for (int i = a; i <= b; ++i) {
         sum += loadTexel(p + along * i);
