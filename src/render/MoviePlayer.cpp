@@ -369,6 +369,10 @@ void MoviePlayer::frameDone(int frame, std::shared_ptr<Media::ImageBufferCapture
     // Too old for the clock: never shown.
     if (frame + 1 >= current || videoQueue.empty()) {
         videoQueue.push_back({frame, std::move(image), frame + 1 > current});
+        // Due already: waiting for the next tick of the period could pass its time.
+        if (frame <= current && host.frameDue) {
+            host.frameDue();
+        }
     }
 }
 

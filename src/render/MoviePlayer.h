@@ -49,6 +49,9 @@ struct PlayerHost {
     // Brings the next tick forward to this many seconds from now (the time of the next frame), the
     // 12 ms going on from there; empty: the ticks keep their period.
     std::function<void(double seconds)> tickIn;
+    // Any thread: a frame came in after its time began; the next tick comes as soon as the UI
+    // thread is free. Empty: the ticks of the period show it.
+    std::function<void()> frameDue;
     // A frame is due: the preview copies its image, which lives until the call returns.
     std::function<void(int frame, const Media::ImageBufferCapture* image)> present;
     std::function<void(bool playing)> playingChanged;

@@ -104,6 +104,7 @@ protected:
         host.clock = [this] { return now; };
         host.setTimer = [this](bool on) { timerOn = on; };
         host.tickIn = [this](double seconds) { ticksAsked.push_back(seconds); };
+        host.frameDue = [this] { ++wakes; };
         host.present = [this](int frame, const Media::ImageBufferCapture*) { presented.push_back(frame); };
         host.playingChanged = [this](bool playing) { changes.push_back(playing); };
         host.setCursorFrame = [this](int frame) { cursor = frame; };
@@ -120,6 +121,7 @@ protected:
     double now = 1000.0;
     bool timerOn = false;
     std::vector<double> ticksAsked;
+    int wakes = 0;
     std::vector<int> presented;
     std::vector<bool> changes;
     int cursor = -1;
@@ -287,6 +289,7 @@ TEST_F(MoviePlayerTest, AFrameRenderedLateInItsOwnTimeIsStillShown)
     now += at(1.6);
     workers.completeFrames();
     EXPECT_EQ(workers.floor, 2) << "frame 2's time is still running";
+    EXPECT_EQ(wakes, 1) << "frame 2 is due: the tick comes at once; frame 3 is not";
     player->tick();
     EXPECT_EQ(presented, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(player->getCounts().dropped, 0);
