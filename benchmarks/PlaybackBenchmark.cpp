@@ -20,8 +20,9 @@
 #include <vector>
 
 // Plays projects in the running program's preview, as a user does with Space, for ten seconds
-// each, and prints the frames shown and dropped as the playback service counts them and the UI
-// thread's CPU time over the playback.
+// each, and prints the frames shown and dropped as the playback service counts them (the drops
+// split into renders that came too late and frames the preview passed over) and the UI thread's
+// CPU time over the playback.
 //   tools/wine-run --prefix build/wine-bench build/bin/playback_benchmark.exe [project.svp2 ...]
 // Without a project it plays export-composition.svp2 (its media are made in bench-media beside
 // the program by export_benchmark's first run) and playback-text.svp2, one outlined text; both
@@ -168,9 +169,12 @@ void playProject(const UiThreadCalls& ui, HWND main, HANDLE uiThread, const fs::
     Render::PlaybackCounts counts;
     ui.run([&counts] { counts = Render::PlaybackService::Get().getPlayer().getCounts(); });
     const int passed = counts.shown + counts.dropped;
+    const auto percent = [passed](int frames) { return passed > 0 ? 100.0 * frames / passed : 0.0; };
     std::printf("  %.1f s played, clock from %s: %d frames shown (%.1f/s), %d dropped (%.1f %%)\n", seconds,
                 soundClock ? "the sound" : "the wall clock", counts.shown, counts.shown / seconds, counts.dropped,
-                passed > 0 ? 100.0 * counts.dropped / passed : 0.0);
+                percent(counts.dropped));
+    std::printf("  of them %d rendered too late (%.1f %%), %d dropped by the preview (%.1f %%)\n", counts.lateRenders,
+                percent(counts.lateRenders), counts.droppedByPreview, percent(counts.droppedByPreview));
     std::printf("  UI thread CPU %.2f s (%.0f %% of the time), %.2f ms a shown frame\n", cpu, 100.0 * cpu / seconds,
                 counts.shown ? cpu * 1e3 / counts.shown : 0.0);
     std::fflush(stdout);

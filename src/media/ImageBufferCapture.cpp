@@ -1,7 +1,8 @@
 #include "media/ImageBufferCapture.h"
 
+#include "gpu/ContextLock.h"
+#include "gpu/Device.h"
 #include "media/RenderBuffer.h"
-#include "media/TextureReadBack.h"
 #include "resource/ResourceService.h"
 #include "system/Exception.h"
 
@@ -35,7 +36,8 @@ void ImageBufferCapture::fittedSize(uint32_t width, uint32_t height, uint32_t fi
     outHeight = static_cast<uint32_t>(std::clamp(std::ceil(height * scale - 1e-6), 1.0, double(height)));
 }
 
-void ImageBufferCapture::capture(RenderBuffer& frame, uint32_t fitWidth, uint32_t fitHeight)
+ImageBufferCapture::Pending::Pending(RenderBuffer& frame, uint32_t fitWidth, uint32_t fitHeight)
+    : frameWidth_(frame.width), frameHeight_(frame.height)
 {
     if (!frame.hasTexture()) {
         throw System::Exception::fromMessage("Media::ImageBufferCapture::capture", "no texture.");
@@ -64,13 +66,40 @@ void ImageBufferCapture::capture(RenderBuffer& frame, uint32_t fitWidth, uint32_
     }
     service.context->setShaderResource(Gpu::ShaderStage::Pixel, 0, nullptr);
     service.context->setRenderTarget(nullptr);
+    staging_ = service.device->texturePool().acquireStaging(width, height, target.format());
+    service.context->copyResource(*staging_, target);
+    fence_ = std::make_unique<Gpu::SubmitFence>(*service.device, *service.context);
+}
+
+ImageBufferCapture::Pending::~Pending() = default;
+
+ImageBufferCapture::Frame ImageBufferCapture::Pending::finish()
+{
+    if (!staging_) {
+        throw System::Exception::fromMessage("Media::ImageBufferCapture::Pending::finish", "read already finished.");
+    }
+    fence_->wait();
+    Direct3DService& service = Direct3DService::Get();
+    const Gpu::ContextLock lock(*service.context);
+    // The copy has completed: the map waits for nothing.
+    const Gpu::MappedTexture rows = service.context->map(*staging_);
     auto image = std::make_shared<ImageBuffer>(DXGI_FORMAT_R8G8B8A8_UNORM);
-    readTexture(service, target, [&](const Gpu::MappedTexture& rows) {
-        image->allocate(width, height, rows.rowPitch);
-        std::memcpy(image->pixels.data(), rows.data, size_t(rows.rowPitch) * height);
-    });
+    image->allocate(staging_->width(), staging_->height(), rows.rowPitch);
+    std::memcpy(image->pixels.data(), rows.data, size_t(rows.rowPitch) * staging_->height());
+    staging_.reset();
+    return {std::move(image), frameWidth_, frameHeight_};
+}
+
+void ImageBufferCapture::capture(RenderBuffer& frame, uint32_t fitWidth, uint32_t fitHeight)
+{
+    Pending pending(frame, fitWidth, fitHeight);
+    keep(pending.finish());
+}
+
+void ImageBufferCapture::keep(Frame frame)
+{
     const std::lock_guard lock(mutex);
-    frame_ = {std::move(image), frame.width, frame.height};
+    frame_ = std::move(frame);
 }
 
 void ImageBufferCapture::read(const std::function<void(const ImageBuffer& image)>& use) const

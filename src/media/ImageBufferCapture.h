@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gpu/SubmitFence.h"
+#include "gpu/TexturePool.h"
 #include "media/Direct3DService.h"
 #include "media/ImageBuffer.h"
 
@@ -25,6 +27,26 @@ public:
         uint32_t frameHeight = 0;
     };
 
+    // A capture in two steps, so that the next frame is drawn while this one waits for the GPU:
+    // the constructor records the conversion (scaled down to fit as capture does) and the copy
+    // into a read-back texture and submits them, under the GPU lock; finish waits for them
+    // without the lock and copies the rows out, once, on any thread.
+    class Pending {
+    public:
+        Pending(RenderBuffer& frame, uint32_t fitWidth, uint32_t fitHeight);
+        ~Pending();
+        Pending(const Pending&) = delete;
+        Pending& operator=(const Pending&) = delete;
+
+        Frame finish();
+
+    private:
+        Gpu::PooledStaging staging_;
+        std::unique_ptr<Gpu::SubmitFence> fence_;
+        uint32_t frameWidth_ = 0;
+        uint32_t frameHeight_ = 0;
+    };
+
     ImageBufferCapture() = default;
     ImageBufferCapture(const ImageBufferCapture&) = delete;
     ImageBufferCapture& operator=(const ImageBufferCapture&) = delete;
@@ -33,6 +55,8 @@ public:
     // pitch is the staging row pitch. A frame larger than fitWidth x fitHeight (both above 0) is
     // scaled down to fit, keeping its aspect, by averaging the source pixels each one covers.
     void capture(RenderBuffer& frame, uint32_t fitWidth = 0, uint32_t fitHeight = 0);
+    // Makes a finished capture the newest picture.
+    void keep(Frame frame);
     // Hands the image to use under the mutex.
     void read(const std::function<void(const ImageBuffer& image)>& use) const;
     // The newest picture; its image is null before the first capture.

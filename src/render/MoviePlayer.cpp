@@ -21,6 +21,8 @@ constexpr double wallClockSeconds = 0.016;
 // A frame due this soon is shown at once: a tick set for its time may come as early.
 constexpr double earlySeconds = 0.001;
 constexpr double stopAfterEndSeconds = 0.05;
+// The clock waits this long at most for the first frame, in case none ever comes.
+constexpr double firstFrameWaitSeconds = 5.0;
 
 System::AlignedBuffer interleave(const Media::AudioBuffer& audio)
 {
@@ -94,11 +96,27 @@ void MoviePlayer::startSoundClock()
 
 void MoviePlayer::countShown(int frame)
 {
+    countDroppedUpTo(frame - 1);
     ++counts.shown;
-    if (frame > lastShown + 1) {
-        counts.dropped += frame - lastShown - 1;
-    }
     lastShown = frame;
+}
+
+void MoviePlayer::countDroppedUpTo(int frame)
+{
+    if (frame <= lastShown) {
+        return;
+    }
+    counts.dropped += frame - lastShown;
+    // The preview's drops were counted as they were passed over; the others never came in time.
+    counts.lateRenders = counts.dropped - counts.droppedByPreview;
+    lastShown = frame;
+}
+
+void MoviePlayer::countPassedOver(const VideoEntry& entry)
+{
+    if (entry.inTime && entry.frame > lastShown) {
+        ++counts.droppedByPreview;
+    }
 }
 
 void MoviePlayer::setClock(double time)
@@ -134,7 +152,12 @@ void MoviePlayer::play(Edit::Scene& target, bool waitForFrames)
     sound.createPlayer(static_cast<uint32_t>(scene->audioRate));
     sound.setVolume(settings.volume);
     setClock(startTime - (waitForFrames ? 600.0 : 0.333));
-    workers.setPlaybackFloor(0);
+    playStartedAt = host.clock();
+    clockHeld = true;
+    lastArrival = -1.0;
+    renderSeconds = 0.0;
+    beginFloor = startFrame;
+    workers.setPlaybackFloor(0, 0);
     host.setTimer(true);
     scene->editState.playbackFrame = startFrame;
     scene->editState.playing = true;
@@ -164,8 +187,10 @@ void MoviePlayer::stop(bool returnToStart)
     }
     levels.resetValues();
     sound.clearBuffer();
-    System::Log::info("Render::MoviePlayer::stop", "playback from frame %d to %d: %d frames shown, %d dropped",
-                      startFrame, lastShown, counts.shown, counts.dropped);
+    System::Log::info("Render::MoviePlayer::stop",
+                      "playback from frame %d to %d: %d frames shown, %d dropped (%d rendered too late, %d by the "
+                      "preview)",
+                      startFrame, lastShown, counts.shown, counts.dropped, counts.lateRenders, counts.droppedByPreview);
     host.playingChanged(false);
     Edit::Scene* stopped = scene;
     // The scene may go once playback ends (a project load, a deleted scene).
@@ -178,6 +203,7 @@ void MoviePlayer::tick()
     if (!isPlaying()) {
         return;
     }
+    holdClockForFirstFrame();
     videoStep();
     if (!isPlaying()) {
         return;
@@ -186,11 +212,32 @@ void MoviePlayer::tick()
     if (isPlaying() && pictureClock() > endTime + stopAfterEndSeconds) {
         scene->editState.playbackFrame = endFrame;
         // Frames the clock passed at the end without showing them.
-        if (endFrame > lastShown) {
-            counts.dropped += endFrame - lastShown;
-            lastShown = endFrame;
+        {
+            const std::lock_guard lock(videoMutex);
+            for (const VideoEntry& entry : videoQueue) {
+                countPassedOver(entry);
+            }
         }
+        countDroppedUpTo(endFrame);
         stop(false);
+    }
+}
+
+// A first frame that takes long to render (the media opened, the shaders and fonts made) keeps the
+// clock at the start, so that the frames it would have passed over meanwhile are not dropped.
+void MoviePlayer::holdClockForFirstFrame()
+{
+    if (!clockHeld) {
+        return;
+    }
+    bool frameReady = false;
+    {
+        const std::lock_guard lock(videoMutex);
+        frameReady = !videoQueue.empty();
+    }
+    clockHeld = !frameReady && host.clock() - playStartedAt < firstFrameWaitSeconds;
+    if (clockHeld && clockTime() > startTime) {
+        setClock(startTime);
     }
 }
 
@@ -215,6 +262,8 @@ void MoviePlayer::videoStep()
             if (static_cast<int>(videoQueue.size()) >= videoAhead) {
                 tryStartClock();
             }
+            // The frames the render would not begin are not asked for.
+            nextVideoFrame = std::max(nextVideoFrame, beginFloor);
             const int needed = videoAhead - static_cast<int>(videoQueue.size()) - workers.queuedFrames();
             for (int i = 0; i < std::min(needed, maximumRequestsPerTick) && nextVideoFrame <= endFrame; ++i) {
                 workers.requestFrame(nextVideoFrame++, [this](int frame, auto image) { frameDone(frame, image); });
@@ -233,6 +282,7 @@ void MoviePlayer::presentFrames()
         const std::lock_guard lock(videoMutex);
         const double now = pictureClock();
         while (videoQueue.size() > 1 && timeOf(videoQueue[1].frame) <= now) {
+            countPassedOver(videoQueue.front());
             videoQueue.pop_front();
         }
         if (videoQueue.empty() || !isDue(videoQueue.front().frame, now)) {
@@ -243,11 +293,17 @@ void MoviePlayer::presentFrames()
         scene->editState.playbackFrame = entry.frame;
     }
     countShown(entry.frame);
+    const double presentedAt = clockTime();
     // Outside the queue's lock: a listener may stop playback (an edit, a message box), which
     // empties the queue. The entry keeps its image alive meanwhile.
     host.present(entry.frame, entry.image.get());
     if (!isPlaying()) {
         return;
+    }
+    if (counts.shown == 1 && !soundClock) {
+        // The clock goes on once the first frame is on the screen: the preview's first picture
+        // (its bitmap made) costs the next frames nothing.
+        setClock(presentedAt);
     }
     const std::lock_guard lock(videoMutex);
     if (!videoQueue.empty() && isDue(videoQueue.front().frame, pictureClock())) {
@@ -297,10 +353,26 @@ void MoviePlayer::frameDone(int frame, std::shared_ptr<Media::ImageBufferCapture
     // before it are dropped once a later one is due.
     // (A frame's own time must not round down into the frame before.)
     const int current = static_cast<int>(std::floor(fps * clockTime() + 1e-6));
-    workers.setPlaybackFloor(current);
+    // While the render is slower than the clock, a frame begun now comes two renders later (the
+    // walk of one frame overlaps the read-back of the one before): the frames due before then are
+    // not begun, so that those rendered come in their time. Faster, the frames asked for are
+    // further ahead than that.
+    const double arrived = host.clock();
+    if (lastArrival >= 0.0) {
+        const double gap = arrived - lastArrival;
+        renderSeconds = renderSeconds > 0.0 ? (renderSeconds + gap) / 2.0 : gap;
+    }
+    lastArrival = arrived;
+    const int lead = std::min(static_cast<int>(std::ceil(2.0 * renderSeconds * fps)) + 1, videoAhead);
+    beginFloor = current + lead;
+    workers.setPlaybackFloor(current, beginFloor);
     // Too old for the clock: never shown.
     if (frame + 1 >= current || videoQueue.empty()) {
-        videoQueue.push_back({frame, std::move(image)});
+        videoQueue.push_back({frame, std::move(image), frame + 1 > current});
+        // Due already: waiting for the next tick of the period could pass its time.
+        if (frame <= current && host.frameDue) {
+            host.frameDue();
+        }
     }
 }
 
@@ -327,7 +399,7 @@ void MoviePlayer::audioStep()
             }
         }
     }
-    if (!sound.isStarted() && pictureClock() >= startTime && sound.hasPlayer()) {
+    if (!sound.isStarted() && !clockHeld && pictureClock() >= startTime && sound.hasPlayer()) {
         sound.play();
         startSoundClock();
     }

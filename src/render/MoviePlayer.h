@@ -35,8 +35,9 @@ public:
     // Remove the queued playback tasks and wait until the worker is idle.
     virtual void cancelFrames() = 0;
     virtual void cancelAudio() = 0;
-    // Frames below it are not worth rendering any more.
-    virtual void setPlaybackFloor(int frame) = 0;
+    // Frames below the floor are not worth rendering any more; those below beginFrom are not
+    // begun, as they would be ready too late.
+    virtual void setPlaybackFloor(int frame, int beginFrom) = 0;
 };
 
 // What the player needs of the program around it; the start-up code fills it in.
@@ -48,6 +49,9 @@ struct PlayerHost {
     // Brings the next tick forward to this many seconds from now (the time of the next frame), the
     // 12 ms going on from there; empty: the ticks keep their period.
     std::function<void(double seconds)> tickIn;
+    // Any thread: a frame came in after its time began; the next tick comes as soon as the UI
+    // thread is free. Empty: the ticks of the period show it.
+    std::function<void()> frameDue;
     // A frame is due: the preview copies its image, which lives until the call returns.
     std::function<void(int frame, const Media::ImageBufferCapture* image)> present;
     std::function<void(bool playing)> playingChanged;
@@ -57,10 +61,14 @@ struct PlayerHost {
 };
 
 // What one playback showed: the frames presented, and the frames the clock passed over without
-// presenting them (late or discarded renders, and those before the end that never came).
+// presenting them. A dropped frame is either a late render (it came after its time was over, or
+// never: skipped, discarded, not done by the end) or dropped by the preview (it was ready within
+// its time, but the tick that would show it came after the next frame was due).
 struct PlaybackCounts {
     int shown = 0;
     int dropped = 0;
+    int lateRenders = 0;
+    int droppedByPreview = 0;
 };
 
 struct PlayerSettings {
@@ -71,6 +79,7 @@ struct PlayerSettings {
 };
 
 // Plays a scene in real time from its cursor: keeps the workers a fixed time ahead of the clock,
+// which waits at the start for the first frame (5 s at most) and goes on from it once it is shown,
 // presents each frame on the tick when its time has come (dropping late ones), feeds the audio to
 // the sound output and records the levels of what plays. Once the sound plays, the clock is the
 // sound's played position, never running faster than the wall clock: a voice that runs dry holds
@@ -107,6 +116,8 @@ private:
     struct VideoEntry {
         int frame = 0;
         std::shared_ptr<Media::ImageBufferCapture> image;
+        // Came before the frame's time was over: not showing it is the preview's drop.
+        bool inTime = false;
     };
     struct AudioEntry {
         int frame;
@@ -122,7 +133,11 @@ private:
     uint64_t playedSamples() const;
     void startSoundClock();
     void countShown(int frame);
+    // Frames up to the one given were passed over; those ready in time count against the preview.
+    void countDroppedUpTo(int frame);
+    void countPassedOver(const VideoEntry& entry);
     double timeOf(int frame) const;
+    void holdClockForFirstFrame();
     void tryStartClock();
     void videoStep();
     void presentFrames();
@@ -148,6 +163,9 @@ private:
     int endFrame = 0;
     double startTime = 0.0;
     double endTime = 0.0;
+    // Until a frame is ready the clock stays at the start; host.clock() when play was called.
+    bool clockHeld = false;
+    double playStartedAt = 0.0;
     int videoAhead = 2;
     int audioAhead = 2;
     double fps = 30.0;
@@ -162,6 +180,12 @@ private:
     // The frame due within a step of the sound's clock, and when its time comes on the wall clock.
     int waitedFrame = -1;
     double waitedUntil = 0.0;
+
+    // host.clock() at the last frame's arrival (negative before the first), the time between two
+    // arrivals, smoothed, and the first frame the render may begin. Under the queue's lock.
+    double lastArrival = -1.0;
+    double renderSeconds = 0.0;
+    int beginFloor = 0;
 
     mutable std::mutex videoMutex;
     std::deque<VideoEntry> videoQueue;

@@ -7,6 +7,7 @@
 #include "media/XAudio2Service.h"
 #include "render/RenderService.h"
 #include "setting/SettingService.h"
+#include "sync/WaitHandleRegistry.h"
 #include "system/Exception.h"
 #include "system/Singleton.h"
 
@@ -58,7 +59,8 @@ PlaybackService::PlaybackService()
 
 PlaybackService::PlaybackService(RenderService& render, Edit::EditService& edit, Event::EventService& events,
                                  Media::XAudio2Service& sound, Sync::WaitHandleRegistry& loop)
-    : EventInstance(events), edit(edit), events(events), workers(render), timer(loop, [this] { player->tick(); })
+    : EventInstance(events), edit(edit), events(events), workers(render), tickLoop(loop),
+      timer(loop, [this] { player->tick(); })
 {
     if (auto* setting = System::Singleton<Setting::SettingService>::instance) {
         binding = std::make_unique<System::Config::Binding>(section, setting->getMainStore());
@@ -111,10 +113,17 @@ PlayerHost PlaybackService::makeHost()
     host.setTimer = [this](bool on) {
         if (on) {
             timer.setInterval(MoviePlayer::tickMilliseconds);
+            frameArrived.reset();
+            tickLoop.addWaitHandle(frameArrived.handle(), [this] {
+                frameArrived.reset();
+                player->tick();
+            });
         } else {
             timer.clear();
+            tickLoop.removeWaitHandle(frameArrived.handle());
         }
     };
+    host.frameDue = [this] { frameArrived.set(); };
     host.tickIn = [this](double seconds) {
         timer.expireIn(std::chrono::microseconds(static_cast<int64_t>(seconds * 1e6)));
     };

@@ -3,6 +3,7 @@
 #include "event/EventInstance.h"
 #include "render/MoviePlayer.h"
 #include "render/RenderPlaybackWorkers.h"
+#include "sync/Event.h"
 #include "sync/Timer.h"
 #include "system/Config.h"
 
@@ -91,7 +92,10 @@ private:
     System::Config::Int thresholdYellowSetting{section, "LevelMeterThresholdYellow", &config.levelMeterThresholdYellow};
     std::unique_ptr<System::Config::Binding> binding;
     RenderPlaybackWorkers workers;
+    Sync::WaitHandleRegistry& tickLoop;
     Sync::Timer timer;
+    // Set by a frame that came in due; ticks the player at once while it plays.
+    Sync::Event frameArrived;
     std::unique_ptr<MoviePlayer> player;
     std::atomic<bool> active{false};
     const Media::ImageBufferCapture* presented = nullptr;

@@ -7,6 +7,7 @@
 #include "media/RenderBuffer.h"
 #include "render/RenderAudioWorker.h"
 #include "render/RenderService.h"
+#include "system/Log.h"
 
 #include <limits>
 
@@ -22,15 +23,30 @@ RenderPlaybackWorkers::RenderPlaybackWorkers(RenderService& render) : render(ren
 
 void RenderPlaybackWorkers::requestFrame(int frame, FrameDone done)
 {
-    render.getVideoWorker().requestRenderingFrame(
+    RenderVideoWorker& video = render.getVideoWorker();
+    video.requestRenderingFrame(
         RenderTaskType::Playback, frame,
-        [this, done = std::move(done)](int number, Media::RenderBuffer& buffer, Anchor::AnchorList&) {
-            auto image = std::make_shared<Media::ImageBufferCapture>();
+        [this, &video, done = std::move(done)](int number, Media::RenderBuffer& buffer, Anchor::AnchorList&) {
+            std::shared_ptr<Media::ImageBufferCapture::Pending> pending;
             {
                 const Gpu::ContextLock lock(*Media::Direct3DService::Get().context);
-                image->capture(buffer, fitWidth, fitHeight);
+                pending = std::make_shared<Media::ImageBufferCapture::Pending>(buffer, fitWidth, fitHeight);
             }
-            done(number, std::move(image));
+            // Counted from here until the delivery has run or was removed unrun.
+            ++delivering;
+            std::shared_ptr<void> delivered(nullptr, [this](void*) { --delivering; });
+            // The frame worker walks the next frame while this one waits for the GPU; it waits
+            // while the delivery worker is full, so the frames in flight stay few.
+            video.getDeliveryWorker().addTask(playbackKey, [number, done, pending, delivered] {
+                try {
+                    auto image = std::make_shared<Media::ImageBufferCapture>();
+                    image->keep(pending->finish());
+                    done(number, std::move(image));
+                } catch (const std::exception& error) {
+                    System::Log::error("Render::RenderPlaybackWorkers::requestFrame",
+                                       "[RenderDeliveryWorkerVideo] exception.\n%s", error.what());
+                }
+            });
         });
 }
 
@@ -44,7 +60,7 @@ void RenderPlaybackWorkers::requestAudio(int frame, AudioDone done)
 
 int RenderPlaybackWorkers::queuedFrames() const
 {
-    return static_cast<int>(render.getVideoWorker().getFrameWorker().getQueuedCount());
+    return static_cast<int>(render.getVideoWorker().getFrameWorker().getQueuedCount()) + delivering.load();
 }
 
 int RenderPlaybackWorkers::queuedAudio() const
@@ -60,6 +76,9 @@ void RenderPlaybackWorkers::cancelFrames()
     video.playbackFloor = std::numeric_limits<int>::max();
     video.getFrameWorker().cancelTasks(playbackKey);
     video.getFrameWorker().waitIdle();
+    // The frames read back meanwhile go nowhere once the frame worker queues no more of them.
+    video.getDeliveryWorker().cancelTasks(playbackKey);
+    video.getDeliveryWorker().waitIdle();
 }
 
 void RenderPlaybackWorkers::cancelAudio()
@@ -75,9 +94,10 @@ void RenderPlaybackWorkers::setFrameFit(uint32_t width, uint32_t height)
     fitHeight = height;
 }
 
-void RenderPlaybackWorkers::setPlaybackFloor(int frame)
+void RenderPlaybackWorkers::setPlaybackFloor(int frame, int beginFrom)
 {
     render.getVideoWorker().playbackFloor = frame;
+    render.getVideoWorker().playbackBeginFloor = beginFrom;
 }
 
 } // namespace Render

@@ -17,6 +17,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 namespace Render {
 
 namespace {
@@ -150,7 +152,7 @@ std::shared_ptr<Effect::AnchorPass> RenderVideoWorker::takeAnchorPass()
 void RenderVideoWorker::renderFrame(RenderTaskType type, int frame, uint32_t request, const Completion& completion,
                                     const std::shared_ptr<Effect::AnchorPass>& pass)
 {
-    if (type == RenderTaskType::Playback && frame < playbackFloor.load()) {
+    if (type == RenderTaskType::Playback && frame < std::max(playbackFloor.load(), playbackBeginFloor.load())) {
         return;
     }
     LARGE_INTEGER start{};

@@ -110,8 +110,10 @@ public:
     const std::array<float, 4>& getClippingMaskColor() const { return options_.clippingMaskColor; }
     bool showsClippingArea() const;
 
-    // Frames of playback requests below it are skipped.
+    // Frames of playback requests below it are skipped, and a walk of one stops.
     std::atomic<int> playbackFloor{0};
+    // Frames of playback requests below it are not begun: they could not be ready in their time.
+    std::atomic<int> playbackBeginFloor{0};
     // Filled by preview renders.
     Anchor::AnchorList anchors;
     // The final image of the last object drawn, for the effect that reuses it; object worker only.

@@ -36,7 +36,11 @@ public:
         audio.clear();
         ++audioCancels;
     }
-    void setPlaybackFloor(int frame) override { floor = frame; }
+    void setPlaybackFloor(int frame, int beginFrom) override
+    {
+        floor = frame;
+        beginFloor = beginFrom;
+    }
 
     void completeFrames()
     {
@@ -60,6 +64,12 @@ public:
             done(frame, buffer);
         }
     }
+    void completeFirstFrame()
+    {
+        auto [frame, done] = std::move(frames.front());
+        frames.erase(frames.begin());
+        done(frame, nullptr);
+    }
     std::vector<int> requestedFrames() const
     {
         std::vector<int> result;
@@ -72,6 +82,7 @@ public:
     std::vector<std::pair<int, FrameDone>> frames;
     std::vector<std::pair<int, AudioDone>> audio;
     int floor = -1;
+    int beginFloor = -1;
     int audioCancels = 0;
     std::vector<int> audioAsked;
 };
@@ -93,6 +104,7 @@ protected:
         host.clock = [this] { return now; };
         host.setTimer = [this](bool on) { timerOn = on; };
         host.tickIn = [this](double seconds) { ticksAsked.push_back(seconds); };
+        host.frameDue = [this] { ++wakes; };
         host.present = [this](int frame, const Media::ImageBufferCapture*) { presented.push_back(frame); };
         host.playingChanged = [this](bool playing) { changes.push_back(playing); };
         host.setCursorFrame = [this](int frame) { cursor = frame; };
@@ -109,6 +121,7 @@ protected:
     double now = 1000.0;
     bool timerOn = false;
     std::vector<double> ticksAsked;
+    int wakes = 0;
     std::vector<int> presented;
     std::vector<bool> changes;
     int cursor = -1;
@@ -160,6 +173,48 @@ TEST_F(MoviePlayerTest, TheClockStartsOnceTheLookAheadIsRenderedAndFramesShowOnT
     player->tick();
     EXPECT_EQ(presented, (std::vector<int>{10, 11}));
     EXPECT_EQ(scene.editState.playbackFrame, 11);
+}
+
+TEST_F(MoviePlayerTest, TheClockWaitsAtTheStartForTheFirstFrameFiveSecondsAtMost)
+{
+    // The first render takes two seconds: nothing is passed over, and the sound waits as well.
+    Media::XAudio2Service device;
+    auto player = makePlayer({.bufferTimeMs = 0}, &device, [] { return uint64_t(0); });
+    player->play(scene, false);
+    ASSERT_TRUE(device.hasPlayer()) << "XAudio2 did not start";
+    player->tick();
+    workers.completeAudio();
+    now += 2.0;
+    player->tick();
+    EXPECT_TRUE(presented.empty());
+    EXPECT_FALSE(device.isStarted());
+    workers.completeFrames();
+    player->tick();
+    EXPECT_EQ(presented, std::vector<int>{0});
+    EXPECT_TRUE(device.isStarted());
+    player->stop(false);
+    EXPECT_EQ(player->getCounts().dropped, 0);
+
+    // No frame for five seconds: the clock goes on from the start, and the frames it passes are
+    // dropped.
+    presented.clear();
+    workers.frames.clear();
+    workers.audio.clear();
+    auto silentPlayer = makePlayer({.bufferTimeMs = 0});
+    silentPlayer->play(scene, false);
+    silentPlayer->tick();
+    now += 4.9;
+    silentPlayer->tick();
+    now += 0.2;
+    silentPlayer->tick();
+    now += at(59) - 0.2;
+    silentPlayer->tick();
+    EXPECT_TRUE(silentPlayer->isPlaying()) << "at the last frame";
+    now += 0.06;
+    silentPlayer->tick();
+    EXPECT_FALSE(silentPlayer->isPlaying());
+    EXPECT_TRUE(presented.empty());
+    EXPECT_EQ(silentPlayer->getCounts().dropped, 60);
 }
 
 TEST_F(MoviePlayerTest, LateFramesAreDroppedAndTooLateOnesNeverQueued)
@@ -234,10 +289,35 @@ TEST_F(MoviePlayerTest, AFrameRenderedLateInItsOwnTimeIsStillShown)
     now += at(1.6);
     workers.completeFrames();
     EXPECT_EQ(workers.floor, 2) << "frame 2's time is still running";
+    EXPECT_EQ(wakes, 1) << "frame 2 is due: the tick comes at once; frame 3 is not";
     player->tick();
     EXPECT_EQ(presented, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(player->getCounts().dropped, 0);
     player->stop(true);
+}
+
+TEST_F(MoviePlayerTest, WhileTheRenderIsSlowerThanTheClockFramesDueBeforeTheNextRenderIsDoneAreNotBegun)
+{
+    auto player = makePlayer({.bufferTimeMs = 500});
+    player->play(scene, false);
+    player->tick();
+    ASSERT_EQ(workers.requestedFrames(), (std::vector<int>{0, 1, 2, 3}));
+    now += 0.333;
+    workers.completeFirstFrame();
+    player->tick();
+    ASSERT_EQ(presented, std::vector<int>{0});
+    // Frame 1 comes 120 ms after frame 0, at frame 3.6: a frame begun now is ready two renders
+    // later, at frame 10.8, so the render begins none before frame 12 (the queued 3 to 7 are
+    // skipped) and the player asks for none.
+    now += 0.12;
+    workers.completeFirstFrame();
+    EXPECT_EQ(workers.floor, 3);
+    EXPECT_EQ(workers.beginFloor, 12);
+    player->tick();
+    const std::vector<int> asked = workers.requestedFrames();
+    EXPECT_EQ(std::vector<int>(asked.begin(), asked.begin() + 6), (std::vector<int>{2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(std::vector<int>(asked.begin() + 6, asked.end()), (std::vector<int>{12, 13, 14, 15}));
+    player->stop(false);
 }
 
 TEST_F(MoviePlayerTest, PlaybackStopsFiftyMillisecondsAfterTheEnd)
@@ -245,6 +325,8 @@ TEST_F(MoviePlayerTest, PlaybackStopsFiftyMillisecondsAfterTheEnd)
     scene.editState.cursorFrame = 58;
     auto player = makePlayer();
     player->play(scene, false);
+    player->tick();
+    workers.completeFrames();
     now += 0.333 + at(59) - at(58) + 0.049;
     player->tick();
     EXPECT_TRUE(player->isPlaying());
@@ -349,20 +431,27 @@ TEST_F(MoviePlayerTest, ShownAndDroppedFramesAreCountedAndLoggedAtStop)
     struct Case {
         const char* name;
         double clockAt;    // frames after the start when the frames are shown
+        bool renderedLate; // the renders come once the clock is there, else before the start
         bool playToTheEnd; // else stopped by the user
-        int shown, dropped;
+        int shown, dropped, lateRenders, droppedByPreview;
     };
-    // At 2.5 frames late, frames 2 and 3 are dropped and 4 shown; run to the end, the last frame
-    // rendered (5) shows late and 6 to 59 never do.
-    for (const Case c : {Case{"every frame on time", 0.5, false, 1, 0}, Case{"two frames late", 2.5, false, 1, 2},
-                         Case{"to the end", 2.5, true, 2, 56}}) {
+    // At 2.5 frames, frames 2 and 3 are passed over and 4 shown: ready before the start, the
+    // preview dropped them; rendered only then, they came late. Run to the end, the last frame
+    // rendered (5) shows late, and 6 to 59, never rendered, count as late renders.
+    for (const Case c : {Case{"every frame on time", 0.5, false, false, 1, 0, 0, 0},
+                         Case{"ready, passed over by the tick", 2.5, false, false, 1, 2, 0, 2},
+                         Case{"rendered after their time", 2.5, true, false, 1, 2, 2, 0},
+                         Case{"to the end", 2.5, false, true, 2, 56, 54, 2}}) {
         Support::LogCapture log;
         scene.editState.cursorFrame = 2;
         auto player = makePlayer({.bufferTimeMs = 200});
         player->play(scene, false);
         player->tick();
-        workers.completeFrames();
+        if (!c.renderedLate) {
+            workers.completeFrames();
+        }
         now += 0.333 + at(c.clockAt);
+        workers.completeFrames();
         player->tick();
         if (c.playToTheEnd) {
             now += at(60);
@@ -371,12 +460,16 @@ TEST_F(MoviePlayerTest, ShownAndDroppedFramesAreCountedAndLoggedAtStop)
             player->stop(false);
         }
         ASSERT_FALSE(player->isPlaying()) << c.name;
-        EXPECT_EQ(player->getCounts().shown, c.shown) << c.name;
-        EXPECT_EQ(player->getCounts().dropped, c.dropped) << c.name;
+        const Render::PlaybackCounts counts = player->getCounts();
+        EXPECT_EQ(counts.shown, c.shown) << c.name;
+        EXPECT_EQ(counts.dropped, c.dropped) << c.name;
+        EXPECT_EQ(counts.lateRenders, c.lateRenders) << c.name;
+        EXPECT_EQ(counts.droppedByPreview, c.droppedByPreview) << c.name;
         const std::vector<std::string> lines = log.of("INFO");
         ASSERT_FALSE(lines.empty()) << c.name;
-        const std::string expected =
-            std::to_string(c.shown) + " frames shown, " + std::to_string(c.dropped) + " dropped";
+        const std::string expected = std::to_string(c.shown) + " frames shown, " + std::to_string(c.dropped) +
+                                     " dropped (" + std::to_string(c.lateRenders) + " rendered too late, " +
+                                     std::to_string(c.droppedByPreview) + " by the preview)";
         EXPECT_NE(lines.back().find(expected), std::string::npos) << lines.back();
         EXPECT_EQ(lines.back().rfind("Render::MoviePlayer::stop|", 0), 0u) << lines.back();
         workers.frames.clear();
