@@ -6,12 +6,14 @@
 #include "edit/Scene.h"
 #include "effect/EffectBase.h"
 #include "effect/builtin/OutputEffects.h"
+#include "effect/input/ImageLoad.h"
+#include "effect/item/EffectItemFile.h"
 #include "effect/item/EffectItemNumber.h"
+#include "gpu/Context.h"
 #include "gpu/ContextLock.h"
 #include "media/Direct3DService.h"
 #include "media/ImageBuffer.h"
 #include "media/RenderBuffer.h"
-#include "media/ResourceBuffer.h"
 #include "render/RenderAudioWorker.h"
 #include "render/RenderService.h"
 #include "system/IniFile.h"
@@ -38,23 +40,44 @@
 // mixed. Prints frames per second, the peak working set and the cache sizes.
 //   tools/wine-run --prefix build/wine-bench build/bin/render_benchmark.exe [project.svp2]
 // Without an argument it renders benchmarks/scenes/render-target.svp2, copied beside the program.
-// Then it renders 1080p scenes of 1, 10 and 50 image objects (quarter-size pictures, placed and
-// turned by "標準描画") and prints their frames per second.
+// Then it renders 1080p scenes of 1, 10 and 50 image objects (a quarter-size picture file, placed
+// and turned by "標準描画") and prints their frames per second, the process's CPU time and what
+// the GPU context did a frame.
 namespace {
 
-// An input handing out a copy of one picture, as an image held in the caches would.
-class PictureInput : public Effect::EffectBase {
-public:
-    explicit PictureInput(std::shared_ptr<const ::Media::ResourceBuffer> picture)
-        : EffectBase(L"画像ファイル", KindInput, MediaVideo), picture(std::move(picture))
-    {
+// A 24-bit bitmap of a colour gradient, as a user's picture file would come.
+void writePicture(const std::filesystem::path& path, int width, int height)
+{
+    const int rowBytes = (width * 3 + 3) & ~3;
+    BITMAPFILEHEADER file{};
+    BITMAPINFOHEADER info{};
+    info.biSize = sizeof(info);
+    info.biWidth = width;
+    info.biHeight = height;
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    info.biSizeImage = static_cast<DWORD>(rowBytes * height);
+    file.bfType = 0x4d42;
+    file.bfOffBits = sizeof(file) + sizeof(info);
+    file.bfSize = file.bfOffBits + info.biSizeImage;
+    std::vector<uint8_t> pixels(info.biSizeImage);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            uint8_t* pixel = &pixels[size_t(y) * rowBytes + size_t(x) * 3];
+            pixel[0] = static_cast<uint8_t>(x * 255 / width);
+            pixel[1] = static_cast<uint8_t>(y * 255 / height);
+            pixel[2] = 160;
+        }
     }
-    std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<PictureInput>(picture); }
-    ImagePtr inputVideo(Render::RenderContext&) override { return picture->clone(); }
-
-private:
-    std::shared_ptr<const ::Media::ResourceBuffer> picture;
-};
+    std::FILE* out = std::fopen(path.string().c_str(), "wb");
+    if (out == nullptr) {
+        return;
+    }
+    std::fwrite(&file, sizeof(file), 1, out);
+    std::fwrite(&info, sizeof(info), 1, out);
+    std::fwrite(pixels.data(), 1, pixels.size(), out);
+    std::fclose(out);
+}
 
 void setNumber(Effect::EffectBase& effect, const wchar_t* name, double value)
 {
@@ -103,7 +126,46 @@ struct Rendered {
     int delivered = 0;
     uint64_t samples = 0;
     double seconds = 0.0;
+    double cpuSeconds = 0.0;
+    Gpu::ContextStatistics gpu;
 };
+
+// User and kernel time of every thread of the process: under load the wall clock mostly measures
+// the other programs.
+double processCpuSeconds()
+{
+    FILETIME created{};
+    FILETIME exited{};
+    FILETIME kernel{};
+    FILETIME user{};
+    ::GetProcessTimes(::GetCurrentProcess(), &created, &exited, &kernel, &user);
+    const auto seconds = [](const FILETIME& time) {
+        return double((uint64_t(time.dwHighDateTime) << 32) | time.dwLowDateTime) / 1e7;
+    };
+    return seconds(kernel) + seconds(user);
+}
+
+Gpu::ContextStatistics gpuStatistics()
+{
+    Gpu::Context& context = *Media::Direct3DService::Get().context;
+    const Gpu::ContextLock lock(context);
+    return context.statistics();
+}
+
+// What the GPU context did between two readings.
+Gpu::ContextStatistics operator-(const Gpu::ContextStatistics& after, const Gpu::ContextStatistics& before)
+{
+    Gpu::ContextStatistics done;
+    done.draws = after.draws - before.draws;
+    done.pipelineBinds = after.pipelineBinds - before.pipelineBinds;
+    done.barriers = after.barriers - before.barriers;
+    done.renderPasses = after.renderPasses - before.renderPasses;
+    done.submits = after.submits - before.submits;
+    done.fenceWaits = after.fenceWaits - before.fenceWaits;
+    done.texturesCreated = after.texturesCreated - before.texturesCreated;
+    done.stagingTexturesCreated = after.stagingTexturesCreated - before.stagingTexturesCreated;
+    return done;
+}
 
 // Every frame queued at once, as the file output feeds the workers; each frame is read back.
 Rendered renderFrames(int frames, bool withAudio)
@@ -111,6 +173,8 @@ Rendered renderFrames(int frames, bool withAudio)
     auto& render = Render::RenderService::Get();
     // Each touched by one frame worker only.
     Rendered rendered;
+    const Gpu::ContextStatistics before = gpuStatistics();
+    const double cpuBefore = processCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     for (int frame = 0; frame < frames; ++frame) {
         render.getVideoWorker().requestRenderingFrame(
@@ -127,6 +191,8 @@ Rendered renderFrames(int frames, bool withAudio)
     render.getVideoWorker().getFrameWorker().waitIdle();
     render.getAudioWorker().getFrameWorker().waitIdle();
     rendered.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    rendered.cpuSeconds = processCpuSeconds() - cpuBefore;
+    rendered.gpu = gpuStatistics() - before;
     return rendered;
 }
 
@@ -170,30 +236,45 @@ void runObjectBenchmark(int count)
     Edit::Scene& scene = *edit.getCurrentScene();
     scene.videoWidth = 1920;
     scene.videoHeight = 1080;
-    // A quarter-size picture, gone with the scene before the services stop.
-    auto picture = std::make_shared<::Media::ResourceBuffer>(480, 270);
-    {
-        const Gpu::ContextLock lock(*Media::Direct3DService::Get().context);
-        const float colour[4] = {0.6f, 0.4f, 0.2f, 1.0f};
-        picture->clear(colour);
-    }
+    // A quarter-size picture file, read through the caches as a user's would be.
+    const std::filesystem::path picture = std::filesystem::temp_directory_path() / L"render-benchmark-picture.bmp";
+    writePicture(picture, 480, 270);
     for (int i = 0; i < count; ++i) {
         auto object = scene.addObject(i, 0, frames - 1);
         auto output = std::make_shared<Effect::VideoOutput>();
         setNumber(*output, L"X", (i % 10) * 160 - 720);
         setNumber(*output, L"Y", (i / 10) * 180 - 360);
         setNumber(*output, L"Z軸回転", i * 7);
-        object->effects.push_back(std::make_shared<PictureInput>(picture));
+        auto input = std::make_shared<Effect::ImageLoad>();
+        for (Effect::EffectItem* item : input->items) {
+            if (auto* file = dynamic_cast<Effect::EffectItemFile*>(item)) {
+                file->path = picture.wstring();
+            }
+        }
+        object->effects.push_back(input);
         object->effects.push_back(output);
     }
     scene.updateLayerObjects();
+    // The picture is read and uploaded once: the figures are those of the frames after.
+    renderFrames(1, false);
     const Rendered rendered = renderFrames(frames, false);
     const int delivered = rendered.delivered;
     const double seconds = rendered.seconds;
-    std::printf("1080p, %d image objects: %.1f frames/s (%d of %d read back)\n", count,
-                seconds > 0.0 ? double(frames) / seconds : 0.0, delivered, frames);
+    std::printf("1080p, %d image objects: %.1f frames/s (%d of %d read back), CPU %.1f ms a frame\n", count,
+                seconds > 0.0 ? double(frames) / seconds : 0.0, delivered, frames,
+                rendered.cpuSeconds * 1000.0 / frames);
+    const Gpu::ContextStatistics& gpu = rendered.gpu;
+    const auto perFrame = [](uint64_t total) { return double(total) / frames; };
+    std::printf("  a frame: %.1f submissions, %.1f fence waits, %.1f barriers, %.1f render passes, %.1f draws, %.1f "
+                "pipeline binds, "
+                "%.2f textures and %.2f read-back copies made\n",
+                perFrame(gpu.submits), perFrame(gpu.fenceWaits), perFrame(gpu.barriers), perFrame(gpu.renderPasses),
+                perFrame(gpu.draws), perFrame(gpu.pipelineBinds), perFrame(gpu.texturesCreated),
+                perFrame(gpu.stagingTexturesCreated));
     std::fflush(stdout);
     edit.clearProject();
+    std::error_code ignored;
+    std::filesystem::remove(picture, ignored);
 }
 
 } // namespace

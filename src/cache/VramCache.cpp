@@ -56,7 +56,7 @@ std::unique_ptr<Media::ResourceBuffer> VramCache::copyResource(const std::wstrin
             return {};
         }
         countTexture(texture->width, texture->height);
-        return texture->clone();
+        return Media::ResourceBuffer::share(texture);
     }
     // The last frame used the whole budget: copying around the cache avoids evicting and
     // uploading again in a loop.

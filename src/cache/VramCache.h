@@ -32,7 +32,8 @@ public:
 
     explicit VramCache(ImageCache& images);
 
-    // A texture the caller owns and may draw into; empty when the image cannot be read.
+    // A texture the caller owns and may draw into; empty when the image cannot be read. A cached
+    // picture comes shared: it is copied only when the caller writes into it.
     std::unique_ptr<Media::ResourceBuffer> copyResource(const std::wstring& fileName);
     // A shared texture, read only.
     std::shared_ptr<Media::ResourceBuffer> getResource(const std::wstring& fileName);

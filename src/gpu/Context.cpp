@@ -111,6 +111,7 @@ void Context::reclaim(uint64_t waitSerial)
         Frame& oldest = pending.front();
         VkFence fence = oldest.fence.get();
         if (oldest.serial <= waitSerial) {
+            ++stats.fenceWaits;
             checkVk(vk.vkWaitForFences(device.handle(), 1, &fence, VK_TRUE, UINT64_MAX), "vkWaitForFences",
                     "Gpu::Context::reclaim");
         } else if (vk.vkGetFenceStatus(device.handle(), fence) != VK_SUCCESS) {

@@ -86,6 +86,8 @@ struct ContextStatistics {
     uint64_t barriers = 0;
     uint64_t renderPasses = 0;
     uint64_t submits = 0;
+    // Waits of the context for a submission's fence (a read-back, a full ring, finish).
+    uint64_t fenceWaits = 0;
     // Made by the device since it started, read when the statistics are asked for.
     uint64_t texturesCreated = 0;
     uint64_t stagingTexturesCreated = 0;

@@ -91,6 +91,33 @@ std::unique_ptr<ResourceBuffer> ResourceBuffer::create(uint32_t width, uint32_t 
     return std::make_unique<ResourceBuffer>(width, height, format);
 }
 
+std::unique_ptr<ResourceBuffer> ResourceBuffer::share(std::shared_ptr<const ResourceBuffer> source)
+{
+    auto buffer = std::make_unique<ResourceBuffer>(0, 0, source->format);
+    buffer->width = source->width;
+    buffer->height = source->height;
+    if (source->current() != nullptr) {
+        buffer->shared = std::move(source);
+    }
+    return buffer;
+}
+
+void ResourceBuffer::own()
+{
+    if (shared == nullptr) {
+        return;
+    }
+    const std::shared_ptr<const ResourceBuffer> source = std::move(shared);
+    createTexture2D();
+    Direct3DService::Get().context->copyResource(*texture, *source->current());
+}
+
+Gpu::Texture* ResourceBuffer::getTexture()
+{
+    own();
+    return texture.get();
+}
+
 void ResourceBuffer::createFromImageBuffer(const ImageBuffer& image)
 {
     constexpr const char* place = "Media::ResourceBuffer::createFromImageBuffer";
@@ -124,6 +151,7 @@ void ResourceBuffer::createFromImageBuffer(const ImageBuffer& image)
 
 void ResourceBuffer::createTexture2D(const void* initialData, uint32_t rowPitch)
 {
+    shared.reset();
     texture.reset();
     texture = createTexture(Direct3DService::Get(),
                             {width, height, toGpu(format), resourceBufferBindFlags(Direct3DService::Get(), format)},
@@ -132,13 +160,18 @@ void ResourceBuffer::createTexture2D(const void* initialData, uint32_t rowPitch)
 
 Gpu::Texture& ResourceBuffer::view(uint32_t bind, const char* call, const char* place)
 {
-    if (texture == nullptr) {
+    Gpu::Texture* viewed = current();
+    if (viewed == nullptr) {
         throw System::Exception::fromMessage(place, call, "no texture");
     }
-    if ((texture->desc().bind & bind) == 0) {
+    if ((viewed->desc().bind & bind) == 0) {
         throw System::Exception::fromMessageFormat(place, call, L"dxgi format = %d has no such view", format);
     }
-    return *texture;
+    if (bind != Gpu::BindShaderResource) {
+        own();
+        viewed = texture.get();
+    }
+    return *viewed;
 }
 
 Gpu::Texture& ResourceBuffer::createShaderResourceView()
@@ -162,11 +195,16 @@ Gpu::Texture& ResourceBuffer::createUnorderedAccessView()
 void ResourceBuffer::release()
 {
     // The device keeps the image alive until the GPU work that uses it has finished.
+    shared.reset();
     texture.reset();
 }
 
 void ResourceBuffer::clear(const float rgba[4])
 {
+    if (shared != nullptr) {
+        // Every texel is written: no copy of the source first.
+        createTexture2D();
+    }
     Direct3DService::Get().context->clearRenderTarget(createRenderTargetView(), rgba);
 }
 
@@ -179,7 +217,7 @@ void ResourceBuffer::copyRegion(const ResourceBuffer& source, uint32_t x, uint32
     // In 64 bits: x + w must not wrap around to a small value that passes.
     const uint64_t right = uint64_t(x) + w;
     const uint64_t bottom = uint64_t(y) + h;
-    if (source.texture == nullptr || texture == nullptr || right > source.width || bottom > source.height ||
+    if (source.current() == nullptr || current() == nullptr || right > source.width || bottom > source.height ||
         w > width || h > height) {
         throw System::Exception::fromMessageFormat(place, "invalid copy region.",
                                                    L"region (%u, %u) %u x %u, source %u x %u, destination %u x %u", x,
@@ -190,7 +228,8 @@ void ResourceBuffer::copyRegion(const ResourceBuffer& source, uint32_t x, uint32
                                                    L"source dxgi format = %d, destination dxgi format = %d",
                                                    source.format, format);
     }
-    Direct3DService::Get().context->copyRegion(*texture, 0, 0, *source.texture,
+    own();
+    Direct3DService::Get().context->copyRegion(*texture, 0, 0, *source.current(),
                                                {x, y, uint32_t(right), uint32_t(bottom)});
 }
 
@@ -198,8 +237,8 @@ std::unique_ptr<ResourceBuffer> ResourceBuffer::clone() const
 {
     // The copy keeps the format: a copy between formats of other sizes would leave it blank.
     auto copy = std::make_unique<ResourceBuffer>(width, height, format);
-    if (texture != nullptr) {
-        Direct3DService::Get().context->copyResource(*copy->texture, *texture);
+    if (current() != nullptr) {
+        Direct3DService::Get().context->copyResource(*copy->texture, *current());
     }
     return copy;
 }
@@ -214,7 +253,7 @@ std::unique_ptr<ResourceBuffer> ResourceBuffer::createResizedCanvas(uint32_t wid
     // A fresh texture reads as zero; the clear states it and keeps formats without alpha right.
     constexpr float transparent[4] = {0, 0, 0, 0};
     Direct3DService::Get().context->clearRenderTarget(*canvas->texture, transparent);
-    if (texture == nullptr) {
+    if (current() == nullptr) {
         return canvas;
     }
     const int64_t left = offsetX < 0 ? -int64_t(offsetX) : 0;
@@ -230,7 +269,7 @@ std::unique_ptr<ResourceBuffer> ResourceBuffer::createResizedCanvas(uint32_t wid
     const int64_t copyRight = std::min(right, left + int64_t(canvas->width) - destinationX);
     const int64_t copyBottom = std::min(bottom, top + int64_t(canvas->height) - destinationY);
     Direct3DService::Get().context->copyRegion(
-        *canvas->texture, uint32_t(destinationX), uint32_t(destinationY), *texture,
+        *canvas->texture, uint32_t(destinationX), uint32_t(destinationY), *current(),
         {uint32_t(left), uint32_t(top), uint32_t(copyRight), uint32_t(copyBottom)});
     return canvas;
 }

@@ -15,6 +15,8 @@ class RenderTargetDirect3D;
 // temporaries. Created on any thread; clears, copies and draws run on the render threads.
 // On the Vulkan device a texture carries all the views its format allows, so the view makers
 // check that the use is allowed and hand out the texture to bind.
+// A shared buffer (share) reads another buffer's texture until its first write, which copies it
+// into a texture of its own: a cached picture is drawn every frame without a copy.
 class ResourceBuffer {
 public:
     // Larger sizes are clamped to this on construction.
@@ -31,12 +33,17 @@ public:
     ResourceBuffer& operator=(const ResourceBuffer&) = delete;
 
     static std::unique_ptr<ResourceBuffer> create(uint32_t width, uint32_t height, int format);
+    // A buffer of the source's size, format and picture that reads the source's texture until it
+    // is written. The source must not be written while a share of it lives (a cache's picture).
+    static std::unique_ptr<ResourceBuffer> share(std::shared_ptr<const ResourceBuffer> source);
 
     // Takes the image's size and format (YUY2 is kept as G8R8_G8B8) and its pixels.
     void createFromImageBuffer(const ImageBuffer& image);
     // Replaces the texture; rowPitch 0 means tightly packed rows.
     void createTexture2D(const void* initialData = nullptr, uint32_t rowPitch = 0);
+    // For reading: a shared buffer hands out the source's texture.
     Gpu::Texture& createShaderResourceView();
+    // For writing: a shared buffer takes a copy of its own first.
     Gpu::Texture& createRenderTargetView();
     Gpu::Texture& createUnorderedAccessView();
     void release();
@@ -44,9 +51,13 @@ public:
     std::unique_ptr<RenderTargetDirect3D> getSurface();
 
     int getFormat() const { return format; }
-    bool hasTexture() const { return texture != nullptr; }
-    // Null while the buffer is empty.
-    Gpu::Texture* getTexture() const { return texture.get(); }
+    bool hasTexture() const { return current() != nullptr; }
+    // Null while the buffer is empty. The texture to write: a shared buffer takes a copy first.
+    Gpu::Texture* getTexture();
+    // The texture to read.
+    const Gpu::Texture* getTexture() const { return current(); }
+    // Whether the buffer still reads another buffer's texture.
+    bool isShared() const { return shared != nullptr; }
 
     void clear(const float rgba[4]);
     // Copies the source rectangle (x, y, w, h) to (0, 0). The rectangle must lie inside the
@@ -66,9 +77,14 @@ public:
 
 private:
     Gpu::Texture& view(uint32_t bind, const char* call, const char* place);
+    // The texture read: the source's while shared.
+    Gpu::Texture* current() const { return shared != nullptr ? shared->current() : texture.get(); }
+    // Ends the sharing with a copy of the source's picture, before a write.
+    void own();
 
     int format;
     Gpu::PooledTexture texture;
+    std::shared_ptr<const ResourceBuffer> shared;
 };
 
 // The bind flags a resource buffer of the format gets: SRV, and RTV and UAV for the pixel

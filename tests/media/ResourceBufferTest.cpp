@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -303,6 +305,67 @@ TEST_F(ResourceBufferTest, ViewsFollowTheFormatsBindFlags)
                   empty.createShaderResourceView();
               }).rfind("Direct3D.device->CreateShaderResourceView() failed.", 0),
               0u);
+}
+
+TEST_F(ResourceBufferTest, ASharedPictureIsReadInPlaceAndCopiedAtItsFirstWrite)
+{
+    // A cached picture handed to an object: the share reads the cache's texture, and whatever
+    // writes into it gets a copy first, so the cache keeps its picture.
+    constexpr uint32_t width = 4;
+    constexpr uint32_t height = 2;
+    const FormatCase& c = formatCases[0];
+    const std::vector<uint8_t> bytes = pattern(c, width, height);
+    std::vector<uint8_t> cleared;
+    for (uint32_t i = 0; i < width * height; ++i) {
+        cleared.insert(cleared.end(), c.cleared.begin(), c.cleared.end());
+    }
+    std::vector<uint8_t> blockCopied = bytes;
+    std::memcpy(blockCopied.data(), bytes.data() + 2 * c.pixelBytes, 2 * c.pixelBytes);
+    struct Case {
+        const char* write;
+        std::function<void(Media::ResourceBuffer&)> apply;
+        const std::vector<uint8_t>* expected;
+    };
+    const Case cases[] = {
+        {"render-target view", [](Media::ResourceBuffer& b) { b.createRenderTargetView(); }, &bytes},
+        {"unordered-access view", [](Media::ResourceBuffer& b) { b.createUnorderedAccessView(); }, &bytes},
+        {"texture to write", [](Media::ResourceBuffer& b) { b.getTexture(); }, &bytes},
+        {"clear through the view",
+         [this](Media::ResourceBuffer& b) {
+             service().context->clearRenderTarget(b.createRenderTargetView(), clearColor);
+         },
+         &cleared},
+        {"clear", [](Media::ResourceBuffer& b) { b.clear(clearColor); }, &cleared},
+        // Its own top-left pair from the pair beside it: the copy must hold the picture first.
+        {"region copy from itself", [](Media::ResourceBuffer& b) { b.copyRegion(b, 2, 0, 2, 1); }, &blockCopied},
+    };
+    const auto lock = service().context->lock();
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.write);
+        auto source = std::make_shared<Media::ResourceBuffer>();
+        source->createFromImageBuffer(*makeImage(c.imageFormat, width, height, width * c.pixelBytes, bytes));
+        const Gpu::Texture* cached = std::as_const(*source).getTexture();
+        std::unique_ptr<Media::ResourceBuffer> share = Media::ResourceBuffer::share(source);
+        std::unique_ptr<Media::ResourceBuffer> shareOfShare =
+            Media::ResourceBuffer::share(std::shared_ptr<const Media::ResourceBuffer>(std::move(share)));
+        // The cache may drop its entry meanwhile: the share keeps the picture.
+        const std::shared_ptr<const Media::ResourceBuffer> kept = source;
+        source.reset();
+        ASSERT_TRUE(shareOfShare->isShared());
+        EXPECT_EQ(shareOfShare->width, width);
+        EXPECT_EQ(shareOfShare->height, height);
+        EXPECT_EQ(&shareOfShare->createShaderResourceView(), cached);
+        EXPECT_EQ(read(*shareOfShare, c), bytes);
+        row.apply(*shareOfShare);
+        EXPECT_FALSE(shareOfShare->isShared());
+        EXPECT_NE(&shareOfShare->createShaderResourceView(), cached);
+        EXPECT_EQ(read(*shareOfShare, c), *row.expected);
+        EXPECT_EQ(read(*kept, c), bytes);
+        // A clone reads the share's own picture.
+        EXPECT_EQ(read(*shareOfShare->clone(), c), *row.expected);
+    }
+    auto empty = std::make_shared<const Media::ResourceBuffer>();
+    EXPECT_FALSE(Media::ResourceBuffer::share(empty)->hasTexture());
 }
 
 } // namespace

@@ -624,3 +624,48 @@ TEST_F(MediaInputRenderTest, AOneShotRenderStreamsTheImageCacheWhileItRuns)
         EXPECT_FALSE(images.isStreaming()) << static_cast<int>(type);
     }
 }
+
+namespace {
+
+// The picture file's input with a copy of its own every frame, as inputs gave it before the cache
+// shared its texture: each object then drew in a pass of its own after a barrier.
+class CopiedImageLoad : public Effect::ImageLoad {
+public:
+    ImagePtr inputVideo(Render::RenderContext& context) override
+    {
+        ImagePtr shared = ImageLoad::inputVideo(context);
+        return shared ? shared->clone() : nullptr;
+    }
+};
+
+} // namespace
+
+TEST_F(MediaInputRenderTest, FiftyTurnedSeeThroughPicturesDrawTogetherAsOneAtATime)
+{
+    TempInstall::write(
+        path(L"halves.bmp"),
+        TestMedia::toString(TestMedia::makeBmp({canvasWidth, canvasHeight, 24, halvesDib(canvasWidth, canvasHeight)})));
+    const auto placeAll = [this](bool copied) {
+        scene().clearAllLayers();
+        for (int layer = 0; layer < 50; ++layer) {
+            std::shared_ptr<Effect::ImageLoad> input =
+                copied ? std::make_shared<CopiedImageLoad>() : std::make_shared<Effect::ImageLoad>();
+            itemNamed<Effect::EffectItemFile>(*input, L"ファイル").path = path(L"halves.bmp");
+            auto output = std::make_shared<Effect::VideoOutput>();
+            itemNamed<Effect::EffectItemNumber>(*output, L"X").setValue(layer % 5 - 2, 0);
+            itemNamed<Effect::EffectItemNumber>(*output, L"Z軸回転").setValue(layer * 7, 0);
+            itemNamed<Effect::EffectItemNumber>(*output, L"透明度").setValue(60, 0);
+            place(layer, 0, 99, input, output);
+        }
+    };
+    placeAll(true);
+    const std::vector<Pixel> oneAtATime = render(0);
+    placeAll(false);
+    const std::vector<Pixel> together = render(0);
+    ASSERT_EQ(together.size(), size_t(canvasWidth * canvasHeight));
+    // Both colours show through: the order of the layers is in the picture.
+    const Pixel& middle = together[(canvasHeight / 2) * canvasWidth + canvasWidth / 2];
+    EXPECT_GT(middle[0], 0.05f);
+    EXPECT_GT(middle[2], 0.05f);
+    EXPECT_EQ(together, oneAtATime);
+}
