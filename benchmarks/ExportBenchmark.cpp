@@ -253,6 +253,15 @@ private:
     std::wstring path_;
 };
 
+void dispatchWaitingMessages()
+{
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        ::TranslateMessage(&message);
+        ::DispatchMessageW(&message);
+    }
+}
+
 // The AVI goes to keep when given (for an independent reader), else to a temporary file.
 void exportScene(int frames, const std::wstring& keep)
 {
@@ -283,23 +292,21 @@ void exportScene(int frames, const std::wstring& keep)
             if (nextSample < samples.size() && done >= samples[nextSample]) {
                 const PROCESS_MEMORY_COUNTERS counters = memoryCounters();
                 const GpuMemory gpu = gpuMemory();
+                const size_t pictures =
+                    System::Singleton<Cache::CacheService>::instance->getImageCache().preload().getEntryCount();
                 std::printf("  at frame %5d: working set %.1f MB, private %.1f MB; %llu textures, %llu read-back "
-                            "copies and %llu upload blocks made, %.1f MB kept\n",
+                            "copies and %llu upload blocks made, %.1f MB kept; %zu pictures cached\n",
                             done, megabytes(counters.WorkingSetSize), megabytes(counters.PagefileUsage),
                             static_cast<unsigned long long>(gpu.texturesMade),
                             static_cast<unsigned long long>(gpu.stagingMade),
-                            static_cast<unsigned long long>(gpu.uploadBlocksMade), megabytes(gpu.keptBytes));
+                            static_cast<unsigned long long>(gpu.uploadBlocksMade), megabytes(gpu.keptBytes), pictures);
                 std::fflush(stdout);
                 while (nextSample < samples.size() && samples[nextSample] <= done) {
                     ++nextSample;
                 }
             }
         }
-        MSG message;
-        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&message);
-            ::DispatchMessageW(&message);
-        }
+        dispatchWaitingMessages();
         ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -501,13 +508,16 @@ void runBenchmark(const std::wstring& project, int frames, const std::wstring& k
         std::printf("could not load the project\n");
         return;
     }
+    steps.note("the project's load");
     // The load has the preview draw the current frame; its memory goes to the load, not to the
-    // first layer measured after it.
+    // first layer measured after it. The preview takes it on this thread's messages.
     auto& video = Render::RenderService::Get().getVideoWorker();
     video.getObjectWorker().waitIdle();
     video.getFrameWorker().waitIdle();
     video.getDeliveryWorker().waitIdle();
-    steps.note("the project's load and the preview's frame");
+    steps.note("the preview's frame rendered");
+    dispatchWaitingMessages();
+    steps.note("the preview's frame shown");
     Edit::Scene& scene = *edit.getCurrentScene();
     if (frames > 0) {
         stretchScene(scene, frames);
