@@ -12,6 +12,8 @@ SORVEL_AVI_CHECK_DIR="$dir" "$@" --gtest_filter="$filter"
 [ -s "$dir/expected.txt" ] || { echo "no exports written"; exit 1; }
 failures=0
 while read -r name frames width height rate samples riffs; do
+    # The test program writes Windows line ends: the count would be no number to test.
+    riffs=${riffs%$'\r'}
     file="$dir/$name"
     video=$(ffprobe -v error -select_streams v:0 -count_packets \
         -show_entries stream=width,height,r_frame_rate,nb_read_packets -of csv=p=0 "$file")
