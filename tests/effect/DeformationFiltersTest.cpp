@@ -21,6 +21,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <span>
 #include <string>
 
 using BlurReference::Image;
@@ -65,7 +66,13 @@ Image resize(const Image& in, int width, int height, double kx, double ky, bool 
     return out;
 }
 
-class DeformationFiltersTest : public RegisteredFilterTest {};
+struct Raster;
+
+class DeformationFiltersTest : public RegisteredFilterTest {
+protected:
+    // ラスター at the frame, for each case, against the CPU reference.
+    void expectRasters(std::span<const Raster> cases, const Image& picture, int frame);
+};
 
 TEST_F(DeformationFiltersTest, ResizeScalesByPercentOrPixelCount)
 {
@@ -425,17 +432,12 @@ Image raster(const Image& in, const Raster& r, double seconds, const std::vector
     return out;
 }
 
-TEST_F(DeformationFiltersTest, RasterShiftsLinesAlongTheWave)
+void DeformationFiltersTest::expectRasters(std::span<const Raster> cases, const Image& picture, int frame)
 {
-    const Raster cases[] = {
-        {3, 8, 0.5, false, false}, {3, 8, 0.5, true, false}, {5, 3, -2, false, false}, {1, 40, 1, true, false},
-        {4, 6, 0.25, false, true}, {4, 6, 0.25, true, true}, {7, 2, 3, false, true},
-    };
     Edit::Scene scene{1, 0};
     scene.videoRate = 30;
     scene.videoScale = 1;
     const std::vector<float> table = Resource::NoiseTexture::makePermutationValues();
-    const Image picture = BlurReference::testPicture(13, 10);
     const auto lock = service().context->lock();
     for (const Raster& c : cases) {
         const std::string what = "reach " + std::to_string(c.length) + " period " + std::to_string(c.period) +
@@ -447,13 +449,22 @@ TEST_F(DeformationFiltersTest, RasterShiftsLinesAlongTheWave)
         setCheck(*effect, L"縦ラスター", c.vertical);
         setCheck(*effect, L"ランダム振幅", c.random);
         auto object = EffectTest::makeObject(0, 40);
-        Render::RenderContext context = EffectTest::makeContext(object, 7);
+        Render::RenderContext context = EffectTest::makeContext(object, frame);
         context.scene = &scene;
         auto result = effect->filterVideo(context, upload(picture));
         ASSERT_NE(result, nullptr) << what;
-        BlurReference::expectImage(read(*result), raster(picture, c, 7 / 30.0, c.random ? &table : nullptr), 0.01f,
+        BlurReference::expectImage(read(*result), raster(picture, c, frame / 30.0, c.random ? &table : nullptr), 0.01f,
                                    what);
     }
+}
+
+TEST_F(DeformationFiltersTest, RasterShiftsLinesAlongTheWave)
+{
+    const Raster cases[] = {
+        {3, 8, 0.5, false, false}, {3, 8, 0.5, true, false}, {5, 3, -2, false, false}, {1, 40, 1, true, false},
+        {4, 6, 0.25, false, true}, {4, 6, 0.25, true, true}, {7, 2, 3, false, true},
+    };
+    expectRasters(cases, BlurReference::testPicture(13, 10), 7);
 }
 
 TEST_F(DeformationFiltersTest, RasterAveragesLongSpansAsShortOnes)
@@ -462,29 +473,7 @@ TEST_F(DeformationFiltersTest, RasterAveragesLongSpansAsShortOnes)
     // picture's ends: they are averaged from running sums along the lines.
     const Raster cases[] = {
         {40, 3, 0.5, false, false}, {40, 3, 0.5, true, false}, {25, 4, -1, false, true}, {60, 5, 2, true, true}};
-    Edit::Scene scene{1, 0};
-    scene.videoRate = 30;
-    scene.videoScale = 1;
-    const std::vector<float> table = Resource::NoiseTexture::makePermutationValues();
-    const Image picture = BlurReference::testPicture(37, 29);
-    const auto lock = service().context->lock();
-    for (const Raster& c : cases) {
-        const std::string what = "reach " + std::to_string(c.length) + " period " + std::to_string(c.period) +
-                                 (c.vertical ? " vertical" : "") + (c.random ? " random" : "");
-        auto effect = create(L"ラスター");
-        setNumber(*effect, L"横幅", c.length);
-        setNumber(*effect, L"高さ", c.period);
-        setNumber(*effect, L"周期", c.speed);
-        setCheck(*effect, L"縦ラスター", c.vertical);
-        setCheck(*effect, L"ランダム振幅", c.random);
-        auto object = EffectTest::makeObject(0, 40);
-        Render::RenderContext context = EffectTest::makeContext(object, 5);
-        context.scene = &scene;
-        auto result = effect->filterVideo(context, upload(picture));
-        ASSERT_NE(result, nullptr) << what;
-        BlurReference::expectImage(read(*result), raster(picture, c, 5 / 30.0, c.random ? &table : nullptr), 0.01f,
-                                   what);
-    }
+    expectRasters(cases, BlurReference::testPicture(37, 29), 5);
 }
 
 TEST_F(DeformationFiltersTest, ImageLoopTilesShowThePictureShiftedAndWrapped)
