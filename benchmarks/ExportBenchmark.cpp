@@ -22,6 +22,7 @@
 #include "system/File.h"
 
 #include "MemorySteps.h"
+#include "ProcessCpuTime.h"
 
 #include <windows.h>
 
@@ -80,21 +81,6 @@ void noteService(MemorySteps& steps, const char* mangled)
     char* name = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
     steps.note(status == 0 && name != nullptr ? name : mangled);
     std::free(name);
-}
-
-// User and kernel time of every thread of the process: under load the wall clock mostly measures
-// the other programs.
-double processCpuSeconds()
-{
-    FILETIME created{};
-    FILETIME exited{};
-    FILETIME kernel{};
-    FILETIME user{};
-    ::GetProcessTimes(::GetCurrentProcess(), &created, &exited, &kernel, &user);
-    const auto seconds = [](const FILETIME& time) {
-        return double((uint64_t(time.dwHighDateTime) << 32) | time.dwLowDateTime) / 1e7;
-    };
-    return seconds(kernel) + seconds(user);
 }
 
 // 1080p30 BGR24 with a silent track: bars that move with the frame over a gradient.

@@ -1,4 +1,5 @@
 #include "BenchmarkServices.h"
+#include "ProcessCpuTime.h"
 #include "edit/Object.h"
 #include "effect/EffectDefine.h"
 #include "effect/EffectService.h"
@@ -55,19 +56,6 @@ std::unique_ptr<Media::ResourceBuffer> makeSweepFrame()
     const float colour[4] = {0.6f, 0.5f, 0.3f, 0.8f};
     inner->clear(colour);
     return inner->createResizedCanvas(width, height, 200, 200);
-}
-
-// The process's CPU seconds: the software driver's threads as well as this one.
-double processCpuSeconds()
-{
-    FILETIME created, exited, kernel, user;
-    if (!::GetProcessTimes(::GetCurrentProcess(), &created, &exited, &kernel, &user)) {
-        return 0;
-    }
-    const auto seconds = [](const FILETIME& t) {
-        return double((uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime) * 1e-7;
-    };
-    return seconds(kernel) + seconds(user);
 }
 
 struct Timing {

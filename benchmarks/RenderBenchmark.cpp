@@ -20,6 +20,8 @@
 #include "system/Singleton.h"
 #include "system/Text.h"
 
+#include "ProcessCpuTime.h"
+
 #include <windows.h>
 
 #include <psapi.h>
@@ -129,21 +131,6 @@ struct Rendered {
     double cpuSeconds = 0.0;
     Gpu::ContextStatistics gpu;
 };
-
-// User and kernel time of every thread of the process: under load the wall clock mostly measures
-// the other programs.
-double processCpuSeconds()
-{
-    FILETIME created{};
-    FILETIME exited{};
-    FILETIME kernel{};
-    FILETIME user{};
-    ::GetProcessTimes(::GetCurrentProcess(), &created, &exited, &kernel, &user);
-    const auto seconds = [](const FILETIME& time) {
-        return double((uint64_t(time.dwHighDateTime) << 32) | time.dwLowDateTime) / 1e7;
-    };
-    return seconds(kernel) + seconds(user);
-}
 
 Gpu::ContextStatistics gpuStatistics()
 {
