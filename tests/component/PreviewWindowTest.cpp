@@ -1,4 +1,5 @@
 #include "PreviewProgram.h"
+#include "../window/ToolTipText.h"
 
 #include "anchor/AnchorItem.h"
 #include "render/RenderService.h"
@@ -52,7 +53,7 @@ TEST_F(PreviewWindowTest, TheCursorFrameShowsTheFigureColourWhereTheFrameLies)
             << std::hex << shot.at(centre.x + 25, centre.y + 20);
         EXPECT_TRUE(similarColour(shot.at(left + 3, top + 3), 0x000000)) << std::hex << shot.at(left + 3, top + 3);
         EXPECT_TRUE(similarColour(shot.at(view.video.rect.x + 1, view.video.rect.y + 1), outside) ||
-                    image.top < 1.0f && image.left < 1.0f);
+                    (image.top < 1.0f && image.left < 1.0f));
         // The anchors of the focused object came with the frame.
         bool quad = false;
         for (const Anchor::AnchorItem& anchor : view.video.anchors) {
@@ -270,19 +271,6 @@ TEST_F(RealInputPreviewWindowTest, TheWheelStepsTheCursorOneFrame)
     });
 }
 
-// The text the program's tooltip holds.
-std::wstring tipText(HWND main)
-{
-    wchar_t text[1024] = {};
-    TTTOOLINFOW info{};
-    info.cbSize = sizeof(info);
-    info.hwnd = main;
-    info.uId = reinterpret_cast<UINT_PTR>(main);
-    info.lpszText = text;
-    ::SendMessageW(Window::ToolTips::getWindow(), TTM_GETTEXTW, 1024, reinterpret_cast<LPARAM>(&info));
-    return text;
-}
-
 TEST_F(RealInputPreviewWindowTest, TheCameraViewHandleExplainsItselfAndADoubleClickFocusesTheCamera)
 {
     run([&] {
@@ -330,7 +318,7 @@ TEST_F(RealInputPreviewWindowTest, TheCameraViewHandleExplainsItselfAndADoubleCl
         }
         ASSERT_TRUE(Window::ToolTips::isShown());
         EXPECT_EQ(video.hoverText(), explained);
-        EXPECT_EQ(tipText(mainWindow()), explained);
+        EXPECT_EQ(WindowTest::toolTipText(), explained);
         const WindowTest::ScreenPicture shot({0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)});
         shot.save(L"preview-camera-tooltip.png");
 

@@ -1,6 +1,7 @@
 #include "TimelineFixture.h"
 
 #include "../window/MenuItems.h"
+#include "../window/ToolTipText.h"
 #include "window/DropTarget.h"
 #include "window/ToolTips.h"
 
@@ -139,14 +140,7 @@ TEST_F(RealInputTimelineMenuTest, TheHoverTipNamesTheFirstEffect)
     RealInput::moveTo(at(350, 1));
     area().procHover();
     EXPECT_TRUE(Window::ToolTips::isShown());
-    wchar_t text[128] = {};
-    TTTOOLINFOW info{};
-    info.cbSize = sizeof(info);
-    info.hwnd = mainWindow();
-    info.uId = reinterpret_cast<UINT_PTR>(mainWindow());
-    info.lpszText = text;
-    ::SendMessageW(Window::ToolTips::getWindow(), TTM_GETTEXTW, 128, reinterpret_cast<LPARAM>(&info));
-    EXPECT_EQ(std::wstring(text), EditTest::videoInputName);
+    EXPECT_EQ(WindowTest::toolTipText(), EditTest::videoInputName);
     Window::ToolTips::hide();
     RealInput::moveTo(at(600, 1));
     area().procHover();

@@ -1,6 +1,7 @@
 #include "TimelineFixture.h"
 
 #include "../window/MenuItems.h"
+#include "../window/ToolTipText.h"
 #include "window/ToolTips.h"
 
 namespace ComponentTest {
@@ -156,9 +157,11 @@ TEST_F(RealInputTimelineObjectTest, AnEdgeDragShowsItsTimeAndArrowKeysStepByAFra
     RealInput::pressKeys({}, VK_LEFT);
     EXPECT_EQ(object->end, 422);
     RealInput::button(MOUSEEVENTF_LEFTUP);
-    // Read once the release was handled: its capture change ends the drag and takes the tip.
+    // Read once the release was handled: its capture change ends the drag and takes the tip. The
+    // pointer then rests on the object, whose hover may show the object's own tip meanwhile.
     EXPECT_TRUE(pumpUntil([] { return ::GetCapture() == nullptr; })) << "the release ends the drag";
-    EXPECT_FALSE(Window::ToolTips::isShown());
+    EXPECT_FALSE(Window::ToolTips::isShown() && WindowTest::toolTipText().find(L" ( ") != std::wstring::npos)
+        << "the edge's time goes with the drag";
     undo().undo();
     EXPECT_EQ(object->end, 399) << "keys and drag are one step";
 }

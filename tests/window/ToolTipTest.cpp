@@ -1,4 +1,5 @@
 #include "RealInput.h"
+#include "ToolTipText.h"
 #include "WindowFixture.h"
 
 #include "dialog/DialogHost.h"
@@ -44,18 +45,7 @@ protected:
         return corner;
     }
 
-    // The text of the tool as the tooltip control holds it.
-    std::wstring tipText()
-    {
-        wchar_t text[1024] = {};
-        TTTOOLINFOW info{};
-        info.cbSize = sizeof(info);
-        info.hwnd = mainWindow();
-        info.uId = reinterpret_cast<UINT_PTR>(mainWindow());
-        info.lpszText = text;
-        ::SendMessageW(tip(), TTM_GETTEXTW, 1024, reinterpret_cast<LPARAM>(&info));
-        return text;
-    }
+    static std::wstring tipText() { return WindowTest::toolTipText(); }
 };
 
 TEST_F(RealInputToolTipTest, ATipShownAtAPointStaysUntilTheMouseMoves)
