@@ -1,5 +1,5 @@
-#include "PreviewProgram.h"
 #include "../window/ToolTipText.h"
+#include "PreviewProgram.h"
 
 #include "anchor/AnchorItem.h"
 #include "render/RenderService.h"
