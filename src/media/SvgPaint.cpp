@@ -30,7 +30,7 @@ bool isGradient(const SvgXmlElement& element)
     return element.name == "linearGradient" || element.name == "radialGradient";
 }
 
-float clampUnit(float value)
+float clampPaintUnit(float value)
 {
     return std::clamp(value, 0.0f, 1.0f);
 }
@@ -173,7 +173,8 @@ ComPtr<ID2D1Brush> SvgPainter::makeBrush(ID2D1RenderTarget* target, const SvgPai
                 continue;
             }
             const std::string* offsetText = child.find("offset");
-            float offset = offsetText ? clampUnit(SvgGeometry::parseLength(*offsetText, 1.0f).value_or(0.0f)) : 0.0f;
+            float offset =
+                offsetText ? clampPaintUnit(SvgGeometry::parseLength(*offsetText, 1.0f).value_or(0.0f)) : 0.0f;
             if (!stops.empty()) {
                 offset = std::max(offset, stops.back().position);
             }
@@ -181,7 +182,7 @@ ComPtr<ID2D1Brush> SvgPainter::makeBrush(ID2D1RenderTarget* target, const SvgPai
             D2D1_COLOR_F color = colorText ? SvgGeometry::parseColor(*colorText).value_or(D2D1::ColorF(0, 0, 0, 1))
                                            : D2D1::ColorF(0, 0, 0, 1);
             const std::string* opacityText = child.find("stop-opacity");
-            color.a *= opacityText ? clampUnit(SvgGeometry::parseLength(*opacityText, 1.0f).value_or(1.0f)) : 1.0f;
+            color.a *= opacityText ? clampPaintUnit(SvgGeometry::parseLength(*opacityText, 1.0f).value_or(1.0f)) : 1.0f;
             stops.push_back({offset, color});
         }
         holder = findGradient(*holder, steps);

@@ -2,6 +2,7 @@
 
 #include "media/Direct3DService.h"
 #include "media/GpuBuffers.h"
+#include "media/SampleBox.h"
 #include "resource/ResourceService.h"
 
 #include <cmath>
@@ -165,6 +166,26 @@ template <typename T> void VertexListTemplate<T>::setShader() const
 {
     using List = Resource::ShaderList;
     bindObjectShaders<T>(List::TexturedVertex, List::TexturedObject, List::ColoredVertex, List::ColoredObject);
+}
+
+template <typename T> void VertexListTemplate<T>::setShaderFor(const DrawExtent& extent) const
+{
+    using List = Resource::ShaderList;
+    if constexpr (isTextured<T>) {
+        List& shaders = Resource::ResourceService::Get().shaders;
+        // The block holds the transpose of the matrix.
+        const auto& block = shaders.objectConstants().projection;
+        Matrix4 matrix{};
+        for (size_t r = 0; r < 4; ++r) {
+            for (size_t c = 0; c < 4; ++c) {
+                matrix[r][c] = block[c][r];
+            }
+        }
+        const List::Object pixel = List::texturedPlain(uniformSampleBox(this->stream(false), matrix, extent));
+        bindObjectShaders<T>(List::TexturedVertex, pixel, List::ColoredVertex, List::ColoredObject);
+    } else {
+        setShader();
+    }
 }
 
 template <typename T> void VertexListTemplate<T>::setShaderDepth() const

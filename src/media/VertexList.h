@@ -10,6 +10,7 @@
 namespace Media {
 
 class Direct3DService;
+struct DrawExtent;
 
 // Vertex layouts of 3D geometry; the sizes are the vertex-buffer strides.
 struct XYZ_UV {
@@ -61,6 +62,9 @@ public:
     // binding cache: no depth test; depth and translucent-layer buffers; normals for lighting; the
     // light-view depth of a shadow map.
     virtual void setShader() const = 0;
+    // setShader with the textured pixel stage specialised to the box of samples every pixel takes,
+    // found from the bound object block's matrix and the sizes; the general stage when they vary.
+    virtual void setShaderFor(const DrawExtent& extent) const = 0;
     virtual void setShaderDepth() const = 0;
     virtual void setShaderNormal() const = 0;
     virtual void setShaderShadow() const = 0;
@@ -85,6 +89,7 @@ public:
     void draw() const override;
     void drawWithNormal() const override;
     void setShader() const override;
+    void setShaderFor(const DrawExtent& extent) const override;
     void setShaderDepth() const override;
     void setShaderNormal() const override;
     void setShaderShadow() const override;

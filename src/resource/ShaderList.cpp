@@ -40,10 +40,14 @@
 #include "shaders/Object3D_coloredNormal_vs.h"
 #include "shaders/Object3D_colored_ps.h"
 #include "shaders/Object3D_colored_vs.h"
+#include "shaders/Object3D_texturedBox2_ps.h"
+#include "shaders/Object3D_texturedBox3_ps.h"
+#include "shaders/Object3D_texturedBox4_ps.h"
 #include "shaders/Object3D_texturedDepth_ps.h"
 #include "shaders/Object3D_texturedDepth_vs.h"
 #include "shaders/Object3D_texturedNormal_ps.h"
 #include "shaders/Object3D_texturedNormal_vs.h"
+#include "shaders/Object3D_texturedSingle_ps.h"
 #include "shaders/Object3D_textured_ps.h"
 #include "shaders/Object3D_textured_vs.h"
 #include "shaders/Object3D_transparencyResolve_ps.h"
@@ -102,6 +106,10 @@ const Code objectCode[] = {
     code(Object3D_coloredNormal_ps),
     code(Shadow3D_texturedShadow_ps),
     code(Shadow3D_coloredShadow_ps),
+    code(Object3D_texturedSingle_ps),
+    code(Object3D_texturedBox2_ps),
+    code(Object3D_texturedBox3_ps),
+    code(Object3D_texturedBox4_ps),
 };
 static_assert(std::size(objectCode) == ShaderList::ObjectCount);
 
@@ -135,6 +143,25 @@ ShaderList::ShaderList(Media::Direct3DService& service) : service(service)
     }
     Media::ConstantBufferCommon::create(objectBuffer, nullptr, sizeof(ObjectConstants));
     Media::ConstantBufferCommon::create(lightViewBuffer, nullptr, sizeof(LightViewConstants));
+}
+
+ShaderList::Object ShaderList::texturedPlain(const std::optional<Media::SampleBox>& box)
+{
+    if (!box || box->columns != box->rows) {
+        return TexturedObject;
+    }
+    switch (box->columns) {
+    case 1:
+        return TexturedSingle;
+    case 2:
+        return TexturedBox2;
+    case 3:
+        return TexturedBox3;
+    case 4:
+        return TexturedBox4;
+    default:
+        return TexturedObject;
+    }
 }
 
 void ShaderList::setSharedConstants(const void* bytes)

@@ -4,12 +4,14 @@
 #include "media/ComputeShader.h"
 #include "media/GpuBuffers.h"
 #include "media/PixelShader.h"
+#include "media/SampleBox.h"
 #include "media/VertexShader.h"
 #include "resource/ObjectConstants.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace Media {
 class Direct3DService;
@@ -67,6 +69,11 @@ public:
         ColoredNormal,
         TexturedShadow,
         ColoredShadow,
+        // The plain textured pass specialised to one sample, or a box of 2 x 2 to 4 x 4 samples.
+        TexturedSingle,
+        TexturedBox2,
+        TexturedBox3,
+        TexturedBox4,
         ObjectCount
     };
     // The vertex shaders of the 3D object group.
@@ -86,6 +93,10 @@ public:
     explicit ShaderList(Media::Direct3DService& service);
     ShaderList(const ShaderList&) = delete;
     ShaderList& operator=(const ShaderList&) = delete;
+
+    // The plain textured pixel stage for draws whose every pixel takes the box: a specialised one
+    // for one sample and square boxes up to 4 x 4, the general one otherwise.
+    static Object texturedPlain(const std::optional<Media::SampleBox>& box);
 
     Media::PixelShader& general(size_t index) { return *generalShaders.at(index); }
     Media::ComputeShader& compute(size_t index) { return *computeShaders.at(index); }

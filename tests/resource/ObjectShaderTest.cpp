@@ -2,6 +2,7 @@
 
 #include "media/GpuBuffers.h"
 #include "media/RenderBuffer.h"
+#include "media/SampleBox.h"
 #include "media/VertexList.h"
 #include "support/Direct3DFixture.h"
 #include "support/LightingReference.h"
@@ -529,3 +530,86 @@ TEST_F(ObjectShaderTest, LightPassFollowsTheShadingFormula)
 }
 
 } // namespace
+
+namespace {
+
+// Pixels of a w x h target to clip space (y down), the image scaled by s and turned by degrees.
+Media::Matrix4 turnedOnScreen(float s, float degrees, float w, float h)
+{
+    const float turn = degrees * 3.14159265f / 180;
+    const float c = std::cos(turn) * s;
+    const float n = std::sin(turn) * s;
+    return {{{c * 2 / w, -n * 2 / h, 0, 0}, {-n * 2 / w, -c * 2 / h, 0, 0}, {0, 0, 0, 0}, {0.5f, 0.25f, 0, 1}}};
+}
+
+} // namespace
+
+// The plain pass specialised to the box of samples a draw's transform gives draws what the general
+// pass draws, at scales and turns that take one sample, 2 x 2 to 4 x 4 boxes and the general rule.
+TEST_F(ObjectShaderTest, SpecialisedBoxesDrawAsTheGeneralPass)
+{
+    constexpr uint32_t imageWidth = 64;
+    constexpr uint32_t imageHeight = 48;
+    constexpr uint32_t targetWidth = 96;
+    constexpr uint32_t targetHeight = 72;
+    std::vector<Pixel> texels;
+    uint32_t seed = 12345;
+    for (uint32_t i = 0; i < imageWidth * imageHeight; ++i) {
+        Pixel texel{};
+        for (float& channel : texel) {
+            seed = seed * 1664525u + 1013904223u;
+            channel = float(seed >> 8) / float(1 << 24);
+        }
+        texels.push_back({texel[0] * texel[3], texel[1] * texel[3], texel[2] * texel[3], texel[3]});
+    }
+    auto image = makeHalfBuffer(imageWidth, imageHeight, texels);
+    const struct {
+        float scale;
+        float degrees;
+        int blend;
+        List::Object pixelStage;
+    } cases[] = {
+        {1, 0, 0, List::TexturedSingle},        {1.5f, 10, 0, List::TexturedSingle},
+        {1, 30, 0, List::TexturedBox2},         {1, 163, 3, List::TexturedBox2},
+        {0.5f, 0, 0, List::TexturedBox2},       {0.25f, 0, 0, List::TexturedBox3},
+        {0.25f, 20, 12, List::TexturedBox4},    {0.1f, 45, 0, List::TexturedObject},
+        {1 / 3.0f, 0, 0, List::TexturedObject},
+    };
+    const Pixel frameColour = {0.1f, 0.3f, 0.5f, 1};
+    for (const auto& row : cases) {
+        const std::string what = "scale " + std::to_string(row.scale) + " turn " + std::to_string(row.degrees);
+        const Media::Matrix4 matrix = turnedOnScreen(row.scale, row.degrees, targetWidth, targetHeight);
+        resources().shaders.setObjectConstants(objectConstants(matrix, 0.8f, row.blend));
+        auto quad = Media::VertexListQuadPosUvCommon::getQuad(imageWidth, imageHeight);
+        const Media::DrawExtent extent{imageWidth, imageHeight, targetWidth, targetHeight};
+        EXPECT_EQ(List::texturedPlain(Media::uniformSampleBox(quad->stream(false), matrix, extent)), row.pixelStage)
+            << what;
+        std::vector<Pixel> drawn[2];
+        for (int specialised = 0; specialised < 2; ++specialised) {
+            auto frame = makeFrame(targetWidth, targetHeight, frameColour);
+            auto frameCopy = frame->createResourceBuffer(true);
+            service().context->setShaderResource(Gpu::ShaderStage::Pixel, 0, image->getTexture());
+            service().context->setShaderResource(Gpu::ShaderStage::Pixel, 1, frameCopy->getTexture());
+            service().setRenderTarget(frame->createRenderTargetView());
+            if (specialised == 1) {
+                quad->setShaderFor(extent);
+            } else {
+                quad->setShader();
+            }
+            quad->draw();
+            unbindTargets();
+            drawn[specialised] = readHalfPixels(service(), frame->createShaderResourceView());
+        }
+        int differing = 0;
+        for (size_t i = 0; i < drawn[0].size(); ++i) {
+            for (size_t k = 0; k < 4; ++k) {
+                if (std::fabs(drawn[1][i][k] - drawn[0][i][k]) > halfTolerance(drawn[0][i][k])) {
+                    ADD_FAILURE() << what << " pixel " << i << " channel " << k << ": " << drawn[1][i][k] << " for "
+                                  << drawn[0][i][k];
+                    ++differing;
+                }
+            }
+        }
+        EXPECT_EQ(differing, 0) << what;
+    }
+}

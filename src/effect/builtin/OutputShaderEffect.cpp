@@ -4,6 +4,7 @@
 
 #include "media/RenderBuffer.h"
 #include "media/ResourceBuffer.h"
+#include "media/SampleBox.h"
 #include "media/VertexList.h"
 #include "render/context/RenderContext.h"
 
@@ -49,6 +50,17 @@ Anchor::Matrix4 objectViewProjection(const OutputView& view, uint32_t width, uin
         return view.getViewProjectionMatrix();
     }
     return view.getScreenMatrix(static_cast<float>(width), static_cast<float>(height));
+}
+
+// The plain pass for the list; an image's draw takes the pixel stage of its box of samples.
+void setPlainShader(const Media::VertexList& list, const Media::ResourceBuffer* image, uint32_t targetWidth,
+                    uint32_t targetHeight)
+{
+    if (image) {
+        list.setShaderFor({image->width, image->height, targetWidth, targetHeight});
+    } else {
+        list.setShader();
+    }
 }
 
 } // namespace
@@ -110,7 +122,7 @@ void OutputShaderEffect::drawObject(Render::RenderContext& context, Media::Rende
         drawn->setShaderDepth();
     } else {
         service.setRenderTarget(frame.createRenderTargetView());
-        drawn->setShader();
+        setPlainShader(*drawn, image, frame.width, frame.height);
     }
     drawVertexList(image, *drawn);
 }
@@ -171,7 +183,7 @@ void OutputShaderEffect::drawImage(const OutputView& view, Media::ResourceBuffer
         geometry = quad.get();
     }
     service.setRenderTarget(target.createRenderTargetView());
-    geometry->setShader();
+    setPlainShader(*geometry, image, target.width, target.height);
     drawVertexList(image, *geometry);
 }
 
@@ -191,7 +203,7 @@ void OutputShaderEffect::drawObjectToImage(Render::RenderContext& context, Media
         drawn = Media::VertexListQuadPosUvCommon::getQuad(image->width, image->height);
     }
     service.setRenderTarget(target.createRenderTargetView());
-    drawn->setShader();
+    setPlainShader(*drawn, image, target.width, target.height);
     drawVertexList(image, *drawn);
 }
 
@@ -209,7 +221,7 @@ void OutputShaderEffect::drawImageToFrame(const OutputView& view, Media::RenderB
     const std::shared_ptr<Media::VertexList> quad =
         Media::VertexListQuadPosUvCommon::getQuad(image.width, image.height);
     service.setRenderTarget(frame.createRenderTargetView());
-    quad->setShader();
+    setPlainShader(*quad, &image, frame.width, frame.height);
     drawVertexList(&image, *quad);
 }
 

@@ -3,6 +3,10 @@
 // drawn in primitive order (the context splits draws that write them), as rasterizer-ordered
 // views would be.
 // entry: textured
+// entry: texturedSingle
+// entry: texturedBox2
+// entry: texturedBox3
+// entry: texturedBox4
 // entry: texturedDepth
 // entry: texturedNormal
 // entry: colored
@@ -25,6 +29,24 @@ RWTexture2D<float4> normalTransparentBuffer : register(u5);
 
 static const float4 noSurface = float4(0, 0, 0, -1);
 
+// The mean of nx x ny samples spread evenly over the footprint spanned by dx and dy. The samplers
+// clamp the level of detail to 0 and images have one level, so a sample's gradients (dx / nx,
+// dy / ny) change nothing and are left out: the software rasterizer would work out a level from
+// them at every sample.
+float4 sampleBox(float2 uv, float2 dx, float2 dy, int nx, int ny)
+{
+    float2 gx = dx / nx;
+    float2 gy = dy / ny;
+    float2 origin = uv - (dx + dy) / 2;
+    float4 sum = float4(0, 0, 0, 0);
+    for (int j = 0; j < ny; ++j) {
+        for (int i = 0; i < nx; ++i) {
+            sum += texture0.SampleLevel(sampler0, origin + (i + 0.5) * gx + (j + 0.5) * gy, 0);
+        }
+    }
+    return sum / (nx * ny);
+}
+
 // The image over the pixel's footprint: one sample, or a box of up to 16 x 16 samples when the
 // image is drawn smaller than its size.
 float4 sampleFootprint(float2 uv)
@@ -37,20 +59,18 @@ float4 sampleFootprint(float2 uv)
     float fx = width * (abs(dx.x) + abs(dy.x));
     float fy = height * (abs(dx.y) + abs(dy.y));
     if (fx < 1.05 && fy < 1.05) {
-        return texture0.SampleGrad(sampler0, uv, dx, dy);
+        return texture0.SampleLevel(sampler0, uv, 0);
     }
     int nx = int(clamp(fx * 0.5 + 1.5, 1, 16));
     int ny = int(clamp(fy * 0.5 + 1.5, 1, 16));
-    float2 gx = dx / nx;
-    float2 gy = dy / ny;
-    float2 origin = uv - (dx + dy) / 2;
-    float4 sum = float4(0, 0, 0, 0);
-    for (int j = 0; j < ny; ++j) {
-        for (int i = 0; i < nx; ++i) {
-            sum += texture0.SampleGrad(sampler0, origin + (i + 0.5) * gx + (j + 0.5) * gy, gx, gy);
-        }
-    }
-    return sum / (nx * ny);
+    return sampleBox(uv, dx, dy, nx, ny);
+}
+
+// A box of a size fixed when compiled: the software rasterizer runs the variable one as a loop
+// per pixel, several times the cost of the same samples unrolled.
+float4 sampleFixedBox(float2 uv, int n)
+{
+    return sampleBox(uv, ddx(uv), ddy(uv), n, n);
 }
 
 // The blend step: c premultiplied, opacity the interpolated alpha. With the layer, a translucent
@@ -128,6 +148,27 @@ float4 facing(float4 normal, bool front)
 float4 textured(float4 position : SV_Position, float2 uv : TEXUV, float opacity : COLOR) : SV_Target
 {
     return blendObject(sampleFootprint(uv), opacity, int2(position.xy), false);
+}
+
+// The plain pass specialised to a box the draw takes at every pixel, chosen from its transform.
+float4 texturedSingle(float4 position : SV_Position, float2 uv : TEXUV, float opacity : COLOR) : SV_Target
+{
+    return blendObject(texture0.SampleLevel(sampler0, uv, 0), opacity, int2(position.xy), false);
+}
+
+float4 texturedBox2(float4 position : SV_Position, float2 uv : TEXUV, float opacity : COLOR) : SV_Target
+{
+    return blendObject(sampleFixedBox(uv, 2), opacity, int2(position.xy), false);
+}
+
+float4 texturedBox3(float4 position : SV_Position, float2 uv : TEXUV, float opacity : COLOR) : SV_Target
+{
+    return blendObject(sampleFixedBox(uv, 3), opacity, int2(position.xy), false);
+}
+
+float4 texturedBox4(float4 position : SV_Position, float2 uv : TEXUV, float opacity : COLOR) : SV_Target
+{
+    return blendObject(sampleFixedBox(uv, 4), opacity, int2(position.xy), false);
 }
 
 float4 texturedDepth(float4 position : SV_Position, float2 uv : TEXUV, float opacity : COLOR) : SV_Target
