@@ -3,7 +3,8 @@
 #include "media/Direct3DService.h"
 #include "media/GpuBuffers.h"
 #include "media/ResourceBuffer.h"
-#include "shaders/BokehSpectral_ps.h"
+#include "shaders/BokehSpectral_between_ps.h"
+#include "shaders/BokehSpectral_whole_ps.h"
 #include "shaders/BokehSpectrum_filterColumnsTogether_cs.h"
 #include "shaders/BokehSpectrum_filterColumns_cs.h"
 #include "shaders/BokehSpectrum_inverseRows_cs.h"
@@ -47,6 +48,19 @@ constexpr int bokehGridFormat = 16; // R32G32_FLOAT
 // Planes of the atlas: red and green, blue and alpha.
 constexpr unsigned bokehPlanes = 2;
 
+// Pixel centres (x + 0.5) land on whole sums when nothing is scaled and the bias is half a sum
+// off a whole one.
+bool landsOnWholeSums(const float scale[2], const float bias[2])
+{
+    for (int axis = 0; axis < 2; ++axis) {
+        const float centre = bias[axis] + 0.5f;
+        if (scale[axis] != 1 || centre != std::floor(centre)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 std::optional<BokehSpectrum::Axis> BokehSpectrum::axisFor(int firstRead, int lastRead, uint32_t pictureSize,
@@ -84,7 +98,8 @@ BokehSpectrum::BokehSpectrum()
     filterColumns.loadFromMemory(BokehSpectrum_filterColumns_cs);
     filterColumnsTogether.loadFromMemory(BokehSpectrum_filterColumnsTogether_cs);
     inverseRows.loadFromMemory(BokehSpectrum_inverseRows_cs);
-    spectral.loadFromMemory(BokehSpectral_ps);
+    spectralWhole.loadFromMemory(BokehSpectral_whole_ps);
+    spectralBetween.loadFromMemory(BokehSpectral_between_ps);
     ::Media::ConstantBufferCommon::create(constants, nullptr, sizeof(BokehSpectrumConstants));
     ::Media::ConstantBufferCommon::create(outputConstants, nullptr, sizeof(BokehSpectralConstants));
 }
@@ -158,6 +173,7 @@ bool BokehSpectrum::draw(::Media::ResourceBuffer& output, ::Media::ResourceBuffe
     service.context->setConstantBuffer(Gpu::ShaderStage::Compute, 0, constants.get());
     ::Media::ResourceBuffer& spectrum = kernelFor(mask, {maskKey, request.side, {x->size, y->grid.size}});
 
+    ::Media::PixelShader& spectral = landsOnWholeSums(scale, bias) ? spectralWhole : spectralBetween;
     ::Media::ResourceBuffer atlas(x->size * bokehPlanes, y->grid.size, bokehGridFormat);
     for (int band = 0; band < y->count; ++band) {
         // The sums this band owns; the last band's reach no further than the request's.
