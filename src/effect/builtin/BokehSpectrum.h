@@ -85,6 +85,7 @@ private:
     ::Media::ComputeShader inverseRows;
     ::Media::PixelShader spectralWhole;
     ::Media::PixelShader spectralBetween;
+    ::Media::PixelShader spectralSums;
     std::unique_ptr<Gpu::Buffer> constants;
     std::unique_ptr<Gpu::Buffer> outputConstants;
     std::unique_ptr<::Media::ResourceBuffer> kernel;
