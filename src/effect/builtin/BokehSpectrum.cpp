@@ -3,7 +3,10 @@
 #include "media/Direct3DService.h"
 #include "media/GpuBuffers.h"
 #include "media/ResourceBuffer.h"
-#include "shaders/BokehSpectral_ps.h"
+#include "resource/ResourceService.h"
+#include "shaders/BokehSpectral_between_ps.h"
+#include "shaders/BokehSpectral_sums_ps.h"
+#include "shaders/BokehSpectral_whole_ps.h"
 #include "shaders/BokehSpectrum_filterColumnsTogether_cs.h"
 #include "shaders/BokehSpectrum_filterColumns_cs.h"
 #include "shaders/BokehSpectrum_inverseRows_cs.h"
@@ -39,13 +42,31 @@ struct BokehSpectralConstants {
     int32_t shift[2];
     // The sums' rows the draw owns: pixels whose sum falls outside are left to another band.
     int32_t ownedRows[2];
+    // The sums laid out for the linear read: sumsSize from sumsFirst.
+    int32_t sumsFirst[2];
+    int32_t sumsSize[2];
     int32_t unused[2];
 };
-static_assert(sizeof(BokehSpectralConstants) == 48);
+static_assert(sizeof(BokehSpectralConstants) == 64);
 
 constexpr int bokehGridFormat = 16; // R32G32_FLOAT
 // Planes of the atlas: red and green, blue and alpha.
 constexpr unsigned bokehPlanes = 2;
+// The shared sampler list's linear sampler clamped to the edge.
+constexpr size_t bokehLinearClamp = 1;
+
+// Pixel centres (x + 0.5) land on whole sums when nothing is scaled and the bias is half a sum
+// off a whole one.
+bool landsOnWholeSums(const float scale[2], const float bias[2])
+{
+    for (int axis = 0; axis < 2; ++axis) {
+        const float centre = bias[axis] + 0.5f;
+        if (scale[axis] != 1 || centre != std::floor(centre)) {
+            return false;
+        }
+    }
+    return true;
+}
 
 } // namespace
 
@@ -84,7 +105,9 @@ BokehSpectrum::BokehSpectrum()
     filterColumns.loadFromMemory(BokehSpectrum_filterColumns_cs);
     filterColumnsTogether.loadFromMemory(BokehSpectrum_filterColumnsTogether_cs);
     inverseRows.loadFromMemory(BokehSpectrum_inverseRows_cs);
-    spectral.loadFromMemory(BokehSpectral_ps);
+    spectralWhole.loadFromMemory(BokehSpectral_whole_ps);
+    spectralBetween.loadFromMemory(BokehSpectral_between_ps);
+    spectralSums.loadFromMemory(BokehSpectral_sums_ps);
     ::Media::ConstantBufferCommon::create(constants, nullptr, sizeof(BokehSpectrumConstants));
     ::Media::ConstantBufferCommon::create(outputConstants, nullptr, sizeof(BokehSpectralConstants));
 }
@@ -158,6 +181,8 @@ bool BokehSpectrum::draw(::Media::ResourceBuffer& output, ::Media::ResourceBuffe
     service.context->setConstantBuffer(Gpu::ShaderStage::Compute, 0, constants.get());
     ::Media::ResourceBuffer& spectrum = kernelFor(mask, {maskKey, request.side, {x->size, y->grid.size}});
 
+    const bool whole = landsOnWholeSums(scale, bias);
+    ::Media::PixelShader& spectral = whole ? spectralWhole : spectralBetween;
     ::Media::ResourceBuffer atlas(x->size * bokehPlanes, y->grid.size, bokehGridFormat);
     for (int band = 0; band < y->count; ++band) {
         // The sums this band owns; the last band's reach no further than the request's.
@@ -188,16 +213,30 @@ bool BokehSpectrum::draw(::Media::ResourceBuffer& output, ::Media::ResourceBuffe
 
         const bool first = band == 0;
         const bool last = band + 1 == y->count;
+        // The sums the band's pixels read: its own rows and the one below for the linear read,
+        // as far as the band's atlas holds them.
+        const int32_t sumsRows = std::min(lastOwned + 1, request.last[1]) - firstOwned + 1;
         const BokehSpectralConstants drawn{{scale[0], scale[1]},
                                            {bias[0], bias[1]},
                                            {static_cast<int32_t>(x->size), rows},
                                            {request.side - 1 - x->origin, -1 - values.origin[1]},
                                            {first ? INT32_MIN : firstOwned, last ? INT32_MAX : lastOwned},
+                                           {request.first[0], firstOwned},
+                                           {request.last[0] - request.first[0] + 1, sumsRows},
                                            {}};
         service.context->updateBuffer(*outputConstants, &drawn);
         service.context->setConstantBuffer(Gpu::ShaderStage::Pixel, 0, outputConstants.get());
+        ::Media::ResourceBuffer* source = &atlas;
+        std::unique_ptr<::Media::ResourceBuffer> laidOut;
+        if (!whole) {
+            laidOut = std::make_unique<::Media::ResourceBuffer>(static_cast<uint32_t>(2 * drawn.sumsSize[0] + 1),
+                                                                static_cast<uint32_t>(sumsRows), bokehGridFormat);
+            spectralSums.draw(*laidOut, atlas, spectrum, nullptr);
+            service.bindSampler0(Resource::ResourceService::Get().samplerStates.get(bokehLinearClamp));
+            source = laidOut.get();
+        }
         if (y->count == 1) {
-            spectral.draw(output, atlas, spectrum, nullptr);
+            spectral.draw(output, *source, spectrum, nullptr);
             continue;
         }
         // The output rows whose sums the band owns, a row wider each way: the shader keeps the
@@ -211,7 +250,7 @@ bool BokehSpectrum::draw(::Media::ResourceBuffer& output, ::Media::ResourceBuffe
             service.context->setShaderResource(Gpu::ShaderStage::Pixel, 1, &spectrum.createShaderResourceView());
             const Gpu::Viewport area{0, static_cast<float>(top), static_cast<float>(output.width),
                                      static_cast<float>(bottom - top)};
-            spectral.drawArea(output, atlas, nullptr, nullptr, area);
+            spectral.drawArea(output, *source, nullptr, nullptr, area);
             service.context->setShaderResource(Gpu::ShaderStage::Pixel, 1, nullptr);
         }
     }

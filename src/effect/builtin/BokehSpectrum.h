@@ -83,7 +83,9 @@ private:
     ::Media::ComputeShader filterColumns;
     ::Media::ComputeShader filterColumnsTogether;
     ::Media::ComputeShader inverseRows;
-    ::Media::PixelShader spectral;
+    ::Media::PixelShader spectralWhole;
+    ::Media::PixelShader spectralBetween;
+    ::Media::PixelShader spectralSums;
     std::unique_ptr<Gpu::Buffer> constants;
     std::unique_ptr<Gpu::Buffer> outputConstants;
     std::unique_ptr<::Media::ResourceBuffer> kernel;

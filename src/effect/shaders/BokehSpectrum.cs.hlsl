@@ -131,11 +131,9 @@ void filterColumnsTogether(uint3 group : SV_GroupID, uint3 local : SV_GroupThrea
     uint c = group.x * threads + local.x;
     uint kc = c % uint(columns);
     uint base = local.x * n;
-    fillRoots(n, local.x);
     for (uint y = 0; y < n; ++y) {
         values[base + y] = grid[uint2(c, y)];
     }
-    GroupMemoryBarrierWithGroupSync();
     forwardAlone(n, base);
     for (uint j = 0; j < n; ++j) {
         values[base + j] = times(values[base + j], kernelSpectrum.Load(int3(kc, j, 0)));

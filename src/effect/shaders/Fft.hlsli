@@ -18,30 +18,30 @@ float2 times(float2 a, float2 b)
     return float2(a.x * b.x - a.y * b.y, a.x * b.y + a.y * b.x);
 }
 
-// exp(-2πi m / n) for m < n / 2, worked out once a transform instead of once a butterfly.
-groupshared float2 roots[1024];
-
-void fillRoots(uint n, uint thread)
+// exp(-2πi m / n), worked out where a butterfly needs it: the software driver reads shared
+// memory lane by lane, which costs more than the sine and cosine.
+float2 root(uint m, uint n)
 {
-    for (uint m = thread; m < n / 2; m += threads) {
-        float angle = -2 * pi * float(m) / float(n);
-        roots[m] = float2(cos(angle), sin(angle));
-    }
+    float angle = -2 * pi * float(m) / float(n);
+    return float2(cos(angle), sin(angle));
 }
 
 // The stages of spans low << (count - 1) down to low (forward) or low up to low << (count - 1)
-// (inverse): block g holds the values base + m · low, m < 2^count, where base keeps g's bits
-// below low and leaves the count bits above them clear.
-void fusedPass(uint n, uint thread, uint low, uint count, bool inverted)
+// (inverse): block g holds the values offset + base + m · low, m < 2^count, where base keeps g's
+// bits below low and leaves the count bits above them clear. The blocks first, first + step, ...
+// below n / 2^count are this thread's. Callers pass count as a constant: the software driver
+// keeps v in registers only while every index into it is one, and spills it to memory read lane
+// by lane otherwise (a forward pass with a varying count cost three inverse ones).
+void fusedPass(uint n, uint offset, uint first, uint step, uint low, uint count, bool inverted)
 {
     uint size = 1u << count;
-    for (uint g = thread; g < n / size; g += threads) {
+    for (uint g = first; g < n / size; g += step) {
         uint below = g & (low - 1);
         uint base = ((g - below) << count) + below;
         float2 v[fusedValues];
         [unroll] for (uint m = 0; m < fusedValues; ++m) {
             if (m < size) {
-                v[m] = values[base + m * low];
+                v[m] = values[offset + base + m * low];
             }
         }
         [unroll] for (uint s = 0; s < fusedStages; ++s) {
@@ -49,10 +49,16 @@ void fusedPass(uint n, uint thread, uint low, uint count, bool inverted)
                 uint t = inverted ? s : count - 1 - s;
                 uint stride = 1u << t;
                 uint span = low << t;
+                // Value m's place in its span is below + (m's bits under stride) · low.
+                float2 twiddles[fusedValues / 2];
+                [unroll] for (uint r = 0; r < fusedValues / 2; ++r) {
+                    if (r < stride) {
+                        twiddles[r] = root((below + r * low) * (n / (2 * span)), n);
+                    }
+                }
                 [unroll] for (uint m = 0; m < fusedValues; ++m) {
                     if (m < size && (m & stride) == 0) {
-                        uint j = (base + m * low) & (span - 1);
-                        float2 w = roots[j * (n / (2 * span))];
+                        float2 w = twiddles[m & (stride - 1)];
                         float2 a = v[m];
                         if (inverted) {
                             float2 b = times(v[m + stride], float2(w.x, -w.y));
@@ -69,69 +75,82 @@ void fusedPass(uint n, uint thread, uint low, uint count, bool inverted)
         }
         [unroll] for (uint m = 0; m < fusedValues; ++m) {
             if (m < size) {
-                values[base + m * low] = v[m];
+                values[offset + base + m * low] = v[m];
             }
         }
+    }
+}
+
+// The passes of one line, values[offset .. offset + n), shared by the group's threads (step
+// threads) or one thread's own (step 1, no barriers: alone). Forward runs the spans from n / 2
+// down, whole blocks of fusedStages first and the one or two stages left last; the inverse runs
+// them up, the stages left first. Any grouping does the same butterflies with the same twiddles.
+void forwardPasses(uint n, uint offset, uint first, uint step, bool alone)
+{
+    uint stages = firstbithigh(n);
+    while (stages >= fusedStages) {
+        stages -= fusedStages;
+        if (!alone) {
+            GroupMemoryBarrierWithGroupSync();
+        }
+        fusedPass(n, offset, first, step, 1u << stages, fusedStages, false);
+    }
+    if (!alone) {
+        GroupMemoryBarrierWithGroupSync();
+    }
+    if (stages == 2) {
+        fusedPass(n, offset, first, step, 1, 2, false);
+    } else if (stages == 1) {
+        fusedPass(n, offset, first, step, 1, 1, false);
+    }
+    if (!alone) {
+        GroupMemoryBarrierWithGroupSync();
+    }
+}
+
+void inversePasses(uint n, uint offset, uint first, uint step, bool alone)
+{
+    uint stages = firstbithigh(n);
+    uint rest = stages % fusedStages;
+    if (!alone) {
+        GroupMemoryBarrierWithGroupSync();
+    }
+    if (rest == 2) {
+        fusedPass(n, offset, first, step, 1, 2, true);
+    } else if (rest == 1) {
+        fusedPass(n, offset, first, step, 1, 1, true);
+    }
+    for (uint low = 1u << rest; low < n; low <<= fusedStages) {
+        if (!alone) {
+            GroupMemoryBarrierWithGroupSync();
+        }
+        fusedPass(n, offset, first, step, low, fusedStages, true);
+    }
+    if (!alone) {
+        GroupMemoryBarrierWithGroupSync();
     }
 }
 
 // Forward, natural order in, bit-reversed out.
 void forward(uint n, uint thread)
 {
-    fillRoots(n, thread);
-    uint stages = firstbithigh(n);
-    while (stages > 0) {
-        uint count = min(stages, fusedStages);
-        stages -= count;
-        GroupMemoryBarrierWithGroupSync();
-        fusedPass(n, thread, 1u << stages, count, false);
-    }
-    GroupMemoryBarrierWithGroupSync();
+    forwardPasses(n, 0, thread, threads, false);
 }
 
 // Inverse without the 1 / n, bit-reversed in, natural out.
 void inverse(uint n, uint thread)
 {
-    fillRoots(n, thread);
-    uint stages = firstbithigh(n);
-    uint low = 1;
-    while (stages > 0) {
-        uint count = min(stages, fusedStages);
-        stages -= count;
-        GroupMemoryBarrierWithGroupSync();
-        fusedPass(n, thread, low, count, true);
-        low <<= count;
-    }
-    GroupMemoryBarrierWithGroupSync();
+    inversePasses(n, 0, thread, threads, false);
 }
 
 // The transforms of one thread's own line, values[base .. base + n), for groups whose threads
-// each take a line: no barrier between the stages. The roots are filled beforehand.
+// each take a line.
 void forwardAlone(uint n, uint base)
 {
-    for (uint span = n / 2; span >= 1; span /= 2) {
-        for (uint k = 0; k < n / 2; ++k) {
-            uint j = k & (span - 1);
-            uint i = base + ((k - j) << 1) + j;
-            float2 a = values[i];
-            float2 b = values[i + span];
-            values[i] = a + b;
-            values[i + span] = times(a - b, roots[j * (n / (2 * span))]);
-        }
-    }
+    forwardPasses(n, base, 0, 1, true);
 }
 
 void inverseAlone(uint n, uint base)
 {
-    for (uint span = 1; span < n; span *= 2) {
-        for (uint k = 0; k < n / 2; ++k) {
-            uint j = k & (span - 1);
-            uint i = base + ((k - j) << 1) + j;
-            float2 a = values[i];
-            float2 w = roots[j * (n / (2 * span))];
-            float2 b = times(values[i + span], float2(w.x, -w.y));
-            values[i] = a + b;
-            values[i + span] = a - b;
-        }
-    }
+    inversePasses(n, base, 0, 1, true);
 }
