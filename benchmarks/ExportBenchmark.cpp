@@ -220,6 +220,25 @@ GpuMemory gpuMemory()
             direct3D.device->texturePool().keptBytes()};
 }
 
+Gpu::ContextStatistics gpuStatistics()
+{
+    Media::Direct3DService& direct3D = Media::Direct3DService::Get();
+    const Gpu::ContextLock lock(*direct3D.context);
+    return direct3D.context->statistics();
+}
+
+// The GPU work a frame recorded, and the context's waits for a submission's fence (a full queue
+// of submissions, a read-back's map).
+void printGpuWork(const Gpu::ContextStatistics& before, const Gpu::ContextStatistics& after, int frames)
+{
+    const auto perFrame = [frames](uint64_t later, uint64_t earlier) { return double(later - earlier) / frames; };
+    std::printf("GPU work a frame: %.1f draws, %.1f dispatches, %.1f render passes, %.1f barriers, %.1f submits, "
+                "%.2f fence waits\n",
+                perFrame(after.draws, before.draws), perFrame(after.dispatches, before.dispatches),
+                perFrame(after.renderPasses, before.renderPasses), perFrame(after.barriers, before.barriers),
+                perFrame(after.submits, before.submits), perFrame(after.fenceWaits, before.fenceWaits));
+}
+
 // Answers the save dialog with the path and notes a failure; the rest is the windowless default.
 class HeadlessOutputUi : public Plugin::OutputUi {
 public:
@@ -259,6 +278,7 @@ void exportScene(int frames, const std::wstring& keep)
     const HeadlessOutputUi& headless = *ui;
     std::unique_ptr<Plugin::OutputUi> windowed = output.setUi(std::move(ui));
     const size_t before = peakWorkingSet();
+    const Gpu::ContextStatistics gpuBefore = gpuStatistics();
     const auto start = std::chrono::steady_clock::now();
     const double cpuStart = processCpuSeconds();
     output.outputFile(0);
@@ -304,6 +324,7 @@ void exportScene(int frames, const std::wstring& keep)
     std::printf("export CPU time: %.1f ms a frame (%.1f cores busy)\n", cpu * 1000.0 / frames, cpu / seconds);
     std::printf("peak working set: %.1f MB before the export, %.1f MB after (file %.1f MB)\n", megabytes(before),
                 megabytes(peakWorkingSet()), megabytes(bytes));
+    printGpuWork(gpuBefore, gpuStatistics(), frames);
     std::fflush(stdout);
     output.setUi(std::move(windowed));
     if (keep.empty()) {

@@ -254,7 +254,7 @@ void Context::endPassIfTargetChanged()
     }
 }
 
-void Context::beginPass()
+void Context::beginPass(const VkClearColorValue* targetFill)
 {
     endPassIfTargetChanged();
     if (rendering) {
@@ -273,7 +273,10 @@ void Context::beginPass()
     if (target != nullptr) {
         attachment.imageView = target->plainView();
         attachment.imageLayout = VK_IMAGE_LAYOUT_GENERAL;
-        attachment.loadOp = VK_ATTACHMENT_LOAD_OP_LOAD;
+        attachment.loadOp = targetFill != nullptr ? VK_ATTACHMENT_LOAD_OP_CLEAR : VK_ATTACHMENT_LOAD_OP_LOAD;
+        if (targetFill != nullptr) {
+            attachment.clearValue.color = *targetFill;
+        }
         attachment.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
         info.renderArea.extent = {target->width(), target->height()};
         info.colorAttachmentCount = 1;
@@ -287,12 +290,36 @@ void Context::beginPass()
     dirty |= DirtyDynamicState;
 }
 
+VkClearColorValue Context::initialFill(const Texture& texture)
+{
+    // Fresh textures read as zero rather than old memory; formats without alpha read opaque, an
+    // alpha-only format has no colour.
+    VkClearColorValue value{};
+    const std::array<float, 4>& color = texture.initialColor();
+    std::copy(color.begin(), color.end(), value.float32);
+    switch (texture.formatInfo().emulation) {
+    case FormatEmulation::AlphaOnly:
+        value.float32[0] = value.float32[1] = value.float32[2] = 0;
+        break;
+    case FormatEmulation::OpaqueAlpha:
+        value.float32[3] = 1;
+        break;
+    default:
+        break;
+    }
+    return value;
+}
+
 void Context::prepare(const Texture& texture)
 {
     if (!texture.needsInitialization()) {
         return;
     }
     endPass();
+    // A texture cleared again after earlier commands used it.
+    if (needsBarrier(&texture, true)) {
+        barrier();
+    }
     toGeneralLayout(vk, frame.commands, texture.image());
     const std::vector<uint8_t>& bytes = texture.initialBytes();
     if (!bytes.empty()) {
@@ -304,13 +331,9 @@ void Context::prepare(const Texture& texture)
         region.imageExtent = {texture.width(), texture.height(), 1};
         vk.vkCmdCopyBufferToImage(frame.commands, slice.buffer, texture.image(), VK_IMAGE_LAYOUT_GENERAL, 1, &region);
     } else {
-        // Fresh textures read as zero (opaque for formats without alpha) rather than old memory.
-        VkClearColorValue zero{};
-        if (texture.formatInfo().emulation == FormatEmulation::OpaqueAlpha) {
-            zero.float32[3] = 1;
-        }
+        const VkClearColorValue fill = initialFill(texture);
         const VkImageSubresourceRange range{VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-        vk.vkCmdClearColorImage(frame.commands, texture.image(), VK_IMAGE_LAYOUT_GENERAL, &zero, 1, &range);
+        vk.vkCmdClearColorImage(frame.commands, texture.image(), VK_IMAGE_LAYOUT_GENERAL, &fill, 1, &range);
     }
     texture.markInitialized();
     access(&texture, true);

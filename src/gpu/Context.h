@@ -178,7 +178,8 @@ private:
     void beginFrame();
     void reclaim(uint64_t waitSerial);
     void endPass();
-    void beginPass();
+    // With a fill, the pass's load clears its target to it.
+    void beginPass(const VkClearColorValue* targetFill = nullptr);
     void endPassIfTargetChanged();
     Viewport wantedPassArea() const;
     // One use of a resource by the next command; texture is null for a staging buffer.
@@ -197,6 +198,7 @@ private:
     bool needsBarrier(const void* resource, bool write) const;
     void access(const void* resource, bool write);
     void prepare(const Texture& texture);
+    static VkClearColorValue initialFill(const Texture& texture);
     void drawPrimitives(uint32_t vertexCount, uint32_t firstVertex, bool flipFrontFace);
     bool commitGraphics(bool flipFrontFace);
     void pushDescriptors(VkPipelineBindPoint bindPoint, VkPipelineLayout layout,

@@ -90,14 +90,22 @@ bool Context::commitGraphics(bool flipFrontFace)
     };
     collect(&vs, vertexSlots, Binding::vertexTexture);
     collect(ps, pixelSlots, Binding::texture);
-    // The target's own use is recorded when its pass ends.
-    if (target != nullptr) {
+    // The target's own use is recorded when its pass ends. A fill it still needs (fresh or
+    // cleared) is the pass's load: the software driver's threads share that clear, while a clear
+    // command is one loop over the texels on its queue.
+    VkClearColorValue fill{};
+    const bool fillsTarget = target != nullptr && target->needsInitialization() && target->initialBytes().empty();
+    if (fillsTarget) {
+        fill = initialFill(*target);
+        // Only into the GENERAL layout: the load is the fill.
+        discardResource(*target);
+    } else if (target != nullptr) {
         prepare(*target);
     }
     // Closing the previous pass first puts its target among the written resources.
     endPassIfTargetChanged();
     orderAccesses(uses);
-    beginPass();
+    beginPass(fillsTarget ? &fill : nullptr);
 
     GraphicsPipelineKey key;
     std::memset(static_cast<void*>(&key), 0, sizeof(key));
@@ -317,25 +325,10 @@ void Context::copyResource(StagingTexture& destination, const Texture& source)
 
 void Context::clearRenderTarget(Texture& texture, const float color[4])
 {
+    // Made at the texture's next use (see prepare and commitGraphics), so that a target drawn
+    // into next is cleared by its pass's load.
     endPass();
-    // The clear writes every texel: a fresh texture's zero fill first would be a second whole pass.
-    discardResource(texture);
-    orderAccesses({writing(texture)});
-    VkClearColorValue value{};
-    std::memcpy(value.float32, color, sizeof(value.float32));
-    switch (texture.formatInfo().emulation) {
-    case FormatEmulation::AlphaOnly:
-        value.float32[0] = value.float32[1] = value.float32[2] = 0;
-        break;
-    case FormatEmulation::OpaqueAlpha:
-        value.float32[3] = 1;
-        break;
-    default:
-        break;
-    }
-    const VkImageSubresourceRange range{VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-    vk.vkCmdClearColorImage(frame.commands, texture.image(), VK_IMAGE_LAYOUT_GENERAL, &value, 1, &range);
-    recorded();
+    texture.clearAtNextUse({color[0], color[1], color[2], color[3]});
 }
 
 void Context::clearUnorderedAccessViewFloat(Texture& texture, const float values[4])

@@ -104,6 +104,14 @@ void Texture::resetContents()
 {
     initialized = false;
     initialData = {};
+    initialFill = {};
+}
+
+void Texture::clearAtNextUse(const std::array<float, 4>& color)
+{
+    initialized = false;
+    initialData = {};
+    initialFill = color;
 }
 
 void toStoredLayout(Format format, uint32_t width, uint32_t height, const void* source, uint32_t sourcePitch,

@@ -3,6 +3,7 @@
 #include "gpu/Format.h"
 #include "gpu/VulkanHandle.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -47,12 +48,17 @@ public:
     // The view render targets and unordered-access views use.
     VkImageView plainView() const { return plain.get(); }
 
-    // Used by the context: the bytes to upload (stored layout) or a zero fill, once.
+    // Used by the context: the bytes to upload (stored layout) or a fill with the initial colour
+    // (zero unless cleared), once.
     bool needsInitialization() const { return !initialized; }
     const std::vector<uint8_t>& initialBytes() const { return initialData; }
+    const std::array<float, 4>& initialColor() const { return initialFill; }
     void markInitialized() const;
     // Read as zero again at the next use: the texture is handed to a new user.
     void resetContents();
+    // Read as the colour at the next use: a clear the context makes when that use comes, as the
+    // load of a render pass when the use is one.
+    void clearAtNextUse(const std::array<float, 4>& color);
 
 private:
     Device& device;
@@ -65,6 +71,7 @@ private:
     // The context initialises a texture at its first use, which may be a read through a const
     // texture.
     mutable std::vector<uint8_t> initialData;
+    std::array<float, 4> initialFill{};
     mutable bool initialized = false;
 };
 

@@ -48,6 +48,8 @@ PendingImageRead::PendingImageRead(RenderBuffer& frame, int targetFormat, bool s
     Direct3DService& service = Direct3DService::Get();
     RenderBuffer converted(drawnFormat, {1, 0});
     converted.createTexture2D(frame.width, frame.height);
+    // The conversion writes every texel: no fill of the target first.
+    service.context->discardResource(converted.createRenderTargetView());
     Resource::ResourceService::Get().shaders.general(shader).draw(converted, frame.createShaderResourceView(), nullptr);
     const Gpu::Texture& source = converted.createShaderResourceView();
     staging_ = service.device->texturePool().acquireStaging(source.width(), source.height(), source.format());
@@ -67,9 +69,14 @@ std::shared_ptr<ImageBuffer> PendingImageRead::finish()
     }
     fence_->wait();
     Direct3DService& service = Direct3DService::Get();
-    const Gpu::ContextLock lock(*service.context);
-    // The copy has completed: the map waits for nothing.
-    const Gpu::MappedTexture rows = service.context->map(*staging_);
+    Gpu::MappedTexture rows;
+    {
+        const Gpu::ContextLock lock(*service.context);
+        // The copy has completed: the map waits for nothing.
+        rows = service.context->map(*staging_);
+    }
+    // The rows stay put while the read-back texture is ours: they are copied without the lock,
+    // which the next frame's drawing needs meanwhile.
     auto image = std::make_shared<ImageBuffer>(imageFormat_);
     image->allocate(staging_->width(), staging_->height(), rows.rowPitch);
     std::memcpy(image->pixels.data(), rows.data, size_t(rows.rowPitch) * staging_->height());

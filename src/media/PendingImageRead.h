@@ -24,8 +24,8 @@ public:
     PendingImageRead(const PendingImageRead&) = delete;
     PendingImageRead& operator=(const PendingImageRead&) = delete;
 
-    // Any thread, once. Without the GPU lock the wait holds no lock and the copy takes it; a caller
-    // that holds it keeps it throughout.
+    // Any thread, once. Without the GPU lock the wait and the copy of the rows hold no lock and
+    // only the map takes it; a caller that holds it keeps it throughout.
     std::shared_ptr<ImageBuffer> finish();
 
 private:

@@ -88,18 +88,27 @@ TEST_F(ContextStatisticsTest, BarriersPassesAndPipelinesFollowTheOperations)
         std::function<void()> sequence;
         Counts expected;
     } cases[] = {
-        {"two clears of one texture: the second waits for the first",
+        {"two clears of one texture before its use make one clear, which the draw reading it waits for",
          [this] {
              clear(a());
              clear(a());
+             drawInto(c(), &a());
          },
-         {1, 0, 0}},
-        {"clears of two textures need none",
+         {1, 1, 0}},
+        {"clears of two textures then draws into each need none",
          [this] {
              clear(a());
              clear(b());
+             drawInto(a(), &c());
+             drawInto(b(), &c());
          },
-         {0, 0, 0}},
+         {0, 2, 0}},
+        {"a clear of the target drawn into next is its pass's load: no barrier",
+         [this] {
+             clear(c());
+             drawInto(c(), &a());
+         },
+         {0, 1, 0}},
         {"two draws into one target stay in one pass",
          [this] {
              drawInto(c(), &a());
@@ -112,12 +121,13 @@ TEST_F(ContextStatisticsTest, BarriersPassesAndPipelinesFollowTheOperations)
              drawInto(c(), &b());
          },
          {1, 2, 0}},
-        {"a clear of a sampled texture waits for the draw that read it",
+        {"a clear of a sampled texture waits for the draw that read it, a draw from it for the clear",
          [this] {
              drawInto(c(), &a());
              clear(a());
+             drawInto(b(), &a());
          },
-         {1, 1, 0}},
+         {2, 2, 0}},
         {"a copy chain waits for its middle link",
          [this] {
              context().copyResource(b(), a());

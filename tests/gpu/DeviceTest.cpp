@@ -1,5 +1,7 @@
 #include "support/GpuFixture.h"
 
+#include "gpu/TexturePool.h"
+
 #include <cstring>
 #include <initializer_list>
 #include <vector>
@@ -83,4 +85,47 @@ TEST_F(GpuTest, NewTextureReadsZeroAndInitialDataRoundTrips)
     const float data[6] = {1, 2, 3, 4, 5, 6};
     auto filled = makeTexture(3, 2, Gpu::Format::R32_FLOAT, Gpu::BindShaderResource, data);
     EXPECT_EQ(readFloats(*filled), std::vector<float>(data, data + 6));
+}
+
+// A clear followed by a draw into the texture becomes that pass's load: what the draw blends onto
+// is the clear colour, with the same emulated channels as a clear command; a clear never used
+// before the texture goes back to its pool leaves nothing for the next user.
+TEST_F(GpuTest, ClearBeforeADrawIsWhatTheDrawBlendsOnto)
+{
+    auto addFifth =
+        compilePixel("float4 main(float4 p : SV_Position) : SV_Target { return float4(0.2, 0.2, 0.2, 0.2); }");
+    static const Gpu::BlendState additive(
+        Gpu::BlendDesc{1, Gpu::Blend::One, Gpu::Blend::One, Gpu::BlendOp::Add, Gpu::Blend::One, Gpu::Blend::One});
+    const float clearColor[4] = {0.2f, 0.4f, 0.6f, 0.4f};
+    const struct {
+        Gpu::Format format;
+        std::vector<uint8_t> pixel;
+    } formats[] = {
+        {Gpu::Format::R8G8B8A8_UNORM, {102, 153, 204, 153}},
+        {Gpu::Format::B8G8R8X8_UNORM, {204, 153, 102, 255}},
+        {Gpu::Format::A8_UNORM, {153}},
+    };
+    for (const auto& row : formats) {
+        const char* name = Gpu::formatInfo(row.format).name;
+        auto target = makeTexture(3, 2, row.format, Gpu::BindShaderResource | Gpu::BindRenderTarget);
+        // Something drawn before the clear must not show through it.
+        drawQuad(*addFifth, *target);
+        context().clearRenderTarget(*target, clearColor);
+        drawQuad(*addFifth, *target, &additive);
+        const std::vector<uint8_t> read = readBytes(*target);
+        ASSERT_EQ(read.size(), row.pixel.size() * 6) << name;
+        for (size_t i = 0; i < read.size(); ++i) {
+            EXPECT_EQ(read[i], row.pixel[i % row.pixel.size()]) << name << " byte " << i;
+        }
+    }
+
+    Gpu::TexturePool pool(device());
+    const Gpu::TextureDesc desc{4, 2, Gpu::Format::R8G8B8A8_UNORM, Gpu::BindShaderResource | Gpu::BindRenderTarget};
+    {
+        Gpu::PooledTexture cleared = pool.acquire(desc);
+        context().clearRenderTarget(*cleared, clearColor);
+    }
+    Gpu::PooledTexture again = pool.acquire(desc);
+    drawQuad(*addFifth, *again, &additive);
+    EXPECT_EQ(readBytes(*again), std::vector<uint8_t>(4 * 2 * 4, 51));
 }

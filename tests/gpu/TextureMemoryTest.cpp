@@ -9,11 +9,13 @@ constexpr VkDeviceSize mebibyte = 1ull << 20;
 
 class TextureMemoryTest : public GpuTest {
 protected:
-    // One submission that completes: what was retired before it is let go.
+    // One submission that completes: what was retired before it is let go. A clear is made at
+    // the texture's next use, here a copy.
     void submitOnce()
     {
         const float grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
         context().clearRenderTarget(*small, grey);
+        context().copyResource(*copy, *small);
         context().finish();
     }
 
@@ -32,11 +34,13 @@ protected:
         auto texture = makeTexture(width, height, Gpu::Format::R8G8B8A8_UNORM, memoryTestUsage);
         const float red[4] = {1.0f, 0.0f, 0.0f, 1.0f};
         context().clearRenderTarget(*texture, red);
+        context().copyRegion(*small, 0, 0, *texture, Gpu::Box{0, 0, 4, 4});
         texture.reset();
         submitOnce();
     }
 
     std::unique_ptr<Gpu::Texture> small = makeTexture(4, 4, Gpu::Format::R8G8B8A8_UNORM, memoryTestUsage);
+    std::unique_ptr<Gpu::Texture> copy = makeTexture(4, 4, Gpu::Format::R8G8B8A8_UNORM, memoryTestUsage);
 };
 
 // The driver may pad a texture's memory a little.
