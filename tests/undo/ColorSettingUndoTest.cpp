@@ -1,4 +1,4 @@
-#include "component/ColorSetting.h"
+#include "component/color/ColorSetting.h"
 #include "edit/UpdateSection.h"
 #include "support/EditHookScript.h"
 #include "undo/UndoTestSupport.h"
