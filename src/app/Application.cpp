@@ -20,6 +20,7 @@
 #include "component/timecurve/EffectTimeSettingComponent.h"
 #include "component/timeline/EditComponent.h"
 #include "dialog/ConfirmTrustModule.h"
+#include "dialog/DialogHost.h"
 #include "dialog/EditDialogHooks.h"
 #include "dialog/ErrorDialog.h"
 #include "dialog/MessageBoxHook.h"
@@ -228,7 +229,7 @@ void startServices(ServiceList& services)
     services.hold<Window::ShortcutService>();
     services.hold<Window::WindowMouseService>();
     services.hold<Window::WindowService>();
-    Window::ToolTips::attachDialogs();
+    Dialog::useWindowToolTip();
     // Shown with the wait cursor until the first layout: the plug-ins, caches and windows take
     // their time.
     System::Singleton<Window::WindowService>::instance->setProgressText(startUpProgressText, nullptr, 0.0f);
