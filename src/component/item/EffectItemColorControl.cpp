@@ -3,6 +3,7 @@
 #include "component/color/ColorEditMath.h"
 #include "component/color/EffectColorControls.h"
 #include "component/color/EffectColorSettingComponent.h"
+#include "component/common/EffectMenus.h"
 #include "component/item/EffectItemChoiceControls.h"
 #include "component/setting/SettingComponent.h"
 #include "edit/EditService.h"
@@ -11,7 +12,6 @@
 #include "edit/UpdateSection.h"
 #include "effect/EffectBase.h"
 #include "effect/Palette.h"
-#include "menu/EffectMenus.h"
 #include "setting/Metric.h"
 #include "system/Singleton.h"
 #include "translate/TranslateService.h"
@@ -107,7 +107,7 @@ void EffectItemColorControl::updateValue()
 void EffectItemColorControl::showPresetMenu()
 {
     Window::PopupMenu menu;
-    Menu::insertPresetColorMenu(menu, [this](const Effect::PresetColorDefine& preset) {
+    Component::insertPresetColorMenu(menu, [this](const Effect::PresetColorDefine& preset) {
         applyPickedColor(Media::RGBF{preset.r, preset.g, preset.b, 1.0f}.toRGB8());
     });
     menu.show();

@@ -1,5 +1,6 @@
 #include "component/item/EffectItemMediaControls.h"
 
+#include "component/common/EffectMenus.h"
 #include "component/setting/EffectSetting.h"
 #include "component/setting/SettingComponent.h"
 #include "dialog/FileDialog.h"
@@ -10,7 +11,6 @@
 #include "effect/EffectBase.h"
 #include "effect/item/EffectItemCheck.h"
 #include "media/FontDefine.h"
-#include "menu/EffectMenus.h"
 #include "plugin/input/InputService.h"
 #include "setting/Metric.h"
 #include "system/FileName.h"
@@ -260,7 +260,7 @@ void EffectItemFontSelectControl::showFontMenu()
     const auto* list = item->list;
     const std::wstring current = list != nullptr && list->hasValue(item->value) ? list->getName(item->value) : L"";
     Window::PopupMenu menu;
-    Menu::insertFontMenu(
+    Component::insertFontMenu(
         menu,
         [this, list](const Media::FontDefine& font) {
             const std::wstring name = font.getName();

@@ -2,6 +2,7 @@
 
 #include "component/timecurve/EffectTimeSettingComponent.h"
 
+#include "component/common/EffectMenus.h"
 #include "component/item/EffectItemChoiceControls.h"
 #include "component/setting/SettingComponent.h"
 #include "edit/EditCommand.h"
@@ -13,7 +14,6 @@
 #include "effect/item/EffectItemNumberGroup.h"
 #include "effect/movement/MovementBase.h"
 #include "effect/movement/MovementDefine.h"
-#include "menu/EffectMenus.h"
 #include "setting/Metric.h"
 #include "system/Exception.h"
 #include "system/Log.h"
@@ -288,7 +288,7 @@ void EffectItemNumberControl::showMovementMenu()
         return;
     }
     Window::PopupMenu menu;
-    Menu::insertMovementMenu(menu, *item, [this, object](const Effect::MovementDefine& define) {
+    Component::insertMovementMenu(menu, *item, [this, object](const Effect::MovementDefine& define) {
         updateMovement(object, define.getPrototype());
     });
     const Effect::MovementBase& movement = *item->movement;

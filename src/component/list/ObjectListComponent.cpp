@@ -1,5 +1,6 @@
 #include "component/list/ObjectListComponent.h"
 
+#include "component/common/EditCommandMenu.h"
 #include "component/item/EffectItemBaseControl.h"
 #include "edit/EditCommand.h"
 #include "edit/EditService.h"
@@ -134,13 +135,13 @@ void ObjectListComponent::procContextMenu(int, int)
     const auto& selection = scene->editState.selection;
     Window::PopupMenu menu;
     if (!selection.objects.empty()) {
-        Edit::EditCommand::addClipboardMenuItems(menu);
+        Component::addClipboardMenuItems(menu);
         menu.insertSeparator();
         if (selection.rangeObjectSelected && selection.objects.size() >= 2) {
             menu.insertItem(L"対象レイヤー範囲を調整", [] { Edit::EditCommand::adjustLayerRange(); });
             menu.insertSeparator();
         }
-        Edit::EditCommand::addGroupMenuItems(menu);
+        Component::addGroupMenuItems(menu);
     } else {
         greyed(menu.insertItem(L"貼り付け", [] { Edit::EditCommand::pasteObject(); }),
                editService().getClipboard().empty());

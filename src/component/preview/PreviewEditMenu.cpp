@@ -1,5 +1,7 @@
 #include "component/preview/PreviewEditComponent.h"
 
+#include "component/common/EditCommandMenu.h"
+#include "component/preview/FrameImageCopy.h"
 #include "dialog/ErrorDialog.h"
 #include "dialog/GridDialog.h"
 #include "dialog/MessageBoxHook.h"
@@ -8,7 +10,6 @@
 #include "edit/EditService.h"
 #include "edit/Object.h"
 #include "edit/Scene.h"
-#include "menu/FrameImageCopy.h"
 #include "render/context/DisplaySettings.h"
 #include "system/ErrorReport.h"
 #include "system/FileName.h"
@@ -206,7 +207,7 @@ void PreviewEditComponent::procContextMenu(int x, int y)
         gray(menu.insertItem(L"貼り付け", [] { Edit::EditCommand::pasteObject(); }), edit.getClipboard().empty());
         menu.insertSeparator();
     } else {
-        Edit::EditCommand::addClipboardMenuItems(menu);
+        Component::addClipboardMenuItems(menu);
         menu.insertSeparator();
         const int cursor = state.cursorFrame;
         gray(menu.insertItem(L"中間点を追加", [cursor] { Edit::EditCommand::createSection(cursor); }),
@@ -215,12 +216,12 @@ void PreviewEditComponent::procContextMenu(int x, int y)
              !state.isAnyTargetObject(
                  [cursor](Edit::Object* object) { return Edit::EditCommand::canDeleteSectionAt(*object, cursor); }));
         menu.insertSeparator();
-        Edit::EditCommand::addGroupMenuItems(menu);
+        Component::addGroupMenuItems(menu);
         menu.insertSeparator();
     }
-    menu.insertItem(L"クリップボードにイメージをコピー", [] { Menu::copyFrameImage(DXGI_FORMAT_B8G8R8X8_UNORM); });
+    menu.insertItem(L"クリップボードにイメージをコピー", [] { Component::copyFrameImage(DXGI_FORMAT_B8G8R8X8_UNORM); });
     menu.insertItem(L"クリップボードにイメージをコピー(背景透過)",
-                    [] { Menu::copyFrameImage(DXGI_FORMAT_B8G8R8A8_UNORM); });
+                    [] { Component::copyFrameImage(DXGI_FORMAT_B8G8R8A8_UNORM); });
     menu.insertSeparator();
     if (const auto* display = System::Singleton<Render::DisplaySettings>::instance) {
         insertToggle(menu, L"グリッド(XY軸)の表示", display->gridXY, &Edit::EditCommand::setGridXY);

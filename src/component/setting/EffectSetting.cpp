@@ -1,5 +1,6 @@
 #include "component/setting/EffectSetting.h"
 
+#include "component/common/EffectMenus.h"
 #include "component/setting/SettingComponent.h"
 #include "edit/EditCommand.h"
 #include "edit/EditService.h"
@@ -8,7 +9,6 @@
 #include "effect/EffectBase.h"
 #include "event/EventService.h"
 #include "media/VectorIcon.h"
-#include "menu/EffectMenus.h"
 #include "setting/Metric.h"
 #include "system/Singleton.h"
 #include "translate/TranslateService.h"
@@ -213,11 +213,11 @@ void EffectSetting::showSwitchMenu()
     }
     Window::PopupMenu menu;
     if (effect->kind == Effect::EffectBase::KindFilter) {
-        Menu::insertSwitchFilterMenu(menu, object, *effect);
+        Component::insertSwitchFilterMenu(menu, object, *effect);
     } else if (outputEffect) {
-        Menu::insertSwitchInputMenu(menu, object, *effect);
+        Component::insertSwitchInputMenu(menu, object, *effect);
     } else {
-        Menu::insertSwitchControlMenu(menu, object, *effect);
+        Component::insertSwitchControlMenu(menu, object, *effect);
     }
     menu.show();
 }

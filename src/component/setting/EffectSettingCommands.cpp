@@ -1,5 +1,6 @@
 #include "component/setting/EffectSetting.h"
 
+#include "component/common/EffectMenus.h"
 #include "component/setting/SettingComponent.h"
 #include "edit/EditCommand.h"
 #include "edit/EditService.h"
@@ -9,7 +10,6 @@
 #include "effect/EffectBase.h"
 #include "effect/EffectDefine.h"
 #include "effect/EffectService.h"
-#include "menu/EffectMenus.h"
 #include "system/Exception.h"
 #include "system/Log.h"
 #include "system/Singleton.h"
@@ -116,7 +116,7 @@ void EffectSetting::procContextMenu(int, int)
             object->effects.size() >= 2 && media == Effect::EffectBase::TargetVideoAudio) {
             media = object->effects[1]->media;
         }
-        Menu::insertEffectMenu(add, object, Effect::EffectService::SelectorEffect, media, effect.get());
+        Component::insertEffectMenu(add, object, Effect::EffectService::SelectorEffect, media, effect.get());
     }
     const std::shared_ptr<Effect::EffectBase> own = effect;
     grey(menu.insertItem(L"フィルタ効果を削除", [object, own] { Edit::EditCommand::removeEffect(object, own); }),
@@ -133,10 +133,10 @@ void EffectSetting::procContextMenu(int, int)
         const uint8_t media = object->effects.front()->media;
         {
             Window::BaseMenu input(menu, L"オブジェクトの入力切替");
-            Menu::insertEffectMenu(input, object, Effect::EffectBase::KindInput, media, nullptr);
+            Component::insertEffectMenu(input, object, Effect::EffectBase::KindInput, media, nullptr);
         }
         Window::BaseMenu output(menu, L"オブジェクトの出力切替");
-        Menu::insertEffectMenu(output, object, Effect::EffectBase::KindOutput, media, nullptr);
+        Component::insertEffectMenu(output, object, Effect::EffectBase::KindOutput, media, nullptr);
     }
     menu.insertSeparator();
     menu.insertItem(L"設定を初期化", [this] { setDefaultSetting(); });

@@ -1,5 +1,6 @@
 #include "component/setting/SettingHeader.h"
 
+#include "component/common/EffectMenus.h"
 #include "component/setting/SettingComponent.h"
 #include "control/ButtonControl.h"
 #include "control/ControlFonts.h"
@@ -10,7 +11,6 @@
 #include "effect/EffectBase.h"
 #include "effect/EffectService.h"
 #include "media/VectorIcon.h"
-#include "menu/EffectMenus.h"
 #include "resource/TextFormat.h"
 #include "system/Singleton.h"
 #include "system/Text.h"
@@ -414,7 +414,7 @@ void SettingHeader::showAddFilterMenu()
         media = effects[1]->media;
     }
     Window::PopupMenu menu;
-    Menu::insertEffectMenu(menu, object, Effect::EffectService::SelectorEffect, media, nullptr);
+    Component::insertEffectMenu(menu, object, Effect::EffectService::SelectorEffect, media, nullptr);
     menu.show();
 }
 

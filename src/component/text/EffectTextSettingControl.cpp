@@ -1,5 +1,6 @@
 #include "component/text/EffectTextSettingControl.h"
 
+#include "component/common/EffectMenus.h"
 #include "control/ControlFonts.h"
 #include "edit/EditService.h"
 #include "edit/Object.h"
@@ -8,7 +9,6 @@
 #include "effect/Palette.h"
 #include "effect/item/EffectItemText.h"
 #include "media/FontDefine.h"
-#include "menu/EffectMenus.h"
 #include "setting/Metric.h"
 #include "system/File.h"
 #include "system/FileName.h"
@@ -305,7 +305,7 @@ bool EffectTextSettingControl::showColorMenu(const TagRange& tag)
     }
     selectField(field);
     Window::PopupMenu menu;
-    Menu::insertPresetColorMenu(menu, [this](const Effect::PresetColorDefine& color) {
+    Component::insertPresetColorMenu(menu, [this](const Effect::PresetColorDefine& color) {
         if (hasSelection()) {
             deleteText(selectStart, selectEnd);
             insertTagText(hexColor(color), {});
@@ -323,7 +323,7 @@ bool EffectTextSettingControl::showFontMenu(const TagRange& tag, int wanted)
     }
     selectField(field);
     Window::PopupMenu menu;
-    Menu::insertFontMenu(
+    Component::insertFontMenu(
         menu,
         [this](const Media::FontDefine& font) {
             if (hasSelection()) {

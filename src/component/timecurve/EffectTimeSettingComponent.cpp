@@ -1,5 +1,6 @@
 #include "component/timecurve/EffectTimeSettingComponent.h"
 
+#include "component/common/EffectMenus.h"
 #include "component/item/EffectItemBaseControl.h"
 #include "component/item/EffectItemChoiceControls.h"
 #include "component/setting/SettingWindowRefresh.h"
@@ -14,7 +15,6 @@
 #include "effect/movement/MovementBase.h"
 #include "effect/movement/MovementParams.h"
 #include "event/EventService.h"
-#include "menu/EffectMenus.h"
 #include "setting/SettingService.h"
 #include "system/Exception.h"
 #include "system/FileName.h"
@@ -202,12 +202,12 @@ void EffectTimeSettingComponent::showPresetMenu()
         return;
     }
     Window::PopupMenu menu;
-    Menu::LabelPathMenuMap submenus;
+    Component::LabelPathMenuMap submenus;
     for (const Effect::MovementParamsDefine* preset : presets().getMovementParamsList()) {
         if (preset->hide != 0) {
             continue;
         }
-        Window::BaseMenu& place = Menu::getLabelPathMenu(Menu::getDefineLabel(*preset), menu, submenus);
+        Window::BaseMenu& place = Component::getLabelPathMenu(Component::getDefineLabel(*preset), menu, submenus);
         const std::vector<double> values = preset->values;
         place.insertItem(preset->getDisplayName().c_str(), [this, values] { curve.applyControlPoints(values); });
     }

@@ -1,11 +1,12 @@
 #include "component/common/ClickSelection.h"
+#include "component/common/EditCommandMenu.h"
+#include "component/common/EffectMenus.h"
 #include "component/timeline/EditComponent.h"
 #include "component/timeline/EditLayerObjectControl.h"
 #include "edit/EditCommand.h"
 #include "edit/EditService.h"
 #include "edit/Object.h"
 #include "edit/Scene.h"
-#include "menu/EffectMenus.h"
 #include "window/BaseMenu.h"
 #include "window/KeyState.h"
 #include "window/WindowMouseService.h"
@@ -68,11 +69,11 @@ void EditLayerObjectControl::buildObjectlessMenu(Window::BaseMenu& menu, int lay
 {
     {
         Window::BaseMenu objects(menu, L"オブジェクトを追加");
-        Menu::insertEffectAddMenu(objects, layer, frame, 200);
+        Component::insertEffectAddMenu(objects, layer, frame, 200);
     }
     {
         Window::BaseMenu filters(menu, L"フィルタ効果を追加");
-        Menu::insertEffectAddMenu(filters, layer, frame, 201);
+        Component::insertEffectAddMenu(filters, layer, frame, 201);
     }
     menu.insertSeparator();
     grey(menu.insertItem(L"貼り付け", [layer, frame] { Edit::EditCommand::pasteObject(layer, frame); }),
@@ -130,7 +131,7 @@ void EditLayerObjectControl::buildObjectMenu(Window::BaseMenu& menu, const std::
     grey(menu.insertItem(L"中間点を削除", [clicked, point] { Command::deleteSection(clicked, point); }),
          !clicked || point < 1 || point > static_cast<int>(clicked->points.size()));
     menu.insertSeparator();
-    Command::addGroupMenuItems(menu);
+    Component::addGroupMenuItems(menu);
     menu.insertSeparator();
     grey(menu.insertItem(L"エイリアスを作成", [] { Command::saveObjectAlias(); }), noTargets);
 }

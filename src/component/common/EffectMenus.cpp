@@ -1,4 +1,4 @@
-#include "menu/EffectMenus.h"
+#include "component/common/EffectMenus.h"
 
 #include "edit/EditCommand.h"
 #include "edit/Object.h"
@@ -18,7 +18,7 @@
 #include "translate/TranslateService.h"
 #include "window/BaseMenu.h"
 
-namespace Menu {
+namespace Component {
 
 namespace {
 
@@ -26,7 +26,7 @@ Effect::EffectService& registry()
 {
     auto* effects = System::Singleton<Effect::EffectService>::instance;
     if (effects == nullptr) {
-        throw System::Exception::fromMessage("Menu", "effect service not created.");
+        throw System::Exception::fromMessage("Component", "effect service not created.");
     }
     return *effects;
 }
@@ -104,7 +104,7 @@ void insertSwitchMenu(Window::BaseMenu& menu, const std::shared_ptr<Edit::Object
 
 } // namespace
 
-std::wstring getDefineLabel(const MenuDefineBase& entry)
+std::wstring getDefineLabel(const Menu::MenuDefineBase& entry)
 {
     const auto* translate = System::Singleton<Translate::TranslateService>::instance;
     if (translate == nullptr || !Translate::TranslateService::isActive() || entry.label.empty()) {
@@ -207,7 +207,7 @@ void insertFontMenu(Window::BaseMenu& menu, std::function<void(const Media::Font
 {
     auto* direct2D = System::Singleton<Media::Direct2DService>::instance;
     if (direct2D == nullptr) {
-        throw System::Exception::fromMessage("Menu::insertFontMenu", "direct2d service not created.");
+        throw System::Exception::fromMessage("Component::insertFontMenu", "direct2d service not created.");
     }
     insertDefines(
         menu, direct2D->fontManager.getFontListByOrder(),
@@ -215,4 +215,4 @@ void insertFontMenu(Window::BaseMenu& menu, std::function<void(const Media::Font
         [&currentFont](Media::FontDefine& entry) { return entry.name == currentFont; });
 }
 
-} // namespace Menu
+} // namespace Component

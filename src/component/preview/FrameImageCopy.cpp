@@ -1,4 +1,4 @@
-#include "menu/FrameImageCopy.h"
+#include "component/preview/FrameImageCopy.h"
 
 #include "edit/EditService.h"
 #include "event/EventCommand.h"
@@ -12,7 +12,7 @@
 
 #include <memory>
 
-namespace Menu {
+namespace Component {
 
 void copyFrameImage(int format)
 {
@@ -46,4 +46,4 @@ void copyFrameImage(int format)
         });
 }
 
-} // namespace Menu
+} // namespace Component

@@ -1,11 +1,11 @@
-#include "../effect/RegistryTestSupport.h"
-#include "../window/MenuItems.h"
+#include "../../effect/RegistryTestSupport.h"
+#include "../../window/MenuItems.h"
 
+#include "component/common/EffectMenus.h"
 #include "edit/Object.h"
 #include "effect/EffectService.h"
 #include "effect/movement/MovementCatalog.h"
 #include "effect/movement/MovementDefine.h"
-#include "menu/EffectMenus.h"
 #include "window/BaseMenu.h"
 
 #include <gtest/gtest.h>
@@ -36,15 +36,15 @@ std::wstring describe(HMENU menu)
 TEST(EffectMenusTest, LabelPathsNestSubmenusInTheOrderTheyAreFirstMet)
 {
     Window::PopupMenu root;
-    Menu::LabelPathMenuMap map;
-    EXPECT_EQ(&Menu::getLabelPathMenu(L"", root, map), &root);
-    Window::BaseMenu& b = Menu::getLabelPathMenu(L"A\\B", root, map);
+    Component::LabelPathMenuMap map;
+    EXPECT_EQ(&Component::getLabelPathMenu(L"", root, map), &root);
+    Window::BaseMenu& b = Component::getLabelPathMenu(L"A\\B", root, map);
     b.insertItem(L"1", [] {});
-    Menu::getLabelPathMenu(L"A", root, map).insertItem(L"2", [] {});
-    Menu::getLabelPathMenu(L"ぼかし", root, map).insertItem(L"3", [] {});
-    Menu::getLabelPathMenu(L"ぼかし", root, map).insertItem(L"4", [] {});
-    Menu::getLabelPathMenu(L"A\\", root, map).insertItem(L"5", [] {});
-    EXPECT_EQ(&Menu::getLabelPathMenu(L"A\\B", root, map), &b);
+    Component::getLabelPathMenu(L"A", root, map).insertItem(L"2", [] {});
+    Component::getLabelPathMenu(L"ぼかし", root, map).insertItem(L"3", [] {});
+    Component::getLabelPathMenu(L"ぼかし", root, map).insertItem(L"4", [] {});
+    Component::getLabelPathMenu(L"A\\", root, map).insertItem(L"5", [] {});
+    EXPECT_EQ(&Component::getLabelPathMenu(L"A\\B", root, map), &b);
     EXPECT_EQ(describe(root.getHandle()), L"A{B{1},2,{5}},ぼかし{3,4}");
 }
 
@@ -77,7 +77,7 @@ TEST_F(EffectMenusRegistryTest, HiddenEntriesAndTheirEmptySubmenusAreLeftOut)
     }
     auto object = std::make_shared<Edit::Object>();
     Window::PopupMenu menu;
-    Menu::insertEffectMenu(menu, object, 201, Effect::EffectBase::MediaVideo, nullptr);
+    Component::insertEffectMenu(menu, object, 201, Effect::EffectBase::MediaVideo, nullptr);
     const std::wstring shown = describe(menu.getHandle());
     EXPECT_NE(shown.find(L"試験{ぼかしA,ぼかしB}"), std::wstring::npos) << shown;
     EXPECT_NE(shown.find(L"素"), std::wstring::npos) << shown;
@@ -92,7 +92,7 @@ TEST_F(EffectMenusRegistryTest, TheMovementMenuMarksTheCurrentMovementAndHandsBa
     item.movement = &Effect::findMovement(L"瞬間移動");
     Window::PopupMenu menu;
     const Effect::MovementDefine* chosen = nullptr;
-    Menu::insertMovementMenu(menu, item, [&](const Effect::MovementDefine& define) { chosen = &define; });
+    Component::insertMovementMenu(menu, item, [&](const Effect::MovementDefine& define) { chosen = &define; });
     const HMENU handle = menu.getHandle();
     const int32_t current = WindowTest::findCommand(handle, L"瞬間移動");
     const int32_t other = WindowTest::findCommand(handle, L"直線移動");

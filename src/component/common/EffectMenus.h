@@ -18,6 +18,9 @@ class PresetColorDefine;
 namespace Media {
 class FontDefine;
 }
+namespace Menu {
+class MenuDefineBase;
+}
 namespace Window {
 class BaseMenu;
 }
@@ -26,15 +29,13 @@ class BaseMenu;
 // and fonts. Each fills a menu the caller owns, with one submenu per label path, skips hidden
 // entries, keeps the list order and binds every item to its action; the action runs after the
 // popup has closed. UI thread only.
-namespace Menu {
-
-class MenuDefineBase;
+namespace Component {
 
 // The submenus one build has made, by label path; they belong to their parent menus.
 using LabelPathMenuMap = std::unordered_map<std::wstring, std::unique_ptr<Window::BaseMenu>>;
 
 // The entry's "label", translated as a whole through the language file's "Effect" section.
-std::wstring getDefineLabel(const MenuDefineBase& entry);
+std::wstring getDefineLabel(const Menu::MenuDefineBase& entry);
 // The submenu for a label path ("A\B" nests B in A); the root for an empty path.
 Window::BaseMenu& getLabelPathMenu(const std::wstring& path, Window::BaseMenu& root, LabelPathMenuMap& map);
 
@@ -61,4 +62,4 @@ void insertPresetColorMenu(Window::BaseMenu& menu, std::function<void(const Effe
 void insertFontMenu(Window::BaseMenu& menu, std::function<void(const Media::FontDefine&)> chosen,
                     const std::wstring& currentFont);
 
-} // namespace Menu
+} // namespace Component
