@@ -39,16 +39,11 @@ bool ColorSettingUndoUpdate::isChanged(ColorSettingUndoUpdate& before, ColorSett
     return differs(before.current, after.current) || differs(before.previous, after.previous);
 }
 
-} // namespace Component
-
-namespace Undo {
-
-// Defined beside its snapshot: the undo service knows the colour window only by name.
-void UndoService::pushColorSettingUpdate(const std::shared_ptr<Component::ColorSetting>& setting)
+void pushColorSettingUpdate(Undo::UndoService& undo, const std::shared_ptr<ColorSetting>& setting)
 {
-    auto item = std::make_unique<UndoItemTemplate<Component::ColorSetting, Component::ColorSettingUndoUpdate>>(setting);
+    auto item = std::make_unique<Undo::UndoItemTemplate<ColorSetting, ColorSettingUndoUpdate>>(setting);
     item->captureBefore();
-    pushItem(std::move(item));
+    undo.pushItem(std::move(item));
 }
 
-} // namespace Undo
+} // namespace Component

@@ -7,6 +7,9 @@
 namespace Edit {
 class UpdateSection;
 }
+namespace Undo {
+class UndoService;
+}
 
 namespace Component {
 
@@ -20,5 +23,8 @@ struct ColorSettingUndoUpdate {
     ColorSetting::Color current{};
     ColorSetting::Color previous{};
 };
+
+// Records both colours of the colour setting window in the open undo group.
+void pushColorSettingUpdate(Undo::UndoService& undo, const std::shared_ptr<ColorSetting>& setting);
 
 } // namespace Component

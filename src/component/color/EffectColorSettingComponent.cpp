@@ -1,5 +1,6 @@
 #include "component/color/EffectColorSettingComponent.h"
 
+#include "component/color/ColorSettingUndoUpdate.h"
 #include "component/item/EffectItemBaseControl.h"
 #include "component/item/EffectItemChoiceControls.h"
 #include "component/setting/SettingWindowRefresh.h"
@@ -429,7 +430,7 @@ void EffectColorSettingComponent::swapOldColor()
     Undo::UndoService& undo = undoService();
     if (isBound()) {
         undo.openGroup();
-        undo.pushColorSettingUpdate(colors_);
+        pushColorSettingUpdate(undo, colors_);
         pushTargetUndo();
     }
     colors_->previous = fromRGBF(current);
