@@ -24,9 +24,9 @@ namespace Component {
 
 namespace {
 
-constexpr Window::DefaultLayout defaultLayout{0.0f, 0.7f, 0.2f, 1.0f, 0, true};
+constexpr Window::DefaultLayout sceneListLayout{0.0f, 0.7f, 0.2f, 1.0f, 0, true};
 
-Event::EventService& eventService()
+Event::EventService& sceneListEvents()
 {
     auto* events = System::Singleton<Event::EventService>::instance;
     if (events == nullptr) {
@@ -180,8 +180,8 @@ void SceneButtonControl::procPaint()
 }
 
 SceneListComponent::SceneListComponent()
-    : EventInstance(eventService()),
-      WindowClientRenderTarget(L"シーンリスト", "Window.scene.list", defaultLayout, KindFloating),
+    : EventInstance(sceneListEvents()),
+      WindowClientRenderTarget(L"シーンリスト", "Window.scene.list", sceneListLayout, KindFloating),
       header(container, L"シーンリスト"), list(container, 0, Setting::Metric::TitleHeaderHeight + 2)
 {
     acceptsContextMenu = true;

@@ -34,7 +34,7 @@ namespace Component {
 
 namespace {
 
-constexpr Window::DefaultLayout defaultLayout{0.5f, 0.7f, 0.8f, 1.0f, 3, false};
+constexpr Window::DefaultLayout timeWindowLayout{0.5f, 0.7f, 0.8f, 1.0f, 3, false};
 
 Event::EventService& eventService()
 {
@@ -75,7 +75,7 @@ bool isTimeControlled(const Effect::EffectItem& item)
     return number != nullptr && item.type == Effect::EffectItem::TypeNumber && number->movement->timeControl;
 }
 
-void check(const Window::MenuItem& entry, bool checked)
+void checkTimeMenuItem(const Window::MenuItem& entry, bool checked)
 {
     ::CheckMenuItem(entry.menu, static_cast<UINT>(entry.commandId),
                     MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
@@ -85,7 +85,7 @@ void check(const Window::MenuItem& entry, bool checked)
 
 EffectTimeSettingComponent::EffectTimeSettingComponent()
     : EventInstance(eventService()),
-      WindowClientRenderTarget(L"時間制御編集", "Window.setting.time", defaultLayout, KindFloatingNoCaption),
+      WindowClientRenderTarget(L"時間制御編集", "Window.setting.time", timeWindowLayout, KindFloatingNoCaption),
       itemHeight_(itemHeight()), title(container, *this, itemHeight_, L"時間制御", Bitmap::Clock),
       curve(container, *this, itemHeight_)
 {
@@ -190,7 +190,7 @@ void EffectTimeSettingComponent::showTargetMenu()
             updateTitle();
         });
         entry.setRadioCheck();
-        check(entry, each.item == curve.target.item);
+        checkTimeMenuItem(entry, each.item == curve.target.item);
     }
     menu.show();
 }
@@ -286,16 +286,17 @@ void EffectTimeSettingComponent::createWindowMenu(Window::BaseMenu& menu)
             curve.procPaint();
         }
     };
-    check(menu.insertItem(L"中間点の位置を表示", [this, toggle] { toggle(displaySectionPosition); }),
-          displaySectionPosition != 0);
-    check(menu.insertItem(L"中間点の時間を表示", [this, toggle] { toggle(displaySectionTime); }),
-          displaySectionTime != 0);
+    checkTimeMenuItem(menu.insertItem(L"中間点の位置を表示", [this, toggle] { toggle(displaySectionPosition); }),
+                      displaySectionPosition != 0);
+    checkTimeMenuItem(menu.insertItem(L"中間点の時間を表示", [this, toggle] { toggle(displaySectionTime); }),
+                      displaySectionTime != 0);
     menu.insertSeparator();
     {
         Window::BaseMenu options(menu, L"オプション");
-        check(options.insertItem(L"時間制御の設定対象へ変更した時にウィンドウを表示",
-                                 [this] { showWindowTargetMovement = showWindowTargetMovement != 0 ? 0 : 1; }),
-              showWindowTargetMovement != 0);
+        checkTimeMenuItem(
+            options.insertItem(L"時間制御の設定対象へ変更した時にウィンドウを表示",
+                               [this] { showWindowTargetMovement = showWindowTargetMovement != 0 ? 0 : 1; }),
+            showWindowTargetMovement != 0);
     }
     WindowClient::createWindowMenu(menu);
 }
