@@ -22,13 +22,14 @@ ModalBoxRunner& runner()
     return current;
 }
 
-// An installed runner, else the main window's while the window service exists.
+// An installed runner, else the main window's while it exists.
 ModalBoxRunner currentRunner()
 {
     if (runner()) {
         return runner();
     }
-    if (Window::WindowService* windows = System::Singleton<Window::WindowService>::instance) {
+    Window::WindowService* windows = System::Singleton<Window::WindowService>::instance;
+    if (windows != nullptr && windows->getMainWindow() != nullptr) {
         return [windows](const std::function<int(HWND owner)>& show) { return windows->runModalBox(show); };
     }
     return {};
