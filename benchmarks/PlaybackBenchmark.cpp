@@ -1,5 +1,5 @@
 #include "app/Application.h"
-#include "component/PreviewEditComponent.h"
+#include "component/preview/PreviewEditComponent.h"
 #include "edit/EditService.h"
 #include "edit/Scene.h"
 #include "media/XAudio2Service.h"

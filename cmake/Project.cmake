@@ -41,6 +41,9 @@ set(SORVEL_PRECOMPILED_HEADERS <windows.h> <d2d1_1.h> <dwrite_3.h> <wrl/client.h
 # of every other file of its folder. A batch at least as large as the largest folder (999) compiles
 # each folder as one unit, which shows every clash at once.
 set(SORVEL_UNITY_BATCH 8 CACHE STRING "sources of one folder compiled together in one unit; 0 or 1 compiles each alone")
+# Folders whose subfolders hold a few files each compile as one folder, their files in path order:
+# a unit of its own for every small subfolder would pay the headers again for few files.
+set(SORVEL_UNITY_WHOLE_FOLDERS component)
 function(sorvel_unity_by_folder target base_dir)
     if(NOT SORVEL_UNITY_BATCH GREATER 1)
         return()
@@ -51,6 +54,11 @@ function(sorvel_unity_by_folder target base_dir)
     foreach(source IN LISTS sources)
         get_filename_component(folder "${source}" DIRECTORY)
         file(RELATIVE_PATH folder "${base_dir}" "${folder}")
+        foreach(whole IN LISTS SORVEL_UNITY_WHOLE_FOLDERS)
+            if(folder MATCHES "^${whole}/")
+                set(folder ${whole})
+            endif()
+        endforeach()
         string(MAKE_C_IDENTIFIER "${folder}" key)
         list(APPEND folders ${key})
         list(APPEND "files_${key}" "${source}")

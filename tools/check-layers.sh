@@ -1,20 +1,29 @@
 #!/usr/bin/env bash
-# Fails when an include in src/ points up the layer table outside the allowlist, when a folder of
-# src/ is in no row, when an allowlist line matches nothing, and when the table under "## Layers"
-# in DEVELOPERS.md differs from this one.
+# Fails when an include in src/ points up the layer table outside the allowlist, when a header
+# forward-declares a type or declares a function that only a folder above it defines, when
+# folders of the UI rows include each other both ways, when a folder of src/ is in no row, when
+# an allowlist line matches nothing, and when the table under "## Layers" in DEVELOPERS.md differs
+# from this one.
 # A folder may include its own row and the rows below it; a subfolder named in the table is a
 # folder of its own, any other subfolder belongs to its parent. Tests and benchmarks stand above
 # the whole table and are not checked.
 #   tools/check-layers.sh            check (CI)
-#   tools/check-layers.sh --figures  also prints every upward include (the allowed ones marked)
-#                                    and the largest include cycle, with and without them
+#   tools/check-layers.sh --figures  also prints every upward include and declaration (the allowed
+#                                    ones marked) and the largest include cycle, with and without them
+# tools/check-layers-test.sh shows that each fault fails the check.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # Top to bottom; one row per line, the folders of a row separated by spaces.
 layers='
 app
-window component control dialog menu
+menu
+component/timeline component/preview component/explorer component/log component/status
+component/list
+component
+control
+dialog
+window
 undo
 plugin/filter plugin/lua plugin/output
 render
@@ -27,13 +36,19 @@ worker sync event setting translate
 system
 '
 
-# Upward includes that stay: including file, included file (shell patterns), then the reason. At
-# most ten lines; a line that no longer matches an include fails too, so the list only shrinks.
+# What points up and stays: the including or declaring file, the included file or the file that
+# defines the declared name (shell patterns), then the reason. At most ten lines; a line that no
+# longer matches fails too, so the list only shrinks.
 allowed='
-system/PreLoadCache.h         sync/Event.h              the loading cache template of the system namespace waits on events
-system/PreLoadCache.h         worker/WorkerThread.h     and loads on a worker thread of its own
-resource/TransitionMask.cpp   cache/*                   the picture of an image wipe comes from the image and VRAM caches
-resource/FigureDraw.cpp       edit/Scene.h              the background figure takes the size of the scene it is drawn for
+system/PreLoadCache.h        sync/Event.h                the loading cache template of the system namespace waits on events
+system/PreLoadCache.h        worker/WorkerThread.h       and loads on a worker thread of its own
+resource/TransitionMask.cpp  cache/*                     the picture of an image wipe comes from the image and VRAM caches
+resource/Figure*             edit/Scene.h                the background figure takes the size of the scene it is drawn for
+cache/CacheKey.h             edit/Scene.h                the scene lookup start-up installs hands the caches the scenes they read
+effect/item/EffectItem*.h    component/item/*            the control makers start-up installs make the item controls of the setting window
+effect/item/EffectItem.h     window/*                    and put them in the panel given to them
+event/EventService.h         edit/Object.h               the listeners of the focus object receive it
+event/EventService.h         render/RenderVideoWorker.h  the listeners of the render tasks receive their kind
 '
 
 exec python3 - "$layers" "$allowed" "${1:-}" <<'EOF'
@@ -46,6 +61,8 @@ for index, row in enumerate(rows):
     for folder in row:
         rank[folder] = len(rows) - index
 allow = [line.split(None, 2) for line in allowed.strip().splitlines()]
+# The UI: every row above the undo row.
+ui = {folder for folder in rank if rank[folder] > rank['undo']}
 
 def documented_rows():
     """The first column of the table under "## Layers" in DEVELOPERS.md, row by row."""
@@ -64,8 +81,61 @@ def folder_of(path):
 def is_allowed(path, target):
     return any(fnmatch.fnmatch(path, a[0]) and fnmatch.fnmatch(target, a[1]) for a in allow)
 
+# Preprocessor lines, comments and literals become blanks of their length, so that braces in them
+# count for nothing and offsets still give line numbers.
+hidden = re.compile(r'^[ \t]*#(?:\\\n|[^\n])*|//[^\n]*|/\*.*?\*/|R"(\w*)\(.*?\)\1"|"(?:\\.|[^"\\\n])*"|'
+                    r"'(?:\\.|[^'\\\n])*'", re.S | re.M)
+type_head = re.compile(r'(?:^|\s)(?:class|struct|union|enum(?: class| struct)?) (?:\[\[[^\]]*\]\] )?(\w+)\b')
+function_head = re.compile(r'(?:^|[\s*&>:])((?:\w+::)*)(~?\w+) ?\(')
+type_declaration = re.compile(r'(?:class|struct|union|enum(?: class| struct)?) (\w+)(?: ?: ?[\w:]+)?')
+
+def namespace_scope(text):
+    """The types and functions a file defines or declares outside any class or function: (is a
+    declaration, "type" or "function", namespace, name, line)."""
+    text = hidden.sub(lambda match: re.sub(r'[^\n]', ' ', match.group(0)), text)
+    stack, start, found = [], 0, []
+    for token in re.finditer(r'[{};]', text):
+        segment = text[start:token.start()]
+        head = re.sub(r'^template ?<[^{};]*> ?', '', re.sub(r'\s+', ' ', segment).strip())
+        line = text.count('\n', 0, start + len(segment) - len(segment.lstrip())) + 1
+        outside = all(kind == 'namespace' for kind, _ in stack)
+        namespace = '::'.join(name for _, name in stack if name)
+
+        def function(match):
+            return '::'.join(filter(None, [namespace, match.group(1).rstrip(':')])), match.group(2)
+
+        start = token.end()
+        if token.group() == '}':
+            if stack:
+                stack.pop()
+            continue
+        if token.group() == '{':
+            opener = re.fullmatch(r'(?:inline )?namespace ?([\w:]*)|extern ?', head)
+            if opener is not None:
+                stack.append(('namespace', opener.group(1) or ''))
+                continue
+            stack.append(('body', None))
+            if not outside or '=' in head.split('(')[0]:
+                continue
+            kind, call = type_head.search(head), function_head.search(head)
+            if kind and (not call or kind.start() < call.start()):
+                found.append((False, 'type', namespace, kind.group(1), line))
+            elif call:
+                found.append((False, 'function', *function(call), line))
+            continue
+        if not outside or not head or re.match(r'(using|typedef|friend|static_assert|return)\b', head):
+            continue
+        kind = type_declaration.fullmatch(head)
+        call = function_head.search(head)
+        if kind:
+            found.append((True, 'type', namespace, kind.group(1), line))
+        elif call and '=' not in head.split('(')[0] and re.search(r'\)[\s\w]*$', head):
+            found.append((True, 'function', *function(call), line))
+    return found
+
 include = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
-upward, unknown = [], set()
+upward, unknown, declarations = [], set(), []
+definitions = collections.defaultdict(set)
 edges, strict = collections.defaultdict(set), collections.defaultdict(set)
 for directory, _, names in sorted(os.walk('src')):
     for name in sorted(names):
@@ -76,30 +146,42 @@ for directory, _, names in sorted(os.walk('src')):
         if source is None:
             unknown.add(os.path.dirname(path))
             continue
-        with open('src/' + path, encoding='utf-8', errors='replace') as file:
-            for number, line in enumerate(file, 1):
-                match = include.match(line)
-                if not match or not os.path.isfile('src/' + match.group(1)):
+        text = open('src/' + path, encoding='utf-8', errors='replace').read()
+        for declared, kind, namespace, symbol, number in namespace_scope(text):
+            if declared:
+                declarations.append((path, number, kind, namespace, symbol))
+            else:
+                definitions[(kind, namespace, symbol)].add(path)
+        for number, line in enumerate(text.splitlines(), 1):
+            match = include.match(line)
+            if not match or not os.path.isfile('src/' + match.group(1)):
+                continue
+            target = folder_of(match.group(1))
+            if target is None or target == source:
+                continue
+            edges[source].add(target)
+            if rank[target] > rank[source]:
+                upward.append((path, number, match.group(1)))
+                if is_allowed(path, match.group(1)):
                     continue
-                target = folder_of(match.group(1))
-                if target is None or target == source:
-                    continue
-                edges[source].add(target)
-                if rank[target] > rank[source]:
-                    upward.append((path, number, match.group(1)))
-                    if is_allowed(path, match.group(1)):
-                        continue
-                strict[source].add(target)
+            strict[source].add(target)
 
-def largest_cycle(graph):
-    """The folders of the largest strongly connected component (Tarjan), sorted; none for a DAG."""
+# A declaration points up when every definition of its name is in a folder above the declaring one.
+upward_declarations = []
+for path, number, kind, namespace, symbol in declarations:
+    defined = sorted(definitions.get((kind, namespace, symbol), ()))
+    if defined and all(rank[folder_of(place)] > rank[folder_of(path)] for place in defined):
+        upward_declarations.append((path, number, f'{namespace}::{symbol}', defined[0]))
+
+def cycles(graph, nodes):
+    """The strongly connected components of more than one folder (Tarjan), each sorted."""
     order, low, stack, on_stack, components = {}, {}, [], set(), []
 
     def visit(node):
         order[node] = low[node] = len(order)
         stack.append(node)
         on_stack.add(node)
-        for next_node in sorted(graph[node]):
+        for next_node in sorted(graph[node] & nodes):
             if next_node not in order:
                 visit(next_node)
                 low[node] = min(low[node], low[next_node])
@@ -113,22 +195,32 @@ def largest_cycle(graph):
                 component.append(member)
                 if member == node:
                     break
-            components.append(component)
+            components.append(sorted(component))
 
-    for node in sorted(rank):
+    for node in sorted(nodes):
         if node not in order:
             visit(node)
-    largest = max(components, key=len)
-    return sorted(largest) if len(largest) > 1 else []
+    return [component for component in components if len(component) > 1]
+
+def largest_cycle(graph):
+    return max(cycles(graph, set(rank)), key=len, default=[])
 
 
 failures = [u for u in upward if not is_allowed(u[0], u[2])]
-unused = [a for a in allow if not any(fnmatch.fnmatch(u[0], a[0]) and fnmatch.fnmatch(u[2], a[1]) for u in upward)]
+declaration_failures = [d for d in upward_declarations if not is_allowed(d[0], d[3])]
+ui_cycles = cycles(strict, ui)
+pointing = [(u[0], u[2]) for u in upward] + [(d[0], d[3]) for d in upward_declarations]
+unused = [a for a in allow if not any(fnmatch.fnmatch(p, a[0]) and fnmatch.fnmatch(t, a[1]) for p, t in pointing)]
 if mode == '--figures':
     for path, number, target in upward:
         print(f'up: src/{path}:{number} -> {target}' + (' (allowed)' if is_allowed(path, target) else ''))
+    for path, number, symbol, target in upward_declarations:
+        print(f'up: src/{path}:{number} declares {symbol} -> {target}' +
+              (' (allowed)' if is_allowed(path, target) else ''))
     print(f'upward includes: {len(upward)} in {len(set(u[0] for u in upward))} files, '
-          f'{len(failures)} not allowed; allowlist lines: {len(allow)}')
+          f'{len(failures)} not allowed; upward declarations: {len(upward_declarations)} in '
+          f'{len(set(d[0] for d in upward_declarations))} files, {len(declaration_failures)} not allowed; '
+          f'allowlist lines: {len(allow)}')
     for name, graph in (('all includes', edges), ('without the allowed ones', strict)):
         largest = largest_cycle(graph)
         print(f'largest include cycle, {name}: {len(largest)} of {len(rank)} folders {" ".join(largest)}')
@@ -136,12 +228,18 @@ for folder in sorted(unknown):
     print(f'check-layers: src/{folder} is in no row of the layer table', file=sys.stderr)
 for path, number, target in failures:
     print(f'check-layers: src/{path}:{number} includes {target}, which is above it', file=sys.stderr)
+for path, number, symbol, target in declaration_failures:
+    print(f'check-layers: src/{path}:{number} declares {symbol}, which only {target} above it defines; '
+          'include a header of its own row or below, or reach it through a seam', file=sys.stderr)
+for component in ui_cycles:
+    print(f'check-layers: the UI folders {" ".join(component)} include each other in a cycle', file=sys.stderr)
 table_differs = documented_rows() != rows
 if table_differs:
     print('check-layers: the table in DEVELOPERS.md differs from the one here', file=sys.stderr)
 if len(allow) > 10:
     print(f'check-layers: the allowlist has {len(allow)} lines, at most 10 are allowed', file=sys.stderr)
 for line in unused:
-    print(f'check-layers: the allowlist line "{line[0]} {line[1]}" matches no include; remove it', file=sys.stderr)
-sys.exit(1 if failures or unknown or unused or table_differs or len(allow) > 10 else 0)
+    print(f'check-layers: the allowlist line "{line[0]} {line[1]}" matches nothing; remove it', file=sys.stderr)
+sys.exit(1 if failures or declaration_failures or ui_cycles or unknown or unused or table_differs
+         or len(allow) > 10 else 0)
 EOF

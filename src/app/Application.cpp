@@ -6,20 +6,21 @@
 #include "app/ServiceWindowDocument.h"
 #include "cache/CacheService.h"
 #include "cache/ModelCache.h"
-#include "component/EditComponent.h"
-#include "component/EffectColorSettingComponent.h"
-#include "component/EffectItemChoiceControls.h"
-#include "component/EffectTextSettingComponent.h"
-#include "component/EffectTimeSettingComponent.h"
-#include "component/ExplorerComponent.h"
-#include "component/LogComponent.h"
-#include "component/ObjectListComponent.h"
-#include "component/PreviewEditComponent.h"
-#include "component/SceneListComponent.h"
-#include "component/SettingComponent.h"
-#include "component/SettingPanelPopups.h"
-#include "component/StatusComponent.h"
+#include "component/color/EffectColorSettingComponent.h"
+#include "component/explorer/ExplorerComponent.h"
+#include "component/item/EffectItemChoiceControls.h"
+#include "component/list/ObjectListComponent.h"
+#include "component/list/SceneListComponent.h"
+#include "component/log/LogComponent.h"
+#include "component/preview/PreviewEditComponent.h"
+#include "component/setting/SettingComponent.h"
+#include "component/setting/SettingPanelPopups.h"
+#include "component/status/StatusComponent.h"
+#include "component/text/EffectTextSettingComponent.h"
+#include "component/timecurve/EffectTimeSettingComponent.h"
+#include "component/timeline/EditComponent.h"
 #include "dialog/ConfirmTrustModule.h"
+#include "dialog/DialogHost.h"
 #include "dialog/EditDialogHooks.h"
 #include "dialog/ErrorDialog.h"
 #include "dialog/MessageBoxHook.h"
@@ -228,7 +229,7 @@ void startServices(ServiceList& services)
     services.hold<Window::ShortcutService>();
     services.hold<Window::WindowMouseService>();
     services.hold<Window::WindowService>();
-    Window::ToolTips::attachDialogs();
+    Dialog::useWindowToolTip();
     // Shown with the wait cursor until the first layout: the plug-ins, caches and windows take
     // their time.
     System::Singleton<Window::WindowService>::instance->setProgressText(startUpProgressText, nullptr, 0.0f);

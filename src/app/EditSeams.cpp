@@ -1,7 +1,7 @@
 #include "app/EditSeams.h"
 
-#include "component/EditComponent.h"
-#include "component/EditLayerObjectControl.h"
+#include "component/timeline/EditComponent.h"
+#include "component/timeline/EditLayerObjectControl.h"
 #include "edit/EditService.h"
 #include "plugin/filter/ProjectTrust.h"
 #include "system/Singleton.h"

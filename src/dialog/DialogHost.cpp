@@ -2,46 +2,17 @@
 
 #include "setting/SettingService.h"
 #include "system/Singleton.h"
-#include "system/UniqueHandle.h"
 #include "translate/TranslateService.h"
+#include "window/ToolTips.h"
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace Dialog {
 
 namespace {
-
-using GdiFont = System::UniqueHandle<HFONT, &::DeleteObject>;
-
-struct Fonts {
-    HFONT normal = nullptr;
-    HFONT bold = nullptr;
-    GdiFont systemNormal;
-    GdiFont systemBold;
-};
-
-Fonts& fonts()
-{
-    static Fonts current;
-    return current;
-}
-
-void makeSystemFonts(Fonts& current)
-{
-    NONCLIENTMETRICSW metrics{};
-    metrics.cbSize = sizeof(metrics);
-    LOGFONTW font{};
-    if (::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0)) {
-        font = metrics.lfMessageFont;
-    } else {
-        ::GetObjectW(::GetStockObject(DEFAULT_GUI_FONT), sizeof(font), &font);
-    }
-    current.systemNormal.reset(::CreateFontIndirectW(&font));
-    font.lfWeight = FW_BOLD;
-    current.systemBold.reset(::CreateFontIndirectW(&font));
-}
 
 struct ToolTipFunctions {
     ToolTipShow show;
@@ -142,64 +113,29 @@ POINT lowerLeftOf(HWND window)
     return POINT{rect.left, rect.bottom + 1};
 }
 
-const Translate::TranslateService* translation()
-{
-    return Translate::TranslateService::isActive() ? System::Singleton<Translate::TranslateService>::instance : nullptr;
-}
-
 } // namespace
 
 std::wstring translateDialogText(const wchar_t* text)
 {
-    if (text == nullptr) {
-        return {};
-    }
-    const Translate::TranslateService* service = translation();
-    return service != nullptr ? Translate::TranslateService::findText(service->dialog, text) : text;
+    return Translate::translateDialogText(text);
 }
 
 std::wstring translateMessageText(const wchar_t* text)
 {
-    if (text == nullptr) {
-        return {};
-    }
-    const Translate::TranslateService* service = translation();
-    return service != nullptr ? Translate::TranslateService::findText(service->message, text) : text;
-}
-
-HFONT getNormalFont()
-{
-    Fonts& current = fonts();
-    if (current.normal != nullptr) {
-        return current.normal;
-    }
-    if (!current.systemNormal) {
-        makeSystemFonts(current);
-    }
-    return current.systemNormal.get();
-}
-
-HFONT getBoldFont()
-{
-    Fonts& current = fonts();
-    if (current.bold != nullptr) {
-        return current.bold;
-    }
-    if (!current.systemBold) {
-        makeSystemFonts(current);
-    }
-    return current.systemBold.get();
-}
-
-void setControlFonts(HFONT normal, HFONT bold)
-{
-    fonts().normal = normal;
-    fonts().bold = bold;
+    return Translate::translateMessageText(text);
 }
 
 void setToolTip(ToolTipShow show, ToolTipHide hide)
 {
     toolTipFunctions() = {std::move(show), std::move(hide)};
+}
+
+void useWindowToolTip()
+{
+    // The dialogs' "0 or less" keeps the tip: they never ask for a hide on mouse move.
+    setToolTip([](POINT point, const std::wstring& text,
+                  int duration) { Window::ToolTips::showText(point, text, std::max(duration, 0)); },
+               [] { Window::ToolTips::hide(); });
 }
 
 void showToolTip(POINT point, const wchar_t* text, int duration)

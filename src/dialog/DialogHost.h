@@ -6,22 +6,15 @@
 #include <optional>
 #include <string>
 
-// What the dialogs need of the layers around them: translated texts, the control fonts, the
-// shared tooltip, the point where a popup menu was opened, and two settings. The window layer
-// installs its own tooltip and menu point when it is built; until then (and in tests that do
-// not replace them) the dialogs use a tracking tooltip of their own and the mouse pointer.
-// UI thread only.
+// What the dialogs need of the layers around them: translated texts, the shared tooltip, the
+// point where a popup menu was opened, and two settings. Start-up hands the tooltip to the main
+// window's (`useWindowToolTip`); until then (and in tests that do not) the dialogs use a tracking
+// tooltip of their own, and without a menu point the mouse pointer. UI thread only.
 namespace Dialog {
 
 // The text of the "Dialog" or "Message" section of the loaded language file, or the text.
 std::wstring translateDialogText(const wchar_t* text);
 std::wstring translateMessageText(const wchar_t* text);
-
-// The regular and the bold control font; made once from the system's message font unless set.
-HFONT getNormalFont();
-HFONT getBoldFont();
-// Fonts owned by the caller, used from now on; null restores the system's.
-void setControlFonts(HFONT normal, HFONT bold);
 
 // Shows the text (already translated) at a screen point for a number of milliseconds; 0 or less
 // keeps it until the next show or hide.
@@ -29,6 +22,8 @@ using ToolTipShow = std::function<void(POINT point, const std::wstring& text, in
 using ToolTipHide = std::function<void()>;
 // Empty functions restore the dialogs' own tooltip.
 void setToolTip(ToolTipShow show, ToolTipHide hide);
+// The tooltip requests go to the main window's shared tooltip (Window::ToolTips) from now on.
+void useWindowToolTip();
 // The Message translation of the text at the point.
 void showToolTip(POINT point, const wchar_t* text, int duration);
 // The translated caption, one space and the text, at the lower left corner of the window

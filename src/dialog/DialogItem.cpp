@@ -5,6 +5,7 @@
 #include "dialog/DialogValidation.h"
 #include "system/Exception.h"
 #include "system/Text.h"
+#include "window/SystemFonts.h"
 
 namespace Dialog {
 
@@ -42,7 +43,7 @@ HWND DialogItem::createControl(HWND parent, const wchar_t* className, DWORD styl
     if (window == nullptr) {
         throw System::Exception::fromLastError("CreateWindowExW", "Dialog::DialogItem::createControl");
     }
-    ::SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(getNormalFont()), FALSE);
+    ::SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(Window::getSystemFont()), FALSE);
     return window;
 }
 

@@ -2,6 +2,7 @@
 
 #include "dialog/DialogHost.h"
 #include "dialog/DialogTemplate.h"
+#include "window/SystemFonts.h"
 
 #include <algorithm>
 
@@ -41,7 +42,7 @@ void DialogItemStatic::create(HWND parent, int x, int y, int width, int height)
     }
     control = createControl(parent, L"Static", style | SS_CENTERIMAGE, text.c_str(), 0, x, y, width, height);
     if (bold) {
-        ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(getBoldFont()), FALSE);
+        ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(Window::getSystemBoldFont()), FALSE);
     }
 }
 
@@ -59,8 +60,8 @@ void DialogItemConfirmButton::create(HWND parent, int x, int y, int width, int h
                                  width - 2 * cancelWidth, height);
     cancelButton = createControl(parent, L"Button", BS_VCENTER, cancelCaption, DialogTemplate::cancelId,
                                  x + width - cancelWidth, y, cancelWidth, height);
-    ::SendMessageW(acceptButton, WM_SETFONT, reinterpret_cast<WPARAM>(getBoldFont()), FALSE);
-    ::SendMessageW(cancelButton, WM_SETFONT, reinterpret_cast<WPARAM>(getBoldFont()), FALSE);
+    ::SendMessageW(acceptButton, WM_SETFONT, reinterpret_cast<WPARAM>(Window::getSystemBoldFont()), FALSE);
+    ::SendMessageW(cancelButton, WM_SETFONT, reinterpret_cast<WPARAM>(Window::getSystemBoldFont()), FALSE);
     control = acceptButton;
 }
 

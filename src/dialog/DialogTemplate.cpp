@@ -7,6 +7,7 @@
 #include "dialog/DialogItemText.h"
 #include "dialog/MessageBoxHook.h"
 #include "system/Exception.h"
+#include "window/SystemFonts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -202,7 +203,7 @@ bool DialogTemplate::submitItems()
 
 void DialogTemplate::initDialog(HWND dialog)
 {
-    const HFONT font = getNormalFont();
+    const HFONT font = Window::getSystemFont();
     ::SendMessageW(dialog, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     // Given back before the controls are made.
     std::optional<MeasuringContext> measuring(std::in_place, dialog, font);

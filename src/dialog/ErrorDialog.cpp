@@ -75,6 +75,7 @@ void installReporters()
         [](const std::wstring& text) { showError(L"%s", text.c_str()); },
         [](const std::wstring& text) { return showConfirm(text); },
         [](const std::exception& exception) { showException(exception, closingApplication); },
+        [](const std::exception& exception) { showException(exception); },
     });
 }
 

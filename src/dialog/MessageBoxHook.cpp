@@ -1,5 +1,8 @@
 #include "dialog/MessageBoxHook.h"
 
+#include "system/Singleton.h"
+#include "window/WindowService.h"
+
 #include <string>
 #include <utility>
 
@@ -17,6 +20,19 @@ ModalBoxRunner& runner()
 {
     static ModalBoxRunner current;
     return current;
+}
+
+// An installed runner, else the main window's while it exists.
+ModalBoxRunner currentRunner()
+{
+    if (runner()) {
+        return runner();
+    }
+    Window::WindowService* windows = System::Singleton<Window::WindowService>::instance;
+    if (windows != nullptr && windows->getMainWindow() != nullptr) {
+        return [windows](const std::function<int(HWND owner)>& show) { return windows->runModalBox(show); };
+    }
+    return {};
 }
 
 } // namespace
@@ -44,13 +60,14 @@ void setModalBoxRunner(ModalBoxRunner newRunner)
 
 int runModal(const std::function<int(HWND owner)>& show)
 {
-    return runner() ? runner()(show) : show(nullptr);
+    const ModalBoxRunner run = currentRunner();
+    return run ? run(show) : show(nullptr);
 }
 
 int showModalBox(std::wstring_view text, std::wstring_view caption, UINT type)
 {
-    if (runner()) {
-        return runner()([&](HWND owner) { return showMessageBox(owner, text, caption, type); });
+    if (const ModalBoxRunner run = currentRunner()) {
+        return run([&](HWND owner) { return showMessageBox(owner, text, caption, type); });
     }
     return showMessageBox(nullptr, text, caption, type | MB_TASKMODAL);
 }

@@ -22,8 +22,9 @@ using MessageBoxHook = std::function<int(const MessageBoxRequest& request)>;
 void setMessageBoxHook(MessageBoxHook hook);
 int showMessageBox(HWND owner, std::wstring_view text, std::wstring_view caption, UINT type);
 
-// Runs `show` with the main window as owner while the framework windows are disabled, and
-// returns its answer. The window service installs one for the life of the main window.
+// Runs `show` with an owner and returns its answer; installed by tests. Without one, boxes run
+// through the window service while its main window exists (the main window as owner, the
+// framework windows disabled meanwhile).
 using ModalBoxRunner = std::function<int(const std::function<int(HWND owner)>& show)>;
 void setModalBoxRunner(ModalBoxRunner runner);
 

@@ -10,9 +10,6 @@ class EffectBase;
 class EffectItemNumber;
 class EffectItemNumberGroup;
 } // namespace Effect
-namespace Window {
-class BaseMenu;
-}
 
 namespace Edit {
 
@@ -52,11 +49,6 @@ bool canCreateObjectFromFile(const std::wstring& path);
 // drop with false; the objects of the files before it stay. Files past the last layer are left
 // out (false).
 bool createObjectsFromFiles(const std::vector<std::wstring>& files, int layer, int frame);
-
-// The items of the context menus, greyed when they would do nothing. Built with the menus, so
-// their definitions live with them.
-void addClipboardMenuItems(Window::BaseMenu& menu);
-void addGroupMenuItems(Window::BaseMenu& menu);
 
 // Middle points, gaps and lengths.
 void createSection(const std::shared_ptr<Object>& object, int frame);

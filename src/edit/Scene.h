@@ -14,14 +14,17 @@
 namespace Effect {
 class EffectBase;
 }
-namespace Undo {
-class UndoHistory;
-}
 
 namespace Edit {
 
 class EditService;
 class MenuBuilder;
+
+// The steps the undo service records for a scene (its `Undo::UndoHistory`); the scene only keeps
+// them, so that they live and go with it.
+struct SceneHistory {
+    virtual ~SceneHistory() = default;
+};
 
 // The timeline zoom: an int that the timeline's check keeps at one of its zoom levels.
 using FrameZoom = System::CheckedValue;
@@ -96,7 +99,7 @@ public:
     int audioRate = 48000;
     SceneEditState editState;
     // Kept by the undo service.
-    std::shared_ptr<Undo::UndoHistory> undoHistory;
+    std::shared_ptr<SceneHistory> undoHistory;
 
 private:
     int id_;

@@ -1,8 +1,8 @@
 #include "menu/DisplayMenu.h"
 
-#include "component/EditComponent.h"
-#include "component/ExplorerComponent.h"
-#include "component/PreviewEditComponent.h"
+#include "component/explorer/ExplorerComponent.h"
+#include "component/preview/PreviewEditComponent.h"
+#include "component/timeline/EditComponent.h"
 #include "edit/EditCommand.h"
 #include "edit/EditService.h"
 #include "edit/Scene.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "component/EditComponent.h"
+#include "component/timeline/EditComponent.h"
 #include "menu/MenuBase.h"
 #include "window/WindowMenuManager.h"
 

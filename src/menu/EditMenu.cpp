@@ -1,6 +1,7 @@
 #include "menu/EditMenu.h"
 
 #include "cache/CacheService.h"
+#include "component/preview/FrameImageCopy.h"
 #include "edit/CommandScope.h"
 #include "edit/EditCommand.h"
 #include "edit/EditService.h"
@@ -9,7 +10,6 @@
 #include "edit/UpdateSection.h"
 #include "effect/EffectService.h"
 #include "effect/input/InputMovieEffect.h"
-#include "menu/FrameImageCopy.h"
 #include "plugin/input/InputService.h"
 #include "system/Singleton.h"
 #include "undo/UndoHistory.h"
@@ -22,14 +22,14 @@ namespace {
 
 namespace Command = Edit::EditCommand;
 
-Edit::EditService& edit()
+Edit::EditService& editMenuService()
 {
     return *System::Singleton<Edit::EditService>::instance;
 }
 
 Edit::Scene& scene()
 {
-    return *edit().getCurrentScene();
+    return *editMenuService().getCurrentScene();
 }
 
 int cursor()
@@ -119,22 +119,22 @@ void EditMenu::createMenu()
         window_.registerShortcut({item, &top}, code);
     };
     const auto custom = [](std::wstring Edit::EditService::Settings::*text, int direction) {
-        return [text, direction] { edit().moveCustomFrame(edit().settings.*text, direction); };
+        return [text, direction] { editMenuService().moveCustomFrame(editMenuService().settings.*text, direction); };
     };
     using Settings = Edit::EditService::Settings;
 
     {
         Window::BaseMenu move(top, L"移動");
         add(
-            move, L"次のフレームに移動", [] { edit().setCursorFrame(cursor() + 1); }, VK_RIGHT);
+            move, L"次のフレームに移動", [] { editMenuService().setCursorFrame(cursor() + 1); }, VK_RIGHT);
         add(
-            move, L"前のフレームに移動", [] { edit().setCursorFrame(cursor() - 1); }, VK_LEFT);
+            move, L"前のフレームに移動", [] { editMenuService().setCursorFrame(cursor() - 1); }, VK_LEFT);
         add(move, L"次のセクションに移動", Command::jumpToNextSection, VK_DOWN);
         add(move, L"前のセクションに移動", Command::jumpToPreviousSection, VK_UP);
         add(
-            move, L"先頭のフレームに移動", [] { edit().setCursorFrame(0); }, VK_HOME);
+            move, L"先頭のフレームに移動", [] { editMenuService().setCursorFrame(0); }, VK_HOME);
         add(
-            move, L"最後のフレームに移動", [] { edit().setCursorFrame(scene().getLastFrame()); }, VK_END);
+            move, L"最後のフレームに移動", [] { editMenuService().setCursorFrame(scene().getLastFrame()); }, VK_END);
         add(move, L"選択開始フレームに移動", Command::jumpToRangeStart, 0);
         add(move, L"選択終了フレームに移動", Command::jumpToRangeEnd, 0);
         move.insertSeparator();
@@ -155,7 +155,7 @@ void EditMenu::createMenu()
     add(top, L"オブジェクトをコピー", Command::copyObject, 0x4043, hasTarget);
     add(
         top, L"オブジェクトを貼り付け", [] { Command::pasteObject(); }, 0x4056,
-        [] { return !edit().getClipboard().empty(); });
+        [] { return !editMenuService().getClipboard().empty(); });
     add(top, L"オブジェクトを削除", Command::deleteObject, VK_DELETE, hasTarget);
     add(top, L"オブジェクトを複製", Command::duplicateObject, 0x4044, hasTarget);
     add(
@@ -174,9 +174,9 @@ void EditMenu::createMenu()
     add(top, L"オブジェクトの長さを変更", Command::changeObjectLength, 0, hasTarget);
     top.insertSeparator();
     add(
-        top, L"クリップボードにイメージをコピー", [] { copyFrameImage(88); }, 0);
+        top, L"クリップボードにイメージをコピー", [] { Component::copyFrameImage(88); }, 0);
     add(
-        top, L"クリップボードにイメージをコピー(背景透過)", [] { copyFrameImage(87); }, 0);
+        top, L"クリップボードにイメージをコピー(背景透過)", [] { Component::copyFrameImage(87); }, 0);
     top.insertSeparator();
     add(
         top, L"オブジェクトの中間点を追加", [] { Command::createSection(cursor()); }, 'P',

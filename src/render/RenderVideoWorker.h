@@ -3,6 +3,7 @@
 #include "anchor/AnchorItem.h"
 #include "media/RenderBuffer.h"
 #include "render/RenderWorkerBase.h"
+#include "render/context/RenderContext.h"
 #include "render/context/SceneRenders.h"
 
 #include <array>
@@ -43,7 +44,7 @@ enum class RenderTaskType : int32_t {
 // A frame task gives way to an edit that waits for the lock: its walk stops at the next object,
 // and the frame is drawn again after the edit (a preview only until a newer one is asked for; a
 // playback frame is dropped, as it is when the playback floor passes it).
-class RenderVideoWorker : public RenderWorkerBase {
+class RenderVideoWorker : public RenderWorkerBase, public FrameWorker {
 public:
     struct Options {
         // Pixels the resource cache of one render keeps.
@@ -92,10 +93,8 @@ public:
     // Walks the scene on the calling thread; the image goes to the completion on the object
     // worker once the frame is drawn.
     void renderSceneFrame(Edit::Scene& scene, int frame, ImageCompletion completion);
-    // Walks layers 0..lastLayer on the calling thread (a frame task); the buffer is complete for
-    // any object task queued after this call.
     std::shared_ptr<RenderingBuffer> renderNestedSceneFrame(Edit::Scene& scene, int frame, int frameExtension,
-                                                            int lastLayer);
+                                                            int lastLayer) override;
     // Stops both workers: queued tasks are dropped.
     void stop();
     // Asked by the walks between objects: whether the frame task walking on the calling thread

@@ -61,4 +61,13 @@ void showClosingException(const std::exception& exception)
     }
 }
 
+void showException(const std::exception& exception)
+{
+    if (installed.exception) {
+        installed.exception(exception);
+    } else {
+        Log::error("System::ErrorReport::showException", "%s", exception.what());
+    }
+}
+
 } // namespace System::ErrorReport

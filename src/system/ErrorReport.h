@@ -16,6 +16,8 @@ struct Reporters {
     std::function<bool(const std::wstring& text)> confirm;
     // The last box before the application saves its exception backup and ends.
     std::function<void(const std::exception& exception)> closingException;
+    // Shows (and logs) the exception's text in an error box.
+    std::function<void(const std::exception& exception)> exception;
 };
 
 void setReporters(Reporters reporters);
@@ -26,5 +28,6 @@ void showError(const char* format, ...);
 void showError(const wchar_t* format, ...);
 bool showConfirm(const std::wstring& text);
 void showClosingException(const std::exception& exception);
+void showException(const std::exception& exception);
 
 } // namespace System::ErrorReport

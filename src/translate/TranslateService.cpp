@@ -28,6 +28,16 @@ std::wstring replaceLineBreaks(std::wstring text)
     return text;
 }
 
+std::wstring translateIn(Dictionary TranslateService::*section, const wchar_t* text)
+{
+    if (text == nullptr) {
+        return {};
+    }
+    const TranslateService* service =
+        TranslateService::isActive() ? System::Singleton<TranslateService>::instance : nullptr;
+    return service != nullptr ? TranslateService::findText(service->*section, text) : text;
+}
+
 } // namespace
 
 TranslateService::TranslateService()
@@ -38,6 +48,16 @@ TranslateService::TranslateService()
 TranslateService::TranslateService(System::IniFile& mainStore) : binding_(section_, mainStore)
 {
     loadLanguageFile();
+}
+
+std::wstring translateMessageText(const wchar_t* text)
+{
+    return translateIn(&TranslateService::message, text);
+}
+
+std::wstring translateDialogText(const wchar_t* text)
+{
+    return translateIn(&TranslateService::dialog, text);
 }
 
 const wchar_t* TranslateService::findText(const Dictionary& dictionary, const wchar_t* text)

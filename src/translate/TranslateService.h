@@ -61,4 +61,9 @@ private:
     std::vector<std::pair<const void*, std::function<void()>>> listeners_;
 };
 
+// The text of the "Message" or "Dialog" section of the loaded language file, or the text itself
+// while no language file is loaded; none for none. UI thread.
+std::wstring translateMessageText(const wchar_t* text);
+std::wstring translateDialogText(const wchar_t* text);
+
 } // namespace Translate

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "edit/Scene.h"
 #include "undo/UndoItem.h"
 
 #include <deque>
@@ -15,7 +16,7 @@ struct UndoStep {
 
 // The steps of one scene, newest first. The first `undoneCount` steps have been undone and can be
 // redone; the step at `undoneCount` is the next to undo. Kept by its scene; UI thread.
-struct UndoHistory {
+struct UndoHistory : Edit::SceneHistory {
     std::deque<UndoStep> steps;
     int undoneCount = 0;
 };

@@ -70,7 +70,7 @@ void UndoService::setHistory(Edit::Scene& scene)
     if (!scene.undoHistory) {
         scene.undoHistory = std::make_shared<UndoHistory>();
     }
-    history_ = scene.undoHistory;
+    history_ = std::static_pointer_cast<UndoHistory>(scene.undoHistory);
 }
 
 void UndoService::commitUndo()

@@ -16,9 +16,6 @@ namespace Effect {
 class EffectBase;
 class EffectItem;
 } // namespace Effect
-namespace Component {
-struct ColorSetting;
-}
 
 namespace Undo {
 
@@ -69,8 +66,6 @@ public:
     void pushObjectLayerRange(const std::shared_ptr<Edit::Object>& object) override;
     void pushEffectUpdate(const std::shared_ptr<Effect::EffectBase>& effect) override;
     void pushLayerUpdate(const std::shared_ptr<Edit::Layer>& layer) override;
-    // Both colours of the colour setting window.
-    void pushColorSettingUpdate(const std::shared_ptr<Component::ColorSetting>& setting);
     // For items made elsewhere (layer moves, inserts and deletes of the timeline).
     void pushItem(std::unique_ptr<UndoItem> item);
 

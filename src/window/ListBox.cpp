@@ -1,8 +1,8 @@
 #include "window/ListBox.h"
 
-#include "dialog/DialogHost.h"
 #include "system/Exception.h"
 #include "system/Singleton.h"
+#include "window/SystemFonts.h"
 #include "window/WindowHandle.h"
 #include "window/WindowService.h"
 
@@ -101,7 +101,7 @@ void ListBox::initialize()
         list.owner = owner;
         list.keptProc =
             reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&listProc)));
-        ::SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(Dialog::getNormalFont()), FALSE);
+        ::SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(getSystemFont()), FALSE);
     }
     hide();
     // Entries an opener added without showing the list must not reach the next opener.

@@ -1,10 +1,10 @@
 #include "window/TaskTray.h"
 
-#include "dialog/DialogHost.h"
 #include "event/EventService.h"
 #include "system/Product.h"
 #include "system/Singleton.h"
 #include "system/Timer.h"
+#include "translate/TranslateService.h"
 #include "window/WindowService.h"
 
 #include <shellapi.h>
@@ -66,7 +66,7 @@ bool TaskTray::showBalloon()
         data.hIcon = ::LoadIconW(nullptr, IDI_APPLICATION);
     }
     copyTruncated(data.szInfoTitle, System::productTitle);
-    copyTruncated(data.szInfo, Dialog::translateMessageText(L"ファイル出力が完了しました"));
+    copyTruncated(data.szInfo, Translate::translateMessageText(L"ファイル出力が完了しました"));
     data.dwInfoFlags = NIIF_INFO;
     if (!::Shell_NotifyIconW(NIM_ADD, &data)) {
         return false;

@@ -1,10 +1,10 @@
 #include "window/ToolTips.h"
 
-#include "dialog/DialogHost.h"
 #include "event/EventService.h"
 #include "system/Exception.h"
 #include "system/Singleton.h"
 #include "system/Timer.h"
+#include "translate/TranslateService.h"
 #include "window/WindowHandle.h"
 #include "window/WindowService.h"
 
@@ -93,7 +93,7 @@ static_assert(sizeof(TTTOOLINFOW) == 72, "the tool record of the tooltip control
 
 void ToolTips::show(POINT point, const wchar_t* text, int duration)
 {
-    showText(point, Dialog::translateMessageText(text), duration);
+    showText(point, Translate::translateMessageText(text), duration);
 }
 
 void ToolTips::showText(POINT point, const std::wstring& text, int duration)
@@ -151,7 +151,7 @@ void ToolTips::showBelowWindow(HWND window, const wchar_t* caption, const std::w
 {
     RECT rect{};
     ::GetWindowRect(window, &rect);
-    showText({rect.left, rect.bottom + 1}, Dialog::translateMessageText(caption) + L" " + text, 3000);
+    showText({rect.left, rect.bottom + 1}, Translate::translateMessageText(caption) + L" " + text, 3000);
 }
 
 void ToolTips::hide()
@@ -184,14 +184,6 @@ bool ToolTips::isShown()
 HWND ToolTips::getWindow()
 {
     return toolTipState().window.get();
-}
-
-void ToolTips::attachDialogs()
-{
-    // The dialogs' "0 or less" keeps the tip: they never ask for a hide on mouse move.
-    Dialog::setToolTip(
-        [](POINT point, const std::wstring& text, int duration) { showText(point, text, std::max(duration, 0)); },
-        [] { hide(); });
 }
 
 } // namespace Window

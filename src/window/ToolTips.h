@@ -28,8 +28,6 @@ public:
     static bool isShown();
     // The tooltip window, null before the first show.
     static HWND getWindow();
-    // The dialogs' tooltip requests go to this tooltip from now on.
-    static void attachDialogs();
 };
 
 } // namespace Window

@@ -1,12 +1,11 @@
 #include "window/WindowService.h"
 
-#include "dialog/ErrorDialog.h"
-#include "dialog/MessageBoxHook.h"
 #include "event/EventCommand.h"
 #include "event/EventService.h"
 #include "setting/Metric.h"
 #include "setting/SettingService.h"
 #include "system/Clipboard.h"
+#include "system/ErrorReport.h"
 #include "system/Exception.h"
 #include "system/Singleton.h"
 #include "window/DropTarget.h"
@@ -73,9 +72,9 @@ WindowService::WindowService(Event::EventService& eventService, System::IniFile&
 
     Event::setCommandWindow(mainWindow_.get());
     eventService_->setCommandHandlers({
-        [](const std::exception& error) { Dialog::showException(error); },
+        [](const std::exception& error) { System::ErrorReport::showException(error); },
         // The text is shown as it is, never read as a format.
-        [](const std::wstring& text) { Dialog::showError(L"%s", text.c_str()); },
+        [](const std::wstring& text) { System::ErrorReport::showError(L"%s", text.c_str()); },
         [this] { updateLayout(); },
         [](const std::shared_ptr<void>& image) {
             System::Clipboard::setImage(*static_cast<const System::Clipboard::Image*>(image.get()));
@@ -83,12 +82,10 @@ WindowService::WindowService(Event::EventService& eventService, System::IniFile&
         {},
     });
     System::Clipboard::setOwnerWindow(mainWindow_.get());
-    Dialog::setModalBoxRunner([this](const std::function<int(HWND)>& show) { return runModalBox(show); });
 }
 
 WindowService::~WindowService()
 {
-    Dialog::setModalBoxRunner({});
     System::Clipboard::setOwnerWindow(nullptr);
     Event::setCommandWindow(nullptr);
     eventService_->setCommandHandlers({});

@@ -118,6 +118,9 @@ public:
     const std::vector<WindowClient*>& getDockedClients() const { return dock_.clients; }
     const std::vector<WindowClient*>& getDragClients() const { return dock_.dragClients; }
     const std::unordered_map<std::wstring, WindowClientReference>& getClientIds() const { return clientIds_; }
+    // Runs `show` with the main window as owner while the framework windows are disabled (no
+    // owner without a main window) and returns its answer: the modal boxes and dialogs.
+    int runModalBox(const std::function<int(HWND owner)>& show);
 
 private:
     using Separator = DockLayout::Separator;
@@ -129,7 +132,6 @@ private:
     // Dispatches every queued message; false when WM_QUIT was among them.
     bool drainInput();
     static void rethrowPending();
-    int runModalBox(const std::function<int(HWND owner)>& show);
 
     void relayout();
     void paintWindow();

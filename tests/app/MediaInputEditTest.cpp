@@ -4,7 +4,7 @@
 
 #include "app/MediaInputHooks.h"
 #include "cache/CacheService.h"
-#include "component/SettingPanelPopups.h"
+#include "component/setting/SettingPanelPopups.h"
 #include "effect/input/ImageLoad.h"
 #include "effect/input/MovieLoad.h"
 #include "effect/input/SceneInputs.h"

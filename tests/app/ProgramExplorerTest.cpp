@@ -4,7 +4,7 @@
 // on the preview, all by real input.
 
 #include "ProgramSteps.h"
-#include "component/ExplorerComponent.h"
+#include "component/explorer/ExplorerComponent.h"
 #include "edit/Object.h"
 #include "effect/EffectBase.h"
 #include "support/PngWriter.h"

@@ -4,9 +4,9 @@
 
 #include "../dialog/RealKeys.h"
 #include "ProgramSteps.h"
-#include "component/EffectColorSettingComponent.h"
-#include "component/EffectTextSettingComponent.h"
-#include "component/EffectTimeSettingComponent.h"
+#include "component/color/EffectColorSettingComponent.h"
+#include "component/text/EffectTextSettingComponent.h"
+#include "component/timecurve/EffectTimeSettingComponent.h"
 #include "support/DialogDriver.h"
 #include "support/MessageBoxRecorder.h"
 #include "system/Text.h"

@@ -3,7 +3,7 @@
 
 #include "../window/ClientPicture.h"
 #include "ProgramDriver.h"
-#include "component/LogComponent.h"
+#include "component/log/LogComponent.h"
 #include "edit/EditService.h"
 #include "edit/Object.h"
 #include "edit/Scene.h"

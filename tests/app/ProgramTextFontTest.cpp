@@ -5,9 +5,9 @@
 
 #include "ProgramTestSupport.h"
 #include "app/Application.h"
-#include "component/EffectItemMediaControls.h"
-#include "component/EffectSetting.h"
-#include "component/SettingComponent.h"
+#include "component/item/EffectItemMediaControls.h"
+#include "component/setting/EffectSetting.h"
+#include "component/setting/SettingComponent.h"
 #include "edit/EditCommand.h"
 #include "edit/EditService.h"
 #include "edit/Object.h"

@@ -6,9 +6,9 @@
 #include "app/Application.h"
 
 #include "ProgramTestSupport.h"
-#include "component/EffectItemTypedControls.h"
-#include "component/EffectSetting.h"
-#include "component/SettingComponent.h"
+#include "component/item/EffectItemTypedControls.h"
+#include "component/setting/EffectSetting.h"
+#include "component/setting/SettingComponent.h"
 #include "edit/EditCommand.h"
 #include "edit/EditService.h"
 #include "edit/Object.h"

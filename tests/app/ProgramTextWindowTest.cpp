@@ -7,7 +7,7 @@
 #include "../window/ClientPicture.h"
 #include "../window/RealInput.h"
 #include "ProgramTestSupport.h"
-#include "component/EffectTextSettingComponent.h"
+#include "component/text/EffectTextSettingComponent.h"
 #include "edit/EditCommand.h"
 #include "edit/EditService.h"
 #include "edit/Object.h"

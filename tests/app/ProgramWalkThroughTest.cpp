@@ -9,7 +9,7 @@
 // stage is kept in the folder; without it the test skips.
 
 #include "ProgramSteps.h"
-#include "component/EffectItemTypedControls.h"
+#include "component/item/EffectItemTypedControls.h"
 #include "effect/item/EffectItemText.h"
 #include "plugin/output/OutputService.h"
 #include "setting/SettingService.h"

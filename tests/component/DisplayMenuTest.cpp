@@ -1,6 +1,6 @@
-#include "PreviewProgram.h"
+#include "preview/PreviewProgram.h"
 
-#include "component/ExplorerComponent.h"
+#include "component/explorer/ExplorerComponent.h"
 #include "menu/DisplayMenu.h"
 #include "render/context/DisplaySettings.h"
 

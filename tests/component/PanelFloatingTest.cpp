@@ -3,7 +3,7 @@
 #include "../window/MenuPopups.h"
 #include "../window/RealInput.h"
 
-#include "component/LogComponent.h"
+#include "component/log/LogComponent.h"
 #include "control/ControlFonts.h"
 #include "system/Logger.h"
 #include "system/Singleton.h"

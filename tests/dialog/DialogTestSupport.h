@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dialog/DialogHost.h"
+#include "window/SystemFonts.h"
 
 #include <windows.h>
 
@@ -52,7 +53,7 @@ public:
 inline int rowHeight()
 {
     const HDC dc = ::GetDC(nullptr);
-    const HGDIOBJ old = ::SelectObject(dc, Dialog::getNormalFont());
+    const HGDIOBJ old = ::SelectObject(dc, Window::getSystemFont());
     SIZE size{};
     ::GetTextExtentPoint32W(dc, L"!#@/", 4, &size);
     ::SelectObject(dc, old);
@@ -60,7 +61,7 @@ inline int rowHeight()
     return size.cy + 4;
 }
 
-inline SIZE textSize(const std::wstring& text, HFONT font = Dialog::getNormalFont())
+inline SIZE textSize(const std::wstring& text, HFONT font = Window::getSystemFont())
 {
     const HDC dc = ::GetDC(nullptr);
     const HGDIOBJ old = ::SelectObject(dc, font);

@@ -1,3 +1,4 @@
+#include "component/common/EditCommandMenu.h"
 #include "edit/EditCommandSupport.h"
 #include "edit/Group.h"
 #include "window/BaseMenu.h"
@@ -28,14 +29,14 @@ std::vector<std::wstring> describe(HMENU menu)
 std::vector<std::wstring> clipboardItems()
 {
     Window::PopupMenu menu;
-    Command::addClipboardMenuItems(menu);
+    Component::addClipboardMenuItems(menu);
     return describe(menu.getHandle());
 }
 
 std::vector<std::wstring> groupItems()
 {
     Window::PopupMenu menu;
-    Command::addGroupMenuItems(menu);
+    Component::addGroupMenuItems(menu);
     return describe(menu.getHandle());
 }
 
@@ -75,7 +76,7 @@ TEST_F(EditCommandMenuTest, ChosenItemsRunTheirCommands)
 {
     build({{0, 0, 9}}, {0});
     Window::PopupMenu menu;
-    Command::addClipboardMenuItems(menu);
+    Component::addClipboardMenuItems(menu);
     menu.choose(static_cast<int32_t>(::GetMenuItemID(menu.getHandle(), 4)));
     EXPECT_EQ(layout(), (Layout{{0, 0, 9}, {1, 0, 9}})) << "複製 duplicates onto the free layer below";
 }

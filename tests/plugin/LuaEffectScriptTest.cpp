@@ -1,4 +1,4 @@
-#include "component/SettingPanelPopups.h"
+#include "component/setting/SettingPanelPopups.h"
 #include "edit/Object.h"
 #include "edit/Scene.h"
 #include "effect/SettingPanel.h"

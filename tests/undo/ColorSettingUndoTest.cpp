@@ -1,4 +1,5 @@
-#include "component/ColorSetting.h"
+#include "component/color/ColorSetting.h"
+#include "component/color/ColorSettingUndoUpdate.h"
 #include "edit/UpdateSection.h"
 #include "support/EditHookScript.h"
 #include "undo/UndoTestSupport.h"
@@ -40,7 +41,7 @@ TEST_F(ColorSettingUndoTest, OnlyChangedColoursMakeAStep)
         const size_t count = history().steps.size();
         const auto setting = std::make_shared<ColorSetting>(row.start);
         undo().openGroup();
-        undo().pushColorSettingUpdate(setting);
+        Component::pushColorSettingUpdate(undo(), setting);
         row.change(*setting);
         undo().commitUndo();
         EXPECT_EQ(history().steps.size(), count + (row.kept ? 1 : 0));
@@ -57,7 +58,7 @@ TEST_F(ColorSettingUndoTest, UndoAndRedoWriteBothColoursBackAndRefreshTheWindow)
     setting->setColors({1.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f});
     const ColorSetting before = *setting;
     undo().openGroup();
-    undo().pushColorSettingUpdate(setting);
+    Component::pushColorSettingUpdate(undo(), setting);
     setting->setColors({0.0f, 0.0f, 1.0f, 0.5f}, before.current);
     const ColorSetting after = *setting;
     undo().commitUndo();

@@ -109,7 +109,7 @@ TEST_F(RealInputToolTipTest, ATipAtTheRightScreenEdgeEndsAtTheEdge)
 
 TEST_F(RealInputToolTipTest, TheDialogsShowTheirTipsHereAndExitHidesTheTip)
 {
-    Window::ToolTips::attachDialogs();
+    Dialog::useWindowToolTip();
     Dialog::showToolTipBelowWindow(mainWindow(), L"Number", L"0 to 100");
     RealInput::pump(50);
     Dialog::setToolTip({}, {});

@@ -22,9 +22,22 @@ class VertexList;
 
 namespace Render {
 
-class RenderVideoWorker;
 class ResourceCache;
 struct PreInputBuffer;
+struct SceneFrameBuffer;
+
+// The worker drawing a frame, as the record of its render holds it; the render engine's video
+// worker implements it. Render threads only.
+class FrameWorker {
+public:
+    // Walks layers 0..lastLayer on the calling thread (a frame task); the buffer is complete for
+    // any object task queued after this call.
+    virtual std::shared_ptr<SceneFrameBuffer> renderNestedSceneFrame(Edit::Scene& scene, int frame, int frameExtension,
+                                                                     int lastLayer) = 0;
+
+protected:
+    ~FrameWorker() = default;
+};
 
 // Where the audio of one frame lies: samples from the object's start, the rate, the frame's first
 // sample in the scene and the number of samples of the frame.
@@ -111,7 +124,7 @@ struct RenderContext {
     std::unique_ptr<Media::ResourceBuffer>* previousImage = nullptr;
     // The worker drawing the frame, for effects that ask it for other frames. Borrowed; set by
     // frame renders.
-    RenderVideoWorker* videoWorker = nullptr;
+    FrameWorker* videoWorker = nullptr;
     std::shared_ptr<PreInputBuffer> preInput;
     bool flatDraw = false;
     // The focus frame in the preview keeps a fixed size.

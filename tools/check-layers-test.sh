@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Shows that tools/check-layers.sh fails on each fault it is there for: it runs the check on a
+# copy of the tree with one fault added at a time and expects the failure and its message, and
+# expects a pass for the copy as it is and for look-alikes that are no fault.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tree=$(mktemp -d)
+trap 'rm -rf "$tree"' EXIT
+mkdir -p "$tree/tools"
+cp tools/check-layers.sh "$tree/tools/"
+cp DEVELOPERS.md "$tree/"
+failed=0
+
+# check NAME EXPECTED FILE CONTENT [FILE CONTENT]...: adds the files, runs the check, removes them.
+# EXPECTED is a text the check's errors must hold, or "pass".
+check() {
+    local name=$1 expected=$2
+    shift 2
+    rm -rf "$tree/src"
+    cp -r src "$tree/src"
+    while [ $# -gt 0 ]; do
+        mkdir -p "$(dirname "$tree/src/$1")"
+        printf '%s\n' "$2" >>"$tree/src/$1"
+        shift 2
+    done
+    local output status=0
+    output=$("$tree/tools/check-layers.sh" 2>&1) || status=$?
+    if [ "$expected" = pass ]; then
+        [ "$status" -eq 0 ] && return 0
+        echo "check-layers-test: $name: the check failed: $output" >&2
+    elif [ "$status" -eq 0 ]; then
+        echo "check-layers-test: $name: the check passed" >&2
+    elif [[ "$output" != *"$expected"* ]]; then
+        echo "check-layers-test: $name: the check failed without \"$expected\": $output" >&2
+    else
+        return 0
+    fi
+    failed=1
+}
+
+check 'the tree as it is' pass
+check 'an upward include' 'src/system/LayerProbe.h:1 includes edit/Scene.h, which is above it' \
+    system/LayerProbe.h '#include "edit/Scene.h"'
+check 'an upward forward declaration' 'src/cache/LayerProbe.h:2 declares Edit::EditService' \
+    cache/LayerProbe.h $'namespace Edit {\nclass EditService;\n}'
+check 'an upward function declaration' 'src/edit/LayerProbe.h:5 declares Component::addClipboardMenuItems' \
+    edit/LayerProbe.h $'namespace Window {\nclass BaseMenu;\n}\nnamespace Component {\nvoid addClipboardMenuItems(Window::BaseMenu& menu);\n}'
+check 'a member named like an upper function' pass \
+    cache/LayerProbe.h $'namespace Cache {\nclass LayerProbe {\n    void addClipboardMenuItems();\n};\n}'
+check 'an upward include in the UI' 'src/window/LayerProbe.cpp:1 includes dialog/ErrorDialog.h, which is above it' \
+    window/LayerProbe.cpp '#include "dialog/ErrorDialog.h"'
+check 'a cycle within a UI row' 'the UI folders component/log component/status include each other in a cycle' \
+    component/log/LayerProbe.h '#include "component/status/StatusComponent.h"' \
+    component/status/LayerProbe.h '#include "component/log/LogComponent.h"'
+check 'a folder in no row' 'src/newfolder is in no row of the layer table' newfolder/LayerProbe.h '#pragma once'
+exit $failed
