@@ -511,7 +511,7 @@ void timeStages(Edit::Scene& scene)
 void runBenchmark(const std::wstring& project, int frames, const std::wstring& keep, bool stages, MemorySteps& steps)
 {
     auto& edit = *System::Singleton<Edit::EditService>::instance;
-    if (!edit.loadProject(project)) {
+    if (!edit.getProjectCommands().loadProject(project)) {
         std::printf("could not load the project\n");
         return;
     }

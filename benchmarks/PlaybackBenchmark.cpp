@@ -117,7 +117,7 @@ void playProject(const UiThreadCalls& ui, HWND main, HANDLE uiThread, const fs::
     int previewHeight = 0;
     ui.run([&] {
         auto& edit = *System::Singleton<Edit::EditService>::instance;
-        loaded = edit.loadProject(project.wstring());
+        loaded = edit.getProjectCommands().loadProject(project.wstring());
         if (loaded) {
             const Edit::Scene& current = *edit.getCurrentScene();
             char text[128];

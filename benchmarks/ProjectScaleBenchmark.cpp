@@ -87,7 +87,7 @@ void waitForFrames()
 bool load(const std::filesystem::path& path)
 {
     waitForFrames();
-    return System::Singleton<Edit::EditService>::instance->loadProject(path.wstring());
+    return System::Singleton<Edit::EditService>::instance->getProjectCommands().loadProject(path.wstring());
 }
 
 // The time the frame the load asked for takes to draw.

@@ -186,7 +186,7 @@ Rendered renderFrames(int frames, bool withAudio)
 void runBenchmark(const std::wstring& project)
 {
     auto& edit = *System::Singleton<Edit::EditService>::instance;
-    if (!edit.loadProject(project)) {
+    if (!edit.getProjectCommands().loadProject(project)) {
         std::printf("could not load the project\n");
         return;
     }

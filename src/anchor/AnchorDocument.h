@@ -19,7 +19,8 @@ struct AnchorOptions {
     bool hoverHidesOthers = false;
 };
 
-// What the anchor control needs of the document it edits; the edit service implements it, so
+// What the anchor control needs of the document it edits; the edit service's anchor document
+// implements it, so
 // the anchors and the effects that handle them never reach the service above them. UI thread.
 class AnchorDocument {
 public:

@@ -267,7 +267,7 @@ void startServices(ServiceList& services)
     // Every way of closing the main window (the exit items, Alt+F4, its close button) asks first.
     System::Singleton<Window::WindowService>::instance->setCloseQuery([] {
         auto* edit = System::Singleton<Edit::EditService>::instance;
-        return edit == nullptr || edit->confirmDiscardProject();
+        return edit == nullptr || edit->getProjectCommands().confirmDiscardProject();
     });
     Dialog::installEditDialogs(*System::Singleton<Edit::EditService>::instance);
     installEditSeams(*System::Singleton<Edit::EditService>::instance);
@@ -343,7 +343,7 @@ void handleApplicationException(const std::exception& error)
 {
     // Shows the error, then writes the exception backup.
     if (auto* edit = System::Singleton<Edit::EditService>::instance) {
-        edit->applicationException(error);
+        edit->getSessionFiles().applicationException(error);
     } else {
         Dialog::showException(error, Dialog::closingApplication);
     }

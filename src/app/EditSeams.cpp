@@ -45,9 +45,9 @@ void StoredCodeTrust::projectSaved(const std::wstring& path)
 
 void installEditSeams(Edit::EditService& edit)
 {
-    edit.setShell(std::make_unique<MainWindowShell>());
-    edit.setInputState(std::make_unique<WindowInputState>());
-    edit.setCodeTrust(std::make_unique<StoredCodeTrust>());
+    edit.getHooks().setShell(std::make_unique<MainWindowShell>());
+    edit.getHooks().setInputState(std::make_unique<WindowInputState>());
+    edit.getHooks().setCodeTrust(std::make_unique<StoredCodeTrust>());
 }
 
 } // namespace App

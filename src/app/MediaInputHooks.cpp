@@ -60,14 +60,14 @@ class ServiceMediaEdit : public Effect::MediaEdit {
 public:
     explicit ServiceMediaEdit(Edit::EditService& edit) : edit_(edit) {}
 
-    void postError(const std::wstring& text) override { edit_.postError(text.c_str()); }
+    void postError(const std::wstring& text) override { edit_.getHooks().postError(text.c_str()); }
     void pushObjectUpdate(const std::shared_ptr<Edit::Object>& object) override
     {
-        edit_.getUndo().pushObjectUpdate(object);
+        edit_.getHooks().getUndo().pushObjectUpdate(object);
     }
     void pushEffectUpdate(const std::shared_ptr<Effect::EffectBase>& effect) override
     {
-        edit_.getUndo().pushEffectUpdate(effect);
+        edit_.getHooks().getUndo().pushEffectUpdate(effect);
     }
     std::wstring getSceneName(int scene) override { return edit_.getSceneName(scene); }
     bool isMovieTimeRangeFixed() override { return edit_.settings.fixedMovieTimeRange != 0; }
@@ -83,7 +83,7 @@ public:
         scope.effectStatesChanged = true;
         scope.target = object;
         scope.beginUndo();
-        edit_.getUndo().pushEffectUpdate(member);
+        edit_.getHooks().getUndo().pushEffectUpdate(member);
         change();
         return true;
     }
@@ -96,7 +96,7 @@ private:
 
 void installMediaInputHooks(Edit::EditService& edit)
 {
-    edit.setMediaProbe(std::make_unique<InputPluginProbe>());
+    edit.getHooks().setMediaProbe(std::make_unique<InputPluginProbe>());
     Effect::MediaEdit::install(std::make_unique<ServiceMediaEdit>(edit));
 }
 

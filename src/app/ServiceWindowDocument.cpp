@@ -9,7 +9,7 @@ namespace App {
 void ServiceWindowDocument::stopPlayback()
 {
     if (auto* edit = System::Singleton<Edit::EditService>::instance) {
-        edit->getPlayback().stopPlayback();
+        edit->getHooks().getPlayback().stopPlayback();
     }
 }
 

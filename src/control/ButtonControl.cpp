@@ -39,7 +39,7 @@ TextSize measureText(IDWriteTextFormat* format, const std::wstring& text)
 
 void ButtonControl::takePress()
 {
-    if (mouseService->getCaptured() == this) {
+    if (mouseService->getPress().getCaptured() == this) {
         pressed = true;
     }
     procPaint();

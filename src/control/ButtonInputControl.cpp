@@ -134,7 +134,7 @@ void ButtonInputControl::Button::procPaint()
 void ButtonInputControl::Edit::procKillFocus(Window::WindowMouse* cause)
 {
     TypingFieldEdit::procKillFocus(cause);
-    mouseService->setCursor(Window::WindowMouseService::Cursor::Arrow);
+    mouseService->getCursors().setCursor(Window::Cursor::Arrow);
 }
 
 void ButtonInputControl::Edit::setFocus(bool gain)

@@ -327,7 +327,7 @@ void FileListControl::activate(int row)
 
 void FileListControl::procLeftButtonDown(int x, int y)
 {
-    mouseService->takeFocus(this);
+    mouseService->getKeyboard().takeFocus(this);
     pressedRow_ = -1;
     dragged_ = false;
     if (y < headerHeight_) {
@@ -341,7 +341,7 @@ void FileListControl::procLeftButtonDown(int x, int y)
         return;
     }
     const int row = rowAt(x, y);
-    const bool again = mouseService->isDoubleClick() && row >= 0 && row == selected_;
+    const bool again = mouseService->getPress().isDoubleClick() && row >= 0 && row == selected_;
     select(row);
     if (again) {
         activate(row);
@@ -349,7 +349,7 @@ void FileListControl::procLeftButtonDown(int x, int y)
     }
     if (row >= 0) {
         pressedRow_ = row;
-        mouseService->beginDrag(x, y, Window::WindowMouseService::Cursor::Arrow);
+        mouseService->getPress().beginDrag(x, y, Window::Cursor::Arrow);
     }
 }
 

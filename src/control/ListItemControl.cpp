@@ -119,7 +119,7 @@ void ListItemControl::procMouseWheel(int x, int y, int delta)
 
 void ListItemControl::procRightButtonDown(int x, int y)
 {
-    mouseService->beginDrag(x, y, Window::WindowMouseService::Cursor::SizeAll);
+    mouseService->getPress().beginDrag(x, y, Window::Cursor::SizeAll);
     dragStart = scrollBar.start;
 }
 

@@ -159,7 +159,7 @@ ScrollBarControl::BarMouse::BarMouse(ScrollBarControl& owner) : ThumbMouse(owner
 
 void ScrollBarControl::BarMouse::procLeftButtonDown(int x, int y)
 {
-    mouseService->beginDrag(x, y, Window::WindowMouseService::Cursor::Arrow);
+    mouseService->getPress().beginDrag(x, y, Window::Cursor::Arrow);
     owner_.dragStart = owner_.start;
     owner_.procPaint();
 }

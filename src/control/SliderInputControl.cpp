@@ -15,7 +15,7 @@ namespace Control {
 
 namespace {
 
-using Cursor = Window::WindowMouseService::Cursor;
+using Cursor = Window::Cursor;
 
 std::function<SliderOptions()>& optionsReader()
 {
@@ -286,7 +286,7 @@ bool SliderInputControl::SliderButton::readModifiers()
 void SliderInputControl::SliderButton::procLeftButtonDown(int x, int y)
 {
     owner_.begin();
-    mouseService->beginDrag(x, y, owner_.hideCursor ? Cursor::Hidden : Cursor::SlideNS);
+    mouseService->getPress().beginDrag(x, y, owner_.hideCursor ? Cursor::Hidden : Cursor::SlideNS);
     dragStartValue = owner_.value;
     dragStartX = x;
     moved = false;
@@ -307,7 +307,7 @@ void SliderInputControl::SliderButton::procMouseDrag(int dx, int dy)
         POINT point{};
         ::GetCursorPos(&point);
         ::ScreenToClient(hwnd, &point);
-        mouseService->moveDragOrigin(point.x, point.y);
+        mouseService->getPress().moveDragOrigin(point.x, point.y);
         dragStartX += dx;
         dragStartValue = owner_.value;
         dx = 0;
@@ -346,7 +346,7 @@ bool SliderInputControl::SliderButton::procDragKeyDown(int key)
 
 void SliderInputControl::SliderButton::procLeftButtonUp(int, int)
 {
-    if ((!moved && !direct) || mouseService->isDoubleClick()) {
+    if ((!moved && !direct) || mouseService->getPress().isDoubleClick()) {
         owner_.setEditFocus(true);
     }
 }
@@ -360,7 +360,7 @@ void SliderInputControl::SliderButton::procCaptureLost()
 void SliderInputControl::SliderButton::procMouseMove(int, int)
 {
     if (readOptions().directMove == 0) {
-        mouseService->setCursor(Cursor::SlideWE);
+        mouseService->getCursors().setCursor(Cursor::SlideWE);
     }
 }
 

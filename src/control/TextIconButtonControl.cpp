@@ -54,7 +54,7 @@ TextIconButtonControl::IconControl::IconControl(TextIconButtonControl& owner) : 
 
 void TextIconButtonControl::IconControl::procLeftButtonDown(int, int)
 {
-    if (mouseService->getCaptured() == this) {
+    if (mouseService->getPress().getCaptured() == this) {
         pressed = true;
     }
     owner_.procPaint();

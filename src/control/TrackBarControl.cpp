@@ -82,8 +82,8 @@ void TrackBarControl::procLeftButtonDown(int x, int y)
         requestValue(int(float(maximum - minimum) * (float(x) - radius) / float(trackLength)));
     }
     // The press goes on as a drag of the knob, wherever it now is.
-    if (mouseService->getCaptured() == this) {
-        mouseService->handOverPress(&bar);
+    if (mouseService->getPress().getCaptured() == this) {
+        mouseService->getPress().handOverPress(&bar);
         bar.procLeftButtonDown(x + rect.x - bar.thumbRect.x, y + rect.y - bar.thumbRect.y);
     }
 }
@@ -135,7 +135,7 @@ TrackBarControl::BarMouse::BarMouse(TrackBarControl& owner) : ThumbMouse(owner),
 
 void TrackBarControl::BarMouse::procLeftButtonDown(int x, int y)
 {
-    mouseService->beginDrag(x, y, Window::WindowMouseService::Cursor::Arrow);
+    mouseService->getPress().beginDrag(x, y, Window::Cursor::Arrow);
     owner_.dragStartValue = owner_.value;
     owner_.procPaint();
 }

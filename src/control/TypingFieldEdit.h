@@ -18,7 +18,7 @@ public:
     bool procKeyDown(int key) override
     {
         if (key == VK_RETURN || key == VK_ESCAPE) {
-            mouseService->releaseFocus(nullptr);
+            mouseService->getKeyboard().releaseFocus(nullptr);
             return true;
         }
         return EditControl::procKeyDown(key);
@@ -42,7 +42,7 @@ public:
         if (typing) {
             beginTyping(text);
         } else if (focused) {
-            mouseService->releaseFocus(nullptr);
+            mouseService->getKeyboard().releaseFocus(nullptr);
         }
         procPaint();
         owner_.button.procPaint();

@@ -46,7 +46,7 @@ void ZoomGaugeControl::applyZoom(Edit::FrameZoom newZoom)
 
 void ZoomGaugeControl::procLeftButtonDown(int x, int)
 {
-    if (mouseService->getCaptured() == this) {
+    if (mouseService->getPress().getCaptured() == this) {
         pressed = true;
     }
     selectAt(x);

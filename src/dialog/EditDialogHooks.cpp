@@ -87,7 +87,7 @@ private:
 
 void installEditDialogs(Edit::EditService& edit)
 {
-    edit.setDialogs(std::make_unique<ModalEditDialogs>(edit));
+    edit.getHooks().setDialogs(std::make_unique<ModalEditDialogs>(edit));
 }
 
 } // namespace Dialog

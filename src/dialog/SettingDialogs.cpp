@@ -71,7 +71,7 @@ bool GeneralSettingDialog::show()
     if (edit == nullptr || setting == nullptr) {
         return false;
     }
-    Edit::EditService::Settings& values = edit->settings;
+    Edit::EditSettings& values = edit->settings;
     DialogItemListBox* const selectRange =
         addChoices(*this, L"フレーム移動時の範囲選択", values.moveFrameSelectRangeMode,
                    {L"しない", L"Shiftキーを押しながらフレーム移動した時"});
@@ -163,7 +163,7 @@ bool BackupDialog::show()
     if (edit == nullptr) {
         return false;
     }
-    Edit::EditService::Settings& values = edit->settings;
+    Edit::EditSettings& values = edit->settings;
     DialogItemListBox* const resume = addChoices(*this, L"編集レジューム", values.editResume, {L"無効", L"有効"});
     DialogItemListBox* const backup = addChoices(*this, L"自動バックアップ", values.autoBackup, {L"無効", L"有効"});
     DialogItemInteger* const interval = addItemInteger(L"バックアップの間隔(分)", values.autoBackupInterval, 1, 1000);
@@ -178,7 +178,7 @@ bool BackupDialog::show()
     values.autoBackupInterval = interval->value;
     values.autoBackupFileMax = backupMax->value;
     values.historyFileMax = historyMax->value;
-    edit->applyHistorySettings();
+    edit->getSessionFiles().applySettings();
     return true;
 }
 
@@ -197,7 +197,7 @@ bool DislpaySettingDialog::show()
     }
     direct3D->highDpiMode = mode->selectedIndex;
     // Every cursor listener refreshes.
-    edit->setCursorFrame(edit->getCurrentScene()->editState.cursorFrame);
+    edit->getFocus().setCursorFrame(edit->getCurrentScene()->editState.cursorFrame);
     return true;
 }
 

@@ -102,7 +102,7 @@ void changeEffects(const std::shared_ptr<Object>& object, const Effect::EffectBa
 // The save flow common to the three alias kinds; `write` throws when the file cannot be written.
 template <typename Write> void saveAlias(const std::wstring& word, const wchar_t* extension, const Write& write)
 {
-    EditDialogs& dialogs = CommandScope::getEditService().getDialogs();
+    EditDialogs& dialogs = CommandScope::getEditService().getHooks().getDialogs();
     auto* registry = System::Singleton<Effect::EffectService>::instance;
     std::vector<std::wstring> labels;
     if (registry) {
@@ -161,7 +161,7 @@ void loadObjectAlias(const std::wstring& path, int layer, int frame)
             loadObjectList(file, layer, frame);
         }
     } catch (const std::exception&) {
-        edit.postError(loadFailedText);
+        edit.getHooks().postError(loadFailedText);
     }
 }
 
@@ -180,7 +180,7 @@ void loadEffectAlias(const std::shared_ptr<Object>& object, const std::wstring& 
         changeEffects(object, after, replace,
                       [&](Object& target) { AliasFile::loadEffectAliasFile(target, file, after); });
     } catch (const std::exception&) {
-        edit.postError(loadFailedText);
+        edit.getHooks().postError(loadFailedText);
     }
 }
 

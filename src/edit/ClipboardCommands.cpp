@@ -64,7 +64,7 @@ void pasteObject()
     }
     System::Log::info("Edit::EditCommand::pasteObject", "paste object num=%d",
                       static_cast<int>(clipboard.objects.size()));
-    if (const auto position = edit.getInputState().getPointerPosition()) {
+    if (const auto position = edit.getHooks().getInputState().getPointerPosition()) {
         placeObjectList(clipboard, std::max(position->first, 0), std::max(position->second, 0), false);
         return;
     }

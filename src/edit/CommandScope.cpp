@@ -26,7 +26,7 @@ EditService& CommandScope::getEditService()
 
 UndoConnection& CommandScope::getUndoService()
 {
-    UndoConnection& undo = getEditService().getUndo();
+    UndoConnection& undo = getEditService().getHooks().getUndo();
     if (!undo.recordsHistory()) {
         throw System::Exception::fromMessage("Edit::EditCommand", "undo service not created.");
     }

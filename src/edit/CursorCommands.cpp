@@ -45,8 +45,8 @@ const LayerObjectList& focusLayer(const Object& focus)
 void focusAndMoveTo(const std::shared_ptr<Object>& object)
 {
     EditService& edit = CommandScope::getEditService();
-    edit.setFocusObject(object);
-    edit.setCursorFrame(object->start);
+    edit.getFocus().setFocusObject(object);
+    edit.getFocus().setCursorFrame(object->start);
 }
 
 } // namespace
@@ -97,14 +97,14 @@ void jumpToRangeStart()
 {
     EditService& edit = CommandScope::getEditService();
     const SceneEditState& state = edit.getCurrentScene()->editState;
-    edit.setCursorFrame(rangeSet(state) ? state.rangeStart : 0);
+    edit.getFocus().setCursorFrame(rangeSet(state) ? state.rangeStart : 0);
 }
 
 void jumpToRangeEnd()
 {
     EditService& edit = CommandScope::getEditService();
     const Scene& scene = *edit.getCurrentScene();
-    edit.setCursorFrame(rangeSet(scene.editState) ? scene.editState.rangeEnd : scene.getLastFrame());
+    edit.getFocus().setCursorFrame(rangeSet(scene.editState) ? scene.editState.rangeEnd : scene.getLastFrame());
 }
 
 void focusObjectAtCursor()
@@ -123,7 +123,7 @@ void focusObjectAtCursor()
             continue;
         }
         // Already focused: the walk came round to it, nothing changes.
-        edit.setFocusObject(layer.objects[position]);
+        edit.getFocus().setFocusObject(layer.objects[position]);
         return;
     }
 }

@@ -56,7 +56,7 @@ bool createObjectsFromFiles(const std::vector<std::wstring>& files, int layer, i
         }
         const std::wstring effectName = EffectLookup::get().getInputEffectName(path);
         if (effectName.empty()) {
-            CommandScope::getEditService().postError(unsupportedFile);
+            CommandScope::getEditService().getHooks().postError(unsupportedFile);
             return false;
         }
         createObjectFromFile(effectName, path, layer++, frame);
@@ -69,7 +69,7 @@ bool createSceneFromFile(const std::wstring& path)
     EditService& edit = CommandScope::getEditService();
     const std::wstring effectName = EffectLookup::get().getInputEffectName(path);
     if (effectName.empty()) {
-        edit.postError(unsupportedFile);
+        edit.getHooks().postError(unsupportedFile);
         return false;
     }
     const Scene& current = *edit.getCurrentScene();
@@ -78,9 +78,9 @@ bool createSceneFromFile(const std::wstring& path)
         settings.width = 256;
         settings.height = 256;
     } else {
-        const auto media = edit.getMediaProbe().getMediaInfo(path);
+        const auto media = edit.getHooks().getMediaProbe().getMediaInfo(path);
         if (!media) {
-            edit.postError(unsupportedFile);
+            edit.getHooks().postError(unsupportedFile);
             return false;
         }
         // Scene sizes and rates must stay positive: a reader's zero keeps the default.
@@ -96,7 +96,7 @@ bool createSceneFromFile(const std::wstring& path)
         }
     }
     settings.name = System::FileName::getTitle(System::FileName::makeExpandedPath(path));
-    if (!edit.createScene(settings)) {
+    if (!edit.getSceneCommands().createScene(settings)) {
         return false;
     }
     createObjectFromFile(effectName, path, 0, 0);

@@ -1,3 +1,5 @@
+#include "edit/SceneCommands.h"
+
 #include "edit/EditService.h"
 
 #include "edit/ProjectConvert.h"
@@ -6,10 +8,10 @@
 
 #include <exception>
 
-// The edit service's import of legacy object files.
+// The import of legacy object files.
 namespace Edit {
 
-bool EditService::loadSceneFromLroFile(const std::wstring& path)
+bool SceneCommands::loadSceneFromLroFile(const std::wstring& path)
 {
     static const System::IniFile noTables;
     const auto* setting = System::Singleton<Setting::SettingService>::instance;
@@ -18,28 +20,28 @@ bool EditService::loadSceneFromLroFile(const std::wstring& path)
     bool loaded = false;
     int failed = 0;
     {
-        UpdateSection section = createUpdateSection();
-        const int id = project_.getFreeSceneId();
-        Scene& scene = *project_.getScene(id);
+        UpdateSection section = edit_.createUpdateSection();
+        const int id = edit_.getProject().getFreeSceneId();
+        Scene& scene = *edit_.getProject().getScene(id);
         try {
             failed = convert.loadSceneFromLro(scene, path);
             loaded = true;
         } catch (const std::exception&) {
-            project_.deleteScene(id);
+            edit_.getProject().deleteScene(id);
         }
         if (loaded) {
             section.sceneChanged = true;
             section.layersChanged = true;
             section.sceneId = id;
-            setCurrentScene(id);
-            logCurrentScene("Edit::EditService::updateScene");
+            edit_.setCurrentScene(id);
+            edit_.logCurrentScene("Edit::SceneCommands::updateScene");
         }
     }
-    repaintWindows();
+    edit_.getHooks().getShell().repaintWindows();
     if (!loaded) {
-        postError(L"シーンの読み込みに失敗しました");
+        edit_.getHooks().postError(L"シーンの読み込みに失敗しました");
     } else if (failed > 0) {
-        postError(L"一部のオブジェクトの読み込みに失敗しました");
+        edit_.getHooks().postError(L"一部のオブジェクトの読み込みに失敗しました");
     }
     return loaded;
 }

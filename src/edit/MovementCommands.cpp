@@ -43,7 +43,7 @@ void showMovementSettingDialog(const std::shared_ptr<Object>& object, Effect::Ef
     }
     std::vector<double> params = item.getMovementParams();
     double value = params.front();
-    if (!CommandScope::getEditService().getDialogs().showInputNumberDialog(
+    if (!CommandScope::getEditService().getHooks().getDialogs().showInputNumberDialog(
             translateEffect(item.movement->name.c_str()), L"設定値", value, -2147483648.0, 2147483647.0)) {
         return;
     }

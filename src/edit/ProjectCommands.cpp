@@ -1,7 +1,10 @@
+#include "edit/ProjectCommands.h"
+
 #include "edit/EditService.h"
 
 #include "edit/EditText.h"
 #include "edit/Scene.h"
+#include "edit/SceneCommands.h"
 #include "effect/script/CarriedCode.h"
 #include "setting/SettingService.h"
 #include "system/ErrorReport.h"
@@ -16,7 +19,6 @@
 #include <shellapi.h>
 #include <windows.h>
 
-// The project commands of the edit service: new, open, save, save as and the command line.
 namespace Edit {
 
 namespace {
@@ -45,27 +47,13 @@ bool loadingProject = false;
 
 } // namespace
 
-bool EditService::confirmDiscardProject()
+bool ProjectCommands::confirmDiscardProject()
 {
-    return !undo_->isModified() ||
+    return !edit_.getHooks().getUndo().isModified() ||
            System::ErrorReport::showConfirm(translateMessage(L"現在の編集データは破棄されますがよろしいですか？"));
 }
 
-void EditService::clearProject()
-{
-    UpdateSection section = createUpdateSection();
-    undo_->setModified(false);
-    clipboard_.clear();
-    currentScene_.reset();
-    project_.clear();
-    Effect::CarriedCode::setAccepted(true);
-    section.sceneChanged = true;
-    section.sceneId = 0;
-    setCurrentScene(0);
-    logCurrentScene("Edit::EditService::clearProject");
-}
-
-bool EditService::createProject()
+bool ProjectCommands::createProject()
 {
     if (!confirmDiscardProject()) {
         return false;
@@ -80,19 +68,19 @@ bool EditService::createProject()
                     setting->projectVideoScale,
                     setting->projectAudioRate};
     }
-    if (!dialogs_->showSceneDialog(L"プロジェクトを新規作成", settings, false)) {
+    if (!edit_.getHooks().getDialogs().showSceneDialog(L"プロジェクトを新規作成", settings, false)) {
         return false;
     }
-    clearProject();
-    System::Log::info("Edit::EditService::createProject", "create project file");
+    edit_.clearProject();
+    System::Log::info("Edit::ProjectCommands::createProject", "create project file");
     {
-        UpdateSection section = createUpdateSection();
+        UpdateSection section = edit_.createUpdateSection();
         section.sceneChanged = true;
         section.sceneId = 0;
-        setCurrentScene(0);
-        logCurrentScene("Edit::EditService::createProject");
-        Scene& scene = *currentScene_;
-        applySceneSettings(scene, settings, false);
+        edit_.setCurrentScene(0);
+        edit_.logCurrentScene("Edit::ProjectCommands::createProject");
+        Scene& scene = *edit_.getCurrentScene();
+        SceneCommands::applySceneSettings(scene, settings, false);
         settings = {L"", scene.videoWidth, scene.videoHeight, scene.videoRate, scene.videoScale, scene.audioRate};
     }
     if (setting) {
@@ -105,10 +93,12 @@ bool EditService::createProject()
     return true;
 }
 
-bool EditService::loadProject(const std::wstring& path, LoadOptions options)
+bool ProjectCommands::loadProject(const std::wstring& path, LoadOptions options)
 {
+    EditHookSet& hooks = edit_.getHooks();
+    Project& project = edit_.getProject();
     if (loadingProject) {
-        System::Log::warnW("Edit::EditService::loadProject", L"another project is loading : %s", path.c_str());
+        System::Log::warnW("Edit::ProjectCommands::loadProject", L"another project is loading : %s", path.c_str());
         return false;
     }
     loadingProject = true;
@@ -121,9 +111,9 @@ bool EditService::loadProject(const std::wstring& path, LoadOptions options)
     if (options.askDiscard && !confirmDiscardProject()) {
         return false;
     }
-    clearProject();
-    System::Log::infoW("Edit::EditService::loadProject", L"load project file : %s", expanded.c_str());
-    setProgressText(L"Loading...");
+    edit_.clearProject();
+    System::Log::infoW("Edit::ProjectCommands::loadProject", L"load project file : %s", expanded.c_str());
+    hooks.getShell().setProgressText(L"Loading...");
     // The incoming code is not accepted until the user says so, and nothing of the project is
     // current before that: the question's message loop lets the preview render, and a render of
     // the loaded scene would run its scripts.
@@ -131,102 +121,106 @@ bool EditService::loadProject(const std::wstring& path, LoadOptions options)
 
     bool loaded = true;
     {
-        UpdateSection section = createUpdateSection();
+        UpdateSection section = edit_.createUpdateSection();
         // The renders see an empty scene meanwhile; the file fills the project's own scene 0.
-        currentScene_ = std::make_shared<Scene>(0, 0);
+        edit_.setEmptyCurrentScene();
         try {
-            if (project_.loadProjectFile(expanded) > 0) {
-                postError(L"一部のオブジェクトの読み込みに失敗しました");
+            if (project.loadProjectFile(expanded) > 0) {
+                hooks.postError(L"一部のオブジェクトの読み込みに失敗しました");
             }
         } catch (const std::exception& e) {
             // The exception was logged when it was made. The path stays empty, so that a later save
             // cannot overwrite the unreadable file with this empty project.
-            project_.clear();
+            project.clear();
             loaded = false;
             // The box says why, as the log does: what was expected and where.
-            shell_->postError(translateMessage(L"プロジェクトの読み込みに失敗しました") + L"\n\n" +
-                              System::ansiToWide(e.what()));
+            hooks.getShell().postError(translateMessage(L"プロジェクトの読み込みに失敗しました") + L"\n\n" +
+                                       System::ansiToWide(e.what()));
         }
     }
-    Effect::CarriedCode::setAccepted(!loaded || trust_->acceptProjectCode(expanded, project_.carriesScriptCode()));
+    Effect::CarriedCode::setAccepted(!loaded ||
+                                     hooks.getCodeTrust().acceptProjectCode(expanded, project.carriesScriptCode()));
     {
-        UpdateSection section = createUpdateSection();
+        UpdateSection section = edit_.createUpdateSection();
         if (loaded && options.adoptPath) {
-            const std::wstring& stored = project_.path;
+            const std::wstring& stored = project.path;
             if (hasFileName(stored) && !equalsIgnoreCase(stored, expanded)) {
-                project_.updateEffectItemFilePath(expanded, [] {
+                project.updateEffectItemFilePath(expanded, [] {
                     return System::ErrorReport::showConfirm(
                         translateMessage(L"プロジェクトファイルのパスが変更されています。\n\n"
                                          L"以前のプロジェクトパスの配下の指定ファイルが存在しない場合は\n"
                                          L"現在のプロジェクトパスの配下に変更しますか？"));
                 });
             }
-            project_.path = expanded;
+            project.path = expanded;
         }
         section.sceneChanged = true;
-        section.sceneId = project_.displaySceneId;
-        setCurrentScene(project_.displaySceneId);
-        logCurrentScene("Edit::EditService::loadProject");
-        setProgressText(L"");
+        section.sceneId = project.displaySceneId;
+        edit_.setCurrentScene(project.displaySceneId);
+        edit_.logCurrentScene("Edit::ProjectCommands::loadProject");
+        hooks.getShell().setProgressText(L"");
     }
     // Panels and the main window redraw once the scope has closed: a long load from the command
     // line otherwise leaves the window black until something else repaints it.
-    repaintWindows();
-    if (loaded && hasFileName(project_.path)) {
-        addProjectHistory(project_.path);
+    hooks.getShell().repaintWindows();
+    if (loaded && hasFileName(project.path)) {
+        edit_.getSessionFiles().addProject(project.path);
     }
     return loaded;
 }
 
-bool EditService::saveProject(const std::wstring& path, bool backup)
+bool ProjectCommands::saveProject(const std::wstring& path, bool backup)
 {
+    EditHookSet& hooks = edit_.getHooks();
+    Project& project = edit_.getProject();
     const std::wstring expanded = System::FileName::makeExpandedPath(path);
-    System::Log::infoW("Edit::EditService::saveProject", L"save project file : %s", expanded.c_str());
+    System::Log::infoW("Edit::ProjectCommands::saveProject", L"save project file : %s", expanded.c_str());
     if (!backup) {
-        setProgressText(L"Saving...");
+        hooks.getShell().setProgressText(L"Saving...");
     }
     bool saved = false;
     try {
-        project_.saveProjectFile(expanded);
+        project.saveProjectFile(expanded);
         saved = true;
     } catch (const std::exception&) {
-        postError(L"プロジェクトの保存に失敗しました");
+        hooks.postError(L"プロジェクトの保存に失敗しました");
     }
     if (!backup) {
         // A backup is not a save: the project still differs from its own file.
         if (saved) {
-            undo_->setModified(false);
+            hooks.getUndo().setModified(false);
         }
-        setProgressText(L"");
-        if (saved && hasFileName(project_.path)) {
-            addProjectHistory(project_.path);
+        hooks.getShell().setProgressText(L"");
+        if (saved && hasFileName(project.path)) {
+            edit_.getSessionFiles().addProject(project.path);
         }
         // Saving does not make code the user refused acceptable.
         if (saved && Effect::CarriedCode::isAccepted()) {
-            trust_->projectSaved(expanded);
+            hooks.getCodeTrust().projectSaved(expanded);
         }
     }
     return saved;
 }
 
-bool EditService::saveProjectAs()
+bool ProjectCommands::saveProjectAs()
 {
-    const auto chosen = dialogs_->showSaveFileDialog(project_.path);
+    Project& project = edit_.getProject();
+    const auto chosen = edit_.getHooks().getDialogs().showSaveFileDialog(project.path);
     if (!chosen) {
         return false;
     }
     const std::wstring expanded = System::FileName::makeExpandedPath(*chosen);
-    if (expanded == project_.path) {
+    if (expanded == project.path) {
         return saveProject(expanded, false);
     }
     // The file records its own path, so the new one is in place while writing; a failed save
     // gives the old one back, as the project still belongs to its old file.
-    const std::wstring previous = project_.path;
-    const auto setPath = [this](const std::wstring& path) {
-        UpdateSection section = createUpdateSection();
+    const std::wstring previous = project.path;
+    const auto setPath = [this, &project](const std::wstring& path) {
+        UpdateSection section = edit_.createUpdateSection();
         section.sceneChanged = true;
-        section.sceneId = currentScene_->getId();
-        project_.path = path;
+        section.sceneId = edit_.getCurrentScene()->getId();
+        project.path = path;
     };
     setPath(expanded);
     const bool saved = saveProject(expanded, false);
@@ -236,21 +230,22 @@ bool EditService::saveProjectAs()
     return saved;
 }
 
-bool EditService::saveCurrentProject()
+bool ProjectCommands::saveCurrentProject()
 {
-    if (hasFileName(project_.path)) {
-        return saveProject(project_.path, false);
+    Project& project = edit_.getProject();
+    if (hasFileName(project.path)) {
+        return saveProject(project.path, false);
     }
     return saveProjectAs();
 }
 
-std::wstring EditService::processCommandLine(const std::wstring& commandLine)
+std::wstring ProjectCommands::processCommandLine(const std::wstring& commandLine)
 {
     int count = 0;
     const System::UniqueHandle<LPWSTR*, &::LocalFree> owned(::CommandLineToArgvW(commandLine.c_str(), &count));
     LPWSTR* arguments = owned.get();
     if (!arguments) {
-        throw System::Exception::fromLastError("CommandLineToArgvW", "Edit::EditService::processCommandLine");
+        throw System::Exception::fromLastError("CommandLineToArgvW", "Edit::ProjectCommands::processCommandLine");
     }
     std::wstring found;
     for (int i = 1; i < count; ++i) {
@@ -263,13 +258,6 @@ std::wstring EditService::processCommandLine(const std::wstring& commandLine)
         }
     }
     return found;
-}
-
-bool EditService::loadCommandLineProject()
-{
-    const std::wstring commandLine = shell_->getCommandLine();
-    const std::wstring path = processCommandLine(commandLine);
-    return !path.empty() && loadProject(path);
 }
 
 } // namespace Edit

@@ -161,12 +161,12 @@ SceneEditState::getSelectedSameEffectList(const Object& object, const Effect::Ef
 void Scene::appendSceneMenu(MenuBuilder& menu, EditService& edit) const
 {
     const int id = id_;
-    menu.addItem(L"シーンを新規作成", true, [&edit] { edit.createNewScene(); });
-    menu.addItem(L"シーンを削除", id != 0, [&edit, id] { edit.deleteScene(id); });
-    menu.addItem(L"シーンを複製", id != 0, [&edit, id] { edit.duplicateScene(id); });
+    menu.addItem(L"シーンを新規作成", true, [&edit] { edit.getSceneCommands().createNewScene(); });
+    menu.addItem(L"シーンを削除", id != 0, [&edit, id] { edit.getSceneCommands().deleteScene(id); });
+    menu.addItem(L"シーンを複製", id != 0, [&edit, id] { edit.getSceneCommands().duplicateScene(id); });
     menu.addSeparator();
-    menu.addItem(L"シーン名を変更", true, [&edit, id] { edit.renameScene(id); });
-    menu.addItem(L"シーンの設定", true, [&edit, id] { edit.settingScene(id); });
+    menu.addItem(L"シーン名を変更", true, [&edit, id] { edit.getSceneCommands().renameScene(id); });
+    menu.addItem(L"シーンの設定", true, [&edit, id] { edit.getSceneCommands().settingScene(id); });
 }
 
 } // namespace Edit

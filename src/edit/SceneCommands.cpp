@@ -1,10 +1,11 @@
+#include "edit/SceneCommands.h"
+
 #include "edit/EditService.h"
 
 #include "edit/EditText.h"
 #include "system/ErrorReport.h"
 #include "system/Log.h"
 
-// The scene commands of the edit service: create, rename, set up, duplicate and delete scenes.
 namespace Edit {
 
 namespace {
@@ -16,7 +17,7 @@ SceneSettings getSettings(const Scene& scene)
 
 } // namespace
 
-void EditService::applySceneSettings(Scene& scene, const SceneSettings& settings, bool withName)
+void SceneCommands::applySceneSettings(Scene& scene, const SceneSettings& settings, bool withName)
 {
     if (withName) {
         scene.name = settings.name.empty() ? Scene::getDefaultName(scene.getId()) : settings.name;
@@ -29,80 +30,83 @@ void EditService::applySceneSettings(Scene& scene, const SceneSettings& settings
     scene.audioRate = positive(settings.audioRate, scene.audioRate);
 }
 
-void EditService::createNewScene()
+void SceneCommands::createNewScene()
 {
-    SceneSettings settings = getSettings(*currentScene_);
-    settings.name = Scene::getDefaultName(project_.getFreeSceneId());
+    SceneSettings settings = getSettings(*edit_.getCurrentScene());
+    settings.name = Scene::getDefaultName(edit_.getProject().getFreeSceneId());
     createScene(settings);
 }
 
-bool EditService::createScene(const SceneSettings& initial)
+bool SceneCommands::createScene(const SceneSettings& initial)
 {
     SceneSettings settings = initial;
-    if (!dialogs_->showSceneDialog(L"シーンを作成", settings, true)) {
+    if (!edit_.getHooks().getDialogs().showSceneDialog(L"シーンを作成", settings, true)) {
         return false;
     }
-    const int id = project_.getFreeSceneId();
-    UpdateSection section = createUpdateSection();
+    const int id = edit_.getProject().getFreeSceneId();
+    UpdateSection section = edit_.createUpdateSection();
     section.sceneChanged = true;
     section.sceneId = id;
-    setCurrentScene(id);
-    applySceneSettings(*currentScene_, settings, true);
-    System::Log::infoW("Edit::EditService::createScene", L"set current scnene (create) [%s](%d)",
-                       currentScene_->name.c_str(), id);
+    edit_.setCurrentScene(id);
+    applySceneSettings(*edit_.getCurrentScene(), settings, true);
+    System::Log::infoW("Edit::SceneCommands::createScene", L"set current scnene (create) [%s](%d)",
+                       edit_.getCurrentScene()->name.c_str(), id);
     return true;
 }
 
-void EditService::renameScene(int id)
+void SceneCommands::renameScene(int id)
 {
-    const auto scene = project_.findScene(id);
+    Project& project = edit_.getProject();
+    const auto scene = project.findScene(id);
     if (!scene) {
         return;
     }
     std::wstring name = scene->name;
-    if (!dialogs_->showInputStringDialog(L"シーン名を変更", name)) {
+    if (!edit_.getHooks().getDialogs().showInputStringDialog(L"シーン名を変更", name)) {
         return;
     }
-    UpdateSection section = createUpdateSection();
+    UpdateSection section = edit_.createUpdateSection();
     section.sceneChanged = true;
-    section.sceneId = project_.displaySceneId;
+    section.sceneId = project.displaySceneId;
     scene->name = name.empty() ? Scene::getDefaultName(id) : name;
-    System::Log::infoW("Edit::EditService::renameScene", L"update scnene name [%s](%d)", scene->name.c_str(), id);
+    System::Log::infoW("Edit::SceneCommands::renameScene", L"update scnene name [%s](%d)", scene->name.c_str(), id);
 }
 
-void EditService::settingScene(int id)
+void SceneCommands::settingScene(int id)
 {
-    const auto scene = project_.findScene(id);
+    Project& project = edit_.getProject();
+    const auto scene = project.findScene(id);
     if (!scene) {
         return;
     }
     SceneSettings settings = getSettings(*scene);
-    if (!dialogs_->showSceneDialog(L"シーンの設定", settings, true)) {
+    if (!edit_.getHooks().getDialogs().showSceneDialog(L"シーンの設定", settings, true)) {
         return;
     }
-    UpdateSection section = createUpdateSection();
+    UpdateSection section = edit_.createUpdateSection();
     section.sceneChanged = true;
-    section.sceneId = project_.displaySceneId;
+    section.sceneId = project.displaySceneId;
     applySceneSettings(*scene, settings, true);
-    System::Log::infoW("Edit::EditService::settingScene", L"update scnene setting [%s](%d)", scene->name.c_str(), id);
+    System::Log::infoW("Edit::SceneCommands::settingScene", L"update scnene setting [%s](%d)", scene->name.c_str(), id);
 }
 
-void EditService::duplicateScene(int id)
+void SceneCommands::duplicateScene(int id)
 {
-    const auto source = project_.findScene(id);
+    Project& project = edit_.getProject();
+    const auto source = project.findScene(id);
     if (!source) {
         return;
     }
     std::wstring name;
-    if (!dialogs_->showInputStringDialog(L"シーンを複製", name) || name.empty()) {
+    if (!edit_.getHooks().getDialogs().showInputStringDialog(L"シーンを複製", name) || name.empty()) {
         return;
     }
-    UpdateSection section = createUpdateSection();
+    UpdateSection section = edit_.createUpdateSection();
     section.sceneChanged = true;
-    section.sceneId = project_.displaySceneId;
-    const auto& copy = project_.getScene(project_.getFreeSceneId());
+    section.sceneId = project.displaySceneId;
+    const auto& copy = project.getScene(project.getFreeSceneId());
     const int after = source->editState.displayOrder + 1;
-    for (const auto& [key, scene] : project_.getScenes()) {
+    for (const auto& [key, scene] : project.getScenes()) {
         const int order = scene->editState.displayOrder;
         if (scene != copy && order >= after && order < copy->editState.displayOrder) {
             ++scene->editState.displayOrder;
@@ -111,32 +115,33 @@ void EditService::duplicateScene(int id)
     copy->editState.displayOrder = after;
     copy->name = name;
     copy->copyFrom(*source);
-    System::Log::infoW("Edit::EditService::duplicateScene", L"duplicate scnene [%s]", name.c_str());
+    System::Log::infoW("Edit::SceneCommands::duplicateScene", L"duplicate scnene [%s]", name.c_str());
 }
 
-void EditService::deleteScene(int id)
+void SceneCommands::deleteScene(int id)
 {
-    const auto scene = project_.findScene(id);
+    Project& project = edit_.getProject();
+    const auto scene = project.findScene(id);
     if (id == 0 || !scene) {
         return;
     }
-    const bool current = id == project_.displaySceneId;
+    const bool current = id == project.displaySceneId;
     // Deleting a scene cannot be undone: ask whenever the scene to go holds objects.
     if (scene->getLastFrame() > 0 && !System::ErrorReport::showConfirm(translateMessage(
                                          current ? L"現在のシーンを削除しますか？" : L"シーンを削除しますか？"))) {
         return;
     }
-    System::Log::info("Edit::EditService::deleteScene", "delete scnene (%d)", id);
-    UpdateSection section = createUpdateSection();
+    System::Log::info("Edit::SceneCommands::deleteScene", "delete scnene (%d)", id);
+    UpdateSection section = edit_.createUpdateSection();
     section.sceneChanged = true;
     if (current) {
         section.sceneId = 0;
-        setCurrentScene(0);
-        logCurrentScene("Edit::EditService::deleteScene");
+        edit_.setCurrentScene(0);
+        edit_.logCurrentScene("Edit::SceneCommands::deleteScene");
     } else {
-        section.sceneId = project_.displaySceneId;
+        section.sceneId = project.displaySceneId;
     }
-    project_.deleteScene(id);
+    project.deleteScene(id);
 }
 
 } // namespace Edit

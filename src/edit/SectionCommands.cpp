@@ -38,7 +38,7 @@ void setLengthFlags(UpdateSection& section)
 std::optional<int> askFrames(const wchar_t* title, int initial)
 {
     int frames = std::clamp(initial, 0, maxDialogFrames);
-    if (!CommandScope::getEditService().getDialogs().showFrameLengthDialog(title, frames)) {
+    if (!CommandScope::getEditService().getHooks().getDialogs().showFrameLengthDialog(title, frames)) {
         return std::nullopt;
     }
     return std::clamp(frames, 0, maxDialogFrames);
@@ -344,7 +344,7 @@ void jumpToTime()
 {
     EditService& edit = CommandScope::getEditService();
     if (const auto frame = askFrames(L"指定時間に移動", edit.getCurrentScene()->editState.cursorFrame)) {
-        edit.setCursorFrame(*frame);
+        edit.getFocus().setCursorFrame(*frame);
     }
 }
 
@@ -357,14 +357,14 @@ void jumpToNextSection()
     EditService& edit = CommandScope::getEditService();
     const int cursor = edit.getCurrentScene()->editState.cursorFrame;
     if (cursor < focus->start) {
-        edit.setCursorFrame(focus->start);
+        edit.getFocus().setCursorFrame(focus->start);
         return;
     }
     const int index = focus->getSectionIndex(cursor);
     if (index < static_cast<int>(focus->points.size())) {
-        edit.setCursorFrame(focus->start + focus->points[index]);
+        edit.getFocus().setCursorFrame(focus->start + focus->points[index]);
     } else if (cursor != focus->end) {
-        edit.setCursorFrame(focus->end);
+        edit.getFocus().setCursorFrame(focus->end);
     }
 }
 
@@ -377,15 +377,15 @@ void jumpToPreviousSection()
     EditService& edit = CommandScope::getEditService();
     const int cursor = edit.getCurrentScene()->editState.cursorFrame;
     if (cursor > focus->end) {
-        edit.setCursorFrame(focus->end);
+        edit.getFocus().setCursorFrame(focus->end);
         return;
     }
     const int index = focus->getSectionIndex(cursor);
     const int boundary = focus->getSectionStart(index);
     if (boundary < cursor) {
-        edit.setCursorFrame(boundary);
+        edit.getFocus().setCursorFrame(boundary);
     } else if (cursor > focus->start) {
-        edit.setCursorFrame(focus->getSectionStart(index - 1));
+        edit.getFocus().setCursorFrame(focus->getSectionStart(index - 1));
     }
 }
 

@@ -23,7 +23,8 @@ SessionFiles::SessionFiles(EditService& edit) : edit_(edit)
 {
     projectHistory_.load();
     backupHistory_.load();
-    backupHistory_.setSaveFunction([this](const std::wstring& path) { return edit_.saveProject(path, true); });
+    backupHistory_.setSaveFunction(
+        [this](const std::wstring& path) { return edit_.getProjectCommands().saveProject(path, true); });
 }
 
 SessionFiles::~SessionFiles()
@@ -35,21 +36,21 @@ SessionFiles::~SessionFiles()
 void SessionFiles::addProject(const std::wstring& path)
 {
     projectHistory_.addFile(path);
-    edit_.getShell().addProjectHistory(path);
+    edit_.getHooks().getShell().addProjectHistory(path);
 }
 
 void SessionFiles::startup()
 {
-    const std::wstring commandLine = edit_.getShell().getCommandLine();
-    const std::wstring project = EditService::processCommandLine(commandLine);
+    const std::wstring commandLine = edit_.getHooks().getShell().getCommandLine();
+    const std::wstring project = ProjectCommands::processCommandLine(commandLine);
     if (!project.empty()) {
-        edit_.loadProject(project);
+        edit_.getProjectCommands().loadProject(project);
     } else if (edit_.settings.editResume != 0) {
         const std::wstring resume = System::FileName::makeExpandedPath(resumePath);
         // Not adopting the path keeps the one stored in the file, so File>Save goes to the
         // project's own file.
         if (fileExists(resume)) {
-            edit_.loadProject(resume, {.adoptPath = false});
+            edit_.getProjectCommands().loadProject(resume, {.adoptPath = false});
         }
     } else {
         edit_.getEvents().callListeners<Event::ListenerType::SceneChanged>(edit_.getProject().displaySceneId);
@@ -59,7 +60,7 @@ void SessionFiles::startup()
 
 void SessionFiles::applySettings()
 {
-    const EditService::Settings& settings = edit_.settings;
+    const EditSettings& settings = edit_.settings;
     projectHistory_.setMaximum(std::clamp(settings.historyFileMax, 0, 100));
     backupHistory_.setMaximum(std::clamp(settings.autoBackupFileMax, 0, 100));
     projectHistory_.truncate();
@@ -71,7 +72,7 @@ void SessionFiles::saveResume()
 {
     backupHistory_.stopAutoBackup();
     if (edit_.settings.editResume != 0 && !exceptionBackupDone_) {
-        edit_.saveProject(resumePath, false);
+        edit_.getProjectCommands().saveProject(resumePath, false);
     }
 }
 
@@ -81,10 +82,10 @@ void SessionFiles::applicationException(const std::exception& exception)
     backupHistory_.stopAutoBackup();
     System::ErrorReport::showClosingException(exception);
     const std::wstring path = backupHistory_.makeBackupPath(BackupHistory::exceptionBackupName);
-    System::Log::infoW("Edit::EditService::applicationException", L"exception backup : %s", path.c_str());
+    System::Log::infoW("Edit::SessionFiles::applicationException", L"exception backup : %s", path.c_str());
     // The resume file may be the only other copy of the work: it goes only once the backup is
     // on disk.
-    if (edit_.saveProject(path, true) && fileExists(path)) {
+    if (edit_.getProjectCommands().saveProject(path, true) && fileExists(path)) {
         ::DeleteFileW(System::FileName::makeExpandedPath(resumePath).c_str());
     }
 }

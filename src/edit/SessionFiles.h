@@ -10,7 +10,7 @@ namespace Edit {
 class EditService;
 
 // The files kept across sessions: the recent projects, the backups and the resume file. The
-// edit service owns it and forwards to it; it loads and saves through the service. UI thread.
+// edit service owns it; it loads and saves through the service's project commands. UI thread.
 class SessionFiles {
 public:
     // Loads both lists; automatic backups save the service's project.

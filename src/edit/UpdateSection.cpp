@@ -28,7 +28,7 @@ UpdateSection::UpdateSection(EditService& service)
     : Event::EventInstance(service.events_), service_(service), lock_(&service.lock_)
 {
     const bool wasPlaying = service.currentScene_ && service.currentScene_->editState.playing;
-    service.playback_->stopPlayback();
+    service.hooks_.getPlayback().stopPlayback();
     // The cursor takes the frame where the playback stopped.
     if (wasPlaying && !service.currentScene_->editState.playing) {
         auto& state = service.currentScene_->editState;
@@ -40,7 +40,7 @@ UpdateSection::UpdateSection(EditService& service)
 
 UpdateSection::~UpdateSection()
 {
-    SettingWindows& windows = *service_.settingWindows_;
+    SettingWindows& windows = service_.hooks_.getSettingWindows();
     if (layersChanged && scene) {
         runStep("layer update", [&] {
             scene->updateLayerObjects();
@@ -52,7 +52,7 @@ UpdateSection::~UpdateSection()
         });
     }
     if (undoGroupOpen_) {
-        service_.undo_->commitGroup();
+        service_.hooks_.getUndo().commitGroup();
     }
     if (lock_) {
         lock_->unlockExclusive();
@@ -104,7 +104,7 @@ UpdateSection::~UpdateSection()
 void UpdateSection::beginUndo()
 {
     if (!undoGroupOpen_) {
-        service_.undo_->beginGroup();
+        service_.hooks_.getUndo().beginGroup();
         undoGroupOpen_ = true;
     }
 }

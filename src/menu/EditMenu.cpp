@@ -118,23 +118,23 @@ void EditMenu::createMenu()
         }
         window_.registerShortcut({item, &top}, code);
     };
-    const auto custom = [](std::wstring Edit::EditService::Settings::*text, int direction) {
-        return [text, direction] { editMenuService().moveCustomFrame(editMenuService().settings.*text, direction); };
+    const auto custom = [](std::wstring Edit::EditSettings::*text, int direction) {
+        return [text, direction] { editMenuService().getFocus().moveCustomFrame(editMenuService().settings.*text, direction); };
     };
-    using Settings = Edit::EditService::Settings;
+    using Settings = Edit::EditSettings;
 
     {
         Window::BaseMenu move(top, L"移動");
         add(
-            move, L"次のフレームに移動", [] { editMenuService().setCursorFrame(cursor() + 1); }, VK_RIGHT);
+            move, L"次のフレームに移動", [] { editMenuService().getFocus().setCursorFrame(cursor() + 1); }, VK_RIGHT);
         add(
-            move, L"前のフレームに移動", [] { editMenuService().setCursorFrame(cursor() - 1); }, VK_LEFT);
+            move, L"前のフレームに移動", [] { editMenuService().getFocus().setCursorFrame(cursor() - 1); }, VK_LEFT);
         add(move, L"次のセクションに移動", Command::jumpToNextSection, VK_DOWN);
         add(move, L"前のセクションに移動", Command::jumpToPreviousSection, VK_UP);
         add(
-            move, L"先頭のフレームに移動", [] { editMenuService().setCursorFrame(0); }, VK_HOME);
+            move, L"先頭のフレームに移動", [] { editMenuService().getFocus().setCursorFrame(0); }, VK_HOME);
         add(
-            move, L"最後のフレームに移動", [] { editMenuService().setCursorFrame(scene().getLastFrame()); }, VK_END);
+            move, L"最後のフレームに移動", [] { editMenuService().getFocus().setCursorFrame(scene().getLastFrame()); }, VK_END);
         add(move, L"選択開始フレームに移動", Command::jumpToRangeStart, 0);
         add(move, L"選択終了フレームに移動", Command::jumpToRangeEnd, 0);
         move.insertSeparator();

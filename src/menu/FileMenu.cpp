@@ -35,19 +35,19 @@ std::vector<const wchar_t*> historyTexts(const Edit::FileHistory& history)
 
 void FileMenu::openProject()
 {
-    if (!edit().confirmDiscardProject()) {
+    if (!edit().getProjectCommands().confirmDiscardProject()) {
         return;
     }
     std::wstring path = edit().getProject().path;
     if (!Dialog::showOpenFileDialog(path, std::wstring(projectFilter, std::size(projectFilter) - 1))) {
         return;
     }
-    edit().loadProject(path);
+    edit().getProjectCommands().loadProject(path);
 }
 
 void FileMenu::openBackup(const std::wstring& path)
 {
-    edit().loadProject(path, {.askDiscard = true, .adoptPath = false});
+    edit().getProjectCommands().loadProject(path, {.askDiscard = true, .adoptPath = false});
 }
 
 void FileMenu::createMenu()
@@ -59,23 +59,27 @@ void FileMenu::createMenu()
     };
     const HWND main = window_.getMainWindow();
     add(
-        menu, L"プロジェクトを新規作成", [] { edit().createProject(); }, 0x404E);
+        menu, L"プロジェクトを新規作成", [] { edit().getProjectCommands().createProject(); }, 0x404E);
     add(
         menu, L"プロジェクトを開く", [] { openProject(); }, 0x404F);
     Window::BaseMenu recent(menu, L"最近使ったプロジェクト");
     window_.addItemList(
         recent, historyItemCount,
-        [](int index) { edit().loadProject(edit().getProjectHistory().getFile(index), {.askDiscard = true}); },
-        [] { return historyTexts(edit().getProjectHistory()); });
+        [](int index) {
+            edit().getProjectCommands().loadProject(edit().getSessionFiles().getProjectHistory().getFile(index),
+                                                    {.askDiscard = true});
+        },
+        [] { return historyTexts(edit().getSessionFiles().getProjectHistory()); });
     Window::BaseMenu backups(menu, L"バックアップしたプロジェクト");
     window_.addItemList(
-        backups, historyItemCount, [](int index) { openBackup(edit().getBackupHistory().getFile(index)); },
-        [] { return historyTexts(edit().getBackupHistory()); });
+        backups, historyItemCount,
+        [](int index) { openBackup(edit().getSessionFiles().getBackupHistory().getFile(index)); },
+        [] { return historyTexts(edit().getSessionFiles().getBackupHistory()); });
     menu.insertSeparator();
     add(
-        menu, L"プロジェクトを保存", [] { edit().saveCurrentProject(); }, 0x4053);
+        menu, L"プロジェクトを保存", [] { edit().getProjectCommands().saveCurrentProject(); }, 0x4053);
     add(
-        menu, L"プロジェクトを別名で保存", [] { edit().saveProjectAs(); }, 0x6053);
+        menu, L"プロジェクトを別名で保存", [] { edit().getProjectCommands().saveProjectAs(); }, 0x6053);
     menu.insertSeparator();
     {
         // Fixed once built: one registered command per output plug-in, in registration order.
@@ -108,7 +112,7 @@ void FileMenu::createMenu()
     add(
         menu, L"プロジェクトを保存して終了",
         [main] {
-            edit().saveCurrentProject();
+            edit().getProjectCommands().saveCurrentProject();
             ::PostMessageW(main, WM_CLOSE, 0, 0);
         },
         0);

@@ -69,12 +69,12 @@ PlaybackService::PlaybackService(RenderService& render, Edit::EditService& edit,
     addListener<Event::ListenerType::SceneChanged>([this](int) { stop(false); });
     addListener<Event::ListenerType::ObjectChanged>([this](Event::EventService::ObjectRef) { stop(false); });
     // Every edit scope stops playback before it takes the edit lock, which playback renders hold.
-    edit.setPlayback(std::make_unique<StopForEdit>(*this));
+    edit.getHooks().setPlayback(std::make_unique<StopForEdit>(*this));
 }
 
 PlaybackService::~PlaybackService()
 {
-    edit.setPlayback(nullptr);
+    edit.getHooks().setPlayback(nullptr);
     try {
         stop(false);
     } catch (const std::exception&) {
@@ -143,7 +143,7 @@ PlayerHost PlaybackService::makeHost()
         active = playing;
         events.callListeners<Event::ListenerType::PlaybackState>(playing);
     };
-    host.setCursorFrame = [this](int frame) { edit.setCursorFrame(frame); };
+    host.setCursorFrame = [this](int frame) { edit.getFocus().setCursorFrame(frame); };
     return host;
 }
 

@@ -39,7 +39,7 @@ UndoService::~UndoService() = default;
 void UndoService::connect(Edit::EditService& edit)
 {
     edit_ = &edit;
-    edit.setUndoConnection(this);
+    edit.getHooks().setUndoConnection(this);
     if (const auto& scene = edit.getCurrentScene()) {
         setHistory(*scene);
     }

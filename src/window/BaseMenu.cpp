@@ -157,7 +157,7 @@ void PopupMenu::show(const std::function<void()>& closed)
     }
     // Keys may have been released while the menu had the input.
     if (auto* mouse = System::Singleton<WindowMouseService>::instance) {
-        mouse->checkKeyRelease();
+        mouse->getKeyboard().checkKeyRelease();
     }
 }
 

@@ -13,7 +13,7 @@ void yieldPointerToPopup()
     readDisplayEvents();
     ToolTips::hide();
     if (auto* mouse = System::Singleton<WindowMouseService>::instance) {
-        mouse->leaveHover();
+        mouse->getHover().leaveHover();
     }
     // Sends the capture change that ends the press.
     if (::GetCapture() != nullptr) {

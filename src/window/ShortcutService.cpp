@@ -209,7 +209,7 @@ bool ShortcutService::executeKey(int32_t key)
         }
     }
     if (auto* mouse = System::Singleton<WindowMouseService>::instance) {
-        mouse->cancelDrag();
+        mouse->getPress().cancelDrag();
     }
     // A key pressed while an edit is in progress (a box shown from inside an edit scope) must not
     // start another edit inside that one's undo step.

@@ -29,7 +29,7 @@ WindowControlRenderTarget::PaintScope::PaintScope(WindowControlRenderTarget& con
 
 void WindowControlRenderTarget::trackMouseLeave() const
 {
-    if (mouseService->getHovered() != this) {
+    if (mouseService->getHover().getHovered() != this) {
         return;
     }
     TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE | TME_HOVER, hwnd, HOVER_DEFAULT};

@@ -23,7 +23,7 @@ WindowMouse::~WindowMouse()
 void WindowMouse::startPickColor()
 {
     if (mouseService) {
-        mouseService->startPickColor(this);
+        mouseService->getColorPick().startPickColor(this);
     }
 }
 

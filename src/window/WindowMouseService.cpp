@@ -1,87 +1,25 @@
 #include "window/WindowMouseService.h"
 
-#include "setting/SettingService.h"
-#include "system/Exception.h"
-#include "system/Log.h"
-#include "system/Singleton.h"
 #include "window/DropTarget.h"
 #include "window/KeyState.h"
-#include "window/ProgramCursors.h"
 #include "window/ToolTips.h"
 #include "window/WindowDocument.h"
-#include "window/WindowMouse.h"
 
 #include <windowsx.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdlib>
-#include <utility>
 
 namespace Window {
 
 namespace {
-
-using MouseCursor = WindowMouseService::MouseCursor;
-
-// Indexed by WindowMouseService::Cursor; rows 10 to 12 are the program's own cursors.
-std::array<MouseCursor, 15> cursorTable{{
-    {nullptr, true},
-    {IDC_ARROW, true},
-    {IDC_SIZEWE, true},
-    {IDC_SIZENS, true},
-    {IDC_SIZEALL, true},
-    {IDC_HAND, true},
-    {IDC_IBEAM, true},
-    {IDC_NO, true},
-    {IDC_WAIT, true},
-    {IDC_APPSTARTING, true},
-    {nullptr, false, nullptr, &makeSlideHorizontalCursor},
-    {nullptr, false, nullptr, &makeSlideVerticalCursor},
-    {nullptr, false, nullptr, &makePickColorCursor},
-    {MAKEINTRESOURCEW(32652), true, IDC_SIZENS},
-    {MAKEINTRESOURCEW(32653), true, IDC_SIZEWE},
-}};
-
-MouseCursor* tableEntry(WindowMouseService::Cursor cursor)
-{
-    return &cursorTable[static_cast<size_t>(cursor)];
-}
 
 bool altClickIsRightClick()
 {
     return WindowDocument::get().altClickIsRightClick();
 }
 
-struct DragLimits {
-    int width;
-    int height;
-    ULONGLONG doubleClickTime;
-};
-
-DragLimits dragLimits()
-{
-    if (const auto* settings = System::Singleton<Setting::SettingService>::instance) {
-        return {std::max(1, settings->system.dragWidth), std::max(1, settings->system.dragHeight),
-                static_cast<ULONGLONG>(settings->system.doubleClickTimeMs)};
-    }
-    return {std::max(1, ::GetSystemMetrics(SM_CXDRAG)), std::max(1, ::GetSystemMetrics(SM_CYDRAG)),
-            ::GetDoubleClickTime()};
-}
-
 } // namespace
-
-ULONGLONG WindowMouseService::doubleClickTime()
-{
-    return dragLimits().doubleClickTime;
-}
-
-void WindowMouseService::attachWindow(HWND mainWindow)
-{
-    mainWindow_ = mainWindow;
-    defaultCursor_ = tableEntry(Cursor::Arrow);
-    cursor_ = defaultCursor_;
-}
 
 void WindowMouseService::addMouse(WindowMouse* object)
 {
@@ -95,11 +33,13 @@ void WindowMouseService::removeMouse(WindowMouse* object)
         *found = objects_.back();
         objects_.pop_back();
     }
-    for (WindowMouse** reference : {&captured_, &hovered_, &lastLeftPressed_, &focus_, &keyHoldObject_,
-                                    &pickColorTarget_, &lastWheelObject_, &dragOver_}) {
-        if (*reference == object) {
-            *reference = nullptr;
-        }
+    press_.forget(object);
+    hover_.forget(object);
+    keyboard_.forget(object);
+    colorPick_.forget(object);
+    fileDrag_.forget(object);
+    if (lastWheelObject_ == object) {
+        lastWheelObject_ = nullptr;
     }
 }
 
@@ -113,7 +53,7 @@ WindowMouse* WindowMouseService::hitTestIf(HWND window, int x, int y, const HitF
     if (guard_) {
         return nullptr;
     }
-    WindowMouse* result = captured_;
+    WindowMouse* result = press_.getCaptured();
     if (!result) {
         WindowMouse* winner = nullptr;
         int winnerDistance = 0;
@@ -146,7 +86,7 @@ bool WindowMouseService::procMessage(HWND window, UINT message, WPARAM wParam, L
     switch (message) {
     case WM_NCMOUSEMOVE:
     case WM_MOUSELEAVE:
-        leaveHover();
+        hover_.leaveHover();
         return true;
     case WM_MOUSEMOVE:
         return procMouseMove(window, wParam, lParam);
@@ -157,7 +97,7 @@ bool WindowMouseService::procMessage(HWND window, UINT message, WPARAM wParam, L
         return procLeftButtonUp(window, lParam);
     case WM_RBUTTONDOWN:
     case WM_RBUTTONDBLCLK: {
-        cancelPickColor();
+        colorPick_.cancelPickColor();
         procButtonDown(window, WM_RBUTTONDOWN, wParam, lParam);
         ::SetCapture(window);
         return procRightButtonDown(window, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
@@ -171,38 +111,38 @@ bool WindowMouseService::procMessage(HWND window, UINT message, WPARAM wParam, L
         procCaptureChanged();
         return true;
     case WM_MOUSEHOVER:
-        if (hovered_ && !hovered_->pressed) {
-            hovered_->procHover();
-        }
+        hover_.rest();
         return true;
     case WM_MOUSEWHEEL:
         return procMouseWheel(window, wParam, lParam);
     case WM_ACTIVATE:
         if (LOWORD(wParam) != WA_INACTIVE) {
-            checkKeyRelease();
+            keyboard_.checkKeyRelease();
         } else {
             // Switching to another program while a pick runs picks the pixel under the pointer.
-            endPickColor();
+            colorPick_.endPickColor();
         }
         return false;
     case WM_KILLFOCUS:
-        releaseFocus(nullptr);
+        keyboard_.releaseFocus(nullptr);
         return true;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
         return procKeyDown(window, message, wParam);
     case WM_KEYUP:
-        procKeyUp(wParam);
+        keyboard_.keyUp(static_cast<int>(wParam));
         return false;
-    case WM_CHAR:
-        return focus_ && focus_->procChar(static_cast<wchar_t>(LOWORD(wParam)));
+    case WM_CHAR: {
+        WindowMouse* focus = keyboard_.getFocus();
+        return focus && focus->procChar(static_cast<wchar_t>(LOWORD(wParam)));
+    }
     case WM_SYSCHAR:
         return sysKeyResult_;
     case WM_IME_STARTCOMPOSITION:
-        procImeStartComposition(window);
+        ime_.startComposition(keyboard_.getFocus(), window);
         return false;
     case WM_IME_COMPOSITION:
-        procImeComposition(lParam);
+        ime_.composition(keyboard_.getFocus(), lParam);
         return false;
     case WM_IME_CHAR:
         // The result string already went to the focus as a whole.
@@ -210,7 +150,7 @@ bool WindowMouseService::procMessage(HWND window, UINT message, WPARAM wParam, L
     case DropTarget::dragOverMessage:
     case DropTarget::dropMessage:
     case DropTarget::dragEndMessage:
-        procFileDrag(window, message, lParam);
+        fileDrag_.procFileDrag(window, message, lParam);
         return true;
     default:
         return false;
@@ -222,8 +162,8 @@ bool WindowMouseService::procMouseMove(HWND window, WPARAM wParam, LPARAM lParam
     if (lParam != lastMovePosition_) {
         ToolTips::hideOnMouseMove();
     }
-    if (dragging_ && cursor_ == tableEntry(Cursor::Hidden) && dragStarted_) {
-        if (pinHiddenCursor()) {
+    if (press_.isDragging() && cursors_.isHidden() && press_.isDragStarted()) {
+        if (press_.pinHiddenCursor()) {
             return true;
         }
     } else {
@@ -232,70 +172,37 @@ bool WindowMouseService::procMouseMove(HWND window, WPARAM wParam, LPARAM lParam
         }
         lastMovePosition_ = lParam;
     }
-    if (pickColorTarget_) {
-        updateWindowCursor();
+    if (colorPick_.getPickColorTarget()) {
+        cursors_.updateWindowCursor();
         return true;
     }
     const int x = GET_X_LPARAM(lParam);
     const int y = GET_Y_LPARAM(lParam);
-    if (dragging_) {
-        if (!dragStarted_) {
-            const int dx = std::abs(x - GET_X_LPARAM(lastDownPosition_));
-            const int dy = std::abs(y - GET_Y_LPARAM(lastDownPosition_));
-            if (dx == 0 && dy == 0) {
-                return true;
-            }
-            const DragLimits limits = dragLimits();
-            if (dx < limits.width && dy < limits.height &&
-                ::GetTickCount64() - lastDownTime_ < limits.doubleClickTime) {
-                return true;
-            }
-            dragStarted_ = true;
+    if (press_.isDragging()) {
+        if (!press_.passesThreshold(x, y)) {
+            return true;
         }
         if (WindowMouse* object = hitTest(window, x, y)) {
             if (object->pressed) {
-                object->procMouseDrag(x - dragOriginX_, y - dragOriginY_);
+                object->procMouseDrag(x - press_.getDragOriginX(), y - press_.getDragOriginY());
             }
             releaseGuard();
         }
-        updateWindowCursor();
+        cursors_.updateWindowCursor();
         return true;
     }
 
-    cursor_ = defaultCursor_;
+    cursors_.resetCursor();
     WindowMouse* object = hitTest(window, x, y);
-    if (object != hovered_) {
-        leaveHover();
-        if (object) {
-            hovered_ = object;
-            object->hovered = true;
-            object->procMouseEnter();
-            TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE | TME_HOVER, window, HOVER_DEFAULT};
-            ::TrackMouseEvent(&track);
-        }
-    }
+    hover_.enter(object, window);
     // The object may have been destroyed by its enter handler.
-    if (object && object == hovered_) {
+    if (object && object == hover_.getHovered()) {
         object->procMouseMove(x - object->originX(), y - object->originY());
     }
     if (object) {
         releaseGuard();
     }
-    updateWindowCursor();
-    return true;
-}
-
-bool WindowMouseService::pinHiddenCursor()
-{
-    POINT current{};
-    ::GetCursorPos(&current);
-    if (current.x == savedCursorPos_.x && current.y == savedCursorPos_.y) {
-        return false;
-    }
-    // Only the horizontal movement counts; the move SetCursorPos makes arrives at the pinned
-    // point and carries the grown displacement.
-    dragOriginX_ += savedCursorPos_.x - current.x;
-    ::SetCursorPos(savedCursorPos_.x, savedCursorPos_.y);
+    cursors_.updateWindowCursor();
     return true;
 }
 
@@ -305,16 +212,9 @@ void WindowMouseService::procButtonDown(HWND window, UINT message, WPARAM wParam
     if (::GetFocus() != window) {
         ::SetFocus(window);
     }
-    const ULONGLONG now = ::GetTickCount64();
-    if (message == lastDownMessage_ && now - lastDownTime_ < dragLimits().doubleClickTime &&
-        lParam == lastDownPosition_) {
-        doubleClick_ = true;
+    if (!press_.recordDown(message, lParam)) {
         return;
     }
-    lastDownMessage_ = message;
-    lastDownTime_ = now;
-    lastDownPosition_ = lParam;
-    doubleClick_ = false;
     if (lParam != lastMovePosition_) {
         procMouseMove(window, wParam, lParam);
     }
@@ -323,7 +223,7 @@ void WindowMouseService::procButtonDown(HWND window, UINT message, WPARAM wParam
 bool WindowMouseService::procLeftButtonDown(HWND window, WPARAM wParam, LPARAM lParam)
 {
     // The click that ends a pick goes no further.
-    if (endPickColor()) {
+    if (colorPick_.endPickColor()) {
         return false;
     }
     procButtonDown(window, WM_LBUTTONDOWN, wParam, lParam);
@@ -334,17 +234,14 @@ bool WindowMouseService::procLeftButtonDown(HWND window, WPARAM wParam, LPARAM l
         return procRightButtonDown(window, x, y);
     }
     WindowMouse* object = hitTest(window, x, y);
-    lastLeftPressed_ = object;
-    releaseFocus(object);
+    press_.setLastLeftPressed(object);
+    keyboard_.releaseFocus(object);
     return pressObject(object, x, y, false);
 }
 
 bool WindowMouseService::pressObject(WindowMouse* object, int x, int y, bool right)
 {
-    if (object != captured_) {
-        loseCapture();
-        captured_ = object;
-    }
+    press_.capture(object);
     if (object && !object->pressed) {
         if (right) {
             object->procRightButtonDown(x - object->originX(), y - object->originY());
@@ -353,11 +250,12 @@ bool WindowMouseService::pressObject(WindowMouse* object, int x, int y, bool rig
         }
     }
     // The handler may have destroyed the object.
-    const bool result = captured_ && captured_ == object && object->pressed;
+    WindowMouse* captured = press_.getCaptured();
+    const bool result = captured && captured == object && object->pressed;
     if (object) {
         releaseGuard();
     }
-    updateWindowCursor();
+    cursors_.updateWindowCursor();
     return result;
 }
 
@@ -368,12 +266,12 @@ bool WindowMouseService::procLeftButtonUp(HWND window, LPARAM lParam)
     bool result = false;
     if (WindowMouse* object = hitTest(window, x, y)) {
         if (object->pressed) {
-            result = dragStarted_;
+            result = press_.isDragStarted();
             object->procLeftButtonUp(x - object->originX(), y - object->originY());
         }
         releaseGuard();
     }
-    updateWindowCursor();
+    cursors_.updateWindowCursor();
     // Sends WM_CAPTURECHANGED, which ends the press.
     ::ReleaseCapture();
     return result;
@@ -381,131 +279,28 @@ bool WindowMouseService::procLeftButtonUp(HWND window, LPARAM lParam)
 
 void WindowMouseService::procCaptureChanged()
 {
-    if (captured_) {
-        loseCapture();
-        captured_ = nullptr;
-    }
-    dragging_ = false;
-    cursor_ = defaultCursor_;
-    updateWindowCursor();
-}
-
-void WindowMouseService::loseCapture()
-{
-    WindowMouse* previous = captured_;
-    dragging_ = false;
-    if (previous && previous->pressed) {
-        previous->pressed = false;
-        previous->procCaptureLost();
-    }
-}
-
-void WindowMouseService::leaveHover()
-{
-    if (hovered_ && hovered_->hovered) {
-        hovered_->hovered = false;
-        WindowMouse* left = hovered_;
-        hovered_ = nullptr;
-        TRACKMOUSEEVENT track{sizeof(track), TME_CANCEL | TME_LEAVE | TME_HOVER, left->hwnd, HOVER_DEFAULT};
-        ::TrackMouseEvent(&track);
-        // A tip shown over the control goes with the pointer.
-        ToolTips::hide();
-        left->procMouseLeave();
-    }
-    hovered_ = nullptr;
-}
-
-void WindowMouseService::beginDrag(int originX, int originY, Cursor cursor)
-{
-    if (captured_) {
-        captured_->pressed = true;
-        dragging_ = true;
-        dragStarted_ = false;
-        dragOriginX_ = originX + captured_->originX();
-        dragOriginY_ = originY + captured_->originY();
-    }
-    setCursor(cursor);
-    if (cursor == Cursor::Hidden) {
-        ::GetCursorPos(&savedCursorPos_);
-    }
-}
-
-void WindowMouseService::moveDragOrigin(int x, int y)
-{
-    dragOriginX_ = x;
-    dragOriginY_ = y;
-}
-
-void WindowMouseService::cancelDrag()
-{
-    WindowMouse* object = captured_;
-    if (object) {
-        object->pressed = false;
-    }
-    if (std::exchange(dragging_, false) && object) {
-        object->procDragCancel();
-    }
-    cursor_ = defaultCursor_;
-    updateWindowCursor();
+    press_.release();
+    cursors_.resetCursor();
+    cursors_.updateWindowCursor();
 }
 
 void WindowMouseService::handOverToSystemDrag()
 {
-    cancelDrag();
+    press_.cancelDrag();
     // No hover tip comes up under the drag.
-    leaveHover();
+    hover_.leaveHover();
     // Sends WM_CAPTURECHANGED, which lets go of the captured object.
     ::ReleaseCapture();
     releaseGuard();
 }
 
-void WindowMouseService::setDefaultCursor(Cursor cursor)
-{
-    defaultCursor_ = tableEntry(cursor);
-}
-
-void WindowMouseService::setCursor(Cursor cursor)
-{
-    cursor_ = tableEntry(cursor);
-}
-
 void WindowMouseService::hideCursorUntilMove()
 {
-    if (dragging_) {
+    if (press_.isDragging()) {
         return;
     }
-    setCursor(Cursor::Hidden);
-    updateWindowCursor();
-}
-
-void WindowMouseService::updateWindowCursor()
-{
-    if (!cursor_ || cursor_ == appliedCursor_) {
-        return;
-    }
-    appliedCursor_ = cursor_;
-    MouseCursor& entry = *cursor_;
-    if (!entry.handle && entry.make) {
-        entry.handle = entry.make();
-    }
-    if (!entry.handle && entry.name) {
-        const HINSTANCE module = entry.system ? nullptr : ::GetModuleHandleW(nullptr);
-        entry.handle = ::LoadCursorW(module, entry.name);
-        if (!entry.handle && entry.fallback) {
-            entry.handle = ::LoadCursorW(nullptr, entry.fallback);
-        }
-        // A cursor the system lacks must not end a drag with an exception: the arrow stands in.
-        if (!entry.handle) {
-            const System::Exception error = System::Exception::fromLastError(
-                "LoadCursor", "Window::WindowMouseService::MouseCursor::updateWindowCursor");
-            System::Log::warn("Window::WindowMouseService::updateWindowCursor", "%s", error.what());
-            entry.handle = ::LoadCursorW(nullptr, IDC_ARROW);
-        }
-    }
-    ::SetCursor(entry.handle);
-    if (mainWindow_) {
-        ::SetClassLongPtrW(mainWindow_, GCLP_HCURSOR, reinterpret_cast<LONG_PTR>(entry.handle));
-    }
+    cursors_.setCursor(Cursor::Hidden);
+    cursors_.updateWindowCursor();
 }
 
 } // namespace Window

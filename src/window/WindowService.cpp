@@ -147,7 +147,7 @@ void WindowService::createWindowManager()
     attachTo(mainWindow_.get());
     hwnd = mainWindow_.get();
     if (auto* mouse = System::Singleton<WindowMouseService>::instance) {
-        mouse->attachWindow(mainWindow_.get());
+        mouse->getCursors().attachWindow(mainWindow_.get());
     }
     renderTarget_.createRenderTarget(mainWindow_.get());
     clientRect_ = {0, 0, renderTarget_.getWidth(), renderTarget_.getHeight()};
@@ -300,7 +300,7 @@ LRESULT WindowService::defaultWindowProc(HWND window, UINT message, WPARAM wPara
             ::ScreenToClient(window, &point);
             if (WindowMouse* object = mouse->hitTest(window, point.x, point.y)) {
                 mouse->releaseGuard();
-                if (object == mouse->getLastLeftPressed()) {
+                if (object == mouse->getPress().getLastLeftPressed()) {
                     return MA_ACTIVATEANDEAT;
                 }
             }

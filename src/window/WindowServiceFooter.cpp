@@ -58,11 +58,10 @@ void WindowService::setProgressText(const wchar_t* text, const wchar_t* detail, 
     progressText_ = std::move(result);
     if (auto* mouse = System::Singleton<WindowMouseService>::instance) {
         // As the default, so that the next mouse move does not take the wait cursor away.
-        const auto cursor =
-            progressText_.empty() ? WindowMouseService::Cursor::Arrow : WindowMouseService::Cursor::Wait;
-        mouse->setDefaultCursor(cursor);
-        mouse->setCursor(cursor);
-        mouse->updateWindowCursor();
+        const auto cursor = progressText_.empty() ? Cursor::Arrow : Cursor::Wait;
+        mouse->getCursors().setDefaultCursor(cursor);
+        mouse->getCursors().setCursor(cursor);
+        mouse->getCursors().updateWindowCursor();
     }
     progress_ = progress;
     repaintFooter();

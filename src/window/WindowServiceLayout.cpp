@@ -159,8 +159,8 @@ void WindowService::paintClients()
 {
     const WindowRenderTarget::DrawScope scope(renderTarget_);
     const int32_t s = Setting::Metric::WindowSeparatorSize;
-    const WindowMouseService* mouse = System::Singleton<WindowMouseService>::instance;
-    const bool dragging = mouse && mouse->isDragging() && mouse->getCaptured() == this;
+    WindowMouseService* mouse = System::Singleton<WindowMouseService>::instance;
+    const bool dragging = mouse && mouse->getPress().isDragging() && mouse->getPress().getCaptured() == this;
     for (const WindowClient* client : dock_.clients) {
         if (client->isHidden()) {
             continue;

@@ -16,7 +16,7 @@ namespace {
 // The least size of a dragged panel, in pixels.
 constexpr float leastPanelSize = 24.0f;
 
-using Cursor = WindowMouseService::Cursor;
+using Cursor = Cursor;
 
 Cursor resizeCursor(bool horizontal)
 {
@@ -34,7 +34,7 @@ void WindowService::procMouseMove(int x, int y)
 {
     if (const std::optional<Separator> separator = findSeparator(x, y)) {
         if (auto* mouse = System::Singleton<WindowMouseService>::instance) {
-            mouse->setCursor(resizeCursor(separator->horizontal));
+            mouse->getCursors().setCursor(resizeCursor(separator->horizontal));
         }
     }
 }
@@ -49,7 +49,7 @@ void WindowService::procLeftButtonDown(int x, int y)
     dock_.dragEdge = separator->edge;
     dock_.dragClients = std::move(separator->clients);
     if (auto* mouse = System::Singleton<WindowMouseService>::instance) {
-        mouse->beginDrag(x, y, resizeCursor(dock_.dragHorizontal));
+        mouse->getPress().beginDrag(x, y, resizeCursor(dock_.dragHorizontal));
     }
     paintClients();
 }
@@ -75,7 +75,7 @@ void WindowService::procMouseDrag(int dx, int dy)
         const float farEdge = ahead->layout.side(ahead->dragFarSide);
         if (towardsStart ? n < farEdge + least : n > farEdge - least) {
             if (mouse) {
-                mouse->setCursor(swapCursor(dock_.dragHorizontal));
+                mouse->getCursors().setCursor(swapCursor(dock_.dragHorizontal));
             }
             if (towardsStart ? n < farEdge : n > farEdge) {
                 exchangeClients(towardsStart);
@@ -83,7 +83,7 @@ void WindowService::procMouseDrag(int dx, int dy)
             return;
         }
         if (mouse) {
-            mouse->setCursor(resizeCursor(dock_.dragHorizontal));
+            mouse->getCursors().setCursor(resizeCursor(dock_.dragHorizontal));
         }
     }
 
@@ -113,10 +113,10 @@ void WindowService::exchangeClients(bool towardsStart)
     auto* mouse = System::Singleton<WindowMouseService>::instance;
     if (const std::optional<POINT> next = dock_.exchangeClients(towardsStart)) {
         if (mouse) {
-            mouse->moveDragOrigin(next->x, next->y);
+            mouse->getPress().moveDragOrigin(next->x, next->y);
         }
     } else if (mouse) {
-        mouse->cancelDrag();
+        mouse->getPress().cancelDrag();
     }
     relayout();
 }

@@ -128,7 +128,7 @@ TEST_F(AnchorControlTest, AFailingDragStepEndsThatDragOnly)
     bool released = false;
     Anchor::AnchorControl::Hooks hooks;
     hooks.releaseCapture = [&] { released = true; };
-    Anchor::AnchorControl preview(service, hooks);
+    Anchor::AnchorControl preview(service.getAnchorDocument(), hooks);
     preview.setVideoRect(halfSizeView(), 960.0f);
     preview.setAnchors(list);
     Support::LogCapture log;
@@ -160,7 +160,7 @@ TEST_F(AnchorControlTest, ShiftKeepsTheLargerMovementAndArrowKeysStepOnePixel)
     bool shift = true;
     Anchor::AnchorControl::Hooks hooks;
     hooks.isShiftDown = [&] { return shift; };
-    Anchor::AnchorControl preview(service, hooks);
+    Anchor::AnchorControl preview(service.getAnchorDocument(), hooks);
     preview.setVideoRect(halfSizeView(), 960.0f);
     preview.setAnchors(list);
     preview.updateHover(preview.hittable.front());

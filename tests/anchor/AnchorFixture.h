@@ -16,15 +16,15 @@ class AnchorFixture : public testing::Test {
 protected:
     AnchorFixture()
     {
-        service.setUndoConnection(&undo);
+        service.getHooks().setUndoConnection(&undo);
         Anchor::AnchorControl::Hooks hooks;
         hooks.pushEffectUndo = [this](const auto&, const auto& effect) { undoEffects.push_back(effect.get()); };
-        control = std::make_unique<Anchor::AnchorControl>(service, std::move(hooks));
+        control = std::make_unique<Anchor::AnchorControl>(service.getAnchorDocument(), std::move(hooks));
         control->setVideoRect(halfSizeView(), 960.0f);
         pass.list = &list;
         frameGroup->effects = {std::make_shared<FlatGroup>()};
     }
-    ~AnchorFixture() override { service.setUndoConnection(nullptr); }
+    ~AnchorFixture() override { service.getHooks().setUndoConnection(nullptr); }
 
     // An object on a layer whose chain is the given effect, after an input for an output effect.
     std::shared_ptr<Edit::Object> addObject(int layer, int start, int end, std::shared_ptr<Effect::EffectBase> effect,

@@ -25,7 +25,7 @@ protected:
         hooks.isCtrlDown = [this] { return ctrl; };
         hooks.isShiftDown = [] { return false; };
         hooks.pushEffectUndo = [this](const auto&, const auto& effect) { undoEffects.push_back(effect.get()); };
-        control = std::make_unique<Anchor::AnchorControl>(service, std::move(hooks));
+        control = std::make_unique<Anchor::AnchorControl>(service.getAnchorDocument(), std::move(hooks));
         control->setVideoRect(AnchorTest::halfSizeView(), 960.0f);
         System::Singleton<Render::DisplaySettings>::instance = &settings;
         settings.cameraGrid = 0;

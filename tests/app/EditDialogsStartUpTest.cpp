@@ -42,7 +42,7 @@ TEST(RealInputProgramDialogs, NewProjectAndRenameOpenTheirDialogsOverTheMainWind
                     DialogTest::clickWindow(DialogDriver::findChild(dialog, 6));
                 },
             });
-            created = edit.createProject();
+            created = edit.getProjectCommands().createProject();
         }
         {
             DialogDriver driver({
@@ -51,7 +51,7 @@ TEST(RealInputProgramDialogs, NewProjectAndRenameOpenTheirDialogsOverTheMainWind
                     DialogTest::pressKey(VK_RETURN);
                 },
             });
-            edit.renameScene(0);
+            edit.getSceneCommands().renameScene(0);
         }
         renamed = edit.getCurrentScene()->name;
         EXPECT_EQ(edit.getCurrentScene()->videoWidth, 640);

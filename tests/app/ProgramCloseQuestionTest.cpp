@@ -157,7 +157,7 @@ TEST(RealInputProgramCloseQuestion, NewOpenAndARecentEntryAskBeforeDiscardingAMo
                 Edit::EditCommand::createObject(L"図形", 0, 0);
                 // As Save As leaves it: the project's path, and the file first in the recent list.
                 edit().getProject().path = saved.wstring();
-                ASSERT_TRUE(edit().saveProject(saved.wstring(), false));
+                ASSERT_TRUE(edit().getProjectCommands().saveProject(saved.wstring(), false));
                 Edit::EditCommand::createObject(L"図形", 1, 0);
                 Edit::EditCommand::createObject(L"図形", 2, 0);
             },

@@ -76,7 +76,7 @@ TEST(ProgramExport, TheRunningProgramExportsAProjectAsPngAndAvi)
     lifecycle.start = [&](App::ServiceList& services) {
         App::startServices(services);
         auto& edit = *System::Singleton<Edit::EditService>::instance;
-        ASSERT_TRUE(edit.loadProject(project.wstring()));
+        ASSERT_TRUE(edit.getProjectCommands().loadProject(project.wstring()));
         // Objects whose effects are not registered yet are not loaded: the scene is what remains.
         frames = edit.getCurrentScene()->getLastFrame() + 1;
         auto& output = *System::Singleton<Plugin::OutputService>::instance;

@@ -76,7 +76,7 @@ TEST(RealInputProgramFirstHour, ADragInThePreviewMovesTheFigureAndTheSettingWind
         install,
         [] {
             Edit::EditCommand::createObject(L"図形", 0, 0);
-            edit().setFocusObject(edit().getCurrentScene()->getLayer(0).objects.front());
+            edit().getFocus().setFocusObject(edit().getCurrentScene()->getLayer(0).objects.front());
         },
         [&](const ProgramTest::UiCalls& ui) {
             // Until the preview has drawn the figure, with its handle at the picture's centre.
@@ -114,7 +114,7 @@ TEST(RealInputProgramFirstHour, ADragInThePreviewMovesTheFigureAndTheSettingWind
             keepShot(ui, L"first-hour-preview-drag.png");
             ui.run([&] {
                 ProgramTest::exportTo(1, still, failures);
-                edit().getUndo().setModified(false);
+                edit().getHooks().getUndo().setModified(false);
             });
         });
     ASSERT_TRUE(shown);
@@ -285,7 +285,7 @@ TEST(RealInputProgramFirstHour, TheFooterKeepsTheSceneTextsAfterADeleteAndItsUnd
         install,
         [] {
             Edit::EditCommand::createObject(L"図形", 0, 0);
-            edit().setFocusObject(edit().getCurrentScene()->getLayer(0).objects.front());
+            edit().getFocus().setFocusObject(edit().getCurrentScene()->getLayer(0).objects.front());
         },
         [&](const ProgramTest::UiCalls& ui) {
             before = ui.get<int>(footerLeftInk);
@@ -301,7 +301,7 @@ TEST(RealInputProgramFirstHour, TheFooterKeepsTheSceneTextsAfterADeleteAndItsUnd
             objects = ui.get<size_t>([] { return edit().getCurrentScene()->getLayer(0).objects.size(); });
             afterUndo = ui.get<int>(footerLeftInk);
             keepShot(ui, L"first-hour-footer-after-undo.png");
-            ui.run([] { edit().getUndo().setModified(false); });
+            ui.run([] { edit().getHooks().getUndo().setModified(false); });
         });
     EXPECT_EQ(objects, 1u) << "deleted and back";
     EXPECT_GT(before, 50) << "the project and scene texts show";

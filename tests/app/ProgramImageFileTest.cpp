@@ -90,7 +90,7 @@ TEST(RealInputProgramImageFile, TheFileRowsDialogGivesAnImageObjectItsPicture)
             }
         }
         ASSERT_NE(file, nullptr);
-        edit.setFocusObject(object);
+        edit.getFocus().setFocusObject(object);
         Component::EffectItemFileControl* row = nullptr;
         ASSERT_TRUE(ProgramTest::pumpUntil([&] { return (row = findFileControl(*file)) != nullptr; }, 5000));
         EXPECT_STREQ(file->getFilePath(), L"");

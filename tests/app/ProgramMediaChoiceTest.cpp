@@ -163,16 +163,16 @@ void runWithObject(TempInstall& install, const wchar_t* effectName,
     lifecycle.start = [&](App::ServiceList& services) {
         App::startServices(services);
         const System::ScopeExit close([] {
-            edit().getUndo().setModified(false);
+            edit().getHooks().getUndo().setModified(false);
             ::PostMessageW(registeredMainWindow(), WM_CLOSE, 0, 0);
         });
-        ASSERT_TRUE(edit().loadProject(project.wstring()));
+        ASSERT_TRUE(edit().getProjectCommands().loadProject(project.wstring()));
         std::shared_ptr<Edit::Object> object;
         Edit::EditCommand::createObject(
             effectName, 0, 0,
             [&](const std::shared_ptr<Edit::Object>& created, Edit::UpdateSection&) { object = created; });
         ASSERT_TRUE(object);
-        edit().setFocusObject(object);
+        edit().getFocus().setFocusObject(object);
         RealInput::bringToFront(registeredMainWindow());
         act(object);
         if (::testing::Test::HasFailure()) {

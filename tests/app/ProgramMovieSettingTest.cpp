@@ -97,7 +97,7 @@ TEST(RealInputProgramMovieSetting, ThePlayPositionInFramesMovesThePreviewAndTheY
                                         });
         ASSERT_TRUE(object && movie);
         ASSERT_TRUE(movie->updateMediaInfo());
-        edit.setFocusObject(object);
+        edit.getFocus().setFocusObject(object);
         Effect::EffectItemNumber& position = movie->items[0]->to<Effect::EffectItemNumber>();
         Component::EffectItemNumberControl* slider = nullptr;
         Component::EffectItemFileControl* file = nullptr;

@@ -72,7 +72,7 @@ TEST(RealInputProgramPreviewDrag, ADragOnTheBodyFollowsThePointerFromThePressPoi
         install,
         [] {
             addFigure(0, 0, 0);
-            edit().setFocusObject(firstObject(0));
+            edit().getFocus().setFocusObject(firstObject(0));
         },
         [&](const UiCalls& ui) {
             for (const Case& c : cases) {
@@ -121,7 +121,7 @@ TEST(RealInputProgramPreviewDrag, TheFocusedObjectsHandleWinsOverTheBodyOfAnothe
         [] {
             addFigure(0, 0, 0);
             addFigure(1, half, half);
-            edit().setFocusObject(firstObject(0));
+            edit().getFocus().setFocusObject(firstObject(0));
         },
         [&](const UiCalls& ui) {
             sizeBefore = ui.get<double>([] { return valueOf(0, L"サイズ"); });
@@ -172,7 +172,7 @@ TEST(RealInputProgramPreviewDrag, ARightDragMovesTheCameraOfTheFocusedCameraCont
         [] {
             Edit::EditCommand::createObject(L"カメラ制御", 0, 0);
             addFigure(1, 0, 0);
-            edit().setFocusObject(firstObject(0));
+            edit().getFocus().setFocusObject(firstObject(0));
         },
         [&](const UiCalls& ui) {
             auto& video = System::Singleton<Component::PreviewEditComponent>::instance->picture.video;

@@ -92,7 +92,7 @@ TEST(RealInputProgramScriptValue, ATypedValueItemChangesWhatTheScriptDraws)
         }
         ASSERT_NE(width, nullptr);
         EXPECT_EQ(width->type, Effect::EffectItem::TypeScriptString);
-        edit.setFocusObject(object);
+        edit.getFocus().setFocusObject(object);
         Component::EffectItemStringControl* row = nullptr;
         ASSERT_TRUE(ProgramTest::pumpUntil([&] { return (row = findStringControl(*width)) != nullptr; }, 5000));
         EXPECT_EQ(row->edit.text, L"20");

@@ -51,9 +51,10 @@ std::vector<std::string> installedSeamTypes(Edit::EditService& edit)
 {
     std::vector<std::string> names;
     for (const std::type_info* type :
-         {&typeid(edit.getDialogs()), &typeid(edit.getSettingWindows()), &typeid(edit.getInputState()),
-          &typeid(edit.getMediaProbe()), &typeid(edit.getCodeTrust()), &typeid(edit.getPlayback()),
-          &typeid(edit.getShell())}) {
+         {&typeid(edit.getHooks().getDialogs()), &typeid(edit.getHooks().getSettingWindows()),
+          &typeid(edit.getHooks().getInputState()), &typeid(edit.getHooks().getMediaProbe()),
+          &typeid(edit.getHooks().getCodeTrust()), &typeid(edit.getHooks().getPlayback()),
+          &typeid(edit.getHooks().getShell())}) {
         int status = 0;
         char* demangled = abi::__cxa_demangle(type->name(), nullptr, nullptr, &status);
         std::string name = demangled != nullptr ? demangled : type->name();
@@ -99,13 +100,13 @@ TEST(ProgramStartUp, OpensTheMainWindowAndWritesTheSettingsOfEveryServiceAtExit)
         windowShown = ::IsWindowVisible(main) != FALSE;
         Edit::EditService& edit = *System::Singleton<Edit::EditService>::instance;
         // A file dropped to become a scene is measured through the input service.
-        droppedPicture = edit.getMediaProbe().getMediaInfo(picture.wstring());
+        droppedPicture = edit.getHooks().getMediaProbe().getMediaInfo(picture.wstring());
         installedSeams = installedSeamTypes(edit);
         // Space plays the scene; an edit stops it through the object the playback service installs.
         Render::PlaybackService& playback = Render::PlaybackService::Get();
         playback.togglePlay();
         if (playback.isPlaying()) {
-            edit.getPlayback().stopPlayback();
+            edit.getHooks().getPlayback().stopPlayback();
             playbackStoppedByEdit = !playback.isPlaying();
         }
         System::Logger& logger = *System::Singleton<System::Logger>::instance;

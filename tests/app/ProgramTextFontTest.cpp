@@ -208,7 +208,7 @@ TEST(ProgramTextFont, JapaneseTextInTheDefaultFontOfAnotherSystemDrawsWithJapane
             }
         }
         ui.showError = showError;
-        edit.getUndo().setModified(false);
+        edit.getHooks().getUndo().setModified(false);
         ::PostMessageW(System::Singleton<Window::WindowService>::instance->getMainWindow(), WM_CLOSE, 0, 0);
     };
     EXPECT_EQ(App::runApplication(lifecycle), 0);
@@ -265,7 +265,7 @@ TEST(ProgramTextFont, AFontOfAnotherMachineKeepsItsNameThroughLoadAndSaveAndDraw
         App::startServices(services);
         auto& edit = *System::Singleton<Edit::EditService>::instance;
         const HWND mainWindow = System::Singleton<Window::WindowService>::instance->getMainWindow();
-        ASSERT_TRUE(edit.loadProject(project.wstring()));
+        ASSERT_TRUE(edit.getProjectCommands().loadProject(project.wstring()));
         const auto object = edit.getCurrentScene()->getLayer(0).objects.at(0);
         auto& text = dynamic_cast<Effect::TextInput&>(*object->effects.front());
         loadedName = text.font.getFontName();
@@ -274,7 +274,7 @@ TEST(ProgramTextFont, AFontOfAnotherMachineKeepsItsNameThroughLoadAndSaveAndDraw
             section.contentChanged = true;
             text.text.text = japanese;
         }
-        edit.setFocusObject(object);
+        edit.getFocus().setFocusObject(object);
         Component::EffectItemFontSelectControl* row = nullptr;
         ProgramTest::pumpUntil(
             [&] {
@@ -299,8 +299,8 @@ TEST(ProgramTextFont, AFontOfAnotherMachineKeepsItsNameThroughLoadAndSaveAndDraw
             }
         }
         ProgramTest::exportTo(1, still, failures);
-        savedOk = edit.saveProject(saved.wstring(), false);
-        edit.getUndo().setModified(false);
+        savedOk = edit.getProjectCommands().saveProject(saved.wstring(), false);
+        edit.getHooks().getUndo().setModified(false);
         ::PostMessageW(mainWindow, WM_CLOSE, 0, 0);
     };
     EXPECT_EQ(App::runApplication(lifecycle), 0);
@@ -390,7 +390,7 @@ TEST(ProgramTextFont, ANewTextObjectWithoutTheDefaultFamilyTakesTheInterfacesFon
             dynamic_cast<Effect::TextInput&>(*edit.getCurrentScene()->getLayer(0).objects.front()->effects.front());
         created = text.font.getFontName();
         ProgramTest::exportTo(1, still, failures);
-        edit.getUndo().setModified(false);
+        edit.getHooks().getUndo().setModified(false);
         ::PostMessageW(System::Singleton<Window::WindowService>::instance->getMainWindow(), WM_CLOSE, 0, 0);
     };
     EXPECT_EQ(App::runApplication(lifecycle), 0);

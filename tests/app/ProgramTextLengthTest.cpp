@@ -69,7 +69,7 @@ TEST(RealInputProgramTextLength, TypingTheTextFitsTheLengthInOneUndoStep)
         };
         const int createdLength = object->end - object->start + 1;
         ASSERT_NE(createdLength, framesFor(1.5));
-        edit.setFocusObject(object);
+        edit.getFocus().setFocusObject(object);
         // The window may be made anew while the program starts: look it up each time.
         const auto setting = [] { return System::Singleton<Component::SettingComponent>::instance; };
         Component::EffectItemTextControl* control = nullptr;

@@ -72,7 +72,7 @@ TEST(RealInputProgramTextWindow, TypingRedrawsTheTextObjectAndCtrlZTakesItBack)
                                             text->alignment.value = 4;
                                         });
         ASSERT_NE(text, nullptr);
-        edit.setFocusObject(edit.getCurrentScene()->getLayer(0).objects.front());
+        edit.getFocus().setFocusObject(edit.getCurrentScene()->getLayer(0).objects.front());
         auto& window = *System::Singleton<Component::EffectTextSettingComponent>::instance;
         window.setVisible(true);
         windows.updateLayout();

@@ -98,7 +98,7 @@ void runProgram(TempInstall& install, const std::function<void()>& body)
         App::startServices(services);
         body();
         // Closing asks nothing about the edits.
-        System::Singleton<Edit::EditService>::instance->getUndo().setModified(false);
+        System::Singleton<Edit::EditService>::instance->getHooks().getUndo().setModified(false);
         ::PostMessageW(System::Singleton<Window::WindowService>::instance->getMainWindow(), WM_CLOSE, 0, 0);
     };
     EXPECT_EQ(App::runApplication(lifecycle), 0);
@@ -137,7 +137,7 @@ TEST(RealInputProgramTimelineMenu, AFigureFromTheMenuLandsOnTheSnappedFrameAndOn
         Edit::EditCommand::createObject(L"図形", 0, 100);
         ASSERT_EQ(timeline.layer(0).size(), 1u);
         const int end = timeline.layer(0).front()->end;
-        timeline.edit.setFocusObject(nullptr);
+        timeline.edit.getFocus().setFocusObject(nullptr);
         timeline.edit.settings.layerObjectMoveSnap = 0;
 
         // Six frames past the object's end + 1 on the layer below: the add menu snaps to it, with
@@ -190,8 +190,8 @@ TEST(RealInputProgramTimelineMenu, WithCtrlTheSelectSubmenuSelectsUntilCtrlIsRel
         const auto late = timeline.layer(1).front();
         const auto locked = timeline.layer(2).front();
         timeline.window.scene().getLayer(2).layer->locked = true;
-        timeline.edit.setFocusObject(nullptr);
-        timeline.edit.setCursorFrame(early->end + 20);
+        timeline.edit.getFocus().setFocusObject(nullptr);
+        timeline.edit.getFocus().setCursorFrame(early->end + 20);
         const POINT empty = timeline.at(early->end + 40, 3);
 
         std::vector<std::wstring> items;

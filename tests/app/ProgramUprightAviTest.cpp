@@ -156,7 +156,7 @@ TEST(UprightAvi, TheProgramExportsAnFfmpegMovieOfEachRowOrder)
                 const Edit::Scene& scene = *edit.getCurrentScene();
                 ASSERT_EQ(scene.videoWidth, width);
                 ASSERT_EQ(scene.getLayer(0).objects.size(), 1u);
-                edit.setFocusObject(nullptr);
+                edit.getFocus().setFocusObject(nullptr);
                 auto& output = *System::Singleton<Plugin::OutputService>::instance;
                 auto& ui = Support::scriptOutputUi(output);
                 const auto showError = ui.showError;
@@ -169,7 +169,7 @@ TEST(UprightAvi, TheProgramExportsAnFfmpegMovieOfEachRowOrder)
                 output.outputFile(0);
                 ProgramTest::pumpUntil([&output] { return !output.isOutputting(); }, 60000);
                 ui.showError = showError;
-                edit.getUndo().setModified(false);
+                edit.getHooks().getUndo().setModified(false);
             },
             [](const ProgramTest::UiCalls&) {});
         Support::MessageBoxRecorder::instance().takeBoxes();

@@ -466,7 +466,7 @@ TEST(RealInputProgramWalkThrough, ANewUsersFirstProjectIsExportedSavedQuitAndCom
         textAfter = ui.get<std::wstring>([] { return textOf(1); });
         movieAfter = ui.get<std::wstring>([] { return fileOf(2); });
         shot(ui, "walk-8-reopened.png");
-        ui.run([] { edit().getUndo().setModified(false); });
+        ui.run([] { edit().getHooks().getUndo().setModified(false); });
     });
     for (const auto& box : MessageBoxRecorder::instance().takeBoxes()) {
         ADD_FAILURE() << "box shown: " << System::wideToUtf8(box.text);

@@ -180,10 +180,10 @@ TEST_F(ResumeStartUp, EveryLoadEndsWithTheMainWindowRepainted)
     TempInstall::write(legacy, "[layrix]\r\nwidth=64\r\nheight=48\r\nrate=30\r\nscale=1\r\n");
     run([&] {
         const HWND main = System::Singleton<Window::WindowService>::instance->getMainWindow();
-        for (const auto& load :
-             std::vector<std::function<bool()>>{[&] { return edit().loadProject(project.wstring()); },
-                                                [&] { return edit().loadSceneFromLroFile(legacy.wstring()); },
-                                                [&] { return edit().loadProject(legacy.wstring()); }}) {
+        for (const auto& load : std::vector<std::function<bool()>>{
+                 [&] { return edit().getProjectCommands().loadProject(project.wstring()); },
+                 [&] { return edit().getSceneCommands().loadSceneFromLroFile(legacy.wstring()); },
+                 [&] { return edit().getProjectCommands().loadProject(legacy.wstring()); }}) {
             // Nothing left to paint before the load, as after an earlier paint.
             ::UpdateWindow(main);
             PaintCounter counter(main);

@@ -144,7 +144,7 @@ TEST_F(RealInputFileDialog, ProjectSaveAsAddsTheProjectExtension)
             pressKey(VK_RETURN);
         },
     });
-    const auto chosen = edit().getDialogs().showSaveFileDialog((install.data() / L"old.svp2").wstring());
+    const auto chosen = edit().getHooks().getDialogs().showSaveFileDialog((install.data() / L"old.svp2").wstring());
     ASSERT_TRUE(chosen);
     EXPECT_EQ(*chosen, (install.data() / L"saved.svp2").wstring());
 }

@@ -43,7 +43,8 @@ TEST_F(RealInputNameDialogs, AliasDialogTakesANameAndALabel)
             clickOk(dialog);
         },
     });
-    ASSERT_TRUE(edit().getDialogs().showAliasDialog(L"オブジェクト", name, label, {L"Audio", L"Video\\Blur"}));
+    ASSERT_TRUE(
+        edit().getHooks().getDialogs().showAliasDialog(L"オブジェクト", name, label, {L"Audio", L"Video\\Blur"}));
     EXPECT_EQ(driver.getStepCount(), 3u);
     EXPECT_EQ(name, L"my_clip");
     EXPECT_EQ(label, L"Video\\Blur");
@@ -70,7 +71,7 @@ TEST_F(RealInputNameDialogs, NumberDialogConfirmsWithEnterWithinItsRange)
             DialogTest::pressKey(VK_RETURN);
         },
     });
-    ASSERT_TRUE(edit().getDialogs().showInputNumberDialog(L"回転", L"設定値", value, -100.0, 100.0));
+    ASSERT_TRUE(edit().getHooks().getDialogs().showInputNumberDialog(L"回転", L"設定値", value, -100.0, 100.0));
     EXPECT_EQ(driver.getStepCount(), 2u);
     EXPECT_EQ(value, -12.5);
 }
@@ -87,7 +88,7 @@ TEST_F(RealInputNameDialogs, CancelChangesNothing)
         }
         DialogTest::pressKey(VK_ESCAPE);
     };
-    auto& dialogs = edit().getDialogs();
+    auto& dialogs = edit().getHooks().getDialogs();
     {
         DialogDriver driver({typeAndCancel});
         EXPECT_FALSE(dialogs.showAliasDialog(L"全体", name, label, {}));
@@ -123,7 +124,7 @@ TEST_F(RealInputNameDialogs, TitlesAreTranslatedOnceFromTheDialogTexts)
             DialogTest::pressKey(VK_ESCAPE);
         },
     });
-    edit().settingScene(0);
+    edit().getSceneCommands().settingScene(0);
     std::wstring name;
     std::wstring label;
     DialogDriver alias({
@@ -133,6 +134,6 @@ TEST_F(RealInputNameDialogs, TitlesAreTranslatedOnceFromTheDialogTexts)
             DialogTest::pressKey(VK_ESCAPE);
         },
     });
-    EXPECT_FALSE(edit().getDialogs().showAliasDialog(L"オブジェクト", name, label, {}));
+    EXPECT_FALSE(edit().getHooks().getDialogs().showAliasDialog(L"オブジェクト", name, label, {}));
     EXPECT_EQ(scene.getStepCount() + alias.getStepCount(), 2u);
 }

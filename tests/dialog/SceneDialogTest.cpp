@@ -36,7 +36,7 @@ TEST_F(RealInputSceneDialog, NewProjectAsksThreeRowsAndRefusesAResolutionOutOfRa
             clickOk(dialog);
         },
     });
-    ASSERT_TRUE(edit().createProject());
+    ASSERT_TRUE(edit().getProjectCommands().createProject());
     EXPECT_EQ(driver.getStepCount(), 2u);
     const Edit::Scene& root = scene();
     EXPECT_EQ(root.getId(), 0);
@@ -83,7 +83,7 @@ TEST_F(RealInputSceneDialog, SceneCommandsTakeTheNameAndARateConfirmedAsShownKee
                 clickOk(dialog);
             },
         });
-        edit().settingScene(0);
+        edit().getSceneCommands().settingScene(0);
         EXPECT_EQ(driver.getStepCount(), 1u) << c.what;
         EXPECT_EQ(scene().name, L"Intro") << c.what;
         EXPECT_EQ(scene().videoRate, c.storedRate) << c.what;
@@ -104,7 +104,7 @@ TEST_F(RealInputSceneDialog, CreatingASceneAsksItsNameAndRenamingRequiresOne)
             clickOk(dialog);
         },
     });
-    edit().createNewScene();
+    edit().getSceneCommands().createNewScene();
     ASSERT_EQ(scene().getId(), 1);
     EXPECT_EQ(scene().name, L"Outro");
     EXPECT_EQ(scene().audioRate, 96000);
@@ -128,7 +128,7 @@ TEST_F(RealInputSceneDialog, CreatingASceneAsksItsNameAndRenamingRequiresOne)
             DialogTest::pressKey(VK_RETURN);
         },
     });
-    edit().renameScene(1);
+    edit().getSceneCommands().renameScene(1);
     EXPECT_EQ(rename.getStepCount(), 2u);
     EXPECT_EQ(edit().getProject().findScene(1)->name, L"Ending");
 }
@@ -146,16 +146,16 @@ TEST_F(RealInputSceneDialog, CancelChangesNothing)
         DialogDriver driver({typeAndCancel});
         switch (i) {
         case 0:
-            EXPECT_FALSE(edit().createProject());
+            EXPECT_FALSE(edit().getProjectCommands().createProject());
             break;
         case 1:
-            edit().settingScene(0);
+            edit().getSceneCommands().settingScene(0);
             break;
         case 2:
-            edit().renameScene(0);
+            edit().getSceneCommands().renameScene(0);
             break;
         default:
-            EXPECT_FALSE(edit().createScene({L"x", 640, 480, 30, 1, 44100}));
+            EXPECT_FALSE(edit().getSceneCommands().createScene({L"x", 640, 480, 30, 1, 44100}));
             break;
         }
         EXPECT_EQ(driver.getStepCount(), 1u) << i;

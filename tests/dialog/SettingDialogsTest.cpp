@@ -57,7 +57,7 @@ TEST_F(RealInputSettingDialogs, LogSettingsAreStoredInTheLogger)
 
 TEST_F(RealInputSettingDialogs, GeneralSettingsRefuseABadMoveAmountAndEnterSubmitTakesEffect)
 {
-    Edit::EditService::Settings& values = edit().settings;
+    Edit::EditSettings& values = edit().settings;
     DialogDriver driver({
         [&](HWND dialog) {
             saveShot(dialog, L"settings-general.png");

@@ -70,7 +70,7 @@ TEST_F(EditHooksTest, AMissingDialogAnswersCancelledAndIsLoggedOnceEach)
          }},
     };
     Support::LogCapture log;
-    Edit::EditDialogs& dialogs = service.getDialogs();
+    Edit::EditDialogs& dialogs = service.getHooks().getDialogs();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dialog);
         EXPECT_FALSE(c.ask(dialogs));
@@ -86,9 +86,9 @@ TEST_F(EditHooksTest, ACommandWithoutItsDialogLeavesTheProjectAndSaysWhy)
     Support::LogCapture log;
     const size_t scenes = service.getProject().getScenes().size();
     const std::wstring name = service.getProject().getScene(0)->name;
-    service.createNewScene();
-    service.renameScene(0);
-    EXPECT_FALSE(service.saveProjectAs());
+    service.getSceneCommands().createNewScene();
+    service.getSceneCommands().renameScene(0);
+    EXPECT_FALSE(service.getProjectCommands().saveProjectAs());
     EXPECT_EQ(service.getProject().getScenes().size(), scenes);
     EXPECT_EQ(service.getProject().getScene(0)->name, name);
     const auto warnings = log.of("WARN");
@@ -102,20 +102,20 @@ TEST_F(EditHooksTest, TheOtherDefaultsAnswerAsDocumented)
     const auto path = install.data() / L"picture.bmp";
     TempInstall::write(path, "BM");
     // No readers: nothing is readable.
-    EXPECT_FALSE(service.getMediaProbe().getMediaInfo(path.wstring()).has_value());
+    EXPECT_FALSE(service.getHooks().getMediaProbe().getMediaInfo(path.wstring()).has_value());
     // No trust store: only a project without code may use the full libraries.
-    EXPECT_TRUE(service.getCodeTrust().acceptProjectCode(path.wstring(), false));
-    EXPECT_FALSE(service.getCodeTrust().acceptProjectCode(path.wstring(), true));
+    EXPECT_TRUE(service.getHooks().getCodeTrust().acceptProjectCode(path.wstring(), false));
+    EXPECT_FALSE(service.getHooks().getCodeTrust().acceptProjectCode(path.wstring(), true));
     // No timeline: no pointer.
-    EXPECT_FALSE(service.getInputState().getPointerPosition().has_value());
+    EXPECT_FALSE(service.getHooks().getInputState().getPointerPosition().has_value());
     // The process's own command line.
-    EXPECT_EQ(service.getShell().getCommandLine(), std::wstring(::GetCommandLineW()));
+    EXPECT_EQ(service.getHooks().getShell().getCommandLine(), std::wstring(::GetCommandLineW()));
 }
 
 TEST_F(EditHooksTest, WithoutAMainWindowAnErrorIsLoggedNotDropped)
 {
     Support::LogCapture log;
-    service.postError(L"プロジェクトの保存に失敗しました");
+    service.getHooks().postError(L"プロジェクトの保存に失敗しました");
     EXPECT_EQ(countLines(log.of("WARN"), "Event::postEventCommand|no window"), 1u);
 }
 
@@ -152,12 +152,13 @@ TEST_F(EditHooksTest, InstallingNullRestoresTheDefaultAndHandsBackTheReplacedObj
         }
     };
     auto* installed = new AlwaysOk;
-    EXPECT_EQ(typeid(*service.setDialogs(std::unique_ptr<Edit::EditDialogs>(installed))), typeid(Edit::EditDialogs));
-    service.renameScene(0);
+    EXPECT_EQ(typeid(*service.getHooks().setDialogs(std::unique_ptr<Edit::EditDialogs>(installed))),
+              typeid(Edit::EditDialogs));
+    service.getSceneCommands().renameScene(0);
     EXPECT_EQ(service.getProject().getScene(0)->name, L"新しい名前");
-    const auto replaced = service.setDialogs(nullptr);
+    const auto replaced = service.getHooks().setDialogs(nullptr);
     EXPECT_EQ(replaced.get(), installed);
-    EXPECT_EQ(typeid(service.getDialogs()), typeid(Edit::EditDialogs));
+    EXPECT_EQ(typeid(service.getHooks().getDialogs()), typeid(Edit::EditDialogs));
 }
 
 } // namespace

@@ -79,7 +79,7 @@ TEST_F(EditServiceTest, ClosingAScopeRefreshesThenNotifiesInItsFixedOrder)
     listener.addListener<ListenerType::CursorFrame>([&](int frame) { log.push_back("0:" + std::to_string(frame)); });
 
     const auto object = add(0, 0, 99);
-    service.setFocusObject(object);
+    service.getFocus().setFocusObject(object);
     log.clear();
     {
         auto section = service.createUpdateSection();
@@ -114,18 +114,18 @@ TEST_F(EditServiceTest, CursorMovesStayInsideTheScene)
         {10, L".5", 1, 10},  {290, L"60", 1, 299}, {10, L"5.", 1, 10},
     };
     for (const Case& c : cases) {
-        service.setCursorFrame(c.start);
-        service.moveCustomFrame(c.text, c.direction);
+        service.getFocus().setCursorFrame(c.start);
+        service.getFocus().moveCustomFrame(c.text, c.direction);
         EXPECT_EQ(service.getCurrentScene()->editState.cursorFrame, c.expected) << c.text << " from " << c.start;
     }
-    service.setCursorFrame(-5);
+    service.getFocus().setCursorFrame(-5);
     EXPECT_EQ(service.getCurrentScene()->editState.cursorFrame, 0);
 
     auto& scene = *service.getCurrentScene();
     scene.videoRate = 30000;
     scene.videoScale = 1001;
-    service.setCursorFrame(0);
-    service.moveCustomFrame(L"1.5", 1);
+    service.getFocus().setCursorFrame(0);
+    service.getFocus().moveCustomFrame(L"1.5", 1);
     EXPECT_EQ(scene.editState.cursorFrame, 45);
 }
 
@@ -143,7 +143,7 @@ TEST_F(EditServiceTest, CommandLinePicksTheLastProjectFile)
         {L"sorvel2.exe", L""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(EditService::processCommandLine(c.commandLine), c.expected) << c.commandLine;
+        EXPECT_EQ(Edit::ProjectCommands::processCommandLine(c.commandLine), c.expected) << c.commandLine;
     }
 
     const std::wstring path = write("start.svp2", std::string(goodScene) + "[0]\nlayer=3\nframe=0,9\n[0.0]\n"
@@ -162,7 +162,7 @@ TEST_F(EditServiceTest, BrokenObjectsCostOneMessage)
                                 "[3]\nlayer=2\nframe=0,9\n[3.0]\neffect.name=存在しない\n"
                                 "[4]\nlayer=2\nframe=20,29\n[4.0]\neffect.name=ぼかし\n";
     const std::wstring path = write("broken.svp2", goodScene + objects);
-    EXPECT_TRUE(service.loadProject(path));
+    EXPECT_TRUE(service.getProjectCommands().loadProject(path));
     EXPECT_EQ(errors, (std::vector<std::wstring>{L"一部のオブジェクトの読み込みに失敗しました"}));
     const auto& scene = *service.getCurrentScene();
     EXPECT_EQ(scene.getLayer(0).objects.size(), 1u);
@@ -178,7 +178,7 @@ TEST_F(EditServiceTest, AFailedLoadNeverBecomesTheCurrentPath)
     std::vector<std::wstring> history;
     Support::scriptHooks(service).addProjectHistory = [&](const std::wstring& entry) { history.push_back(entry); };
 
-    EXPECT_FALSE(service.loadProject(path));
+    EXPECT_FALSE(service.getProjectCommands().loadProject(path));
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_TRUE(errors[0].starts_with(L"プロジェクトの読み込みに失敗しました\n\ninvalid scene parameter."))
         << errors[0];
@@ -187,11 +187,11 @@ TEST_F(EditServiceTest, AFailedLoadNeverBecomesTheCurrentPath)
     EXPECT_TRUE(history.empty());
     EXPECT_EQ(service.getCurrentScene()->getId(), 0);
     // Saving now asks for a name (no dialog here) instead of overwriting the file.
-    EXPECT_FALSE(service.saveCurrentProject());
+    EXPECT_FALSE(service.getProjectCommands().saveCurrentProject());
     EXPECT_EQ(TempInstall::read(path), original);
 
     errors.clear();
-    EXPECT_FALSE(service.loadProject(install.data() / L"missing.svp2"));
+    EXPECT_FALSE(service.getProjectCommands().loadProject(install.data() / L"missing.svp2"));
     EXPECT_TRUE(errors.empty());
     const auto boxes = Support::MessageBoxRecorder::instance().takeBoxes();
     ASSERT_EQ(boxes.size(), 1u);
@@ -225,14 +225,14 @@ TEST_F(EditServiceTest, FilesThatAreNoProjectAreNeverAdoptedAndTheBoxSaysWhy)
         SCOPED_TRACE(c.name);
         errors.clear();
         const std::wstring path = write("notes.svp2", c.content);
-        EXPECT_FALSE(service.loadProject(path));
+        EXPECT_FALSE(service.getProjectCommands().loadProject(path));
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_TRUE(errors[0].starts_with(L"プロジェクトの読み込みに失敗しました\n\n")) << errors[0];
         EXPECT_NE(errors[0].find(c.reason), std::wstring::npos) << System::wideToUtf8(errors[0]);
         EXPECT_TRUE(service.getProject().path.empty());
         EXPECT_EQ(service.getProject().getSceneList().size(), 1u);
         EXPECT_EQ(service.getCurrentScene()->getLastFrame(), 0);
-        EXPECT_FALSE(service.saveCurrentProject());
+        EXPECT_FALSE(service.getProjectCommands().saveCurrentProject());
         EXPECT_EQ(TempInstall::read(path), c.content);
     }
     EXPECT_TRUE(history.empty());
@@ -241,15 +241,15 @@ TEST_F(EditServiceTest, FilesThatAreNoProjectAreNeverAdoptedAndTheBoxSaysWhy)
 TEST_F(EditServiceTest, AFailedSaveAsKeepsTheOldPath)
 {
     const std::wstring path = write("own.svp2", goodScene);
-    ASSERT_TRUE(service.loadProject(path));
+    ASSERT_TRUE(service.getProjectCommands().loadProject(path));
     const std::wstring unwritable = (install.data() / L"no such folder" / L"new.svp2").wstring();
     Support::scriptHooks(service).showSaveFileDialog = [&](const std::wstring&) { return std::optional(unwritable); };
-    EXPECT_FALSE(service.saveProjectAs());
+    EXPECT_FALSE(service.getProjectCommands().saveProjectAs());
     EXPECT_EQ(service.getProject().path, path);
 
     const std::wstring other = (install.data() / L"other.svp2").wstring();
     Support::scriptHooks(service).showSaveFileDialog = [&](const std::wstring&) { return std::optional(other); };
-    EXPECT_TRUE(service.saveProjectAs());
+    EXPECT_TRUE(service.getProjectCommands().saveProjectAs());
     EXPECT_EQ(service.getProject().path, other);
     EXPECT_NE(TempInstall::read(other).find("file=" + System::wideToUtf8(other)), std::string::npos);
 }
@@ -257,18 +257,19 @@ TEST_F(EditServiceTest, AFailedSaveAsKeepsTheOldPath)
 TEST_F(EditServiceTest, SavingReportsItsRealResult)
 {
     add(0, 0, 9);
-    service.getUndo().setModified(true);
-    EXPECT_FALSE(service.saveProject((install.data() / L"no such folder" / L"a.svp2").wstring(), false));
+    service.getHooks().getUndo().setModified(true);
+    EXPECT_FALSE(
+        service.getProjectCommands().saveProject((install.data() / L"no such folder" / L"a.svp2").wstring(), false));
     EXPECT_EQ(errors, (std::vector<std::wstring>{L"プロジェクトの保存に失敗しました"}));
-    EXPECT_TRUE(service.getUndo().isModified());
+    EXPECT_TRUE(service.getHooks().getUndo().isModified());
 
     const std::wstring backup = (install.data() / L"backup.svp2").wstring();
-    EXPECT_TRUE(service.saveProject(backup, true));
-    EXPECT_TRUE(service.getUndo().isModified()) << "a backup is not a save";
+    EXPECT_TRUE(service.getProjectCommands().saveProject(backup, true));
+    EXPECT_TRUE(service.getHooks().getUndo().isModified()) << "a backup is not a save";
 
     const std::wstring target = write("target.svp2", "old");
-    EXPECT_TRUE(service.saveProject(target, false));
-    EXPECT_FALSE(service.getUndo().isModified());
+    EXPECT_TRUE(service.getProjectCommands().saveProject(target, false));
+    EXPECT_FALSE(service.getHooks().getUndo().isModified());
     EXPECT_NE(TempInstall::read(target), "old");
     EXPECT_FALSE(std::filesystem::exists(target + L".tmp"));
 }
@@ -284,24 +285,24 @@ TEST_F(EditServiceTest, ALoadedProjectsCodeIsAcceptedOnlyThroughTheHookAndSavesA
         return answer;
     };
     Support::scriptHooks(service).projectSaved = [&](const std::wstring& file) { saved.push_back(file); };
-    ASSERT_TRUE(service.loadProject(path));
+    ASSERT_TRUE(service.getProjectCommands().loadProject(path));
     EXPECT_EQ(asked, (std::vector<std::pair<std::wstring, bool>>{{path, false}}));
     EXPECT_FALSE(Effect::CarriedCode::isAccepted());
     // Saving a refused project does not make it one saved here.
-    EXPECT_TRUE(service.saveProject(path, false));
+    EXPECT_TRUE(service.getProjectCommands().saveProject(path, false));
     EXPECT_TRUE(saved.empty());
 
     answer = true;
-    ASSERT_TRUE(service.loadProject(path));
+    ASSERT_TRUE(service.getProjectCommands().loadProject(path));
     EXPECT_TRUE(Effect::CarriedCode::isAccepted());
-    EXPECT_TRUE(service.saveProject(path, false));
+    EXPECT_TRUE(service.getProjectCommands().saveProject(path, false));
     EXPECT_EQ(saved, (std::vector<std::wstring>{path}));
 
     // Without the hook a project that carries no code is accepted.
     answer = false;
-    ASSERT_TRUE(service.loadProject(path));
+    ASSERT_TRUE(service.getProjectCommands().loadProject(path));
     Support::scriptHooks(service).acceptProjectCode = nullptr;
-    ASSERT_TRUE(service.loadProject(path));
+    ASSERT_TRUE(service.getProjectCommands().loadProject(path));
     EXPECT_TRUE(Effect::CarriedCode::isAccepted());
 }
 
@@ -322,7 +323,7 @@ TEST_F(EditServiceTest, NothingOfALoadedProjectIsCurrentBeforeItsCodeIsDecided)
     for (const bool answer : {false, true}) {
         SCOPED_TRACE(answer);
         Support::scriptHooks(service).acceptProjectCode = nullptr;
-        ASSERT_TRUE(service.loadProject(write("empty.svp2", goodScene)));
+        ASSERT_TRUE(service.getProjectCommands().loadProject(write("empty.svp2", goodScene)));
         Effect::CarriedCode::setAccepted(true);
         scenesChanged.clear();
         std::optional<Seen> atQuestion;
@@ -331,7 +332,7 @@ TEST_F(EditServiceTest, NothingOfALoadedProjectIsCurrentBeforeItsCodeIsDecided)
             atQuestion = Seen{render.scene->getLastFrame(), Effect::CarriedCode::isAccepted(), scenesChanged};
             return answer;
         };
-        ASSERT_TRUE(service.loadProject(path));
+        ASSERT_TRUE(service.getProjectCommands().loadProject(path));
         ASSERT_TRUE(atQuestion.has_value());
         EXPECT_EQ(atQuestion->renderedLastFrame, 0) << "the loaded objects were current";
         EXPECT_FALSE(atQuestion->accepted);
@@ -353,16 +354,16 @@ TEST_F(EditServiceTest, ALoadStartedWhileTheQuestionIsOpenIsRefused)
     std::optional<bool> nested;
     Support::scriptHooks(service).acceptProjectCode = [&](const std::wstring& file, bool) {
         if (file == first) {
-            nested = service.loadProject(second);
+            nested = service.getProjectCommands().loadProject(second);
         }
         return true;
     };
-    EXPECT_TRUE(service.loadProject(first));
+    EXPECT_TRUE(service.getProjectCommands().loadProject(first));
     EXPECT_EQ(nested, std::optional<bool>(false));
     EXPECT_EQ(service.getProject().path, first);
     EXPECT_EQ(service.getCurrentScene()->getLastFrame(), 9);
     // Once it has ended, the next load runs.
-    EXPECT_TRUE(service.loadProject(second));
+    EXPECT_TRUE(service.getProjectCommands().loadProject(second));
     EXPECT_EQ(service.getProject().path, second);
     Support::scriptHooks(service).acceptProjectCode = nullptr;
 }
@@ -378,22 +379,22 @@ TEST_F(EditServiceTest, SceneCommands)
         settings.width = 320;
         return true;
     };
-    ASSERT_TRUE(service.createScene({L"一", 640, 480, 30, 1, 48000}));
+    ASSERT_TRUE(service.getSceneCommands().createScene({L"一", 640, 480, 30, 1, 48000}));
     const int first = service.getCurrentScene()->getId();
     EXPECT_EQ(first, 1);
     EXPECT_EQ(service.getCurrentScene()->videoWidth, 320);
-    service.createNewScene();
+    service.getSceneCommands().createNewScene();
     EXPECT_EQ(service.getCurrentScene()->getId(), 2);
     // Display orders 0, 1, 2: duplicating order 1 puts the copy at 2 and moves the old 2 to 3.
-    service.duplicateScene(first);
+    service.getSceneCommands().duplicateScene(first);
     auto& project = service.getProject();
     EXPECT_EQ(project.findScene(3)->editState.displayOrder, 2);
     EXPECT_EQ(project.findScene(2)->editState.displayOrder, 3);
     EXPECT_EQ(project.findScene(3)->name, L"複製");
 
-    service.deleteScene(0);
+    service.getSceneCommands().deleteScene(0);
     EXPECT_TRUE(project.findScene(0));
-    service.deleteScene(2);
+    service.getSceneCommands().deleteScene(2);
     EXPECT_FALSE(project.findScene(2));
     EXPECT_EQ(service.getCurrentScene()->getId(), 0);
 
@@ -402,9 +403,9 @@ TEST_F(EditServiceTest, SceneCommands)
     add(0, 0, 9);
     service.updateScene(0);
     Support::MessageBoxRecorder::instance().queueAnswer(IDCANCEL);
-    service.deleteScene(first);
+    service.getSceneCommands().deleteScene(first);
     EXPECT_TRUE(project.findScene(first));
-    service.deleteScene(first);
+    service.getSceneCommands().deleteScene(first);
     EXPECT_FALSE(project.findScene(first));
 }
 

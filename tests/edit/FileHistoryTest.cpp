@@ -208,18 +208,18 @@ TEST_F(BackupServiceTest, StartUpMaximaPruneSurplusBackupsOldestFirstAcrossBothK
     TempInstall::write(backup / L"keep.svp2", "user file");
     service = makeService();
     service->settings.autoBackupFileMax = 3;
-    service->applyHistorySettings();
+    service->getSessionFiles().applySettings();
     EXPECT_EQ(namesIn(backup), (std::set<std::wstring>{names[2], names[3], names[4], L"keep.svp2"}));
-    EXPECT_EQ(fileNameOf(service->getBackupHistory().getFile(0)), names[4]);
+    EXPECT_EQ(fileNameOf(service->getSessionFiles().getBackupHistory().getFile(0)), names[4]);
 }
 
 TEST_F(BackupServiceTest, TheResumeProjectReopensAtTheNextStart)
 {
     addObject();
-    service->saveResumeProject();
+    service->getSessionFiles().saveResume();
     service = makeService();
     ASSERT_EQ(objectCount(), 0);
-    service->startup();
+    service->getSessionFiles().startup();
     EXPECT_EQ(objectCount(), 1);
     EXPECT_TRUE(errors.empty());
 }
@@ -227,27 +227,27 @@ TEST_F(BackupServiceTest, TheResumeProjectReopensAtTheNextStart)
 TEST_F(BackupServiceTest, AnExceptionBackupReplacesTheResumeFile)
 {
     addObject();
-    service->saveResumeProject();
+    service->getSessionFiles().saveResume();
     ASSERT_TRUE(fs::exists(resume));
 
-    service->applicationException(System::Exception::fromMessage("test", "boom."));
+    service->getSessionFiles().applicationException(System::Exception::fromMessage("test", "boom."));
     EXPECT_FALSE(fs::exists(resume));
     const auto names = namesIn(backup);
     ASSERT_EQ(names.size(), 1u);
     EXPECT_TRUE(names.begin()->starts_with(L"ExceptionBackup_"));
     EXPECT_EQ(Support::MessageBoxRecorder::instance().takeBoxes().size(), 1u);
     // An exit after the exception backup writes no new resume file.
-    service->saveResumeProject();
+    service->getSessionFiles().saveResume();
     EXPECT_FALSE(fs::exists(resume));
 }
 
 TEST_F(BackupServiceTest, AFailedExceptionBackupKeepsTheResumeFile)
 {
-    service->saveResumeProject();
+    service->getSessionFiles().saveResume();
     ASSERT_TRUE(fs::exists(resume));
     fs::remove_all(backup);
     TempInstall::write(backup, "a file where the folder should be");
-    service->applicationException(System::Exception::fromMessage("test", "boom."));
+    service->getSessionFiles().applicationException(System::Exception::fromMessage("test", "boom."));
     EXPECT_TRUE(fs::exists(resume));
     EXPECT_EQ(errors, (std::vector<std::wstring>{L"プロジェクトの保存に失敗しました"}));
 }

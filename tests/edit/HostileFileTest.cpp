@@ -178,14 +178,14 @@ TEST_F(HostileFileTest, ProjectFiles)
         cases,
         [&](const std::string& text) {
             TempInstall::write(path, text);
-            service.loadProject(path);
+            service.getProjectCommands().loadProject(path);
         },
         [&](const std::string& what, size_t size) { expectProjectSound(what, size); });
 
     // The budget only ever drops effects of files nobody wrote: one written with every key value
     // spelled out keeps all of them.
     TempInstall::write(path, cases[0].text);
-    ASSERT_TRUE(service.loadProject(path));
+    ASSERT_TRUE(service.getProjectCommands().loadProject(path));
     const auto& loaded = service.getCurrentScene()->getLayer(0).objects.at(0);
     EXPECT_EQ(loaded->points.size(), 20000u);
     EXPECT_LT(loaded->effects.size(), 2001u);
@@ -207,8 +207,8 @@ TEST_F(HostileFileTest, AWrittenProjectKeepsEveryEffect)
         }
     }
     const std::wstring path = (install.data() / L"written.svp2").wstring();
-    ASSERT_TRUE(service.saveProject(path, false));
-    ASSERT_TRUE(service.loadProject(path));
+    ASSERT_TRUE(service.getProjectCommands().saveProject(path, false));
+    ASSERT_TRUE(service.getProjectCommands().loadProject(path));
     const auto& loaded = service.getCurrentScene()->getLayer(0).objects.at(0);
     EXPECT_EQ(loaded->points.size(), object->points.size());
     EXPECT_EQ(loaded->effects.size(), object->effects.size());
@@ -241,7 +241,8 @@ TEST_F(HostileFileTest, LegacyObjectFiles)
             ::WideCharToMultiByte(932, 0, wide.c_str(), -1, bytes.data(), static_cast<int>(bytes.size()), nullptr,
                                   nullptr);
             bytes.pop_back();
-            loaded = service.loadSceneFromLroFile(write(L"legacy" + std::to_wstring(file++) + L".lro", bytes));
+            loaded = service.getSceneCommands().loadSceneFromLroFile(
+                write(L"legacy" + std::to_wstring(file++) + L".lro", bytes));
         },
         // A loaded file becomes the current scene; a refused one leaves the previous one.
         [&](const std::string& what, size_t size) {

@@ -89,7 +89,7 @@ TEST_F(LegacyImportTest, ASampleFileImportsAsANewSceneWithItsChains)
                                   L"[3.0]\r\n_name=画像ファイル\r\n"
                                   L"[4]\r\nlayer=2\r\nstart=1\r\nend=5\r\n[4.0]\r\n_name=ぼかし\r\n"
                                   L"[5]\r\nlayer=3\r\nstart=1\r\nend=5\r\noverlay=1\r\n[5.0]\r\n_name=ぼかし\r\n");
-    ASSERT_TRUE(service.loadSceneFromLroFile(path));
+    ASSERT_TRUE(service.getSceneCommands().loadSceneFromLroFile(path));
     const auto& scene = service.getCurrentScene();
     EXPECT_EQ(scene->getId(), 1);
     EXPECT_EQ(scene->name, L"サンプル");
@@ -115,7 +115,7 @@ TEST_F(LegacyImportTest, ASampleFileImportsAsANewSceneWithItsChains)
 TEST_F(LegacyImportTest, AFileWithoutItsHeaderLeavesNoScene)
 {
     const std::wstring path = writeLro(L"broken.lro", L"[0]\r\nlayer=1\r\nstart=1\r\nend=10\r\n");
-    EXPECT_FALSE(service.loadSceneFromLroFile(path));
+    EXPECT_FALSE(service.getSceneCommands().loadSceneFromLroFile(path));
     EXPECT_FALSE(service.getProject().findScene(1));
     EXPECT_EQ(service.getCurrentScene()->getId(), 0);
     EXPECT_EQ(errors, (std::vector<std::wstring>{L"シーンの読み込みに失敗しました"}));

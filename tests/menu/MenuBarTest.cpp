@@ -114,7 +114,7 @@ void runProgram(const std::function<void(HWND main)>& body)
         RealInput::bringToFront(main);
         body(main);
         // Closing asks nothing about the edits.
-        edit().getUndo().setModified(false);
+        edit().getHooks().getUndo().setModified(false);
         Support::MessageBoxRecorder::instance().queueAnswer(IDYES);
         ::PostMessageW(main, WM_CLOSE, 0, 0);
     };
@@ -126,15 +126,15 @@ TEST(RealInputMenuBar, EditKeysMoveTheRangeTheFocusAndTheHistory)
     runProgram([](HWND) {
         const auto bottom = place(0, 0, 500);
         const auto top = place(2, 50, 150);
-        edit().setCursorFrame(100);
+        edit().getFocus().setCursorFrame(100);
         RealInput::pressKeys({}, VK_OEM_4);
-        edit().setCursorFrame(50);
+        edit().getFocus().setCursorFrame(50);
         RealInput::pressKeys({}, VK_OEM_6);
         EXPECT_EQ(scene().editState.rangeStart, 0);
         EXPECT_EQ(scene().editState.rangeEnd, 50);
 
-        edit().setCursorFrame(60);
-        edit().setFocusObject(bottom);
+        edit().getFocus().setCursorFrame(60);
+        edit().getFocus().setFocusObject(bottom);
         RealInput::pressKeys({}, VK_TAB);
         EXPECT_EQ(scene().editState.focusObject, top);
         RealInput::pressKeys({}, VK_TAB);
@@ -146,7 +146,7 @@ TEST(RealInputMenuBar, EditKeysMoveTheRangeTheFocusAndTheHistory)
 
         // Four steps: three undone, one redone.
         for (int frame : {100, 200, 300, 400}) {
-            edit().setCursorFrame(frame);
+            edit().getFocus().setCursorFrame(frame);
             RealInput::pressKeys({}, 'P');
         }
         const Undo::UndoHistory& history = *System::Singleton<Undo::UndoService>::instance->getHistory();
@@ -171,7 +171,7 @@ TEST(RealInputMenuBar, OpenedMenusGreyByTheirPredicates)
         EXPECT_TRUE(greyed(L"元に戻す"));
 
         scene().editState.selection.addObject(object, scene());
-        edit().setCursorFrame(50);
+        edit().getFocus().setCursorFrame(50);
         window().updateMenuState();
         EXPECT_FALSE(greyed(L"オブジェクトをコピー"));
         EXPECT_FALSE(greyed(L"オブジェクトを分割"));
@@ -182,11 +182,11 @@ TEST(RealInputMenuBar, OpenedMenusGreyByTheirPredicates)
         EXPECT_TRUE(greyed(L"オブジェクトを切り出し")) << "no range";
 
         choose(L"オブジェクトの中間点を追加");
-        edit().setCursorFrame(0);
+        edit().getFocus().setCursorFrame(0);
         window().updateMenuState();
         EXPECT_TRUE(greyed(L"オブジェクトの中間点を削除")) << "the object's own start";
         EXPECT_FALSE(greyed(L"元に戻す"));
-        edit().setCursorFrame(50);
+        edit().getFocus().setCursorFrame(50);
         window().updateMenuState();
         EXPECT_FALSE(greyed(L"オブジェクトの中間点を削除"));
     });
@@ -200,7 +200,7 @@ TEST(RealInputMenuBar, FileKeysAndListsOpenProjects)
         wchar_t temp[MAX_PATH];
         ::GetTempPathW(MAX_PATH, temp);
         const std::wstring path = std::wstring(temp) + L"menu-open-test.svp2";
-        ASSERT_TRUE(edit().saveProject(path, false));
+        ASSERT_TRUE(edit().getProjectCommands().saveProject(path, false));
         std::wstring sceneDialog;
         {
             // The new project's scene settings.
@@ -235,7 +235,7 @@ TEST(RealInputMenuBar, FileKeysAndListsOpenProjects)
         }
         EXPECT_EQ(edit().getProject().path, saved);
         ASSERT_TRUE(std::filesystem::exists(saved));
-        ASSERT_TRUE(edit().loadProject(saved));
+        ASSERT_TRUE(edit().getProjectCommands().loadProject(saved));
         ASSERT_EQ(scene().getLayer(5).objects.size(), 1u);
         EXPECT_EQ(scene().getLayer(5).objects[0]->start, 10);
         EXPECT_EQ(scene().getLayer(5).objects[0]->end, 20);
@@ -267,7 +267,7 @@ TEST(RealInputMenuBar, FileKeysAndListsOpenProjects)
 
         // A recent entry whose file is gone: the error, and the project stays.
         const std::wstring gone = std::wstring(temp) + L"menu-gone-test.svp2";
-        edit().getProjectHistory().addFile(gone);
+        edit().getSessionFiles().getProjectHistory().addFile(gone);
         window().updateMenuState();
         choose((L"&1 " + gone).c_str());
         const auto boxes = Support::MessageBoxRecorder::instance().takeBoxes();
@@ -299,7 +299,7 @@ TEST(RealInputMenuBar, SettingsItemsOpenTheirDialogs)
         }
 
         // The backup dialog cuts a history of ten to three, newest kept.
-        auto& history = edit().getProjectHistory();
+        auto& history = edit().getSessionFiles().getProjectHistory();
         for (int i = 0; i < 10; ++i) {
             history.addFile(L"C:\\projects\\p" + std::to_wstring(i) + L".svp2");
         }

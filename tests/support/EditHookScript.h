@@ -210,10 +210,10 @@ public:
 // Puts the scripted seam over the installed one unless it is scripted already.
 template <typename Scripted, typename Seam>
 void wrap(const std::shared_ptr<EditHookScript>& script, Seam& installed,
-          std::unique_ptr<Seam> (Edit::EditService::*set)(std::unique_ptr<Seam>), Edit::EditService& edit)
+          std::unique_ptr<Seam> (Edit::EditHookSet::*set)(std::unique_ptr<Seam>), Edit::EditHookSet& hooks)
 {
     if (dynamic_cast<Scripted*>(&installed) == nullptr) {
-        (edit.*set)(std::make_unique<Scripted>(script, (edit.*set)(nullptr)));
+        (hooks.*set)(std::make_unique<Scripted>(script, (hooks.*set)(nullptr)));
     }
 }
 
@@ -224,15 +224,16 @@ void wrap(const std::shared_ptr<EditHookScript>& script, Seam& installed,
 inline EditHookScript& scriptHooks(Edit::EditService& edit)
 {
     namespace D = EditHookScriptDetail;
-    auto* shell = dynamic_cast<D::Shell*>(&edit.getShell());
+    Edit::EditHookSet& hooks = edit.getHooks();
+    auto* shell = dynamic_cast<D::Shell*>(&hooks.getShell());
     const std::shared_ptr<EditHookScript> script = shell ? shell->script_ : std::make_shared<EditHookScript>();
-    D::wrap<D::Dialogs>(script, edit.getDialogs(), &Edit::EditService::setDialogs, edit);
-    D::wrap<D::SettingWindows>(script, edit.getSettingWindows(), &Edit::EditService::setSettingWindows, edit);
-    D::wrap<D::InputState>(script, edit.getInputState(), &Edit::EditService::setInputState, edit);
-    D::wrap<D::MediaProbe>(script, edit.getMediaProbe(), &Edit::EditService::setMediaProbe, edit);
-    D::wrap<D::CodeTrust>(script, edit.getCodeTrust(), &Edit::EditService::setCodeTrust, edit);
-    D::wrap<D::Playback>(script, edit.getPlayback(), &Edit::EditService::setPlayback, edit);
-    D::wrap<D::Shell>(script, edit.getShell(), &Edit::EditService::setShell, edit);
+    D::wrap<D::Dialogs>(script, hooks.getDialogs(), &Edit::EditHookSet::setDialogs, hooks);
+    D::wrap<D::SettingWindows>(script, hooks.getSettingWindows(), &Edit::EditHookSet::setSettingWindows, hooks);
+    D::wrap<D::InputState>(script, hooks.getInputState(), &Edit::EditHookSet::setInputState, hooks);
+    D::wrap<D::MediaProbe>(script, hooks.getMediaProbe(), &Edit::EditHookSet::setMediaProbe, hooks);
+    D::wrap<D::CodeTrust>(script, hooks.getCodeTrust(), &Edit::EditHookSet::setCodeTrust, hooks);
+    D::wrap<D::Playback>(script, hooks.getPlayback(), &Edit::EditHookSet::setPlayback, hooks);
+    D::wrap<D::Shell>(script, hooks.getShell(), &Edit::EditHookSet::setShell, hooks);
     return *script;
 }
 

@@ -94,7 +94,7 @@ TEST_F(UndoServiceTest, EachSceneKeepsItsOwnHistory)
     Support::scriptHooks(edit()).showSceneDialog = [](const std::wstring&, Edit::SceneSettings&, bool) { return true; };
     Edit::SceneSettings settings;
     settings.name = L"second";
-    ASSERT_TRUE(edit().createScene(settings));
+    ASSERT_TRUE(edit().getSceneCommands().createScene(settings));
     const auto second = [&] {
         auto section = edit().createUpdateSection();
         section.layersChanged = true;
@@ -146,7 +146,7 @@ TEST_F(UndoServiceTest, SavingClearsTheModifiedFlagButABackupDoesNot)
     ASSERT_TRUE(undo().isModified());
     saved();
     EXPECT_TRUE(undo().isModified()) << "a backup is not a save";
-    EXPECT_TRUE(edit().saveProject((install.data() / "real.svp2").wstring(), false));
+    EXPECT_TRUE(edit().getProjectCommands().saveProject((install.data() / "real.svp2").wstring(), false));
     EXPECT_FALSE(undo().isModified());
     undo().undo();
     EXPECT_FALSE(undo().isModified()) << "undo leaves the flag alone";

@@ -116,7 +116,7 @@ protected:
         };
         const auto path = install.data() / "sample.svp2";
         TempInstall::write(path, sampleProject);
-        EXPECT_TRUE(edit().loadProject(path.wstring()));
+        EXPECT_TRUE(edit().getProjectCommands().loadProject(path.wstring()));
     }
 
     static Edit::EditService& edit() { return *System::Singleton<Edit::EditService>::instance; }
@@ -128,7 +128,7 @@ protected:
     std::string saved()
     {
         const auto path = install.data() / "saved.svp2";
-        EXPECT_TRUE(edit().saveProject(path.wstring(), true));
+        EXPECT_TRUE(edit().getProjectCommands().saveProject(path.wstring(), true));
         return TempInstall::read(path);
     }
 

@@ -105,7 +105,7 @@ TEST_F(RealInputMouseRoutingTest, TheHoveredControlGetsHoverAfterTheHoverTimeAnd
     RecordingControl control(*container_, 20, 20, 100, 40);
     RealInput::moveTo(screenPoint(control.rect.x + 10, control.rect.y + 10));
     EXPECT_EQ(control.hover, std::vector<std::string>{"enter"});
-    EXPECT_EQ(mouse().getHovered(), &control);
+    EXPECT_EQ(mouse().getHover().getHovered(), &control);
 
     UINT hoverTime = 400;
     ::SystemParametersInfoW(SPI_GETMOUSEHOVERTIME, 0, &hoverTime, 0);
@@ -118,7 +118,7 @@ TEST_F(RealInputMouseRoutingTest, TheHoveredControlGetsHoverAfterTheHoverTimeAnd
     RealInput::moveTo({frame.right + 100, frame.bottom + 100});
     RealInput::pump(100);
     EXPECT_EQ(control.hover, (std::vector<std::string>{"enter", "hover", "leave"}));
-    EXPECT_EQ(mouse().getHovered(), nullptr);
+    EXPECT_EQ(mouse().getHover().getHovered(), nullptr);
     EXPECT_FALSE(control.hovered);
 }
 
@@ -150,13 +150,13 @@ TEST_F(RealInputMouseRoutingTest, TheImeResultReachesTheFocusedControl)
 {
     RecordingControl editor(*container_, 20, 20, 200, 24);
     // Without a text-taking focus the window has no input context.
-    mouse().releaseFocus(nullptr);
+    mouse().getKeyboard().releaseFocus(nullptr);
     ::SendMessageW(mainWindow(), WM_IME_STARTCOMPOSITION, 0, 0);
-    EXPECT_FALSE(mouse().getImeState().associated);
+    EXPECT_FALSE(mouse().getIme().getImeState().associated);
     EXPECT_EQ(::ImmGetContext(mainWindow()), nullptr);
 
-    mouse().takeFocus(&editor, true);
-    EXPECT_TRUE(mouse().getImeState().associated);
+    mouse().getKeyboard().takeFocus(&editor, true);
+    EXPECT_TRUE(mouse().getIme().getImeState().associated);
     const HIMC context = ::ImmGetContext(mainWindow());
     ASSERT_NE(context, nullptr);
 
@@ -184,10 +184,7 @@ class EndlessSlider : public Window::WindowControl {
 public:
     using WindowControl::WindowControl;
     void procPaint() override {}
-    void procLeftButtonDown(int x, int y) override
-    {
-        mouseService->beginDrag(x, y, Window::WindowMouseService::Cursor::Hidden);
-    }
+    void procLeftButtonDown(int x, int y) override { mouseService->getPress().beginDrag(x, y, Window::Cursor::Hidden); }
     void procMouseDrag(int dx, int) override { drags.push_back(dx); }
 
     std::vector<int> drags;
@@ -229,7 +226,7 @@ TEST_F(RealInputMouseRoutingTest, AColourPickReadsThePixelUnderThePointer)
     RealInput::clickAt(screenPoint(picker.rect.x + 10, picker.rect.y + 10));
     ASSERT_EQ(picker.picks.size(), 1u);
     EXPECT_FALSE(picker.picks[0].has_value());
-    EXPECT_EQ(mouse().getPickColorTarget(), nullptr);
+    EXPECT_EQ(mouse().getColorPick().getPickColorTarget(), nullptr);
     EXPECT_EQ(reinterpret_cast<HCURSOR>(::GetClassLongPtrW(mainWindow(), GCLP_HCURSOR)), arrow);
 
     // Switching away while the pointer is over another program's pixel picks that pixel.
@@ -262,8 +259,8 @@ public:
     void procPaint() override {}
     void procLeftButtonDown(int, int) override
     {
-        doubleClicks.push_back(mouseService->isDoubleClick());
-        mouseService->beginDrag(0, 0, Window::WindowMouseService::Cursor::SizeWE);
+        doubleClicks.push_back(mouseService->getPress().isDoubleClick());
+        mouseService->getPress().beginDrag(0, 0, Window::Cursor::SizeWE);
     }
     void procMouseDrag(int x, int y) override { drags.push_back(RecordingControl::point(x, y)); }
     void procKillFocus(Window::WindowMouse*) override { ++focusLosses; }
@@ -313,13 +310,13 @@ TEST_F(RealInputMouseRoutingTest, OverlapsGoToTheNearerCentreAndADisabledObjectT
     EXPECT_EQ(right.doubleClicks.size(), 1u);
 
     // A disabled control on top hides what lies below and ends the keyboard focus.
-    mouse().takeFocus(&left);
+    mouse().getKeyboard().takeFocus(&left);
     DragRecorder cover(*container_, 0, 0, 300, 200);
     cover.depth = left.depth + 1;
     cover.acceptsMouse = false;
     send(WM_LBUTTONDOWN, left.rect.x + 45, left.rect.y + 10, MK_LBUTTON);
-    EXPECT_EQ(mouse().getCaptured(), nullptr);
-    EXPECT_EQ(mouse().getFocus(), nullptr);
+    EXPECT_EQ(mouse().getPress().getCaptured(), nullptr);
+    EXPECT_EQ(mouse().getKeyboard().getFocus(), nullptr);
     EXPECT_EQ(left.focusLosses, 1);
     EXPECT_EQ(left.doubleClicks.size(), 1u);
     send(WM_LBUTTONUP, left.rect.x + 45, left.rect.y + 10);

@@ -32,7 +32,7 @@ public:
     void procLeftButtonDown(int, int) override
     {
         // As the buttons do: the press shows until the release or the capture goes.
-        pressed = mouseService->getCaptured() == this;
+        pressed = mouseService->getPress().getCaptured() == this;
         openMenu();
     }
     void procContextMenu(int, int) override { openMenu(); }

@@ -85,9 +85,9 @@ TEST_F(WindowFixture, ADestroyedControlIsNeverHitAgain)
     send(WM_MOUSEMOVE, panel.rect.x + 20, panel.rect.y + 20);
     send(WM_LBUTTONDOWN, panel.rect.x + 20, panel.rect.y + 20, MK_LBUTTON);
     auto* mouse = System::Singleton<Window::WindowMouseService>::instance;
-    EXPECT_EQ(mouse->getCaptured(), control.get());
+    EXPECT_EQ(mouse->getPress().getCaptured(), control.get());
     control.reset();
-    EXPECT_EQ(mouse->getCaptured(), nullptr);
+    EXPECT_EQ(mouse->getPress().getCaptured(), nullptr);
     send(WM_MOUSEMOVE, panel.rect.x + 25, panel.rect.y + 20, MK_LBUTTON);
     send(WM_LBUTTONUP, panel.rect.x + 25, panel.rect.y + 20);
 }

@@ -168,7 +168,7 @@ void EffectColorCircleControl::procLeftButtonDown(int x, int y)
         return;
     }
     dragPart = hoverPart;
-    mouseService->beginDrag(0, 0, Window::WindowMouseService::Cursor::Arrow);
+    mouseService->getPress().beginDrag(0, 0, Window::Cursor::Arrow);
     owner_.beginContinuous();
     dragTo(x, y);
 }

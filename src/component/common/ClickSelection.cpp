@@ -13,15 +13,15 @@ namespace Component {
 void holdSelectionUntilCtrlRelease(Window::WindowMouse& control)
 {
     Window::WindowMouseService* mouse = control.mouseService;
-    if (mouse != nullptr && mouse->getKeyHold() == 0) {
-        mouse->setKeyHold(&control, VK_CONTROL);
+    if (mouse != nullptr && mouse->getKeyboard().getKeyHold() == 0) {
+        mouse->getKeyboard().setKeyHold(&control, VK_CONTROL);
     }
 }
 
 void clickSelectObject(Edit::EditService& edit, Window::WindowMouse& control,
                        const std::shared_ptr<Edit::Object>& object, bool withGroup)
 {
-    if (edit.addClickedObject(object, withGroup)) {
+    if (edit.getFocus().addClickedObject(object, withGroup)) {
         holdSelectionUntilCtrlRelease(control);
     }
 }
@@ -33,7 +33,7 @@ void clickClearSelection(Edit::EditService& edit, Window::WindowMouse& control)
     }
     // Without a mouse service nothing can wait for a release: the selection ends with the gesture.
     Window::WindowMouseService* mouse = control.mouseService;
-    const int held = mouse != nullptr ? mouse->getKeyHold() : 0;
+    const int held = mouse != nullptr ? mouse->getKeyboard().getKeyHold() : 0;
     const auto keepFor = [&](int key) {
         if (held != 0) {
             return held == key;
@@ -41,18 +41,18 @@ void clickClearSelection(Edit::EditService& edit, Window::WindowMouse& control)
         if (mouse == nullptr) {
             return false;
         }
-        mouse->setKeyHold(&control, key);
+        mouse->getKeyboard().setKeyHold(&control, key);
         return true;
     };
     const bool ctrl = Window::isKeyDown(VK_CONTROL);
     if (ctrl && keepFor(VK_CONTROL)) {
         return;
     }
-    const bool focused = mouse != nullptr && mouse->getFocus() != nullptr;
-    if (!ctrl && focused && keepFor(Window::WindowMouseService::keyHoldFocus)) {
+    const bool focused = mouse != nullptr && mouse->getKeyboard().getFocus() != nullptr;
+    if (!ctrl && focused && keepFor(Window::KeyboardFocus::keyHoldFocus)) {
         return;
     }
-    edit.clearSelection();
+    edit.getFocus().clearSelection();
 }
 
 } // namespace Component

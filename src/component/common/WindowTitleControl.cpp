@@ -138,7 +138,7 @@ void WindowTitleControl::procLeftButtonDown(int, int)
 {
     if (ownerFloating() && owner_.floatingWindow) {
         const HWND floating = owner_.floatingWindow->getWindow();
-        mouseService->cancelDrag();
+        mouseService->getPress().cancelDrag();
         ::ReleaseCapture();
         RECT before{};
         ::GetWindowRect(floating, &before);

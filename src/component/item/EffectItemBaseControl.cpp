@@ -65,7 +65,7 @@ void EffectItemBaseControl::procLeftButtonDown(int x, int y)
         return;
     }
     // A row click acts at once: no drag threshold applies to this press.
-    mouseService->beginDrag(x, y, Window::WindowMouseService::Cursor::Arrow);
+    mouseService->getPress().beginDrag(x, y, Window::Cursor::Arrow);
     rowAction();
 }
 

@@ -6,9 +6,9 @@ namespace Component {
 
 void SliderButtonControl::procLeftButtonDown(int x, int y)
 {
-    if (mouseService->getCaptured() == this) {
+    if (mouseService->getPress().getCaptured() == this) {
         pressed = true;
-        mouseService->beginDrag(x, y, Window::WindowMouseService::Cursor::PickColor);
+        mouseService->getPress().beginDrag(x, y, Window::Cursor::PickColor);
     }
     procPaint();
     showToolTip(getValueText().c_str());

@@ -71,7 +71,7 @@ void SceneButtonControl::setIndex(int index)
 {
     scene->editState.displayOrder = index;
     // The order is saved with the project; a close must ask before it is lost.
-    editService().getUndo().setModified(true);
+    editService().getHooks().getUndo().setModified(true);
 }
 
 bool SceneButtonControl::isMovable() const
@@ -84,10 +84,9 @@ void SceneButtonControl::procLeftButtonDown(int x, int y)
     dragging = true;
     moved_ = false;
     takePress();
-    if (mouseService->getCaptured() == this) {
+    if (mouseService->getPress().getCaptured() == this) {
         pressTop_ = rect.y;
-        mouseService->beginDrag(
-            x, y, isMovable() ? Window::WindowMouseService::Cursor::SwapNS : Window::WindowMouseService::Cursor::No);
+        mouseService->getPress().beginDrag(x, y, isMovable() ? Window::Cursor::SwapNS : Window::Cursor::No);
     }
     procPaint();
 }
@@ -230,7 +229,7 @@ void SceneListComponent::updateList()
 void SceneListComponent::procContextMenu(int, int)
 {
     Window::PopupMenu menu;
-    menu.insertItem(L"シーンを新規作成", [] { editService().createNewScene(); });
+    menu.insertItem(L"シーンを新規作成", [] { editService().getSceneCommands().createNewScene(); });
     menu.insertSeparator();
     createWindowMenu(menu);
     menu.show();
@@ -252,7 +251,7 @@ bool SceneListComponent::procDrop(int, int, Window::DropInfo& drop)
 {
     switch (classify(drop)) {
     case DropKind::ObjectFile:
-        return editService().loadSceneFromLroFile(drop.files.front());
+        return editService().getSceneCommands().loadSceneFromLroFile(drop.files.front());
     case DropKind::Media:
         return Edit::EditCommand::createSceneFromFile(drop.files.front());
     default:

@@ -116,7 +116,7 @@ void LogComponent::procMouseWheel(int x, int y, int delta)
 void LogComponent::procRightButtonDown(int x, int y)
 {
     dragStartLine_ = scrollBar.start;
-    mouseService->beginDrag(x, y, Window::WindowMouseService::Cursor::SizeAll);
+    mouseService->getPress().beginDrag(x, y, Window::Cursor::SizeAll);
 }
 
 void LogComponent::procMouseDrag(int, int dy)

@@ -151,10 +151,10 @@ int ZoomButtonControl::dragZoom(int startZoom, int dy)
 
 void ZoomButtonControl::startDrag(int x, int y, bool zoom)
 {
-    using Cursor = Window::WindowMouseService::Cursor;
-    if (mouseService->getCaptured() == this) {
+    using Cursor = Window::Cursor;
+    if (mouseService->getPress().getCaptured() == this) {
         pressed = true;
-        mouseService->beginDrag(x, y, zoom ? Cursor::PickColor : Cursor::SizeAll);
+        mouseService->getPress().beginDrag(x, y, zoom ? Cursor::PickColor : Cursor::SizeAll);
     }
     procPaint();
     zoomMode_ = zoom;
@@ -177,7 +177,7 @@ void ZoomButtonControl::procRightButtonDown(int x, int y)
 void ZoomButtonControl::procMouseDrag(int dx, int dy)
 {
     if (!zoomMode_) {
-        mouseService->setCursor(Window::WindowMouseService::Cursor::SizeAll);
+        mouseService->getCursors().setCursor(Window::Cursor::SizeAll);
         picture_.scrollTo(startX_ - dx, startY_ - dy);
         return;
     }

@@ -30,7 +30,7 @@ std::shared_ptr<Edit::Scene> navigatedScene()
 void moveCursorBy(int step)
 {
     if (const auto scene = navigatedScene()) {
-        navigateEdits().setCursorFrame(scene->editState.cursorFrame + step);
+        navigateEdits().getFocus().setCursorFrame(scene->editState.cursorFrame + step);
     }
 }
 
@@ -106,7 +106,9 @@ PlayerNavigateControl::PlayerNavigateControl(Window::WindowControlContainer& con
     nextSectionButton.clickCallback = [](Control::ButtonControl&) { Edit::EditCommand::jumpToNextSection(); };
     rangeStartButton.clickCallback = [](Control::ButtonControl&) { Edit::EditCommand::setRangeStartAtCursor(); };
     rangeEndButton.clickCallback = [](Control::ButtonControl&) { Edit::EditCommand::setRangeEndAtCursor(); };
-    seekBar.valueCallback = [](Control::TrackBarControl&, int value) { navigateEdits().setCursorFrame(value); };
+    seekBar.valueCallback = [](Control::TrackBarControl&, int value) {
+        navigateEdits().getFocus().setCursorFrame(value);
+    };
 
     addListener<Event::ListenerType::PlaybackState>([this](bool playing) { showPlaying(playing); });
     addListener<Event::ListenerType::VisibleFrameRange>([this](int start, int count) {

@@ -78,8 +78,8 @@ PreviewEditComponent::PreviewEditComponent()
     addListener<Event::ListenerType::PlaybackState>([this](bool playing) {
         // Whatever cursor the pointer had when playback changed state no longer applies; this
         // comes outside any routed event, so it is applied now.
-        mouseService->setCursor(Window::WindowMouseService::Cursor::Arrow);
-        mouseService->updateWindowCursor();
+        mouseService->getCursors().setCursor(Window::Cursor::Arrow);
+        mouseService->getCursors().updateWindowCursor();
         if (playing) {
             updateFrameFit();
         } else {
@@ -193,7 +193,7 @@ void PreviewEditComponent::procMouseWheel(int, int, int delta)
         return;
     }
     const int cursor = scene->editState.cursorFrame;
-    previewEdits().setCursorFrame(delta > 0 ? cursor - 1 : cursor + 1);
+    previewEdits().getFocus().setCursorFrame(delta > 0 ? cursor - 1 : cursor + 1);
 }
 
 void PreviewEditComponent::procPaint()

@@ -198,7 +198,7 @@ void PreviewEditComponent::procContextMenu(int x, int y)
         anchor = whole;
     }
     if (anchor && anchor->object && !Window::isKeyDown(VK_CONTROL)) {
-        edit.selectObject(anchor->object, true);
+        edit.getFocus().selectObject(anchor->object, true);
     }
 
     Window::PopupMenu menu;
@@ -282,7 +282,7 @@ bool PreviewEditComponent::procDrop(int, int, Window::DropInfo& drop)
         registerLanguageFile(drop.files.front());
         return true;
     case DropKind::Project:
-        return edit.loadProject(drop.files.front(), {.askDiscard = true});
+        return edit.getProjectCommands().loadProject(drop.files.front(), {.askDiscard = true});
     case DropKind::Objects:
         break;
     default:

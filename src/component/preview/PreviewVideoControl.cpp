@@ -40,8 +40,8 @@ ID2D1Brush* styleBrush(Media::StyleBrushList& brushes, const char* key)
 
 PreviewVideoControl::PreviewVideoControl(PreviewControl& picture, Window::WindowControl& parent,
                                          Edit::EditService& edit, int32_t x, int32_t y, int32_t width, int32_t height)
-    : AnchorControl(edit, makeHooks()), WindowControlRenderTarget(parent, x, y, width, height), picture_(picture),
-      edit_(edit)
+    : AnchorControl(edit.getAnchorDocument(), makeHooks()), WindowControlRenderTarget(parent, x, y, width, height),
+      picture_(picture), edit_(edit)
 {
     acceptsRightButton = true;
 }
@@ -53,10 +53,10 @@ Anchor::AnchorControl::Hooks PreviewVideoControl::makeHooks()
     // A mouse step reads Shift from its own move; an arrow-key step from the keyboard.
     hooks.isShiftDown = [this] { return keyStep_ ? Window::isKeyDown(VK_SHIFT) : mouseService->isShiftHeldForMouse(); };
     hooks.beginCapture = [this](int x, int y, bool sizeAll) {
-        using Cursor = Window::WindowMouseService::Cursor;
-        mouseService->beginDrag(x, y, sizeAll || getHovered() ? Cursor::SizeAll : Cursor::Arrow);
+        using Cursor = Window::Cursor;
+        mouseService->getPress().beginDrag(x, y, sizeAll || getHovered() ? Cursor::SizeAll : Cursor::Arrow);
     };
-    hooks.releaseCapture = [this] { mouseService->cancelDrag(); };
+    hooks.releaseCapture = [this] { mouseService->getPress().cancelDrag(); };
     hooks.pushEffectUndo = [this](const Anchor::ObjectPtr&, const Anchor::EffectPtr& effect) {
         if (undoService && effect) {
             undoService->pushEffectUpdate(effect);
@@ -118,7 +118,7 @@ void PreviewVideoControl::clearClickSelection()
 
 void PreviewVideoControl::procLeftButtonDown(int x, int y)
 {
-    pressLeft(x, y, mouseService->isDoubleClick());
+    pressLeft(x, y, mouseService->getPress().isDoubleClick());
 }
 
 void PreviewVideoControl::procRightButtonDown(int x, int y)

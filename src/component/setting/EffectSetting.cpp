@@ -24,7 +24,7 @@ namespace Component {
 
 namespace {
 
-using Cursor = Window::WindowMouseService::Cursor;
+using Cursor = Window::Cursor;
 
 std::wstring translatedName(const std::wstring& name)
 {
@@ -77,7 +77,7 @@ ID2D1SolidColorBrush* EffectSettingHeader::buttonBackground()
 void EffectSettingHeader::procLeftButtonDown(int x, int y)
 {
     // The panel takes the press: it selects and drags.
-    mouseService->handOverPress(&panel);
+    mouseService->getPress().handOverPress(&panel);
     panel.pressed = true;
     panel.procLeftButtonDown(x + rect.x - panel.rect.x, y + rect.y - panel.rect.y);
 }
@@ -227,7 +227,7 @@ void EffectSetting::toggleFold()
     effect->folded = !effect->folded;
     // The flag is saved with the project, so the project counts as changed, without an undo step.
     if (auto* edit = System::Singleton<Edit::EditService>::instance) {
-        edit->getUndo().setModified(true);
+        edit->getHooks().getUndo().setModified(true);
     }
     updateItems();
     window.relayout();
@@ -317,10 +317,10 @@ void EffectSetting::procLeftButtonDown(int x, int y)
         movable = index >= 0 && (isFilter(*object, index - 1) || isFilter(*object, index + 1));
     }
     if (!movable) {
-        mouseService->beginDrag(x, y, Cursor::No);
+        mouseService->getPress().beginDrag(x, y, Cursor::No);
         return;
     }
-    mouseService->beginDrag(x, y, Cursor::SwapNS);
+    mouseService->getPress().beginDrag(x, y, Cursor::SwapNS);
     if (!selected) {
         deselect();
         selectedEffect = effect.get();

@@ -308,7 +308,7 @@ void EffectSetting::toggleFoldAll()
         entry->folded = anyUnfolded;
     }
     // Saved with the project: the project counts as changed, without an undo step.
-    editService().getUndo().setModified(true);
+    editService().getHooks().getUndo().setModified(true);
     for (const auto& panel : window.getPanels()) {
         panel->updateItems();
     }

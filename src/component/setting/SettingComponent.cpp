@@ -329,7 +329,7 @@ void SettingComponent::procMouseWheel(int x, int y, int delta)
 void SettingComponent::procRightButtonDown(int x, int y)
 {
     dragStartPosition_ = position_;
-    mouseService->beginDrag(x, y, Window::WindowMouseService::Cursor::SizeAll);
+    mouseService->getPress().beginDrag(x, y, Window::Cursor::SizeAll);
 }
 
 void SettingComponent::procMouseDrag(int, int dy)

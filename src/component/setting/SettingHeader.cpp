@@ -35,7 +35,7 @@ namespace Control {
 
 namespace {
 
-using Cursor = Window::WindowMouseService::Cursor;
+using Cursor = Window::Cursor;
 
 Edit::EditService* editService()
 {
@@ -160,7 +160,7 @@ void SettingHeaderGaugeControl::procMouseMove(int x, int)
     repaint = repaint || section != hoveredSection;
     hoveredSection = section;
     if (hoveredPoint >= 0) {
-        mouseService->setCursor(Cursor::Hand);
+        mouseService->getCursors().setCursor(Cursor::Hand);
     }
     if (repaint) {
         procPaint();
@@ -193,19 +193,19 @@ void SettingHeaderGaugeControl::procLeftButtonDown(int x, int)
     pressX_ = x;
     hoveredPoint = hitTestPoint(x);
     if (hoveredPoint >= 0) {
-        mouseService->beginDrag(x, 0, Cursor::Hand);
+        mouseService->getPress().beginDrag(x, 0, Cursor::Hand);
         if (auto* edit = editService()) {
-            edit->setCursorFrame(std::clamp(pointFrame(hoveredPoint), object->start, object->end));
+            edit->getFocus().setCursorFrame(std::clamp(pointFrame(hoveredPoint), object->start, object->end));
         }
         return;
     }
-    mouseService->beginDrag(x, 0, Cursor::Arrow);
+    mouseService->getPress().beginDrag(x, 0, Cursor::Arrow);
     setCursorFromX(x);
 }
 
 void SettingHeaderGaugeControl::procMouseDrag(int dx, int)
 {
-    mouseService->setCursor(Cursor::Arrow);
+    mouseService->getCursors().setCursor(Cursor::Arrow);
     setCursorFromX(pressX_ + dx);
 }
 
@@ -219,7 +219,7 @@ void SettingHeaderGaugeControl::setCursorFromX(int x)
         return;
     }
     if (auto* edit = editService()) {
-        edit->setCursorFrame(std::clamp(startFrame + frameAt(x), object->start, object->end));
+        edit->getFocus().setCursorFrame(std::clamp(startFrame + frameAt(x), object->start, object->end));
     }
 }
 
@@ -428,7 +428,7 @@ void SettingHeader::procMouseWheel(int, int, int delta)
     const int current = edit->getCurrentScene()->editState.cursorFrame;
     const int frame = std::clamp(delta > 0 ? current - 1 : current + 1, object->start, object->end);
     if (frame != current) {
-        edit->setCursorFrame(frame);
+        edit->getFocus().setCursorFrame(frame);
     }
 }
 

@@ -11,12 +11,12 @@ namespace Component {
 
 SettingWindowRefresh& SettingWindowRefresh::installOn(Edit::EditService& edit)
 {
-    if (auto* installed = dynamic_cast<SettingWindowRefresh*>(&edit.getSettingWindows())) {
+    if (auto* installed = dynamic_cast<SettingWindowRefresh*>(&edit.getHooks().getSettingWindows())) {
         return *installed;
     }
     auto refresh = std::make_unique<SettingWindowRefresh>();
     SettingWindowRefresh& result = *refresh;
-    edit.setSettingWindows(std::move(refresh));
+    edit.getHooks().setSettingWindows(std::move(refresh));
     return result;
 }
 

@@ -120,8 +120,8 @@ bool EffectTextSettingControl::clearTarget()
     }
     session.end();
     // Keys typed into an unbound editor would go nowhere.
-    if (mouseService && mouseService->getFocus() == this) {
-        mouseService->releaseFocus(nullptr);
+    if (mouseService && mouseService->getKeyboard().getFocus() == this) {
+        mouseService->getKeyboard().releaseFocus(nullptr);
     }
     object.reset();
     effect.reset();
@@ -418,12 +418,12 @@ bool EffectTextSettingControl::procDrop(int, int, Window::DropInfo& drop)
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) &&
         ((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow) > maxDropBytes) {
-        editService().postError(L"ファイルが大きすぎるため読み込めません");
+        editService().getHooks().postError(L"ファイルが大きすぎるため読み込めません");
         return false;
     }
     std::wstring content;
     if (!System::File::readTextFile(path, content)) {
-        editService().postError(L"ファイルの読み込みに失敗しました");
+        editService().getHooks().postError(L"ファイルの読み込みに失敗しました");
         return false;
     }
     // A byte-order mark would stay in the text as an invisible character.

@@ -196,7 +196,7 @@ void EffectTimeSettingControl::moveCursorFrame(int x)
     const int length = object.end - object.start;
     const float offset = static_cast<float>((x - 10) * length) / static_cast<float>(std::max(box.width, 1));
     const int frame = std::clamp(object.start + static_cast<int>(std::lround(offset)), object.start, object.end);
-    editService().setCursorFrame(frame);
+    editService().getFocus().setCursorFrame(frame);
 }
 
 bool EffectTimeSettingControl::hitTest(int x, int y)
@@ -236,14 +236,14 @@ void EffectTimeSettingControl::procLeftButtonDown(int x, int y)
         dragOrigin = anchors[static_cast<size_t>(dragIndex)];
         pressX_ = x;
         pressY_ = y;
-        mouseService->beginDrag(x, y, Window::WindowMouseService::Cursor::SizeAll);
+        mouseService->getPress().beginDrag(x, y, Window::Cursor::SizeAll);
         Undo::UndoService& undo = undoService();
         undo.openGroup();
         undo.pushEffectUpdate(target.effect);
         return;
     }
     if (isBound()) {
-        mouseService->beginDrag(0, 0, Window::WindowMouseService::Cursor::Arrow);
+        mouseService->getPress().beginDrag(0, 0, Window::Cursor::Arrow);
         moveCursorFrame(x);
     }
 }

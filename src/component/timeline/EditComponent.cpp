@@ -233,7 +233,7 @@ void EditComponent::setCursorFromPixel(int64_t x)
         newFirst = std::min<int64_t>(frameExtent.value - visibleFrames, first + (x - width + 1) * 10000 / zoom);
     }
     setView(view().displayLayer, newFirst, first + offset);
-    edit.setCursorFrame(view().cursorFrame);
+    edit.getFocus().setCursorFrame(view().cursorFrame);
 }
 
 void EditComponent::refreshView(int row)

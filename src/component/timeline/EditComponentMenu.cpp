@@ -60,7 +60,7 @@ void EditComponent::createWindowMenu(Window::BaseMenu& menu)
               setting != 0);
     };
     const auto repaint = [timeline] { timeline->procPaint(); };
-    Edit::EditService::Settings& editSettings = edit.settings;
+    Edit::EditSettings& editSettings = edit.settings;
     add(L"選択オブジェクトの追従", editSettings.moveFrameFollowFocusObject, {});
     add(L"シングルクリックでオブジェクトをフォーカス(レイヤー)", editSettings.singleClickFocusLayerObject, {});
     add(L"クリック時にオブジェクトのグループを選択(レイヤー)", editSettings.clickLayerObjectSelectGroup, {});

@@ -44,7 +44,7 @@ void EditLayerHeaderControl::updateLayer(int layer, const std::function<void(Edi
     changeLayers(false, [&](Edit::Scene& scene) {
         scene.ensureLayer(layer);
         const std::shared_ptr<Edit::Layer>& record = scene.getLayer(layer).layer;
-        owner_.edit.getUndo().pushLayerUpdate(record);
+        owner_.edit.getHooks().getUndo().pushLayerUpdate(record);
         change(*record);
     });
 }
@@ -74,7 +74,7 @@ void EditLayerHeaderControl::toggleOtherLayers(int layer)
         }
         for (int i = 0; i < scene.getLayerCount(); ++i) {
             const std::shared_ptr<Edit::Layer>& record = scene.getLayer(i).layer;
-            owner_.edit.getUndo().pushLayerUpdate(record);
+            owner_.edit.getHooks().getUndo().pushLayerUpdate(record);
             record->hidden = !anyHidden && i != layer;
         }
     });
@@ -116,7 +116,7 @@ void EditLayerHeaderControl::deleteLayer(int layer)
     changeLayers(true, [&](Edit::Scene& scene) {
         const Edit::LayerObjectList& list = scene.getLayer(layer);
         for (const auto& object : list.objects) {
-            owner_.edit.getUndo().pushObjectDelete(object);
+            owner_.edit.getHooks().getUndo().pushObjectDelete(object);
         }
         auto item = std::make_unique<LayerCreateDeleteItem>(list.layer);
         item->captureBefore();

@@ -17,7 +17,7 @@
 
 namespace Component {
 
-using Cursor = Window::WindowMouseService::Cursor;
+using Cursor = Window::Cursor;
 
 EditLayerHeaderControl::EditLayerHeaderControl(Window::WindowControl& parent, EditComponent& owner)
     : EventInstance(owner.edit.getEvents()), WindowControlRenderTarget(parent, 0, 0, owner.layerHeaderWidth, 0),
@@ -78,7 +78,7 @@ void EditLayerHeaderControl::procLeftButtonDown(int, int)
         return;
     }
     // Drag positions then arrive in the header's own coordinates.
-    mouseService->beginDrag(0, 0, Cursor::SwapNS);
+    mouseService->getPress().beginDrag(0, 0, Cursor::SwapNS);
     drawRow(hoveredLayer);
 }
 
@@ -99,7 +99,7 @@ void EditLayerHeaderControl::selectLayerObjects(int layer)
     Edit::EditService& edit = owner_.edit;
     const std::vector<std::shared_ptr<Edit::Object>> objects = owner_.scene().getLayer(layer).objects;
     for (const auto& object : objects) {
-        edit.selectObject(object, false);
+        edit.getFocus().selectObject(object, false);
     }
     if (owner_.view().selection.objects.empty()) {
         return;

@@ -22,7 +22,7 @@ namespace Component {
 
 namespace {
 
-using Cursor = Window::WindowMouseService::Cursor;
+using Cursor = Window::Cursor;
 
 } // namespace
 
@@ -108,7 +108,7 @@ void EditLayerObjectControl::procMouseMove(int x, int y)
         trackMouseLeave();
     }
     if (hit.part != Part::Body && !Window::isKeyDown(VK_CONTROL)) {
-        mouseService->setCursor(Cursor::SizeWE);
+        mouseService->getCursors().setCursor(Cursor::SizeWE);
     }
 }
 
@@ -135,24 +135,24 @@ void EditLayerObjectControl::procLeftButtonDown(int x, int y)
     }
     const bool ctrl = Window::isKeyDown(VK_CONTROL);
     if (ctrl) {
-        mouseService->setCursor(Cursor::Arrow);
+        mouseService->getCursors().setCursor(Cursor::Arrow);
         holdSelectionUntilCtrlRelease(*this);
-        mouseService->beginDrag(0, 0, Cursor::Arrow);
+        mouseService->getPress().beginDrag(0, 0, Cursor::Arrow);
         gesture_ = std::make_unique<TimelineBandGesture>(owner_, *this, x, y);
         return;
     }
     Edit::SceneEditState& view = owner_.view();
     if (y < 0) {
         // Forwarded from the time gauge: a double click there clears the frame range.
-        if (view.rangeStart >= 0 && mouseService->isDoubleClick() && !Window::isKeyDown(VK_SHIFT)) {
+        if (view.rangeStart >= 0 && mouseService->getPress().isDoubleClick() && !Window::isKeyDown(VK_SHIFT)) {
             view.rangeStart = view.rangeEnd = -1;
             owner_.timeGauge->procPaint();
             edit_.getEvents().callListeners<Event::ListenerType::FrameRangeSelection>(-1, -1);
             return;
         }
     }
-    mouseService->setCursor(Cursor::Arrow);
-    mouseService->beginDrag(0, 0, Cursor::Arrow);
+    mouseService->getCursors().setCursor(Cursor::Arrow);
+    mouseService->getPress().beginDrag(0, 0, Cursor::Arrow);
     gesture_.reset();
     gesture_ = std::make_unique<TimelineCursorGesture>(owner_, *this, x);
 }
@@ -161,15 +161,15 @@ void EditLayerObjectControl::pressObject(int x, int y)
 {
     const std::shared_ptr<Edit::Object> object = hovered_;
     const bool ctrl = Window::isKeyDown(VK_CONTROL);
-    const bool isDouble = mouseService->isDoubleClick();
+    const bool isDouble = mouseService->getPress().isDoubleClick();
     Edit::Scene& scene = owner_.scene();
     if (!ctrl) {
         if (!isDouble || object != owner_.view().focusObject) {
             if (edit_.settings.singleClickFocusLayerObject ? !isDouble : isDouble) {
-                edit_.setFocusObject(object);
+                edit_.getFocus().setFocusObject(object);
             }
         } else {
-            edit_.setFocusObject(nullptr);
+            edit_.getFocus().setFocusObject(nullptr);
         }
     }
     const TimelineObjectGesture::Grab grab{object, hoveredPart_, hoveredIndex_};
@@ -190,11 +190,11 @@ void EditLayerObjectControl::pressObject(int x, int y)
             edit_.getEvents().callListeners<Event::ListenerType::SelectionChanged>();
         }
     } else if (hoveredPart_ != Part::Body && !ctrl) {
-        mouseService->setCursor(Cursor::SizeWE);
-        mouseService->beginDrag(0, 0, Cursor::SizeWE);
+        mouseService->getCursors().setCursor(Cursor::SizeWE);
+        mouseService->getPress().beginDrag(0, 0, Cursor::SizeWE);
         gesture_.reset();
         if (hoveredPart_ == Part::MiddlePoint) {
-            edit_.selectObject(object, true);
+            edit_.getFocus().selectObject(object, true);
             gesture_ = std::make_unique<TimelineMiddlePointGesture>(owner_, *this, grab, x, y);
         } else {
             TimelineTrimGesture::selectForTrim(owner_, grab);
@@ -203,21 +203,21 @@ void EditLayerObjectControl::pressObject(int x, int y)
         drawLayer(object->layer);
         return;
     }
-    mouseService->setCursor(Cursor::Arrow);
+    mouseService->getCursors().setCursor(Cursor::Arrow);
     clickSelectObject(edit_, *this, object, edit_.settings.clickLayerObjectSelectGroup != 0);
     if (isDouble && ctrl) {
         // The run keeps the clicked object: its own first click selected it already.
         owner_.view().selection.alreadySelected = nullptr;
     }
-    mouseService->beginDrag(0, 0, Cursor::Arrow);
+    mouseService->getPress().beginDrag(0, 0, Cursor::Arrow);
     gesture_.reset();
     gesture_ = std::make_unique<TimelineMoveGesture>(owner_, *this, grab, x, y);
 }
 
 void EditLayerObjectControl::forwardPress(Window::WindowControl& from, int x, int y, bool right)
 {
-    if (mouseService->getCaptured() == &from) {
-        mouseService->handOverPress(this);
+    if (mouseService->getPress().getCaptured() == &from) {
+        mouseService->getPress().handOverPress(this);
     }
     const int ax = x + from.rect.x - rect.x;
     const int ay = y + from.rect.y - rect.y;
@@ -230,7 +230,7 @@ void EditLayerObjectControl::forwardPress(Window::WindowControl& from, int x, in
 
 void EditLayerObjectControl::procRightButtonDown(int x, int y)
 {
-    mouseService->beginDrag(x, y, Cursor::SizeAll);
+    mouseService->getPress().beginDrag(x, y, Cursor::SizeAll);
     gesture_.reset();
     gesture_ = std::make_unique<TimelinePanGesture>(owner_, *this);
 }

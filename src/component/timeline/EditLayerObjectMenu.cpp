@@ -145,7 +145,7 @@ void EditLayerObjectControl::selectObjectsWhere(const std::function<bool(const E
         // A copy: selecting never changes the layer's list, but stay safe against it.
         const auto objects = scene.getLayer(layer).objects;
         for (const auto& object : objects) {
-            if (!object->selected && take(*object) && edit_.selectObject(object, false)) {
+            if (!object->selected && take(*object) && edit_.getFocus().selectObject(object, false)) {
                 any = any || object->selected;
             }
         }

@@ -126,11 +126,11 @@ void ObjectButtonControl::procLeftButtonDown(int x, int y)
     // Held: the focus change repaints and may rebind the rows.
     const std::shared_ptr<Edit::Object> target = object;
     if (!Window::isKeyDown(VK_CONTROL)) {
-        edit.setFocusObject(target);
+        edit.getFocus().setFocusObject(target);
     } else if (scene.editState.selection.objects.empty() && scene.editState.focusObject) {
-        holdControlKey(edit.selectObject(scene.editState.focusObject, true));
+        holdControlKey(edit.getFocus().selectObject(scene.editState.focusObject, true));
     }
-    holdControlKey(edit.selectObject(target, true));
+    holdControlKey(edit.getFocus().selectObject(target, true));
 }
 
 void ObjectButtonControl::procKeyRelease()
@@ -149,7 +149,7 @@ void ObjectButtonControl::procContextMenu(int x, int y)
 {
     const Edit::Scene& scene = currentScene();
     if (!Window::isKeyDown(VK_CONTROL) || scene.editState.selection.objects.empty()) {
-        holdControlKey(editService().selectObject(object, true));
+        holdControlKey(editService().getFocus().selectObject(object, true));
     }
     if (auto* window = System::Singleton<ObjectListComponent>::instance) {
         window->procContextMenu(x, y);

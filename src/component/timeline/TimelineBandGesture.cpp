@@ -45,7 +45,7 @@ void TimelineBandGesture::selectInBand()
                 break;
             }
             if (!list.objects[i]->selected) {
-                timeline_.edit.selectObject(list.objects[i], false);
+                timeline_.edit.getFocus().selectObject(list.objects[i], false);
             }
         }
     }

@@ -37,7 +37,7 @@ std::vector<int64_t> TimelineMoveGesture::snapCandidates(int64_t delta) const
 void TimelineMoveGesture::dragTo(int x, int y)
 {
     if (selected().empty()) {
-        area_.mouseService->setCursor(Window::WindowMouseService::Cursor::No);
+        area_.mouseService->getCursors().setCursor(Window::Cursor::No);
         return;
     }
     int64_t dl = timeline_.layerAt(int64_t(y) - 3) - currentLayer_;

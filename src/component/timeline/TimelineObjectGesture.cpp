@@ -25,7 +25,7 @@ TimelineObjectGesture::TimelineObjectGesture(EditComponent& timeline, Window::Wi
       footprint_(Edit::getObjectListRange(timeline.view().selection.objects))
 {
     for (const auto& object : selected()) {
-        edit_.getUndo().pushObjectUpdate(object);
+        edit_.getHooks().getUndo().pushObjectUpdate(object);
     }
 }
 

@@ -42,7 +42,7 @@ void TimelineTrimGesture::selectForTrim(EditComponent& timeline, const Grab& gra
         return;
     }
     const Edit::Object& grabbed = *grab.object;
-    edit.selectObject(grab.object, false);
+    edit.getFocus().selectObject(grab.object, false);
     if (grabbed.group) {
         const bool shift = Window::isKeyDown(VK_SHIFT);
         for (const auto& member : grabbed.group->getObjectList(scene)) {

@@ -8,7 +8,7 @@ namespace Component {
 // gesture's end or by whatever destroys the gesture first (a cancel, a rebuilt window).
 class TimelineUndoGroup {
 public:
-    explicit TimelineUndoGroup(Edit::EditService& edit) : edit_(edit) { edit_.getUndo().beginGroup(); }
+    explicit TimelineUndoGroup(Edit::EditService& edit) : edit_(edit) { edit_.getHooks().getUndo().beginGroup(); }
     ~TimelineUndoGroup() { close(); }
     TimelineUndoGroup(const TimelineUndoGroup&) = delete;
     TimelineUndoGroup& operator=(const TimelineUndoGroup&) = delete;
@@ -17,7 +17,7 @@ public:
     {
         if (open_) {
             open_ = false;
-            edit_.getUndo().commitGroup();
+            edit_.getHooks().getUndo().commitGroup();
         }
     }
 

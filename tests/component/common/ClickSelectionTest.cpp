@@ -45,7 +45,7 @@ protected:
     ~ClickSelectionTest() override
     {
         setCtrl(false);
-        mouse_.releaseFocus(nullptr);
+        mouse_.getKeyboard().releaseFocus(nullptr);
     }
 
     // The UI thread's key state, which the click selection reads as the real keyboard's.
@@ -90,7 +90,7 @@ TEST_F(ClickSelectionTest, ASelectionLastsWhileCtrlOrFocusHoldsIt)
         bool kept;
         int heldAfter;
     };
-    constexpr int focusHold = Window::WindowMouseService::keyHoldFocus;
+    constexpr int focusHold = Window::KeyboardFocus::keyHoldFocus;
     const Case cases[] = {
         {"plain click ends the selection", true, false, 0, false, false, 0},
         {"Ctrl still down keeps it and waits for Ctrl", true, true, 0, false, true, VK_CONTROL},
@@ -104,9 +104,9 @@ TEST_F(ClickSelectionTest, ASelectionLastsWhileCtrlOrFocusHoldsIt)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         setCtrl(false);
-        mouse_.releaseFocus(nullptr);
-        mouse_.setKeyHold(nullptr, 0);
-        edit_.clearSelection();
+        mouse_.getKeyboard().releaseFocus(nullptr);
+        mouse_.getKeyboard().setKeyHold(nullptr, 0);
+        edit_.getFocus().clearSelection();
         const auto [a, b] = addGroup(++layer);
         auto& selection = edit_.getCurrentScene()->editState.selection;
         SelectionListener listener(events_);
@@ -117,34 +117,34 @@ TEST_F(ClickSelectionTest, ASelectionLastsWhileCtrlOrFocusHoldsIt)
 
         Component::clickSelectObject(edit_, control, a, true);
         ASSERT_EQ(selection.objects.size(), 2u) << "the group comes along";
-        EXPECT_EQ(mouse_.getKeyHold(), c.withMouseService ? VK_CONTROL : 0);
+        EXPECT_EQ(mouse_.getKeyboard().getKeyHold(), c.withMouseService ? VK_CONTROL : 0);
         EXPECT_EQ(listener.notices, 1);
         Component::clickSelectObject(edit_, control, b, true);
         EXPECT_EQ(listener.notices, 1) << "an object already selected adds nothing";
 
         if (c.focus) {
-            mouse_.takeFocus(&focusHolder);
+            mouse_.getKeyboard().takeFocus(&focusHolder);
         }
-        mouse_.setKeyHold(c.heldBefore != 0 ? &control : nullptr, c.heldBefore);
+        mouse_.getKeyboard().setKeyHold(c.heldBefore != 0 ? &control : nullptr, c.heldBefore);
         setCtrl(c.ctrlDown);
         Component::clickClearSelection(edit_, control);
         EXPECT_EQ(!selection.objects.empty(), c.kept);
         EXPECT_EQ(a->selected, c.kept);
-        EXPECT_EQ(mouse_.getKeyHold(), c.heldAfter);
+        EXPECT_EQ(mouse_.getKeyboard().getKeyHold(), c.heldAfter);
         EXPECT_EQ(listener.notices, c.kept ? 1 : 2);
 
         // The awaited release ends a kept selection through the control.
         if (c.kept) {
             setCtrl(false);
-            mouse_.releaseFocus(nullptr);
-            mouse_.checkKeyRelease();
+            mouse_.getKeyboard().releaseFocus(nullptr);
+            mouse_.getKeyboard().checkKeyRelease();
             EXPECT_TRUE(selection.objects.empty());
             EXPECT_FALSE(b->selected);
-            EXPECT_EQ(mouse_.getKeyHold(), 0);
+            EXPECT_EQ(mouse_.getKeyboard().getKeyHold(), 0);
             EXPECT_EQ(listener.notices, 2);
         }
-        mouse_.setKeyHold(nullptr, 0);
-        mouse_.releaseFocus(nullptr);
+        mouse_.getKeyboard().setKeyHold(nullptr, 0);
+        mouse_.getKeyboard().releaseFocus(nullptr);
     }
 }
 

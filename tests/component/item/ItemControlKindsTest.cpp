@@ -341,25 +341,25 @@ TEST_F(RealInputItemHookTest, TabStepsThroughThePanelsTextInputsAndBack)
     RealInput::clickAt(inside);
     RealInput::pump(30);
     Window::WindowMouseService& mouse = *name.mouseService;
-    ASSERT_EQ(mouse.getFocus(), &name.edit);
+    ASSERT_EQ(mouse.getKeyboard().getFocus(), &name.edit);
     RealInput::pressKeys({}, VK_TAB);
     RealInput::pump(30);
-    EXPECT_EQ(mouse.getFocus(), &text.edit);
+    EXPECT_EQ(mouse.getKeyboard().getFocus(), &text.edit);
     RealInput::pressKeys({}, VK_TAB);
     RealInput::pump(30);
-    EXPECT_EQ(mouse.getFocus(), &colour.input.edit) << "the colour's hexadecimal input";
+    EXPECT_EQ(mouse.getKeyboard().getFocus(), &colour.input.edit) << "the colour's hexadecimal input";
     EXPECT_TRUE(colour.input.edit.visible);
     RealInput::pressKeys({}, VK_TAB);
     RealInput::pump(30);
-    EXPECT_EQ(mouse.getFocus(), &count.slider.edit);
+    EXPECT_EQ(mouse.getKeyboard().getFocus(), &count.slider.edit);
     EXPECT_TRUE(count.slider.edit.visible);
     // Past the last input: the first of the panel, the play position's slider.
     RealInput::pressKeys({}, VK_TAB);
     RealInput::pump(30);
-    EXPECT_EQ(mouse.getFocus(), &seconds.startSlider.edit);
+    EXPECT_EQ(mouse.getKeyboard().getFocus(), &seconds.startSlider.edit);
     RealInput::pressKeys({VK_SHIFT}, VK_TAB);
     RealInput::pump(30);
-    EXPECT_EQ(mouse.getFocus(), &count.slider.edit);
+    EXPECT_EQ(mouse.getKeyboard().getFocus(), &count.slider.edit);
     // Another panel's inputs are not in this order.
     for (const auto& panel : window().getPanels()) {
         if (panel.get() == &lastPanel()) {

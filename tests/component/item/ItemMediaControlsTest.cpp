@@ -63,7 +63,7 @@ protected:
             settings.name = name;
             return true;
         };
-        EXPECT_TRUE(edit().createScene({}));
+        EXPECT_TRUE(edit().getSceneCommands().createScene({}));
         Support::scriptHooks(edit()).showSceneDialog = nullptr;
         const int id = edit().getCurrentScene()->getId();
         {

@@ -25,7 +25,7 @@ TEST_F(MenuCommandTest, TheHeaderMenuAddsEvensOutAndDeletesMiddlePoints)
 {
     const auto focus = objectAt(0);
     auto& header = window().getHeader();
-    edit().setCursorFrame(10);
+    edit().getFocus().setCursorFrame(10);
     chooseNext(L"カーソル位置に中間点を追加");
     header.procContextMenu(0, 0);
     EXPECT_EQ(focus->points, std::vector<int>{10});
@@ -35,7 +35,7 @@ TEST_F(MenuCommandTest, TheHeaderMenuAddsEvensOutAndDeletesMiddlePoints)
     header.procContextMenu(0, 0);
     EXPECT_EQ(focus->points, std::vector<int>{50});
 
-    edit().setCursorFrame(55);
+    edit().getFocus().setCursorFrame(55);
     EXPECT_EQ(window().sectionIndex, 1);
     chooseNext(L"中間点を削除");
     header.procContextMenu(0, 0);

@@ -78,7 +78,7 @@ TEST_F(NumberSectionTest, TheSlidersShowTheSectionUnderTheCursor)
     EXPECT_DOUBLE_EQ(control->endSlider.getValue(), 5.0);
     EXPECT_TRUE(control->startSlider.leftMark);
     // The cursor in the second section, first half: mode 2 shows 5 and 2, mode 0 the value 5.
-    edit().setCursorFrame(50);
+    edit().getFocus().setCursorFrame(50);
     EXPECT_EQ(control->shownIndex, 1);
     EXPECT_DOUBLE_EQ(control->startSlider.getValue(), 5.0);
     EXPECT_DOUBLE_EQ(control->endSlider.getValue(), 2.0);
@@ -89,7 +89,7 @@ TEST_F(NumberSectionTest, TheSlidersShowTheSectionUnderTheCursor)
     EXPECT_FALSE(control->endSlider.visible);
     EXPECT_DOUBLE_EQ(control->startSlider.getValue(), 5.0);
     // Second half: the end point.
-    edit().setCursorFrame(90);
+    edit().getFocus().setCursorFrame(90);
     EXPECT_EQ(control->shownIndex, 2);
     EXPECT_DOUBLE_EQ(control->startSlider.getValue(), 2.0);
 }

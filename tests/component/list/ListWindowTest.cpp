@@ -160,11 +160,11 @@ TEST_F(ListWindowFixture, CollectObjectsTakesTheObjectAtTheCursorThroughTheFilte
 
 TEST_F(ListWindowFixture, TheCursorRebindsRowsOfTheSameNumber)
 {
-    edit().setCursorFrame(9);
+    edit().getFocus().setCursorFrame(9);
     ASSERT_EQ(objectList().list.items.size(), 6u);
     const Window::WindowControl* first = objectList().list.items[0]->control;
     EXPECT_EQ(objectRow(5).icon, ::Media::ResourceBitmapList::Bitmap::FilmStrip);
-    edit().setCursorFrame(20);
+    edit().getFocus().setCursorFrame(20);
     ASSERT_EQ(objectList().list.items.size(), 6u);
     EXPECT_EQ(objectList().list.items[0]->control, first) << "rebound, not rebuilt";
     EXPECT_EQ(objectRow(5).object, scene().getLayer(6).getObject(20));
@@ -176,7 +176,7 @@ TEST_F(ListWindowFixture, TheCursorRebindsRowsOfTheSameNumber)
     EXPECT_TRUE(objectRow(3).enableCheck.visible);
     EXPECT_EQ(objectRow(2).enableCheck.toolTipText, L"フィルタ効果の有効・無効");
     EXPECT_EQ(objectRow(0).enableCheck.toolTipText, L"オブジェクトの表示・非表示");
-    edit().setCursorFrame(10);
+    edit().getFocus().setCursorFrame(10);
     EXPECT_EQ(objectList().list.items.size(), 5u);
 }
 
@@ -187,7 +187,7 @@ protected:
 
 TEST_F(RealInputListWindowTest, RowClicksFocusAndTheirChecksEditInOneStep)
 {
-    edit().setCursorFrame(10);
+    edit().getFocus().setCursorFrame(10);
     RealInput::clickAt(centreOf(objectRow(2)));
     EXPECT_EQ(scene().editState.focusObject, objectAt(2));
     const size_t steps = undoSteps();
@@ -272,7 +272,7 @@ TEST_F(RealInputListWindowTest, DraggingARowReordersTheScenesAndAClickSwitches)
     save(picture(), L"scene-list.png");
 
     const std::filesystem::path saved = install_.data() / L"ordered.svp2";
-    ASSERT_TRUE(edit().saveProject(saved.wstring(), false));
+    ASSERT_TRUE(edit().getProjectCommands().saveProject(saved.wstring(), false));
     const std::map<int, int> orders = savedDisplayOrders(saved);
     ASSERT_EQ(orders.size(), 3u);
     EXPECT_LT(orders.at(0), orders.at(2));

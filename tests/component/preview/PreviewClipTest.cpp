@@ -65,7 +65,7 @@ TEST_F(PreviewClipTest, AClippedObjectWipingInShowsWhatIsLeftWhereItStood)
             object->effects.push_back(wipe);
         }
         counter.frames.clear();
-        edit().setCursorFrame(frame);
+        edit().getFocus().setCursorFrame(frame);
         ASSERT_TRUE(waitForFrames(counter, 1));
 
         Component::PreviewControl& view = preview().picture;

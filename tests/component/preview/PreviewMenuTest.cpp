@@ -245,9 +245,9 @@ TEST_F(PreviewMenuTest, ThePlayerBarLaysOutItsChildrenByItsHeight)
         EXPECT_EQ(bar.volumeButton.getValue(), 0);
 
         // The range buttons mark the seek bar's second range.
-        edit().setCursorFrame(30);
+        edit().getFocus().setCursorFrame(30);
         bar.rangeStartButton.clickCallback(bar.rangeStartButton);
-        edit().setCursorFrame(60);
+        edit().getFocus().setCursorFrame(60);
         bar.rangeEndButton.clickCallback(bar.rangeEndButton);
         EXPECT_EQ(bar.seekBar.secondStart, 30);
         EXPECT_EQ(bar.seekBar.secondEnd, 60);
@@ -263,7 +263,7 @@ TEST_F(PreviewMenuTest, DroppedProjectsOpenAndFilesFindTheFirstFreeLayer)
         wchar_t temp[MAX_PATH];
         ::GetTempPathW(MAX_PATH, temp);
         const std::wstring saved = std::wstring(temp) + L"preview-drop.svp2";
-        ASSERT_TRUE(edit().saveProject(saved, false));
+        ASSERT_TRUE(edit().getProjectCommands().saveProject(saved, false));
         edit().getProject().path.clear();
         Window::DropInfo drop;
         drop.files = {saved.substr(0, saved.size() - 4) + L"SVP2", L"C:\\a.txt"};

@@ -64,8 +64,8 @@ TEST_F(RealInputPreviewPlaybackTest, PlayPausesStopsReturnsAndSpaceToggles)
         Window::WindowMouseService& mouse = *System::Singleton<Window::WindowMouseService>::instance;
         const HCURSOR arrow = ::LoadCursorW(nullptr, IDC_ARROW);
         const auto wantOtherCursor = [&mouse, arrow] {
-            mouse.setCursor(Window::WindowMouseService::Cursor::SizeAll);
-            mouse.updateWindowCursor();
+            mouse.getCursors().setCursor(Window::Cursor::SizeAll);
+            mouse.getCursors().updateWindowCursor();
             EXPECT_NE(::GetCursor(), arrow);
         };
         wantOtherCursor();

@@ -94,7 +94,7 @@ protected:
             body();
             objects_.clear();
             // Closing asks nothing about the edits.
-            edit().getUndo().setModified(false);
+            edit().getHooks().getUndo().setModified(false);
             ::PostMessageW(mainWindow(), WM_CLOSE, 0, 0);
         };
         EXPECT_EQ(App::runApplication(lifecycle), 0);
@@ -123,7 +123,7 @@ protected:
             object->effects = {std::make_shared<FillInput>(color, 400, 300),
                                System::Singleton<Effect::EffectService>::instance->createEffect(L"標準描画")};
         }
-        edit().setFocusObject(object);
+        edit().getFocus().setFocusObject(object);
         objects_.push_back(object);
         return object;
     }

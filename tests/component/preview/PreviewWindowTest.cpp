@@ -120,7 +120,7 @@ TEST_F(PreviewWindowTest, ABurstOfCursorMovesRendersOnlyTheLast)
         counter.frames.clear();
         std::promise<void> gate = block(Render::RenderService::Get().getVideoWorker().getFrameWorker());
         for (int frame = 1; frame <= 10; ++frame) {
-            edit().setCursorFrame(frame);
+            edit().getFocus().setCursorFrame(frame);
         }
         gate.set_value();
         ASSERT_TRUE(waitForFrames(counter, 1, 600));
@@ -138,7 +138,7 @@ TEST_F(PreviewWindowTest, RebuildingThePreviewWhileARenderRunsIsSafe)
         // The frame task walks and then waits for its object tasks behind the gate.
         auto& video = Render::RenderService::Get().getVideoWorker();
         std::promise<void> gate = block(video.getObjectWorker());
-        edit().setCursorFrame(3);
+        edit().getFocus().setCursorFrame(3);
         const ULONGLONG end = ::GetTickCount64() + 5000;
         while (video.getFrameWorker().getQueuedCount() > 0 && ::GetTickCount64() < end) {
             ::Sleep(5);
@@ -290,7 +290,7 @@ TEST_F(RealInputPreviewWindowTest, TheCameraViewHandleExplainsItselfAndADoubleCl
             picture->effects = {std::make_shared<FillInput>(std::array<float, 4>{1.0f, 0.0f, 0.0f, 1.0f}, 400, 300),
                                 System::Singleton<Effect::EffectService>::instance->createEffect(L"標準描画")};
         }
-        edit().setFocusObject(picture);
+        edit().getFocus().setFocusObject(picture);
         ASSERT_TRUE(waitForFrames(counter, 1));
         Component::PreviewVideoControl& video = preview().picture.video;
         const auto findToggle = [&video] {

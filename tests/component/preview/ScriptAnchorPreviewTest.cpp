@@ -42,7 +42,7 @@ protected:
             object->effects = {std::make_shared<FillInput>(std::array<float, 4>{0.0f, 0.0f, 1.0f, 1.0f}, 800, 400),
                                System::Singleton<Effect::EffectService>::instance->createEffect(L"標準描画"), script};
         }
-        edit().setFocusObject(object);
+        edit().getFocus().setFocusObject(object);
         return object;
     }
 

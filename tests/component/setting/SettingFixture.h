@@ -76,7 +76,7 @@ protected:
         resizeClient(width, height);
         const auto path = install_.data() / "setting.svp2";
         TempInstall::write(path, settingProject());
-        EXPECT_TRUE(edit().loadProject(path.wstring()));
+        EXPECT_TRUE(edit().getProjectCommands().loadProject(path.wstring()));
         window_.emplace();
         window().layout.area = 0;
         window().layout.left = 0.0f;

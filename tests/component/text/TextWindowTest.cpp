@@ -81,7 +81,7 @@ protected:
         return *System::Singleton<Component::EffectTextSettingComponent>::instance;
     }
     static Component::EffectTextSettingControl& editor() { return textWindow().editor; }
-    void focus(int layer) { edit().setFocusObject(objectAt(layer)); }
+    void focus(int layer) { edit().getFocus().setFocusObject(objectAt(layer)); }
     void clickEditor()
     {
         RealInput::clickAt(centreOf(editor()));

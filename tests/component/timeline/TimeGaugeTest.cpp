@@ -118,7 +118,7 @@ TEST_F(RealInputTimeGaugeTest, ADoubleClickClearsTheRangeButNotWithShift)
 TEST_F(RealInputTimeGaugeTest, ARangeChangedElsewhereShowsOnTheGauge)
 {
     const uint32_t none = shownBand(155);
-    edit().setCursorFrame(100);
+    edit().getFocus().setCursorFrame(100);
     RealInput::pump(50);
     Edit::EditCommand::setRangeStartAtCursor();
     ASSERT_EQ(view().rangeStart, 100);

@@ -41,7 +41,7 @@ protected:
         for (int layer = 0; layer < 7; ++layer) {
             plain.push_back(add(types[layer], layer, 100, 199));
             chosen.push_back(add(types[layer], layer, 300, 399));
-            edit().selectObject(chosen.back(), false);
+            edit().getFocus().selectObject(chosen.back(), false);
         }
         hiddenObject = add(EditTest::videoInputName, 7, 100, 199);
         {
@@ -49,7 +49,7 @@ protected:
             section.getScene().ensureLayer(7);
             section.getScene().getLayer(7).layer->hidden = true;
         }
-        edit().setFocusObject(plain[0]);
+        edit().getFocus().setFocusObject(plain[0]);
         timeline().refreshView(-1);
     }
 
@@ -318,7 +318,7 @@ TEST_F(RealInputTimelinePlaybackTest, PlaybackPagesAtTheFirstHiddenFrameAndTheCu
     EXPECT_EQ(pixelOnce(0, y, isRow), row) << "playback ended: the line is gone";
 
     // A cursor outside the view comes to its middle; the first hidden frame counts as outside.
-    edit().setCursorFrame(static_cast<int>(2 * visible));
+    edit().getFocus().setCursorFrame(static_cast<int>(2 * visible));
     EXPECT_EQ(view().displayFrame, 2 * visible - visible / 2);
 }
 

@@ -116,7 +116,7 @@ TEST_F(RealInputTimelineTest, EachSceneKeepsItsZoomAndFirstFrameAcrossTheSceneBu
     timeline().setZoom(view().zoom);
     timeline().setView(0, 400, 0);
     Support::scriptHooks(edit()).showSceneDialog = [](const std::wstring&, Edit::SceneSettings&, bool) { return true; };
-    edit().createNewScene();
+    edit().getSceneCommands().createNewScene();
     const int second = edit().getCurrentScene()->getId();
     ASSERT_NE(second, 0);
     add(EditTest::videoInputName, 0, 0, 3000);
@@ -221,14 +221,14 @@ TEST_F(TimelineCaptionTest, TheCaptionFollowsLoadAndSaveAs)
     Support::scriptHooks(edit()).showSaveFileDialog = [&](const std::wstring&) {
         return std::optional(first.wstring());
     };
-    ASSERT_TRUE(edit().saveProjectAs());
+    ASSERT_TRUE(edit().getProjectCommands().saveProjectAs());
     EXPECT_EQ(caption(), L"first.svp2");
     Support::scriptHooks(edit()).showSaveFileDialog = [&](const std::wstring&) {
         return std::optional(second.wstring());
     };
-    ASSERT_TRUE(edit().saveProjectAs());
+    ASSERT_TRUE(edit().getProjectCommands().saveProjectAs());
     EXPECT_EQ(caption(), L"second project.svp2");
-    ASSERT_TRUE(edit().loadProject(first.wstring()));
+    ASSERT_TRUE(edit().getProjectCommands().loadProject(first.wstring()));
     EXPECT_EQ(caption(), L"first.svp2");
 }
 
@@ -241,7 +241,7 @@ TEST_F(TimelineCaptionTest, AHostileViewFromAProjectFileIsClampedIntoTheScene)
            "display.frame=-2147483648\ndisplay.layer=2147483647\ncursor.frame=999999999\n[0]\nlayer=0\nframe=0,99\n"
            "[0.0]\neffect.name="
         << System::wideToUtf8(EditTest::blurName) << "\n";
-    ASSERT_TRUE(edit().loadProject(file.wstring()));
+    ASSERT_TRUE(edit().getProjectCommands().loadProject(file.wstring()));
     EXPECT_EQ(view().zoom.value, 10000);
     EXPECT_EQ(view().displayFrame, 0);
     EXPECT_GE(view().displayLayer, 0);

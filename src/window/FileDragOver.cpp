@@ -1,12 +1,13 @@
-#include "window/WindowMouseService.h"
+#include "window/FileDragOver.h"
 
 #include "window/DropTarget.h"
 #include "window/ToolTips.h"
 #include "window/WindowMouse.h"
+#include "window/WindowMouseService.h"
 
 namespace Window {
 
-void WindowMouseService::procFileDrag(HWND window, UINT message, LPARAM lParam)
+void FileDragOver::procFileDrag(HWND window, UINT message, LPARAM lParam)
 {
     if (message == DropTarget::dragEndMessage) {
         leaveDragOver();
@@ -20,7 +21,7 @@ void WindowMouseService::procFileDrag(HWND window, UINT message, LPARAM lParam)
     POINT point = drop->point;
     ::ScreenToClient(window, &point);
     WindowMouse* object =
-        hitTestIf(window, point.x, point.y, [](WindowMouse& candidate) { return candidate.acceptsDrop; });
+        mouse_.hitTestIf(window, point.x, point.y, [](WindowMouse& candidate) { return candidate.acceptsDrop; });
     if (object != dragOver_) {
         leaveDragOver();
         dragOver_ = object;
@@ -39,15 +40,22 @@ void WindowMouseService::procFileDrag(HWND window, UINT message, LPARAM lParam)
             ::SetForegroundWindow(window);
         }
     }
-    releaseGuard();
+    mouse_.releaseGuard();
 }
 
-void WindowMouseService::leaveDragOver()
+void FileDragOver::leaveDragOver()
 {
     if (WindowMouse* object = dragOver_) {
         ToolTips::hide();
         dragOver_ = nullptr;
         object->procDragLeave();
+    }
+}
+
+void FileDragOver::forget(WindowMouse* object)
+{
+    if (dragOver_ == object) {
+        dragOver_ = nullptr;
     }
 }
 
