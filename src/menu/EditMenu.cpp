@@ -119,7 +119,9 @@ void EditMenu::createMenu()
         window_.registerShortcut({item, &top}, code);
     };
     const auto custom = [](std::wstring Edit::EditSettings::*text, int direction) {
-        return [text, direction] { editMenuService().getFocus().moveCustomFrame(editMenuService().settings.*text, direction); };
+        return [text, direction] {
+            editMenuService().getFocus().moveCustomFrame(editMenuService().settings.*text, direction);
+        };
     };
     using Settings = Edit::EditSettings;
 
@@ -134,7 +136,8 @@ void EditMenu::createMenu()
         add(
             move, L"先頭のフレームに移動", [] { editMenuService().getFocus().setCursorFrame(0); }, VK_HOME);
         add(
-            move, L"最後のフレームに移動", [] { editMenuService().getFocus().setCursorFrame(scene().getLastFrame()); }, VK_END);
+            move, L"最後のフレームに移動", [] { editMenuService().getFocus().setCursorFrame(scene().getLastFrame()); },
+            VK_END);
         add(move, L"選択開始フレームに移動", Command::jumpToRangeStart, 0);
         add(move, L"選択終了フレームに移動", Command::jumpToRangeEnd, 0);
         move.insertSeparator();
