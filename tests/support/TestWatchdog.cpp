@@ -4,9 +4,11 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -80,19 +82,17 @@ public:
     {
         {
             const std::lock_guard lock(mutex_);
-            step_ = std::move(step);
+            current_.store(&steps_.emplace_back(std::move(step)));
             deadline_ = std::chrono::steady_clock::now() + limit;
             limit_ = limit;
         }
         changed_.notify_one();
     }
 
-    // The step now running; a crash reads it while any thread may hold the lock.
-    std::string step()
-    {
-        std::unique_lock lock(mutex_, std::try_to_lock);
-        return lock.owns_lock() ? step_ : std::string("a step being changed");
-    }
+    // The step now running; a crash reads it while any thread may hold the lock (the watch's own
+    // thread takes it at every wake-up), so it is published without one. Steps are kept to the end
+    // of the program: a crash may still read one that was replaced.
+    std::string step() const { return *current_.load(); }
 
 private:
     Watch()
@@ -109,8 +109,8 @@ private:
             } else if (changed_.wait_until(lock, deadline_) == std::cv_status::timeout &&
                        std::chrono::steady_clock::now() >= deadline_) {
                 std::fflush(stdout);
-                std::fprintf(stderr, "\n[ TIMEOUT  ] %s ran past %lld s: the test program is stopped\n", step_.c_str(),
-                             static_cast<long long>(limit_.count()));
+                std::fprintf(stderr, "\n[ TIMEOUT  ] %s ran past %lld s: the test program is stopped\n",
+                             current_.load()->c_str(), static_cast<long long>(limit_.count()));
                 std::fflush(stderr);
                 const std::filesystem::path shot = keepHungScreen();
                 if (!shot.empty()) {
@@ -124,7 +124,9 @@ private:
 
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::string step_ = "the test program's start";
+    // A deque keeps its elements in place as it grows.
+    std::deque<std::string> steps_{"the test program's start"};
+    std::atomic<const std::string*> current_{&steps_.front()};
     std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
     std::chrono::seconds limit_{};
 };
