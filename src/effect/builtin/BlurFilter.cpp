@@ -8,7 +8,8 @@
 #include "resource/ResourceService.h"
 #include "shaders/DirectionBlur_ps.h"
 #include "shaders/RadialBlur_ps.h"
-#include "shaders/RadialStep_ps.h"
+#include "shaders/RadialStep_taps2_ps.h"
+#include "shaders/RadialStep_taps4_ps.h"
 #include "system/Singleton.h"
 
 #include <algorithm>
@@ -38,8 +39,7 @@ struct RadialStepConstants {
     float sourceScale[2];
     float ratio;
     float weight;
-    int32_t taps;
-    float unused;
+    float unused[2];
 };
 static_assert(sizeof(RadialStepConstants) == 48);
 
@@ -68,6 +68,7 @@ constexpr int radialTapsPerPass = 4;
 // The last canvas is the largest when the streaks grow it: two taps there keep both its reads and
 // the canvas before it small.
 constexpr int radialLastTaps = 2;
+static_assert(radialTapsPerPass == 4 && radialLastTaps == 2, "the step shader's entries take 4 and 2 points");
 // 2 · 4^15 points: far beyond a texel apart on any canvas the textures allow.
 constexpr size_t radialMaxPasses = 16;
 
@@ -162,7 +163,8 @@ EffectBase::ImagePtr drawPass(::Media::PixelShader& shader, Gpu::Buffer& buffer,
 BlurFilter::CommonResource::CommonResource()
 {
     radial.loadFromMemory(RadialBlur_ps);
-    step.loadFromMemory(RadialStep_ps);
+    stepFour.loadFromMemory(RadialStep_taps4_ps);
+    stepTwo.loadFromMemory(RadialStep_taps2_ps);
     ::Media::ConstantBufferCommon::create(constants, nullptr, sizeof(RadialConstants));
     ::Media::ConstantBufferCommon::create(stepConstants, nullptr, sizeof(RadialStepConstants));
 }
@@ -271,10 +273,10 @@ EffectBase::ImagePtr BlurFilter::steppedBlur(::Media::ResourceBuffer& image, flo
             {1.0f / static_cast<float>(source->width), 1.0f / static_cast<float>(source->height)},
             pass.ratio,
             pass.weight,
-            pass.taps,
-            0};
+            {0, 0}};
         service.context->updateBuffer(*resource->stepConstants, &constants);
-        resource->step.draw(*result, *source, resource->stepConstants.get(), nullptr);
+        ::Media::PixelShader& shader = pass.taps == radialLastTaps ? resource->stepTwo : resource->stepFour;
+        shader.draw(*result, *source, resource->stepConstants.get(), nullptr);
         previous = std::move(result);
         source = previous.get();
         sourceBox = pass.canvas;

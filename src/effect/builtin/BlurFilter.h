@@ -30,7 +30,8 @@ public:
         CommonResource();
         ~CommonResource();
         ::Media::PixelShader radial;
-        ::Media::PixelShader step;
+        ::Media::PixelShader stepFour;
+        ::Media::PixelShader stepTwo;
         std::unique_ptr<Gpu::Buffer> constants;
         std::unique_ptr<Gpu::Buffer> stepConstants;
     };

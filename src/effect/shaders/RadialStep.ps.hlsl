@@ -1,5 +1,9 @@
 // 放射ブラー in passes of growing step: each pixel averages the previous pass's picture at the
-// scales 1, ratio, ratio², ... about the centre, each point weighted by its scale.
+// scales 1, ratio, ratio², ... about the centre, each point weighted by its scale. The passes take
+// four points, the last two; a fixed count lets the software driver unroll the loop, which it
+// runs far slower with a count from the constants.
+// entry: taps4
+// entry: taps2
 #include "TexelLoad.hlsli"
 SamplerState sampler0 : register(s0);
 
@@ -12,19 +16,28 @@ cbuffer Constant : register(b0)
     float2 sourceScale;
     float ratio;
     float weight;
-    int taps;
 };
 
-float4 main(float4 position : SV_Position) : SV_Target
+float4 radialStep(float2 position, const int taps)
 {
-    float2 p = position.xy + offset;
+    float2 p = position + offset;
     // Scale 1 is the pixel's own texel: the canvases' corners lie on whole texels.
     float4 sum = loadTexel(int2(floor(p - sourceOffset)));
     float scale = 1;
-    for (int i = 1; i < taps; ++i) {
+    [unroll] for (int i = 1; i < taps; ++i) {
         scale *= ratio;
         float2 q = center + (p - center) * scale - sourceOffset;
         sum += texture0.SampleLevel(sampler0, q * sourceScale, 0) * scale;
     }
     return sum * weight;
+}
+
+float4 taps4(float4 position : SV_Position) : SV_Target
+{
+    return radialStep(position.xy, 4);
+}
+
+float4 taps2(float4 position : SV_Position) : SV_Target
+{
+    return radialStep(position.xy, 2);
 }
