@@ -2,6 +2,7 @@
 
 #include "window/WindowClient.h"
 #include "window/WindowControl.h"
+#include "window/WindowRenderTarget.h"
 
 namespace Window {
 
@@ -25,6 +26,17 @@ void WindowControlContainer::updateLayout()
         WindowControl* control = controls[i];
         control->procPlacement();
         control->procMove();
+    }
+}
+
+void WindowControlContainer::paintPanel()
+{
+    if (client->isHidden() || client->rect.width <= 0 || client->rect.height <= 0) {
+        return;
+    }
+    const WindowRenderTarget::DrawScope scope(client->getRenderTarget());
+    for (WindowControl* child : controls) {
+        child->procPaint();
     }
 }
 

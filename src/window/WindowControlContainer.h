@@ -24,6 +24,9 @@ public:
     // The owner's rectangle moved by the scroll offset, then every control placed in
     // registration order (so sub-controls follow their parent).
     void updateLayout();
+    // A panel's paint when its controls are all it shows: nothing while the panel is hidden or
+    // empty, else every control in registration order inside one draw scope.
+    void paintPanel();
 
     WindowClient* client;
     int32_t offsetX = 0;

@@ -192,13 +192,7 @@ void ObjectListComponent::procMove()
 
 void ObjectListComponent::procPaint()
 {
-    if (isHidden() || rect.width <= 0 || rect.height <= 0) {
-        return;
-    }
-    const Window::WindowRenderTarget::DrawScope scope(getRenderTarget());
-    for (Window::WindowControl* child : container.controls) {
-        child->procPaint();
-    }
+    container.paintPanel();
 }
 
 } // namespace Component
