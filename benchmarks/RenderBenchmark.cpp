@@ -16,6 +16,7 @@
 #include "media/RenderBuffer.h"
 #include "render/RenderAudioWorker.h"
 #include "render/RenderService.h"
+#include "render/RenderVideoWorker.h"
 #include "system/IniFile.h"
 #include "system/Singleton.h"
 #include "system/Text.h"
@@ -44,7 +45,7 @@
 // Without an argument it renders benchmarks/scenes/render-target.svp2, copied beside the program.
 // Then it renders 1080p scenes of 1, 10 and 50 image objects (a quarter-size picture file, placed
 // and turned by "標準描画") and prints their frames per second, the process's CPU time and what
-// the GPU context did a frame.
+// the GPU context did a frame, read back as the file output reads them and, for comparison, in turn.
 namespace {
 
 // A 24-bit bitmap of a colour gradient, as a user's picture file would come.
@@ -154,28 +155,41 @@ Gpu::ContextStatistics operator-(const Gpu::ContextStatistics& after, const Gpu:
     return done;
 }
 
+// How the frames are read back: in turn, the frame worker waiting for each (as a frame copied
+// to the clipboard is), or as the file output reads them, the next frame drawn while one is read.
+enum class ReadBack { InTurn, Overlapped };
+
 // Every frame queued at once, as the file output feeds the workers; each frame is read back.
-Rendered renderFrames(int frames, bool withAudio)
+Rendered renderFrames(int frames, bool withAudio, ReadBack readBack = ReadBack::Overlapped)
 {
     auto& render = Render::RenderService::Get();
-    // Each touched by one frame worker only.
+    // Each touched by one frame worker, or by the one delivery worker, only.
     Rendered rendered;
     const Gpu::ContextStatistics before = gpuStatistics();
     const double cpuBefore = processCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
+    Render::RenderVideoWorker& video = render.getVideoWorker();
     for (int frame = 0; frame < frames; ++frame) {
-        render.getVideoWorker().requestRenderingFrame(
-            Render::RenderTaskType::OneShot, frame, [&](int, Media::RenderBuffer& buffer, Anchor::AnchorList&) {
-                const Gpu::ContextLock lock(*Media::Direct3DService::Get().context);
-                rendered.delivered += buffer.createImageBuffer(87, false) ? 1 : 0;
+        if (readBack == ReadBack::Overlapped) {
+            video.requestFrameImage(frame, 87, false, [&](int, const std::shared_ptr<Media::ImageBuffer>& image) {
+                rendered.delivered += image ? 1 : 0;
             });
+        } else {
+            video.requestRenderingFrame(Render::RenderTaskType::OneShot, frame,
+                                        [&](int, Media::RenderBuffer& buffer, Anchor::AnchorList&) {
+                                            const Gpu::ContextLock lock(*Media::Direct3DService::Get().context);
+                                            rendered.delivered += buffer.createImageBuffer(87, false) ? 1 : 0;
+                                        });
+        }
         if (withAudio) {
             render.getAudioWorker().requestRenderingAudio(
                 Render::RenderTaskType::OneShot, frame,
                 [&](int, Media::AudioBuffer& mixed) { rendered.samples += mixed.sampleCount; });
         }
     }
-    render.getVideoWorker().getFrameWorker().waitIdle();
+    video.getFrameWorker().waitIdle();
+    // The frame worker has queued every read-back by now.
+    video.getDeliveryWorker().waitIdle();
     render.getAudioWorker().getFrameWorker().waitIdle();
     rendered.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     rendered.cpuSeconds = processCpuSeconds() - cpuBefore;
@@ -244,12 +258,15 @@ void runObjectBenchmark(int count)
     scene.updateLayerObjects();
     // The picture is read and uploaded once: the figures are those of the frames after.
     renderFrames(1, false);
+    const Rendered inTurn = renderFrames(frames, false, ReadBack::InTurn);
     const Rendered rendered = renderFrames(frames, false);
     const int delivered = rendered.delivered;
     const double seconds = rendered.seconds;
-    std::printf("1080p, %d image objects: %.1f frames/s (%d of %d read back), CPU %.1f ms a frame\n", count,
-                seconds > 0.0 ? double(frames) / seconds : 0.0, delivered, frames,
-                rendered.cpuSeconds * 1000.0 / frames);
+    std::printf("1080p, %d image objects: %.1f frames/s (%d of %d read back), CPU %.1f ms a frame; read back in "
+                "turn %.1f frames/s, CPU %.1f ms a frame\n",
+                count, seconds > 0.0 ? double(frames) / seconds : 0.0, delivered, frames,
+                rendered.cpuSeconds * 1000.0 / frames, inTurn.seconds > 0.0 ? double(frames) / inTurn.seconds : 0.0,
+                inTurn.cpuSeconds * 1000.0 / frames);
     const Gpu::ContextStatistics& gpu = rendered.gpu;
     const auto perFrame = [](uint64_t total) { return double(total) / frames; };
     std::printf("  a frame: %.1f submissions, %.1f fence waits, %.1f barriers, %.1f render passes, %.1f draws, %.1f "
