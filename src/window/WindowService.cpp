@@ -55,7 +55,7 @@ WindowService::WindowService()
                     System::Singleton<Setting::SettingService>::instance->getMainStore())
 {
     const auto& font = System::Singleton<Setting::SettingService>::instance->font;
-    renderTarget_.setTextFont(font.getValue("DefaultFamily").toString(L"Yu Gothic UI"),
+    renderTarget_.setTextFont(Setting::Metric::DefaultFamily,
                               font.getValue("Footer").toFloat(12.0f));
 }
 
