@@ -1,6 +1,7 @@
 #include "control/ControlFonts.h"
 
 #include "resource/ResourceService.h"
+#include "setting/Metric.h"
 #include "setting/SettingService.h"
 #include "system/Exception.h"
 #include "system/Singleton.h"
@@ -26,15 +27,9 @@ const System::IniFile::VALUE& sizeOnly(const char* key)
     return value;
 }
 
-std::wstring defaultFamily()
-{
-    return System::Singleton<Setting::SettingService>::instance->font.getValue("DefaultFamily")
-        .toString(L"Yu Gothic UI");
-}
-
 } // namespace
 
-ControlFonts::ControlFonts() : formats_(fontValue, defaultFamily()) {}
+ControlFonts::ControlFonts() : formats_(fontValue, Setting::Metric::DefaultFamily) {}
 
 ControlFonts::ControlFonts(std::wstring family) : formats_(sizeOnly, std::move(family)) {}
 

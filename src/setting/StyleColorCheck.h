@@ -1,6 +1,6 @@
 #pragma once
 
-#include <array>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,7 +17,7 @@ struct StyleColorDefault {
     const char* value;
 };
 
-extern const std::array<StyleColorDefault, 72> styleColorDefaults;
+std::span<const StyleColorDefault> styleColorDefaults();
 
 // Checked once when the style settings are loaded: a missing or unreadable colour is logged and
 // replaced by its default, so that no paint fails on it later. Returns the keys replaced.

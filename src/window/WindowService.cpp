@@ -55,8 +55,7 @@ WindowService::WindowService()
                     System::Singleton<Setting::SettingService>::instance->getMainStore())
 {
     const auto& font = System::Singleton<Setting::SettingService>::instance->font;
-    renderTarget_.setTextFont(font.getValue("DefaultFamily").toString(L"Yu Gothic UI"),
-                              font.getValue("Footer").toFloat(12.0f));
+    renderTarget_.setTextFont(Setting::Metric::DefaultFamily, font.getValue("Footer").toFloat(12.0f));
 }
 
 WindowService::WindowService(Event::EventService& eventService, System::IniFile& store)

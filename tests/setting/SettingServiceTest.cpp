@@ -163,7 +163,7 @@ TEST_F(SettingServiceTest, LookingUpConfEntriesAddsNothing)
     EXPECT_TRUE(settings.color.getValue("Nothing").text.empty());
     EXPECT_FALSE(settings.system.getConf().hasSection("Config"));
     // [Color] holds the defaulted colours only, not the key looked up.
-    EXPECT_EQ(settings.getStyleConf().getSection("Color").getValues().size(), Setting::styleColorDefaults.size());
+    EXPECT_EQ(settings.getStyleConf().getSection("Color").getValues().size(), Setting::styleColorDefaults().size());
 }
 
 TEST_F(SettingServiceTest, MissingOrBadStyleColoursAreLoggedAndDefaultedAtStart)
@@ -186,7 +186,7 @@ TEST_F(SettingServiceTest, MissingOrBadStyleColoursAreLoggedAndDefaultedAtStart)
         })) << key;
     }
     // Every colour the windows read is now readable, with the shipped value where it was bad.
-    for (const Setting::StyleColorDefault& entry : Setting::styleColorDefaults) {
+    for (const Setting::StyleColorDefault& entry : Setting::styleColorDefaults()) {
         const auto& value = settings.color.getValue(entry.key);
         EXPECT_NO_THROW(value.split(",").back().toRGBA()) << entry.key;
     }
@@ -198,6 +198,7 @@ TEST_F(SettingServiceTest, MissingOrBadStyleColoursAreLoggedAndDefaultedAtStart)
 TEST(StyleColorCheck, AnEmptyStyleGetsEveryDefaultOnce)
 {
     System::IniFile style;
-    EXPECT_EQ(Setting::mendStyleColors(style).size(), Setting::styleColorDefaults.size());
+    ASSERT_FALSE(Setting::styleColorDefaults().empty());
+    EXPECT_EQ(Setting::mendStyleColors(style).size(), Setting::styleColorDefaults().size());
     EXPECT_TRUE(Setting::mendStyleColors(style).empty());
 }

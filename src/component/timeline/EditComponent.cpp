@@ -6,6 +6,7 @@
 #include "component/timeline/TimeGaugeControl.h"
 #include "edit/EditService.h"
 #include "render/RenderVideoWorker.h"
+#include "setting/Metric.h"
 #include "setting/SettingService.h"
 #include "system/Singleton.h"
 #include "window/BaseMenu.h"
@@ -27,11 +28,6 @@ int requiredMetric(const char* key)
     return System::Singleton<Setting::SettingService>::instance->layout.getValue(key).toInt();
 }
 
-int scrollBarMetric()
-{
-    return System::Singleton<Setting::SettingService>::instance->layout.getValue("ScrollBarSize").toInt(20);
-}
-
 int toBarValue(int64_t value)
 {
     return static_cast<int>(std::clamp<int64_t>(value, 0, INT_MAX));
@@ -44,7 +40,7 @@ EditComponent::EditComponent()
       WindowClientRenderTarget(L"レイヤー編集", "Window.edit", defaultLayout, KindFloating),
       edit(*System::Singleton<Edit::EditService>::instance), timeGaugeHeight(requiredMetric("TimeGaugeHeight")),
       layerHeaderWidth(requiredMetric("LayerHeaderWidth")), layerHeight(std::max(requiredMetric("LayerHeight"), 1)),
-      scrollBarSize(scrollBarMetric()),
+      scrollBarSize(Setting::Metric::ScrollBarSize),
       binding_(section_, System::Singleton<Setting::SettingService>::instance->getMainStore()),
       mainArea(container, 0, 0, -scrollBarSize, -scrollBarSize), topRow(mainArea, 0, 0, 0, timeGaugeHeight),
       body(mainArea, 0, timeGaugeHeight, 0, 0), scrollStrip(container, 0, -scrollBarSize, -scrollBarSize, 0),
