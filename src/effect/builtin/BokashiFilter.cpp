@@ -8,18 +8,21 @@
 #include "shaders/BoxBlur_clampHorizontalTwice_cs.h"
 #include "shaders/BoxBlur_clampHorizontal_cs.h"
 #include "shaders/BoxBlur_clampHorizontal_ps.h"
+#include "shaders/BoxBlur_clampRowsTransposed_cs.h"
 #include "shaders/BoxBlur_clampVerticalTwice_cs.h"
 #include "shaders/BoxBlur_clampVertical_cs.h"
 #include "shaders/BoxBlur_clampVertical_ps.h"
 #include "shaders/BoxBlur_expandHorizontalTwice_cs.h"
 #include "shaders/BoxBlur_expandHorizontal_cs.h"
 #include "shaders/BoxBlur_expandHorizontal_ps.h"
+#include "shaders/BoxBlur_expandRowsTransposed_cs.h"
 #include "shaders/BoxBlur_expandVerticalTwice_cs.h"
 #include "shaders/BoxBlur_expandVertical_cs.h"
 #include "shaders/BoxBlur_expandVertical_ps.h"
 #include "shaders/BoxBlur_transparentHorizontalTwice_cs.h"
 #include "shaders/BoxBlur_transparentHorizontal_cs.h"
 #include "shaders/BoxBlur_transparentHorizontal_ps.h"
+#include "shaders/BoxBlur_transparentRowsTransposed_cs.h"
 #include "shaders/BoxBlur_transparentVerticalTwice_cs.h"
 #include "shaders/BoxBlur_transparentVertical_cs.h"
 #include "shaders/BoxBlur_transparentVertical_ps.h"
@@ -106,6 +109,9 @@ BokashiFilter::CommonResource::CommonResource()
     twicePasses[3].loadFromMemory(BoxBlur_transparentVerticalTwice_cs);
     twicePasses[4].loadFromMemory(BoxBlur_clampHorizontalTwice_cs);
     twicePasses[5].loadFromMemory(BoxBlur_clampVerticalTwice_cs);
+    transposedPasses[0].loadFromMemory(BoxBlur_expandRowsTransposed_cs);
+    transposedPasses[1].loadFromMemory(BoxBlur_transparentRowsTransposed_cs);
+    transposedPasses[2].loadFromMemory(BoxBlur_clampRowsTransposed_cs);
     ::Media::ConstantBufferCommon::create(constants, nullptr, sizeof(PassConstants));
 }
 
@@ -225,6 +231,29 @@ EffectBase::ImagePtr BokashiFilter::expandingPasses(ImagePtr image, int vertical
     return image;
 }
 
+EffectBase::ImagePtr BokashiFilter::rowPasses(ImagePtr image, int mode, int vertical, int horizontal) const
+{
+    // Both axes' boxes run along rows, each pass writing its lines as columns: the first pass's
+    // output holds the picture's columns as rows, the second's the picture upright. The software
+    // driver reads down a column at less than two thirds the speed of along a row.
+    const bool expand = mode != FixedTransparent && mode != FixedClamp;
+    const size_t index = expand ? 0 : mode == FixedTransparent ? 1 : 2;
+    const uint32_t width = image->width;
+    const uint32_t height = image->height;
+    const uint32_t finalWidth = width + (expand ? 2 * static_cast<uint32_t>(horizontal) : 0);
+    const uint32_t finalHeight = height + (expand ? 2 * static_cast<uint32_t>(vertical) : 0);
+    ::Media::ComputeShader& shader = resource->transposedPasses[index];
+    auto columns = std::make_unique<::Media::ResourceBuffer>(height, finalWidth);
+    dispatchPass(*image, width, height, *columns, shader, finalWidth, height, horizontal - horizontal / 2, false,
+                 horizontal / 2);
+    // Recorded: the input's texture can go back to the pool.
+    image.reset();
+    auto result = std::make_unique<::Media::ResourceBuffer>(finalWidth, finalHeight);
+    dispatchPass(*columns, height, finalWidth, *result, shader, finalHeight, finalWidth, vertical - vertical / 2,
+                 false, vertical / 2);
+    return result;
+}
+
 EffectBase::ImagePtr BokashiFilter::axisBoxes(ImagePtr image, int mode, bool vertical, int size) const
 {
     if (size == 0) {
@@ -248,6 +277,9 @@ EffectBase::ImagePtr BokashiFilter::blur(ImagePtr image, int size, float aspect,
         vertical = std::max(0, static_cast<int>((1.0f - aspect) * static_cast<float>(size)));
     } else if (aspect < 0.0f) {
         horizontal = std::max(0, static_cast<int>((1.0f + aspect) * static_cast<float>(size)));
+    }
+    if (vertical > 0 && horizontal > 0) {
+        return rowPasses(std::move(image), mode, vertical, horizontal);
     }
     if (mode != FixedTransparent && mode != FixedClamp) {
         return expandingPasses(std::move(image), vertical, horizontal);

@@ -26,13 +26,15 @@ public:
     static constexpr const wchar_t* effectName = L"ぼかし";
 
     // Pixel and compute passes for each mode, horizontal then vertical, the compute passes of two
-    // boxes in one, and the pass constants.
+    // boxes in one, those along rows writing columns (expand, transparent, clamp), and the pass
+    // constants.
     struct CommonResource {
         CommonResource();
         ~CommonResource();
         std::array<::Media::PixelShader, 6> pixelPasses;
         std::array<::Media::ComputeShader, 6> computePasses;
         std::array<::Media::ComputeShader, 6> twicePasses;
+        std::array<::Media::ComputeShader, 3> transposedPasses;
         std::unique_ptr<Gpu::Buffer> constants;
     };
 
@@ -80,6 +82,8 @@ private:
                        int range, int secondRange) const;
     // blur's boxes in Expand mode.
     ImagePtr expandingPasses(ImagePtr image, int vertical, int horizontal) const;
+    // blur's boxes of both axes, each axis's two in one pass along rows that writes columns.
+    ImagePtr rowPasses(ImagePtr image, int mode, int vertical, int horizontal) const;
     // blur's two boxes of one axis (size - size/2, then size/2) in a fixed-size mode.
     ImagePtr axisBoxes(ImagePtr image, int mode, bool vertical, int size) const;
 
