@@ -249,8 +249,8 @@ EffectBase::ImagePtr BokashiFilter::rowPasses(ImagePtr image, int mode, int vert
     // Recorded: the input's texture can go back to the pool.
     image.reset();
     auto result = std::make_unique<::Media::ResourceBuffer>(finalWidth, finalHeight);
-    dispatchPass(*columns, height, finalWidth, *result, shader, finalHeight, finalWidth, vertical - vertical / 2,
-                 false, vertical / 2);
+    dispatchPass(*columns, height, finalWidth, *result, shader, finalHeight, finalWidth, vertical - vertical / 2, false,
+                 vertical / 2);
     return result;
 }
 
