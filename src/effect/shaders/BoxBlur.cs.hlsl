@@ -118,11 +118,12 @@ Edge startEdge(FirstBox box, int k)
     return edge;
 }
 
-// To k, one texel past the edge's at most; a clamped edge stays at the line's ends.
+// To k, one texel past the edge's at most; a clamped edge stays at the line's ends. Unchecked, it
+// moves every step: no comparison, and no masked branch for the software driver.
 Edge advanceEdge(FirstBox box, Edge edge, int k)
 {
     int next = firstBoxTexel(box, k);
-    if (next != edge.k) {
+    if (!box.checked || next != edge.k) {
         edge.sum += readAt(box.origin + box.step * (next + box.high), box.clamped, box.checked) -
                     readAt(box.origin + box.step * (next - 1 - box.low), box.clamped, box.checked);
         edge.k = next;
@@ -139,7 +140,8 @@ float4 edgeTerm(FirstBox box, Edge edge, int k)
 
 void slideTwiceRun(FirstBox box, int first, int last, int low, int high)
 {
-    Edge leading = startEdge(box, first - low);
+    // One texel before the first the loop asks for, so that every step moves the edges.
+    Edge leading = startEdge(box, first - low - 1);
     Edge trailing = leading;
     float4 sum = 0;
     for (int k = first - low; k < first + high; ++k) {
