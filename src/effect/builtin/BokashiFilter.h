@@ -44,8 +44,9 @@ public:
     void shareResource(const EffectBase& prototype) override;
     ImagePtr filterVideo(Render::RenderContext& context, ImagePtr image) override;
 
-    // Two box passes per axis (n - n/2, then n/2), vertical first; aspect > 0 shortens the vertical
-    // size, < 0 the horizontal one. Expand grows the image by twice the size per axis. Takes the
+    // Two box passes per axis (n - n/2, then n/2), both in one compute pass, horizontal first when
+    // both axes blur (the boxes of one axis commute with the other's); aspect > 0 shortens the
+    // vertical size, < 0 the horizontal one. Expand grows the image by twice the size per axis. Takes the
     // image; returns it when there is nothing to do.
     ImagePtr blur(ImagePtr image, int size, float aspect, int mode) const;
     // One vertical and one horizontal expanding pass of the radius: a plain box blur.
