@@ -231,26 +231,29 @@ EffectBase::ImagePtr BokashiFilter::expandingPasses(ImagePtr image, int vertical
     return image;
 }
 
-EffectBase::ImagePtr BokashiFilter::rowPasses(ImagePtr image, int mode, int vertical, int horizontal) const
+EffectBase::ImagePtr BokashiFilter::rowPasses(ImagePtr image, int mode, AxisBoxes vertical, AxisBoxes horizontal) const
 {
     // Both axes' boxes run along rows, each pass writing its lines as columns: the first pass's
     // output holds the picture's columns as rows, the second's the picture upright. The software
-    // driver reads down a column at less than two thirds the speed of along a row.
+    // driver reads down a column at under two thirds the speed of along a row.
     const bool expand = mode != FixedTransparent && mode != FixedClamp;
     const size_t index = expand ? 0 : mode == FixedTransparent ? 1 : 2;
     const uint32_t width = image->width;
     const uint32_t height = image->height;
-    const uint32_t finalWidth = width + (expand ? 2 * static_cast<uint32_t>(horizontal) : 0);
-    const uint32_t finalHeight = height + (expand ? 2 * static_cast<uint32_t>(vertical) : 0);
+    const auto growth = [expand](AxisBoxes boxes) {
+        return expand ? 2 * static_cast<uint32_t>(boxes.range + boxes.secondRange) : 0u;
+    };
+    const uint32_t finalWidth = width + growth(horizontal);
+    const uint32_t finalHeight = height + growth(vertical);
     ::Media::ComputeShader& shader = resource->transposedPasses[index];
     auto columns = std::make_unique<::Media::ResourceBuffer>(height, finalWidth);
-    dispatchPass(*image, width, height, *columns, shader, finalWidth, height, horizontal - horizontal / 2, false,
-                 horizontal / 2);
+    dispatchPass(*image, width, height, *columns, shader, finalWidth, height, horizontal.range, false,
+                 horizontal.secondRange);
     // Recorded: the input's texture can go back to the pool.
     image.reset();
     auto result = std::make_unique<::Media::ResourceBuffer>(finalWidth, finalHeight);
-    dispatchPass(*columns, height, finalWidth, *result, shader, finalHeight, finalWidth, vertical - vertical / 2, false,
-                 vertical / 2);
+    dispatchPass(*columns, height, finalWidth, *result, shader, finalHeight, finalWidth, vertical.range, false,
+                 vertical.secondRange);
     return result;
 }
 
@@ -279,7 +282,8 @@ EffectBase::ImagePtr BokashiFilter::blur(ImagePtr image, int size, float aspect,
         horizontal = std::max(0, static_cast<int>((1.0f + aspect) * static_cast<float>(size)));
     }
     if (vertical > 0 && horizontal > 0) {
-        return rowPasses(std::move(image), mode, vertical, horizontal);
+        return rowPasses(std::move(image), mode, {vertical - vertical / 2, vertical / 2},
+                         {horizontal - horizontal / 2, horizontal / 2});
     }
     if (mode != FixedTransparent && mode != FixedClamp) {
         return expandingPasses(std::move(image), vertical, horizontal);
@@ -295,11 +299,7 @@ EffectBase::ImagePtr BokashiFilter::boxBlur(ImagePtr image, unsigned radius) con
     }
     assertLocked();
     const int range = static_cast<int>(radius);
-    const uint32_t inputWidth = image->width;
-    const uint32_t width = inputWidth + 2 * radius;
-    const uint32_t height = image->height + 2 * radius;
-    image = boxPass(std::move(image), Expand, true, inputWidth, height, range);
-    return boxPass(std::move(image), Expand, false, width, height, range);
+    return rowPasses(std::move(image), Expand, {range, 0}, {range, 0});
 }
 
 EffectBase::ImagePtr BokashiFilter::boxPass(ImagePtr image, int mode, bool vertical, uint32_t width, uint32_t height,

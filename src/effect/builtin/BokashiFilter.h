@@ -83,8 +83,13 @@ private:
                        int range, int secondRange) const;
     // blur's boxes in Expand mode.
     ImagePtr expandingPasses(ImagePtr image, int vertical, int horizontal) const;
-    // blur's boxes of both axes, each axis's two in one pass along rows that writes columns.
-    ImagePtr rowPasses(ImagePtr image, int mode, int vertical, int horizontal) const;
+    // The boxes of one axis: range, then secondRange (none when 0).
+    struct AxisBoxes {
+        int range;
+        int secondRange;
+    };
+    // The boxes of both axes, each axis's in one pass along rows that writes columns.
+    ImagePtr rowPasses(ImagePtr image, int mode, AxisBoxes vertical, AxisBoxes horizontal) const;
     // blur's two boxes of one axis (size - size/2, then size/2) in a fixed-size mode.
     ImagePtr axisBoxes(ImagePtr image, int mode, bool vertical, int size) const;
 
