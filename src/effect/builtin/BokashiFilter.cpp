@@ -8,18 +8,21 @@
 #include "shaders/BoxBlur_clampHorizontalTwice_cs.h"
 #include "shaders/BoxBlur_clampHorizontal_cs.h"
 #include "shaders/BoxBlur_clampHorizontal_ps.h"
+#include "shaders/BoxBlur_clampRowsTransposed_cs.h"
 #include "shaders/BoxBlur_clampVerticalTwice_cs.h"
 #include "shaders/BoxBlur_clampVertical_cs.h"
 #include "shaders/BoxBlur_clampVertical_ps.h"
 #include "shaders/BoxBlur_expandHorizontalTwice_cs.h"
 #include "shaders/BoxBlur_expandHorizontal_cs.h"
 #include "shaders/BoxBlur_expandHorizontal_ps.h"
+#include "shaders/BoxBlur_expandRowsTransposed_cs.h"
 #include "shaders/BoxBlur_expandVerticalTwice_cs.h"
 #include "shaders/BoxBlur_expandVertical_cs.h"
 #include "shaders/BoxBlur_expandVertical_ps.h"
 #include "shaders/BoxBlur_transparentHorizontalTwice_cs.h"
 #include "shaders/BoxBlur_transparentHorizontal_cs.h"
 #include "shaders/BoxBlur_transparentHorizontal_ps.h"
+#include "shaders/BoxBlur_transparentRowsTransposed_cs.h"
 #include "shaders/BoxBlur_transparentVerticalTwice_cs.h"
 #include "shaders/BoxBlur_transparentVertical_cs.h"
 #include "shaders/BoxBlur_transparentVertical_ps.h"
@@ -106,6 +109,9 @@ BokashiFilter::CommonResource::CommonResource()
     twicePasses[3].loadFromMemory(BoxBlur_transparentVerticalTwice_cs);
     twicePasses[4].loadFromMemory(BoxBlur_clampHorizontalTwice_cs);
     twicePasses[5].loadFromMemory(BoxBlur_clampVerticalTwice_cs);
+    transposedPasses[0].loadFromMemory(BoxBlur_expandRowsTransposed_cs);
+    transposedPasses[1].loadFromMemory(BoxBlur_transparentRowsTransposed_cs);
+    transposedPasses[2].loadFromMemory(BoxBlur_clampRowsTransposed_cs);
     ::Media::ConstantBufferCommon::create(constants, nullptr, sizeof(PassConstants));
 }
 
@@ -225,6 +231,32 @@ EffectBase::ImagePtr BokashiFilter::expandingPasses(ImagePtr image, int vertical
     return image;
 }
 
+EffectBase::ImagePtr BokashiFilter::rowPasses(ImagePtr image, int mode, AxisBoxes vertical, AxisBoxes horizontal) const
+{
+    // Both axes' boxes run along rows, each pass writing its lines as columns: the first pass's
+    // output holds the picture's columns as rows, the second's the picture upright. The software
+    // driver reads down a column at under two thirds the speed of along a row.
+    const bool expand = mode != FixedTransparent && mode != FixedClamp;
+    const size_t index = expand ? 0 : mode == FixedTransparent ? 1 : 2;
+    const uint32_t width = image->width;
+    const uint32_t height = image->height;
+    const auto growth = [expand](AxisBoxes boxes) {
+        return expand ? 2 * static_cast<uint32_t>(boxes.range + boxes.secondRange) : 0u;
+    };
+    const uint32_t finalWidth = width + growth(horizontal);
+    const uint32_t finalHeight = height + growth(vertical);
+    ::Media::ComputeShader& shader = resource->transposedPasses[index];
+    auto columns = std::make_unique<::Media::ResourceBuffer>(height, finalWidth);
+    dispatchPass(*image, width, height, *columns, shader, finalWidth, height, horizontal.range, false,
+                 horizontal.secondRange);
+    // Recorded: the input's texture can go back to the pool.
+    image.reset();
+    auto result = std::make_unique<::Media::ResourceBuffer>(finalWidth, finalHeight);
+    dispatchPass(*columns, height, finalWidth, *result, shader, finalHeight, finalWidth, vertical.range, false,
+                 vertical.secondRange);
+    return result;
+}
+
 EffectBase::ImagePtr BokashiFilter::axisBoxes(ImagePtr image, int mode, bool vertical, int size) const
 {
     if (size == 0) {
@@ -249,6 +281,10 @@ EffectBase::ImagePtr BokashiFilter::blur(ImagePtr image, int size, float aspect,
     } else if (aspect < 0.0f) {
         horizontal = std::max(0, static_cast<int>((1.0f + aspect) * static_cast<float>(size)));
     }
+    if (vertical > 0 && horizontal > 0) {
+        return rowPasses(std::move(image), mode, {vertical - vertical / 2, vertical / 2},
+                         {horizontal - horizontal / 2, horizontal / 2});
+    }
     if (mode != FixedTransparent && mode != FixedClamp) {
         return expandingPasses(std::move(image), vertical, horizontal);
     }
@@ -263,11 +299,7 @@ EffectBase::ImagePtr BokashiFilter::boxBlur(ImagePtr image, unsigned radius) con
     }
     assertLocked();
     const int range = static_cast<int>(radius);
-    const uint32_t inputWidth = image->width;
-    const uint32_t width = inputWidth + 2 * radius;
-    const uint32_t height = image->height + 2 * radius;
-    image = boxPass(std::move(image), Expand, true, inputWidth, height, range);
-    return boxPass(std::move(image), Expand, false, width, height, range);
+    return rowPasses(std::move(image), Expand, {range, 0}, {range, 0});
 }
 
 EffectBase::ImagePtr BokashiFilter::boxPass(ImagePtr image, int mode, bool vertical, uint32_t width, uint32_t height,

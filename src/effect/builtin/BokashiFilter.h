@@ -26,13 +26,15 @@ public:
     static constexpr const wchar_t* effectName = L"ぼかし";
 
     // Pixel and compute passes for each mode, horizontal then vertical, the compute passes of two
-    // boxes in one, and the pass constants.
+    // boxes in one, those along rows writing columns (expand, transparent, clamp), and the pass
+    // constants.
     struct CommonResource {
         CommonResource();
         ~CommonResource();
         std::array<::Media::PixelShader, 6> pixelPasses;
         std::array<::Media::ComputeShader, 6> computePasses;
         std::array<::Media::ComputeShader, 6> twicePasses;
+        std::array<::Media::ComputeShader, 3> transposedPasses;
         std::unique_ptr<Gpu::Buffer> constants;
     };
 
@@ -42,8 +44,9 @@ public:
     void shareResource(const EffectBase& prototype) override;
     ImagePtr filterVideo(Render::RenderContext& context, ImagePtr image) override;
 
-    // Two box passes per axis (n - n/2, then n/2), vertical first; aspect > 0 shortens the vertical
-    // size, < 0 the horizontal one. Expand grows the image by twice the size per axis. Takes the
+    // Two box passes per axis (n - n/2, then n/2), both in one compute pass, horizontal first when
+    // both axes blur (the boxes of one axis commute with the other's); aspect > 0 shortens the
+    // vertical size, < 0 the horizontal one. Expand grows the image by twice the size per axis. Takes the
     // image; returns it when there is nothing to do.
     ImagePtr blur(ImagePtr image, int size, float aspect, int mode) const;
     // One vertical and one horizontal expanding pass of the radius: a plain box blur.
@@ -80,6 +83,13 @@ private:
                        int range, int secondRange) const;
     // blur's boxes in Expand mode.
     ImagePtr expandingPasses(ImagePtr image, int vertical, int horizontal) const;
+    // The boxes of one axis: range, then secondRange (none when 0).
+    struct AxisBoxes {
+        int range;
+        int secondRange;
+    };
+    // The boxes of both axes, each axis's in one pass along rows that writes columns.
+    ImagePtr rowPasses(ImagePtr image, int mode, AxisBoxes vertical, AxisBoxes horizontal) const;
     // blur's two boxes of one axis (size - size/2, then size/2) in a fixed-size mode.
     ImagePtr axisBoxes(ImagePtr image, int mode, bool vertical, int size) const;
 

@@ -15,6 +15,9 @@
 // entry: transparentVerticalTwice
 // entry: clampHorizontalTwice
 // entry: clampVerticalTwice
+// entry: expandRowsTransposed
+// entry: transparentRowsTransposed
+// entry: clampRowsTransposed
 #include "BoxBlur.hlsli"
 
 [[spv::format_rgba16f]] RWTexture2D<float4> destination : register(u0);
@@ -83,6 +86,9 @@ struct FirstBox {
     int2 step;
     bool clamped;
     bool checked;
+    // Output texel p of the line goes to (y, x) of origin + step·p: a pass along rows writes
+    // columns, so the next pass reads the picture's columns along rows.
+    bool transposed;
     // The first box's line: its length, and the inputs its texel k sums, k - low .. k + high.
     int length;
     int low;
@@ -112,11 +118,12 @@ Edge startEdge(FirstBox box, int k)
     return edge;
 }
 
-// To k, one texel past the edge's at most; a clamped edge stays at the line's ends.
+// To k, one texel past the edge's at most; a clamped edge stays at the line's ends. Unchecked, it
+// moves every step: no comparison, and no masked branch for the software driver.
 Edge advanceEdge(FirstBox box, Edge edge, int k)
 {
     int next = firstBoxTexel(box, k);
-    if (next != edge.k) {
+    if (!box.checked || next != edge.k) {
         edge.sum += readAt(box.origin + box.step * (next + box.high), box.clamped, box.checked) -
                     readAt(box.origin + box.step * (next - 1 - box.low), box.clamped, box.checked);
         edge.k = next;
@@ -133,7 +140,8 @@ float4 edgeTerm(FirstBox box, Edge edge, int k)
 
 void slideTwiceRun(FirstBox box, int first, int last, int low, int high)
 {
-    Edge leading = startEdge(box, first - low);
+    // One texel before the first the loop asks for, so that every step moves the edges.
+    Edge leading = startEdge(box, first - low - 1);
     Edge trailing = leading;
     float4 sum = 0;
     for (int k = first - low; k < first + high; ++k) {
@@ -143,18 +151,21 @@ void slideTwiceRun(FirstBox box, int first, int last, int low, int high)
     for (int p = first; p < last; ++p) {
         leading = advanceEdge(box, leading, p + high);
         sum += edgeTerm(box, leading, p + high);
-        destination[box.origin + box.step * p] = sum * divide;
+        int2 at = box.origin + box.step * p;
+        destination[box.transposed ? at.yx : at] = sum * divide;
         trailing = advanceEdge(box, trailing, p - low);
         sum -= edgeTerm(box, trailing, p - low);
     }
 }
 
-void slideTwice(int2 origin, int2 step, int inputLength, int length, uint segment, bool expand, bool clamped)
+void slideTwice(int2 origin, int2 step, int inputLength, int length, uint segment, bool expand, bool clamped,
+                bool transposed)
 {
     FirstBox box;
     box.origin = origin;
     box.step = step;
     box.clamped = clamped;
+    box.transposed = transposed;
     box.length = inputLength + (expand ? 2 * range : 0);
     box.low = expand ? 2 * range : range;
     box.high = expand ? 0 : range;
@@ -227,7 +238,7 @@ void clampVertical(uint3 id : SV_DispatchThreadID)
 void expandHorizontalTwice(uint3 id : SV_DispatchThreadID)
 {
     if (int(id.x) < height) {
-        slideTwice(int2(0, id.x), int2(1, 0), inputWidth, width, id.y, true, false);
+        slideTwice(int2(0, id.x), int2(1, 0), inputWidth, width, id.y, true, false, false);
     }
 }
 
@@ -235,7 +246,7 @@ void expandHorizontalTwice(uint3 id : SV_DispatchThreadID)
 void expandVerticalTwice(uint3 id : SV_DispatchThreadID)
 {
     if (int(id.x) < width) {
-        slideTwice(int2(id.x, 0), int2(0, 1), inputHeight, height, id.y, true, false);
+        slideTwice(int2(id.x, 0), int2(0, 1), inputHeight, height, id.y, true, false, false);
     }
 }
 
@@ -243,7 +254,7 @@ void expandVerticalTwice(uint3 id : SV_DispatchThreadID)
 void transparentHorizontalTwice(uint3 id : SV_DispatchThreadID)
 {
     if (int(id.x) < height) {
-        slideTwice(int2(0, id.x), int2(1, 0), inputWidth, width, id.y, false, false);
+        slideTwice(int2(0, id.x), int2(1, 0), inputWidth, width, id.y, false, false, false);
     }
 }
 
@@ -251,7 +262,7 @@ void transparentHorizontalTwice(uint3 id : SV_DispatchThreadID)
 void transparentVerticalTwice(uint3 id : SV_DispatchThreadID)
 {
     if (int(id.x) < width) {
-        slideTwice(int2(id.x, 0), int2(0, 1), inputHeight, height, id.y, false, false);
+        slideTwice(int2(id.x, 0), int2(0, 1), inputHeight, height, id.y, false, false, false);
     }
 }
 
@@ -259,7 +270,7 @@ void transparentVerticalTwice(uint3 id : SV_DispatchThreadID)
 void clampHorizontalTwice(uint3 id : SV_DispatchThreadID)
 {
     if (int(id.x) < height) {
-        slideTwice(int2(0, id.x), int2(1, 0), inputWidth, width, id.y, false, true);
+        slideTwice(int2(0, id.x), int2(1, 0), inputWidth, width, id.y, false, true, false);
     }
 }
 
@@ -267,6 +278,32 @@ void clampHorizontalTwice(uint3 id : SV_DispatchThreadID)
 void clampVerticalTwice(uint3 id : SV_DispatchThreadID)
 {
     if (int(id.x) < width) {
-        slideTwice(int2(id.x, 0), int2(0, 1), inputHeight, height, id.y, false, true);
+        slideTwice(int2(id.x, 0), int2(0, 1), inputHeight, height, id.y, false, true, false);
+    }
+}
+
+// A row's thread reads its own row; down a column the software driver is far slower, so both axes
+// run along rows: the first pass's rows come out as the second pass's input columns.
+[numthreads(linesPerGroup, 1, 1)]
+void expandRowsTransposed(uint3 id : SV_DispatchThreadID)
+{
+    if (int(id.x) < height) {
+        slideTwice(int2(0, id.x), int2(1, 0), inputWidth, width, id.y, true, false, true);
+    }
+}
+
+[numthreads(linesPerGroup, 1, 1)]
+void transparentRowsTransposed(uint3 id : SV_DispatchThreadID)
+{
+    if (int(id.x) < height) {
+        slideTwice(int2(0, id.x), int2(1, 0), inputWidth, width, id.y, false, false, true);
+    }
+}
+
+[numthreads(linesPerGroup, 1, 1)]
+void clampRowsTransposed(uint3 id : SV_DispatchThreadID)
+{
+    if (int(id.x) < height) {
+        slideTwice(int2(0, id.x), int2(1, 0), inputWidth, width, id.y, false, true, true);
     }
 }
