@@ -68,18 +68,6 @@ SceneChange::SceneChange()
     target = TargetNone;
 }
 
-void SceneChange::createCommonResource()
-{
-    if (System::Singleton<::Media::Direct3DService>::instance) {
-        resource = std::make_shared<CommonResource>();
-    }
-}
-
-void SceneChange::shareResource(const EffectBase& prototype)
-{
-    resource = dynamic_cast<const SceneChange&>(prototype).resource;
-}
-
 void SceneChange::preInputVideo(Render::RenderContext& context)
 {
     SceneChangeScript::requestBeforeFrame(context);

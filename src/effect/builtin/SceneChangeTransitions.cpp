@@ -48,7 +48,7 @@ ImagePtr copyOfFrame(Params& p)
 
 void clearFrame(Params& p, const float rgba[4])
 {
-    ::Media::Direct3DService::Get().context->clearRenderTarget(p.frame->createRenderTargetView(), rgba);
+    p.frame->clear(rgba);
 }
 
 void replaceFrame(Params& p, ::Media::ResourceBuffer& image)

@@ -95,7 +95,7 @@ EffectBase::ImagePtr FrameLoad::inputVideo(Render::RenderContext& context)
     ImagePtr copy = frame->createResourceBuffer(keepAlpha.value);
     if (clearFrame.value) {
         const float transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        ::Media::Direct3DService::Get().context->clearRenderTarget(frame->createRenderTargetView(), transparent);
+        frame->clear(transparent);
     }
     return copy;
 }
