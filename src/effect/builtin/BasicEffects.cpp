@@ -3,7 +3,6 @@
 #include "media/ResourceBuffer.h"
 #include "render/context/RenderContext.h"
 #include "resource/ResourceService.h"
-#include "system/Singleton.h"
 
 #include "shaders/BasicInvert_flip_ps.h"
 #include "shaders/BasicInvert_invertAlpha_ps.h"

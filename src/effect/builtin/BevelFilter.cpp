@@ -7,7 +7,6 @@
 #include "media/ResourceBuffer.h"
 #include "render/context/RenderContext.h"
 #include "shaders/Relief_ps.h"
-#include "system/Singleton.h"
 
 #include <algorithm>
 #include <cassert>

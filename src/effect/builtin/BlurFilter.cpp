@@ -11,7 +11,6 @@
 #include "shaders/RadialBlur_ps.h"
 #include "shaders/RadialStep_taps2_ps.h"
 #include "shaders/RadialStep_taps4_ps.h"
-#include "system/Singleton.h"
 
 #include <algorithm>
 #include <cassert>

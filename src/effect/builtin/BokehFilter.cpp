@@ -11,7 +11,6 @@
 #include "shaders/BokehBlur_gatherClamped_ps.h"
 #include "shaders/BokehBlur_gatherScaled_ps.h"
 #include "shaders/BokehBlur_gather_ps.h"
-#include "system/Singleton.h"
 
 #include <cassert>
 #include <cmath>

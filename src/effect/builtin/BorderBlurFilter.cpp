@@ -6,7 +6,6 @@
 #include "resource/ResourceService.h"
 #include "shaders/BorderBlur_edgeFade_ps.h"
 #include "shaders/BorderBlur_outlineMask_ps.h"
-#include "system/Singleton.h"
 
 #include <algorithm>
 #include <cassert>

@@ -17,7 +17,6 @@
 #include "shaders/Border_patternOutlineScaled_ps.h"
 #include "shaders/Border_patternOutlineSpectral_ps.h"
 #include "shaders/Border_patternOutline_ps.h"
-#include "system/Singleton.h"
 
 #include <cassert>
 #include <cmath>

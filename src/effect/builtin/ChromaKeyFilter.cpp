@@ -10,7 +10,6 @@
 #include "shaders/ChromaKey_combineEdge_ps.h"
 #include "shaders/ChromaKey_combine_ps.h"
 #include "shaders/ChromaKey_keyMap_ps.h"
-#include "system/Singleton.h"
 
 #include <algorithm>
 #include <cassert>

@@ -15,7 +15,6 @@
 #include "shaders/ClipMask_maskSample_ps.h"
 #include "shaders/ClipMask_sectorNarrow_ps.h"
 #include "shaders/ClipMask_sectorWide_ps.h"
-#include "system/Singleton.h"
 
 #include <algorithm>
 #include <cassert>

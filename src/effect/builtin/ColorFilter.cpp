@@ -6,7 +6,6 @@
 #include "media/ResourceBuffer.h"
 #include "render/context/RenderContext.h"
 #include "shaders/ColorAdjust_ps.h"
-#include "system/Singleton.h"
 
 #include <cassert>
 

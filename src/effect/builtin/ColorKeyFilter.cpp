@@ -12,7 +12,6 @@
 #include "resource/ResourceService.h"
 #include "shaders/ColorKey_keyBoundary_ps.h"
 #include "shaders/ColorKey_keyMask_ps.h"
-#include "system/Singleton.h"
 
 #include <cassert>
 

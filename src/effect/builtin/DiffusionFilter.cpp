@@ -7,7 +7,6 @@
 #include "render/context/RenderContext.h"
 #include "resource/ResourceService.h"
 #include "shaders/Diffusion_ps.h"
-#include "system/Singleton.h"
 
 #include <cassert>
 

@@ -11,7 +11,6 @@
 #include "resource/ResourceService.h"
 #include "shaders/Displacement_moveScale_ps.h"
 #include "shaders/Displacement_rotation_ps.h"
-#include "system/Singleton.h"
 
 #include <algorithm>
 #include <cassert>

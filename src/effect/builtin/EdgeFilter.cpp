@@ -10,7 +10,6 @@
 #include "shaders/Edge_alphaEdge_ps.h"
 #include "shaders/Edge_colorEdge_ps.h"
 #include "shaders/Edge_luminanceEdge_ps.h"
-#include "system/Singleton.h"
 
 #include <cassert>
 

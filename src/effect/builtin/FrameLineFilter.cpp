@@ -9,7 +9,6 @@
 #include "render/context/RenderContext.h"
 #include "shaders/FrameLine_frame_ps.h"
 #include "shaders/FrameLine_patternFrame_ps.h"
-#include "system/Singleton.h"
 
 #include <algorithm>
 #include <cassert>

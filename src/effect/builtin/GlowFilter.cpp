@@ -9,7 +9,6 @@
 #include "render/context/RenderContext.h"
 #include "resource/ResourceService.h"
 #include "shaders/Streak_ps.h"
-#include "system/Singleton.h"
 
 #include <algorithm>
 #include <cassert>

@@ -10,7 +10,6 @@
 #include "render/context/RenderContext.h"
 #include "resource/ResourceService.h"
 #include "shaders/Gradation_ps.h"
-#include "system/Singleton.h"
 
 #include <cassert>
 #include <cmath>

@@ -14,7 +14,6 @@
 #include "shaders/LightBox_innerVertical_ps.h"
 #include "shaders/LightBox_outerHorizontal_ps.h"
 #include "shaders/LightBox_outerVertical_ps.h"
-#include "system/Singleton.h"
 
 #include <cassert>
 

@@ -8,7 +8,6 @@
 #include "media/ResourceBuffer.h"
 #include "render/context/RenderContext.h"
 #include "shaders/Monochrome_ps.h"
-#include "system/Singleton.h"
 
 #include <cassert>
 

@@ -5,7 +5,6 @@
 #include "render/context/RenderContext.h"
 #include "resource/ResourceService.h"
 #include "shaders/Processing_mosaic_ps.h"
-#include "system/Singleton.h"
 
 #include <algorithm>
 #include <cassert>

@@ -11,7 +11,6 @@
 #include "render/context/RenderContext.h"
 #include "resource/ResourceService.h"
 #include "shaders/Noise_noisePattern_ps.h"
-#include "system/Singleton.h"
 
 #include <cassert>
 #include <cmath>

@@ -12,7 +12,6 @@
 #include "render/context/RenderContext.h"
 #include "resource/ResourceService.h"
 #include "shaders/PartMask_ps.h"
-#include "system/Singleton.h"
 
 #include <algorithm>
 #include <cassert>

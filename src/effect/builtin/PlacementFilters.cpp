@@ -1,11 +1,9 @@
 #include "effect/builtin/PlacementFilters.h"
 
-#include "media/Direct3DService.h"
 #include "media/RenderBuffer.h"
 #include "media/ResourceBuffer.h"
 #include "render/context/RenderContext.h"
 #include "resource/ResourceService.h"
-#include "system/Singleton.h"
 
 #include "shaders/ImageLoop_wrapShift_ps.h"
 

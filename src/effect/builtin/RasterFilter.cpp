@@ -12,7 +12,6 @@
 #include "shaders/Raster_horizontal_ps.h"
 #include "shaders/Raster_verticalRandom_ps.h"
 #include "shaders/Raster_vertical_ps.h"
-#include "system/Singleton.h"
 
 #include <algorithm>
 #include <cassert>

@@ -8,7 +8,6 @@
 #include "render/context/RenderContext.h"
 #include "resource/ResourceService.h"
 #include "shaders/Ripple_ps.h"
-#include "system/Singleton.h"
 
 #include <algorithm>
 #include <cassert>

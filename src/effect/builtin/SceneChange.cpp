@@ -4,7 +4,6 @@
 #include "edit/UpdateSection.h"
 #include "effect/builtin/BuiltinTables.h"
 #include "effect/script/SceneChangeScript.h"
-#include "media/Direct3DService.h"
 #include "media/RenderBuffer.h"
 #include "media/ResourceBuffer.h"
 #include "render/context/RenderContext.h"
@@ -14,7 +13,6 @@
 #include "shaders/SceneChange_randomLine_ps.h"
 #include "shaders/SceneChange_slice_ps.h"
 #include "system/Log.h"
-#include "system/Singleton.h"
 
 #include <cmath>
 #include <vector>

@@ -3,7 +3,6 @@
 #include "effect/builtin/BuiltinTables.h"
 #include "effect/builtin/FilterPasses.h"
 #include "effect/builtin/SceneChange.h"
-#include "media/Direct3DService.h"
 #include "media/RenderBuffer.h"
 #include "media/ResourceBuffer.h"
 #include "resource/ResourceService.h"

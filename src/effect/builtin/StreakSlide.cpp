@@ -1,6 +1,5 @@
 #include "effect/builtin/StreakSlide.h"
 
-#include "media/Direct3DService.h"
 #include "media/GpuBuffers.h"
 #include "media/GpuPass.h"
 #include "media/ResourceBuffer.h"

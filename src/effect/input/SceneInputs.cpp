@@ -8,7 +8,6 @@
 #include "effect/input/MovieLoad.h"
 #include "gpu/ContextLock.h"
 #include "media/AudioBuffer.h"
-#include "media/Direct3DService.h"
 #include "media/ImageBuffer.h"
 #include "media/RenderBuffer.h"
 #include "media/ResourceBuffer.h"
