@@ -52,5 +52,11 @@ check 'an upward include in the UI' 'src/window/LayerProbe.cpp:1 includes dialog
 check 'a cycle within a UI row' 'the UI folders component/log component/status include each other in a cycle' \
     component/log/LayerProbe.h '#include "component/status/StatusComponent.h"' \
     component/status/LayerProbe.h '#include "component/log/LogComponent.h"'
+check 'an effect calling the GPU context' 'src/effect/builtin/LayerProbe.cpp:3 reaches the GPU context (.context)' \
+    effect/builtin/LayerProbe.cpp $'#include "media/Direct3DService.h"\nvoid layerProbe()\n{ Media::Direct3DService::Get().context->flush(); }'
+check 'an effect including the GPU context' 'src/effect/LayerProbe.h:1 reaches the GPU context (#include "gpu/Context.h")' \
+    effect/LayerProbe.h '#include "gpu/Context.h"'
+check 'a render context in an effect' pass \
+    effect/LayerProbe.cpp $'// the GPU context (Gpu::Context) is named in a comment only\nvoid layerProbe(Render::RenderContext* context) { context->scene = nullptr; }'
 check 'a folder in no row' 'src/newfolder is in no row of the layer table' newfolder/LayerProbe.h '#pragma once'
 exit $failed

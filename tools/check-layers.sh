@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Fails when an include in src/ points up the layer table outside the allowlist, when a header
 # forward-declares a type or declares a function that only a folder above it defines, when
-# folders of the UI rows include each other both ways, when a folder of src/ is in no row, when
-# an allowlist line matches nothing, and when the table under "## Layers" in DEVELOPERS.md differs
-# from this one.
+# folders of the UI rows include each other both ways, when an effect reaches the GPU context
+# (includes gpu/Context.h, names Gpu::Context or the service's context: effects describe passes,
+# Media::GpuPass binds and runs them), when a folder of src/ is in no row, when an allowlist line
+# matches nothing, and when the table under "## Layers" in DEVELOPERS.md differs from this one.
 # A folder may include its own row and the rows below it; a subfolder named in the table is a
 # folder of its own, any other subfolder belongs to its parent. Tests and benchmarks stand above
 # the whole table and are not checked.
@@ -49,6 +50,7 @@ effect/item/EffectItem*.h    component/item/*            the control makers star
 effect/item/EffectItem.h     window/*                    and put them in the panel given to them
 event/EventService.h         edit/Object.h               the listeners of the focus object receive it
 event/EventService.h         render/RenderVideoWorker.h  the listeners of the render tasks receive their kind
+effect/builtin/[BF]*ash*Filter.cpp gpu/Context.h         the box blur and the flash still bind their passes by hand
 '
 
 exec python3 - "$layers" "$allowed" "${1:-}" <<'EOF'
@@ -134,7 +136,10 @@ def namespace_scope(text):
     return found
 
 include = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
-upward, unknown, declarations = [], set(), []
+# What only the pass type may touch: the context of the GPU.
+gpu_context = 'gpu/Context.h'
+context_use = re.compile(r'(?:\.|->)\s*context\b|\bGpu::Context\b')
+upward, unknown, declarations, context_uses = [], set(), [], []
 definitions = collections.defaultdict(set)
 edges, strict = collections.defaultdict(set), collections.defaultdict(set)
 for directory, _, names in sorted(os.walk('src')):
@@ -147,6 +152,14 @@ for directory, _, names in sorted(os.walk('src')):
             unknown.add(os.path.dirname(path))
             continue
         text = open('src/' + path, encoding='utf-8', errors='replace').read()
+        if source == 'effect':
+            code = hidden.sub(lambda match: re.sub(r'[^\n]', ' ', match.group(0)), text)
+            for match in context_use.finditer(code):
+                context_uses.append((path, code.count('\n', 0, match.start()) + 1, match.group(0)))
+            for number, line in enumerate(text.splitlines(), 1):
+                match = include.match(line)
+                if match and match.group(1) == gpu_context:
+                    context_uses.append((path, number, f'#include "{gpu_context}"'))
         for declared, kind, namespace, symbol, number in namespace_scope(text):
             if declared:
                 declarations.append((path, number, kind, namespace, symbol))
@@ -207,9 +220,11 @@ def largest_cycle(graph):
 
 
 failures = [u for u in upward if not is_allowed(u[0], u[2])]
+context_failures = [u for u in context_uses if not is_allowed(u[0], gpu_context)]
 declaration_failures = [d for d in upward_declarations if not is_allowed(d[0], d[3])]
 ui_cycles = cycles(strict, ui)
-pointing = [(u[0], u[2]) for u in upward] + [(d[0], d[3]) for d in upward_declarations]
+pointing = ([(u[0], u[2]) for u in upward] + [(d[0], d[3]) for d in upward_declarations] +
+            [(u[0], gpu_context) for u in context_uses])
 unused = [a for a in allow if not any(fnmatch.fnmatch(p, a[0]) and fnmatch.fnmatch(t, a[1]) for p, t in pointing)]
 if mode == '--figures':
     for path, number, target in upward:
@@ -231,6 +246,9 @@ for path, number, target in failures:
 for path, number, symbol, target in declaration_failures:
     print(f'check-layers: src/{path}:{number} declares {symbol}, which only {target} above it defines; '
           'include a header of its own row or below, or reach it through a seam', file=sys.stderr)
+for path, number, use in context_failures:
+    print(f'check-layers: src/{path}:{number} reaches the GPU context ({use}); describe the pass with '
+          'Media::GpuPass instead', file=sys.stderr)
 for component in ui_cycles:
     print(f'check-layers: the UI folders {" ".join(component)} include each other in a cycle', file=sys.stderr)
 table_differs = documented_rows() != rows
@@ -240,6 +258,6 @@ if len(allow) > 10:
     print(f'check-layers: the allowlist has {len(allow)} lines, at most 10 are allowed', file=sys.stderr)
 for line in unused:
     print(f'check-layers: the allowlist line "{line[0]} {line[1]}" matches nothing; remove it', file=sys.stderr)
-sys.exit(1 if failures or declaration_failures or ui_cycles or unknown or unused or table_differs
+sys.exit(1 if failures or declaration_failures or context_failures or ui_cycles or unknown or unused or table_differs
          or len(allow) > 10 else 0)
 EOF

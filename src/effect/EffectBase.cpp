@@ -1,8 +1,11 @@
 #include "effect/EffectBase.h"
 
+#include "effect/SharedGpuResource.h"
 #include "media/AudioBuffer.h"
 #include "media/ResourceBuffer.h"
 #include "system/Exception.h"
+
+#include <typeinfo>
 
 namespace Effect {
 
@@ -72,7 +75,22 @@ bool EffectBase::isDropFileSupported(const std::wstring&) const
     return false;
 }
 
-void EffectBase::shareResource(const EffectBase&) {}
+void EffectBase::createCommonResource()
+{
+    for (SharedGpuResourceBase* resource : gpuResources) {
+        resource->create();
+    }
+}
+
+void EffectBase::shareResource(const EffectBase& prototype)
+{
+    if (prototype.gpuResources.size() != gpuResources.size()) {
+        throw std::bad_cast();
+    }
+    for (size_t i = 0; i < gpuResources.size(); ++i) {
+        gpuResources[i]->share(*prototype.gpuResources[i]);
+    }
+}
 
 bool EffectBase::fitsTarget(uint8_t filterMedia, uint8_t target)
 {

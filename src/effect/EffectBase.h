@@ -30,6 +30,8 @@ struct RenderContext;
 
 namespace Effect {
 
+class SharedGpuResourceBase;
+
 class EffectBase;
 class EffectDefine;
 class SettingPanel;
@@ -124,9 +126,11 @@ public:
     // installed something.
     virtual bool openFileItemControl(SettingPanel&) { return false; }
     virtual std::shared_ptr<EffectBase> createInstance() const = 0;
-    // Builds the class's shared resources once, on the prototype.
-    virtual void createCommonResource() {}
-    // Takes over the prototype's shared resources.
+    // Builds the class's shared resources once, on the prototype: by default each of
+    // gpuResources.
+    virtual void createCommonResource();
+    // Takes over the prototype's shared resources: by default each of gpuResources; throws
+    // std::bad_cast when the prototype's are of other types.
     virtual void shareResource(const EffectBase& prototype);
 
     // Whether a filter of this media fits an object whose first effect has the target.
@@ -176,6 +180,9 @@ public:
     bool locked = false;
 
 protected:
+    // The shared resources the effect owns as members (SharedGpuResource), in declaration order.
+    std::vector<SharedGpuResourceBase*> gpuResources;
+
     EffectBase(const wchar_t* name, uint8_t kind, uint8_t media) : name(name), kind(kind), media(media) {}
 };
 

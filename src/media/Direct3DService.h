@@ -57,6 +57,8 @@ public:
 
     std::unique_ptr<Gpu::Device> device;
     Gpu::Context* context = nullptr;
+    // Whether this thread holds the context's lock, as passes and filters require.
+    bool lockedByThisThread() const { return context->lockedByThisThread(); }
     int pixelFormat = DXGI_FORMAT_R16G16B16A16_FLOAT;
     int maskFormat = DXGI_FORMAT_A8_UNORM;
     SampleDesc sampleDesc;

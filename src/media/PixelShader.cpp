@@ -74,12 +74,12 @@ void PixelShader::drawOn(Gpu::Texture& target, const Gpu::Texture* source0, cons
     context.setRenderTarget(nullptr);
 }
 
-void PixelShader::drawBound(const Gpu::BlendState* blend)
+void PixelShader::drawBound(const Gpu::BlendState* blend, const float* blendFactor)
 {
     if (shader == nullptr || shader->quadKind() == Gpu::QuadKind::None) {
         throw System::Exception::fromMessage("Media::PixelShader::drawBound", "pixel shader has no draw function.");
     }
-    drawFunction(this, blend, nullptr);
+    drawFunction(this, blend, blendFactor);
 }
 
 void PixelShader::draw(ResourceBuffer& target, const Gpu::Buffer* constants, const Gpu::BlendState* blend)

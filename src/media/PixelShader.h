@@ -39,9 +39,9 @@ public:
     // Null until loaded.
     const Gpu::PixelShader* get() const { return shader.get(); }
 
-    // The quad over the target and resources the caller bound, with no blend factor; throws when
-    // the input signature has no full-target quad.
-    void drawBound(const Gpu::BlendState* blend);
+    // The quad over the target and resources the caller bound; throws when the input signature
+    // has no full-target quad.
+    void drawBound(const Gpu::BlendState* blend, const float* blendFactor = nullptr);
     // Target, sources at t0/t1, constants at b0 and a blend state (null: blending off). The
     // constant buffer stays bound; sources and target are unbound afterwards.
     void draw(ResourceBuffer& target, const Gpu::Buffer* constants, const Gpu::BlendState* blend);

@@ -79,6 +79,11 @@ Gpu::Texture& RenderBuffer::createRenderTargetView()
                 "Media::RenderBuffer::createRenderTargetView");
 }
 
+void RenderBuffer::clear(const float rgba[4])
+{
+    Direct3DService::Get().context->clearRenderTarget(createRenderTargetView(), rgba);
+}
+
 Gpu::Texture& RenderBuffer::createShaderResourceView()
 {
     return view(Gpu::BindShaderResource, "Direct3D.device->CreateShaderResourceView() failed.",

@@ -32,6 +32,7 @@ public:
     Gpu::Texture& createRenderTargetView();
     Gpu::Texture& createShaderResourceView();
     Gpu::Texture& createUnorderedAccessView();
+    void clear(const float rgba[4]);
     // Drops the texture, the companion buffers, the lights and the shadow maps; the size becomes 0.
     void release();
 

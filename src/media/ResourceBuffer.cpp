@@ -208,6 +208,16 @@ void ResourceBuffer::clear(const float rgba[4])
     Direct3DService::Get().context->clearRenderTarget(createRenderTargetView(), rgba);
 }
 
+void ResourceBuffer::discard()
+{
+    Direct3DService::Get().context->discardResource(*getTexture());
+}
+
+void ResourceBuffer::upload(const void* pixels)
+{
+    Direct3DService::Get().context->updateTexture(*getTexture(), pixels, 0);
+}
+
 void ResourceBuffer::copyRegion(const ResourceBuffer& source, uint32_t x, uint32_t y, uint32_t w, uint32_t h)
 {
     constexpr const char* place = "Media::ResourceBuffer::copyRegion";
@@ -231,6 +241,16 @@ void ResourceBuffer::copyRegion(const ResourceBuffer& source, uint32_t x, uint32
     own();
     Direct3DService::Get().context->copyRegion(*texture, 0, 0, *source.current(),
                                                {x, y, uint32_t(right), uint32_t(bottom)});
+}
+
+void ResourceBuffer::placeCopy(const ResourceBuffer& source, uint32_t x, uint32_t y)
+{
+    if (source.current() == nullptr || current() == nullptr || x >= width || y >= height) {
+        return;
+    }
+    own();
+    const Gpu::Box part{0, 0, std::min(source.width, width - x), std::min(source.height, height - y)};
+    Direct3DService::Get().context->copyRegion(*texture, x, y, *source.current(), part);
 }
 
 std::unique_ptr<ResourceBuffer> ResourceBuffer::clone() const

@@ -60,9 +60,17 @@ public:
     bool isShared() const { return shared != nullptr; }
 
     void clear(const float rgba[4]);
+    // The picture becomes undefined: the next pass writes every texel that is read later, so a
+    // new or pooled texture skips its zero fill.
+    void discard();
+    // The whole picture from tightly packed rows of the buffer's format.
+    void upload(const void* pixels);
     // Copies the source rectangle (x, y, w, h) to (0, 0). The rectangle must lie inside the
     // source, fit this buffer and the formats must agree; otherwise it throws. Empty: nothing.
     void copyRegion(const ResourceBuffer& source, uint32_t x, uint32_t y, uint32_t w, uint32_t h);
+    // Copies the source's picture to (x, y), cut off at this buffer's edges; a position outside
+    // copies nothing.
+    void placeCopy(const ResourceBuffer& source, uint32_t x, uint32_t y);
     // A copy of the same size and format.
     std::unique_ptr<ResourceBuffer> clone() const;
     // A transparent width x height buffer of the same format with this picture's top-left

@@ -3,7 +3,6 @@
 #include "media/ResourceBuffer.h"
 #include "render/context/RenderContext.h"
 #include "resource/ResourceService.h"
-#include "system/Singleton.h"
 
 #include "shaders/BasicInvert_flip_ps.h"
 #include "shaders/BasicInvert_invertAlpha_ps.h"
@@ -37,7 +36,7 @@ void addAxes(const Render::RenderContext& context, const std::array<const Effect
 EffectBase::ImagePtr runPass(::Media::PixelShader& shader, ::Media::ResourceBuffer& current, const void* constants)
 {
     Resource::ShaderList& shaders = Resource::ResourceService::Get().shaders;
-    assert(Media::Direct3DService::Get().context->lockedByThisThread() && "filters draw under the GPU lock");
+    assert(Media::Direct3DService::Get().lockedByThisThread() && "filters draw under the GPU lock");
     uint8_t bytes[16] = {};
     if (constants) {
         std::memcpy(bytes, constants, sizeof(bytes));
@@ -102,7 +101,7 @@ EffectBase::ImagePtr BasicExpand::filterVideo(Render::RenderContext& context, Im
     const int32_t offset[4] = {-marginLeft, -marginTop, 0, 0};
     auto result = ::Media::ResourceBuffer::create(image->width + marginLeft + marginRight,
                                                   image->height + marginTop + marginBottom, image->getFormat());
-    assert(::Media::Direct3DService::Get().context->lockedByThisThread() && "filters draw under the GPU lock");
+    assert(::Media::Direct3DService::Get().lockedByThisThread() && "filters draw under the GPU lock");
     shaders.setSharedConstants(offset);
     copy.draw(*result, *image, &shaders.sharedConstantBuffer(), nullptr);
     return result;
@@ -113,18 +112,6 @@ BasicInvert::CommonResource::CommonResource()
     flip.loadFromMemory(BasicInvert_flip_ps);
     color.loadFromMemory(BasicInvert_invertColor_ps);
     alpha.loadFromMemory(BasicInvert_invertAlpha_ps);
-}
-
-void BasicInvert::createCommonResource()
-{
-    if (System::Singleton<::Media::Direct3DService>::instance) {
-        resource = std::make_shared<CommonResource>();
-    }
-}
-
-void BasicInvert::shareResource(const EffectBase& prototype)
-{
-    resource = dynamic_cast<const BasicInvert&>(prototype).resource;
 }
 
 EffectBase::ImagePtr BasicInvert::filterVideo(Render::RenderContext&, ImagePtr image)

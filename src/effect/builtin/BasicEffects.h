@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effect/MoveXYAnchorEffect.h"
+#include "effect/SharedGpuResource.h"
 #include "effect/item/EffectItemCheck.h"
 #include "effect/item/EffectItemNumber.h"
 #include "effect/item/EffectItemNumberGroup.h"
@@ -101,8 +102,6 @@ public:
     BasicInvert() : EffectBase(effectName, KindFilter, MediaVideo) { category = basicCategory; }
     std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<BasicInvert>(); }
     // Without a GPU (tools, tests of the registry) there is nothing to build.
-    void createCommonResource() override;
-    void shareResource(const EffectBase& prototype) override;
     ImagePtr filterVideo(Render::RenderContext& context, ImagePtr image) override;
 
 private:
@@ -111,7 +110,7 @@ private:
     EffectItemCheck luminance{items, L"輝度反転", false};
     EffectItemCheck hue{items, L"色相反転", false};
     EffectItemCheck transparency{items, L"透明度反転", false};
-    std::shared_ptr<CommonResource> resource;
+    SharedGpuResource<CommonResource> resource{gpuResources};
 };
 
 } // namespace Effect

@@ -3,10 +3,10 @@
 #include "effect/builtin/FilterPasses.h"
 #include "media/Direct3DService.h"
 #include "media/GpuBuffers.h"
+#include "media/GpuPass.h"
 #include "media/ResourceBuffer.h"
 #include "render/context/RenderContext.h"
 #include "shaders/Relief_ps.h"
-#include "system/Singleton.h"
 
 #include <algorithm>
 #include <cassert>
@@ -38,18 +38,6 @@ BevelFilter::BevelFilter() : EffectBase(effectName, KindFilter, MediaVideo)
     category = L"装飾";
 }
 
-void BevelFilter::createCommonResource()
-{
-    if (System::Singleton<::Media::Direct3DService>::instance) {
-        resource = std::make_shared<CommonResource>();
-    }
-}
-
-void BevelFilter::shareResource(const EffectBase& prototype)
-{
-    resource = dynamic_cast<const BevelFilter&>(prototype).resource;
-}
-
 EffectBase::ImagePtr BevelFilter::filterVideo(Render::RenderContext& context, ImagePtr image)
 {
     if (!image || !image->hasTexture() || !resource) {
@@ -60,12 +48,11 @@ EffectBase::ImagePtr BevelFilter::filterVideo(Render::RenderContext& context, Im
     if (n <= 0) {
         return image;
     }
-    Gpu::Context& gpu = *::Media::Direct3DService::Get().context;
-    assert(gpu.lockedByThisThread() && "filters draw under the GPU lock");
+    assert(::Media::Direct3DService::Get().lockedByThisThread() && "filters draw under the GPU lock");
     const auto radians = static_cast<float>(-angle.getValue(context) * 0.017453292);
     const ReliefConstants constants = {
         {std::sin(radians), std::cos(radians)}, static_cast<float>(height.getValue(context) * 0.5 / n), n};
-    gpu.updateBuffer(*resource->constants, &constants);
+    ::Media::writeConstants(*resource->constants, constants);
     auto result = std::make_unique<::Media::ResourceBuffer>(image->width, image->height);
     resource->relief.draw(*result, *image, resource->constants.get(), nullptr);
     return result;

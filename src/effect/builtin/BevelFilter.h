@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effect/EffectBase.h"
+#include "effect/SharedGpuResource.h"
 #include "effect/item/EffectItemNumber.h"
 #include "media/PixelShader.h"
 
@@ -26,15 +27,13 @@ public:
 
     BevelFilter();
     std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<BevelFilter>(); }
-    void createCommonResource() override;
-    void shareResource(const EffectBase& prototype) override;
     ImagePtr filterVideo(Render::RenderContext& context, ImagePtr image) override;
 
 private:
     EffectItemNumber width{items, L"幅", 4, 0, 100, 1};
     EffectItemNumber height{items, L"高さ", 1, 0, 3, 0.01};
     EffectItemNumber angle{items, L"角度", 45, -3600, 3600, 0.01};
-    std::shared_ptr<CommonResource> resource;
+    SharedGpuResource<CommonResource> resource{gpuResources};
 };
 
 } // namespace Effect

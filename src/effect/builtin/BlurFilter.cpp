@@ -3,6 +3,7 @@
 #include "effect/builtin/FilterPasses.h"
 #include "media/Direct3DService.h"
 #include "media/GpuBuffers.h"
+#include "media/GpuPass.h"
 #include "media/ResourceBuffer.h"
 #include "render/context/RenderContext.h"
 #include "resource/ResourceService.h"
@@ -10,7 +11,6 @@
 #include "shaders/RadialBlur_ps.h"
 #include "shaders/RadialStep_taps2_ps.h"
 #include "shaders/RadialStep_taps4_ps.h"
-#include "system/Singleton.h"
 
 #include <algorithm>
 #include <cassert>
@@ -141,20 +141,12 @@ struct DirectionConstants {
 };
 static_assert(sizeof(DirectionConstants) == 32);
 
-bool hasGpu()
-{
-    return System::Singleton<::Media::Direct3DService>::instance != nullptr;
-}
-
 template <typename Constants>
 EffectBase::ImagePtr drawPass(::Media::PixelShader& shader, Gpu::Buffer& buffer, const Constants& constants,
                               ::Media::ResourceBuffer& image, uint32_t width, uint32_t height)
 {
-    Gpu::Context& context = *::Media::Direct3DService::Get().context;
-    assert(context.lockedByThisThread() && "filters draw under the GPU lock");
     auto result = std::make_unique<::Media::ResourceBuffer>(width, height);
-    context.updateBuffer(buffer, &constants);
-    shader.draw(*result, image, &buffer, nullptr);
+    ::Media::GpuPass(shader).constants(buffer, constants).input(image).target(*result).draw();
     return result;
 }
 
@@ -174,18 +166,6 @@ BlurFilter::CommonResource::~CommonResource() = default;
 BlurFilter::BlurFilter() : EffectBase(effectName, KindFilter, MediaVideo)
 {
     category = L"ぼかし";
-}
-
-void BlurFilter::createCommonResource()
-{
-    if (hasGpu()) {
-        resource = std::make_shared<CommonResource>();
-    }
-}
-
-void BlurFilter::shareResource(const EffectBase& prototype)
-{
-    resource = dynamic_cast<const BlurFilter&>(prototype).resource;
 }
 
 BlurFilter::Canvas BlurFilter::canvasOf(uint32_t width, uint32_t height, float& centreX, float& centreY, float amount,
@@ -253,7 +233,7 @@ EffectBase::ImagePtr BlurFilter::steppedBlur(::Media::ResourceBuffer& image, flo
                                              int top, int right, int bottom) const
 {
     ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
-    assert(service.context->lockedByThisThread() && "filters draw under the GPU lock");
+    assert(service.lockedByThisThread() && "filters draw under the GPU lock");
     const std::vector<RadialPass> passes = radialPlan(static_cast<int>(image.width), static_cast<int>(image.height), cx,
                                                       cy, amount * 0.01, {left, top, right, bottom});
     service.bindSampler0(Resource::ResourceService::Get().samplerStates.get(radialStepSampler));
@@ -265,7 +245,7 @@ EffectBase::ImagePtr BlurFilter::steppedBlur(::Media::ResourceBuffer& image, flo
             std::make_unique<::Media::ResourceBuffer>(static_cast<uint32_t>(pass.canvas.right - pass.canvas.left),
                                                       static_cast<uint32_t>(pass.canvas.bottom - pass.canvas.top));
         // The quad writes every texel.
-        service.context->discardResource(*result->getTexture());
+        result->discard();
         const RadialStepConstants constants = {
             {cx, cy},
             {static_cast<float>(pass.canvas.left), static_cast<float>(pass.canvas.top)},
@@ -274,9 +254,11 @@ EffectBase::ImagePtr BlurFilter::steppedBlur(::Media::ResourceBuffer& image, flo
             pass.ratio,
             pass.weight,
             {0, 0}};
-        service.context->updateBuffer(*resource->stepConstants, &constants);
-        ::Media::PixelShader& shader = pass.taps == radialLastTaps ? resource->stepTwo : resource->stepFour;
-        shader.draw(*result, *source, resource->stepConstants.get(), nullptr);
+        ::Media::GpuPass(pass.taps == radialLastTaps ? resource->stepTwo : resource->stepFour)
+            .constants(*resource->stepConstants, constants)
+            .input(*source)
+            .target(*result)
+            .draw();
         previous = std::move(result);
         source = previous.get();
         sourceBox = pass.canvas;
@@ -306,18 +288,6 @@ BlurDirectionFilter::BlurDirectionFilter() : EffectBase(effectName, KindFilter, 
     category = L"ぼかし";
 }
 
-void BlurDirectionFilter::createCommonResource()
-{
-    if (hasGpu()) {
-        resource = std::make_shared<CommonResource>();
-    }
-}
-
-void BlurDirectionFilter::shareResource(const EffectBase& prototype)
-{
-    resource = dynamic_cast<const BlurDirectionFilter&>(prototype).resource;
-}
-
 EffectBase::ImagePtr BlurDirectionFilter::blur(::Media::ResourceBuffer& image, float distance, float degrees,
                                                float stepRatio, bool fixed) const
 {
@@ -334,7 +304,7 @@ EffectBase::ImagePtr BlurDirectionFilter::blur(::Media::ResourceBuffer& image, f
     const auto samples = static_cast<int32_t>(std::max(5.0f, std::ceil(std::min(distance, std::hypot(w, h)))));
     if (samples >= StreakSlide::fromSamples) {
         ImagePtr canvas = FilterPasses::transparentCanvas(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
-        assert(::Media::Direct3DService::Get().context->lockedByThisThread() && "filters draw under the GPU lock");
+        assert(::Media::Direct3DService::Get().lockedByThisThread() && "filters draw under the GPU lock");
         resource->slide.add(*canvas, image, samples, dx / static_cast<float>(samples), dy / static_cast<float>(samples),
                             stepRatio, StreakSlide::parabola, true);
         return canvas;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effect/EffectBase.h"
+#include "effect/SharedGpuResource.h"
 #include "effect/builtin/StreakSlide.h"
 #include "effect/item/EffectItemCheck.h"
 #include "effect/item/EffectItemNumber.h"
@@ -38,8 +39,6 @@ public:
 
     BlurFilter();
     std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<BlurFilter>(); }
-    void createCommonResource() override;
-    void shareResource(const EffectBase& prototype) override;
     ImagePtr filterVideo(Render::RenderContext& context, ImagePtr image) override;
 
     // A new image: every pixel averaged toward the centre (image centre plus x, y) over amount
@@ -69,7 +68,7 @@ private:
     EffectItemNumber x{items, L"X", 0, -2000, 2000, 0.1};
     EffectItemNumber y{items, L"Y", 0, -2000, 2000, 0.1};
     EffectItemCheck fixedSize{items, L"サイズ固定", false};
-    std::shared_ptr<CommonResource> resource;
+    SharedGpuResource<CommonResource> resource{gpuResources};
 };
 
 // "方向ブラー": a blur along one direction, reaching the length on both sides of every pixel.
@@ -88,8 +87,6 @@ public:
 
     BlurDirectionFilter();
     std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<BlurDirectionFilter>(); }
-    void createCommonResource() override;
-    void shareResource(const EffectBase& prototype) override;
     ImagePtr filterVideo(Render::RenderContext& context, ImagePtr image) override;
 
     // A new image; angle 0 blurs vertically. The backward samples step stepRatio times as far.
@@ -99,7 +96,7 @@ private:
     EffectItemNumber length{items, L"範囲", 20, 0, 1000, 1};
     EffectItemNumber angle{items, L"角度", 50, -3600, 3600, 0.01};
     EffectItemCheck fixedSize{items, L"サイズ固定", false};
-    std::shared_ptr<CommonResource> resource;
+    SharedGpuResource<CommonResource> resource{gpuResources};
 };
 
 } // namespace Effect

@@ -4,13 +4,13 @@
 #include "effect/item/FigureNameList.h"
 #include "media/Direct3DService.h"
 #include "media/GpuBuffers.h"
+#include "media/GpuPass.h"
 #include "media/ResourceBuffer.h"
 #include "render/context/RenderContext.h"
 #include "resource/ResourceService.h"
 #include "shaders/BokehBlur_gatherClamped_ps.h"
 #include "shaders/BokehBlur_gatherScaled_ps.h"
 #include "shaders/BokehBlur_gather_ps.h"
-#include "system/Singleton.h"
 
 #include <cassert>
 #include <cmath>
@@ -72,18 +72,6 @@ BokehFilter::BokehFilter()
     category = L"ぼかし";
 }
 
-void BokehFilter::createCommonResource()
-{
-    if (System::Singleton<::Media::Direct3DService>::instance) {
-        resource = std::make_shared<CommonResource>();
-    }
-}
-
-void BokehFilter::shareResource(const EffectBase& prototype)
-{
-    resource = dynamic_cast<const BokehFilter&>(prototype).resource;
-}
-
 EffectBase::ImagePtr BokehFilter::downscale(ImagePtr image, int factor)
 {
     if (factor <= 1) {
@@ -104,7 +92,7 @@ EffectBase::ImagePtr BokehFilter::bokehBlur(ImagePtr image, const Render::Render
         return image;
     }
     ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
-    assert(service.context->lockedByThisThread() && "filters draw under the GPU lock");
+    assert(service.lockedByThisThread() && "filters draw under the GPU lock");
     Resource::ResourceService& resources = Resource::ResourceService::Get();
     const int w = static_cast<int>(image->width);
     const int h = static_cast<int>(image->height);
@@ -139,9 +127,12 @@ EffectBase::ImagePtr BokehFilter::bokehBlur(ImagePtr image, const Render::Render
             {0, 0},
             e,
             0};
-        service.context->updateBuffer(*resource->constants, &constants);
-        service.context->setConstantBuffer(Gpu::ShaderStage::Pixel, 0, resource->constants.get());
-        (fixed ? resource->gatherClamped : resource->gather).draw(*result, *image, *mask, nullptr);
+        ::Media::GpuPass(fixed ? resource->gatherClamped : resource->gather)
+            .constants(*resource->constants, constants)
+            .input(*image)
+            .input(*mask)
+            .target(*result)
+            .draw();
         return result;
     }
     const int t = e / directLimit + 1;
@@ -181,10 +172,13 @@ EffectBase::ImagePtr BokehFilter::bokehBlur(ImagePtr image, const Render::Render
         resource->spectrum.draw(*result, *shrunk, *mask, request, scale, bias, bokehMaskKey(figure))) {
         return result;
     }
-    service.context->updateBuffer(*resource->constants, &constants);
-    service.context->setConstantBuffer(Gpu::ShaderStage::Pixel, 0, resource->constants.get());
     service.bindSampler0(resources.samplerStates.get(fixed ? clampSampler : borderSampler));
-    resource->gatherScaled.draw(*result, *shrunk, *mask, nullptr);
+    ::Media::GpuPass(resource->gatherScaled)
+        .constants(*resource->constants, constants)
+        .input(*shrunk)
+        .input(*mask)
+        .target(*result)
+        .draw();
     return result;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effect/EffectBase.h"
+#include "effect/SharedGpuResource.h"
 #include "effect/builtin/BokehSpectrum.h"
 #include "effect/item/EffectItemCheck.h"
 #include "effect/item/EffectItemNumber.h"
@@ -39,8 +40,6 @@ public:
 
     BokehFilter();
     std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<BokehFilter>(); }
-    void createCommonResource() override;
-    void shareResource(const EffectBase& prototype) override;
     ImagePtr filterVideo(Render::RenderContext& context, ImagePtr image) override;
 
     // Gathers under the figure shape (an index of the figure list) of diameter 2·radius + 1; the
@@ -56,7 +55,7 @@ private:
     EffectItemNumber light{items, L"光の強さ", 32, 0, 60, 0.1};
     EffectItemSelect shape;
     EffectItemCheck fixedSize{items, L"サイズ固定", false};
-    std::shared_ptr<CommonResource> resource;
+    SharedGpuResource<CommonResource> resource{gpuResources};
 };
 
 } // namespace Effect

@@ -2,6 +2,7 @@
 
 #include "media/Direct3DService.h"
 #include "media/GpuBuffers.h"
+#include "media/GpuPass.h"
 #include "media/ResourceBuffer.h"
 #include "resource/ResourceService.h"
 #include "shaders/BokehSpectral_between_ps.h"
@@ -119,14 +120,10 @@ BokehSpectrum::~BokehSpectrum() = default;
     if (kernel && key.mask != 0 && key == kernelKey) {
         return *kernel;
     }
-    ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
     kernel = std::make_unique<::Media::ResourceBuffer>(key.grid[0], key.grid[1], bokehGridFormat);
     kernelKey = key;
-    service.setComputeUnorderedAccessView(0, kernel->createUnorderedAccessView());
-    service.context->setShaderResource(Gpu::ShaderStage::Compute, 0, &mask.createShaderResourceView());
-    kernelRows.dispatch(1, key.grid[1], 1);
-    service.context->setShaderResource(Gpu::ShaderStage::Compute, 0, nullptr);
-    kernelColumns.dispatch(key.grid[0], 1, 1);
+    ::Media::GpuPass(kernelRows).constants(*constants).input(mask).output(*kernel).dispatch(1, key.grid[1]);
+    ::Media::GpuPass(kernelColumns).constants(*constants).output(*kernel).dispatch(key.grid[0]);
     return *kernel;
 }
 
@@ -177,8 +174,8 @@ bool BokehSpectrum::draw(::Media::ResourceBuffer& output, ::Media::ResourceBuffe
                                   request.clamped ? 1 : 0,
                                   (request.first[1] - 1 - y->grid.origin) & (rows - 1),
                                   std::min(y->step + 1, request.last[1] - request.first[1] + 1)};
-    service.context->updateBuffer(*constants, &values);
-    service.context->setConstantBuffer(Gpu::ShaderStage::Compute, 0, constants.get());
+    // The kernel's passes read the grid from these too.
+    ::Media::writeConstants(*constants, values);
     ::Media::ResourceBuffer& spectrum = kernelFor(mask, {maskKey, request.side, {x->size, y->grid.size}});
 
     const bool whole = landsOnWholeSums(scale, bias);
@@ -192,24 +189,22 @@ bool BokehSpectrum::draw(::Media::ResourceBuffer& output, ::Media::ResourceBuffe
             values.origin[1] = y->grid.origin + band * y->step;
             values.rowStart = (firstOwned - 1 - values.origin[1]) & (rows - 1);
             values.rowCount = std::min(y->step + 1, request.last[1] - firstOwned + 1);
-            service.context->updateBuffer(*constants, &values);
-            service.context->setConstantBuffer(Gpu::ShaderStage::Compute, 0, constants.get());
+            ::Media::writeConstants(*constants, values);
         }
-        service.setComputeUnorderedAccessView(0, atlas.createUnorderedAccessView());
-        service.context->setShaderResource(Gpu::ShaderStage::Compute, 0, &picture.createShaderResourceView());
-        pictureRows.dispatch(bokehPlanes, y->grid.size, 1);
-        service.context->setShaderResource(Gpu::ShaderStage::Compute, 0, nullptr);
-        service.context->setShaderResource(Gpu::ShaderStage::Compute, 1, &spectrum.createShaderResourceView());
+        ::Media::GpuPass(pictureRows)
+            .constants(*constants)
+            .input(picture)
+            .output(atlas)
+            .dispatch(bokehPlanes, y->grid.size);
         // The groups' threads share one line of the shared memory's length.
         static_assert(together * 8 <= maxLine);
-        if (y->grid.size <= together) {
-            filterColumnsTogether.dispatch(x->size * bokehPlanes / 8, 1, 1);
-        } else {
-            filterColumns.dispatch(x->size * bokehPlanes, 1, 1);
-        }
-        service.context->setShaderResource(Gpu::ShaderStage::Compute, 1, nullptr);
-        inverseRows.dispatch(bokehPlanes, y->grid.size, 1);
-        service.context->setComputeUnorderedAccessView(0, nullptr);
+        const bool columnsTogether = y->grid.size <= together;
+        ::Media::GpuPass(columnsTogether ? filterColumnsTogether : filterColumns)
+            .constants(*constants)
+            .input(1, spectrum)
+            .output(atlas)
+            .dispatch(columnsTogether ? x->size * bokehPlanes / 8 : x->size * bokehPlanes);
+        ::Media::GpuPass(inverseRows).constants(*constants).output(atlas).dispatch(bokehPlanes, y->grid.size);
 
         const bool first = band == 0;
         const bool last = band + 1 == y->count;
@@ -224,19 +219,23 @@ bool BokehSpectrum::draw(::Media::ResourceBuffer& output, ::Media::ResourceBuffe
                                            {request.first[0], firstOwned},
                                            {request.last[0] - request.first[0] + 1, sumsRows},
                                            {}};
-        service.context->updateBuffer(*outputConstants, &drawn);
-        service.context->setConstantBuffer(Gpu::ShaderStage::Pixel, 0, outputConstants.get());
+        ::Media::writeConstants(*outputConstants, drawn);
         ::Media::ResourceBuffer* source = &atlas;
         std::unique_ptr<::Media::ResourceBuffer> laidOut;
         if (!whole) {
             laidOut = std::make_unique<::Media::ResourceBuffer>(static_cast<uint32_t>(2 * drawn.sumsSize[0] + 1),
                                                                 static_cast<uint32_t>(sumsRows), bokehGridFormat);
-            spectralSums.draw(*laidOut, atlas, spectrum, nullptr);
+            ::Media::GpuPass(spectralSums)
+                .constants(*outputConstants)
+                .input(atlas)
+                .input(spectrum)
+                .target(*laidOut)
+                .draw();
             service.bindSampler0(Resource::ResourceService::Get().samplerStates.get(bokehLinearClamp));
             source = laidOut.get();
         }
         if (y->count == 1) {
-            spectral.draw(output, *source, spectrum, nullptr);
+            ::Media::GpuPass(spectral).constants(*outputConstants).input(*source).input(spectrum).target(output).draw();
             continue;
         }
         // The output rows whose sums the band owns, a row wider each way: the shader keeps the
@@ -247,11 +246,15 @@ bool BokehSpectrum::draw(::Media::ResourceBuffer& output, ::Media::ResourceBuffe
         const double bottom =
             last ? height : std::clamp(std::ceil((lastOwned + 1 - bias[1]) / double(scale[1]) - 0.5) + 1, 0.0, height);
         if (bottom > top) {
-            service.context->setShaderResource(Gpu::ShaderStage::Pixel, 1, &spectrum.createShaderResourceView());
             const Gpu::Viewport area{0, static_cast<float>(top), static_cast<float>(output.width),
                                      static_cast<float>(bottom - top)};
-            spectral.drawArea(output, *source, nullptr, nullptr, area);
-            service.context->setShaderResource(Gpu::ShaderStage::Pixel, 1, nullptr);
+            ::Media::GpuPass(spectral)
+                .constants(*outputConstants)
+                .input(*source)
+                .input(spectrum)
+                .target(output)
+                .area(area)
+                .draw();
         }
     }
     return true;

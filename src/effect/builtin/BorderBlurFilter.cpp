@@ -6,7 +6,6 @@
 #include "resource/ResourceService.h"
 #include "shaders/BorderBlur_edgeFade_ps.h"
 #include "shaders/BorderBlur_outlineMask_ps.h"
-#include "system/Singleton.h"
 
 #include <algorithm>
 #include <cassert>
@@ -36,24 +35,12 @@ BorderBlurFilter::BorderBlurFilter() : EffectBase(effectName, KindFilter, MediaV
     category = L"ぼかし";
 }
 
-void BorderBlurFilter::createCommonResource()
-{
-    if (System::Singleton<::Media::Direct3DService>::instance) {
-        resource = std::make_shared<CommonResource>();
-    }
-}
-
-void BorderBlurFilter::shareResource(const EffectBase& prototype)
-{
-    resource = dynamic_cast<const BorderBlurFilter&>(prototype).resource;
-}
-
 EffectBase::ImagePtr BorderBlurFilter::filterVideo(Render::RenderContext& context, ImagePtr image)
 {
     if (!image || !image->hasTexture() || !resource) {
         return image;
     }
-    assert(::Media::Direct3DService::Get().context->lockedByThisThread() && "filters draw under the GPU lock");
+    assert(::Media::Direct3DService::Get().lockedByThisThread() && "filters draw under the GPU lock");
     const int range = static_cast<int>(std::lround(size.getValue(context)));
     const auto ratio = static_cast<float>(aspect.getValue(context) * 0.01);
     int horizontal = range;

@@ -5,6 +5,7 @@
 #include "effect/input/MovieLoad.h"
 #include "media/Direct3DService.h"
 #include "media/GpuBuffers.h"
+#include "media/GpuPass.h"
 #include "media/ResourceBuffer.h"
 #include "render/context/RenderContext.h"
 #include "resource/ResourceService.h"
@@ -16,7 +17,6 @@
 #include "shaders/Border_patternOutlineScaled_ps.h"
 #include "shaders/Border_patternOutlineSpectral_ps.h"
 #include "shaders/Border_patternOutline_ps.h"
-#include "system/Singleton.h"
 
 #include <cassert>
 #include <cmath>
@@ -42,6 +42,19 @@ struct BorderFilterConstants {
 };
 static_assert(sizeof(BorderFilterConstants) == 64);
 
+// The outline from the picture or its sums at t0, with the pattern at t1 when there is one.
+void drawBorderOutline(BorderFilter::CommonResource& resource, BorderFilter::Outline kind,
+                       const std::shared_ptr<::Media::ResourceBuffer>& tile, const BorderFilterConstants& constants,
+                       ::Media::ResourceBuffer& source, ::Media::ResourceBuffer& border)
+{
+    ::Media::GpuPass pass(tile ? resource.patternOutlines[kind] : resource.outlines[kind]);
+    pass.constants(*resource.constants, constants).input(source);
+    if (tile) {
+        pass.input(*tile);
+    }
+    pass.target(border).draw();
+}
+
 // Linear with a transparent border.
 constexpr size_t borderSampler = 0;
 
@@ -49,14 +62,11 @@ constexpr size_t borderSampler = 0;
 
 BorderFilter::CommonResource::CommonResource()
 {
-    outline.loadFromMemory(Border_outline_ps);
-    outlineScaled.loadFromMemory(Border_outlineScaled_ps);
-    patternOutline.loadFromMemory(Border_patternOutline_ps);
-    patternOutlineScaled.loadFromMemory(Border_patternOutlineScaled_ps);
-    outlineSpectral.loadFromMemory(Border_outlineSpectral_ps);
-    patternOutlineSpectral.loadFromMemory(Border_patternOutlineSpectral_ps);
-    outlinePhased.loadFromMemory(Border_outlinePhased_ps);
-    patternOutlinePhased.loadFromMemory(Border_patternOutlinePhased_ps);
+    // In the order of Outline.
+    ::Media::loadShaders(
+        outlines, {Border_outline_ps, Border_outlineScaled_ps, Border_outlineSpectral_ps, Border_outlinePhased_ps});
+    ::Media::loadShaders(patternOutlines, {Border_patternOutline_ps, Border_patternOutlineScaled_ps,
+                                           Border_patternOutlineSpectral_ps, Border_patternOutlinePhased_ps});
     ::Media::ConstantBufferCommon::create(constants, nullptr, sizeof(BorderFilterConstants));
 }
 
@@ -67,18 +77,6 @@ BorderFilter::BorderFilter()
       pattern(items, L"パターン画像", getMediaFileFilter(MediaFileKind::image), L"")
 {
     category = L"装飾";
-}
-
-void BorderFilter::createCommonResource()
-{
-    if (System::Singleton<::Media::Direct3DService>::instance) {
-        resource = std::make_shared<CommonResource>();
-    }
-}
-
-void BorderFilter::shareResource(const EffectBase& prototype)
-{
-    resource = dynamic_cast<const BorderFilter&>(prototype).resource;
 }
 
 void BorderFilter::preInputVideo(Render::RenderContext&)
@@ -92,7 +90,7 @@ EffectBase::ImagePtr BorderFilter::createBorder(::Media::ResourceBuffer& image, 
                                                 const std::wstring& patternFile) const
 {
     ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
-    assert(service.context->lockedByThisThread() && "filters draw under the GPU lock");
+    assert(service.lockedByThisThread() && "filters draw under the GPU lock");
     // First: waiting for the cache lets other tasks use the GPU and its bindings meanwhile.
     std::shared_ptr<::Media::ResourceBuffer> tile;
     if (!patternFile.empty() && cacheService) {
@@ -117,22 +115,10 @@ EffectBase::ImagePtr BorderFilter::createBorder(::Media::ResourceBuffer& image, 
             auto sums = resource->spectrum.sums(image, a, *grid);
             constants.split = grid->split;
             constants.gridRows = static_cast<int32_t>(grid->rows);
-            service.context->updateBuffer(*resource->constants, &constants);
-            service.context->setConstantBuffer(Gpu::ShaderStage::Pixel, 0, resource->constants.get());
-            if (tile) {
-                resource->patternOutlineSpectral.draw(*border, *sums, *tile, nullptr);
-            } else {
-                resource->outlineSpectral.draw(*border, *sums, resource->constants.get(), nullptr);
-            }
+            drawBorderOutline(*resource, Spectral, tile, constants, *sums, *border);
             return border;
         }
-        service.context->updateBuffer(*resource->constants, &constants);
-        service.context->setConstantBuffer(Gpu::ShaderStage::Pixel, 0, resource->constants.get());
-        if (tile) {
-            resource->patternOutline.draw(*border, image, *tile, nullptr);
-        } else {
-            resource->outline.draw(*border, image, resource->constants.get(), nullptr);
-        }
+        drawBorderOutline(*resource, Direct, tile, constants, image, *border);
         return border;
     }
     const int m = a / directLimit + 1;
@@ -152,13 +138,7 @@ EffectBase::ImagePtr BorderFilter::createBorder(::Media::ResourceBuffer& image, 
         constants.split = plan->grid.split;
         constants.gridRows = static_cast<int32_t>(plan->grid.rows);
         constants.gridColumns = static_cast<int32_t>(plan->grid.columns);
-        service.context->updateBuffer(*resource->constants, &constants);
-        service.context->setConstantBuffer(Gpu::ShaderStage::Pixel, 0, resource->constants.get());
-        if (tile) {
-            resource->patternOutlinePhased.draw(*border, *sums, *tile, nullptr);
-        } else {
-            resource->outlinePhased.draw(*border, *sums, resource->constants.get(), nullptr);
-        }
+        drawBorderOutline(*resource, Phased, tile, constants, *sums, *border);
         return border;
     }
     const int o = (a + m) / m;
@@ -173,14 +153,8 @@ EffectBase::ImagePtr BorderFilter::createBorder(::Media::ResourceBuffer& image, 
     constants.offset[0] = -static_cast<float>(a) / w - fo * constants.step[0];
     constants.offset[1] = -static_cast<float>(a) / h - fo * constants.step[1];
     constants.limit = square(fo * static_cast<float>(b) / 100.0f + 1.0f);
-    service.context->updateBuffer(*resource->constants, &constants);
-    service.context->setConstantBuffer(Gpu::ShaderStage::Pixel, 0, resource->constants.get());
     service.bindSampler0(Resource::ResourceService::Get().samplerStates.get(borderSampler));
-    if (tile) {
-        resource->patternOutlineScaled.draw(*border, image, *tile, nullptr);
-        return border;
-    }
-    resource->outlineScaled.draw(*border, *shrunk, resource->constants.get(), nullptr);
+    drawBorderOutline(*resource, Scaled, tile, constants, tile ? image : *shrunk, *border);
     return border;
 }
 

@@ -2,6 +2,7 @@
 
 #include "cache/CacheService.h"
 #include "effect/EffectBase.h"
+#include "effect/SharedGpuResource.h"
 #include "effect/builtin/BorderSpectrum.h"
 #include "effect/item/EffectItemColor.h"
 #include "effect/item/EffectItemFile.h"
@@ -9,6 +10,7 @@
 #include "media/Color.h"
 #include "media/PixelShader.h"
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -31,27 +33,20 @@ public:
     // From this size the convolution costs less than the taps.
     static constexpr int spectralFrom = 10;
 
-    // Direct, reduced, from convolved sums, reduced from phased sums, each also with the pattern;
-    // the 64-byte pass constants.
+    // How an outline pass sums the window.
+    enum Outline : size_t { Direct, Scaled, Spectral, Phased, outlineKinds };
+    // The outline passes of each kind, in colour and with the pattern; the 64-byte pass constants.
     struct CommonResource {
         CommonResource();
         ~CommonResource();
-        ::Media::PixelShader outline;
-        ::Media::PixelShader outlineScaled;
-        ::Media::PixelShader patternOutline;
-        ::Media::PixelShader patternOutlineScaled;
-        ::Media::PixelShader outlineSpectral;
-        ::Media::PixelShader patternOutlineSpectral;
-        ::Media::PixelShader outlinePhased;
-        ::Media::PixelShader patternOutlinePhased;
+        std::array<::Media::PixelShader, outlineKinds> outlines;
+        std::array<::Media::PixelShader, outlineKinds> patternOutlines;
         BorderSpectrum spectrum;
         std::unique_ptr<Gpu::Buffer> constants;
     };
 
     BorderFilter();
     std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<BorderFilter>(); }
-    void createCommonResource() override;
-    void shareResource(const EffectBase& prototype) override;
     void preInputVideo(Render::RenderContext& context) override;
     ImagePtr filterVideo(Render::RenderContext& context, ImagePtr image) override;
 
@@ -65,7 +60,7 @@ private:
     EffectItemNumber blur{items, L"ぼかし", 5, 0, 100, 1};
     EffectItemColor color{items, L"縁色", 255, 255, 255};
     EffectItemFile pattern;
-    std::shared_ptr<CommonResource> resource;
+    SharedGpuResource<CommonResource> resource{gpuResources};
 };
 
 } // namespace Effect

@@ -1,7 +1,7 @@
 #include "effect/builtin/BorderSpectrum.h"
 
-#include "media/Direct3DService.h"
 #include "media/GpuBuffers.h"
+#include "media/GpuPass.h"
 #include "media/ResourceBuffer.h"
 #include "shaders/BorderSpectrum_filterColumns_cs.h"
 #include "shaders/BorderSpectrum_filterPhases_cs.h"
@@ -199,7 +199,7 @@ const ::Media::ResourceBuffer& BorderSpectrum::spectrumFor(int range, const Grid
     if (!spectrum || spectrumRange != range || spectrumColumns != grid.columns || spectrumRows != grid.rows) {
         const std::vector<float> values = kernelSpectrum(range, grid.columns, grid.rows);
         spectrum = std::make_unique<::Media::ResourceBuffer>(grid.columns, grid.rows, formatR32Float);
-        ::Media::Direct3DService::Get().context->updateTexture(spectrum->createShaderResourceView(), values.data(), 0);
+        spectrum->upload(values.data());
         spectrumRange = range;
         spectrumColumns = grid.columns;
         spectrumRows = grid.rows;
@@ -210,22 +210,19 @@ const ::Media::ResourceBuffer& BorderSpectrum::spectrumFor(int range, const Grid
 std::unique_ptr<::Media::ResourceBuffer> BorderSpectrum::sums(::Media::ResourceBuffer& image, int range,
                                                               const Grid& grid)
 {
-    ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
     const ::Media::ResourceBuffer& kernel = spectrumFor(range, grid);
     auto result = std::make_unique<::Media::ResourceBuffer>(grid.columns, grid.rows, formatR32G32Float);
     const SpectrumConstants values{
         static_cast<int32_t>(image.width),  static_cast<int32_t>(image.height), range, grid.split,
         static_cast<int32_t>(grid.columns), static_cast<int32_t>(grid.rows),    1,     0};
-    service.context->updateBuffer(*constants, &values);
-    service.context->setConstantBuffer(Gpu::ShaderStage::Compute, 0, constants.get());
-    service.setComputeUnorderedAccessView(0, result->createUnorderedAccessView());
-    service.context->setShaderResource(Gpu::ShaderStage::Compute, 0, &image.createShaderResourceView());
-    forwardRows.dispatch(1, grid.rows, 1);
-    service.context->setShaderResource(Gpu::ShaderStage::Compute, 0, kernel.getTexture());
-    filterColumns.dispatch(grid.columns, 1, 1);
-    service.context->setShaderResource(Gpu::ShaderStage::Compute, 0, nullptr);
-    inverseRows.dispatch(1, grid.rows, 1);
-    service.context->setComputeUnorderedAccessView(0, nullptr);
+    // The three passes transform the result in place.
+    ::Media::GpuPass(forwardRows).constants(*constants, values).input(image).output(*result).dispatch(1, grid.rows);
+    ::Media::GpuPass(filterColumns)
+        .constants(*constants)
+        .input(*kernel.getTexture())
+        .output(*result)
+        .dispatch(grid.columns);
+    ::Media::GpuPass(inverseRows).constants(*constants).output(*result).dispatch(1, grid.rows);
     return result;
 }
 
@@ -235,8 +232,7 @@ const ::Media::ResourceBuffer& BorderSpectrum::phaseSpectraFor(const PhaseKernel
         const std::vector<float> values = phaseSpectra(kernel, grid);
         phaseSpectrum = std::make_unique<::Media::ResourceBuffer>(grid.columns * kernel.phasesX,
                                                                   grid.rows * kernel.phasesY, formatR32G32Float);
-        ::Media::Direct3DService::Get().context->updateTexture(phaseSpectrum->createShaderResourceView(), values.data(),
-                                                               0);
+        phaseSpectrum->upload(values.data());
         phaseKernel = kernel;
         phaseColumns = grid.columns;
         phaseRows = grid.rows;
@@ -247,21 +243,15 @@ const ::Media::ResourceBuffer& BorderSpectrum::phaseSpectraFor(const PhaseKernel
 std::unique_ptr<::Media::ResourceBuffer> BorderSpectrum::pictureSpectrum(::Media::ResourceBuffer& image,
                                                                          const Grid& grid)
 {
-    ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
     auto result = std::make_unique<::Media::ResourceBuffer>(grid.columns, grid.rows, formatR32G32Float);
-    service.setComputeUnorderedAccessView(0, result->createUnorderedAccessView());
-    service.context->setShaderResource(Gpu::ShaderStage::Compute, 0, &image.createShaderResourceView());
-    forwardRows.dispatch(1, grid.rows, 1);
-    service.context->setShaderResource(Gpu::ShaderStage::Compute, 0, nullptr);
-    forwardColumns.dispatch(grid.columns, 1, 1);
-    service.context->setComputeUnorderedAccessView(0, nullptr);
+    ::Media::GpuPass(forwardRows).constants(*constants).input(image).output(*result).dispatch(1, grid.rows);
+    ::Media::GpuPass(forwardColumns).constants(*constants).output(*result).dispatch(grid.columns);
     return result;
 }
 
 std::unique_ptr<::Media::ResourceBuffer> BorderSpectrum::phaseSums(::Media::ResourceBuffer& image,
                                                                    const PhaseKernel& kernel, const Grid& grid)
 {
-    ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
     const ::Media::ResourceBuffer& spectra = phaseSpectraFor(kernel, grid);
     const SpectrumConstants values{static_cast<int32_t>(image.width),
                                    static_cast<int32_t>(image.height),
@@ -271,19 +261,20 @@ std::unique_ptr<::Media::ResourceBuffer> BorderSpectrum::phaseSums(::Media::Reso
                                    static_cast<int32_t>(grid.rows),
                                    static_cast<int32_t>(kernel.phasesX),
                                    0};
-    service.context->updateBuffer(*constants, &values);
-    service.context->setConstantBuffer(Gpu::ShaderStage::Compute, 0, constants.get());
+    ::Media::writeConstants(*constants, values);
     const auto picture = pictureSpectrum(image, grid);
     auto result = std::make_unique<::Media::ResourceBuffer>(grid.columns * kernel.phasesX, grid.rows * kernel.phasesY,
                                                             formatR32G32Float);
-    service.setComputeUnorderedAccessView(0, result->createUnorderedAccessView());
-    service.context->setShaderResource(Gpu::ShaderStage::Compute, 0, spectra.getTexture());
-    service.context->setShaderResource(Gpu::ShaderStage::Compute, 1, &picture->createShaderResourceView());
-    filterPhases.dispatch(grid.columns, kernel.phasesX * kernel.phasesY, 1);
-    service.context->setShaderResource(Gpu::ShaderStage::Compute, 0, nullptr);
-    service.context->setShaderResource(Gpu::ShaderStage::Compute, 1, nullptr);
-    inverseRows.dispatch(kernel.phasesX, grid.rows * kernel.phasesY, 1);
-    service.context->setComputeUnorderedAccessView(0, nullptr);
+    ::Media::GpuPass(filterPhases)
+        .constants(*constants)
+        .input(*spectra.getTexture())
+        .input(*picture)
+        .output(*result)
+        .dispatch(grid.columns, kernel.phasesX * kernel.phasesY);
+    ::Media::GpuPass(inverseRows)
+        .constants(*constants)
+        .output(*result)
+        .dispatch(kernel.phasesX, grid.rows * kernel.phasesY);
     return result;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effect/MoveEffect.h"
+#include "effect/SharedGpuResource.h"
 #include "effect/ViewControl.h"
 #include "effect/builtin/OutputShaderEffect.h"
 #include "effect/item/EffectItemInteger.h"
@@ -82,8 +83,6 @@ public:
     CameraControl();
 
     std::shared_ptr<EffectBase> createInstance() const override;
-    void createCommonResource() override;
-    void shareResource(const EffectBase& prototype) override;
     // On the walk, before the range is queued: the first turn's view goes into the control states
     // so that the depth sort and every object of the range see it.
     void preInputVideo(Render::RenderContext& context) override;
@@ -166,7 +165,7 @@ private:
     void firstTurn(Render::RenderContext& context);
     void secondTurn(Render::RenderContext& context);
 
-    std::shared_ptr<CommonResource> resource;
+    SharedGpuResource<CommonResource> resource{gpuResources};
 };
 
 } // namespace Effect

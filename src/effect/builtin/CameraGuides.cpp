@@ -4,6 +4,7 @@
 #include "edit/Scene.h"
 #include "media/Direct3DService.h"
 #include "media/GpuBuffers.h"
+#include "media/GpuPass.h"
 #include "media/RenderBuffer.h"
 #include "render/context/DisplaySettings.h"
 #include "render/context/RenderContext.h"
@@ -43,18 +44,6 @@ CameraControl::CommonResource::CommonResource()
 }
 
 CameraControl::CommonResource::~CommonResource() = default;
-
-void CameraControl::createCommonResource()
-{
-    if (System::Singleton<::Media::Direct3DService>::instance) {
-        resource = std::make_shared<CommonResource>();
-    }
-}
-
-void CameraControl::shareResource(const EffectBase& prototype)
-{
-    resource = dynamic_cast<const CameraControl&>(prototype).resource;
-}
 
 std::optional<std::array<::Media::XYZ_UV, 4>> CameraControl::guideQuad(const Anchor::Float4& p0,
                                                                        const Anchor::Float4& p1,
@@ -179,13 +168,13 @@ void CameraControl::drawGuides(Render::RenderContext& context, ::Media::RenderBu
         &frame.getTransparentBuffer().createUnorderedAccessView(),
         &frame.getTransparentDepthBuffer().createUnorderedAccessView(),
     };
-    service.setRenderTargetAndUnorderedAccessViews(frame.createRenderTargetView(), 3, views);
+    ::Media::GpuBindings bindings(service);
+    bindings.target(&frame.createRenderTargetView(), 1, 3, views);
     service.bindBlendState(resources.blendStates.get(BlendOver), nullptr);
     service.bindRasterizerState(resources.rasterizerStates.get(0));
-    Gpu::Context& gpu = *service.context;
-    gpu.setConstantBuffer(Gpu::ShaderStage::Pixel, 1, resource->colour.get());
+    bindings.constants(Gpu::ShaderStage::Pixel, 1, *resource->colour);
     for (const GuideGroup& guides : groups) {
-        gpu.updateBuffer(*resource->colour, guides.colour.data());
+        ::Media::writeConstants(*resource->colour, guides.colour);
         for (const ::Media::VertexList* list : {static_cast<const ::Media::VertexList*>(&guides.lines),
                                                 static_cast<const ::Media::VertexList*>(&guides.triangles)}) {
             if (list->isEmpty()) {
@@ -196,8 +185,6 @@ void CameraControl::drawGuides(Render::RenderContext& context, ::Media::RenderBu
             list->draw();
         }
     }
-    gpu.setConstantBuffer(Gpu::ShaderStage::Pixel, 1, nullptr);
-    gpu.setRenderTarget(nullptr);
 }
 
 } // namespace Effect

@@ -4,12 +4,12 @@
 #include "effect/builtin/FilterPasses.h"
 #include "media/Direct3DService.h"
 #include "media/GpuBuffers.h"
+#include "media/GpuPass.h"
 #include "media/ResourceBuffer.h"
 #include "render/context/RenderContext.h"
 #include "shaders/ChromaKey_combineEdge_ps.h"
 #include "shaders/ChromaKey_combine_ps.h"
 #include "shaders/ChromaKey_keyMap_ps.h"
-#include "system/Singleton.h"
 
 #include <algorithm>
 #include <cassert>
@@ -51,25 +51,13 @@ ChromaKeyFilter::ChromaKeyFilter() : EffectBase(effectName, KindFilter, MediaVid
     category = keyCategory;
 }
 
-void ChromaKeyFilter::createCommonResource()
-{
-    if (System::Singleton<::Media::Direct3DService>::instance) {
-        resource = std::make_shared<CommonResource>();
-    }
-}
-
-void ChromaKeyFilter::shareResource(const EffectBase& prototype)
-{
-    resource = dynamic_cast<const ChromaKeyFilter&>(prototype).resource;
-}
-
 EffectBase::ImagePtr ChromaKeyFilter::createKeyMap(::Media::ResourceBuffer& image, const ::Media::RGBF& key,
                                                    float hueRange, float saturationRange, int edgeRange,
                                                    Corrections corrections) const
 {
     assert(resource);
     ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
-    assert(service.context->lockedByThisThread() && "filters draw under the GPU lock");
+    assert(service.lockedByThisThread() && "filters draw under the GPU lock");
     const auto yuv = ColorSpace::toYuv(key);
     const float keyS = std::max(std::hypot(yuv[1], yuv[2]), 0.001f);
     const float window = static_cast<float>(2 * edgeRange + 1);
@@ -84,7 +72,7 @@ EffectBase::ImagePtr ChromaKeyFilter::createKeyMap(::Media::ResourceBuffer& imag
                                     corrections.color ? 1.0f : 0.0f,
                                     corrections.transparency ? 0.0f : 1.0f,
                                     {}};
-    service.context->updateBuffer(*resource->constants, &constants);
+    ::Media::writeConstants(*resource->constants, constants);
     auto map = std::make_unique<::Media::ResourceBuffer>(image.width, image.height);
     resource->keyMap.draw(*map, image, resource->constants.get(), nullptr);
     return map;

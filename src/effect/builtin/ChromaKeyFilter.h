@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effect/EffectBase.h"
+#include "effect/SharedGpuResource.h"
 #include "effect/item/EffectItemCheck.h"
 #include "effect/item/EffectItemColor.h"
 #include "effect/item/EffectItemNumber.h"
@@ -36,8 +37,6 @@ public:
 
     ChromaKeyFilter();
     std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<ChromaKeyFilter>(); }
-    void createCommonResource() override;
-    void shareResource(const EffectBase& prototype) override;
     ImagePtr filterVideo(Render::RenderContext& context, ImagePtr image) override;
 
     // A new image of the input's size: per texel the correction measure, U, V and the key factor
@@ -58,7 +57,7 @@ private:
     EffectItemColor key{items, L"基準色", 0, 0, 0, EffectItem::TypeColorOrNone};
     EffectItemCheck colorCorrection{items, L"色彩補正", false};
     EffectItemCheck transparencyCorrection{items, L"透過補正", false};
-    std::shared_ptr<CommonResource> resource;
+    SharedGpuResource<CommonResource> resource{gpuResources};
 };
 
 } // namespace Effect

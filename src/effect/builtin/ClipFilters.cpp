@@ -6,6 +6,7 @@
 #include "effect/builtin/MaskPicture.h"
 #include "media/Direct3DService.h"
 #include "media/GpuBuffers.h"
+#include "media/GpuPass.h"
 #include "media/ResourceBuffer.h"
 #include "render/context/RenderContext.h"
 #include "resource/ResourceService.h"
@@ -14,7 +15,6 @@
 #include "shaders/ClipMask_maskSample_ps.h"
 #include "shaders/ClipMask_sectorNarrow_ps.h"
 #include "shaders/ClipMask_sectorWide_ps.h"
-#include "system/Singleton.h"
 
 #include <algorithm>
 #include <cassert>
@@ -61,8 +61,8 @@ void drawMask(::Media::PixelShader& shader, Gpu::Buffer& constantBuffer, const M
               ::Media::ResourceBuffer& image)
 {
     ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
-    assert(service.context->lockedByThisThread() && "filters draw under the GPU lock");
-    service.context->updateBuffer(constantBuffer, &constants);
+    assert(service.lockedByThisThread() && "filters draw under the GPU lock");
+    ::Media::writeConstants(constantBuffer, constants);
     shader.draw(image, &constantBuffer, blendState(multiplyBlend));
 }
 
@@ -199,18 +199,6 @@ LineClipFilter::LineClipFilter() : MoveXYAnchorEffect(effectName, KindFilter, Me
     positionGroup = &centre;
 }
 
-void LineClipFilter::createCommonResource()
-{
-    if (System::Singleton<::Media::Direct3DService>::instance) {
-        resource = std::make_shared<CommonResource>();
-    }
-}
-
-void LineClipFilter::shareResource(const EffectBase& prototype)
-{
-    resource = dynamic_cast<const LineClipFilter&>(prototype).resource;
-}
-
 void LineClipFilter::clipImage(::Media::ResourceBuffer& image, float angle, int width, float centreX, float centreY,
                                int blur) const
 {
@@ -252,18 +240,6 @@ AngleClipFilter::AngleClipFilter() : MoveXYAnchorEffect(effectName, KindFilter, 
 {
     category = clipCategory;
     positionGroup = &centre;
-}
-
-void AngleClipFilter::createCommonResource()
-{
-    if (System::Singleton<::Media::Direct3DService>::instance) {
-        resource = std::make_shared<CommonResource>();
-    }
-}
-
-void AngleClipFilter::shareResource(const EffectBase& prototype)
-{
-    resource = dynamic_cast<const AngleClipFilter&>(prototype).resource;
 }
 
 void AngleClipFilter::clipImage(::Media::ResourceBuffer& image, float base, float range, float centreX, float centreY,
@@ -331,18 +307,6 @@ MaskFilter::MaskFilter() : MoveXYAnchorEffect(effectName, KindFilter, MediaVideo
     positionGroup = &position;
 }
 
-void MaskFilter::createCommonResource()
-{
-    if (System::Singleton<::Media::Direct3DService>::instance) {
-        resource = std::make_shared<CommonResource>();
-    }
-}
-
-void MaskFilter::shareResource(const EffectBase& prototype)
-{
-    resource = dynamic_cast<const MaskFilter&>(prototype).resource;
-}
-
 void MaskFilter::preInputVideo(Render::RenderContext& context)
 {
     source.preloadMaskImage(context);
@@ -391,8 +355,8 @@ EffectBase::ImagePtr MaskFilter::filterVideo(Render::RenderContext& context, Ima
     constants.direction2[0] = mask.centre[0];
     constants.direction2[1] = mask.centre[1];
     ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
-    assert(service.context->lockedByThisThread() && "filters draw under the GPU lock");
-    service.context->updateBuffer(*resource->constants, &constants);
+    assert(service.lockedByThisThread() && "filters draw under the GPU lock");
+    ::Media::writeConstants(*resource->constants, constants);
     service.bindSampler0(Resource::ResourceService::Get().samplerStates.get(clipBorderSampler));
     resource->sample.draw(*image, *mask.image, resource->constants.get(),
                           blendState(invert.value ? inverseMultiplyBlend : multiplyBlend));

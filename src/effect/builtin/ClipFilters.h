@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effect/MoveXYAnchorEffect.h"
+#include "effect/SharedGpuResource.h"
 #include "effect/item/EffectItemCheck.h"
 #include "effect/item/EffectItemMaskSelect.h"
 #include "effect/item/EffectItemNumber.h"
@@ -61,8 +62,6 @@ public:
 
     LineClipFilter();
     std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<LineClipFilter>(); }
-    void createCommonResource() override;
-    void shareResource(const EffectBase& prototype) override;
     ImagePtr filterVideo(Render::RenderContext& context, ImagePtr image) override;
 
     // Cuts the image in place: width 0 keeps the side the angle's direction points to, a positive
@@ -77,7 +76,7 @@ private:
     EffectItemNumber angle{items, L"角度", 0, -3600, 3600, 0.01};
     EffectItemNumber blur{items, L"ぼかし", 1, 0, 2000, 1};
     EffectItemNumber width{items, L"幅", 0, -2000, 2000, 1};
-    std::shared_ptr<CommonResource> resource;
+    SharedGpuResource<CommonResource> resource{gpuResources};
 };
 
 // "扇クリッピング": a sector around a centre is cut away.
@@ -95,8 +94,6 @@ public:
 
     AngleClipFilter();
     std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<AngleClipFilter>(); }
-    void createCommonResource() override;
-    void shareResource(const EffectBase& prototype) override;
     ImagePtr filterVideo(Render::RenderContext& context, ImagePtr image) override;
 
     // Cuts the sector from the base angle over the range (degrees) in place; with centred the
@@ -112,7 +109,7 @@ private:
     EffectItemNumber range{items, L"範囲角", 90, -360, 360, 0.01};
     EffectItemNumber blur{items, L"ぼかし", 1, 0, 2000, 1};
     EffectItemCheck centred{items, L"基準角を中央にする", false};
-    std::shared_ptr<CommonResource> resource;
+    SharedGpuResource<CommonResource> resource{gpuResources};
 };
 
 // "マスク": the luminance of a figure, scene or image, placed on the object, is its alpha.
@@ -129,8 +126,6 @@ public:
 
     MaskFilter();
     std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<MaskFilter>(); }
-    void createCommonResource() override;
-    void shareResource(const EffectBase& prototype) override;
     void preInputVideo(Render::RenderContext& context) override;
     ImagePtr filterVideo(Render::RenderContext& context, ImagePtr image) override;
 
@@ -146,7 +141,7 @@ private:
     EffectItemCheck fitScene{items, L"シーンの長さを合わせる", false};
     EffectItemCheck invert{items, L"マスクの反転", false};
     EffectItemCheck fitImage{items, L"元のサイズに合わせる", false};
-    std::shared_ptr<CommonResource> resource;
+    SharedGpuResource<CommonResource> resource{gpuResources};
 };
 
 } // namespace Effect

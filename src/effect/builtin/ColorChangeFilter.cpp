@@ -7,6 +7,7 @@
 #include "effect/builtin/FilterPasses.h"
 #include "media/Direct3DService.h"
 #include "media/GpuBuffers.h"
+#include "media/GpuPass.h"
 #include "media/ResourceBuffer.h"
 #include "render/context/RenderContext.h"
 #include "shaders/ColorChange_changeEdge_ps.h"
@@ -61,25 +62,13 @@ ColorChangeFilter::ColorChangeFilter() : EffectBase(effectName, KindFilter, Medi
     category = colorCategory;
 }
 
-void ColorChangeFilter::createCommonResource()
-{
-    if (System::Singleton<::Media::Direct3DService>::instance) {
-        resource = std::make_shared<CommonResource>();
-    }
-}
-
-void ColorChangeFilter::shareResource(const EffectBase& prototype)
-{
-    resource = dynamic_cast<const ColorChangeFilter&>(prototype).resource;
-}
-
 EffectBase::ImagePtr ColorChangeFilter::filterVideo(Render::RenderContext& context, ImagePtr image)
 {
     if (!image || !image->hasTexture() || !resource || before.none || after.none) {
         return image;
     }
     ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
-    assert(service.context->lockedByThisThread() && "filters draw under the GPU lock");
+    assert(service.lockedByThisThread() && "filters draw under the GPU lock");
     const int r = FilterPasses::nearest(edgeRange.getValue(context));
     const ::Media::RGBF from = before.getColor(context);
     const ImagePtr map = sharedChromaKey().createKeyMap(*image, from, static_cast<float>(hueRange.getValue(context)),
@@ -97,10 +86,13 @@ EffectBase::ImagePtr ColorChangeFilter::filterVideo(Render::RenderContext& conte
                                        1.0f / (window * window),
                                        colorCorrection.value ? 1.0f : 0.0f,
                                        {}};
-    service.context->updateBuffer(*resource->constants, &constants);
-    service.context->setConstantBuffer(Gpu::ShaderStage::Pixel, 0, resource->constants.get());
     auto result = std::make_unique<::Media::ResourceBuffer>(image->width, image->height);
-    (r < 1 ? resource->change : resource->changeEdge).draw(*result, *image, *map, nullptr);
+    ::Media::GpuPass(r < 1 ? resource->change : resource->changeEdge)
+        .constants(*resource->constants, constants)
+        .input(*image)
+        .input(*map)
+        .target(*result)
+        .draw();
     return result;
 }
 

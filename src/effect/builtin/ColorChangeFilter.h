@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effect/EffectBase.h"
+#include "effect/SharedGpuResource.h"
 #include "effect/item/EffectItemCheck.h"
 #include "effect/item/EffectItemColor.h"
 #include "effect/item/EffectItemNumber.h"
@@ -31,8 +32,6 @@ public:
 
     ColorChangeFilter();
     std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<ColorChangeFilter>(); }
-    void createCommonResource() override;
-    void shareResource(const EffectBase& prototype) override;
     ImagePtr filterVideo(Render::RenderContext& context, ImagePtr image) override;
 
 private:
@@ -42,7 +41,7 @@ private:
     EffectItemColor before{items, L"変換前の色", 0, 0, 0, EffectItem::TypeColorOrNone};
     EffectItemColor after{items, L"変換後の色", 255, 255, 255, EffectItem::TypeColorOrNone};
     EffectItemCheck colorCorrection{items, L"色彩補正", false};
-    std::shared_ptr<CommonResource> resource;
+    SharedGpuResource<CommonResource> resource{gpuResources};
 };
 
 } // namespace Effect

@@ -2,10 +2,10 @@
 
 #include "media/Direct3DService.h"
 #include "media/GpuBuffers.h"
+#include "media/GpuPass.h"
 #include "media/ResourceBuffer.h"
 #include "render/context/RenderContext.h"
 #include "shaders/ColorAdjust_ps.h"
-#include "system/Singleton.h"
 
 #include <cassert>
 
@@ -40,25 +40,13 @@ ColorFilter::ColorFilter() : EffectBase(effectName, KindFilter, MediaVideo)
     category = colorCategory;
 }
 
-void ColorFilter::createCommonResource()
-{
-    if (System::Singleton<::Media::Direct3DService>::instance) {
-        resource = std::make_shared<CommonResource>();
-    }
-}
-
-void ColorFilter::shareResource(const EffectBase& prototype)
-{
-    resource = dynamic_cast<const ColorFilter&>(prototype).resource;
-}
-
 EffectBase::ImagePtr ColorFilter::filterVideo(Render::RenderContext& context, ImagePtr image)
 {
     if (!image || !image->hasTexture() || !resource) {
         return image;
     }
     ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
-    assert(service.context->lockedByThisThread() && "filters draw under the GPU lock");
+    assert(service.lockedByThisThread() && "filters draw under the GPU lock");
     const auto k = static_cast<float>(contrast.getValue(context) * 0.01);
     AdjustConstants constants = {static_cast<float>(brightness.getValue(context) * 0.01 - 1.5) * k + 0.5f,
                                  k,
@@ -69,7 +57,7 @@ EffectBase::ImagePtr ColorFilter::filterVideo(Render::RenderContext& context, Im
                                  0,
                                  0};
     constants.processYUV = constants.hue != 0.0f || constants.luminance != 1.0f || constants.chroma != 1.0f;
-    service.context->updateBuffer(*resource->constants, &constants);
+    ::Media::writeConstants(*resource->constants, constants);
     auto result = std::make_unique<::Media::ResourceBuffer>(image->width, image->height);
     resource->adjust.draw(*result, *image, resource->constants.get(), nullptr);
     return result;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effect/EffectBase.h"
+#include "effect/SharedGpuResource.h"
 #include "effect/item/EffectItemCheck.h"
 #include "effect/item/EffectItemNumber.h"
 #include "media/PixelShader.h"
@@ -30,8 +31,6 @@ public:
 
     ColorFilter();
     std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<ColorFilter>(); }
-    void createCommonResource() override;
-    void shareResource(const EffectBase& prototype) override;
     ImagePtr filterVideo(Render::RenderContext& context, ImagePtr image) override;
 
 private:
@@ -41,7 +40,7 @@ private:
     EffectItemNumber luminance{items, L"輝度", 100, 0, 200, 0.01};
     EffectItemNumber chroma{items, L"彩度", 100, 0, 200, 0.01};
     EffectItemCheck saturate{items, L"飽和する", true};
-    std::shared_ptr<CommonResource> resource;
+    SharedGpuResource<CommonResource> resource{gpuResources};
 };
 
 } // namespace Effect

@@ -6,12 +6,12 @@
 #include "effect/builtin/FilterPasses.h"
 #include "media/Direct3DService.h"
 #include "media/GpuBuffers.h"
+#include "media/GpuPass.h"
 #include "media/ResourceBuffer.h"
 #include "render/context/RenderContext.h"
 #include "resource/ResourceService.h"
 #include "shaders/ColorKey_keyBoundary_ps.h"
 #include "shaders/ColorKey_keyMask_ps.h"
-#include "system/Singleton.h"
 
 #include <cassert>
 
@@ -45,34 +45,21 @@ ColorKeyFilter::ColorKeyFilter() : EffectBase(effectName, KindFilter, MediaVideo
     category = keyCategory;
 }
 
-void ColorKeyFilter::createCommonResource()
-{
-    if (System::Singleton<::Media::Direct3DService>::instance) {
-        resource = std::make_shared<CommonResource>();
-    }
-}
-
-void ColorKeyFilter::shareResource(const EffectBase& prototype)
-{
-    resource = dynamic_cast<const ColorKeyFilter&>(prototype).resource;
-}
-
 EffectBase::ImagePtr ColorKeyFilter::filterVideo(Render::RenderContext& context, ImagePtr image)
 {
     if (!image || !image->hasTexture() || !resource || key.none) {
         return image;
     }
     ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
-    assert(service.context->lockedByThisThread() && "filters draw under the GPU lock");
+    assert(service.lockedByThisThread() && "filters draw under the GPU lock");
     const auto yuv = ColorSpace::toYuv(key.getColor(context));
     const auto luma = static_cast<float>(luminanceRange.getValue(context) / 4096.0);
     const auto chroma = static_cast<float>(chromaRange.getValue(context) / 4096.0);
     const int r = nearest(edgeRange.getValue(context));
     const float window = static_cast<float>(2 * r + 1);
     const ColorKeyConstants constants = {{yuv[0], yuv[1], yuv[2]}, r, {luma, chroma, chroma}, 1.0f / (window * window)};
-    service.context->updateBuffer(*resource->constants, &constants);
     auto mask = std::make_unique<::Media::ResourceBuffer>(image->width, image->height);
-    resource->keyMask.draw(*mask, *image, resource->constants.get(), nullptr);
+    ::Media::GpuPass(resource->keyMask).constants(*resource->constants, constants).input(*image).target(*mask).draw();
     Resource::ResourceService& resources = Resource::ResourceService::Get();
     const Gpu::BlendState* multiply = resources.blendStates.get(BlendMultiply);
     if (r < 1) {
@@ -83,8 +70,13 @@ EffectBase::ImagePtr ColorKeyFilter::filterVideo(Render::RenderContext& context,
     const BokashiFilter& box = sharedBoxBlur();
     ImagePtr holes = box.boxPass(mask->clone(), FixedTransparent, true, image->width, image->height, r);
     holes = box.boxPass(std::move(holes), FixedTransparent, false, image->width, image->height, r);
-    service.context->setConstantBuffer(Gpu::ShaderStage::Pixel, 0, resource->constants.get());
-    resource->keyBoundary.draw(*image, *mask, *holes, multiply);
+    ::Media::GpuPass(resource->keyBoundary)
+        .constants(*resource->constants)
+        .input(*mask)
+        .input(*holes)
+        .target(*image)
+        .blend(multiply)
+        .draw();
     return image;
 }
 

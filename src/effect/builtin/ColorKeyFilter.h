@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effect/EffectBase.h"
+#include "effect/SharedGpuResource.h"
 #include "effect/item/EffectItemColor.h"
 #include "effect/item/EffectItemNumber.h"
 #include "media/PixelShader.h"
@@ -31,8 +32,6 @@ public:
 
     ColorKeyFilter();
     std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<ColorKeyFilter>(); }
-    void createCommonResource() override;
-    void shareResource(const EffectBase& prototype) override;
     ImagePtr filterVideo(Render::RenderContext& context, ImagePtr image) override;
 
 private:
@@ -40,7 +39,7 @@ private:
     EffectItemNumber chromaRange{items, L"色差範囲", 400, 0, 4096, 1};
     EffectItemNumber edgeRange{items, L"境界補正", 1, 0, 80, 1};
     EffectItemColor key{items, L"基準色", 0, 0, 0, EffectItem::TypeColorOrNone};
-    std::shared_ptr<CommonResource> resource;
+    SharedGpuResource<CommonResource> resource{gpuResources};
 };
 
 } // namespace Effect

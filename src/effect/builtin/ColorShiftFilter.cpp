@@ -2,11 +2,11 @@
 
 #include "media/Direct3DService.h"
 #include "media/GpuBuffers.h"
+#include "media/GpuPass.h"
 #include "media/ResourceBuffer.h"
 #include "render/context/RenderContext.h"
 #include "resource/ResourceService.h"
 #include "shaders/ColorShift_ps.h"
-#include "system/Singleton.h"
 
 #include <cassert>
 #include <cmath>
@@ -58,25 +58,13 @@ ColorShiftFilter::ColorShiftFilter()
     category = L"光効果";
 }
 
-void ColorShiftFilter::createCommonResource()
-{
-    if (System::Singleton<::Media::Direct3DService>::instance) {
-        resource = std::make_shared<CommonResource>();
-    }
-}
-
-void ColorShiftFilter::shareResource(const EffectBase& prototype)
-{
-    resource = dynamic_cast<const ColorShiftFilter&>(prototype).resource;
-}
-
 EffectBase::ImagePtr ColorShiftFilter::filterVideo(Render::RenderContext& context, ImagePtr image)
 {
     if (!image || !image->hasTexture() || !resource || type.value < 0 || type.value > 5) {
         return image;
     }
     ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
-    assert(service.context->lockedByThisThread() && "filters draw under the GPU lock");
+    assert(service.lockedByThisThread() && "filters draw under the GPU lock");
     const double radians = angle.getValue(context) * 3.14159265358979323846 / 180.0;
     const double length = distance.getValue(context);
     const double dx = -std::sin(radians) * length;
@@ -101,7 +89,7 @@ EffectBase::ImagePtr ColorShiftFilter::filterVideo(Render::RenderContext& contex
     forward[type.value % 3][1] = sy;
     backward[type.value % 3][0] = -sx;
     backward[type.value % 3][1] = -sy;
-    service.context->updateBuffer(*resource->constants, &constants);
+    ::Media::writeConstants(*resource->constants, constants);
     service.bindSampler0(Resource::ResourceService::Get().samplerStates.get(borderSampler));
     auto result = std::make_unique<::Media::ResourceBuffer>(image->width + 2 * padX, image->height + 2 * padY);
     resource->shift.draw(*result, *image, resource->constants.get(), nullptr);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effect/EffectBase.h"
+#include "effect/SharedGpuResource.h"
 #include "effect/item/EffectItemNumber.h"
 #include "effect/item/EffectItemSelect.h"
 #include "media/PixelShader.h"
@@ -27,8 +28,6 @@ public:
 
     ColorShiftFilter();
     std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<ColorShiftFilter>(); }
-    void createCommonResource() override;
-    void shareResource(const EffectBase& prototype) override;
     ImagePtr filterVideo(Render::RenderContext& context, ImagePtr image) override;
 
 private:
@@ -36,7 +35,7 @@ private:
     EffectItemNumber angle{items, L"角度", 90, -3600, 3600, 0.01};
     EffectItemNumber strength{items, L"強さ", 100, 0, 100, 1};
     EffectItemSelect type;
-    std::shared_ptr<CommonResource> resource;
+    SharedGpuResource<CommonResource> resource{gpuResources};
 };
 
 } // namespace Effect

@@ -7,7 +7,6 @@
 #include "render/context/RenderContext.h"
 #include "resource/ResourceService.h"
 #include "shaders/Diffusion_ps.h"
-#include "system/Singleton.h"
 
 #include <cassert>
 
@@ -36,24 +35,12 @@ DiffusionFilter::DiffusionFilter() : EffectBase(effectName, KindFilter, MediaVid
     category = L"光効果";
 }
 
-void DiffusionFilter::createCommonResource()
-{
-    if (System::Singleton<::Media::Direct3DService>::instance) {
-        resource = std::make_shared<CommonResource>();
-    }
-}
-
-void DiffusionFilter::shareResource(const EffectBase& prototype)
-{
-    resource = dynamic_cast<const DiffusionFilter&>(prototype).resource;
-}
-
 EffectBase::ImagePtr DiffusionFilter::filterVideo(Render::RenderContext& context, ImagePtr image)
 {
     if (!image || !image->hasTexture() || !resource) {
         return image;
     }
-    assert(::Media::Direct3DService::Get().context->lockedByThisThread() && "filters draw under the GPU lock");
+    assert(::Media::Direct3DService::Get().lockedByThisThread() && "filters draw under the GPU lock");
     const int a = nearest(spread.getValue(context));
     ImagePtr blurred = sharedBoxBlur().blur(image->clone(), a, 0.0f, fixedSize.value ? FixedTransparent : Expand);
     const int dx = (static_cast<int>(image->width) - static_cast<int>(blurred->width)) / 2;

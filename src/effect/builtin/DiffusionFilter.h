@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effect/EffectBase.h"
+#include "effect/SharedGpuResource.h"
 #include "effect/item/EffectItemCheck.h"
 #include "effect/item/EffectItemNumber.h"
 #include "media/PixelShader.h"
@@ -23,15 +24,13 @@ public:
 
     DiffusionFilter();
     std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<DiffusionFilter>(); }
-    void createCommonResource() override;
-    void shareResource(const EffectBase& prototype) override;
     ImagePtr filterVideo(Render::RenderContext& context, ImagePtr image) override;
 
 private:
     EffectItemNumber strength{items, L"強さ", 50, 0, 100, 0.1};
     EffectItemNumber spread{items, L"拡散", 12, 0, 500, 1};
     EffectItemCheck fixedSize{items, L"サイズ固定", false};
-    std::shared_ptr<CommonResource> resource;
+    SharedGpuResource<CommonResource> resource{gpuResources};
 };
 
 } // namespace Effect

@@ -5,12 +5,12 @@
 #include "effect/builtin/MaskPicture.h"
 #include "media/Direct3DService.h"
 #include "media/GpuBuffers.h"
+#include "media/GpuPass.h"
 #include "media/ResourceBuffer.h"
 #include "render/context/RenderContext.h"
 #include "resource/ResourceService.h"
 #include "shaders/Displacement_moveScale_ps.h"
 #include "shaders/Displacement_rotation_ps.h"
-#include "system/Singleton.h"
 
 #include <algorithm>
 #include <cassert>
@@ -53,18 +53,6 @@ DisplacementFilter::DisplacementFilter()
     positionGroup = &position;
     category = L"変形";
     updateItemState();
-}
-
-void DisplacementFilter::createCommonResource()
-{
-    if (System::Singleton<::Media::Direct3DService>::instance) {
-        resource = std::make_shared<CommonResource>();
-    }
-}
-
-void DisplacementFilter::shareResource(const EffectBase& prototype)
-{
-    resource = dynamic_cast<const DisplacementFilter&>(prototype).resource;
 }
 
 void DisplacementFilter::updateItemState()
@@ -121,7 +109,7 @@ EffectBase::ImagePtr DisplacementFilter::filterVideo(Render::RenderContext& cont
     if (!(side > 0) || (!fitSize.value && !(f > -1 && f < 1))) {
         return image;
     }
-    assert(::Media::Direct3DService::Get().context->lockedByThisThread() && "filters draw under the GPU lock");
+    assert(::Media::Direct3DService::Get().lockedByThisThread() && "filters draw under the GPU lock");
     const double radians = angle.getValue(context) * std::numbers::pi / 180;
     MaskPlacement placement;
     placement.objectWidth = image->width;
@@ -160,11 +148,14 @@ EffectBase::ImagePtr DisplacementFilter::filterVideo(Render::RenderContext& cont
     ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
     auto result = ::Media::ResourceBuffer::create(image->width, image->height, image->getFormat());
     // The pass writes every texel with blending off.
-    service.context->discardResource(*result->getTexture());
-    service.context->updateBuffer(*resource->constants, &constants);
-    service.context->setConstantBuffer(Gpu::ShaderStage::Pixel, 0, resource->constants.get());
+    result->discard();
     service.bindSampler0(Resource::ResourceService::Get().samplerStates.get(displacementBorderSampler));
-    resource->displacement[way == Turn ? 1 : 0].draw(*result, *image, *picture.image, nullptr);
+    ::Media::GpuPass(resource->displacement[way == Turn ? 1 : 0])
+        .constants(*resource->constants, constants)
+        .input(*image)
+        .input(*picture.image)
+        .target(*result)
+        .draw();
     return result;
 }
 

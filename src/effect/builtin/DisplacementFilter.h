@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effect/MoveXYAnchorEffect.h"
+#include "effect/SharedGpuResource.h"
 #include "effect/item/EffectItemCheck.h"
 #include "effect/item/EffectItemMaskSelect.h"
 #include "effect/item/EffectItemNumber.h"
@@ -48,8 +49,6 @@ public:
 
     DisplacementFilter();
     std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<DisplacementFilter>(); }
-    void createCommonResource() override;
-    void shareResource(const EffectBase& prototype) override;
     void preInputVideo(Render::RenderContext& context) override;
     ImagePtr filterVideo(Render::RenderContext& context, ImagePtr image) override;
     bool procItemEvent(const ItemEvent& event) override;
@@ -77,7 +76,7 @@ private:
     EffectItemMaskSelect map{items, L"マップの種類", &fitScene};
     EffectItemCheck fitScene{items, L"シーンの長さを合わせる", false};
     EffectItemCheck fitSize{items, L"元のサイズに合わせる", false};
-    std::shared_ptr<CommonResource> resource;
+    SharedGpuResource<CommonResource> resource{gpuResources};
 };
 
 } // namespace Effect

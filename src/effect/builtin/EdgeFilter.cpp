@@ -4,12 +4,12 @@
 #include "effect/builtin/ChromaKeyFilter.h"
 #include "media/Direct3DService.h"
 #include "media/GpuBuffers.h"
+#include "media/GpuPass.h"
 #include "media/ResourceBuffer.h"
 #include "render/context/RenderContext.h"
 #include "shaders/Edge_alphaEdge_ps.h"
 #include "shaders/Edge_colorEdge_ps.h"
 #include "shaders/Edge_luminanceEdge_ps.h"
-#include "system/Singleton.h"
 
 #include <cassert>
 
@@ -44,18 +44,6 @@ EdgeFilter::EdgeFilter() : EffectBase(effectName, KindFilter, MediaVideo)
     alphaEdge.notifyChange = true;
 }
 
-void EdgeFilter::createCommonResource()
-{
-    if (System::Singleton<::Media::Direct3DService>::instance) {
-        resource = std::make_shared<CommonResource>();
-    }
-}
-
-void EdgeFilter::shareResource(const EffectBase& prototype)
-{
-    resource = dynamic_cast<const EdgeFilter&>(prototype).resource;
-}
-
 bool EdgeFilter::procItemEvent(const ItemEvent& event)
 {
     if (event.type != ItemEvent::ItemChanged) {
@@ -78,13 +66,13 @@ EffectBase::ImagePtr EdgeFilter::filterVideo(Render::RenderContext& context, Ima
         return image;
     }
     ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
-    assert(service.context->lockedByThisThread() && "filters draw under the GPU lock");
+    assert(service.lockedByThisThread() && "filters draw under the GPU lock");
     const ::Media::RGBF rgb = color.getColor(context);
     const EdgeConstants constants = {{rgb.r, rgb.g, rgb.b, 1.0f},
                                      static_cast<float>(threshold.getValue(context) / 100.0),
                                      static_cast<float>(strength.getValue(context) / 100.0),
                                      {}};
-    service.context->updateBuffer(*resource->constants, &constants);
+    ::Media::writeConstants(*resource->constants, constants);
     ::Media::PixelShader& shader =
         luminanceEdge.value ? resource->luminanceEdge : (alphaEdge.value ? resource->alphaEdge : resource->colorEdge);
     auto result = std::make_unique<::Media::ResourceBuffer>(image->width, image->height);

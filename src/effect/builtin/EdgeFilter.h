@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effect/EffectBase.h"
+#include "effect/SharedGpuResource.h"
 #include "effect/item/EffectItemCheck.h"
 #include "effect/item/EffectItemColor.h"
 #include "effect/item/EffectItemNumber.h"
@@ -32,8 +33,6 @@ public:
 
     EdgeFilter();
     std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<EdgeFilter>(); }
-    void createCommonResource() override;
-    void shareResource(const EffectBase& prototype) override;
     ImagePtr filterVideo(Render::RenderContext& context, ImagePtr image) override;
     // Turning one check on while the other is on turns the other off.
     bool procItemEvent(const ItemEvent& event) override;
@@ -44,7 +43,7 @@ private:
     EffectItemColor color{items, L"色", 255, 255, 255};
     EffectItemCheck luminanceEdge{items, L"輝度エッジを抽出", true};
     EffectItemCheck alphaEdge{items, L"透明度エッジを抽出", false};
-    std::shared_ptr<CommonResource> resource;
+    SharedGpuResource<CommonResource> resource{gpuResources};
 };
 
 } // namespace Effect

@@ -3,7 +3,6 @@
 #include "effect/EffectService.h"
 #include "effect/builtin/BlurFilter.h"
 #include "effect/builtin/BokashiFilter.h"
-#include "gpu/Context.h"
 #include "media/Direct3DService.h"
 #include "media/ResourceBuffer.h"
 #include "resource/ResourceService.h"
@@ -22,7 +21,7 @@ namespace {
 void draw(size_t shader, ::Media::ResourceBuffer& target, ::Media::ResourceBuffer* source, const void* constants,
           size_t blend)
 {
-    assert(::Media::Direct3DService::Get().context->lockedByThisThread() && "filters draw under the GPU lock");
+    assert(::Media::Direct3DService::Get().lockedByThisThread() && "filters draw under the GPU lock");
     Resource::ResourceService& resources = Resource::ResourceService::Get();
     Resource::ShaderList& shaders = resources.shaders;
     shaders.setSharedConstants(constants);
@@ -77,7 +76,7 @@ void offsetCopyCovered(::Media::ResourceBuffer& target, ::Media::ResourceBuffer&
     if (right <= left || bottom <= top) {
         return;
     }
-    assert(::Media::Direct3DService::Get().context->lockedByThisThread() && "filters draw under the GPU lock");
+    assert(::Media::Direct3DService::Get().lockedByThisThread() && "filters draw under the GPU lock");
     Resource::ResourceService& resources = Resource::ResourceService::Get();
     Resource::ShaderList& shaders = resources.shaders;
     const int32_t constants[4] = {dx, dy, 0, 0};

@@ -4,11 +4,11 @@
 #include "effect/input/MovieLoad.h"
 #include "media/Direct3DService.h"
 #include "media/GpuBuffers.h"
+#include "media/GpuPass.h"
 #include "media/ResourceBuffer.h"
 #include "render/context/RenderContext.h"
 #include "shaders/FrameLine_frame_ps.h"
 #include "shaders/FrameLine_patternFrame_ps.h"
-#include "system/Singleton.h"
 
 #include <algorithm>
 #include <cassert>
@@ -45,18 +45,6 @@ FrameLineFilter::FrameLineFilter()
     category = L"装飾";
 }
 
-void FrameLineFilter::createCommonResource()
-{
-    if (System::Singleton<::Media::Direct3DService>::instance) {
-        resource = std::make_shared<CommonResource>();
-    }
-}
-
-void FrameLineFilter::shareResource(const EffectBase& prototype)
-{
-    resource = dynamic_cast<const FrameLineFilter&>(prototype).resource;
-}
-
 void FrameLineFilter::preInputVideo(Render::RenderContext&)
 {
     if (!pattern.path.empty() && cacheService) {
@@ -69,8 +57,7 @@ EffectBase::ImagePtr FrameLineFilter::filterVideo(Render::RenderContext& context
     if (!image || !image->hasTexture() || !resource) {
         return image;
     }
-    Gpu::Context& gpu = *::Media::Direct3DService::Get().context;
-    assert(gpu.lockedByThisThread() && "filters draw under the GPU lock");
+    assert(::Media::Direct3DService::Get().lockedByThisThread() && "filters draw under the GPU lock");
     // First: waiting for the cache lets other tasks use the GPU and its bindings meanwhile.
     std::shared_ptr<::Media::ResourceBuffer> tile;
     if (!pattern.path.empty() && cacheService) {
@@ -96,14 +83,14 @@ EffectBase::ImagePtr FrameLineFilter::filterVideo(Render::RenderContext& context
                                        static_cast<float>(h + 1) / 2.0f + static_cast<float>(gapY + s)},
                                       static_cast<float>(std::min<int64_t>({W / 2, H / 2, r})),
                                       static_cast<float>(s)};
-    gpu.updateBuffer(*resource->constants, &constants);
-    gpu.setConstantBuffer(Gpu::ShaderStage::Pixel, 0, resource->constants.get());
     // A pattern that cannot be loaded draws the colour.
-    if (tile && tile->hasTexture()) {
-        resource->patternFrame.draw(*result, *image, *tile, nullptr);
-    } else {
-        resource->frame.draw(*result, *image, resource->constants.get(), nullptr);
+    const bool patterned = tile && tile->hasTexture();
+    ::Media::GpuPass pass(patterned ? resource->patternFrame : resource->frame);
+    pass.constants(*resource->constants, constants).input(*image);
+    if (patterned) {
+        pass.input(*tile);
     }
+    pass.target(*result).draw();
     return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include "cache/CacheService.h"
 #include "effect/EffectBase.h"
+#include "effect/SharedGpuResource.h"
 #include "effect/item/EffectItemColor.h"
 #include "effect/item/EffectItemFile.h"
 #include "effect/item/EffectItemNumber.h"
@@ -31,8 +32,6 @@ public:
 
     FrameLineFilter();
     std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<FrameLineFilter>(); }
-    void createCommonResource() override;
-    void shareResource(const EffectBase& prototype) override;
     void preInputVideo(Render::RenderContext& context) override;
     // No image when the gaps leave no frame.
     ImagePtr filterVideo(Render::RenderContext& context, ImagePtr image) override;
@@ -44,7 +43,7 @@ private:
     EffectItemNumber roundness{items, L"丸み", 0, 0, 1000, 1};
     EffectItemColor color{items, L"枠色", 255, 255, 255};
     EffectItemFile pattern;
-    std::shared_ptr<CommonResource> resource;
+    SharedGpuResource<CommonResource> resource{gpuResources};
 };
 
 } // namespace Effect

@@ -4,11 +4,11 @@
 #include "effect/builtin/FilterPasses.h"
 #include "media/Direct3DService.h"
 #include "media/GpuBuffers.h"
+#include "media/GpuPass.h"
 #include "media/ResourceBuffer.h"
 #include "render/context/RenderContext.h"
 #include "resource/ResourceService.h"
 #include "shaders/Streak_ps.h"
-#include "system/Singleton.h"
 
 #include <algorithm>
 #include <cassert>
@@ -64,18 +64,6 @@ GlowFilter::GlowFilter() : EffectBase(effectName, KindFilter, MediaVideo), shape
     category = L"光効果";
 }
 
-void GlowFilter::createCommonResource()
-{
-    if (System::Singleton<::Media::Direct3DService>::instance) {
-        resource = std::make_shared<CommonResource>();
-    }
-}
-
-void GlowFilter::shareResource(const EffectBase& prototype)
-{
-    resource = dynamic_cast<const GlowFilter&>(prototype).resource;
-}
-
 void GlowFilter::addStreak(::Media::ResourceBuffer& canvas, ::Media::ResourceBuffer& light, float length,
                            float backward, float degrees) const
 {
@@ -98,7 +86,7 @@ void GlowFilter::addStreak(::Media::ResourceBuffer& canvas, ::Media::ResourceBuf
         backward,
         n,
         {0, 0}};
-    ::Media::Direct3DService::Get().context->updateBuffer(*resource->constants, &constants);
+    ::Media::writeConstants(*resource->constants, constants);
     resource->streak.draw(canvas, light, resource->constants.get(),
                           Resource::ResourceService::Get().blendStates.get(BlendAddOver));
 }
@@ -108,7 +96,7 @@ EffectBase::ImagePtr GlowFilter::filterVideo(Render::RenderContext& context, Ima
     if (!image || !image->hasTexture() || !resource) {
         return image;
     }
-    assert(::Media::Direct3DService::Get().context->lockedByThisThread() && "filters draw under the GPU lock");
+    assert(::Media::Direct3DService::Get().lockedByThisThread() && "filters draw under the GPU lock");
     const int form = shape.value;
     const auto k = static_cast<float>(strength.getValue(context) / 100.0 * 32.0 * (form == 0 ? 4.0 : 1.0));
     ImagePtr light = brightPass(*image, static_cast<float>(threshold.getValue(context) / 100.0), k, k);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effect/EffectBase.h"
+#include "effect/SharedGpuResource.h"
 #include "effect/builtin/StreakSlide.h"
 #include "effect/item/EffectItemCheck.h"
 #include "effect/item/EffectItemColor.h"
@@ -33,8 +34,6 @@ public:
 
     GlowFilter();
     std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<GlowFilter>(); }
-    void createCommonResource() override;
-    void shareResource(const EffectBase& prototype) override;
     ImagePtr filterVideo(Render::RenderContext& context, ImagePtr image) override;
 
 private:
@@ -52,7 +51,7 @@ private:
     EffectItemColor color{items, L"光色", 0, 0, 0, EffectItem::TypeColorOrNone};
     EffectItemCheck lightOnly{items, L"光成分のみ", false};
     EffectItemCheck fixedSize{items, L"サイズ固定", false};
-    std::shared_ptr<CommonResource> resource;
+    SharedGpuResource<CommonResource> resource{gpuResources};
 };
 
 } // namespace Effect

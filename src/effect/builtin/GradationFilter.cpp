@@ -5,11 +5,11 @@
 #include "effect/builtin/FilterPasses.h"
 #include "media/Direct3DService.h"
 #include "media/GpuBuffers.h"
+#include "media/GpuPass.h"
 #include "media/ResourceBuffer.h"
 #include "render/context/RenderContext.h"
 #include "resource/ResourceService.h"
 #include "shaders/Gradation_ps.h"
-#include "system/Singleton.h"
 
 #include <cassert>
 #include <cmath>
@@ -72,25 +72,13 @@ GradationFilter::GradationFilter()
     category = colorCategory;
 }
 
-void GradationFilter::createCommonResource()
-{
-    if (System::Singleton<::Media::Direct3DService>::instance) {
-        resource = std::make_shared<CommonResource>();
-    }
-}
-
-void GradationFilter::shareResource(const EffectBase& prototype)
-{
-    resource = dynamic_cast<const GradationFilter&>(prototype).resource;
-}
-
 EffectBase::ImagePtr GradationFilter::filterVideo(Render::RenderContext& context, ImagePtr image)
 {
     if (!image || !image->hasTexture() || !resource) {
         return image;
     }
     ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
-    assert(service.context->lockedByThisThread() && "filters draw under the GPU lock");
+    assert(service.lockedByThisThread() && "filters draw under the GPU lock");
     const auto level = static_cast<float>(strength.getValue(context) / 100.0);
     const double radians = angle.getValue(context) * 3.14159265358979323846 / 180.0;
     GradientConstants constants = {{},
@@ -107,7 +95,7 @@ EffectBase::ImagePtr GradationFilter::filterVideo(Render::RenderContext& context
     const bool plain = blend.value == 0;
     setColor(constants.col0, startColor, context, plain ? level : 1.0f);
     setColor(constants.col1, endColor, context, plain ? level : 1.0f);
-    service.context->updateBuffer(*resource->constants, &constants);
+    ::Media::writeConstants(*resource->constants, constants);
     if (plain) {
         resource->gradient.draw(*image, resource->constants.get(), atop);
         return image;

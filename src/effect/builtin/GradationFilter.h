@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effect/MoveXYAnchorEffect.h"
+#include "effect/SharedGpuResource.h"
 #include "effect/item/EffectItemColor.h"
 #include "effect/item/EffectItemNumber.h"
 #include "effect/item/EffectItemNumberGroup.h"
@@ -31,8 +32,6 @@ public:
 
     GradationFilter();
     std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<GradationFilter>(); }
-    void createCommonResource() override;
-    void shareResource(const EffectBase& prototype) override;
     ImagePtr filterVideo(Render::RenderContext& context, ImagePtr image) override;
 
 private:
@@ -46,7 +45,7 @@ private:
     EffectItemSelect shape;
     EffectItemColor startColor{items, L"開始色", 255, 255, 255, EffectItem::TypeColorOrNone};
     EffectItemColor endColor{items, L"終了色", 0, 0, 0, EffectItem::TypeColorOrNone};
-    std::shared_ptr<CommonResource> resource;
+    SharedGpuResource<CommonResource> resource{gpuResources};
 };
 
 } // namespace Effect

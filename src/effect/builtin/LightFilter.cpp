@@ -4,6 +4,7 @@
 #include "effect/builtin/FilterPasses.h"
 #include "media/Direct3DService.h"
 #include "media/GpuBuffers.h"
+#include "media/GpuPass.h"
 #include "media/ResourceBuffer.h"
 #include "render/context/RenderContext.h"
 #include "resource/ResourceService.h"
@@ -13,7 +14,6 @@
 #include "shaders/LightBox_innerVertical_ps.h"
 #include "shaders/LightBox_outerHorizontal_ps.h"
 #include "shaders/LightBox_outerVertical_ps.h"
-#include "system/Singleton.h"
 
 #include <cassert>
 
@@ -35,11 +35,9 @@ static_assert(sizeof(LightConstants) == 32);
 
 LightFilter::CommonResource::CommonResource()
 {
-    passes[OuterHorizontal].loadFromMemory(LightBox_outerHorizontal_ps);
-    passes[OuterVertical].loadFromMemory(LightBox_outerVertical_ps);
-    passes[InnerHorizontal].loadFromMemory(LightBox_innerHorizontal_ps);
-    passes[InnerVertical].loadFromMemory(LightBox_innerVertical_ps);
-    passes[BacklightVertical].loadFromMemory(LightBox_backlightVertical_ps);
+    // In the order of Pass.
+    ::Media::loadShaders(passes, {LightBox_outerHorizontal_ps, LightBox_outerVertical_ps, LightBox_innerHorizontal_ps,
+                                  LightBox_innerVertical_ps, LightBox_backlightVertical_ps});
     backlightTint.loadFromMemory(LightBox_backlightTint_ps);
     ::Media::ConstantBufferCommon::create(constants, nullptr, sizeof(LightConstants));
 }
@@ -51,25 +49,12 @@ LightFilter::LightFilter() : EffectBase(effectName, KindFilter, MediaVideo)
     category = L"光効果";
 }
 
-void LightFilter::createCommonResource()
-{
-    if (System::Singleton<::Media::Direct3DService>::instance) {
-        resource = std::make_shared<CommonResource>();
-    }
-}
-
-void LightFilter::shareResource(const EffectBase& prototype)
-{
-    resource = dynamic_cast<const LightFilter&>(prototype).resource;
-}
-
 EffectBase::ImagePtr LightFilter::filterVideo(Render::RenderContext& context, ImagePtr image)
 {
     if (!image || !image->hasTexture() || !resource) {
         return image;
     }
-    Gpu::Context& gpu = *::Media::Direct3DService::Get().context;
-    assert(gpu.lockedByThisThread() && "filters draw under the GPU lock");
+    assert(::Media::Direct3DService::Get().lockedByThisThread() && "filters draw under the GPU lock");
     const auto s = static_cast<float>(strength.getValue(context) / 100.0);
     const int size = std::max(nearest(spread.getValue(context)), 0);
     const auto k = static_cast<float>(ratio.getValue(context) / 100.0);
@@ -86,7 +71,7 @@ EffectBase::ImagePtr LightFilter::filterVideo(Render::RenderContext& context, Im
     const auto draw = [&](Pass pass, ::Media::ResourceBuffer& target, ::Media::ResourceBuffer& source, float divive,
                           const Gpu::BlendState* blend) {
         constants.divive = divive;
-        gpu.updateBuffer(*resource->constants, &constants);
+        ::Media::writeConstants(*resource->constants, constants);
         resource->passes[pass].draw(target, source, resource->constants.get(), blend);
     };
     if (size >= runningSumsFrom) {
@@ -130,7 +115,7 @@ EffectBase::ImagePtr LightFilter::lightBySums(ImagePtr image, int size, float in
         ImagePtr light;
         if (backlight.value) {
             const LightConstants constants = {{tint[0], tint[1], tint[2], tint[3]}, 0, 0.0f, {0, 0}};
-            ::Media::Direct3DService::Get().context->updateBuffer(*resource->constants, &constants);
+            ::Media::writeConstants(*resource->constants, constants);
             light = std::make_unique<::Media::ResourceBuffer>(w, h);
             resource->backlightTint.draw(*light, *columns, resource->constants.get(), nullptr);
         } else {

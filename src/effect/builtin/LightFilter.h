@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effect/EffectBase.h"
+#include "effect/SharedGpuResource.h"
 #include "effect/item/EffectItemCheck.h"
 #include "effect/item/EffectItemColor.h"
 #include "effect/item/EffectItemNumber.h"
@@ -38,8 +39,6 @@ public:
 
     LightFilter();
     std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<LightFilter>(); }
-    void createCommonResource() override;
-    void shareResource(const EffectBase& prototype) override;
     ImagePtr filterVideo(Render::RenderContext& context, ImagePtr image) override;
 
 private:
@@ -50,7 +49,7 @@ private:
     EffectItemNumber ratio{items, L"比率", 0, -100, 100, 0.1};
     EffectItemCheck backlight{items, L"逆光", false};
     EffectItemColor color{items, L"色", 255, 255, 255};
-    std::shared_ptr<CommonResource> resource;
+    SharedGpuResource<CommonResource> resource{gpuResources};
 };
 
 } // namespace Effect

@@ -7,7 +7,6 @@
 #include "render/context/RenderContext.h"
 #include "resource/ResourceService.h"
 #include "shaders/LuminanceKey_ps.h"
-#include "system/Singleton.h"
 
 #include <cassert>
 
@@ -36,24 +35,12 @@ LuminanceKeyFilter::LuminanceKeyFilter()
     category = keyCategory;
 }
 
-void LuminanceKeyFilter::createCommonResource()
-{
-    if (System::Singleton<::Media::Direct3DService>::instance) {
-        resource = std::make_shared<CommonResource>();
-    }
-}
-
-void LuminanceKeyFilter::shareResource(const EffectBase& prototype)
-{
-    resource = dynamic_cast<const LuminanceKeyFilter&>(prototype).resource;
-}
-
 EffectBase::ImagePtr LuminanceKeyFilter::filterVideo(Render::RenderContext& context, ImagePtr image)
 {
     if (!image || !image->hasTexture() || !resource) {
         return image;
     }
-    assert(::Media::Direct3DService::Get().context->lockedByThisThread() && "filters draw under the GPU lock");
+    assert(::Media::Direct3DService::Get().lockedByThisThread() && "filters draw under the GPU lock");
     Resource::ResourceService& resources = Resource::ResourceService::Get();
     const LuminanceKeyConstants constants = {mode.value, static_cast<float>(reference.getValue(context) / 4096.0),
                                              static_cast<float>(range.getValue(context) / 4096.0), 0};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effect/EffectBase.h"
+#include "effect/SharedGpuResource.h"
 #include "effect/item/EffectItemNumber.h"
 #include "effect/item/EffectItemSelect.h"
 #include "media/PixelShader.h"
@@ -23,15 +24,13 @@ public:
 
     LuminanceKeyFilter();
     std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<LuminanceKeyFilter>(); }
-    void createCommonResource() override;
-    void shareResource(const EffectBase& prototype) override;
     ImagePtr filterVideo(Render::RenderContext& context, ImagePtr image) override;
 
 private:
     EffectItemNumber reference{items, L"基準輝度", 2048, -4096, 8192, 1};
     EffectItemNumber range{items, L"輝度範囲", 512, 0, 4096, 1};
     EffectItemSelect mode;
-    std::shared_ptr<CommonResource> resource;
+    SharedGpuResource<CommonResource> resource{gpuResources};
 };
 
 } // namespace Effect

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effect/EffectBase.h"
+#include "effect/SharedGpuResource.h"
 #include "effect/item/EffectItemCheck.h"
 #include "effect/item/EffectItemColor.h"
 #include "effect/item/EffectItemNumber.h"
@@ -28,15 +29,13 @@ public:
 
     MonochromeFilter();
     std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<MonochromeFilter>(); }
-    void createCommonResource() override;
-    void shareResource(const EffectBase& prototype) override;
     ImagePtr filterVideo(Render::RenderContext& context, ImagePtr image) override;
 
 private:
     EffectItemNumber strength{items, L"強さ", 100, 0, 100, 0.1};
     EffectItemColor color{items, L"色", 255, 255, 255};
     EffectItemCheck keepLuminance{items, L"輝度を保持する", true};
-    std::shared_ptr<CommonResource> resource;
+    SharedGpuResource<CommonResource> resource{gpuResources};
 };
 
 } // namespace Effect

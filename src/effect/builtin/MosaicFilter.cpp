@@ -5,7 +5,6 @@
 #include "render/context/RenderContext.h"
 #include "resource/ResourceService.h"
 #include "shaders/Processing_mosaic_ps.h"
-#include "system/Singleton.h"
 
 #include <algorithm>
 #include <cassert>
@@ -41,18 +40,6 @@ MosaicFilter::MosaicFilter() : EffectBase(effectName, KindFilter, MediaVideo)
     category = L"加工";
 }
 
-void MosaicFilter::createCommonResource()
-{
-    if (System::Singleton<::Media::Direct3DService>::instance) {
-        resource = std::make_shared<CommonResource>();
-    }
-}
-
-void MosaicFilter::shareResource(const EffectBase& prototype)
-{
-    resource = dynamic_cast<const MosaicFilter&>(prototype).resource;
-}
-
 EffectBase::ImagePtr MosaicFilter::filterVideo(Render::RenderContext& context, ImagePtr image)
 {
     if (!image || !image->hasTexture() || !resource) {
@@ -62,7 +49,7 @@ EffectBase::ImagePtr MosaicFilter::filterVideo(Render::RenderContext& context, I
     if (!(length > 1)) {
         return image;
     }
-    assert(::Media::Direct3DService::Get().context->lockedByThisThread() && "filters draw under the GPU lock");
+    assert(::Media::Direct3DService::Get().lockedByThisThread() && "filters draw under the GPU lock");
     // The item's range keeps the block size far below the int limits.
     const auto a = static_cast<uint32_t>(std::min(length, 2000.0));
     const uint32_t width = image->width;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effect/EffectBase.h"
+#include "effect/SharedGpuResource.h"
 #include "effect/item/EffectItemNumber.h"
 #include "media/PixelShader.h"
 
@@ -22,13 +23,11 @@ public:
 
     MosaicFilter();
     std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<MosaicFilter>(); }
-    void createCommonResource() override;
-    void shareResource(const EffectBase& prototype) override;
     ImagePtr filterVideo(Render::RenderContext& context, ImagePtr image) override;
 
 private:
     EffectItemNumber size{items, L"サイズ", 12, 1, 2000, 1};
-    std::shared_ptr<CommonResource> resource;
+    SharedGpuResource<CommonResource> resource{gpuResources};
 };
 
 } // namespace Effect

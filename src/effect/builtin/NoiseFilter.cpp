@@ -6,11 +6,11 @@
 #include "effect/builtin/BuiltinTables.h"
 #include "media/Direct3DService.h"
 #include "media/GpuBuffers.h"
+#include "media/GpuPass.h"
 #include "media/ResourceBuffer.h"
 #include "render/context/RenderContext.h"
 #include "resource/ResourceService.h"
 #include "shaders/Noise_noisePattern_ps.h"
-#include "system/Singleton.h"
 
 #include <cassert>
 #include <cmath>
@@ -55,18 +55,6 @@ NoiseFilter::NoiseFilter()
     category = L"加工";
 }
 
-void NoiseFilter::createCommonResource()
-{
-    if (System::Singleton<::Media::Direct3DService>::instance) {
-        resource = std::make_shared<CommonResource>();
-    }
-}
-
-void NoiseFilter::shareResource(const EffectBase& prototype)
-{
-    resource = dynamic_cast<const NoiseFilter&>(prototype).resource;
-}
-
 EffectBase::ImagePtr NoiseFilter::filterVideo(Render::RenderContext& context, ImagePtr image)
 {
     if (!image || !image->hasTexture() || !resource) {
@@ -77,7 +65,7 @@ EffectBase::ImagePtr NoiseFilter::filterVideo(Render::RenderContext& context, Im
     if (!(strength > 0)) {
         return image;
     }
-    assert(::Media::Direct3DService::Get().context->lockedByThisThread() && "filters draw under the GPU lock");
+    assert(::Media::Direct3DService::Get().lockedByThisThread() && "filters draw under the GPU lock");
     ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
     Resource::ResourceService& resources = Resource::ResourceService::Get();
     const bool colourOnly = blend.value == 1;
@@ -123,11 +111,14 @@ EffectBase::ImagePtr NoiseFilter::filterVideo(Render::RenderContext& context, Im
     constants.limit = static_cast<float>(limit);
     constants.limitRatio = static_cast<float>(1 / (1 - limit));
 
-    service.context->updateBuffer(*resource->constants, &constants);
-    service.context->setConstantBuffer(Gpu::ShaderStage::Pixel, 0, resource->constants.get());
     service.bindSampler0(resources.samplerStates.get(wrapSampler));
-    resource->noise.draw(*image, *table, *slices,
-                         resources.blendStates.get(colourOnly ? colourMultiplyBlend : multiplyBlend));
+    ::Media::GpuPass(resource->noise)
+        .constants(*resource->constants, constants)
+        .input(*table)
+        .input(*slices)
+        .target(*image)
+        .blend(resources.blendStates.get(colourOnly ? colourMultiplyBlend : multiplyBlend))
+        .draw();
     return image;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effect/EffectBase.h"
+#include "effect/SharedGpuResource.h"
 #include "effect/item/EffectItemInteger.h"
 #include "effect/item/EffectItemNumber.h"
 #include "effect/item/EffectItemSelect.h"
@@ -41,8 +42,6 @@ public:
 
     NoiseFilter();
     std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<NoiseFilter>(); }
-    void createCommonResource() override;
-    void shareResource(const EffectBase& prototype) override;
     ImagePtr filterVideo(Render::RenderContext& context, ImagePtr image) override;
 
 private:
@@ -56,7 +55,7 @@ private:
     EffectItemInteger seed{items, L"シード", 0, 0, 100};
     EffectItemSelect blend;
     EffectItemSelect type;
-    std::shared_ptr<CommonResource> resource;
+    SharedGpuResource<CommonResource> resource{gpuResources};
 };
 
 } // namespace Effect

@@ -2,6 +2,7 @@
 
 #include "effect/ViewControl.h"
 
+#include "media/GpuPass.h"
 #include "media/RenderBuffer.h"
 #include "media/ResourceBuffer.h"
 #include "media/SampleBox.h"
@@ -73,7 +74,7 @@ int OutputShaderEffect::directOffset(float imageSize, float frameSize, float cen
 Media::Direct3DService& OutputShaderEffect::lockedService()
 {
     Media::Direct3DService& service = Media::Direct3DService::Get();
-    assert(service.context->lockedByThisThread() && "object drawing runs on the object worker under the GPU lock");
+    assert(service.lockedByThisThread() && "object drawing runs on the object worker under the GPU lock");
     return service;
 }
 
@@ -105,9 +106,10 @@ void OutputShaderEffect::drawObject(Render::RenderContext& context, Media::Rende
     setDrawState({.sampler = view.sampler, .culling = view.culling, .hasGeometry = geometry != nullptr});
 
     std::unique_ptr<Media::ResourceBuffer> frameCopy;
+    Media::GpuBindings copyBinding(service);
     if (blend != 0) {
         frameCopy = frame.createResourceBuffer(true);
-        service.context->setShaderResource(Gpu::ShaderStage::Pixel, 1, &frameCopy->createShaderResourceView());
+        copyBinding.input(Gpu::ShaderStage::Pixel, 1, frameCopy->createShaderResourceView());
     }
     std::shared_ptr<Media::VertexList> drawn = geometry;
     if (!drawn) {
@@ -170,9 +172,10 @@ void OutputShaderEffect::drawImage(const OutputView& view, Media::ResourceBuffer
                         view.alpha, view.blend);
     setDrawState({.sampler = view.sampler, .culling = view.culling, .hasGeometry = geometry != nullptr});
     std::unique_ptr<Media::ResourceBuffer> targetCopy;
+    Media::GpuBindings copyBinding(service);
     if (view.blend != 0) {
         targetCopy = target.clone();
-        service.context->setShaderResource(Gpu::ShaderStage::Pixel, 1, &targetCopy->createShaderResourceView());
+        copyBinding.input(Gpu::ShaderStage::Pixel, 1, targetCopy->createShaderResourceView());
         if (view.blend >= 20) {
             service.bindBlendState(resources().blendStates.get(BlendOff), nullptr);
         }
@@ -272,18 +275,18 @@ void OutputShaderEffect::bindDepthTargets(Media::RenderBuffer& frame)
 void OutputShaderEffect::drawVertexList(Media::ResourceBuffer* image, const Media::VertexList& geometry,
                                         bool withNormal)
 {
-    Gpu::Context& gpu = *Media::Direct3DService::Get().context;
+    Media::GpuBindings bindings;
+    // The copy of what is drawn over and the target, bound by the caller.
+    bindings.adoptTarget();
+    bindings.adoptInput(Gpu::ShaderStage::Pixel, 1);
     if (image) {
-        gpu.setShaderResource(Gpu::ShaderStage::Pixel, 0, &image->createShaderResourceView());
+        bindings.input(Gpu::ShaderStage::Pixel, 0, image->createShaderResourceView());
     }
     if (withNormal) {
         geometry.drawWithNormal();
     } else {
         geometry.draw();
     }
-    gpu.setShaderResource(Gpu::ShaderStage::Pixel, 0, nullptr);
-    gpu.setShaderResource(Gpu::ShaderStage::Pixel, 1, nullptr);
-    gpu.setRenderTarget(nullptr);
 }
 
 } // namespace Effect

@@ -1,6 +1,7 @@
 #include "effect/builtin/OutputShaderEffect.h"
 
 #include "media/GpuBuffers.h"
+#include "media/GpuPass.h"
 #include "media/RenderBuffer.h"
 #include "media/ResourceBuffer.h"
 #include "media/VertexList.h"
@@ -93,16 +94,14 @@ void OutputShaderEffect::drawShadow(const Media::LightRecord& light, Render::Ren
     service.bindBlendState(resources().blendStates.get(BlendOff), nullptr);
     service.bindRasterizerState(resources().rasterizerStates.get(0));
     geometry.setShaderShadow();
-    Gpu::Context& gpu = *service.context;
+    Media::GpuBindings bindings(service);
     if (image) {
-        gpu.setShaderResource(Gpu::ShaderStage::Pixel, 0, &image->createShaderResourceView());
+        bindings.input(Gpu::ShaderStage::Pixel, 0, image->createShaderResourceView());
     }
     // No colour target: the viewport covers the shadow map.
     Gpu::Texture* map = &shadowMap.createUnorderedAccessView();
-    gpu.setRenderTargetAndUnorderedAccessViews(nullptr, 0, 1, &map);
+    bindings.target(nullptr, 0, 1, &map);
     geometry.draw();
-    gpu.setShaderResource(Gpu::ShaderStage::Pixel, 0, nullptr);
-    gpu.setRenderTarget(nullptr);
 }
 
 void OutputShaderEffect::applyLights(Render::RenderContext& context, Media::RenderBuffer& frame,
@@ -155,14 +154,12 @@ void OutputShaderEffect::applyLights(Render::RenderContext& context, Media::Rend
     std::unique_ptr<Gpu::Buffer> buffer;
     Media::ConstantBufferCommon::create(buffer, &constants, sizeof(constants));
 
-    Gpu::Context& gpu = *service.context;
-    gpu.setConstantBuffer(Gpu::ShaderStage::Pixel, 0, buffer.get());
-    std::vector<uint32_t> boundMaps;
+    Media::GpuBindings bindings(service);
+    bindings.constants(Gpu::ShaderStage::Pixel, 0, *buffer);
     for (size_t i = 0; i < count && i < frame.shadowBuffers.size(); ++i) {
         if (frame.shadowBuffers[i]) {
-            const auto slot = firstShadowSlot + static_cast<uint32_t>(i);
-            gpu.setShaderResource(Gpu::ShaderStage::Pixel, slot, &frame.shadowBuffers[i]->createShaderResourceView());
-            boundMaps.push_back(slot);
+            bindings.input(Gpu::ShaderStage::Pixel, firstShadowSlot + static_cast<uint32_t>(i),
+                           frame.shadowBuffers[i]->createShaderResourceView());
         }
     }
     service.bindSampler0(resources().samplerStates.get(whiteBorderSampler));
@@ -172,31 +169,25 @@ void OutputShaderEffect::applyLights(Render::RenderContext& context, Media::Rend
     service.bindPixelShader(shaders.object(Resource::ShaderList::LightPass).get());
 
     const auto lightPass = [&](Gpu::Texture& target, Media::ResourceBuffer& normals, Media::ResourceBuffer& depths) {
-        gpu.setShaderResource(Gpu::ShaderStage::Pixel, 0, &normals.createShaderResourceView());
-        gpu.setShaderResource(Gpu::ShaderStage::Pixel, 1, &depths.createShaderResourceView());
-        service.setRenderTarget(target);
+        Media::GpuBindings pass(service);
+        pass.input(Gpu::ShaderStage::Pixel, 0, normals.createShaderResourceView());
+        pass.input(Gpu::ShaderStage::Pixel, 1, depths.createShaderResourceView());
+        pass.target(&target);
         strip.draw(service);
-        gpu.setShaderResource(Gpu::ShaderStage::Pixel, 1, nullptr);
-        gpu.setShaderResource(Gpu::ShaderStage::Pixel, 0, nullptr);
-        gpu.setRenderTarget(nullptr);
     };
     lightPass(frame.createRenderTargetView(), frame.getNormalBuffer(), frame.getDepthBuffer());
     lightPass(frame.getTransparentBuffer().createRenderTargetView(), frame.getNormalTransparentBuffer(),
               frame.getTransparentDepthBuffer());
-
-    for (const uint32_t slot : boundMaps) {
-        gpu.setShaderResource(Gpu::ShaderStage::Pixel, slot, nullptr);
-    }
-    gpu.setConstantBuffer(Gpu::ShaderStage::Pixel, 0, nullptr);
 }
 
 void OutputShaderEffect::resolveTransparency(Media::RenderBuffer& frame)
 {
     Media::Direct3DService& service = lockedService();
+    Media::GpuBindings bindings(service);
     bindDepthTargets(frame);
+    bindings.adoptTarget();
     service.drawQuad(*resources().shaders.object(Resource::ShaderList::TransparencyResolve).get(),
                      resources().rasterizerStates.get(0), resources().blendStates.get(BlendOver), nullptr);
-    service.context->setRenderTarget(nullptr);
 }
 
 } // namespace Effect

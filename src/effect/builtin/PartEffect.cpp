@@ -4,15 +4,14 @@
 #include "effect/builtin/BokashiFilter.h"
 #include "effect/builtin/FilterPasses.h"
 #include "effect/item/EffectItemNumber.h"
-#include "gpu/Context.h"
 #include "media/Direct3DService.h"
 #include "media/GpuBuffers.h"
+#include "media/GpuPass.h"
 #include "media/RenderBuffer.h"
 #include "media/ResourceBuffer.h"
 #include "render/context/RenderContext.h"
 #include "resource/ResourceService.h"
 #include "shaders/PartMask_ps.h"
-#include "system/Singleton.h"
 
 #include <algorithm>
 #include <cassert>
@@ -59,18 +58,6 @@ PartEffect::PartEffect() : MoveXYAnchorEffect(effectName, KindControl, MediaVide
     positionGroup = &position;
 }
 
-void PartEffect::createCommonResource()
-{
-    if (System::Singleton<::Media::Direct3DService>::instance) {
-        resource = std::make_shared<CommonResource>();
-    }
-}
-
-void PartEffect::shareResource(const EffectBase& prototype)
-{
-    resource = dynamic_cast<const PartEffect&>(prototype).resource;
-}
-
 void PartEffect::preInputVideo(Render::RenderContext& context)
 {
     source.preloadMaskImage(context);
@@ -105,7 +92,7 @@ void PartEffect::controlVideo(Render::RenderContext& context)
     if (frame == nullptr || !frame->hasTexture() || !resource) {
         return;
     }
-    assert(::Media::Direct3DService::Get().context->lockedByThisThread() && "controls draw under the GPU lock");
+    assert(::Media::Direct3DService::Get().lockedByThisThread() && "controls draw under the GPU lock");
     const int width = static_cast<int>(frame->width);
     const int height = static_cast<int>(frame->height);
     context.createObjectChain(1);
@@ -165,10 +152,14 @@ void PartEffect::controlVideo(Render::RenderContext& context)
     constants.angleC = static_cast<float>(std::cos(angle));
     ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
     Resource::ResourceService& resources = Resource::ResourceService::Get();
-    service.context->updateBuffer(*resource->constants, &constants);
-    service.context->setConstantBuffer(Gpu::ShaderStage::Pixel, 0, resource->constants.get());
     service.bindSampler0(resources.samplerStates.get(borderSampler));
-    resource->mask.draw(*frame, *result, *mask, resources.blendStates.get(inverted ? outside : inside));
+    ::Media::GpuPass(resource->mask)
+        .constants(*resource->constants, constants)
+        .input(*result)
+        .input(*mask)
+        .target(*frame)
+        .blend(resources.blendStates.get(inverted ? outside : inside))
+        .draw();
 }
 
 void PartEffect::createAnchor(Render::RenderContext& context, AnchorPass& pass, const EffectPtr& entry, float width,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effect/MoveXYAnchorEffect.h"
+#include "effect/SharedGpuResource.h"
 #include "effect/item/EffectItemCheck.h"
 #include "effect/item/EffectItemMaskSelect.h"
 #include "effect/item/EffectItemNumber.h"
@@ -30,8 +31,6 @@ public:
 
     PartEffect();
     std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<PartEffect>(); }
-    void createCommonResource() override;
-    void shareResource(const EffectBase& prototype) override;
 
     // Asks ahead for the mask's scene frame or image file.
     void preInputVideo(Render::RenderContext& context) override;
@@ -59,7 +58,7 @@ private:
     // The filtered frame over the whole frame at the offset, without blending.
     static void replaceWhole(::Media::RenderBuffer& frame, ::Media::ResourceBuffer& result, const int offset[2]);
 
-    std::shared_ptr<CommonResource> resource;
+    SharedGpuResource<CommonResource> resource{gpuResources};
 };
 
 } // namespace Effect

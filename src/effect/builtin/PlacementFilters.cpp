@@ -1,12 +1,9 @@
 #include "effect/builtin/PlacementFilters.h"
 
-#include "gpu/Context.h"
-#include "media/Direct3DService.h"
 #include "media/RenderBuffer.h"
 #include "media/ResourceBuffer.h"
 #include "render/context/RenderContext.h"
 #include "resource/ResourceService.h"
-#include "system/Singleton.h"
 
 #include "shaders/ImageLoop_wrapShift_ps.h"
 
@@ -70,18 +67,6 @@ ImageLoop::CommonResource::CommonResource()
     wrapShift.loadFromMemory(ImageLoop_wrapShift_ps);
 }
 
-void ImageLoop::createCommonResource()
-{
-    if (System::Singleton<::Media::Direct3DService>::instance) {
-        resource = std::make_shared<CommonResource>();
-    }
-}
-
-void ImageLoop::shareResource(const EffectBase& prototype)
-{
-    resource = dynamic_cast<const ImageLoop&>(prototype).resource;
-}
-
 EffectBase::ImagePtr ImageLoop::drawShifted(::Media::ResourceBuffer& image, uint32_t width, uint32_t height,
                                             float shiftX, float shiftY) const
 {
@@ -122,11 +107,9 @@ EffectBase::ImagePtr ImageLoop::filterVideo(Render::RenderContext& context, Imag
         if (!tile->getTexture() || !result->getTexture()) {
             return drawShifted(*image, width, height, shiftX, shiftY);
         }
-        Gpu::Context& gpu = *::Media::Direct3DService::Get().context;
         for (uint32_t ty = 0; ty < tilesY; ++ty) {
             for (uint32_t tx = 0; tx < tilesX; ++tx) {
-                const Gpu::Box part{0, 0, std::min(w, width - tx * w), std::min(h, height - ty * h)};
-                gpu.copyRegion(*result->getTexture(), tx * w, ty * h, *tile->getTexture(), part);
+                result->placeCopy(*tile, tx * w, ty * h);
             }
         }
         return result;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effect/EffectBase.h"
+#include "effect/SharedGpuResource.h"
 #include "effect/builtin/OutputShaderEffect.h"
 #include "effect/item/EffectItemCheck.h"
 #include "effect/item/EffectItemNumber.h"
@@ -24,8 +25,6 @@ public:
 
     ImageLoop() : EffectBase(effectName, KindFilter, MediaVideo) { category = placementCategory; }
     std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<ImageLoop>(); }
-    void createCommonResource() override;
-    void shareResource(const EffectBase& prototype) override;
     ImagePtr filterVideo(Render::RenderContext& context, ImagePtr image) override;
 
 private:
@@ -38,7 +37,7 @@ private:
     EffectItemNumber offsetX{items, L"オフセットX", 0, -10000, 10000, 0.001};
     EffectItemNumber offsetY{items, L"オフセットY", 0, -10000, 10000, 0.001};
     EffectItemCheck individual{items, L"個別オブジェクト", false};
-    std::shared_ptr<CommonResource> resource;
+    SharedGpuResource<CommonResource> resource{gpuResources};
 };
 
 // "オブジェクト分割": the picture cut into a grid of pieces, each drawn as an object of its own.

@@ -2,11 +2,11 @@
 
 #include "media/Direct3DService.h"
 #include "media/GpuBuffers.h"
+#include "media/GpuPass.h"
 #include "media/ResourceBuffer.h"
 #include "render/context/RenderContext.h"
 #include "resource/ResourceService.h"
 #include "shaders/Polar_ps.h"
-#include "system/Singleton.h"
 
 #include <algorithm>
 #include <cassert>
@@ -32,18 +32,6 @@ PolarFilter::CommonResource::CommonResource()
 }
 
 PolarFilter::CommonResource::~CommonResource() = default;
-
-void PolarFilter::createCommonResource()
-{
-    if (System::Singleton<::Media::Direct3DService>::instance) {
-        resource = std::make_shared<CommonResource>();
-    }
-}
-
-void PolarFilter::shareResource(const EffectBase& prototype)
-{
-    resource = dynamic_cast<const PolarFilter&>(prototype).resource;
-}
 
 PolarFilter::Constants PolarFilter::constantsFor(uint32_t width, uint32_t height, double centerWidth, double zoom,
                                                  double angle, double spiral)
@@ -77,15 +65,13 @@ EffectBase::ImagePtr PolarFilter::filterVideo(Render::RenderContext& context, Im
                      angle.getValue(context), spiral.getValue(context));
     const auto side = static_cast<uint32_t>(
         std::min(std::ceil(2.0 * constants.rsize), static_cast<double>(::Media::ResourceBuffer::maxSize)));
-    assert(::Media::Direct3DService::Get().context->lockedByThisThread() && "filters draw under the GPU lock");
+    assert(::Media::Direct3DService::Get().lockedByThisThread() && "filters draw under the GPU lock");
     ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
     context.view.cx = 0;
     context.view.cy = 0;
     auto result = ::Media::ResourceBuffer::create(side, side, image->getFormat());
-    service.context->updateBuffer(*resource->constants, &constants);
-    service.context->setConstantBuffer(Gpu::ShaderStage::Pixel, 0, resource->constants.get());
     service.bindSampler0(Resource::ResourceService::Get().samplerStates.get(mirrorBorderSampler));
-    resource->polar.draw(*result, *image, nullptr);
+    ::Media::GpuPass(resource->polar).constants(*resource->constants, constants).input(*image).target(*result).draw();
     return result;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effect/EffectBase.h"
+#include "effect/SharedGpuResource.h"
 #include "effect/item/EffectItemNumber.h"
 #include "media/PixelShader.h"
 
@@ -39,8 +40,6 @@ public:
 
     PolarFilter() : EffectBase(effectName, KindFilter, MediaVideo) { category = L"変形"; }
     std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<PolarFilter>(); }
-    void createCommonResource() override;
-    void shareResource(const EffectBase& prototype) override;
     ImagePtr filterVideo(Render::RenderContext& context, ImagePtr image) override;
 
     // The constants for a picture of the size and the item values.
@@ -52,7 +51,7 @@ private:
     EffectItemNumber zoom{items, L"拡大率", 100, 100, 800, 0.01};
     EffectItemNumber angle{items, L"回転", 0, -3600, 3600, 0.01};
     EffectItemNumber spiral{items, L"渦巻", 0, -8, 8, 0.001};
-    std::shared_ptr<CommonResource> resource;
+    SharedGpuResource<CommonResource> resource{gpuResources};
 };
 
 } // namespace Effect

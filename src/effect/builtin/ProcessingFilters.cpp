@@ -32,14 +32,9 @@ struct PassConstants {
 };
 static_assert(sizeof(PassConstants) == 16);
 
-bool hasGpu()
-{
-    return System::Singleton<::Media::Direct3DService>::instance != nullptr;
-}
-
 void assertLocked()
 {
-    assert(::Media::Direct3DService::Get().context->lockedByThisThread() && "filters draw under the GPU lock");
+    assert(::Media::Direct3DService::Get().lockedByThisThread() && "filters draw under the GPU lock");
 }
 
 // One pass of the shader over the image into a new image of its size.
@@ -69,18 +64,6 @@ ShapeFilter::ShapeFilter() : EffectBase(effectName, KindFilter, MediaVideo)
     category = L"加工";
 }
 
-void ShapeFilter::createCommonResource()
-{
-    if (hasGpu()) {
-        resource = std::make_shared<CommonResource>();
-    }
-}
-
-void ShapeFilter::shareResource(const EffectBase& prototype)
-{
-    resource = dynamic_cast<const ShapeFilter&>(prototype).resource;
-}
-
 EffectBase::ImagePtr ShapeFilter::filterVideo(Render::RenderContext& context, ImagePtr image)
 {
     if (!image || !image->hasTexture() || !resource) {
@@ -108,18 +91,6 @@ NoiseReductionFilter::NoiseReductionFilter() : EffectBase(effectName, KindFilter
     category = L"加工";
 }
 
-void NoiseReductionFilter::createCommonResource()
-{
-    if (hasGpu()) {
-        resource = std::make_shared<CommonResource>();
-    }
-}
-
-void NoiseReductionFilter::shareResource(const EffectBase& prototype)
-{
-    resource = dynamic_cast<const NoiseReductionFilter&>(prototype).resource;
-}
-
 EffectBase::ImagePtr NoiseReductionFilter::filterVideo(Render::RenderContext& context, ImagePtr image)
 {
     if (!image || !image->hasTexture() || !resource) {
@@ -145,18 +116,6 @@ DeinterlaceFilter::DeinterlaceFilter()
       method(items, L"解除方法", &BuiltinTables::deinterlaceMethodList(), 0)
 {
     category = L"加工";
-}
-
-void DeinterlaceFilter::createCommonResource()
-{
-    if (hasGpu()) {
-        resource = std::make_shared<CommonResource>();
-    }
-}
-
-void DeinterlaceFilter::shareResource(const EffectBase& prototype)
-{
-    resource = dynamic_cast<const DeinterlaceFilter&>(prototype).resource;
 }
 
 EffectBase::ImagePtr DeinterlaceFilter::filterVideo(Render::RenderContext&, ImagePtr image)

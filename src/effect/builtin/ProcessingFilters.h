@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effect/EffectBase.h"
+#include "effect/SharedGpuResource.h"
 #include "effect/item/EffectItemNumber.h"
 #include "effect/item/EffectItemSelect.h"
 #include "media/PixelShader.h"
@@ -25,14 +26,12 @@ public:
 
     ShapeFilter();
     std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<ShapeFilter>(); }
-    void createCommonResource() override;
-    void shareResource(const EffectBase& prototype) override;
     ImagePtr filterVideo(Render::RenderContext& context, ImagePtr image) override;
 
 private:
     EffectItemNumber level{items, L"強さ", 50, 0, 800, 0.1};
     EffectItemNumber size{items, L"範囲", 5, 0, 100, 1};
-    std::shared_ptr<CommonResource> resource;
+    SharedGpuResource<CommonResource> resource{gpuResources};
 };
 
 // "ノイズ除去": an edge-keeping smoothing over a square of neighbours.
@@ -47,15 +46,13 @@ public:
 
     NoiseReductionFilter();
     std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<NoiseReductionFilter>(); }
-    void createCommonResource() override;
-    void shareResource(const EffectBase& prototype) override;
     ImagePtr filterVideo(Render::RenderContext& context, ImagePtr image) override;
 
 private:
     EffectItemNumber level{items, L"強さ", 100, 0, 100, 0.1};
     EffectItemNumber size{items, L"範囲", 2, 1, 8, 1};
     EffectItemNumber threshold{items, L"しきい値", 20, 0, 200, 1};
-    std::shared_ptr<CommonResource> resource;
+    SharedGpuResource<CommonResource> resource{gpuResources};
 };
 
 // "インターレース解除": rebuilds the odd or the even rows from their neighbours, or blends
@@ -71,13 +68,11 @@ public:
 
     DeinterlaceFilter();
     std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<DeinterlaceFilter>(); }
-    void createCommonResource() override;
-    void shareResource(const EffectBase& prototype) override;
     ImagePtr filterVideo(Render::RenderContext& context, ImagePtr image) override;
 
 private:
     EffectItemSelect method;
-    std::shared_ptr<CommonResource> resource;
+    SharedGpuResource<CommonResource> resource{gpuResources};
 };
 
 } // namespace Effect

@@ -3,6 +3,7 @@
 #include "effect/ObjectSeconds.h"
 #include "media/Direct3DService.h"
 #include "media/GpuBuffers.h"
+#include "media/GpuPass.h"
 #include "media/ResourceBuffer.h"
 #include "render/context/RenderContext.h"
 #include "resource/ResourceService.h"
@@ -11,7 +12,6 @@
 #include "shaders/Raster_horizontal_ps.h"
 #include "shaders/Raster_verticalRandom_ps.h"
 #include "shaders/Raster_vertical_ps.h"
-#include "system/Singleton.h"
 
 #include <algorithm>
 #include <cassert>
@@ -37,16 +37,13 @@ constexpr int rasterSumFormat = DXGI_FORMAT_R32G32B32A32_FLOAT;
 std::unique_ptr<::Media::ResourceBuffer> lineSumsOf(RasterFilter::CommonResource& resource,
                                                     ::Media::ResourceBuffer& image, bool columns)
 {
-    ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
     auto sums = std::make_unique<::Media::ResourceBuffer>(image.width, image.height, rasterSumFormat);
     const RasterSumConstants values{columns ? 1 : 0, {}};
-    service.context->updateBuffer(*resource.sumConstants, &values);
-    service.context->setConstantBuffer(Gpu::ShaderStage::Compute, 0, resource.sumConstants.get());
-    service.setComputeUnorderedAccessView(0, sums->createUnorderedAccessView());
-    service.context->setShaderResource(Gpu::ShaderStage::Compute, 0, &image.createShaderResourceView());
-    resource.lineSums.dispatch(columns ? image.width : image.height, 1, 1);
-    service.context->setShaderResource(Gpu::ShaderStage::Compute, 0, nullptr);
-    service.context->setComputeUnorderedAccessView(0, nullptr);
+    ::Media::GpuPass(resource.lineSums)
+        .constants(*resource.sumConstants, values)
+        .input(image)
+        .output(*sums)
+        .dispatch(columns ? image.width : image.height);
     return sums;
 }
 
@@ -54,28 +51,14 @@ std::unique_ptr<::Media::ResourceBuffer> lineSumsOf(RasterFilter::CommonResource
 
 RasterFilter::CommonResource::CommonResource()
 {
-    raster[0].loadFromMemory(Raster_horizontal_ps);
-    raster[1].loadFromMemory(Raster_vertical_ps);
-    raster[2].loadFromMemory(Raster_horizontalRandom_ps);
-    raster[3].loadFromMemory(Raster_verticalRandom_ps);
+    ::Media::loadShaders(
+        raster, {Raster_horizontal_ps, Raster_vertical_ps, Raster_horizontalRandom_ps, Raster_verticalRandom_ps});
     lineSums.loadFromMemory(RasterSums_lineSums_cs);
     ::Media::ConstantBufferCommon::create(constants, nullptr, sizeof(Constants));
     ::Media::ConstantBufferCommon::create(sumConstants, nullptr, sizeof(RasterSumConstants));
 }
 
 RasterFilter::CommonResource::~CommonResource() = default;
-
-void RasterFilter::createCommonResource()
-{
-    if (System::Singleton<::Media::Direct3DService>::instance) {
-        resource = std::make_shared<CommonResource>();
-    }
-}
-
-void RasterFilter::shareResource(const EffectBase& prototype)
-{
-    resource = dynamic_cast<const RasterFilter&>(prototype).resource;
-}
 
 EffectBase::ImagePtr RasterFilter::filterVideo(Render::RenderContext& context, ImagePtr image)
 {
@@ -95,7 +78,7 @@ EffectBase::ImagePtr RasterFilter::filterVideo(Render::RenderContext& context, I
             return image;
         }
     }
-    assert(::Media::Direct3DService::Get().context->lockedByThisThread() && "filters draw under the GPU lock");
+    assert(::Media::Direct3DService::Get().lockedByThisThread() && "filters draw under the GPU lock");
     ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
     const bool columns = vertical.value;
     // At the object's start the middle line is unshifted; whole periods keep the phase positive.
@@ -118,17 +101,13 @@ EffectBase::ImagePtr RasterFilter::filterVideo(Render::RenderContext& context, I
     constants.sumsFrom = longSpans ? sumsFrom : INT32_MAX;
     const std::unique_ptr<::Media::ResourceBuffer> sums = longSpans ? lineSumsOf(*resource, *image, columns) : nullptr;
     auto result = ::Media::ResourceBuffer::create(width, height, image->getFormat());
-    service.context->updateBuffer(*resource->constants, &constants);
-    service.context->setConstantBuffer(Gpu::ShaderStage::Pixel, 0, resource->constants.get());
-    // Without long spans the sums are never read: the picture stands in for them.
-    service.context->setShaderResource(Gpu::ShaderStage::Pixel, 2, &(sums ? *sums : *image).createShaderResourceView());
-    ::Media::PixelShader& shader = resource->raster[(columns ? 1 : 0) + (amplitudes ? 2 : 0)];
+    ::Media::GpuPass pass(resource->raster[(columns ? 1 : 0) + (amplitudes ? 2 : 0)]);
+    pass.constants(*resource->constants, constants).input(0, *image);
     if (amplitudes) {
-        shader.draw(*result, *image, *amplitudes, nullptr);
-    } else {
-        shader.draw(*result, *image, nullptr);
+        pass.input(1, *amplitudes);
     }
-    service.context->setShaderResource(Gpu::ShaderStage::Pixel, 2, nullptr);
+    // Without long spans the sums are never read: the picture stands in for them.
+    pass.input(2, sums ? *sums : *image).target(*result).draw();
     return result;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effect/EffectBase.h"
+#include "effect/SharedGpuResource.h"
 #include "effect/item/EffectItemCheck.h"
 #include "effect/item/EffectItemNumber.h"
 #include "media/ComputeShader.h"
@@ -50,8 +51,6 @@ public:
 
     RasterFilter() : EffectBase(effectName, KindFilter, MediaVideo) { category = L"変形"; }
     std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<RasterFilter>(); }
-    void createCommonResource() override;
-    void shareResource(const EffectBase& prototype) override;
     ImagePtr filterVideo(Render::RenderContext& context, ImagePtr image) override;
 
 private:
@@ -60,7 +59,7 @@ private:
     EffectItemNumber cycleSpeed{items, L"周期", 1, -40, 40, 0.01};
     EffectItemCheck vertical{items, L"縦ラスター", false};
     EffectItemCheck randomAmplitude{items, L"ランダム振幅", false};
-    std::shared_ptr<CommonResource> resource;
+    SharedGpuResource<CommonResource> resource{gpuResources};
 };
 
 } // namespace Effect

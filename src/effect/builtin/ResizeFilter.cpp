@@ -1,6 +1,5 @@
 #include "effect/builtin/ResizeFilter.h"
 
-#include "gpu/Context.h"
 #include "media/Direct3DService.h"
 #include "media/ResourceBuffer.h"
 #include "render/context/RenderContext.h"
@@ -57,13 +56,13 @@ EffectBase::ImagePtr ResizeFilter::filterVideo(Render::RenderContext& context, I
     const auto width = static_cast<uint32_t>(std::min(fullWidth, maxSize));
     const auto height = static_cast<uint32_t>(std::min(fullHeight, maxSize));
     const bool cropped = fullWidth > maxSize || fullHeight > maxSize;
-    assert(::Media::Direct3DService::Get().context->lockedByThisThread() && "filters draw under the GPU lock");
+    assert(::Media::Direct3DService::Get().lockedByThisThread() && "filters draw under the GPU lock");
     ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
     Resource::ResourceService& resources = Resource::ResourceService::Get();
     auto result = ::Media::ResourceBuffer::create(width, height, image->getFormat());
     // Both draws write every texel with blending off: a zero fill first would be a whole pass more
     // over what may be the largest canvas a texture holds.
-    service.context->discardResource(*result->getTexture());
+    result->discard();
     if (nearest.value && !cropped) {
         service.bindSampler0(resources.samplerStates.get(pointClampSampler));
         resources.shaders.general(Resource::ShaderList::SampledCopy).draw(*result, *image, nullptr);

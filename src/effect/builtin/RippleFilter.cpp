@@ -3,11 +3,11 @@
 #include "effect/ObjectSeconds.h"
 #include "media/Direct3DService.h"
 #include "media/GpuBuffers.h"
+#include "media/GpuPass.h"
 #include "media/ResourceBuffer.h"
 #include "render/context/RenderContext.h"
 #include "resource/ResourceService.h"
 #include "shaders/Ripple_ps.h"
-#include "system/Singleton.h"
 
 #include <algorithm>
 #include <cassert>
@@ -42,24 +42,12 @@ RippleFilter::RippleFilter() : MoveXYAnchorEffect(effectName, KindFilter, MediaV
     category = L"変形";
 }
 
-void RippleFilter::createCommonResource()
-{
-    if (System::Singleton<::Media::Direct3DService>::instance) {
-        resource = std::make_shared<CommonResource>();
-    }
-}
-
-void RippleFilter::shareResource(const EffectBase& prototype)
-{
-    resource = dynamic_cast<const RippleFilter&>(prototype).resource;
-}
-
 EffectBase::ImagePtr RippleFilter::filterVideo(Render::RenderContext& context, ImagePtr image)
 {
     if (!image || !image->hasTexture() || !resource || image->width == 0 || image->height == 0) {
         return image;
     }
-    assert(::Media::Direct3DService::Get().context->lockedByThisThread() && "filters draw under the GPU lock");
+    assert(::Media::Direct3DService::Get().lockedByThisThread() && "filters draw under the GPU lock");
     ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
     const int32_t interval = clampedValue(spacing) + 1;
     Constants constants = {};
@@ -73,10 +61,8 @@ EffectBase::ImagePtr RippleFilter::filterVideo(Render::RenderContext& context, I
     constants.amplifier = interval * clampedValue(growth);
 
     auto result = ::Media::ResourceBuffer::create(image->width, image->height, image->getFormat());
-    service.context->updateBuffer(*resource->constants, &constants);
-    service.context->setConstantBuffer(Gpu::ShaderStage::Pixel, 0, resource->constants.get());
     service.bindSampler0(Resource::ResourceService::Get().samplerStates.get(borderSampler));
-    resource->ripple.draw(*result, *image, nullptr);
+    ::Media::GpuPass(resource->ripple).constants(*resource->constants, constants).input(*image).target(*result).draw();
     return result;
 }
 

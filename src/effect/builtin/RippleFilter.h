@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effect/MoveXYAnchorEffect.h"
+#include "effect/SharedGpuResource.h"
 #include "effect/item/EffectItemInteger.h"
 #include "effect/item/EffectItemNumber.h"
 #include "effect/item/EffectItemNumberGroup.h"
@@ -40,8 +41,6 @@ public:
 
     RippleFilter();
     std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<RippleFilter>(); }
-    void createCommonResource() override;
-    void shareResource(const EffectBase& prototype) override;
     ImagePtr filterVideo(Render::RenderContext& context, ImagePtr image) override;
 
 private:
@@ -54,7 +53,7 @@ private:
     EffectItemInteger count{items, L"波紋数", 0, 0, 100};
     EffectItemInteger spacing{items, L"波紋間隔", 0, 0, 100};
     EffectItemInteger growth{items, L"増幅減衰回数", 0, -100, 100};
-    std::shared_ptr<CommonResource> resource;
+    SharedGpuResource<CommonResource> resource{gpuResources};
 };
 
 } // namespace Effect

@@ -4,7 +4,6 @@
 #include "edit/UpdateSection.h"
 #include "effect/builtin/BuiltinTables.h"
 #include "effect/script/SceneChangeScript.h"
-#include "media/Direct3DService.h"
 #include "media/RenderBuffer.h"
 #include "media/ResourceBuffer.h"
 #include "render/context/RenderContext.h"
@@ -14,7 +13,6 @@
 #include "shaders/SceneChange_randomLine_ps.h"
 #include "shaders/SceneChange_slice_ps.h"
 #include "system/Log.h"
-#include "system/Singleton.h"
 
 #include <cmath>
 #include <vector>
@@ -66,18 +64,6 @@ SceneChange::SceneChange()
     kind.notifyChange = true;
     // Last: no filter may join the object.
     target = TargetNone;
-}
-
-void SceneChange::createCommonResource()
-{
-    if (System::Singleton<::Media::Direct3DService>::instance) {
-        resource = std::make_shared<CommonResource>();
-    }
-}
-
-void SceneChange::shareResource(const EffectBase& prototype)
-{
-    resource = dynamic_cast<const SceneChange&>(prototype).resource;
 }
 
 void SceneChange::preInputVideo(Render::RenderContext& context)

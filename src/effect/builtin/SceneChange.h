@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effect/EffectBase.h"
+#include "effect/SharedGpuResource.h"
 #include "effect/builtin/OutputShaderEffect.h"
 #include "effect/item/EffectItemCheck.h"
 #include "effect/item/EffectItemNumber.h"
@@ -66,8 +67,6 @@ public:
 
     SceneChange();
     std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<SceneChange>(); }
-    void createCommonResource() override;
-    void shareResource(const EffectBase& prototype) override;
 
     // Asks for the frame before the object's start, drawn from the layers above it.
     void preInputVideo(Render::RenderContext& context) override;
@@ -90,7 +89,7 @@ public:
     EffectItemCheck keepAspect{items, L"縦横比固定", true};
 
 private:
-    std::shared_ptr<CommonResource> resource;
+    SharedGpuResource<CommonResource> resource{gpuResources};
 };
 
 } // namespace Effect

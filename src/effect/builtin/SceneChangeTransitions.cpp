@@ -3,7 +3,6 @@
 #include "effect/builtin/BuiltinTables.h"
 #include "effect/builtin/FilterPasses.h"
 #include "effect/builtin/SceneChange.h"
-#include "media/Direct3DService.h"
 #include "media/RenderBuffer.h"
 #include "media/ResourceBuffer.h"
 #include "resource/ResourceService.h"
@@ -48,7 +47,7 @@ ImagePtr copyOfFrame(Params& p)
 
 void clearFrame(Params& p, const float rgba[4])
 {
-    ::Media::Direct3DService::Get().context->clearRenderTarget(p.frame->createRenderTargetView(), rgba);
+    p.frame->clear(rgba);
 }
 
 void replaceFrame(Params& p, ::Media::ResourceBuffer& image)

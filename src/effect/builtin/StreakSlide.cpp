@@ -1,7 +1,7 @@
 #include "effect/builtin/StreakSlide.h"
 
-#include "media/Direct3DService.h"
 #include "media/GpuBuffers.h"
+#include "media/GpuPass.h"
 #include "media/ResourceBuffer.h"
 #include "shaders/StreakSlide_alongX_cs.h"
 #include "shaders/StreakSlide_alongY_cs.h"
@@ -137,15 +137,11 @@ void StreakSlide::add(::Media::ResourceBuffer& canvas, ::Media::ResourceBuffer& 
     values.firstLine = minorStart - highShift - 2;
     values.lineCount = (minorEnd - lowShift + 2) - values.firstLine;
 
-    ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
-    service.context->updateBuffer(*constants, &values);
-    service.context->setConstantBuffer(Gpu::ShaderStage::Compute, 0, constants.get());
-    service.context->setShaderResource(Gpu::ShaderStage::Compute, 0, &light.createShaderResourceView());
-    service.setComputeUnorderedAccessView(0, canvas.createUnorderedAccessView());
-    (onX ? alongX : alongY)
-        .dispatch((static_cast<unsigned>(values.lineCount) + slideLinesPerGroup - 1) / slideLinesPerGroup, 1, 1);
-    service.context->setShaderResource(Gpu::ShaderStage::Compute, 0, nullptr);
-    service.context->setComputeUnorderedAccessView(0, nullptr);
+    ::Media::GpuPass(onX ? alongX : alongY)
+        .constants(*constants, values)
+        .input(light)
+        .output(canvas)
+        .dispatch((static_cast<unsigned>(values.lineCount) + slideLinesPerGroup - 1) / slideLinesPerGroup);
 }
 
 } // namespace Effect

@@ -76,7 +76,7 @@ EffectBase::ImagePtr WipeFilter::filterVideo(Render::RenderContext& context, Ima
     if (!entry) {
         return image;
     }
-    assert(::Media::Direct3DService::Get().context->lockedByThisThread() && "filters draw under the GPU lock");
+    assert(::Media::Direct3DService::Get().lockedByThisThread() && "filters draw under the GPU lock");
     const double blurValue = blur.getValue(context);
     const int blurPixels = blurValue > 0 ? static_cast<int>(std::lround(std::min(blurValue, 10000.0))) : 0;
     const auto mask = Resource::createWipeMask(*entry, image->width, image->height, p, blurPixels, keepAspect.value);

@@ -8,7 +8,6 @@
 #include "effect/input/MovieLoad.h"
 #include "gpu/ContextLock.h"
 #include "media/AudioBuffer.h"
-#include "media/Direct3DService.h"
 #include "media/ImageBuffer.h"
 #include "media/RenderBuffer.h"
 #include "media/ResourceBuffer.h"
@@ -95,7 +94,7 @@ EffectBase::ImagePtr FrameLoad::inputVideo(Render::RenderContext& context)
     ImagePtr copy = frame->createResourceBuffer(keepAlpha.value);
     if (clearFrame.value) {
         const float transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        ::Media::Direct3DService::Get().context->clearRenderTarget(frame->createRenderTargetView(), transparent);
+        frame->clear(transparent);
     }
     return copy;
 }

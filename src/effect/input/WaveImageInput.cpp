@@ -6,6 +6,7 @@
 #include "media/AudioBuffer.h"
 #include "media/Direct3DService.h"
 #include "media/GpuBuffers.h"
+#include "media/GpuPass.h"
 #include "media/RawAudioBuffer.h"
 #include "media/ResourceBuffer.h"
 #include "plugin/input/InputService.h"
@@ -71,18 +72,6 @@ WaveImageInput::WaveImageInput()
     }
     initPlayPositionItem();
     category = L"カスタムオブジェクト";
-}
-
-void WaveImageInput::createCommonResource()
-{
-    if (System::Singleton<::Media::Direct3DService>::instance) {
-        resource = std::make_shared<CommonResource>();
-    }
-}
-
-void WaveImageInput::shareResource(const EffectBase& prototype)
-{
-    resource = dynamic_cast<const WaveImageInput&>(prototype).resource;
 }
 
 void WaveImageInput::preInputVideo(Render::RenderContext& context)
@@ -186,11 +175,11 @@ EffectBase::ImagePtr WaveImageInput::drawValues(::Media::PixelShader& shader, co
                                                 const float* values, int count, int w, int h)
 {
     ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
-    assert(service.context->lockedByThisThread() && "inputs draw under the GPU lock");
+    assert(service.lockedByThisThread() && "inputs draw under the GPU lock");
     ::Media::ResourceBuffer samples(static_cast<uint32_t>(count), 1, static_cast<int>(Gpu::Format::R32_FLOAT));
     samples.createTexture2D(values);
     auto result = std::make_unique<::Media::ResourceBuffer>(static_cast<uint32_t>(w), static_cast<uint32_t>(h));
-    service.context->updateBuffer(*resource->constants, &constants);
+    ::Media::writeConstants(*resource->constants, constants);
     service.bindSampler0(Resource::ResourceService::Get().samplerStates.get(clampSampler));
     shader.draw(*result, samples, resource->constants.get(), nullptr);
     return result;

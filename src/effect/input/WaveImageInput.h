@@ -3,6 +3,7 @@
 #include "cache/CacheService.h"
 #include "effect/EffectBase.h"
 #include "effect/SettingPanel.h"
+#include "effect/SharedGpuResource.h"
 #include "effect/builtin/BuiltinTables.h"
 #include "effect/input/InputMovieEffect.h"
 #include "effect/item/EffectItemButton.h"
@@ -50,8 +51,6 @@ public:
 
     WaveImageInput();
     std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<WaveImageInput>(); }
-    void createCommonResource() override;
-    void shareResource(const EffectBase& prototype) override;
 
     ImagePtr inputVideo(Render::RenderContext& context) override;
     void preInputVideo(Render::RenderContext& context) override;
@@ -97,7 +96,7 @@ private:
                         int width, int height);
     ImagePtr draw(const Render::RenderContext& context, const ::Media::AudioBuffer& block);
 
-    std::shared_ptr<CommonResource> resource;
+    SharedGpuResource<CommonResource> resource{gpuResources};
 };
 
 } // namespace Effect
