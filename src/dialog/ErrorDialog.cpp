@@ -69,14 +69,21 @@ bool showConfirm(const std::wstring& text)
     return showModalBox(text, System::productTitle, MB_ICONWARNING | MB_OKCANCEL) == IDOK;
 }
 
+namespace {
+
+class BoxReporter : public System::ErrorReport::Reporter {
+public:
+    void error(const std::wstring& text) override { showError(L"%s", text.c_str()); }
+    bool confirm(const std::wstring& text) override { return showConfirm(text); }
+    void closingException(const std::exception& exception) override { showException(exception, closingApplication); }
+    void exception(const std::exception& exception) override { showException(exception); }
+};
+
+} // namespace
+
 void installReporters()
 {
-    System::ErrorReport::setReporters({
-        [](const std::wstring& text) { showError(L"%s", text.c_str()); },
-        [](const std::wstring& text) { return showConfirm(text); },
-        [](const std::exception& exception) { showException(exception, closingApplication); },
-        [](const std::exception& exception) { showException(exception); },
-    });
+    System::ErrorReport::reporter().install(std::make_unique<BoxReporter>());
 }
 
 } // namespace Dialog

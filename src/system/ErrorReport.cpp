@@ -8,24 +8,31 @@
 
 namespace System::ErrorReport {
 
-namespace {
-
-Reporters installed;
-
-void report(const std::wstring& text)
+void Reporter::error(const std::wstring& text)
 {
-    if (installed.error) {
-        installed.error(text);
-    } else {
-        Log::errorW("System::ErrorReport::showError", L"%s", text.c_str());
-    }
+    Log::errorW("System::ErrorReport::showError", L"%s", text.c_str());
 }
 
-} // namespace
-
-void setReporters(Reporters reporters)
+bool Reporter::confirm(const std::wstring& text)
 {
-    installed = std::move(reporters);
+    Log::warnW("System::ErrorReport::showConfirm", L"no box to ask in, answered as cancelled: %s", text.c_str());
+    return false;
+}
+
+void Reporter::closingException(const std::exception& exception)
+{
+    Log::error("System::ErrorReport::showClosingException", "%s", exception.what());
+}
+
+void Reporter::exception(const std::exception& exception)
+{
+    Log::error("System::ErrorReport::showException", "%s", exception.what());
+}
+
+Seam<std::unique_ptr<Reporter>>& reporter()
+{
+    static Seam<std::unique_ptr<Reporter>> seam(SeamThread::Ui, std::make_unique<Reporter>());
+    return seam;
 }
 
 void showError(const char* format, ...)
@@ -35,7 +42,7 @@ void showError(const char* format, ...)
     va_start(args, format);
     std::vsnprintf(text, sizeof(text), format, args);
     va_end(args);
-    report(ansiToWide(text));
+    reporter().get()->error(ansiToWide(text));
 }
 
 void showError(const wchar_t* format, ...)
@@ -44,30 +51,22 @@ void showError(const wchar_t* format, ...)
     va_start(args, format);
     const std::wstring text = formatWideStringV(format, args);
     va_end(args);
-    report(text);
+    reporter().get()->error(text);
 }
 
 bool showConfirm(const std::wstring& text)
 {
-    return installed.confirm && installed.confirm(text);
+    return reporter().get()->confirm(text);
 }
 
 void showClosingException(const std::exception& exception)
 {
-    if (installed.closingException) {
-        installed.closingException(exception);
-    } else {
-        Log::error("System::ErrorReport::showClosingException", "%s", exception.what());
-    }
+    reporter().get()->closingException(exception);
 }
 
 void showException(const std::exception& exception)
 {
-    if (installed.exception) {
-        installed.exception(exception);
-    } else {
-        Log::error("System::ErrorReport::showException", "%s", exception.what());
-    }
+    reporter().get()->exception(exception);
 }
 
 } // namespace System::ErrorReport

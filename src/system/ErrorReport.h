@@ -1,26 +1,30 @@
 #pragma once
 
+#include "system/Seam.h"
+
 #include <exception>
-#include <functional>
+#include <memory>
 #include <string>
 
 // The error and confirmation boxes as the layers below the UI reach them: start-up installs the
-// dialog layer's boxes; until then an error is only logged and a question counts as cancelled.
-// UI thread.
+// dialog layer's boxes (`Dialog::installReporters`); the default only logs an error and counts a
+// question as cancelled. UI thread.
 namespace System::ErrorReport {
 
-struct Reporters {
+class Reporter {
+public:
+    virtual ~Reporter() = default;
     // Shows (and logs) the text in an error box.
-    std::function<void(const std::wstring& text)> error;
+    virtual void error(const std::wstring& text);
     // A warning box with OK and Cancel; true only for OK.
-    std::function<bool(const std::wstring& text)> confirm;
+    virtual bool confirm(const std::wstring& text);
     // The last box before the application saves its exception backup and ends.
-    std::function<void(const std::exception& exception)> closingException;
+    virtual void closingException(const std::exception& exception);
     // Shows (and logs) the exception's text in an error box.
-    std::function<void(const std::exception& exception)> exception;
+    virtual void exception(const std::exception& exception);
 };
 
-void setReporters(Reporters reporters);
+Seam<std::unique_ptr<Reporter>>& reporter();
 
 // printf formats, cut at 1023 characters; the wide one follows the Windows convention ("%s" is
 // a wide string), the narrow one's text is in the ANSI code page.

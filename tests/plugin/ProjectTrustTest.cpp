@@ -15,16 +15,18 @@ namespace {
 // The trust question answered by the test, counted.
 class ProjectTrustTest : public ::testing::Test {
 protected:
-    ProjectTrustTest()
-    {
-        System::ErrorReport::Reporters reporters;
-        reporters.confirm = [this](const std::wstring&) {
-            ++questions;
-            return answer;
-        };
-        System::ErrorReport::setReporters(std::move(reporters));
-    }
-    ~ProjectTrustTest() override { System::ErrorReport::setReporters({}); }
+    class CountedQuestion : public System::ErrorReport::Reporter {
+    public:
+        explicit CountedQuestion(ProjectTrustTest& test) : test_(test) {}
+        bool confirm(const std::wstring&) override
+        {
+            ++test_.questions;
+            return test_.answer;
+        }
+
+    private:
+        ProjectTrustTest& test_;
+    };
 
     std::wstring project(const std::string& content)
     {
@@ -39,6 +41,8 @@ protected:
     int serial_ = 0;
     int questions = 0;
     bool answer = false;
+    const System::SeamInstall<std::unique_ptr<System::ErrorReport::Reporter>> question_{
+        System::ErrorReport::reporter(), std::make_unique<CountedQuestion>(*this)};
 };
 
 TEST_F(ProjectTrustTest, AProjectFromElsewhereIsAskedAboutUntilAccepted)

@@ -31,7 +31,13 @@ bool marked(const System::AlignedBuffer& buffer, uint8_t seed)
 TEST(AlignedBufferTest, AFreedFrameBlockServesTheNextRequestOfAboutItsSize)
 {
     // A fresh block would come zeroed from the system: the old pattern shows the block was kept.
-    // Each block freed is smaller than those before, so the smallest that fits is the last.
+    // Each block freed is smaller than those before, so the smallest that fits is the last. A freed
+    // block as large as all kept blocks may be first pushes out those other tests of the process
+    // left; it is too large for any request below.
+    {
+        System::AlignedBuffer pool;
+        pool.allocMemory(64 * megabyte);
+    }
     struct Case {
         uint32_t freed, requested;
         bool reused;

@@ -40,11 +40,20 @@ using Second = FakeService<2>;
 using Failing = FakeService<3>;
 using Component = FakeService<4>;
 
+// Each test counts its services' builds from 1, whatever ran before it in the process.
+void startRecording()
+{
+    events.clear();
+    First::generation = 0;
+    Second::generation = 0;
+    Component::generation = 0;
+}
+
 } // namespace
 
 TEST(Singleton, FailedStartReleasesExactlyWhatWasBuiltInReverse)
 {
-    events.clear();
+    startRecording();
     EXPECT_THROW(
         {
             System::SingletonHolder<First> first;
@@ -63,7 +72,7 @@ TEST(Singleton, FailedStartReleasesExactlyWhatWasBuiltInReverse)
 
 TEST(Singleton, SecondHolderOnlyCountsAndTheLastOneDestroys)
 {
-    events.clear();
+    startRecording();
     {
         System::SingletonHolder<First> owner;
         First* service = System::Singleton<First>::instance;
@@ -99,7 +108,7 @@ TEST(Singleton, OnlyTheHolderThatBuildsPassesItsArguments)
 
 TEST(Singleton, RecreateReplacesTheObjectAndKeepsTheCount)
 {
-    events.clear();
+    startRecording();
     System::SingletonHolder<Component> holder;
     Component& replaced = System::Singleton<Component>::recreateInstance();
 
