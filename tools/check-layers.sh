@@ -50,7 +50,6 @@ effect/item/EffectItem*.h    component/item/*            the control makers star
 effect/item/EffectItem.h     window/*                    and put them in the panel given to them
 event/EventService.h         edit/Object.h               the listeners of the focus object receive it
 event/EventService.h         render/RenderVideoWorker.h  the listeners of the render tasks receive their kind
-effect/builtin/[BF]*ash*Filter.cpp gpu/Context.h         the box blur and the flash still bind their passes by hand
 '
 
 exec python3 - "$layers" "$allowed" "${1:-}" <<'EOF'

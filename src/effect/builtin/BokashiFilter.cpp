@@ -2,7 +2,9 @@
 
 #include "media/Direct3DService.h"
 #include "media/GpuBuffers.h"
+#include "media/GpuPass.h"
 #include "media/ResourceBuffer.h"
+#include "media/ShaderCompile.h"
 #include "render/context/RenderContext.h"
 #include "resource/ResourceService.h"
 #include "shaders/BoxBlur_clampHorizontalTwice_cs.h"
@@ -26,7 +28,6 @@
 #include "shaders/BoxBlur_transparentVerticalTwice_cs.h"
 #include "shaders/BoxBlur_transparentVertical_cs.h"
 #include "shaders/BoxBlur_transparentVertical_ps.h"
-#include "system/Singleton.h"
 
 #include <algorithm>
 #include <array>
@@ -73,7 +74,7 @@ int roundedInt(double value)
 
 void assertLocked()
 {
-    assert(::Media::Direct3DService::Get().context->lockedByThisThread() && "filters draw under the GPU lock");
+    assert(::Media::Direct3DService::Get().lockedByThisThread() && "filters draw under the GPU lock");
 }
 
 EffectBase::ImagePtr curve(::Media::ResourceBuffer& image, size_t shader, float value)
@@ -91,27 +92,17 @@ EffectBase::ImagePtr curve(::Media::ResourceBuffer& image, size_t shader, float 
 
 BokashiFilter::CommonResource::CommonResource()
 {
-    pixelPasses[0].loadFromMemory(BoxBlur_expandHorizontal_ps);
-    pixelPasses[1].loadFromMemory(BoxBlur_expandVertical_ps);
-    pixelPasses[2].loadFromMemory(BoxBlur_transparentHorizontal_ps);
-    pixelPasses[3].loadFromMemory(BoxBlur_transparentVertical_ps);
-    pixelPasses[4].loadFromMemory(BoxBlur_clampHorizontal_ps);
-    pixelPasses[5].loadFromMemory(BoxBlur_clampVertical_ps);
-    computePasses[0].loadFromMemory(BoxBlur_expandHorizontal_cs);
-    computePasses[1].loadFromMemory(BoxBlur_expandVertical_cs);
-    computePasses[2].loadFromMemory(BoxBlur_transparentHorizontal_cs);
-    computePasses[3].loadFromMemory(BoxBlur_transparentVertical_cs);
-    computePasses[4].loadFromMemory(BoxBlur_clampHorizontal_cs);
-    computePasses[5].loadFromMemory(BoxBlur_clampVertical_cs);
-    twicePasses[0].loadFromMemory(BoxBlur_expandHorizontalTwice_cs);
-    twicePasses[1].loadFromMemory(BoxBlur_expandVerticalTwice_cs);
-    twicePasses[2].loadFromMemory(BoxBlur_transparentHorizontalTwice_cs);
-    twicePasses[3].loadFromMemory(BoxBlur_transparentVerticalTwice_cs);
-    twicePasses[4].loadFromMemory(BoxBlur_clampHorizontalTwice_cs);
-    twicePasses[5].loadFromMemory(BoxBlur_clampVerticalTwice_cs);
-    transposedPasses[0].loadFromMemory(BoxBlur_expandRowsTransposed_cs);
-    transposedPasses[1].loadFromMemory(BoxBlur_transparentRowsTransposed_cs);
-    transposedPasses[2].loadFromMemory(BoxBlur_clampRowsTransposed_cs);
+    ::Media::loadShaders(pixelPasses,
+                         {BoxBlur_expandHorizontal_ps, BoxBlur_expandVertical_ps, BoxBlur_transparentHorizontal_ps,
+                          BoxBlur_transparentVertical_ps, BoxBlur_clampHorizontal_ps, BoxBlur_clampVertical_ps});
+    ::Media::loadShaders(computePasses,
+                         {BoxBlur_expandHorizontal_cs, BoxBlur_expandVertical_cs, BoxBlur_transparentHorizontal_cs,
+                          BoxBlur_transparentVertical_cs, BoxBlur_clampHorizontal_cs, BoxBlur_clampVertical_cs});
+    ::Media::loadShaders(twicePasses, {BoxBlur_expandHorizontalTwice_cs, BoxBlur_expandVerticalTwice_cs,
+                                       BoxBlur_transparentHorizontalTwice_cs, BoxBlur_transparentVerticalTwice_cs,
+                                       BoxBlur_clampHorizontalTwice_cs, BoxBlur_clampVerticalTwice_cs});
+    ::Media::loadShaders(transposedPasses, {BoxBlur_expandRowsTransposed_cs, BoxBlur_transparentRowsTransposed_cs,
+                                            BoxBlur_clampRowsTransposed_cs});
     ::Media::ConstantBufferCommon::create(constants, nullptr, sizeof(PassConstants));
 }
 
@@ -122,32 +113,22 @@ BokashiFilter::BokashiFilter() : EffectBase(effectName, KindFilter, MediaVideo)
     category = L"ぼかし";
 }
 
-void BokashiFilter::createCommonResource()
+namespace {
+
+PassConstants passConstants(uint32_t width, uint32_t height, int range, uint32_t inputWidth, uint32_t inputHeight,
+                            int secondRange)
 {
-    if (System::Singleton<::Media::Direct3DService>::instance) {
-        resource = std::make_shared<CommonResource>();
-    }
+    return {static_cast<int32_t>(width),
+            static_cast<int32_t>(height),
+            range,
+            1.0f / (static_cast<float>(2 * range + 1) * static_cast<float>(2 * secondRange + 1)),
+            segmentLengthFor(range, secondRange),
+            static_cast<int32_t>(inputWidth),
+            static_cast<int32_t>(inputHeight),
+            secondRange};
 }
 
-void BokashiFilter::shareResource(const EffectBase& prototype)
-{
-    resource = dynamic_cast<const BokashiFilter&>(prototype).resource;
-}
-
-void BokashiFilter::setPassConstants(uint32_t width, uint32_t height, int range, uint32_t inputWidth,
-                                     uint32_t inputHeight, int secondRange) const
-{
-    const PassConstants constants = {static_cast<int32_t>(width),
-                                     static_cast<int32_t>(height),
-                                     range,
-                                     1.0f /
-                                         (static_cast<float>(2 * range + 1) * static_cast<float>(2 * secondRange + 1)),
-                                     segmentLengthFor(range, secondRange),
-                                     static_cast<int32_t>(inputWidth),
-                                     static_cast<int32_t>(inputHeight),
-                                     secondRange};
-    ::Media::Direct3DService::Get().context->updateBuffer(*resource->constants, &constants);
-}
+} // namespace
 
 EffectBase::ImagePtr BokashiFilter::blurPixelShader(ImagePtr image, ::Media::PixelShader& shader, uint32_t width,
                                                     uint32_t height, int range) const
@@ -156,9 +137,9 @@ EffectBase::ImagePtr BokashiFilter::blurPixelShader(ImagePtr image, ::Media::Pix
         return image;
     }
     auto result = std::make_unique<::Media::ResourceBuffer>(width, height);
-    setPassConstants(width, height, range, image->width, image->height, 0);
-    ::Media::Direct3DService::Get().context->setConstantBuffer(Gpu::ShaderStage::Pixel, 0, resource->constants.get());
-    shader.draw(*result, *image, nullptr);
+    const PassConstants values = passConstants(width, height, range, image->width, image->height, 0);
+    ::Media::GpuPass::writeConstants(*resource->constants, &values, sizeof(values));
+    shader.draw(*result, *image, resource->constants.get(), nullptr);
     return result;
 }
 
@@ -181,17 +162,14 @@ void BokashiFilter::dispatchPass(::Media::ResourceBuffer& input, uint32_t inputW
     const auto segmentLength = unsigned(segmentLengthFor(range, secondRange));
     const unsigned segments = (length + segmentLength - 1) / segmentLength;
     const unsigned lineGroups = ((vertical ? width : height) + linesPerGroup - 1) / linesPerGroup;
-    ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
-    setPassConstants(width, height, range, inputWidth, inputHeight, secondRange);
     // The pass writes every texel that is read later (a canvas larger than the pass is read only
     // within the pass's size): the output skips its zero fill.
-    service.context->discardResource(*output.getTexture());
-    service.context->setConstantBuffer(Gpu::ShaderStage::Compute, 0, resource->constants.get());
-    service.context->setShaderResource(Gpu::ShaderStage::Compute, 0, &input.createShaderResourceView());
-    service.setComputeUnorderedAccessView(0, output.createUnorderedAccessView());
-    shader.dispatch(lineGroups, segments, 1);
-    service.context->setShaderResource(Gpu::ShaderStage::Compute, 0, nullptr);
-    service.context->setComputeUnorderedAccessView(0, nullptr);
+    output.discard();
+    ::Media::GpuPass(shader)
+        .constants(*resource->constants, passConstants(width, height, range, inputWidth, inputHeight, secondRange))
+        .input(input)
+        .output(output)
+        .dispatch(lineGroups, segments);
 }
 
 void BokashiFilter::dispatchBoxes(::Media::ResourceBuffer& input, uint32_t inputWidth, uint32_t inputHeight,

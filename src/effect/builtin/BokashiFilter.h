@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effect/EffectBase.h"
+#include "effect/SharedGpuResource.h"
 #include "effect/item/EffectItemCheck.h"
 #include "effect/item/EffectItemNumber.h"
 #include "media/ComputeShader.h"
@@ -40,8 +41,6 @@ public:
 
     BokashiFilter();
     std::shared_ptr<EffectBase> createInstance() const override { return std::make_shared<BokashiFilter>(); }
-    void createCommonResource() override;
-    void shareResource(const EffectBase& prototype) override;
     ImagePtr filterVideo(Render::RenderContext& context, ImagePtr image) override;
 
     // Two box passes per axis (n - n/2, then n/2), both in one compute pass, horizontal first when
@@ -70,8 +69,6 @@ public:
     static ImagePtr lightCompress(::Media::ResourceBuffer& image, float baseInverse);
 
 private:
-    void setPassConstants(uint32_t width, uint32_t height, int range, uint32_t inputWidth, uint32_t inputHeight,
-                          int secondRange) const;
     // A compute pass reading the input's top-left inputWidth x inputHeight texels and writing the
     // output's top-left width x height; secondRange > 0 for the passes of two boxes.
     void dispatchPass(::Media::ResourceBuffer& input, uint32_t inputWidth, uint32_t inputHeight,
@@ -97,7 +94,7 @@ private:
     EffectItemNumber aspect{items, L"縦横比", 0, -100, 100, 0.01};
     EffectItemNumber light{items, L"光の強さ", 0, 0, 60, 0.1};
     EffectItemCheck fixedSize{items, L"サイズ固定", false};
-    std::shared_ptr<CommonResource> resource;
+    SharedGpuResource<CommonResource> resource{gpuResources};
 };
 
 } // namespace Effect
