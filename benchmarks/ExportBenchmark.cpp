@@ -23,6 +23,7 @@
 
 #include "MemorySteps.h"
 #include "ProcessCpuTime.h"
+#include "ThreadCpuTimes.h"
 
 #include <windows.h>
 
@@ -279,6 +280,8 @@ void exportScene(int frames, const std::wstring& keep)
     std::unique_ptr<Plugin::OutputUi> windowed = output.setUi(std::move(ui));
     const size_t before = peakWorkingSet();
     const Gpu::ContextStatistics gpuBefore = gpuStatistics();
+    ThreadCpuTimes threadsBefore;
+    threadsBefore.take();
     const auto start = std::chrono::steady_clock::now();
     const double cpuStart = processCpuSeconds();
     output.outputFile(0);
@@ -325,6 +328,9 @@ void exportScene(int frames, const std::wstring& keep)
     std::printf("peak working set: %.1f MB before the export, %.1f MB after (file %.1f MB)\n", megabytes(before),
                 megabytes(peakWorkingSet()), megabytes(bytes));
     printGpuWork(gpuBefore, gpuStatistics(), frames);
+    ThreadCpuTimes threadsAfter;
+    threadsAfter.take();
+    threadsAfter.printSince(threadsBefore, frames, seconds);
     std::fflush(stdout);
     output.setUi(std::move(windowed));
     if (keep.empty()) {
