@@ -568,6 +568,7 @@ int main(int argc, char** argv)
             ownProject = false;
         }
     }
+    ::SetThreadDescription(::GetCurrentThread(), L"UI thread");
     MemorySteps steps;
     steps.note("the program's start");
     App::Lifecycle lifecycle;

@@ -9,12 +9,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 // In kernel32 since Windows 10 1607, but not in this toolchain's headers.
 extern "C" HRESULT WINAPI GetThreadDescription(HANDLE thread, PWSTR* description);
+extern "C" HRESULT WINAPI SetThreadDescription(HANDLE thread, PCWSTR description);
 
 // CPU seconds by thread, to tell which thread of a pipeline is its critical path. The program's
 // threads are named by their description (the workers name themselves); the driver's own threads
@@ -84,12 +86,51 @@ private:
         return seconds;
     }
 
+    static std::string readHostFile(const std::wstring& path)
+    {
+        std::ifstream file(std::filesystem::path(L"Z:\\proc\\" + path), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+
+    // The host's process id of this program: Wine opens /proc/self in its server, so it is the
+    // process of this program's name under this Wine prefix (one benchmark a prefix at a time).
+    static std::wstring hostProcess()
+    {
+        wchar_t prefix[MAX_PATH] = {};
+        if (::GetEnvironmentVariableW(L"WINEPREFIX", prefix, MAX_PATH) == 0) {
+            return {};
+        }
+        const std::string wanted = "WINEPREFIX=" + std::filesystem::path(prefix).string() + '\0';
+        WIN32_FIND_DATAW found{};
+        const HANDLE search = ::FindFirstFileW(L"Z:\\proc\\*", &found);
+        if (search == INVALID_HANDLE_VALUE) {
+            return {};
+        }
+        std::wstring process;
+        do {
+            const std::wstring pid = found.cFileName;
+            if (pid.find_first_not_of(L"0123456789") != std::wstring::npos ||
+                readHostFile(pid + L"\\stat").find("(export_benchma") == std::string::npos) {
+                continue;
+            }
+            if (readHostFile(pid + L"\\environ").find(wanted) != std::string::npos) {
+                process = pid;
+            }
+        } while (process.empty() && ::FindNextFileW(search, &found));
+        ::FindClose(search);
+        return process;
+    }
+
     // The host's threads of this process summed by name (clock ticks of 10 ms).
     static std::map<std::string, double> hostThreads()
     {
         std::map<std::string, double> seconds;
+        static const std::wstring process = hostProcess();
+        if (process.empty()) {
+            return seconds;
+        }
         WIN32_FIND_DATAW found{};
-        const HANDLE search = ::FindFirstFileW(L"Z:\\proc\\self\\task\\*", &found);
+        const HANDLE search = ::FindFirstFileW((L"Z:\\proc\\" + process + L"\\task\\*").c_str(), &found);
         if (search == INVALID_HANDLE_VALUE) {
             return seconds;
         }
@@ -97,9 +138,7 @@ private:
             if (found.cFileName[0] == L'.') {
                 continue;
             }
-            std::ifstream stat(std::filesystem::path(std::wstring(L"Z:\\proc\\self\\task\\") + found.cFileName + L"\\stat"));
-            std::string line;
-            std::getline(stat, line);
+            const std::string line = readHostFile(process + L"\\task\\" + found.cFileName + L"\\stat");
             const size_t open = line.find('(');
             const size_t close = line.rfind(')');
             if (open == std::string::npos || close == std::string::npos) {
