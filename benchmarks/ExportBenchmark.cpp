@@ -330,7 +330,7 @@ void exportScene(int frames, const std::wstring& keep)
     printGpuWork(gpuBefore, gpuStatistics(), frames);
     ThreadCpuTimes threadsAfter;
     threadsAfter.take();
-    threadsAfter.printSince(threadsBefore, frames, seconds);
+    threadsAfter.printSince(threadsBefore, frames, seconds, cpu);
     std::fflush(stdout);
     output.setUi(std::move(windowed));
     if (keep.empty()) {
