@@ -43,8 +43,10 @@
 #include <vector>
 
 // Exports a project's scene to an uncompressed AVI through the running program's output service
-// and render service, and prints frames per second and the peak working set; then renders
-// variants of the scene with layers hidden to give a frame's time by stage. Before the export it
+// and render service, and prints frames per second, the peak working set and the export's CPU by
+// thread (which thread holds it up; a thread that ended with the export counts as the driver's,
+// among the host threads); then renders variants of the scene with layers hidden to give a
+// frame's time by stage. Before the export it
 // prints the working set and private bytes after each step of start-up, the project's load and
 // the first frame of each layer (memory_baseline prints what Wine and the driver cost alone).
 //   tools/wine-run --prefix build/wine-bench build/bin/export_benchmark.exe [project.svp2] [frames]

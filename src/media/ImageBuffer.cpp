@@ -62,8 +62,8 @@ size_t dibRow(const BITMAPINFOHEADER& header, uint32_t y, uint32_t height)
                                                width, height, pitch);
 }
 
-// BGRX pixels to packed BGR: four pixels at a time as three 32-bit words (a byte at a time was a
-// third of an export's writer thread at 1080p).
+// BGRX pixels to packed BGR four pixels at a time, as three 32-bit words: an export converts
+// every 1080p frame this way on the thread that fetches the next one.
 void packBgr24(const uint8_t* in, uint8_t* out, uint32_t width)
 {
     uint32_t x = 0;
