@@ -23,6 +23,7 @@
 
 #include "MemorySteps.h"
 #include "ProcessCpuTime.h"
+#include "ThreadCpuTimes.h"
 
 #include <windows.h>
 
@@ -42,8 +43,10 @@
 #include <vector>
 
 // Exports a project's scene to an uncompressed AVI through the running program's output service
-// and render service, and prints frames per second and the peak working set; then renders
-// variants of the scene with layers hidden to give a frame's time by stage. Before the export it
+// and render service, and prints frames per second, the peak working set and the export's CPU by
+// thread (which thread holds it up; a thread that ended with the export counts as the driver's,
+// among the host threads); then renders variants of the scene with layers hidden to give a
+// frame's time by stage. Before the export it
 // prints the working set and private bytes after each step of start-up, the project's load and
 // the first frame of each layer (memory_baseline prints what Wine and the driver cost alone).
 //   tools/wine-run --prefix build/wine-bench build/bin/export_benchmark.exe [project.svp2] [frames]
@@ -279,6 +282,8 @@ void exportScene(int frames, const std::wstring& keep)
     std::unique_ptr<Plugin::OutputUi> windowed = output.setUi(std::move(ui));
     const size_t before = peakWorkingSet();
     const Gpu::ContextStatistics gpuBefore = gpuStatistics();
+    ThreadCpuTimes threadsBefore;
+    threadsBefore.take();
     const auto start = std::chrono::steady_clock::now();
     const double cpuStart = processCpuSeconds();
     output.outputFile(0);
@@ -325,6 +330,9 @@ void exportScene(int frames, const std::wstring& keep)
     std::printf("peak working set: %.1f MB before the export, %.1f MB after (file %.1f MB)\n", megabytes(before),
                 megabytes(peakWorkingSet()), megabytes(bytes));
     printGpuWork(gpuBefore, gpuStatistics(), frames);
+    ThreadCpuTimes threadsAfter;
+    threadsAfter.take();
+    threadsAfter.printSince(threadsBefore, frames, seconds, cpu);
     std::fflush(stdout);
     output.setUi(std::move(windowed));
     if (keep.empty()) {
@@ -562,6 +570,7 @@ int main(int argc, char** argv)
             ownProject = false;
         }
     }
+    ::SetThreadDescription(::GetCurrentThread(), L"UI thread");
     MemorySteps steps;
     steps.note("the program's start");
     App::Lifecycle lifecycle;

@@ -62,6 +62,25 @@ size_t dibRow(const BITMAPINFOHEADER& header, uint32_t y, uint32_t height)
                                                width, height, pitch);
 }
 
+// BGRX pixels to packed BGR four pixels at a time, as three 32-bit words: an export converts
+// every 1080p frame this way on the thread that fetches the next one.
+void packBgr24(const uint8_t* in, uint8_t* out, uint32_t width)
+{
+    uint32_t x = 0;
+    for (; x + 4 <= width; x += 4, in += 16, out += 12) {
+        uint32_t p[4];
+        std::memcpy(p, in, 16);
+        const uint32_t words[3] = {(p[0] & 0xFFFFFF) | (p[1] << 24), ((p[1] >> 8) & 0xFFFF) | (p[2] << 16),
+                                   ((p[2] >> 16) & 0xFF) | (p[3] << 8)};
+        std::memcpy(out, words, 12);
+    }
+    for (; x < width; ++x, in += 4, out += 3) {
+        out[0] = in[0];
+        out[1] = in[1];
+        out[2] = in[2];
+    }
+}
+
 } // namespace
 
 std::shared_ptr<ImageBuffer> ImageBuffer::create(DXGI_FORMAT format, uint32_t width, uint32_t height)
@@ -226,13 +245,7 @@ void ImageBuffer::convertTo(const BITMAPINFOHEADER& header, void* bits) const
         }
     } else if (bitCount == 24 && format == DXGI_FORMAT_B8G8R8X8_UNORM) {
         for (uint32_t y = 0; y < height; ++y) {
-            const uint8_t* in = row(uint32_t(dibRow(header, y, height)));
-            uint8_t* out = dest + y * stride;
-            for (uint32_t x = 0; x < width; ++x, in += 4, out += 3) {
-                out[0] = in[0];
-                out[1] = in[1];
-                out[2] = in[2];
-            }
+            packBgr24(row(uint32_t(dibRow(header, y, height))), dest + y * stride, width);
         }
     } else if (bitCount == 32 && format == DXGI_FORMAT_B8G8R8A8_UNORM) {
         for (uint32_t y = 0; y < height; ++y) {

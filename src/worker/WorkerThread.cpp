@@ -9,7 +9,11 @@
 #include <cassert>
 #include <exception>
 #include <memory>
+#include <string>
 #include <vector>
+
+// In kernel32 since Windows 10 1607, but not in this toolchain's headers.
+extern "C" HRESULT WINAPI SetThreadDescription(HANDLE thread, PCWSTR description);
 
 namespace Worker {
 
@@ -112,6 +116,9 @@ void WorkerThread::throwIfWorkerThread() const
 
 void WorkerThread::threadMain()
 {
+    // Named for debuggers and per-thread CPU figures; the names are ASCII.
+    const std::string name(name_);
+    ::SetThreadDescription(::GetCurrentThread(), std::wstring(name.begin(), name.end()).c_str());
     if (priority_ != 0 && !::SetThreadPriority(::GetCurrentThread(), priority_)) {
         // Logged by its construction; a worker at the wrong priority still works.
         (void)System::Exception::fromLastError("::SetThreadPriority", "Worker::WorkerThread::threadMain");

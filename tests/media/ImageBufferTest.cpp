@@ -220,6 +220,39 @@ TEST(ImageBuffer, SixtyFourBitDibsFillBothFormatsAlike)
     }
 }
 
+// 24-bit rows are packed four pixels at a time: every width up to two groups and a rest, each
+// pixel's bytes distinct, against the DIB written byte by byte here.
+TEST(ImageBuffer, TwentyFourBitDibsOfEveryWidthPackEachPixelsBytes)
+{
+    constexpr uint32_t height = 3;
+    for (uint32_t width = 1; width <= 9; ++width) {
+        SCOPED_TRACE(testing::Message() << "width " << width);
+        auto image = Media::ImageBuffer::create(DXGI_FORMAT_B8G8R8X8_UNORM, width, height);
+        const auto byteOf = [](uint32_t x, uint32_t y, uint32_t channel) { return uint8_t(y * 64 + x * 4 + channel); };
+        for (uint32_t y = 0; y < height; ++y) {
+            for (uint32_t x = 0; x < width; ++x) {
+                for (uint32_t channel = 0; channel < 4; ++channel) {
+                    image->row(y)[x * 4 + channel] = byteOf(x, y, channel);
+                }
+            }
+        }
+        BITMAPINFOHEADER header{};
+        Media::ImageBuffer::getBitmapInfoHeader(header, DXGI_FORMAT_B8G8R8X8_UNORM, width, height);
+        const uint32_t stride = (width * 3 + 3) & ~3u;
+        std::vector<uint8_t> expected(size_t(stride) * height, P);
+        for (uint32_t y = 0; y < height; ++y) {
+            for (uint32_t x = 0; x < width; ++x) {
+                for (uint32_t channel = 0; channel < 3; ++channel) {
+                    expected[size_t(height - 1 - y) * stride + x * 3 + channel] = byteOf(x, y, channel);
+                }
+            }
+        }
+        std::vector<uint8_t> dib(header.biSizeImage, P);
+        image->convertTo(header, dib.data());
+        EXPECT_EQ(dib, expected);
+    }
+}
+
 TEST(ImageBuffer, DibThatDoesNotMatchLeavesAZeroImageAndAWarning)
 {
     BITMAPINFOHEADER header{};

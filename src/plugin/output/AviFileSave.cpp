@@ -1,5 +1,6 @@
 #include "plugin/output/AviFileSave.h"
 
+#include "plugin/output/AviFrameWriteQueue.h"
 #include "plugin/output/OutputService.h"
 #include "plugin/output/ReplacedFile.h"
 #include "system/AlignedBuffer.h"
@@ -19,6 +20,9 @@ constexpr wchar_t aviFilter[] = L"AVI File (*.avi)\0*.avi\0\0";
 // second frame ahead held one more rendered and decoded frame (17 MB at 1080p) for no speed: the
 // frames' GPU work runs in turn on the one queue.
 constexpr int framesInFlight = 2;
+// Frames converted and waiting for the disk: a write that stalls (the system flushing its cache)
+// does not hold up the next frame.
+constexpr int32_t framesWaitingToBeWritten = 2;
 
 std::mutex limitsMutex;
 AviFileWriter::Limits currentLimits;
@@ -120,7 +124,7 @@ bool AviFileSaveFile::save()
 
     ReplacedFile target(getFileName());
     AviFileWriter writer(target.getFile(), format, getLimits());
-    System::AlignedBuffer dib;
+    AviFrameWriteQueue queue(writer, framesWaitingToBeWritten);
     // The caches render the next frame while this one is converted and written.
     setVideoPreRead(framesInFlight);
     setAudioPreRead(framesInFlight);
@@ -136,17 +140,17 @@ bool AviFileSaveFile::save()
         }
         BITMAPINFOHEADER header{};
         Media::ImageBuffer::getBitmapInfoHeader(header, image->format, image->width, image->height);
-        dib.allocMemory(header.biSizeImage);
+        System::AlignedBuffer dib = queue.takePictureBuffer(header.biSizeImage);
         image->convertTo(header, dib.data());
-        const auto audio = getAudioBlock(frame, formatTag);
+        auto audio = getAudioBlock(frame, formatTag);
         if (!audio || audio->blockAlign != layout.blockAlign ||
             uint64_t(audio->sampleCount) * audio->blockAlign > audio->data.size()) {
             throw System::Exception::fromMessageFormat("Plugin::AviFileSaveFile::save",
                                                        "frame audio could not be rendered.", L"frame = %d", frame);
         }
-        writer.writeFrame(dib.data(), header.biSizeImage, audio->data.data(), audio->sampleCount * audio->blockAlign,
-                          audio->sampleCount);
+        queue.write(std::move(dib), header.biSizeImage, std::move(audio));
     }
+    queue.flush();
     // An abort ends the file normally after the frames written: complete and shorter.
     writer.finish();
     target.commit();
