@@ -15,6 +15,7 @@
 #include <objbase.h>
 
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -26,8 +27,8 @@ struct BenchmarkServices {
         Media::Direct3DService::SystemConfig config;
         config.shadowBufferSize = 8;
         direct3D = std::make_unique<Media::Direct3DService>(config, settings);
-        // Buffers and the effects' shader sets reach the service through Get().
-        System::Singleton<Media::Direct3DService>::instance = direct3D.get();
+        // Buffers and the effects' shader sets reach the service through get().
+        installedDirect3D.emplace(*direct3D);
         style.getValue("Font", "Control").text = "12";
         const Resource::FontSettings fonts{
             [this](const char* key) -> const System::IniFile::VALUE& { return style.getValue("Font", key); },
@@ -38,7 +39,7 @@ struct BenchmarkServices {
         ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
         direct2D = std::make_unique<System::SingletonHolder<Media::Direct2DService>>(nullptr, L"DejaVu Sans");
         images = std::make_unique<Media::ImageService>();
-        System::Singleton<Media::ImageService>::instance = images.get();
+        installedImages.emplace(*images);
     }
 
     static BenchmarkServices& get()
@@ -52,9 +53,11 @@ struct BenchmarkServices {
     // The interface fonts' [Font].
     System::IniFile style;
     std::unique_ptr<Media::Direct3DService> direct3D;
+    std::optional<System::Singleton<Media::Direct3DService>::Scoped> installedDirect3D;
     std::unique_ptr<Resource::ResourceService> resources;
     std::unique_ptr<System::SingletonHolder<Media::Direct2DService>> direct2D;
     std::unique_ptr<Media::ImageService> images;
+    std::optional<System::Singleton<Media::ImageService>::Scoped> installedImages;
 };
 
 // A 1080p frame of one translucent colour: the input of the filter benchmarks.
@@ -72,10 +75,10 @@ inline Effect::EffectService& builtinEffects()
 {
     BenchmarkServices::get();
     struct Registry {
-        Registry() : effects(mainStore, effectConf) { System::Singleton<Effect::EffectService>::instance = &effects; }
         System::IniFile mainStore;
         System::IniFile effectConf;
-        Effect::EffectService effects;
+        Effect::EffectService effects{mainStore, effectConf};
+        System::Singleton<Effect::EffectService>::Scoped installed{effects};
     };
     static Registry instance;
     return instance.effects;

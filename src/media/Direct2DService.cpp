@@ -5,8 +5,6 @@
 #include "system/Exception.h"
 #include "system/Singleton.h"
 
-#include <cassert>
-
 namespace Media {
 
 std::recursive_mutex& direct2DDrawLock()
@@ -58,12 +56,6 @@ Direct2DService::~Direct2DService()
 {
     writeFactory.Reset();
     factory.Reset();
-}
-
-Direct2DService& Direct2DService::Get()
-{
-    assert(System::Singleton<Direct2DService>::instance != nullptr);
-    return *System::Singleton<Direct2DService>::instance;
 }
 
 ID2D1StrokeStyle* Direct2DService::getRoundStrokeStyle()

@@ -2,6 +2,7 @@
 
 #include "media/FontManager.h"
 #include "system/IniFile.h"
+#include "system/Singleton.h"
 
 #include <d2d1_1.h>
 #include <dwrite_3.h>
@@ -30,9 +31,6 @@ public:
     ~Direct2DService();
     Direct2DService(const Direct2DService&) = delete;
     Direct2DService& operator=(const Direct2DService&) = delete;
-
-    // The singleton built at start-up.
-    static Direct2DService& Get();
 
     // Round start, end and dash caps and round joins (vector icons); made on first use.
     ID2D1StrokeStyle* getRoundStrokeStyle();

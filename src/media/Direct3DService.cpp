@@ -7,7 +7,6 @@
 #include "system/Singleton.h"
 #include "system/Text.h"
 
-#include <cassert>
 #include <vector>
 
 namespace Media {
@@ -36,8 +35,7 @@ const NamedFormat loggedFormats[] = {
 
 Setting::SettingService& settings()
 {
-    assert(System::Singleton<Setting::SettingService>::instance != nullptr);
-    return *System::Singleton<Setting::SettingService>::instance;
+    return System::Singleton<Setting::SettingService>::get();
 }
 
 } // namespace
@@ -119,12 +117,6 @@ Direct3DService::~Direct3DService()
 void Direct3DService::setWarningHandler(WarningHandler handler)
 {
     startUpWarning = std::move(handler);
-}
-
-Direct3DService& Direct3DService::Get()
-{
-    assert(System::Singleton<Direct3DService>::instance != nullptr);
-    return *System::Singleton<Direct3DService>::instance;
 }
 
 void Direct3DService::bindVertexShader(const Gpu::VertexShader* shader)

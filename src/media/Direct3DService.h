@@ -5,6 +5,7 @@
 #include "gpu/QuadGeometry.h"
 #include "system/Config.h"
 #include "system/IniFile.h"
+#include "system/Singleton.h"
 
 #include <dxgiformat.h>
 #include <wincodec.h>
@@ -52,9 +53,6 @@ public:
     Direct3DService& operator=(const Direct3DService&) = delete;
 
     static void setWarningHandler(WarningHandler handler);
-    // The singleton built at start-up.
-    static Direct3DService& Get();
-
     std::unique_ptr<Gpu::Device> device;
     Gpu::Context* context = nullptr;
     // Whether this thread holds the context's lock, as passes and filters require.

@@ -83,15 +83,6 @@ PlaybackService::~PlaybackService()
     player.reset();
 }
 
-PlaybackService& PlaybackService::Get()
-{
-    auto* instance = System::Singleton<PlaybackService>::instance;
-    if (instance == nullptr) {
-        throw System::Exception::fromMessage("Render::PlaybackService::Get", "no playback service.");
-    }
-    return *instance;
-}
-
 void PlaybackService::setMessageLoop(Sync::WaitHandleRegistry* loop)
 {
     messageLoop = loop;

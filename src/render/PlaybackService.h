@@ -6,6 +6,7 @@
 #include "sync/Event.h"
 #include "sync/Timer.h"
 #include "system/Config.h"
+#include "system/Singleton.h"
 
 #include <atomic>
 #include <memory>
@@ -52,7 +53,6 @@ public:
     PlaybackService(const PlaybackService&) = delete;
     PlaybackService& operator=(const PlaybackService&) = delete;
 
-    static PlaybackService& Get();
     // The loop that serves the timer of the service the default constructor makes.
     static void setMessageLoop(Sync::WaitHandleRegistry* loop);
 

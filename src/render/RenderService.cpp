@@ -64,15 +64,6 @@ RenderService::~RenderService()
     video_.reset();
 }
 
-RenderService& RenderService::Get()
-{
-    auto* service = System::Singleton<RenderService>::instance;
-    if (service == nullptr) {
-        throw System::Exception::fromMessage("Render::RenderService::Get", "no render service.");
-    }
-    return *service;
-}
-
 void RenderService::stop()
 {
     video_->stop();

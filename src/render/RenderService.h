@@ -1,6 +1,7 @@
 #pragma once
 
 #include "render/RenderVideoWorker.h"
+#include "system/Singleton.h"
 
 #include <memory>
 
@@ -23,8 +24,6 @@ public:
     ~RenderService();
     RenderService(const RenderService&) = delete;
     RenderService& operator=(const RenderService&) = delete;
-
-    static RenderService& Get();
 
     // Stops every worker: queued tasks are dropped, running ones finish.
     void stop();

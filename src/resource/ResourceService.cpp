@@ -3,9 +3,7 @@
 #include "media/Direct3DService.h"
 #include "setting/Metric.h"
 #include "setting/SettingService.h"
-#include "system/Singleton.h"
-
-#include <cassert>
+#include "system/SingletonMember.h"
 
 namespace Resource {
 
@@ -33,26 +31,13 @@ ResourceService::ResourceService(Media::Direct3DService& service, FontSettings f
     : textFormats(fonts.fontValue, fonts.defaultFamily), samplerStates(*service.device), shaders(service),
       gdiFonts(makeGdiFonts(fonts))
 {
-    // Also when a test builds it without a holder: the newest service is the process's.
-    System::Singleton<ResourceService>::instance = this;
+    // Also when a test builds it without a holder.
+    System::registerSingletonMember(this);
 }
 
 ResourceService::~ResourceService()
 {
-    if (System::Singleton<ResourceService>::instance == this) {
-        System::Singleton<ResourceService>::instance = nullptr;
-    }
-}
-
-ResourceService* ResourceService::find()
-{
-    return System::Singleton<ResourceService>::instance;
-}
-
-ResourceService& ResourceService::Get()
-{
-    assert(System::Singleton<ResourceService>::instance != nullptr);
-    return *System::Singleton<ResourceService>::instance;
+    System::unregisterSingletonMember(this);
 }
 
 } // namespace Resource

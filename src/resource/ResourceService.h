@@ -8,6 +8,7 @@
 #include "resource/StrokeStyleList.h"
 #include "resource/TextFormatList.h"
 #include "shader/StateLists.h"
+#include "system/Singleton.h"
 
 namespace Media {
 class Direct3DService;
@@ -34,10 +35,6 @@ public:
     ~ResourceService();
     ResourceService(const ResourceService&) = delete;
     ResourceService& operator=(const ResourceService&) = delete;
-
-    static ResourceService& Get();
-    // Null before start-up built the service and after shutdown.
-    static ResourceService* find();
 
     StrokeStyleList strokeStyles;
     TextFormatList textFormats;

@@ -21,22 +21,42 @@ template <typename T> constexpr std::string_view typeName()
     return signature.substr(begin, end - begin);
 }
 
+// Throws that System::Singleton<type>::function found no instance.
+[[noreturn]] void throwNoInstance(std::string_view type, bool isClass, const char* function);
+
 } // namespace Detail
 
-// The one process-wide T. Services are created and destroyed only on the UI thread while no
-// worker of theirs runs, so everyone reads `instance` directly, without a lock.
+template <typename T> class SingletonHolder;
+template <typename T> void registerSingletonMember(T* member);
+template <typename T> void unregisterSingletonMember(T* member);
+
+// The one process-wide T, the one way to reach a service: `get()` where it must exist, `find()`
+// where its absence is checked. Services are created and destroyed only on the UI thread while no
+// worker of theirs runs, so both read it without a lock. Only the holders, the registered members
+// and `Scoped` put one in place.
 template <typename T> class Singleton {
 public:
-    static inline T* instance = nullptr;
     // Live holders of T.
     static inline int32_t count = 0;
+
+    // The instance; throws naming T when there is none.
+    static T& get()
+    {
+        if (instance == nullptr) {
+            Detail::throwNoInstance(Detail::typeName<T>(), std::is_class_v<T>, "get");
+        }
+        return *instance;
+    }
+
+    // The instance, or null when there is none.
+    static T* find() { return instance; }
 
     // Destroys the instance and builds a new one in its place, keeping its holders (a window
     // panel that docks or floats is rebuilt so); returns the new one.
     static T& recreateInstance()
     {
         if (instance == nullptr) {
-            throw Exception::fromMessage(recreatePlace().c_str(), "singleton instance not created.");
+            Detail::throwNoInstance(Detail::typeName<T>(), std::is_class_v<T>, "recreateInstance");
         }
         delete instance;
         instance = nullptr;
@@ -44,12 +64,25 @@ public:
         return *instance;
     }
 
+    // Puts an object its owner keeps (a test's fake) in place of the instance for a scope, and the
+    // previous one back at its end.
+    class Scoped {
+    public:
+        explicit Scoped(T& object) : previous_(instance) { instance = &object; }
+        ~Scoped() { instance = previous_; }
+        Scoped(const Scoped&) = delete;
+        Scoped& operator=(const Scoped&) = delete;
+
+    private:
+        T* previous_;
+    };
+
 private:
-    static std::string recreatePlace()
-    {
-        const char* kind = std::is_class_v<T> ? "class " : "";
-        return std::string("System::Singleton<") + kind + std::string(Detail::typeName<T>()) + ">::recreateInstance";
-    }
+    friend class SingletonHolder<T>;
+    friend void registerSingletonMember<T>(T* member);
+    friend void unregisterSingletonMember<T>(T* member);
+
+    static inline T* instance = nullptr;
 };
 
 // Creates the singleton T unless it exists and counts itself; the last holder destroys it.

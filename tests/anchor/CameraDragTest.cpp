@@ -27,14 +27,12 @@ protected:
         hooks.pushEffectUndo = [this](const auto&, const auto& effect) { undoEffects.push_back(effect.get()); };
         control = std::make_unique<Anchor::AnchorControl>(service.getAnchorDocument(), std::move(hooks));
         control->setVideoRect(AnchorTest::halfSizeView(), 960.0f);
-        System::Singleton<Render::DisplaySettings>::instance = &settings;
         settings.cameraGrid = 0;
         object = addObject(0, 0, 100, camera);
         setTrack(camera->x, L"移動無し", {0});
         setTrack(camera->y, L"移動無し", {-300});
         setTrack(camera->z, L"移動無し", {-400});
     }
-    ~CameraDragTest() override { System::Singleton<Render::DisplaySettings>::instance = nullptr; }
 
     // The camera's second turn of a preview frame publishes its anchor.
     const Anchor::AnchorItem& publish()
@@ -72,6 +70,7 @@ protected:
     }
 
     Render::DisplaySettings settings;
+    System::Singleton<Render::DisplaySettings>::Scoped settingsScope{settings};
     bool ctrl = false;
     // At 0 the anchor edits the first key; inside a section every key.
     int frame = 0;

@@ -21,8 +21,7 @@ class RealInputPanelFloatingTest : public WindowTest::MenuFixture {
 protected:
     RealInputPanelFloatingTest()
     {
-        System::Singleton<Control::ControlFonts>::instance = new Control::ControlFonts(L"IPAGothic");
-        fonts_.emplace();
+        fonts_.emplace(L"IPAGothic");
         logger_.emplace();
         log_.emplace();
     }

@@ -81,8 +81,7 @@ protected:
     ControlFixture()
     {
         // Wine has no "Yu Gothic UI"; the captions show in a font the prefix has.
-        System::Singleton<Control::ControlFonts>::instance = new Control::ControlFonts(L"IPAGothic");
-        fonts_.emplace();
+        fonts_.emplace(L"IPAGothic");
         resizeClient(width, height);
         panel_.emplace();
         service().updateLayout();

@@ -47,8 +47,7 @@ protected:
     {
         Control::ExplorerControl::setViewChoice(choice);
         // Our list draws its rows in a font the prefix has.
-        System::Singleton<Control::ControlFonts>::instance = new Control::ControlFonts(L"IPAGothic");
-        fonts_.emplace();
+        fonts_.emplace(L"IPAGothic");
         folder_ = install_.install() / L"browse me";
         std::filesystem::create_directories(folder_);
         std::ofstream(folder_ / L"clip.txt") << "x";

@@ -45,8 +45,7 @@ protected:
     {
         ExplorerControl::setViewChoice(ExplorerControl::ViewChoice::FileList);
         // Our list draws its rows in a font the prefix has.
-        System::Singleton<Control::ControlFonts>::instance = new Control::ControlFonts(L"IPAGothic");
-        fonts_.emplace();
+        fonts_.emplace(L"IPAGothic");
         folder_ = install_.install() / L"media [1]";
         fs::create_directories(folder_ / L"sub");
         for (const auto& [name, size] :

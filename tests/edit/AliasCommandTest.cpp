@@ -35,7 +35,6 @@ protected:
     AliasCommandTest()
     {
         Support::MessageBoxRecorder::instance().reset();
-        System::Singleton<Effect::EffectService>::instance = registry.get();
         Support::scriptHooks(edit()).postError = [this](const std::wstring& text) { posted.push_back(text); };
         Support::scriptHooks(edit()).showAliasDialog = [this](const std::wstring& word, std::wstring& name,
                                                               std::wstring& label, const std::vector<std::wstring>&) {
@@ -50,7 +49,6 @@ protected:
             return true;
         };
     }
-    ~AliasCommandTest() override { System::Singleton<Effect::EffectService>::instance = nullptr; }
 
     fs::path aliasFile(const wchar_t* fileName) const { return install.data() / L"Alias" / fileName; }
     std::wstring aliasPath(const wchar_t* fileName) const { return aliasFile(fileName).wstring(); }
@@ -78,6 +76,7 @@ protected:
     System::IniFile mainStore;
     System::IniFile effectConf;
     std::unique_ptr<Effect::EffectService> registry = std::make_unique<Effect::EffectService>(mainStore, effectConf);
+    System::Singleton<Effect::EffectService>::Scoped registryScope{*registry};
     std::deque<Answer> answers;
     std::vector<std::wstring> words;
     std::vector<std::wstring> shownNames;

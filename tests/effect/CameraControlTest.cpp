@@ -239,7 +239,7 @@ TEST_F(CameraTargetTest, TheFirstTurnRecordsTheViewAndTheFreeViewOnlyWithAnchors
     scene.editState.cameraView.values = {1, 2, 3, 4, 5, 6};
     Render::DisplaySettings settings;
     settings.cameraFreeView = 1;
-    System::Singleton<Render::DisplaySettings>::instance = &settings;
+    const System::Singleton<Render::DisplaySettings>::Scoped installed(settings);
     struct Case {
         bool anchors;
         Anchor::Float4 eye;
@@ -265,7 +265,6 @@ TEST_F(CameraTargetTest, TheFirstTurnRecordsTheViewAndTheFreeViewOnlyWithAnchors
         camera->preInputVideo(walk);
         EXPECT_EQ(walk.view.controlStates->findView(object.get()), state);
     }
-    System::Singleton<Render::DisplaySettings>::instance = nullptr;
 }
 
 TEST(CameraLightTest, DirectionsColoursAndAmbientFactors)

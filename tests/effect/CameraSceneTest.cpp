@@ -146,7 +146,7 @@ TEST_F(CameraSceneTest, TheGroundGridOnlyInThePreview)
     setNumber(*camera, L"Z", -700);
     Render::DisplaySettings settings;
     settings.cameraGrid = 1;
-    System::Singleton<Render::DisplaySettings>::instance = &settings;
+    const System::Singleton<Render::DisplaySettings>::Scoped installed(settings);
     scene.editState.gridStep = 200;
     scene.editState.gridRange = 1000;
     Anchor::AnchorList list;
@@ -156,7 +156,6 @@ TEST_F(CameraSceneTest, TheGroundGridOnlyInThePreview)
     const auto preview = renderFrame({}, &pass);
     settings.cameraGrid = 0;
     const auto withoutGrid = renderFrame({}, &pass);
-    System::Singleton<Render::DisplaySettings>::instance = nullptr;
     for (const auto& pixels : {exported, withoutGrid}) {
         for (const Pixel& p : pixels) {
             ASSERT_TRUE(closeTo(p, backdrop, 0.002f)) << describe(p);

@@ -79,9 +79,6 @@ void setCheck(Effect::EffectBase& effect, const std::wstring& name, bool value)
 // The registry's prototypes carry the shaders; the mask's blur reaches "ぼかし" through it.
 class ClipTest : public Direct2DTest {
 protected:
-    ClipTest() { System::Singleton<Effect::EffectService>::instance = &registry; }
-    ~ClipTest() override { System::Singleton<Effect::EffectService>::instance = nullptr; }
-
     template <class T> std::shared_ptr<T> make()
     {
         auto effect = std::make_shared<T>();
@@ -107,6 +104,7 @@ protected:
     System::IniFile mainStore;
     System::IniFile effectConf;
     Effect::EffectService registry{mainStore, effectConf};
+    System::Singleton<Effect::EffectService>::Scoped installedRegistry{registry};
     std::shared_ptr<Edit::Object> object = EffectTest::makeObject(0, 10);
     Render::RenderContext context = EffectTest::makeContext(object, 0);
 };

@@ -808,11 +808,8 @@ TEST_F(DisplacementTest, AMapLargerThanTheObjectPushesAsTheWholeMap)
     };
     // Figures are drawn with Direct2D into WIC bitmaps.
     const System::SingletonHolder<Media::Direct2DService> direct2D(nullptr, L"Family That Is Not Installed");
-    struct FigureImages {
-        Media::ImageService images;
-        FigureImages() { System::Singleton<Media::ImageService>::instance = &images; }
-        ~FigureImages() { System::Singleton<Media::ImageService>::instance = nullptr; }
-    } figureImages;
+    Media::ImageService images;
+    const System::Singleton<Media::ImageService>::Scoped figureImages(images);
     const Image picture = smoothPicture(20, 16);
     const auto lock = service().context->lock();
     for (const Displacement& c : cases) {

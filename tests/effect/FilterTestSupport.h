@@ -19,20 +19,17 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 // A cache service reading the fake media files, the process-wide one while it lives.
 struct FakeMediaCaches {
-    FakeMediaCaches() { System::Singleton<Cache::CacheService>::instance = &service; }
-    ~FakeMediaCaches() { System::Singleton<Cache::CacheService>::instance = nullptr; }
-    FakeMediaCaches(const FakeMediaCaches&) = delete;
-    FakeMediaCaches& operator=(const FakeMediaCaches&) = delete;
-
     FakeMedia media;
     std::unique_ptr<Plugin::InputService> input = makeFakeInputService(media);
     Event::EventService events;
     Cache::CacheService service{*input, events};
+    System::Singleton<Cache::CacheService>::Scoped installed{service};
 };
 
 class RegisteredFilterTest : public Direct3DTest {
@@ -43,11 +40,11 @@ protected:
         mainStore = std::make_unique<System::IniFile>();
         effectConf = std::make_unique<System::IniFile>();
         registry = std::make_unique<Effect::EffectService>(*mainStore, *effectConf);
-        System::Singleton<Effect::EffectService>::instance = registry.get();
+        installedRegistry.emplace(*registry);
     }
     static void TearDownTestSuite()
     {
-        System::Singleton<Effect::EffectService>::instance = nullptr;
+        installedRegistry.reset();
         registry.reset();
         effectConf.reset();
         mainStore.reset();
@@ -103,4 +100,5 @@ protected:
     static inline std::unique_ptr<System::IniFile> mainStore;
     static inline std::unique_ptr<System::IniFile> effectConf;
     static inline std::unique_ptr<Effect::EffectService> registry;
+    static inline std::optional<System::Singleton<Effect::EffectService>::Scoped> installedRegistry;
 };

@@ -97,7 +97,6 @@ class PartEffectTest : public Direct2DTest {
 protected:
     PartEffectTest()
     {
-        System::Singleton<Effect::EffectService>::instance = &registry;
         partObject = scene.addObject(0, 0, 10);
         effect = std::dynamic_pointer_cast<Effect::PartEffect>(registry.createEffect(Effect::PartEffect::effectName));
         partObject->effects.push_back(effect);
@@ -105,7 +104,6 @@ protected:
         filterObject->effects.push_back(std::make_shared<PictureFilter>());
         scene.updateLayerObjects();
     }
-    ~PartEffectTest() override { System::Singleton<Effect::EffectService>::instance = nullptr; }
 
     static std::unique_ptr<Media::ResourceBuffer> upload(const Image& image)
     {
@@ -196,6 +194,7 @@ protected:
     System::IniFile mainStore;
     System::IniFile effectConf;
     Effect::EffectService registry{mainStore, effectConf};
+    System::Singleton<Effect::EffectService>::Scoped installedRegistry{registry};
     Edit::Scene scene{1, 0};
     std::shared_ptr<Edit::Object> partObject;
     std::shared_ptr<Effect::PartEffect> effect;

@@ -100,16 +100,13 @@ Image deinterlace(const Image& in, int type)
 
 class RegistryScope {
 public:
-    RegistryScope() : registry(mainStore, effectConf)
-    {
-        System::Singleton<Effect::EffectService>::instance = &registry;
-    }
-    ~RegistryScope() { System::Singleton<Effect::EffectService>::instance = nullptr; }
+    RegistryScope() : registry(mainStore, effectConf), installed(registry) {}
 
 private:
     System::IniFile mainStore;
     System::IniFile effectConf;
     Effect::EffectService registry;
+    System::Singleton<Effect::EffectService>::Scoped installed;
 };
 
 TEST_F(ProcessingFiltersTest, SharpenStaysWithinZeroAndAlpha)

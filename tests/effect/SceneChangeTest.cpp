@@ -399,11 +399,11 @@ protected:
         mainStore = std::make_unique<System::IniFile>();
         effectConf = std::make_unique<System::IniFile>();
         registry = std::make_unique<Effect::EffectService>(*mainStore, *effectConf);
-        System::Singleton<Effect::EffectService>::instance = registry.get();
+        installedRegistry.emplace(*registry);
     }
     static void TearDownTestSuite()
     {
-        System::Singleton<Effect::EffectService>::instance = nullptr;
+        installedRegistry.reset();
         registry.reset();
         effectConf.reset();
         mainStore.reset();
@@ -497,6 +497,7 @@ protected:
     static inline std::unique_ptr<System::IniFile> mainStore;
     static inline std::unique_ptr<System::IniFile> effectConf;
     static inline std::unique_ptr<Effect::EffectService> registry;
+    static inline std::optional<System::Singleton<Effect::EffectService>::Scoped> installedRegistry;
 };
 
 float progressOf(int frame)

@@ -298,12 +298,11 @@ TEST_F(ScriptEffectRenderTest, ObjEffectRunsTheFollowingFiltersOrANamedOne)
     System::IniFile conf;
     Effect::EffectService registry(store, conf);
     registry.registerEffect<Effect::BasicAlpha>();
-    System::Singleton<Effect::EffectService>::instance = &registry;
+    const System::Singleton<Effect::EffectService>::Scoped installed(registry);
     first->getCommonResource()->text = "obj.effect('透明度', '透明度', 50) obj.effect('nothing') "
                                        "obj.effect('透明度', 'no such item', 1)";
     log.clear();
     expectSquare(render(0), 0, 0, 1, 0.5f, "named filter");
-    System::Singleton<Effect::EffectService>::instance = nullptr;
     EXPECT_THAT(log.of("SCRIPT"), ::testing::ElementsAre("animation|invalid filter effect. effect=nothing",
                                                          "animation|invalid filter effect param. effect=" +
                                                              System::wideToAnsi(L"透明度") + " param=no such item"));

@@ -30,16 +30,8 @@ namespace {
 // The wipes draw with the registry's clip and blur prototypes, installed as start-up does.
 class TransitionTest : public Direct2DTest {
 protected:
-    TransitionTest()
-    {
-        System::Singleton<Effect::EffectService>::instance = &registry;
-        Resource::TransitionEffects::install(&Effect::registryTransitionEffects());
-    }
-    ~TransitionTest() override
-    {
-        Resource::TransitionEffects::install(nullptr);
-        System::Singleton<Effect::EffectService>::instance = nullptr;
-    }
+    TransitionTest() { Resource::TransitionEffects::install(&Effect::registryTransitionEffects()); }
+    ~TransitionTest() override { Resource::TransitionEffects::install(nullptr); }
 
     const Resource::Transition& entry(int index) { return *resources().transitions.find(index); }
 
@@ -65,6 +57,7 @@ protected:
     System::IniFile mainStore;
     System::IniFile effectConf;
     Effect::EffectService registry{mainStore, effectConf};
+    System::Singleton<Effect::EffectService>::Scoped installedRegistry{registry};
 };
 
 // How many of the values count as covered (alpha above one half) along a row or a column.

@@ -259,7 +259,7 @@ TEST_P(LuaHostApiTest, GetAudioMixesTheScenesSoundAtTheFrame)
     scene.updateLayerObjects();
     {
         Render::RenderService render(edit, {});
-        System::Singleton<Render::RenderService>::instance = &render;
+        System::Singleton<Render::RenderService>::Scoped renderScope(render);
         auto effect =
             filter("local n, rate, t = obj.getaudio(nil, 'audiobuffer', 'pcm', 10)\n"
                    "local l = select(3, obj.getaudio(nil, 'audiobuffer', 'pcm.l'))\n"
@@ -277,7 +277,6 @@ TEST_P(LuaHostApiTest, GetAudioMixesTheScenesSoundAtTheFrame)
             ran.set_value();
         });
         EXPECT_EQ(ran.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
-        System::Singleton<Render::RenderService>::instance = nullptr;
         EXPECT_THAT(log.of("SCRIPT"), ::testing::ElementsAre(::testing::EndsWith("|10 48000 12288 12288 1600 8192"),
                                                              ::testing::EndsWith("|0")));
     }
@@ -325,14 +324,13 @@ TEST_P(LuaHostApiTest, GetAudioMixesASoundWhoseItemMovesByScript)
     scene.updateLayerObjects();
     {
         Render::RenderService render(edit, {});
-        System::Singleton<Render::RenderService>::instance = &render;
+        System::Singleton<Render::RenderService>::Scoped renderScope(render);
         Support::LogCapture log;
         // The script asking holds the script lock the sound's movement needs.
         auto effect = filter("local n, rate, t = obj.getaudio(nil, 'audiobuffer', 'pcm', 10)\n"
                              "debug_print(n .. ' ' .. t[1] .. ' ' .. t[10])");
         Render::RenderContext context = Support::objectContextAt(scene, object_, 25);
         effect->filterVideo(context, nullptr);
-        System::Singleton<Render::RenderService>::instance = nullptr;
         EXPECT_THAT(log.of("SCRIPT"), ::testing::ElementsAre(::testing::EndsWith("|10 32768 32768")));
     }
     Edit::EffectLookup::install(nullptr);

@@ -24,6 +24,7 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <optional>
 
 namespace {
 
@@ -82,7 +83,7 @@ protected:
         scene.updateLayerObjects();
         render = std::make_unique<Render::RenderService>(edit, Render::RenderVideoWorker::Options{});
         // The export renderer looks the service up at each call, as in the program.
-        System::Singleton<Render::RenderService>::instance = render.get();
+        renderScope.emplace(*render);
         service = std::make_unique<Plugin::OutputService>(
             [this] {
                 const Edit::Scene& current = *edit.getCurrentScene();
@@ -109,7 +110,7 @@ protected:
     void TearDown() override
     {
         service.reset();
-        System::Singleton<Render::RenderService>::instance = nullptr;
+        renderScope.reset();
         render.reset();
         Edit::EffectLookup::install(nullptr);
     }
@@ -136,6 +137,7 @@ protected:
     TempInstall install;
     System::SingletonHolder<Media::ImageService> images;
     std::unique_ptr<Render::RenderService> render;
+    std::optional<System::Singleton<Render::RenderService>::Scoped> renderScope;
     std::unique_ptr<Plugin::OutputService> service;
     std::wstring target;
     std::vector<std::wstring> errors;

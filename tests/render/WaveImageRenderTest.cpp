@@ -491,18 +491,11 @@ TEST_F(WaveImageSourceTest, WithoutAFileTheScenesSoundIsDrawn)
     speaker->effects.push_back(std::make_shared<Effect::AudioOutput>());
     editScene().updateLayerObjects();
     Render::RenderService render(edit, Render::RenderVideoWorker::Options{});
+    System::Singleton<Render::RenderService>::Scoped renderScope(render);
     struct Installed {
-        explicit Installed(Render::RenderService& render)
-        {
-            System::Singleton<Render::RenderService>::instance = &render;
-            Render::SceneRenders::install(&Render::engineSceneRenders());
-        }
-        ~Installed()
-        {
-            Render::SceneRenders::install(nullptr);
-            System::Singleton<Render::RenderService>::instance = nullptr;
-        }
-    } installed(render);
+        Installed() { Render::SceneRenders::install(&Render::engineSceneRenders()); }
+        ~Installed() { Render::SceneRenders::install(nullptr); }
+    } installed;
     auto effect = made();
     apply(*effect, settings);
     for (const int frame : {3, 20}) {

@@ -10,18 +10,24 @@
 std::optional<System::SingletonHolder<Media::Direct2DService>> Direct2DTest::direct2D;
 std::unique_ptr<Media::ImageService> Direct2DTest::sharedImages;
 
+namespace {
+
+std::optional<System::Singleton<Media::ImageService>::Scoped> installedImages;
+
+} // namespace
+
 void Direct2DTest::SetUpTestSuite()
 {
     Direct3DTest::SetUpTestSuite();
     direct2D.emplace(nullptr, L"Family That Is Not Installed");
     sharedImages = std::make_unique<Media::ImageService>();
     // It stands for the one start-up builds: drawing reaches it through get().
-    System::Singleton<Media::ImageService>::instance = sharedImages.get();
+    installedImages.emplace(*sharedImages);
 }
 
 void Direct2DTest::TearDownTestSuite()
 {
-    System::Singleton<Media::ImageService>::instance = nullptr;
+    installedImages.reset();
     sharedImages.reset();
     direct2D.reset();
     Direct3DTest::TearDownTestSuite();

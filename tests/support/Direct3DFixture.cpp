@@ -9,12 +9,15 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 std::unique_ptr<Media::Direct3DService> Direct3DTest::sharedService;
 std::unique_ptr<Resource::ResourceService> Direct3DTest::sharedResources;
 std::unique_ptr<System::IniFile> Direct3DTest::systemConf;
 
 namespace {
+
+std::optional<System::Singleton<Media::Direct3DService>::Scoped> installedService;
 
 // The shipped system.conf, copied beside the test executables by the build.
 std::wstring shippedConf(const wchar_t* name)
@@ -37,8 +40,8 @@ void Direct3DTest::SetUpTestSuite()
     config.systemConf = systemConf.get();
     sharedStore = std::make_unique<System::IniFile>();
     sharedService = std::make_unique<Media::Direct3DService>(config, *sharedStore);
-    // It stands for the one start-up builds: buffers and read-backs reach it through Get().
-    System::Singleton<Media::Direct3DService>::instance = sharedService.get();
+    // It stands for the one start-up builds: buffers and read-backs reach it through get().
+    installedService.emplace(*sharedService);
     styleConf = std::make_unique<System::IniFile>();
     styleConf->loadFile(shippedConf(L"style.conf"));
     const Resource::FontSettings fonts{
@@ -50,7 +53,7 @@ void Direct3DTest::SetUpTestSuite()
 void Direct3DTest::TearDownTestSuite()
 {
     sharedResources.reset();
-    System::Singleton<Media::Direct3DService>::instance = nullptr;
+    installedService.reset();
     sharedService.reset();
     sharedStore.reset();
     systemConf.reset();

@@ -155,3 +155,34 @@ TEST(Singleton, TheFirstRegisteredMemberIsTheInstanceUntilItGoes)
     }
     EXPECT_EQ(System::Singleton<Buffer>::count, 0);
 }
+
+TEST(Singleton, GetWithoutInstanceThrowsNamingTheType)
+{
+    using Missing = FakeService<6>;
+    ASSERT_EQ(System::Singleton<Missing>::find(), nullptr);
+    try {
+        System::Singleton<Missing>::get();
+        FAIL() << "no exception";
+    } catch (const System::Exception& error) {
+        EXPECT_STREQ(error.what(), "singleton instance not created.\n\n[Place]\n"
+                                   "System::Singleton<class {anonymous}::FakeService<6>>::get()");
+    }
+}
+
+TEST(Singleton, ScopedInstallsForItsScopeAndPutsThePreviousBack)
+{
+    System::SingletonHolder<NamedService> held("held");
+    NamedService outer("outer");
+    NamedService inner("inner");
+    {
+        const System::Singleton<NamedService>::Scoped first(outer);
+        EXPECT_EQ(&System::Singleton<NamedService>::get(), &outer);
+        {
+            const System::Singleton<NamedService>::Scoped second(inner);
+            EXPECT_EQ(System::Singleton<NamedService>::get().name, "inner");
+        }
+        EXPECT_EQ(System::Singleton<NamedService>::find(), &outer);
+    }
+    EXPECT_EQ(System::Singleton<NamedService>::get().name, "held");
+    EXPECT_EQ(System::Singleton<NamedService>::count, 1);
+}

@@ -50,14 +50,8 @@ TEST(EffectMenusTest, LabelPathsNestSubmenusInTheOrderTheyAreFirstMet)
 
 class EffectMenusRegistryTest : public RegistryTest::RegistryFixture {
 protected:
-    EffectMenusRegistryTest()
-    {
-        registry = makeRegistry();
-        System::Singleton<Effect::EffectService>::instance = registry.get();
-    }
-    ~EffectMenusRegistryTest() override { System::Singleton<Effect::EffectService>::instance = nullptr; }
-
-    std::unique_ptr<Effect::EffectService> registry;
+    std::unique_ptr<Effect::EffectService> registry = makeRegistry();
+    System::Singleton<Effect::EffectService>::Scoped registryScope{*registry};
 };
 
 TEST_F(EffectMenusRegistryTest, HiddenEntriesAndTheirEmptySubmenusAreLeftOut)

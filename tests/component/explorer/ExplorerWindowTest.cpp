@@ -25,8 +25,7 @@ class ExplorerWindowFixture : public WindowTest::MenuFixture {
 protected:
     ExplorerWindowFixture()
     {
-        System::Singleton<Control::ControlFonts>::instance = new Control::ControlFonts(L"IPAGothic");
-        fonts_.emplace();
+        fonts_.emplace(L"IPAGothic");
         ExplorerComponent::getBookmarks().clear();
         resizeClient(900, 600);
     }

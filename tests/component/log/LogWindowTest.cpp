@@ -47,8 +47,7 @@ protected:
 
     LogWindowFixture()
     {
-        System::Singleton<Control::ControlFonts>::instance = new Control::ControlFonts(L"IPAGothic");
-        fonts_.emplace();
+        fonts_.emplace(L"IPAGothic");
         logger_.emplace();
         clearLines();
         resizeClient(800, 400);

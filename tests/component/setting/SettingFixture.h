@@ -68,9 +68,7 @@ protected:
     SettingFixture()
     {
         // The popup builders list the registry's entries; the project's effects come from the lookup.
-        System::Singleton<Effect::EffectService>::instance = registry_.get();
-        System::Singleton<Control::ControlFonts>::instance = new Control::ControlFonts(L"IPAGothic");
-        fonts_.emplace();
+        fonts_.emplace(L"IPAGothic");
         undo().connect(edit());
         Component::installItemControlMakers();
         resizeClient(width, height);
@@ -92,7 +90,6 @@ protected:
         editService_.reset();
         undoService_.reset();
         fonts_.reset();
-        System::Singleton<Effect::EffectService>::instance = nullptr;
     }
 
     static Edit::EditService& edit() { return *System::Singleton<Edit::EditService>::instance; }
@@ -139,6 +136,7 @@ protected:
     System::IniFile effectConf_;
     std::unique_ptr<Effect::EffectService> registry_ =
         std::make_unique<Effect::EffectService>(registryStore_, effectConf_);
+    System::Singleton<Effect::EffectService>::Scoped installedRegistry_{*registry_};
     EditTest::TestLookup lookup_;
     System::SingletonHolder<Media::ImageService> images_;
     std::optional<System::SingletonHolder<Control::ControlFonts>> fonts_;

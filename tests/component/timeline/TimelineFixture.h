@@ -34,8 +34,7 @@ protected:
 
     TimelineFixture()
     {
-        System::Singleton<Control::ControlFonts>::instance = new Control::ControlFonts(L"IPAGothic");
-        fonts_.emplace();
+        fonts_.emplace(L"IPAGothic");
         undo_.emplace();
         edit_.emplace();
         undo().connect(edit());
