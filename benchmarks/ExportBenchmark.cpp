@@ -216,7 +216,7 @@ struct GpuMemory {
 // what its pool keeps.
 GpuMemory gpuMemory()
 {
-    Media::Direct3DService& direct3D = Media::Direct3DService::Get();
+    Media::Direct3DService& direct3D = System::Singleton<Media::Direct3DService>::get();
     const Gpu::ContextLock lock(*direct3D.context);
     const Gpu::ContextStatistics statistics = direct3D.context->statistics();
     return {statistics.texturesCreated, statistics.stagingTexturesCreated, statistics.uploadChunksCreated,
@@ -225,7 +225,7 @@ GpuMemory gpuMemory()
 
 Gpu::ContextStatistics gpuStatistics()
 {
-    Media::Direct3DService& direct3D = Media::Direct3DService::Get();
+    Media::Direct3DService& direct3D = System::Singleton<Media::Direct3DService>::get();
     const Gpu::ContextLock lock(*direct3D.context);
     return direct3D.context->statistics();
 }
@@ -276,7 +276,7 @@ void exportScene(int frames, const std::wstring& keep)
     wchar_t temp[MAX_PATH];
     ::GetTempPathW(MAX_PATH, temp);
     const std::wstring path = keep.empty() ? std::wstring(temp) + L"sorvel-export-benchmark.avi" : keep;
-    auto& output = *System::Singleton<Plugin::OutputService>::instance;
+    auto& output = System::Singleton<Plugin::OutputService>::get();
     auto ui = std::make_unique<HeadlessOutputUi>(path);
     const HeadlessOutputUi& headless = *ui;
     std::unique_ptr<Plugin::OutputUi> windowed = output.setUi(std::move(ui));
@@ -304,7 +304,7 @@ void exportScene(int frames, const std::wstring& keep)
                 const PROCESS_MEMORY_COUNTERS counters = memoryCounters();
                 const GpuMemory gpu = gpuMemory();
                 const size_t pictures =
-                    System::Singleton<Cache::CacheService>::instance->getImageCache().preload().getEntryCount();
+                    System::Singleton<Cache::CacheService>::get().getImageCache().preload().getEntryCount();
                 std::printf("  at frame %5d: working set %.1f MB, private %.1f MB; %llu textures, %llu read-back "
                             "copies and %llu upload blocks made, %.1f MB kept; %zu pictures cached\n",
                             done, megabytes(counters.WorkingSetSize), megabytes(counters.PagefileUsage),
@@ -357,7 +357,7 @@ double millisecondsSince(std::chrono::steady_clock::time_point begin)
 // Waits for the frame's queued GPU work, then reads it back, timing each.
 void timeReadBack(Media::RenderBuffer& buffer, StageTime& time)
 {
-    Gpu::Context& context = *Media::Direct3DService::Get().context;
+    Gpu::Context& context = *System::Singleton<Media::Direct3DService>::get().context;
     const Gpu::ContextLock lock(context);
     const auto begin = std::chrono::steady_clock::now();
     context.finish();
@@ -371,7 +371,7 @@ void timeReadBack(Media::RenderBuffer& buffer, StageTime& time)
 template <typename Pass> StageTime timePass(int frames, Pass pass)
 {
     // Every pass reads the movie as an export does, not from frames an earlier pass kept.
-    System::Singleton<Cache::CacheService>::instance->getImageCache().clear();
+    System::Singleton<Cache::CacheService>::get().getImageCache().clear();
     StageTime time;
     const auto start = std::chrono::steady_clock::now();
     const double cpuStart = processCpuSeconds();
@@ -384,7 +384,7 @@ template <typename Pass> StageTime timePass(int frames, Pass pass)
 // Milliseconds a frame of the scene as it stands, one frame at a time, and of its read-back.
 StageTime timeFrames(int frames)
 {
-    auto& video = Render::RenderService::Get().getVideoWorker();
+    auto& video = System::Singleton<Render::RenderService>::get().getVideoWorker();
     StageTime time = timePass(frames, [&](StageTime& time) {
         for (int frame = 0; frame < frames; ++frame) {
             video.requestRenderingFrame(
@@ -402,7 +402,7 @@ StageTime timeFrames(int frames)
 // reads them.
 StageTime timeFramesInFlight(int frames)
 {
-    auto& video = Render::RenderService::Get().getVideoWorker();
+    auto& video = System::Singleton<Render::RenderService>::get().getVideoWorker();
     return timePass(frames, [&](StageTime&) {
         for (int frame = 0; frame < frames; ++frame) {
             video.requestFrameImage(frame, DXGI_FORMAT_B8G8R8X8_UNORM, true,
@@ -457,12 +457,12 @@ void noteFirstFrames(Edit::Scene& scene, MemorySteps& steps)
     render("the text (layer 2)");
     view.show(-2);
     render("the whole frame");
-    System::Singleton<Cache::CacheService>::instance->getImageCache().clear();
+    System::Singleton<Cache::CacheService>::get().getImageCache().clear();
 }
 
 double timeAudio(int frames)
 {
-    auto& audio = Render::RenderService::Get().getAudioWorker();
+    auto& audio = System::Singleton<Render::RenderService>::get().getAudioWorker();
     const auto start = std::chrono::steady_clock::now();
     for (int frame = 0; frame < frames; ++frame) {
         audio.requestRenderingAudio(Render::RenderTaskType::OneShot, frame, [](int, Media::AudioBuffer&) {});
@@ -481,7 +481,7 @@ void timeStages(Edit::Scene& scene)
     const int frames = std::min(stageFrames, sceneFrames(scene));
     // Movie frames read as the export reads them, each once: a cache that kept them all would
     // time fresh memory (under Wine a page fault per 4 KB, about 80 ms a 1080p frame) instead.
-    Cache::ImageCache& images = System::Singleton<Cache::CacheService>::instance->getImageCache();
+    Cache::ImageCache& images = System::Singleton<Cache::CacheService>::get().getImageCache();
     auto streaming = std::make_unique<Cache::ImageCache::StreamingHold>(images);
     timeFrames(2);
     show(-1);
@@ -518,7 +518,7 @@ void timeStages(Edit::Scene& scene)
 
 void runBenchmark(const std::wstring& project, int frames, const std::wstring& keep, bool stages, MemorySteps& steps)
 {
-    auto& edit = *System::Singleton<Edit::EditService>::instance;
+    auto& edit = System::Singleton<Edit::EditService>::get();
     if (!edit.getProjectCommands().loadProject(project)) {
         std::printf("could not load the project\n");
         return;
@@ -526,7 +526,7 @@ void runBenchmark(const std::wstring& project, int frames, const std::wstring& k
     steps.note("the project's load");
     // The load has the preview draw the current frame; its memory goes to the load, not to the
     // first layer measured after it. The preview takes it on this thread's messages.
-    auto& video = Render::RenderService::Get().getVideoWorker();
+    auto& video = System::Singleton<Render::RenderService>::get().getVideoWorker();
     video.getObjectWorker().waitIdle();
     video.getFrameWorker().waitIdle();
     video.getDeliveryWorker().waitIdle();

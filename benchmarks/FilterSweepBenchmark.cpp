@@ -68,7 +68,7 @@ Timing timingOf(const std::function<void()>& run)
     const auto start = Clock::now();
     const double cpuStart = processCpuSeconds();
     run();
-    Media::Direct3DService::Get().context->finish();
+    System::Singleton<Media::Direct3DService>::get().context->finish();
     return {std::chrono::duration<double>(Clock::now() - start).count(), processCpuSeconds() - cpuStart};
 }
 
@@ -245,14 +245,15 @@ void sweepSceneChange(Effect::EffectService& effects, std::vector<SweepCase>& ca
                 const auto fill = [](Media::RenderBuffer& buffer, float r, float g, float b) {
                     buffer.createTexture2D(width, height);
                     const float colour[4] = {r, g, b, 1.0f};
-                    Media::Direct3DService::Get().context->clearRenderTarget(buffer.createRenderTargetView(), colour);
+                    System::Singleton<Media::Direct3DService>::get().context->clearRenderTarget(
+                        buffer.createRenderTargetView(), colour);
                 };
                 const Timing timing = measure(
                     [&] {
                         before = std::make_shared<Render::RenderVideoWorker::RenderingBuffer>();
                         fill(*before, 0.8f, 0.3f, 0.1f);
                         fill(target, 0.1f, 0.4f, 0.9f);
-                        Media::Direct3DService::Get().context->finish();
+                        System::Singleton<Media::Direct3DService>::get().context->finish();
                     },
                     [&] {
                         Render::RenderContext context = contextFor(object, 4);

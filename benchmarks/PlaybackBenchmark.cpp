@@ -103,7 +103,7 @@ bool renderIdle(const UiThreadCalls& ui)
 {
     bool idle = false;
     ui.run([&idle] {
-        Render::RenderVideoWorker& video = Render::RenderService::Get().getVideoWorker();
+        Render::RenderVideoWorker& video = System::Singleton<Render::RenderService>::get().getVideoWorker();
         idle = video.getFrameWorker().getQueuedCount() == 0 && video.getObjectWorker().getQueuedCount() == 0;
     });
     return idle;
@@ -116,7 +116,7 @@ void playProject(const UiThreadCalls& ui, HWND main, HANDLE uiThread, const fs::
     int previewWidth = 0;
     int previewHeight = 0;
     ui.run([&] {
-        auto& edit = *System::Singleton<Edit::EditService>::instance;
+        auto& edit = System::Singleton<Edit::EditService>::get();
         loaded = edit.getProjectCommands().loadProject(project.wstring());
         if (loaded) {
             const Edit::Scene& current = *edit.getCurrentScene();
@@ -125,7 +125,7 @@ void playProject(const UiThreadCalls& ui, HWND main, HANDLE uiThread, const fs::
                           current.videoRate, current.videoScale, current.getLastFrame() + 1);
             scene = text;
         }
-        if (auto* preview = System::Singleton<Component::PreviewEditComponent>::instance) {
+        if (auto* preview = System::Singleton<Component::PreviewEditComponent>::find()) {
             previewWidth = preview->picture.getViewWidth();
             previewHeight = preview->picture.getViewHeight();
         }
@@ -138,7 +138,7 @@ void playProject(const UiThreadCalls& ui, HWND main, HANDLE uiThread, const fs::
     std::printf("scene %s, preview %dx%d\n", scene.c_str(), previewWidth, previewHeight);
     waitUntil([&ui] { return renderIdle(ui); }, 60000);
 
-    const auto playing = [] { return Render::PlaybackService::Get().isActive(); };
+    const auto playing = [] { return System::Singleton<Render::PlaybackService>::get().isActive(); };
     const double cpuBefore = threadCpuSeconds(uiThread);
     const ULONGLONG started = ::GetTickCount64();
     pressSpace(main);
@@ -151,9 +151,9 @@ void playProject(const UiThreadCalls& ui, HWND main, HANDLE uiThread, const fs::
     int shownHalfway = 0;
     ::Sleep(playMilliseconds / 2);
     ui.run([&] {
-        soundClock = Render::PlaybackService::Get().getPlayer().isClockFromSound();
-        shownHalfway = Render::PlaybackService::Get().getPlayer().getCounts().shown;
-        const auto& sound = *System::Singleton<Media::XAudio2Service>::instance;
+        soundClock = System::Singleton<Render::PlaybackService>::get().getPlayer().isClockFromSound();
+        shownHalfway = System::Singleton<Render::PlaybackService>::get().getPlayer().getCounts().shown;
+        const auto& sound = System::Singleton<Media::XAudio2Service>::get();
         soundPlayed = sound.getSampleRate() > 0 ? double(sound.playedSamples()) / sound.getSampleRate() : 0.0;
     });
     std::printf("  halfway (%.1f s): %d frames shown, the sound played %.2f s\n", playMilliseconds / 2000.0,
@@ -167,7 +167,7 @@ void playProject(const UiThreadCalls& ui, HWND main, HANDLE uiThread, const fs::
     const double seconds = double(::GetTickCount64() - started) / 1000.0;
     const double cpu = threadCpuSeconds(uiThread) - cpuBefore;
     Render::PlaybackCounts counts;
-    ui.run([&counts] { counts = Render::PlaybackService::Get().getPlayer().getCounts(); });
+    ui.run([&counts] { counts = System::Singleton<Render::PlaybackService>::get().getPlayer().getCounts(); });
     const int passed = counts.shown + counts.dropped;
     const auto percent = [passed](int frames) { return passed > 0 ? 100.0 * frames / passed : 0.0; };
     std::printf("  %.1f s played, clock from %s: %d frames shown (%.1f/s), %d dropped (%.1f %%)\n", seconds,

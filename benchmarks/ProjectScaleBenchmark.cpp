@@ -81,13 +81,13 @@ size_t peakWorkingSet()
 // in progress, which would count the previous project's drawing as this one's loading.
 void waitForFrames()
 {
-    Render::RenderService::Get().getVideoWorker().getFrameWorker().waitIdle();
+    System::Singleton<Render::RenderService>::get().getVideoWorker().getFrameWorker().waitIdle();
 }
 
 bool load(const std::filesystem::path& path)
 {
     waitForFrames();
-    return System::Singleton<Edit::EditService>::instance->getProjectCommands().loadProject(path.wstring());
+    return System::Singleton<Edit::EditService>::get().getProjectCommands().loadProject(path.wstring());
 }
 
 // The time the frame the load asked for takes to draw.
@@ -101,11 +101,11 @@ double secondsToDrawLoaded()
 // The first frame rendered once and read back; false when nothing came back.
 bool renderFirstFrame()
 {
-    auto& render = Render::RenderService::Get();
+    auto& render = System::Singleton<Render::RenderService>::get();
     bool delivered = false;
     render.getVideoWorker().requestRenderingFrame(
         Render::RenderTaskType::OneShot, 0, [&](int, Media::RenderBuffer& buffer, Anchor::AnchorList&) {
-            const Gpu::ContextLock lock(*Media::Direct3DService::Get().context);
+            const Gpu::ContextLock lock(*System::Singleton<Media::Direct3DService>::get().context);
             delivered = buffer.createImageBuffer(87, false) != nullptr;
         });
     render.getVideoWorker().getFrameWorker().waitIdle();
@@ -116,7 +116,7 @@ bool renderFirstFrame()
 // way at its next object and is drawn again after the edit.
 double secondsAnEditWaits()
 {
-    auto& video = Render::RenderService::Get().getVideoWorker();
+    auto& video = System::Singleton<Render::RenderService>::get().getVideoWorker();
     video.requestRenderingFrame(Render::RenderTaskType::Preview, 0, {});
     // Taken off the queue: the frame task has started.
     while (video.getFrameWorker().getQueuedCount() != 0) {
@@ -124,7 +124,7 @@ double secondsAnEditWaits()
     }
     const auto start = Clock::now();
     {
-        const Edit::UpdateSection section = System::Singleton<Edit::EditService>::instance->createUpdateSection();
+        const Edit::UpdateSection section = System::Singleton<Edit::EditService>::get().createUpdateSection();
     }
     const double seconds = secondsSince(start);
     waitForFrames();
@@ -201,7 +201,7 @@ void loadHugeText()
     std::printf("one 100 MB text: first frame %s in %.3f s\n", drawn ? "read back" : "NOT read back",
                 secondsSince(start));
     std::fflush(stdout);
-    System::Singleton<Edit::EditService>::instance->clearProject();
+    System::Singleton<Edit::EditService>::get().clearProject();
     std::filesystem::remove(path);
 }
 
@@ -224,7 +224,7 @@ void drawManyObjects()
         const bool loaded = load(path);
         const double loadSeconds = secondsSince(start);
         const double firstDrawn = secondsToDrawLoaded();
-        const auto& scene = *System::Singleton<Edit::EditService>::instance->getCurrentScene();
+        const auto& scene = *System::Singleton<Edit::EditService>::get().getCurrentScene();
         int placed = 0;
         for (int layer = 0; layer <= scene.getLastLayer(); ++layer) {
             placed += static_cast<int>(scene.getLayer(layer).objects.size());
@@ -238,7 +238,7 @@ void drawManyObjects()
                     count, placed, loadSeconds, firstDrawn, firstDrawn * 1e6 / count,
                     drawn ? "read back" : "NOT read back", seconds, editWait);
         std::fflush(stdout);
-        System::Singleton<Edit::EditService>::instance->clearProject();
+        System::Singleton<Edit::EditService>::get().clearProject();
         std::filesystem::remove(path);
     }
 }

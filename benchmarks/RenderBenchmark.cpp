@@ -135,7 +135,7 @@ struct Rendered {
 
 Gpu::ContextStatistics gpuStatistics()
 {
-    Gpu::Context& context = *Media::Direct3DService::Get().context;
+    Gpu::Context& context = *System::Singleton<Media::Direct3DService>::get().context;
     const Gpu::ContextLock lock(context);
     return context.statistics();
 }
@@ -162,7 +162,7 @@ enum class ReadBack { InTurn, Overlapped };
 // Every frame queued at once, as the file output feeds the workers; each frame is read back.
 Rendered renderFrames(int frames, bool withAudio, ReadBack readBack = ReadBack::Overlapped)
 {
-    auto& render = Render::RenderService::Get();
+    auto& render = System::Singleton<Render::RenderService>::get();
     // Each touched by one frame worker, or by the one delivery worker, only.
     Rendered rendered;
     const Gpu::ContextStatistics before = gpuStatistics();
@@ -175,11 +175,11 @@ Rendered renderFrames(int frames, bool withAudio, ReadBack readBack = ReadBack::
                 rendered.delivered += image ? 1 : 0;
             });
         } else {
-            video.requestRenderingFrame(Render::RenderTaskType::OneShot, frame,
-                                        [&](int, Media::RenderBuffer& buffer, Anchor::AnchorList&) {
-                                            const Gpu::ContextLock lock(*Media::Direct3DService::Get().context);
-                                            rendered.delivered += buffer.createImageBuffer(87, false) ? 1 : 0;
-                                        });
+            video.requestRenderingFrame(
+                Render::RenderTaskType::OneShot, frame, [&](int, Media::RenderBuffer& buffer, Anchor::AnchorList&) {
+                    const Gpu::ContextLock lock(*System::Singleton<Media::Direct3DService>::get().context);
+                    rendered.delivered += buffer.createImageBuffer(87, false) ? 1 : 0;
+                });
         }
         if (withAudio) {
             render.getAudioWorker().requestRenderingAudio(
@@ -199,7 +199,7 @@ Rendered renderFrames(int frames, bool withAudio, ReadBack readBack = ReadBack::
 
 void runBenchmark(const std::wstring& project)
 {
-    auto& edit = *System::Singleton<Edit::EditService>::instance;
+    auto& edit = System::Singleton<Edit::EditService>::get();
     if (!edit.getProjectCommands().loadProject(project)) {
         std::printf("could not load the project\n");
         return;
@@ -211,7 +211,7 @@ void runBenchmark(const std::wstring& project)
     const int delivered = rendered.delivered;
     const uint64_t samples = rendered.samples;
     const double seconds = rendered.seconds;
-    auto& caches = *System::Singleton<Cache::CacheService>::instance;
+    auto& caches = System::Singleton<Cache::CacheService>::get();
     std::printf("scene %dx%d, %d frames, %d read back, %llu samples mixed\n", scene.videoWidth, scene.videoHeight,
                 frames, delivered, static_cast<unsigned long long>(samples));
     std::printf("frames/s: %.1f\n", seconds > 0.0 ? double(frames) / seconds : 0.0);
@@ -232,7 +232,7 @@ void runBenchmark(const std::wstring& project)
 void runObjectBenchmark(int count)
 {
     constexpr int frames = 60;
-    auto& edit = *System::Singleton<Edit::EditService>::instance;
+    auto& edit = System::Singleton<Edit::EditService>::get();
     edit.clearProject();
     Edit::Scene& scene = *edit.getCurrentScene();
     scene.videoWidth = 1920;

@@ -23,7 +23,8 @@ void fill(Media::RenderBuffer& buffer, float r, float g, float b)
 {
     buffer.createTexture2D(width, height);
     const float colour[4] = {r, g, b, 1.0f};
-    Media::Direct3DService::Get().context->clearRenderTarget(buffer.createRenderTargetView(), colour);
+    System::Singleton<Media::Direct3DService>::get().context->clearRenderTarget(buffer.createRenderTargetView(),
+                                                                                colour);
 }
 
 void run(benchmark::State& state, int kind)

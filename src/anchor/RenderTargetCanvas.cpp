@@ -41,7 +41,7 @@ Microsoft::WRL::ComPtr<ID2D1PathGeometry> RenderTargetCanvas::polygon(const std:
 {
     const char* place = "Anchor::RenderTargetCanvas::polygon";
     Microsoft::WRL::ComPtr<ID2D1PathGeometry> path;
-    HRESULT hr = Media::Direct2DService::Get().factory->CreatePathGeometry(path.GetAddressOf());
+    HRESULT hr = System::Singleton<Media::Direct2DService>::get().factory->CreatePathGeometry(path.GetAddressOf());
     if (FAILED(hr)) {
         throw System::Exception::fromHResult("CreatePathGeometry", place, hr);
     }

@@ -88,7 +88,7 @@ namespace {
 // Before the main window exists the box has no owner and is task-modal.
 void showStartUpWarning(const std::wstring& text)
 {
-    const auto* translate = System::Singleton<Translate::TranslateService>::instance;
+    const auto* translate = System::Singleton<Translate::TranslateService>::find();
     const wchar_t* shown = text.c_str();
     if (translate != nullptr && Translate::TranslateService::isActive()) {
         shown = Translate::TranslateService::findText(translate->message, shown);
@@ -100,7 +100,7 @@ void showStartUpWarning(const std::wstring& text)
 // edit service is gone (shutdown) the work runs alone.
 void runPaletteUpdate(const std::function<void()>& work)
 {
-    auto* edit = System::Singleton<Edit::EditService>::instance;
+    auto* edit = System::Singleton<Edit::EditService>::find();
     if (edit == nullptr) {
         work();
         return;
@@ -114,7 +114,7 @@ void runPaletteUpdate(const std::function<void()>& work)
 // Scenes used as sources by the caches are the scenes of the current project.
 std::optional<Cache::SceneSource> findSceneSource(int number)
 {
-    auto* edit = System::Singleton<Edit::EditService>::instance;
+    auto* edit = System::Singleton<Edit::EditService>::find();
     const std::shared_ptr<Edit::Scene> scene = edit != nullptr ? edit->getProject().findScene(number) : nullptr;
     if (!scene) {
         return std::nullopt;
@@ -140,8 +140,8 @@ void installLayerHooks()
 // Scenes used as sources of other scenes are rendered by the render service.
 void installSceneRenderers()
 {
-    auto& caches = *System::Singleton<Cache::CacheService>::instance;
-    auto& render = Render::RenderService::Get();
+    auto& caches = System::Singleton<Cache::CacheService>::get();
+    auto& render = System::Singleton<Render::RenderService>::get();
     caches.getImageCache().setSceneFrameRenderer(
         [&render](const Cache::SceneSource& source, int frame, Cache::ImageCache::Completion completion) {
             render.getVideoWorker().renderSceneFrame(*source.scene, frame, std::move(completion));
@@ -154,7 +154,7 @@ void installSceneRenderers()
 
 void removeSceneRenderers()
 {
-    if (auto* caches = System::Singleton<Cache::CacheService>::instance) {
+    if (auto* caches = System::Singleton<Cache::CacheService>::find()) {
         caches->getImageCache().setSceneFrameRenderer({});
         caches->getAudioCache().setSceneBlockRenderer({});
         caches->getWaveformCache().setBusyCheck({});
@@ -166,12 +166,13 @@ void removeSceneRenderers()
 // has asked: the focus object is the one it shows by then.
 void installAnchorPassSnapshot()
 {
-    Render::RenderService::Get().getVideoWorker().setAnchorPassSnapshot([](Effect::AnchorPass& pass) {
-        if (const auto* setting = System::Singleton<Component::SettingComponent>::instance) {
-            pass.settingObject = pass.focusObject.get();
-            pass.settingSection = setting->getObject() == pass.focusObject ? setting->sectionIndex : -1;
-        }
-    });
+    System::Singleton<Render::RenderService>::get().getVideoWorker().setAnchorPassSnapshot(
+        [](Effect::AnchorPass& pass) {
+            if (const auto* setting = System::Singleton<Component::SettingComponent>::find()) {
+                pass.settingObject = pass.focusObject.get();
+                pass.settingSection = setting->getObject() == pass.focusObject ? setting->sectionIndex : -1;
+            }
+        });
 }
 
 // The exports render through the render service once it exists; the end of each comes back as
@@ -179,12 +180,12 @@ void installAnchorPassSnapshot()
 void startOutputService(ServiceList& services)
 {
     services.hold<Plugin::OutputService>();
-    auto& output = *System::Singleton<Plugin::OutputService>::instance;
+    auto& output = System::Singleton<Plugin::OutputService>::get();
     Dialog::installOutputDialogs(output);
-    auto& events = *System::Singleton<Event::EventService>::instance;
+    auto& events = System::Singleton<Event::EventService>::get();
     Event::EventService::CommandHandlers handlers = events.getCommandHandlers();
     handlers.outputFileEnd = [] {
-        if (auto* service = System::Singleton<Plugin::OutputService>::instance) {
+        if (auto* service = System::Singleton<Plugin::OutputService>::find()) {
             service->outputFileEnd();
         }
     };
@@ -196,10 +197,10 @@ void startOutputService(ServiceList& services)
 // Playback, driven by the main window's message loop; waveforms wait while it or an export runs.
 void startPlayback(ServiceList& services)
 {
-    Render::PlaybackService::setMessageLoop(System::Singleton<Window::WindowService>::instance);
+    Render::PlaybackService::setMessageLoop(System::Singleton<Window::WindowService>::find());
     services.hold<Render::PlaybackService>();
-    System::Singleton<Cache::CacheService>::instance->getWaveformCache().setBusyCheck([] {
-        const auto* playback = System::Singleton<Render::PlaybackService>::instance;
+    System::Singleton<Cache::CacheService>::get().getWaveformCache().setBusyCheck([] {
+        const auto* playback = System::Singleton<Render::PlaybackService>::find();
         return (playback != nullptr && playback->isActive()) || Plugin::OutputService::isSaving();
     });
 }
@@ -214,7 +215,7 @@ void startServices(ServiceList& services)
     services.hold<System::Logger>();
     services.hold<Translate::TranslateService>();
     services.hold<Plugin::TrustModuleService>();
-    System::Singleton<Plugin::TrustModuleService>::instance->setQuestion(&Dialog::ConfirmTrustModule::ask);
+    System::Singleton<Plugin::TrustModuleService>::get().setQuestion(&Dialog::ConfirmTrustModule::ask);
     System::Clipboard::setWriteFailureHandler([](const std::exception& error) { Dialog::showException(error); });
     services.hold<Media::ImageService>();
     services.hold<Media::Direct2DService>();
@@ -232,11 +233,10 @@ void startServices(ServiceList& services)
     Dialog::useWindowToolTip();
     // Shown with the wait cursor until the first layout: the plug-ins, caches and windows take
     // their time.
-    System::Singleton<Window::WindowService>::instance->setProgressText(startUpProgressText, nullptr, 0.0f);
+    System::Singleton<Window::WindowService>::get().setProgressText(startUpProgressText, nullptr, 0.0f);
     // The readers load the plug-ins the trust store admits.
-    Plugin::InputService::setModuleTrust([](const std::wstring& path) {
-        return System::Singleton<Plugin::TrustModuleService>::instance->checkTrust(path);
-    });
+    Plugin::InputService::setModuleTrust(
+        [](const std::wstring& path) { return System::Singleton<Plugin::TrustModuleService>::get().checkTrust(path); });
     services.hold<Plugin::InputService>();
     // The exports' writers stand beside the readers; they render only once an export runs.
     startOutputService(services);
@@ -244,13 +244,13 @@ void startServices(ServiceList& services)
     services.hold<Plugin::ScriptService>();
     Effect::ScriptRunner::install(std::make_unique<Plugin::ServiceScriptRunner>());
     services.hold<Plugin::FilterPluginService>();
-    System::Singleton<Plugin::FilterPluginService>::instance->loadPluginFolder();
+    System::Singleton<Plugin::FilterPluginService>::get().loadPluginFolder();
     services.noteStep("filter plug-ins");
     services.hold<Plugin::ScriptModuleService>();
     // The caches, with the readers' and writers' shared buffers.
     services.hold<Cache::CacheService>();
     Cache::setSceneLookup(findSceneSource);
-    System::Singleton<Cache::CacheService>::instance->getModelCache().setModelLoader(
+    System::Singleton<Cache::CacheService>::get().getModelCache().setModelLoader(
         [](const std::wstring& path, bool adjust) {
             std::shared_ptr<Media::ModelBuffer> model = Effect::loadModelFile(path, adjust);
             const int64_t size = model ? model->getCacheSize() : 0;
@@ -263,16 +263,16 @@ void startServices(ServiceList& services)
     services.hold<Edit::RegistryLookup>();
     services.hold<Undo::UndoService>();
     services.hold<Edit::EditService>();
-    System::Singleton<Undo::UndoService>::instance->connect(*System::Singleton<Edit::EditService>::instance);
+    System::Singleton<Undo::UndoService>::get().connect(System::Singleton<Edit::EditService>::get());
     // Every way of closing the main window (the exit items, Alt+F4, its close button) asks first.
-    System::Singleton<Window::WindowService>::instance->setCloseQuery([] {
-        auto* edit = System::Singleton<Edit::EditService>::instance;
+    System::Singleton<Window::WindowService>::get().setCloseQuery([] {
+        auto* edit = System::Singleton<Edit::EditService>::find();
         return edit == nullptr || edit->getProjectCommands().confirmDiscardProject();
     });
-    Dialog::installEditDialogs(*System::Singleton<Edit::EditService>::instance);
-    installEditSeams(*System::Singleton<Edit::EditService>::instance);
-    System::Singleton<Effect::EffectService>::instance->getPaletteManager().setUpdateScope(runPaletteUpdate);
-    installMediaInputHooks(*System::Singleton<Edit::EditService>::instance);
+    Dialog::installEditDialogs(System::Singleton<Edit::EditService>::get());
+    installEditSeams(System::Singleton<Edit::EditService>::get());
+    System::Singleton<Effect::EffectService>::get().getPaletteManager().setUpdateScope(runPaletteUpdate);
+    installMediaInputHooks(System::Singleton<Edit::EditService>::get());
     // The render service, then the panels, which until they exist leave their places empty. The
     // preview's display switches stand first, as the render service reads them.
     services.hold<Render::DisplaySettings>();
@@ -299,42 +299,42 @@ void startServices(ServiceList& services)
     services.hold<Component::LogComponent>();
     // The menus, once every window that adds one exists; the File menu lists the output plug-ins.
     services.hold<Menu::MenuBar>();
-    System::Singleton<Menu::MenuBar>::instance->createMenus();
+    System::Singleton<Menu::MenuBar>::get().createMenus();
     services.noteStep("menus");
     // A change of language rebuilds the menus first, then lays out and refreshes every window.
     services.hold<LanguageRefresh>();
     // Every plug-in, module and script file has been checked by now: the decisions are written
     // once, before the first layout.
-    System::Singleton<Plugin::TrustModuleService>::instance->saveFile();
-    System::Singleton<Window::WindowService>::instance->updateLayout();
-    System::Singleton<Window::WindowService>::instance->setProgressText(L"", nullptr, 0.0f);
+    System::Singleton<Plugin::TrustModuleService>::get().saveFile();
+    System::Singleton<Window::WindowService>::get().updateLayout();
+    System::Singleton<Window::WindowService>::get().setProgressText(L"", nullptr, 0.0f);
     services.noteStep("first layout");
-    System::Singleton<Event::EventService>::instance->callListeners<Event::ListenerType::Started>();
+    System::Singleton<Event::EventService>::get().callListeners<Event::ListenerType::Started>();
     services.noteStep("start-up listeners");
 }
 
 void runMessageLoop()
 {
-    System::Singleton<Window::WindowService>::instance->processMessage();
+    System::Singleton<Window::WindowService>::get().processMessage();
 }
 
 void stopServices()
 {
     // A long waveform computation must not delay shutdown; the player and the render workers stop
     // after the listeners.
-    if (auto* caches = System::Singleton<Cache::CacheService>::instance) {
+    if (auto* caches = System::Singleton<Cache::CacheService>::find()) {
         caches->getWaveformCache().stopForExit();
     }
-    if (auto* events = System::Singleton<Event::EventService>::instance) {
+    if (auto* events = System::Singleton<Event::EventService>::find()) {
         events->callListeners<Event::ListenerType::Exiting>();
     }
-    if (auto* playback = System::Singleton<Render::PlaybackService>::instance) {
+    if (auto* playback = System::Singleton<Render::PlaybackService>::find()) {
         playback->stop(false);
     }
     removeSceneRenderers();
     Render::SceneRenders::install(nullptr);
     removeMediaInputHooks();
-    if (auto* render = System::Singleton<Render::RenderService>::instance) {
+    if (auto* render = System::Singleton<Render::RenderService>::find()) {
         render->stop();
     }
 }
@@ -342,7 +342,7 @@ void stopServices()
 void handleApplicationException(const std::exception& error)
 {
     // Shows the error, then writes the exception backup.
-    if (auto* edit = System::Singleton<Edit::EditService>::instance) {
+    if (auto* edit = System::Singleton<Edit::EditService>::find()) {
         edit->getSessionFiles().applicationException(error);
     } else {
         Dialog::showException(error, Dialog::closingApplication);

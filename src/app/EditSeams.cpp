@@ -13,7 +13,7 @@ namespace App {
 
 void MainWindowShell::setProgressText(const std::wstring& text)
 {
-    if (auto* windows = System::Singleton<Window::WindowService>::instance) {
+    if (auto* windows = System::Singleton<Window::WindowService>::find()) {
         windows->setProgressText(text.c_str(), nullptr, 0.0f);
     }
 }
@@ -29,7 +29,7 @@ void MainWindowShell::repaintWindows()
 // Paste lands at the pointer when it is over the timeline's rows.
 std::optional<std::pair<int, int>> WindowInputState::getPointerPosition()
 {
-    auto* timeline = System::Singleton<Component::EditComponent>::instance;
+    auto* timeline = System::Singleton<Component::EditComponent>::find();
     return timeline ? timeline->objectArea->getPointerPosition() : std::nullopt;
 }
 

@@ -13,10 +13,10 @@ namespace {
 
 void refreshEverything()
 {
-    if (auto* windows = System::Singleton<Window::WindowService>::instance) {
+    if (auto* windows = System::Singleton<Window::WindowService>::find()) {
         windows->updateLayout();
     }
-    auto* edit = System::Singleton<Edit::EditService>::instance;
+    auto* edit = System::Singleton<Edit::EditService>::find();
     if (edit == nullptr) {
         return;
     }
@@ -40,12 +40,12 @@ void refreshEverything()
 
 LanguageRefresh::LanguageRefresh()
 {
-    System::Singleton<Translate::TranslateService>::instance->addLanguageListener(this, refreshEverything);
+    System::Singleton<Translate::TranslateService>::get().addLanguageListener(this, refreshEverything);
 }
 
 LanguageRefresh::~LanguageRefresh()
 {
-    if (auto* translate = System::Singleton<Translate::TranslateService>::instance) {
+    if (auto* translate = System::Singleton<Translate::TranslateService>::find()) {
         translate->removeLanguageListeners(this);
     }
 }

@@ -38,7 +38,7 @@ class InputPluginProbe : public Edit::MediaProbe {
 public:
     std::optional<Edit::MediaInfo> getMediaInfo(const std::wstring& path) override
     {
-        auto* input = System::Singleton<Plugin::InputService>::instance;
+        auto* input = System::Singleton<Plugin::InputService>::find();
         const auto file = input != nullptr ? input->getMediaFile(path) : nullptr;
         if (!file) {
             return std::nullopt;

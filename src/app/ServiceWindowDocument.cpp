@@ -8,20 +8,20 @@ namespace App {
 
 void ServiceWindowDocument::stopPlayback()
 {
-    if (auto* edit = System::Singleton<Edit::EditService>::instance) {
+    if (auto* edit = System::Singleton<Edit::EditService>::find()) {
         edit->getHooks().getPlayback().stopPlayback();
     }
 }
 
 bool ServiceWindowDocument::altClickIsRightClick()
 {
-    const auto* edit = System::Singleton<Edit::EditService>::instance;
+    const auto* edit = System::Singleton<Edit::EditService>::find();
     return edit && edit->settings.altLeftClickToRightClick != 0;
 }
 
 bool ServiceWindowDocument::isEditInProgress()
 {
-    const auto* undo = System::Singleton<Undo::UndoService>::instance;
+    const auto* undo = System::Singleton<Undo::UndoService>::find();
     return undo && undo->isGroupOpen();
 }
 

@@ -11,7 +11,7 @@ namespace {
 
 template <typename T> T& requireService(const char* message)
 {
-    T* service = System::Singleton<T>::instance;
+    T* service = System::Singleton<T>::find();
     if (service == nullptr) {
         throw System::Exception::fromMessage("Cache::CacheService::CacheService", message);
     }
@@ -42,6 +42,6 @@ void CacheService::cancelPreload()
     image_.preload().cancelLoads();
 }
 
-CacheInstance::CacheInstance() : cacheService(System::Singleton<CacheService>::instance) {}
+CacheInstance::CacheInstance() : cacheService(System::Singleton<CacheService>::find()) {}
 
 } // namespace Cache

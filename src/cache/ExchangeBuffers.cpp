@@ -17,7 +17,7 @@ PictureExchangeBuffer::~PictureExchangeBuffer()
 
 PictureExchangeBuffer& PictureExchangeBuffer::get()
 {
-    PictureExchangeBuffer* buffer = System::Singleton<PictureExchangeBuffer>::instance;
+    PictureExchangeBuffer* buffer = System::Singleton<PictureExchangeBuffer>::find();
     if (buffer == nullptr) {
         throw System::Exception::fromMessage("Cache::PictureExchangeBuffer::get",
                                              "picture exchange buffer not created.");
@@ -37,7 +37,7 @@ SampleExchangeBuffer::~SampleExchangeBuffer()
 
 SampleExchangeBuffer& SampleExchangeBuffer::get()
 {
-    SampleExchangeBuffer* buffer = System::Singleton<SampleExchangeBuffer>::instance;
+    SampleExchangeBuffer* buffer = System::Singleton<SampleExchangeBuffer>::find();
     if (buffer == nullptr) {
         throw System::Exception::fromMessage("Cache::SampleExchangeBuffer::get", "sample exchange buffer not created.");
     }

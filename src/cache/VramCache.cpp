@@ -102,7 +102,7 @@ void VramCache::loadResource(const ImageCacheKey& key)
     {
         // This worker is no render thread: it takes the GPU context for the conversion only,
         // never across the wait for the picture above.
-        const auto lock = Media::Direct3DService::Get().context->lock();
+        const auto lock = System::Singleton<Media::Direct3DService>::get().context->lock();
         texture = makeResourceBuffer(image, defaultYuvSetting);
     }
     cache_.store(key, std::move(texture), textureBytes(image->width, image->height));

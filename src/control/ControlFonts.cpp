@@ -15,7 +15,7 @@ namespace {
 
 const System::IniFile::VALUE& fontValue(const char* key)
 {
-    return System::Singleton<Setting::SettingService>::instance->font.getValue(key);
+    return System::Singleton<Setting::SettingService>::get().font.getValue(key);
 }
 
 // The size alone, so that a font naming its own family (the log's) also takes the holder's.
@@ -35,10 +35,10 @@ ControlFonts::ControlFonts(std::wstring family) : formats_(sizeOnly, std::move(f
 
 Resource::TextFormatList& ControlFonts::get()
 {
-    if (Resource::ResourceService* resources = Resource::ResourceService::find()) {
+    if (Resource::ResourceService* resources = System::Singleton<Resource::ResourceService>::find()) {
         return resources->textFormats;
     }
-    ControlFonts* fonts = System::Singleton<ControlFonts>::instance;
+    ControlFonts* fonts = System::Singleton<ControlFonts>::find();
     if (fonts == nullptr) {
         throw System::Exception::fromMessage("Control::ControlFonts::get", "singleton instance not created.");
     }

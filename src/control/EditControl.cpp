@@ -19,7 +19,7 @@ namespace {
 
 UINT caretBlinkTime()
 {
-    const auto* settings = System::Singleton<Setting::SettingService>::instance;
+    const auto* settings = System::Singleton<Setting::SettingService>::find();
     return static_cast<UINT>(std::max(settings != nullptr ? settings->system.caretBlinkTimeMs : 500, 1));
 }
 

@@ -19,7 +19,7 @@ struct RepeatTimes {
 RepeatTimes repeatTimes()
 {
     RepeatTimes times;
-    if (const auto* settings = System::Singleton<Setting::SettingService>::instance) {
+    if (const auto* settings = System::Singleton<Setting::SettingService>::find()) {
         times.delay = static_cast<UINT>(std::max(settings->system.keyRepeatDelayMs, 1));
         times.interval = static_cast<UINT>(std::max(settings->system.keyRepeatIntervalMs, 1));
     }

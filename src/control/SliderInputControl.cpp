@@ -199,7 +199,7 @@ void SliderInputControl::updateDragRatio()
     if (options.moveMode == 0) {
         span = float(scale);
     } else if (options.moveMode == 1) {
-        const auto* settings = System::Singleton<Setting::SettingService>::instance;
+        const auto* settings = System::Singleton<Setting::SettingService>::find();
         divisor = float(settings != nullptr ? settings->system.screenWidth : 1920);
     } else {
         divisor = float(std::max(clippedRect.width, 1));

@@ -11,9 +11,9 @@ namespace Dialog {
 
 bool CacheSizeDialog::show()
 {
-    Cache::CacheService* const caches = System::Singleton<Cache::CacheService>::instance;
-    Plugin::InputService* const input = System::Singleton<Plugin::InputService>::instance;
-    Setting::SettingService* const setting = System::Singleton<Setting::SettingService>::instance;
+    Cache::CacheService* const caches = System::Singleton<Cache::CacheService>::find();
+    Plugin::InputService* const input = System::Singleton<Plugin::InputService>::find();
+    Setting::SettingService* const setting = System::Singleton<Setting::SettingService>::find();
     if (caches == nullptr || input == nullptr || setting == nullptr) {
         return false;
     }

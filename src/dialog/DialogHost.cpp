@@ -184,13 +184,13 @@ std::optional<POINT> getMenuOpenPoint()
 
 float getDisplayScale()
 {
-    const Setting::SettingService* settings = System::Singleton<Setting::SettingService>::instance;
+    const Setting::SettingService* settings = System::Singleton<Setting::SettingService>::find();
     return settings != nullptr ? settings->system.dpiScale : 1.0f;
 }
 
 bool isEnterSubmitEnabled()
 {
-    const Setting::SettingService* settings = System::Singleton<Setting::SettingService>::instance;
+    const Setting::SettingService* settings = System::Singleton<Setting::SettingService>::find();
     return settings != nullptr && settings->enableEnterSubmit != 0;
 }
 

@@ -28,7 +28,7 @@ bool GridDialog::show()
     target.editState.gridY = Edit::stringToIntList(yItem->value);
     target.editState.gridWidth = widthItem->value;
     target.editState.gridHeight = heightItem->value;
-    if (auto* settings = System::Singleton<Setting::SettingService>::instance) {
+    if (auto* settings = System::Singleton<Setting::SettingService>::find()) {
         // The lists as they were read, so the defaults hold no text that does not parse.
         settings->gridX = Edit::intListToString(target.editState.gridX);
         settings->gridY = Edit::intListToString(target.editState.gridY);

@@ -89,9 +89,9 @@ void InputPluginDialog::InputPluginItem::resetExtension()
 
 bool InputPluginDialog::show()
 {
-    Plugin::InputService* const input = System::Singleton<Plugin::InputService>::instance;
-    Edit::EditService* const edit = System::Singleton<Edit::EditService>::instance;
-    Cache::CacheService* const caches = System::Singleton<Cache::CacheService>::instance;
+    Plugin::InputService* const input = System::Singleton<Plugin::InputService>::find();
+    Edit::EditService* const edit = System::Singleton<Edit::EditService>::find();
+    Cache::CacheService* const caches = System::Singleton<Cache::CacheService>::find();
     if (input == nullptr || edit == nullptr || caches == nullptr) {
         return false;
     }

@@ -13,7 +13,7 @@ namespace {
 
 template <class Service> Service& getService(const char* place)
 {
-    Service* service = System::Singleton<Service>::instance;
+    Service* service = System::Singleton<Service>::find();
     if (service == nullptr) {
         throw System::Exception::fromMessage(place, "service not running.");
     }

@@ -28,7 +28,7 @@ ModalBoxRunner currentRunner()
     if (runner()) {
         return runner();
     }
-    Window::WindowService* windows = System::Singleton<Window::WindowService>::instance;
+    Window::WindowService* windows = System::Singleton<Window::WindowService>::find();
     if (windows != nullptr && windows->getMainWindow() != nullptr) {
         return [windows](const std::function<int(HWND owner)>& show) { return windows->runModalBox(show); };
     }

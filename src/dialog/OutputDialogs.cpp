@@ -177,12 +177,12 @@ public:
     }
     void setProgressText(const std::wstring& title, const std::wstring& text, float ratio) override
     {
-        if (auto* windows = System::Singleton<Window::WindowService>::instance) {
+        if (auto* windows = System::Singleton<Window::WindowService>::find()) {
             windows->setProgressText(translateDialogText(title.c_str()).c_str(), text.c_str(), ratio);
         }
     }
     void showBalloon() override { Window::TaskTray::showBalloon(); }
-    Sync::WaitHandleRegistry* getLoop() override { return System::Singleton<Window::WindowService>::instance; }
+    Sync::WaitHandleRegistry* getLoop() override { return System::Singleton<Window::WindowService>::find(); }
     bool showAviSetting(HWND owner, std::wstring& video, std::wstring& audio) override
     {
         return AviFileSaveDialog(L"AVIファイル出力").show(owner, video, audio);

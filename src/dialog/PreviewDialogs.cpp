@@ -22,7 +22,7 @@ bool GridCameraDialog::show()
     Edit::Scene& target = section.getScene();
     target.editState.gridStep = static_cast<float>(step->value);
     target.editState.gridRange = static_cast<float>(range->value);
-    if (auto* settings = System::Singleton<Setting::SettingService>::instance) {
+    if (auto* settings = System::Singleton<Setting::SettingService>::find()) {
         settings->gridStep = target.editState.gridStep;
         settings->gridRange = target.editState.gridRange;
     }

@@ -39,7 +39,7 @@ DialogItemListBox* addChoices(DialogTemplate& dialog, const wchar_t* caption, in
 
 bool LogSettingDialog::show()
 {
-    System::Logger* const logger = System::Singleton<System::Logger>::instance;
+    System::Logger* const logger = System::Singleton<System::Logger>::find();
     if (logger == nullptr) {
         return false;
     }
@@ -66,8 +66,8 @@ bool LogSettingDialog::show()
 
 bool GeneralSettingDialog::show()
 {
-    Edit::EditService* const edit = System::Singleton<Edit::EditService>::instance;
-    Setting::SettingService* const setting = System::Singleton<Setting::SettingService>::instance;
+    Edit::EditService* const edit = System::Singleton<Edit::EditService>::find();
+    Setting::SettingService* const setting = System::Singleton<Setting::SettingService>::find();
     if (edit == nullptr || setting == nullptr) {
         return false;
     }
@@ -102,8 +102,8 @@ bool GeneralSettingDialog::show()
 
 bool OutputFileSettingDialog::show()
 {
-    Edit::EditService* const edit = System::Singleton<Edit::EditService>::instance;
-    Media::Direct3DService* const direct3D = System::Singleton<Media::Direct3DService>::instance;
+    Edit::EditService* const edit = System::Singleton<Edit::EditService>::find();
+    Media::Direct3DService* const direct3D = System::Singleton<Media::Direct3DService>::find();
     if (edit == nullptr || direct3D == nullptr) {
         return false;
     }
@@ -139,7 +139,7 @@ bool OutputFileSettingDialog::show()
 
 bool LanguageDialog::show()
 {
-    Translate::TranslateService* const translate = System::Singleton<Translate::TranslateService>::instance;
+    Translate::TranslateService* const translate = System::Singleton<Translate::TranslateService>::find();
     if (translate == nullptr) {
         return false;
     }
@@ -159,7 +159,7 @@ bool LanguageDialog::show()
 
 bool BackupDialog::show()
 {
-    Edit::EditService* const edit = System::Singleton<Edit::EditService>::instance;
+    Edit::EditService* const edit = System::Singleton<Edit::EditService>::find();
     if (edit == nullptr) {
         return false;
     }
@@ -184,8 +184,8 @@ bool BackupDialog::show()
 
 bool DislpaySettingDialog::show()
 {
-    Media::Direct3DService* const direct3D = System::Singleton<Media::Direct3DService>::instance;
-    Edit::EditService* const edit = System::Singleton<Edit::EditService>::instance;
+    Media::Direct3DService* const direct3D = System::Singleton<Media::Direct3DService>::find();
+    Edit::EditService* const edit = System::Singleton<Edit::EditService>::find();
     if (direct3D == nullptr || edit == nullptr) {
         return false;
     }

@@ -45,7 +45,7 @@ void ShortcutKeyDialog::ShortcutItem::setCode(int32_t newCode)
 
 Window::ShortcutService& ShortcutKeyDialog::getShortcuts()
 {
-    auto* service = System::Singleton<Window::ShortcutService>::instance;
+    auto* service = System::Singleton<Window::ShortcutService>::find();
     if (service == nullptr) {
         throw System::Exception::fromMessage("Dialog::ShortcutKeyDialog::getShortcuts", "service not running.");
     }

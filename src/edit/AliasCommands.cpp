@@ -103,7 +103,7 @@ void changeEffects(const std::shared_ptr<Object>& object, const Effect::EffectBa
 template <typename Write> void saveAlias(const std::wstring& word, const wchar_t* extension, const Write& write)
 {
     EditDialogs& dialogs = CommandScope::getEditService().getHooks().getDialogs();
-    auto* registry = System::Singleton<Effect::EffectService>::instance;
+    auto* registry = System::Singleton<Effect::EffectService>::find();
     std::vector<std::wstring> labels;
     if (registry) {
         for (const std::wstring* label : registry->getEffectLabelList()) {

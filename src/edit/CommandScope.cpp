@@ -17,7 +17,7 @@ CommandScope::CommandScope() : edit(getEditService()), undo(getUndoService()), s
 
 EditService& CommandScope::getEditService()
 {
-    auto* edit = System::Singleton<EditService>::instance;
+    auto* edit = System::Singleton<EditService>::find();
     if (!edit) {
         throw System::Exception::fromMessage("Edit::EditCommand", "edit service not created.");
     }

@@ -15,8 +15,8 @@ namespace {
 
 void setDisplaySetting(int Render::DisplaySettings::*setting, bool enable, const char* place, const wchar_t* format)
 {
-    auto* settings = System::Singleton<Render::DisplaySettings>::instance;
-    auto* edit = System::Singleton<EditService>::instance;
+    auto* settings = System::Singleton<Render::DisplaySettings>::find();
+    auto* edit = System::Singleton<EditService>::find();
     if (!settings || !edit) {
         throw System::Exception::fromMessage(place, "render service not created.");
     }

@@ -15,7 +15,7 @@ namespace {
 
 Event::EventService& processEventService()
 {
-    auto* events = System::Singleton<Event::EventService>::instance;
+    auto* events = System::Singleton<Event::EventService>::find();
     if (!events) {
         throw System::Exception::fromMessage("Edit::EditService::EditService", "event service not created.");
     }
@@ -30,7 +30,7 @@ EditService::EditService(Event::EventService& events) : Event::EventInstance(eve
 {
     // The mask items find their scenes in the process's project.
     Effect::EffectItemMaskSelect::setProjectSource([]() -> const Project* {
-        auto* edit = System::Singleton<EditService>::instance;
+        auto* edit = System::Singleton<EditService>::find();
         return edit ? &edit->getProject() : nullptr;
     });
     addListener<Event::ListenerType::Started>([this] { sessionFiles_.startup(); });
@@ -58,7 +58,7 @@ ReadSection EditService::createReadSection()
 void EditService::setCurrentScene(int id)
 {
     // The preload worker reads scenes of the project that is being replaced.
-    if (auto* caches = System::Singleton<Cache::CacheService>::instance) {
+    if (auto* caches = System::Singleton<Cache::CacheService>::find()) {
         caches->cancelPreload();
     }
     project_.displaySceneId = id;

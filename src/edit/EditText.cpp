@@ -9,7 +9,7 @@ namespace {
 
 std::wstring translate(const Translate::Dictionary Translate::TranslateService::*dictionary, const wchar_t* text)
 {
-    const auto* service = System::Singleton<Translate::TranslateService>::instance;
+    const auto* service = System::Singleton<Translate::TranslateService>::find();
     if (service && Translate::TranslateService::isActive()) {
         return Translate::TranslateService::findText(service->*dictionary, text);
     }

@@ -39,7 +39,7 @@ bool readDouble(const std::string& text, double& value)
 // returns true.
 void forEachFrameRate(const std::function<bool(double, int, int)>& f)
 {
-    const auto* settings = System::Singleton<Setting::SettingService>::instance;
+    const auto* settings = System::Singleton<Setting::SettingService>::find();
     if (!settings) {
         return;
     }

@@ -14,7 +14,7 @@ namespace Edit {
 bool SceneCommands::loadSceneFromLroFile(const std::wstring& path)
 {
     static const System::IniFile noTables;
-    const auto* setting = System::Singleton<Setting::SettingService>::instance;
+    const auto* setting = System::Singleton<Setting::SettingService>::find();
     const ProjectConvert convert(setting ? setting->getEffectConf() : noTables);
 
     bool loaded = false;

@@ -59,7 +59,7 @@ bool ProjectCommands::createProject()
         return false;
     }
     SceneSettings settings;
-    auto* setting = System::Singleton<Setting::SettingService>::instance;
+    auto* setting = System::Singleton<Setting::SettingService>::find();
     if (setting) {
         settings = {L"",
                     setting->projectWidth,

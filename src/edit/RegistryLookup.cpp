@@ -12,7 +12,7 @@ namespace {
 
 Effect::EffectService& processRegistry()
 {
-    auto* registry = System::Singleton<Effect::EffectService>::instance;
+    auto* registry = System::Singleton<Effect::EffectService>::find();
     if (!registry) {
         throw System::Exception::fromMessage("Edit::RegistryLookup::RegistryLookup", "effect service not created.");
     }

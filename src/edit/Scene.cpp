@@ -29,7 +29,7 @@ Scene::Scene(int id, int displayOrder) : name(getDefaultName(id)), id_(id)
 {
     editState.displayOrder = displayOrder;
     editState.zoom.setCheck(zoomCheck());
-    const auto* settings = System::Singleton<Setting::SettingService>::instance;
+    const auto* settings = System::Singleton<Setting::SettingService>::find();
     if (!settings) {
         return;
     }

@@ -31,7 +31,7 @@ bool fileExists(const std::wstring& path)
 
 std::wstring translateEffectName(const std::wstring& name)
 {
-    const auto* translate = System::Singleton<Translate::TranslateService>::instance;
+    const auto* translate = System::Singleton<Translate::TranslateService>::find();
     if (!Translate::TranslateService::isActive() || !translate) {
         return name;
     }

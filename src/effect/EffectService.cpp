@@ -16,7 +16,7 @@ namespace {
 
 Setting::SettingService& getSettings()
 {
-    return *System::Singleton<Setting::SettingService>::instance;
+    return System::Singleton<Setting::SettingService>::get();
 }
 
 // Media or target of an entry against the requested one: 0 asks for anything, a request for

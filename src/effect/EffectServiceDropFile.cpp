@@ -18,7 +18,7 @@ bool EffectService::isInputFile(const std::wstring& path)
     if (extension == L"txt" || Media::SvgDocument::canLoadFile(path) || Media::ModelLoaderObj::canLoadFile(path)) {
         return true;
     }
-    const auto* inputs = System::Singleton<Plugin::InputService>::instance;
+    const auto* inputs = System::Singleton<Plugin::InputService>::find();
     return inputs && (inputs->getVideoExtList().contains(extension) || inputs->getAudioExtList().contains(extension));
 }
 
@@ -33,7 +33,7 @@ const wchar_t* EffectService::getInputEffectName(const std::wstring& path)
     if (Media::ModelLoaderObj::canLoadFile(path) && loadModelFile(path, false)) {
         return L"モデルファイル";
     }
-    auto* inputs = System::Singleton<Plugin::InputService>::instance;
+    auto* inputs = System::Singleton<Plugin::InputService>::find();
     const std::shared_ptr<Plugin::InputFile> file = inputs ? inputs->getMediaFile(path) : nullptr;
     if (!file) {
         return nullptr;

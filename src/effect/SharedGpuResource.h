@@ -36,7 +36,7 @@ public:
 
     void create() override
     {
-        if (System::Singleton<::Media::Direct3DService>::instance) {
+        if (System::Singleton<::Media::Direct3DService>::find()) {
             resource = std::make_shared<T>();
         }
     }

@@ -9,7 +9,7 @@ namespace Media {
 
 ComputeShader::ComputeShader(Direct3DService& service) : service(&service) {}
 
-ComputeShader::ComputeShader() : ComputeShader(Direct3DService::Get()) {}
+ComputeShader::ComputeShader() : ComputeShader(System::Singleton<Media::Direct3DService>::get()) {}
 
 void ComputeShader::loadFromMemory(const uint32_t* code, size_t words)
 {

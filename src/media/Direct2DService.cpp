@@ -24,7 +24,7 @@ namespace {
 // The main settings store once the setting service runs; before it (tests) the service's own.
 System::IniFile* mainStore()
 {
-    auto* settings = System::Singleton<Setting::SettingService>::instance;
+    auto* settings = System::Singleton<Setting::SettingService>::find();
     return settings != nullptr ? &settings->getMainStore() : nullptr;
 }
 

@@ -131,7 +131,7 @@ Microsoft::WRL::ComPtr<IDWriteFont> FontManager::getFont(const std::wstring& nam
     }
     Microsoft::WRL::ComPtr<IDWriteFontCollection> collection;
     check(static_cast<IDWriteFactory*>(writeFactory.Get())->GetSystemFontCollection(&collection, FALSE),
-          "Direct2DService::Get().writeFactory->GetSystemFontCollection", getFontPlace);
+          "System::Singleton<Media::Direct2DService>::get().writeFactory->GetSystemFontCollection", getFontPlace);
     UINT32 index = 0;
     BOOL exists = FALSE;
     check(collection->FindFamilyName(defaultFamily.c_str(), &index, &exists), "collection->FindFamilyName",

@@ -11,9 +11,9 @@ void ConstantBufferCommon::create(std::unique_ptr<Gpu::Buffer>& buffer, const vo
 {
     buffer.reset();
     if (size == 0 || size % 16 != 0) {
-        throw System::Exception::fromMessageFormat("Media::ConstantBufferCommon::create",
-                                                   "Direct3DService::Get().device->CreateBuffer() failed.",
-                                                   L"size = %u", size);
+        throw System::Exception::fromMessageFormat(
+            "Media::ConstantBufferCommon::create",
+            "System::Singleton<Media::Direct3DService>::get().device->CreateBuffer() failed.", L"size = %u", size);
     }
     buffer = std::make_unique<Gpu::Buffer>(Gpu::BufferKind::Constant, size, initialData);
 }
@@ -30,9 +30,10 @@ void VertexBufferCommon::create(const void* vertices, unsigned count, unsigned s
     vertexStride = stride;
     this->topology = topology;
     if (count == 0 || stride == 0) {
-        throw System::Exception::fromMessageFormat("Media::VertexBufferCommon::create",
-                                                   "Direct3DService::Get().device->CreateBuffer() failed.",
-                                                   L"count = %u, stride = %u", count, stride);
+        throw System::Exception::fromMessageFormat(
+            "Media::VertexBufferCommon::create",
+            "System::Singleton<Media::Direct3DService>::get().device->CreateBuffer() failed.",
+            L"count = %u, stride = %u", count, stride);
     }
     buffer = std::make_unique<Gpu::Buffer>(Gpu::BufferKind::Vertex, count * stride, vertices);
 }

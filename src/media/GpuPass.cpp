@@ -13,7 +13,7 @@ namespace Media {
 
 GpuBindings::GpuBindings(Direct3DService& service) : service(service) {}
 
-GpuBindings::GpuBindings() : GpuBindings(Direct3DService::Get()) {}
+GpuBindings::GpuBindings() : GpuBindings(System::Singleton<Media::Direct3DService>::get()) {}
 
 GpuBindings::~GpuBindings()
 {
@@ -79,9 +79,14 @@ void GpuBindings::adoptTarget()
     targetBound = true;
 }
 
-GpuPass::GpuPass(ComputeShader& shader) : service(Direct3DService::Get()), computeShader(&shader) {}
+GpuPass::GpuPass(ComputeShader& shader)
+    : service(System::Singleton<Media::Direct3DService>::get()), computeShader(&shader)
+{
+}
 
-GpuPass::GpuPass(PixelShader& shader) : service(Direct3DService::Get()), pixelShader(&shader) {}
+GpuPass::GpuPass(PixelShader& shader) : service(System::Singleton<Media::Direct3DService>::get()), pixelShader(&shader)
+{
+}
 
 GpuPass& GpuPass::input(ResourceBuffer& buffer)
 {
@@ -189,7 +194,7 @@ void GpuPass::draw()
 void GpuPass::writeConstants(Gpu::Buffer& buffer, const void* values, size_t size)
 {
     assert(size == buffer.size() && "constants fill their buffer");
-    Direct3DService::Get().context->updateBuffer(buffer, values);
+    System::Singleton<Media::Direct3DService>::get().context->updateBuffer(buffer, values);
 }
 
 } // namespace Media

@@ -18,7 +18,7 @@ constexpr size_t captureLinearClampSampler = 1;
 
 const PixelShader& captureShader(Resource::ShaderList::General which)
 {
-    return Resource::ResourceService::Get().shaders.general(which);
+    return System::Singleton<Resource::ResourceService>::get().shaders.general(which);
 }
 
 } // namespace
@@ -45,8 +45,8 @@ ImageBufferCapture::Pending::Pending(RenderBuffer& frame, uint32_t fitWidth, uin
     uint32_t width = 0;
     uint32_t height = 0;
     fittedSize(frame.width, frame.height, fitWidth, fitHeight, width, height);
-    Direct3DService& service = Direct3DService::Get();
-    Resource::ResourceService& resources = Resource::ResourceService::Get();
+    Direct3DService& service = System::Singleton<Media::Direct3DService>::get();
+    Resource::ResourceService& resources = System::Singleton<Resource::ResourceService>::get();
     // The sample count is always 1 here, so the frame's own view is read.
     Gpu::Texture& source = frame.createShaderResourceView();
     RenderBuffer converted(DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0});
@@ -79,7 +79,7 @@ ImageBufferCapture::Frame ImageBufferCapture::Pending::finish()
         throw System::Exception::fromMessage("Media::ImageBufferCapture::Pending::finish", "read already finished.");
     }
     fence_->wait();
-    Direct3DService& service = Direct3DService::Get();
+    Direct3DService& service = System::Singleton<Media::Direct3DService>::get();
     const Gpu::ContextLock lock(*service.context);
     // The copy has completed: the map waits for nothing.
     const Gpu::MappedTexture rows = service.context->map(*staging_);

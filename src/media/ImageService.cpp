@@ -236,7 +236,7 @@ ImageService::~ImageService() = default;
 
 ImageService& ImageService::get()
 {
-    ImageService* service = System::Singleton<ImageService>::instance;
+    ImageService* service = System::Singleton<ImageService>::find();
     if (service == nullptr) {
         throw System::Exception::fromMessage("Media::ImageService::get", "singleton instance not created.");
     }

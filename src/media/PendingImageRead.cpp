@@ -45,12 +45,13 @@ PendingImageRead::PendingImageRead(RenderBuffer& frame, int targetFormat, bool s
         drawnFormat = formatBgra8;
     }
     imageFormat_ = DXGI_FORMAT(targetFormat);
-    Direct3DService& service = Direct3DService::Get();
+    Direct3DService& service = System::Singleton<Media::Direct3DService>::get();
     RenderBuffer converted(drawnFormat, {1, 0});
     converted.createTexture2D(frame.width, frame.height);
     // The conversion writes every texel: no fill of the target first.
     service.context->discardResource(converted.createRenderTargetView());
-    Resource::ResourceService::Get().shaders.general(shader).draw(converted, frame.createShaderResourceView(), nullptr);
+    System::Singleton<Resource::ResourceService>::get().shaders.general(shader).draw(
+        converted, frame.createShaderResourceView(), nullptr);
     const Gpu::Texture& source = converted.createShaderResourceView();
     staging_ = service.device->texturePool().acquireStaging(source.width(), source.height(), source.format());
     service.context->copyResource(*staging_, source);
@@ -68,7 +69,7 @@ std::shared_ptr<ImageBuffer> PendingImageRead::finish()
         throw System::Exception::fromMessage("Media::PendingImageRead::finish", "read already finished.");
     }
     fence_->wait();
-    Direct3DService& service = Direct3DService::Get();
+    Direct3DService& service = System::Singleton<Media::Direct3DService>::get();
     Gpu::MappedTexture rows;
     {
         const Gpu::ContextLock lock(*service.context);

@@ -14,7 +14,7 @@ namespace Media {
 
 PixelShader::PixelShader(Direct3DService& service) : service(&service) {}
 
-PixelShader::PixelShader() : PixelShader(Direct3DService::Get()) {}
+PixelShader::PixelShader() : PixelShader(System::Singleton<Media::Direct3DService>::get()) {}
 
 void PixelShader::loadFromMemory(const uint32_t* code, size_t words)
 {
@@ -38,7 +38,7 @@ void PixelShader::initializeDrawFunction()
         return;
     }
     drawFunction = [](PixelShader* self, const Gpu::BlendState* blend, const float* blendFactor) {
-        Resource::ResourceService& resources = Resource::ResourceService::Get();
+        Resource::ResourceService& resources = System::Singleton<Resource::ResourceService>::get();
         const Gpu::BlendState* state = blend != nullptr ? blend : resources.blendStates.get(4);
         self->service->drawQuad(*self->shader, resources.rasterizerStates.get(0), state, blendFactor);
     };

@@ -23,12 +23,16 @@ constexpr int bufferBgra8 = DXGI_FORMAT_B8G8R8A8_UNORM;
 
 Media::PixelShader& sharedShader(size_t index)
 {
-    return Resource::ResourceService::Get().shaders.general(index);
+    return System::Singleton<Resource::ResourceService>::get().shaders.general(index);
 }
 
 } // namespace
 
-RenderBuffer::RenderBuffer() : RenderBuffer(Direct3DService::Get().pixelFormat, Direct3DService::Get().sampleDesc) {}
+RenderBuffer::RenderBuffer()
+    : RenderBuffer(System::Singleton<Media::Direct3DService>::get().pixelFormat,
+                   System::Singleton<Media::Direct3DService>::get().sampleDesc)
+{
+}
 
 RenderBuffer::RenderBuffer(int format, SampleDesc sampleDesc) : format(format), sampleDesc(sampleDesc) {}
 
@@ -52,11 +56,11 @@ void RenderBuffer::createTexture2D(uint32_t width, uint32_t height)
                                                    L"sample count = %u not supported", sampleDesc.count);
     }
     uint32_t bind = Gpu::BindRenderTarget | Gpu::BindShaderResource;
-    if (format == Direct3DService::Get().pixelFormat) {
+    if (format == System::Singleton<Media::Direct3DService>::get().pixelFormat) {
         bind |= Gpu::BindUnorderedAccess;
     }
-    texture = createTexture(Direct3DService::Get(), {width, height, static_cast<Gpu::Format>(format), bind}, nullptr, 0,
-                            place);
+    texture = createTexture(System::Singleton<Media::Direct3DService>::get(),
+                            {width, height, static_cast<Gpu::Format>(format), bind}, nullptr, 0, place);
     // The size is kept only with a texture, so a refused size is tried again on the next call.
     this->width = width;
     this->height = height;
@@ -81,7 +85,7 @@ Gpu::Texture& RenderBuffer::createRenderTargetView()
 
 void RenderBuffer::clear(const float rgba[4])
 {
-    Direct3DService::Get().context->clearRenderTarget(createRenderTargetView(), rgba);
+    System::Singleton<Media::Direct3DService>::get().context->clearRenderTarget(createRenderTargetView(), rgba);
 }
 
 Gpu::Texture& RenderBuffer::createShaderResourceView()
@@ -116,8 +120,8 @@ ResourceBuffer& RenderBuffer::companion(std::unique_ptr<ResourceBuffer>& buffer,
     if (buffer == nullptr) {
         auto made = ResourceBuffer::create(width, height, bufferFormat);
         if (throughUnorderedAccess) {
-            Direct3DService::Get().context->clearUnorderedAccessViewFloat(made->createUnorderedAccessView(),
-                                                                          clearValue);
+            System::Singleton<Media::Direct3DService>::get().context->clearUnorderedAccessViewFloat(
+                made->createUnorderedAccessView(), clearValue);
         } else {
             made->clear(clearValue);
         }
@@ -163,10 +167,11 @@ ResourceBuffer& RenderBuffer::getShadowBuffer(int index)
     }
     std::unique_ptr<ResourceBuffer>& slot = shadowBuffers[size_t(index)];
     if (slot == nullptr) {
-        const uint32_t size = uint32_t(Direct3DService::Get().shadowBufferSize);
+        const uint32_t size = uint32_t(System::Singleton<Media::Direct3DService>::get().shadowBufferSize);
         auto made = ResourceBuffer::create(size, size, formatR32G32Float);
         constexpr float farthest[4] = {1, 1, 1, 1};
-        Direct3DService::Get().context->clearUnorderedAccessViewFloat(made->createUnorderedAccessView(), farthest);
+        System::Singleton<Media::Direct3DService>::get().context->clearUnorderedAccessViewFloat(
+            made->createUnorderedAccessView(), farthest);
         slot = std::move(made);
     }
     return *slot;
@@ -182,7 +187,7 @@ std::unique_ptr<ResourceBuffer> RenderBuffer::createResourceBuffer(bool copy)
     if (!copy) {
         sharedShader(Resource::ShaderList::OpaqueCopy).draw(*buffer, *this);
     } else if (format == buffer->getFormat()) {
-        Direct3DService::Get().context->copyResource(target, *texture);
+        System::Singleton<Media::Direct3DService>::get().context->copyResource(target, *texture);
     } else {
         // A copy between formats would leave the buffer blank; the draw converts instead.
         sharedShader(Resource::ShaderList::PlainCopy).draw(*buffer, *this);
@@ -195,7 +200,7 @@ std::shared_ptr<ImageBuffer> RenderBuffer::readImageBuffer()
     if (texture == nullptr) {
         throw System::Exception::fromMessage("Media::RenderBuffer::readImageBuffer", "no texture.");
     }
-    return readTextureImage(Direct3DService::Get(), *texture);
+    return readTextureImage(System::Singleton<Media::Direct3DService>::get(), *texture);
 }
 
 std::shared_ptr<ImageBuffer> RenderBuffer::readYuy2ImageBuffer()
@@ -208,7 +213,7 @@ std::shared_ptr<ImageBuffer> RenderBuffer::readYuy2ImageBuffer()
         throw System::Exception::fromMessage(place, "invalid pixel format.");
     }
     auto image = ImageBuffer::create(DXGI_FORMAT_YUY2, width, height);
-    readTexture(Direct3DService::Get(), *texture,
+    readTexture(System::Singleton<Media::Direct3DService>::get(), *texture,
                 [&](const Gpu::MappedTexture& rows) { image->packYuy2(rows.data, width, height, rows.rowPitch); });
     return image;
 }
@@ -227,7 +232,7 @@ void RenderBuffer::copyToRGBA(void* destination)
     if (texture == nullptr) {
         throw System::Exception::fromMessage(place, "no texture.");
     }
-    readTexture(Direct3DService::Get(), *texture, [&](const Gpu::MappedTexture& rows) {
+    readTexture(System::Singleton<Media::Direct3DService>::get(), *texture, [&](const Gpu::MappedTexture& rows) {
         const size_t rowBytes = size_t(width) * 4;
         for (uint32_t y = 0; y < height; ++y) {
             std::memcpy(static_cast<uint8_t*>(destination) + y * rowBytes, rows.data + size_t(y) * rows.rowPitch,

@@ -202,7 +202,7 @@ Microsoft::WRL::ComPtr<ID2D1PathGeometry> RenderTarget::closedFigure(const D2D1_
                                                                      const char* place)
 {
     Microsoft::WRL::ComPtr<ID2D1PathGeometry> path;
-    HRESULT hr = Direct2DService::Get().factory->CreatePathGeometry(path.GetAddressOf());
+    HRESULT hr = System::Singleton<Media::Direct2DService>::get().factory->CreatePathGeometry(path.GetAddressOf());
     if (FAILED(hr)) {
         throw System::Exception::fromHResult("Direct2D.factory->CreatePathGeometry", place, hr);
     }
@@ -260,7 +260,7 @@ void RenderTarget::drawIcon(const VectorIcon& icon, float x, float y, float widt
         const D2D1_POINT_2F to = map(line.x1, line.y1);
         owner->target->DrawLine(point(from.x + float(origin.x), from.y + float(origin.y)),
                                 point(to.x + float(origin.x), to.y + float(origin.y)), brush, line.width * height,
-                                Direct2DService::Get().getRoundStrokeStyle());
+                                System::Singleton<Media::Direct2DService>::get().getRoundStrokeStyle());
     }
 }
 

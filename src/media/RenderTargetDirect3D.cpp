@@ -17,7 +17,7 @@ namespace {
 
 const PixelShader& plainCopy()
 {
-    return Resource::ResourceService::Get().shaders.general(Resource::ShaderList::PlainCopy);
+    return System::Singleton<Resource::ResourceService>::get().shaders.general(Resource::ShaderList::PlainCopy);
 }
 
 } // namespace
@@ -83,7 +83,8 @@ void RenderTargetDirect3D::createTarget()
         D2D1_RENDER_TARGET_TYPE_SOFTWARE, D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED),
         96.0f, 96.0f);
     // Checked, unlike a target left without a bitmap, which would fail at the first draw.
-    const HRESULT hr = Direct2DService::Get().factory->CreateWicBitmapRenderTarget(bitmap.Get(), &properties, &target);
+    const HRESULT hr = System::Singleton<Media::Direct2DService>::get().factory->CreateWicBitmapRenderTarget(
+        bitmap.Get(), &properties, &target);
     if (FAILED(hr)) {
         throw System::Exception::fromHResult("CreateBitmapFromDxgiSurface", place, hr);
     }
@@ -124,19 +125,22 @@ void RenderTargetDirect3D::endDraw(bool upload)
     constexpr const char* uploadPlace = "Media::RenderTargetDirect3D::endDraw";
     Gpu::PooledTexture layer;
     if (target) {
-        layer = createTexture(Direct3DService::Get(), desc, nullptr, 0, uploadPlace);
-        Direct3DService::Get().uploadBitmap(bitmap.Get(), *layer);
+        layer = createTexture(System::Singleton<Media::Direct3DService>::get(), desc, nullptr, 0, uploadPlace);
+        System::Singleton<Media::Direct3DService>::get().uploadBitmap(bitmap.Get(), *layer);
     } else {
-        layer = createTexture(Direct3DService::Get(), desc, canvas.data(), buffer.width * 4, uploadPlace);
+        layer = createTexture(System::Singleton<Media::Direct3DService>::get(), desc, canvas.data(), buffer.width * 4,
+                              uploadPlace);
         canvas = {};
     }
     Gpu::Texture& destination = buffer.createRenderTargetView();
-    Direct3DService::Get().setRenderTarget(destination);
-    Direct3DService::Get().context->setShaderResource(Gpu::ShaderStage::Pixel, 0, layer.get());
-    Direct3DService::Get().drawQuad(*plainCopy().get(), Resource::ResourceService::Get().rasterizerStates.get(0),
-                                    &premultipliedOver(), nullptr);
-    Direct3DService::Get().context->setShaderResource(Gpu::ShaderStage::Pixel, 0, nullptr);
-    Direct3DService::Get().context->setRenderTarget(nullptr);
+    System::Singleton<Media::Direct3DService>::get().setRenderTarget(destination);
+    System::Singleton<Media::Direct3DService>::get().context->setShaderResource(Gpu::ShaderStage::Pixel, 0,
+                                                                                layer.get());
+    System::Singleton<Media::Direct3DService>::get().drawQuad(
+        *plainCopy().get(), System::Singleton<Resource::ResourceService>::get().rasterizerStates.get(0),
+        &premultipliedOver(), nullptr);
+    System::Singleton<Media::Direct3DService>::get().context->setShaderResource(Gpu::ShaderStage::Pixel, 0, nullptr);
+    System::Singleton<Media::Direct3DService>::get().context->setRenderTarget(nullptr);
 }
 
 RenderTargetDirect3D::DrawScope::DrawScope(RenderTargetDirect3D& target)
@@ -160,11 +164,12 @@ void RenderTargetDirect3D::drawGeometry(ID2D1Geometry* geometry, ID2D1Brush* fil
 {
     get();
     Microsoft::WRL::ComPtr<ID2D1TransformedGeometry> moved;
-    const HRESULT hr = Direct2DService::Get().factory->CreateTransformedGeometry(
+    const HRESULT hr = System::Singleton<Media::Direct2DService>::get().factory->CreateTransformedGeometry(
         geometry, D2D1::Matrix3x2F(1, 0, 0, 1, dx, dy), &moved);
     if (FAILED(hr)) {
-        throw System::Exception::fromHResult("Direct2DService::Get().factory->CreateTransformedGeometry",
-                                             "Media::RenderTargetDirect3D::drawGeometry", hr);
+        throw System::Exception::fromHResult(
+            "System::Singleton<Media::Direct2DService>::get().factory->CreateTransformedGeometry",
+            "Media::RenderTargetDirect3D::drawGeometry", hr);
     }
     if (strokeBrush != nullptr && strokeWidth > 0) {
         target->DrawGeometry(moved.Get(), strokeBrush, strokeWidth, strokeStyle);

@@ -44,8 +44,8 @@ void RenderTargetWindow::createRenderTarget(HWND window)
     const D2D1_RENDER_TARGET_PROPERTIES properties = D2D1::RenderTargetProperties();
     const D2D1_HWND_RENDER_TARGET_PROPERTIES hwndProperties =
         D2D1::HwndRenderTargetProperties(window, D2D1::SizeU(0, 0), D2D1_PRESENT_OPTIONS_IMMEDIATELY);
-    HRESULT result =
-        Direct2DService::Get().factory->CreateHwndRenderTarget(&properties, &hwndProperties, &hwndRenderTarget_);
+    HRESULT result = System::Singleton<Media::Direct2DService>::get().factory->CreateHwndRenderTarget(
+        &properties, &hwndProperties, &hwndRenderTarget_);
     if (FAILED(result)) {
         throw System::Exception::fromHResult("Direct2D.factory->CreateHwndRenderTarget", createPlace, result);
     }
@@ -82,7 +82,8 @@ void RenderTargetWindow::drawToDC(HDC dc, const std::function<void()>& paint)
         D2D1_RENDER_TARGET_TYPE_DEFAULT, D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_IGNORE), 96.0f,
         96.0f);
     Microsoft::WRL::ComPtr<ID2D1DCRenderTarget> dcTarget;
-    HRESULT result = Direct2DService::Get().factory->CreateDCRenderTarget(&properties, dcTarget.GetAddressOf());
+    HRESULT result = System::Singleton<Media::Direct2DService>::get().factory->CreateDCRenderTarget(
+        &properties, dcTarget.GetAddressOf());
     if (FAILED(result)) {
         throw System::Exception::fromHResult("Direct2D.factory->CreateDCRenderTarget", place, result);
     }

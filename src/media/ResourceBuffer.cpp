@@ -59,7 +59,7 @@ Gpu::PooledTexture createTexture(Direct3DService& service, const Gpu::TextureDes
 }
 
 ResourceBuffer::ResourceBuffer(uint32_t width, uint32_t height)
-    : ResourceBuffer(width, height, Direct3DService::Get().pixelFormat)
+    : ResourceBuffer(width, height, System::Singleton<Media::Direct3DService>::get().pixelFormat)
 {
 }
 
@@ -109,7 +109,7 @@ void ResourceBuffer::own()
     }
     const std::shared_ptr<const ResourceBuffer> source = std::move(shared);
     createTexture2D();
-    Direct3DService::Get().context->copyResource(*texture, *source->current());
+    System::Singleton<Media::Direct3DService>::get().context->copyResource(*texture, *source->current());
 }
 
 Gpu::Texture* ResourceBuffer::getTexture()
@@ -138,7 +138,7 @@ void ResourceBuffer::createFromImageBuffer(const ImageBuffer& image)
     format = imageFormat;
     width = image.width;
     height = image.height;
-    Gpu::Context& context = *Direct3DService::Get().context;
+    Gpu::Context& context = *System::Singleton<Media::Direct3DService>::get().context;
     if (context.lockedByThisThread()) {
         // Under the GPU lock (a movie's frame on the object worker) the rows go straight into
         // upload memory and from there into a kept texture.
@@ -153,8 +153,9 @@ void ResourceBuffer::createTexture2D(const void* initialData, uint32_t rowPitch)
 {
     shared.reset();
     texture.reset();
-    texture = createTexture(Direct3DService::Get(),
-                            {width, height, toGpu(format), resourceBufferBindFlags(Direct3DService::Get(), format)},
+    texture = createTexture(System::Singleton<Media::Direct3DService>::get(),
+                            {width, height, toGpu(format),
+                             resourceBufferBindFlags(System::Singleton<Media::Direct3DService>::get(), format)},
                             initialData, rowPitch, "Media::ResourceBuffer::createTexture2D");
 }
 
@@ -205,17 +206,17 @@ void ResourceBuffer::clear(const float rgba[4])
         // Every texel is written: no copy of the source first.
         createTexture2D();
     }
-    Direct3DService::Get().context->clearRenderTarget(createRenderTargetView(), rgba);
+    System::Singleton<Media::Direct3DService>::get().context->clearRenderTarget(createRenderTargetView(), rgba);
 }
 
 void ResourceBuffer::discard()
 {
-    Direct3DService::Get().context->discardResource(*getTexture());
+    System::Singleton<Media::Direct3DService>::get().context->discardResource(*getTexture());
 }
 
 void ResourceBuffer::upload(const void* pixels)
 {
-    Direct3DService::Get().context->updateTexture(*getTexture(), pixels, 0);
+    System::Singleton<Media::Direct3DService>::get().context->updateTexture(*getTexture(), pixels, 0);
 }
 
 void ResourceBuffer::copyRegion(const ResourceBuffer& source, uint32_t x, uint32_t y, uint32_t w, uint32_t h)
@@ -239,8 +240,8 @@ void ResourceBuffer::copyRegion(const ResourceBuffer& source, uint32_t x, uint32
                                                    source.format, format);
     }
     own();
-    Direct3DService::Get().context->copyRegion(*texture, 0, 0, *source.current(),
-                                               {x, y, uint32_t(right), uint32_t(bottom)});
+    System::Singleton<Media::Direct3DService>::get().context->copyRegion(*texture, 0, 0, *source.current(),
+                                                                         {x, y, uint32_t(right), uint32_t(bottom)});
 }
 
 void ResourceBuffer::placeCopy(const ResourceBuffer& source, uint32_t x, uint32_t y)
@@ -250,7 +251,7 @@ void ResourceBuffer::placeCopy(const ResourceBuffer& source, uint32_t x, uint32_
     }
     own();
     const Gpu::Box part{0, 0, std::min(source.width, width - x), std::min(source.height, height - y)};
-    Direct3DService::Get().context->copyRegion(*texture, x, y, *source.current(), part);
+    System::Singleton<Media::Direct3DService>::get().context->copyRegion(*texture, x, y, *source.current(), part);
 }
 
 std::unique_ptr<ResourceBuffer> ResourceBuffer::clone() const
@@ -258,7 +259,7 @@ std::unique_ptr<ResourceBuffer> ResourceBuffer::clone() const
     // The copy keeps the format: a copy between formats of other sizes would leave it blank.
     auto copy = std::make_unique<ResourceBuffer>(width, height, format);
     if (current() != nullptr) {
-        Direct3DService::Get().context->copyResource(*copy->texture, *current());
+        System::Singleton<Media::Direct3DService>::get().context->copyResource(*copy->texture, *current());
     }
     return copy;
 }
@@ -272,7 +273,7 @@ std::unique_ptr<ResourceBuffer> ResourceBuffer::createResizedCanvas(uint32_t wid
     }
     // A fresh texture reads as zero; the clear states it and keeps formats without alpha right.
     constexpr float transparent[4] = {0, 0, 0, 0};
-    Direct3DService::Get().context->clearRenderTarget(*canvas->texture, transparent);
+    System::Singleton<Media::Direct3DService>::get().context->clearRenderTarget(*canvas->texture, transparent);
     if (current() == nullptr) {
         return canvas;
     }
@@ -288,7 +289,7 @@ std::unique_ptr<ResourceBuffer> ResourceBuffer::createResizedCanvas(uint32_t wid
     // The part that would run past the canvas's right or bottom edge is cut off.
     const int64_t copyRight = std::min(right, left + int64_t(canvas->width) - destinationX);
     const int64_t copyBottom = std::min(bottom, top + int64_t(canvas->height) - destinationY);
-    Direct3DService::Get().context->copyRegion(
+    System::Singleton<Media::Direct3DService>::get().context->copyRegion(
         *canvas->texture, uint32_t(destinationX), uint32_t(destinationY), *current(),
         {uint32_t(left), uint32_t(top), uint32_t(copyRight), uint32_t(copyBottom)});
     return canvas;
@@ -305,8 +306,9 @@ void ResourceBuffer::copyFromRGBA(int format, const void* pixels, uint32_t width
     }
     assert(pixels != nullptr);
     // The size is set only with a texture: a refused size leaves the buffer empty for a retry.
-    texture = createTexture(Direct3DService::Get(),
-                            {width, height, toGpu(format), resourceBufferBindFlags(Direct3DService::Get(), format)},
+    texture = createTexture(System::Singleton<Media::Direct3DService>::get(),
+                            {width, height, toGpu(format),
+                             resourceBufferBindFlags(System::Singleton<Media::Direct3DService>::get(), format)},
                             pixels, 0, "Media::ResourceBuffer::createTexture2D");
     this->format = format;
     this->width = width;

@@ -70,7 +70,7 @@ void ResourceConvert::convert(const ImageBuffer& image, ResourceBuffer& target, 
     ResourceBuffer source;
     source.createFromImageBuffer(image);
     // The draw writes every texel: a new or pooled target skips its zero fill.
-    Direct3DService::Get().context->discardResource(*target.getTexture());
+    System::Singleton<Media::Direct3DService>::get().context->discardResource(*target.getTexture());
 
     std::unique_ptr<Gpu::Buffer> constants;
     if (shader == Resource::ShaderList::YuvToRgb) {
@@ -84,7 +84,8 @@ void ResourceConvert::convert(const ImageBuffer& image, ResourceBuffer& target, 
     shaderList->general(shader).draw(target, source, constants.get(), nullptr);
     if (constants != nullptr) {
         // The buffer goes with this conversion: leave nothing bound that points at it.
-        Direct3DService::Get().context->setConstantBuffer(Gpu::ShaderStage::Pixel, 0, nullptr);
+        System::Singleton<Media::Direct3DService>::get().context->setConstantBuffer(Gpu::ShaderStage::Pixel, 0,
+                                                                                    nullptr);
     }
 }
 
@@ -95,16 +96,18 @@ void ResourceConvert::convert(ImageBuffer& out, RenderBuffer& source, int format
     }
     const auto& table = YUVformat::encodingTable();
     const YUVformat::ColorValues& entry = table[YUVformat::selectColorTable(
-        table, YUVformat::findColorSpace(Direct3DService::Get().outputYuvColorSpace), int(source.height))];
+        table, YUVformat::findColorSpace(System::Singleton<Media::Direct3DService>::get().outputYuvColorSpace),
+        int(source.height))];
     const YUVformat::Matrix& matrix =
-        format == convertYc48 ? entry.yc48
-                              : (Direct3DService::Get().outputYuvColorRange == 0 ? entry.limited : entry.full);
+        format == convertYc48
+            ? entry.yc48
+            : (System::Singleton<Media::Direct3DService>::get().outputYuvColorRange == 0 ? entry.limited : entry.full);
     std::unique_ptr<Gpu::Buffer> constants;
     ConstantBufferCommon::create(constants, &matrix, sizeof(matrix));
 
     RenderBuffer encoded(format == convertYc48 ? convertYc48 : convertRgba8, {1, 0});
     encoded.createTexture2D(source.width, source.height);
-    Gpu::Context& context = *Direct3DService::Get().context;
+    Gpu::Context& context = *System::Singleton<Media::Direct3DService>::get().context;
     context.setConstantBuffer(Gpu::ShaderStage::Pixel, 0, constants.get());
     shaderList->general(Resource::ShaderList::RgbToYuv).draw(encoded, source.createShaderResourceView(), nullptr);
     context.setConstantBuffer(Gpu::ShaderStage::Pixel, 0, nullptr);

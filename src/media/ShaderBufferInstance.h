@@ -45,7 +45,10 @@ template <class Buffer> class ShaderBufferOver : public ShaderBufferInstance {
 public:
     explicit ShaderBufferOver(Buffer& buffer) : ShaderBufferInstance(&buffer), buffer_(buffer) {}
 
-    void setRenderTarget() override { Direct3DService::Get().setRenderTarget(buffer_.createRenderTargetView()); }
+    void setRenderTarget() override
+    {
+        System::Singleton<Media::Direct3DService>::get().setRenderTarget(buffer_.createRenderTargetView());
+    }
     Gpu::Texture& getRenderTargetView() override { return buffer_.createRenderTargetView(); }
     Gpu::Texture& getShaderResourceView() override { return buffer_.createShaderResourceView(); }
     Gpu::Texture& getUnorderedAccessView() override { return buffer_.createUnorderedAccessView(); }

@@ -105,7 +105,7 @@ const std::array<StyleBrushList::Entry, StyleBrushList::count> StyleBrushList::e
 
 StyleBrushList::StyleBrushList()
     : StyleBrushList([](const char* key) {
-          const auto* settings = System::Singleton<Setting::SettingService>::instance;
+          const auto* settings = System::Singleton<Setting::SettingService>::find();
           return settings != nullptr ? settings->color.getValue(key) : System::IniFile::VALUE();
       })
 {

@@ -198,7 +198,8 @@ std::unique_ptr<ResourceBuffer> SvgDocument::drawToBuffer(const std::wstring& pa
             document.setSize(static_cast<float>(width), static_cast<float>(height));
         }
         auto buffer = std::make_unique<ResourceBuffer>(
-            width, height, format != DXGI_FORMAT_UNKNOWN ? format : Direct3DService::Get().pixelFormat);
+            width, height,
+            format != DXGI_FORMAT_UNKNOWN ? format : System::Singleton<Media::Direct3DService>::get().pixelFormat);
         const float transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
         buffer->clear(transparent);
         auto target = buffer->getSurface();

@@ -225,8 +225,8 @@ struct Offscreen {
         const D2D1_RENDER_TARGET_PROPERTIES properties = D2D1::RenderTargetProperties(
             D2D1_RENDER_TARGET_TYPE_SOFTWARE,
             D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), 96.0f, 96.0f);
-        if (!bitmap ||
-            FAILED(Direct2DService::Get().factory->CreateWicBitmapRenderTarget(bitmap.Get(), &properties, &target))) {
+        if (!bitmap || FAILED(System::Singleton<Media::Direct2DService>::get().factory->CreateWicBitmapRenderTarget(
+                           bitmap.Get(), &properties, &target))) {
             return false;
         }
         target->SetAntialiasMode(D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
@@ -508,7 +508,7 @@ void Drawer::stroke(const std::vector<SvgPolyline>& lines, const D2D1_RECT_F& bo
     note(why);
     ComPtr<ID2D1PathGeometry> outline;
     ComPtr<ID2D1GeometrySink> sink;
-    if (!brush || FAILED(Direct2DService::Get().factory->CreatePathGeometry(&outline)) ||
+    if (!brush || FAILED(System::Singleton<Media::Direct2DService>::get().factory->CreatePathGeometry(&outline)) ||
         FAILED(outline->Open(&sink))) {
         return;
     }
@@ -530,7 +530,8 @@ void Drawer::drawShape(const SvgXmlElement& element, const DrawState& state)
     }
     ComPtr<ID2D1PathGeometry> geometry;
     ComPtr<ID2D1GeometrySink> sink;
-    if (FAILED(Direct2DService::Get().factory->CreatePathGeometry(&geometry)) || FAILED(geometry->Open(&sink))) {
+    if (FAILED(System::Singleton<Media::Direct2DService>::get().factory->CreatePathGeometry(&geometry)) ||
+        FAILED(geometry->Open(&sink))) {
         return;
     }
     sink->SetFillMode(state.clipping ? state.clipMode : state.fillMode);
@@ -574,7 +575,7 @@ void Drawer::drawText(const SvgXmlElement& element, const DrawState& state)
                  family.end());
     family.erase(0, family.find_first_not_of(' '));
     family.erase(family.find_last_not_of(' ') + 1);
-    const ComPtr<IDWriteFont> font = Direct2DService::Get().fontManager.getFont(
+    const ComPtr<IDWriteFont> font = System::Singleton<Media::Direct2DService>::get().fontManager.getFont(
         System::utf8ToWide(family), {.bold = state.bold, .italic = state.italic});
     ComPtr<IDWriteFontFace> face;
     if (!font || FAILED(font->CreateFontFace(&face))) {
@@ -605,7 +606,8 @@ void Drawer::drawText(const SvgXmlElement& element, const DrawState& state)
     }
     ComPtr<ID2D1PathGeometry> geometry;
     ComPtr<ID2D1GeometrySink> sink;
-    if (FAILED(Direct2DService::Get().factory->CreatePathGeometry(&geometry)) || FAILED(geometry->Open(&sink))) {
+    if (FAILED(System::Singleton<Media::Direct2DService>::get().factory->CreatePathGeometry(&geometry)) ||
+        FAILED(geometry->Open(&sink))) {
         return;
     }
     sink->SetFillMode(D2D1_FILL_MODE_WINDING);

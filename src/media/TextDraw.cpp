@@ -75,8 +75,9 @@ TextDraw::TextDraw(const wchar_t* text, const std::wstring& fontName, float size
                    float lineSpacing, double time, double displaySpeed, D2D1_COLOR_F fillColor,
                    D2D1_COLOR_F decorationColor)
     : text(text != nullptr ? text : L""), time(time), vertical(options.vertical), lineAlignment(lineAlignment),
-      defaultFontName(fontName.empty() ? Direct2DService::Get().fontManager.defaultFamily : fontName), baseSize(size),
-      decorationRatio(decorationRatio), shadowStrength(shadowStrength),
+      defaultFontName(fontName.empty() ? System::Singleton<Media::Direct2DService>::get().fontManager.defaultFamily
+                                       : fontName),
+      baseSize(size), decorationRatio(decorationRatio), shadowStrength(shadowStrength),
       roundJoins(options.roundJoins), baseStyle{.bold = options.bold, .italic = options.italic},
       baseFillColor(fillColor), baseDecorationColor(decorationColor), characterSpacing(characterSpacing),
       lineSpacing(lineSpacing), displaySpeed(displaySpeed)
@@ -109,7 +110,8 @@ void TextDraw::setFont(const std::wstring& name, float size, float width, const 
 {
     size = std::clamp(size, 1.0f, 1000.0f);
     // A missing family draws with one that has the text's glyphs, never as empty boxes.
-    font.setFont(findDrawnFamily(Direct2DService::Get().fontManager, name, text), size, style, vertical);
+    font.setFont(findDrawnFamily(System::Singleton<Media::Direct2DService>::get().fontManager, name, text), size, style,
+                 vertical);
     fontSize = size;
     decorationWidth = std::max(width, 0.0f);
     strokeRound = roundJoins;
@@ -174,7 +176,8 @@ void TextDraw::layoutText(RenderTargetDirect3D* renderTarget)
     if (target != nullptr && strokeRound && !roundStroke) {
         const D2D1_STROKE_STYLE_PROPERTIES round = D2D1::StrokeStyleProperties(
             D2D1_CAP_STYLE_ROUND, D2D1_CAP_STYLE_ROUND, D2D1_CAP_STYLE_ROUND, D2D1_LINE_JOIN_ROUND);
-        check(Direct2DService::Get().factory->CreateStrokeStyle(round, nullptr, 0, &roundStroke),
+        check(System::Singleton<Media::Direct2DService>::get().factory->CreateStrokeStyle(round, nullptr, 0,
+                                                                                          &roundStroke),
               "factory->CreateStrokeStyle", "Media::TextDraw::layoutText");
     }
     beginLayout();
@@ -429,8 +432,9 @@ void TextDraw::placeLayers(const std::vector<CoverageLayer>& layers, int left, i
 // filled on the CPU like a plain glyph; it gets no outline, shadow or strike-through.
 bool TextDraw::drawColorGlyph(float x, float y)
 {
-    const std::vector<ColorGlyphLayer> parts = translateColorGlyph(
-        Direct2DService::Get().writeFactory.Get(), font.get(), fontSize, glyph.index, glyph.advance, drawPlace);
+    const std::vector<ColorGlyphLayer> parts =
+        translateColorGlyph(System::Singleton<Media::Direct2DService>::get().writeFactory.Get(), font.get(), fontSize,
+                            glyph.index, glyph.advance, drawPlace);
     if (parts.empty()) {
         return false;
     }

@@ -52,9 +52,10 @@ template <typename T>
 void bindObjectShaders(Resource::ShaderList::ObjectVertex textured, Resource::ShaderList::Object texturedPixel,
                        Resource::ShaderList::ObjectVertex colored, Resource::ShaderList::Object coloredPixel)
 {
-    Resource::ShaderList& shaders = Resource::ResourceService::Get().shaders;
+    Resource::ShaderList& shaders = System::Singleton<Resource::ResourceService>::get().shaders;
     shaders.objectVertex(isTextured<T> ? textured : colored).bind();
-    Direct3DService::Get().bindPixelShader(shaders.object(isTextured<T> ? texturedPixel : coloredPixel).get());
+    System::Singleton<Media::Direct3DService>::get().bindPixelShader(
+        shaders.object(isTextured<T> ? texturedPixel : coloredPixel).get());
 }
 
 // Position then the 16 bytes after the position (and normal): texture coordinates, alpha and
@@ -106,7 +107,7 @@ float divisor(float w)
 void drawStream(Direct3DService& service, const VertexStream& stream)
 {
     if (stream.topology == Gpu::Topology::TriangleStrip && stream.count == 4) {
-        Resource::ShaderList& shaders = Resource::ResourceService::Get().shaders;
+        Resource::ShaderList& shaders = System::Singleton<Resource::ResourceService>::get().shaders;
         VertexBufferCommon& quad = stream.stride == 28 ? shaders.dynamicQuad() : shaders.dynamicNormalQuad();
         std::memcpy(quad.vertices(), stream.bytes.data(), stream.bytes.size());
         quad.update(service);
@@ -154,12 +155,12 @@ void VertexListTemplate<T>::append(const std::shared_ptr<VertexList>& other, con
 
 template <typename T> void VertexListTemplate<T>::draw() const
 {
-    drawStream(Direct3DService::Get(), this->stream(false));
+    drawStream(System::Singleton<Media::Direct3DService>::get(), this->stream(false));
 }
 
 template <typename T> void VertexListTemplate<T>::drawWithNormal() const
 {
-    drawStream(Direct3DService::Get(), this->stream(true));
+    drawStream(System::Singleton<Media::Direct3DService>::get(), this->stream(true));
 }
 
 template <typename T> void VertexListTemplate<T>::setShader() const
@@ -172,7 +173,7 @@ template <typename T> void VertexListTemplate<T>::setShaderFor(const DrawExtent&
 {
     using List = Resource::ShaderList;
     if constexpr (isTextured<T>) {
-        List& shaders = Resource::ResourceService::Get().shaders;
+        List& shaders = System::Singleton<Resource::ResourceService>::get().shaders;
         // The block holds the transpose of the matrix.
         const auto& block = shaders.objectConstants().projection;
         Matrix4 matrix{};

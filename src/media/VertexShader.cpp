@@ -9,7 +9,7 @@ namespace Media {
 
 VertexShader::VertexShader(Direct3DService& service) : service(&service) {}
 
-VertexShader::VertexShader() : VertexShader(Direct3DService::Get()) {}
+VertexShader::VertexShader() : VertexShader(System::Singleton<Media::Direct3DService>::get()) {}
 
 void VertexShader::loadFromMemory(const uint32_t* code, size_t words)
 {

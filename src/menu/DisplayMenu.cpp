@@ -23,17 +23,17 @@ namespace {
 
 Component::PreviewEditComponent* preview()
 {
-    return System::Singleton<Component::PreviewEditComponent>::instance;
+    return System::Singleton<Component::PreviewEditComponent>::find();
 }
 
 Component::EditComponent* timeline()
 {
-    return System::Singleton<Component::EditComponent>::instance;
+    return System::Singleton<Component::EditComponent>::find();
 }
 
 Render::DisplaySettings* display()
 {
-    return System::Singleton<Render::DisplaySettings>::instance;
+    return System::Singleton<Render::DisplaySettings>::find();
 }
 
 struct PlayOrStop {
@@ -153,7 +153,7 @@ void DisplayMenu::addWindowItems()
 void DisplayMenu::addPreviewZoom()
 {
     Window::BaseMenu zoom(menu_, L"プレビュー編集の拡大表示");
-    const auto* setting = System::Singleton<Setting::SettingService>::instance;
+    const auto* setting = System::Singleton<Setting::SettingService>::find();
     if (setting) {
         for (const int value :
              Component::PreviewControl::parseZoomList(setting->system.config.getValue("PreviewZoom"))) {

@@ -24,7 +24,7 @@ namespace Command = Edit::EditCommand;
 
 Edit::EditService& editMenuService()
 {
-    return *System::Singleton<Edit::EditService>::instance;
+    return System::Singleton<Edit::EditService>::get();
 }
 
 Edit::Scene& scene()
@@ -44,7 +44,7 @@ bool hasTarget()
 
 const Undo::UndoHistory* history()
 {
-    auto* undo = System::Singleton<Undo::UndoService>::instance;
+    auto* undo = System::Singleton<Undo::UndoService>::find();
     return undo ? undo->getHistory() : nullptr;
 }
 
@@ -72,7 +72,7 @@ bool canUngroup()
 
 void runUndo(bool redo)
 {
-    if (auto* undo = System::Singleton<Undo::UndoService>::instance) {
+    if (auto* undo = System::Singleton<Undo::UndoService>::find()) {
         redo ? undo->redo() : undo->undo();
     }
 }
@@ -81,7 +81,7 @@ void runUndo(bool redo)
 
 void EditMenu::discardCaches()
 {
-    auto* caches = System::Singleton<Cache::CacheService>::instance;
+    auto* caches = System::Singleton<Cache::CacheService>::find();
     // The loaders finish first, outside the scope: a load may itself wait for the edit lock.
     if (caches) {
         caches->getModelCache().preload().clear();
@@ -98,11 +98,11 @@ void EditMenu::discardCaches()
         caches->getImageCache().clear();
         caches->getAudioCache().clear();
     }
-    if (auto* input = System::Singleton<Plugin::InputService>::instance) {
+    if (auto* input = System::Singleton<Plugin::InputService>::find()) {
         input->clearFileCache();
     }
     Effect::InputMovieEffect::incrementMediaChangeCount();
-    if (auto* effects = System::Singleton<Effect::EffectService>::instance) {
+    if (auto* effects = System::Singleton<Effect::EffectService>::find()) {
         effects->registerScript();
     }
 }

@@ -23,7 +23,7 @@ namespace {
 
 std::wstring dialogText(const wchar_t* text)
 {
-    auto* translate = System::Singleton<Translate::TranslateService>::instance;
+    auto* translate = System::Singleton<Translate::TranslateService>::find();
     if (!translate || !Translate::TranslateService::isActive()) {
         return text;
     }
@@ -58,10 +58,10 @@ void showList(const wchar_t* title, const wchar_t* firstColumn, const std::vecto
 std::vector<EtcMenu::Row> EtcMenu::getPluginRows()
 {
     std::vector<Row> rows;
-    if (auto* input = System::Singleton<Plugin::InputService>::instance) {
+    if (auto* input = System::Singleton<Plugin::InputService>::find()) {
         addRows(rows, input->getPluginList(), L"入力プラグイン");
     }
-    if (auto* outputs = System::Singleton<Plugin::OutputService>::instance) {
+    if (auto* outputs = System::Singleton<Plugin::OutputService>::find()) {
         const std::wstring kind = dialogText(L"出力プラグイン");
         for (const auto& plugin : outputs->getPlugins()) {
             if (!plugin->getInformation().empty()) {
@@ -69,10 +69,10 @@ std::vector<EtcMenu::Row> EtcMenu::getPluginRows()
             }
         }
     }
-    if (auto* filters = System::Singleton<Plugin::FilterPluginService>::instance) {
+    if (auto* filters = System::Singleton<Plugin::FilterPluginService>::find()) {
         addRows(rows, filters->getPluginList(), L"フィルタプラグイン");
     }
-    if (auto* modules = System::Singleton<Plugin::ScriptModuleService>::instance) {
+    if (auto* modules = System::Singleton<Plugin::ScriptModuleService>::find()) {
         addRows(rows, modules->getModuleList(), L"スクリプトモジュール");
     }
     return rows;
@@ -85,7 +85,7 @@ void EtcMenu::showPluginInfo()
 
 void EtcMenu::showScriptInfo()
 {
-    auto* effects = System::Singleton<Effect::EffectService>::instance;
+    auto* effects = System::Singleton<Effect::EffectService>::find();
     showList(L"スクリプト情報", L"スクリプト情報", effects ? effects->getScriptList() : std::vector<Row>{});
 }
 

@@ -19,7 +19,7 @@ constexpr wchar_t projectFilter[] = L"ProjectFile (*.svp2)\0*.svp2\0AllFile (*.*
 
 Edit::EditService& edit()
 {
-    return *System::Singleton<Edit::EditService>::instance;
+    return System::Singleton<Edit::EditService>::get();
 }
 
 std::vector<const wchar_t*> historyTexts(const Edit::FileHistory& history)
@@ -84,18 +84,18 @@ void FileMenu::createMenu()
     {
         // Fixed once built: one registered command per output plug-in, in registration order.
         Window::BaseMenu output(menu, L"ファイル出力");
-        auto* service = System::Singleton<Plugin::OutputService>::instance;
+        auto* service = System::Singleton<Plugin::OutputService>::find();
         const int count = service ? static_cast<int>(service->getPlugins().size()) : 0;
         Window::WindowMenu::ItemList* list = window_.addItemList(
             output, count,
             [](int index) {
-                if (auto* outputs = System::Singleton<Plugin::OutputService>::instance) {
+                if (auto* outputs = System::Singleton<Plugin::OutputService>::find()) {
                     outputs->outputFile(index);
                 }
             },
             [this] {
                 outputNames_.clear();
-                if (auto* outputs = System::Singleton<Plugin::OutputService>::instance) {
+                if (auto* outputs = System::Singleton<Plugin::OutputService>::find()) {
                     for (const auto& plugin : outputs->getPlugins()) {
                         outputNames_.push_back(Window::translateMenuText(plugin->getName()));
                     }

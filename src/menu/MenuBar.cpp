@@ -11,7 +11,7 @@
 
 namespace Menu {
 
-MenuBar::MenuBar() : MenuBar(*System::Singleton<Window::WindowService>::instance) {}
+MenuBar::MenuBar() : MenuBar(System::Singleton<Window::WindowService>::get()) {}
 
 MenuBar::MenuBar(Window::WindowService& window) : window_(window)
 {
@@ -20,14 +20,14 @@ MenuBar::MenuBar(Window::WindowService& window) : window_(window)
     menus_.push_back(std::make_unique<DisplayMenu>(window));
     menus_.push_back(std::make_unique<SettingMenu>(window));
     menus_.push_back(std::make_unique<EtcMenu>(window));
-    if (auto* translate = System::Singleton<Translate::TranslateService>::instance) {
+    if (auto* translate = System::Singleton<Translate::TranslateService>::find()) {
         translate->addLanguageListener(this, [this] { createMenus(); });
     }
 }
 
 MenuBar::~MenuBar()
 {
-    if (auto* translate = System::Singleton<Translate::TranslateService>::instance) {
+    if (auto* translate = System::Singleton<Translate::TranslateService>::find()) {
         translate->removeLanguageListeners(this);
     }
 }

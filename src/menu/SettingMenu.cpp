@@ -22,7 +22,7 @@ template <class Dialog> void showDialog(const wchar_t* title)
 // The look-ahead row edits the playback service's own settings.
 void showCacheSizeDialog(const wchar_t* title)
 {
-    Dialog::CacheSizeDialog dialog(title, Render::PlaybackService::Get().getConfig());
+    Dialog::CacheSizeDialog dialog(title, System::Singleton<Render::PlaybackService>::get().getConfig());
     dialog.show();
 }
 

@@ -22,7 +22,7 @@ public:
     }
     std::shared_ptr<SceneAudioBuffer> requestSceneAudio(Edit::Scene& scene, int frame) const override
     {
-        auto* render = System::Singleton<RenderService>::instance;
+        auto* render = System::Singleton<RenderService>::find();
         return render ? render->getAudioWorker().requestPreInputAudio(scene, frame) : nullptr;
     }
 };

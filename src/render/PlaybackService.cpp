@@ -23,7 +23,7 @@ Sync::WaitHandleRegistry* messageLoop = nullptr;
 
 template <typename T> T& service(const char* what)
 {
-    auto* instance = System::Singleton<T>::instance;
+    auto* instance = System::Singleton<T>::find();
     if (instance == nullptr) {
         throw System::Exception::fromMessage(place, what);
     }
@@ -51,7 +51,7 @@ private:
 } // namespace
 
 PlaybackService::PlaybackService()
-    : PlaybackService(RenderService::Get(), service<Edit::EditService>("no edit service."),
+    : PlaybackService(System::Singleton<Render::RenderService>::get(), service<Edit::EditService>("no edit service."),
                       service<Event::EventService>("no event service."),
                       service<Media::XAudio2Service>("no sound service."), loop())
 {
@@ -62,7 +62,7 @@ PlaybackService::PlaybackService(RenderService& render, Edit::EditService& edit,
     : EventInstance(events), edit(edit), events(events), workers(render), tickLoop(loop),
       timer(loop, [this] { player->tick(); })
 {
-    if (auto* setting = System::Singleton<Setting::SettingService>::instance) {
+    if (auto* setting = System::Singleton<Setting::SettingService>::find()) {
         binding = std::make_unique<System::Config::Binding>(section, setting->getMainStore());
     }
     player = std::make_unique<MoviePlayer>(workers, sound, makeHost(), PlayerSettings{});

@@ -29,7 +29,7 @@ void RenderPlaybackWorkers::requestFrame(int frame, FrameDone done)
         [this, &video, done = std::move(done)](int number, Media::RenderBuffer& buffer, Anchor::AnchorList&) {
             std::shared_ptr<Media::ImageBufferCapture::Pending> pending;
             {
-                const Gpu::ContextLock lock(*Media::Direct3DService::Get().context);
+                const Gpu::ContextLock lock(*System::Singleton<Media::Direct3DService>::get().context);
                 pending = std::make_shared<Media::ImageBufferCapture::Pending>(buffer, fitWidth, fitHeight);
             }
             // Counted from here until the delivery has run or was removed unrun.

@@ -14,7 +14,7 @@ namespace {
 RenderVideoWorker::Options readOptions()
 {
     RenderVideoWorker::Options options;
-    auto* setting = System::Singleton<Setting::SettingService>::instance;
+    auto* setting = System::Singleton<Setting::SettingService>::find();
     if (setting == nullptr) {
         throw System::Exception::fromMessage("Render::RenderService::RenderService", "no setting service.");
     }
@@ -24,7 +24,7 @@ RenderVideoWorker::Options readOptions()
     if (System::IniFile::parseRGBA(text, color)) {
         options.clippingMaskColor = {color.r * color.a, color.g * color.a, color.b * color.a, color.a};
     }
-    options.display = System::Singleton<DisplaySettings>::instance;
+    options.display = System::Singleton<DisplaySettings>::find();
     const System::IniFile::SectionRef colors = setting->getStyleConf().getSection("Color");
     const auto readColor = [&colors](const char* key, std::array<float, 4>& target) {
         System::IniFile::RGBA value;
@@ -41,7 +41,7 @@ RenderVideoWorker::Options readOptions()
 
 Edit::EditService& editService()
 {
-    auto* edit = System::Singleton<Edit::EditService>::instance;
+    auto* edit = System::Singleton<Edit::EditService>::find();
     if (edit == nullptr) {
         throw System::Exception::fromMessage("Render::RenderService::RenderService", "no edit service.");
     }

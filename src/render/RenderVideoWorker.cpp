@@ -40,7 +40,7 @@ double elapsedMilliseconds(const LARGE_INTEGER& start)
 // an export does: the image cache streams them instead of keeping them up to its budget.
 std::shared_ptr<Cache::ImageCache::StreamingHold> holdOneShotStreaming()
 {
-    if (auto* caches = System::Singleton<Cache::CacheService>::instance) {
+    if (auto* caches = System::Singleton<Cache::CacheService>::find()) {
         return std::make_shared<Cache::ImageCache::StreamingHold>(caches->getImageCache());
     }
     return nullptr;
@@ -76,7 +76,7 @@ void RenderVideoWorker::queueObjectTask(std::function<void(RenderVideoWorker&)> 
 {
     objectWorker_.addTask(0, [this, work = std::move(work)] {
         runObjectTask("Render::RenderVideoWorker::queueObjectTask", "RenderObjectWorkerVideo", objectFailed_, [&] {
-            const Gpu::ContextLock lock(*Media::Direct3DService::Get().context);
+            const Gpu::ContextLock lock(*System::Singleton<Media::Direct3DService>::get().context);
             work(*this);
         });
     });
@@ -100,7 +100,7 @@ void RenderVideoWorker::requestFrameImage(int frame, int format, bool straightAl
                        delivery = std::move(delivery)](int done, Media::RenderBuffer& buffer, Anchor::AnchorList&) {
         std::shared_ptr<Media::PendingImageRead> read;
         {
-            const Gpu::ContextLock lock(*Media::Direct3DService::Get().context);
+            const Gpu::ContextLock lock(*System::Singleton<Media::Direct3DService>::get().context);
             read = std::make_shared<Media::PendingImageRead>(buffer, format, straightAlpha);
         }
         // Waits while the delivery worker is full: the frames in flight stay few.
@@ -173,7 +173,7 @@ void RenderVideoWorker::renderFrame(RenderTaskType type, int frame, uint32_t req
         }
     }
     {
-        Gpu::Context& gpu = *Media::Direct3DService::Get().context;
+        Gpu::Context& gpu = *System::Singleton<Media::Direct3DService>::get().context;
         const Gpu::ContextLock lock(gpu);
         gpu.flush();
     }
@@ -197,7 +197,7 @@ bool RenderVideoWorker::drawFrame(RenderTaskType type, int frame, Edit::ReadSect
     const System::ScopeExit endWalk([this] { walk_ = {}; });
     {
         const ObjectTasksDone done(objectWorker_);
-        if (auto* caches = System::Singleton<Cache::CacheService>::instance) {
+        if (auto* caches = System::Singleton<Cache::CacheService>::find()) {
             caches->getVramCache().startFrame();
         }
         clearActiveScenes();

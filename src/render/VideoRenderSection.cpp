@@ -95,7 +95,7 @@ void runClippingStart(Media::RenderBuffer& frame, Media::RenderBuffer& mask, Med
         snapshot.height = height;
         snapshot.createTexture2D();
     }
-    Gpu::Context& gpu = *Media::Direct3DService::Get().context;
+    Gpu::Context& gpu = *System::Singleton<Media::Direct3DService>::get().context;
     gpu.copyResource(*snapshot.getTexture(), frame.createShaderResourceView());
     mask.createTexture2D(width, height);
     const float transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -106,7 +106,7 @@ void runClippingStart(Media::RenderBuffer& frame, Media::RenderBuffer& mask, Med
 void drawClippingComposite(RenderVideoWorker& worker, Media::RenderBuffer& frame, Media::RenderBuffer& mask,
                            Media::ResourceBuffer& snapshot, bool showArea)
 {
-    auto& resources = Resource::ResourceService::Get();
+    auto& resources = System::Singleton<Resource::ResourceService>::get();
     resources.shaders.general(Resource::ShaderList::TwoTextureCopy)
         .draw(frame, snapshot, mask.createShaderResourceView(), resources.blendStates.get(twoSourceBlend));
     if (showArea) {
@@ -146,7 +146,8 @@ public:
         queue([buffer, width = frameShape_.width, height = frameShape_.height](RenderVideoWorker&) {
             buffer->createTexture2D(width, height);
             const float transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-            Media::Direct3DService::Get().context->clearRenderTarget(buffer->createRenderTargetView(), transparent);
+            System::Singleton<Media::Direct3DService>::get().context->clearRenderTarget(
+                buffer->createRenderTargetView(), transparent);
         });
     }
 
@@ -369,7 +370,7 @@ private:
     void clippingStep(const ObjectPtr& object)
     {
         if (!clipping_.mask) {
-            const auto& service = Media::Direct3DService::Get();
+            const auto& service = System::Singleton<Media::Direct3DService>::get();
             clipping_.snapshot = std::make_shared<Media::ResourceBuffer>(0, 0, service.pixelFormat);
             clipping_.mask = std::make_shared<Media::RenderBuffer>(service.maskFormat, Media::SampleDesc{});
             clipping_.endLayer = 0;

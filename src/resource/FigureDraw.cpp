@@ -55,7 +55,7 @@ std::unique_ptr<Media::ResourceBuffer> FigureList::createFigureMask(int index, c
         return nullptr;
     }
     return drawCached(*entry, scene, width, height, {0, 0, width, height}, D2D1::ColorF(0, 0, 0, 1), filledLine, false,
-                      Media::Direct3DService::Get().maskFormat);
+                      System::Singleton<Media::Direct3DService>::get().maskFormat);
 }
 
 std::unique_ptr<Media::ResourceBuffer> FigureList::drawCached(const Figure& entry, const Edit::Scene* scene,
@@ -83,7 +83,7 @@ std::unique_ptr<Media::ResourceBuffer> FigureList::drawCached(const Figure& entr
                  std::bit_cast<uint32_t>(color.a)};
     key.lineWidth = std::bit_cast<uint32_t>(lineWidth);
     key.roundCorners = roundCorners;
-    key.format = format == DXGI_FORMAT_UNKNOWN ? Media::Direct3DService::Get().pixelFormat : format;
+    key.format = format == DXGI_FORMAT_UNKNOWN ? System::Singleton<Media::Direct3DService>::get().pixelFormat : format;
     if (auto kept = cache_->find(key)) {
         return kept;
     }
@@ -121,7 +121,7 @@ std::unique_ptr<Media::ResourceBuffer> FigureList::drawPath(const Figure& entry,
     if (width == 0 || height == 0 || window.width == 0 || window.height == 0) {
         return nullptr;
     }
-    Media::Direct3DService& direct3D = Media::Direct3DService::Get();
+    Media::Direct3DService& direct3D = System::Singleton<Media::Direct3DService>::get();
     auto texture = Media::ResourceBuffer::create(window.width, window.height,
                                                  format == DXGI_FORMAT_UNKNOWN ? direct3D.pixelFormat : format);
     const float w = static_cast<float>(width);
@@ -158,7 +158,9 @@ std::unique_ptr<Media::ResourceBuffer> FigureList::drawPath(const Figure& entry,
             const float inset = line / ratio;
             const auto geometry = entry.path->createPathGeometry(left + inset / 2 + offset, top + inset / 2 + offset,
                                                                  boxWidth - inset, boxHeight - inset);
-            ID2D1StrokeStyle* style = roundCorners ? ResourceService::Get().strokeStyles.get(roundStroke) : nullptr;
+            ID2D1StrokeStyle* style =
+                roundCorners ? System::Singleton<Resource::ResourceService>::get().strokeStyles.get(roundStroke)
+                             : nullptr;
             target->DrawGeometry(geometry.Get(), brush.Get(), line, style);
         } else {
             const auto geometry = entry.path->createPathGeometry(left + offset, top + offset, boxWidth, boxHeight);

@@ -8,8 +8,8 @@ namespace Resource {
 void FontFace::setFont(const std::wstring& family, float size, const FontStyle& style, bool vertical)
 {
     constexpr const char* place = "Resource::FontFace::setFont";
-    Microsoft::WRL::ComPtr<IDWriteFont> font =
-        Media::Direct2DService::Get().fontManager.getFont(family, {.bold = style.bold, .italic = style.italic});
+    Microsoft::WRL::ComPtr<IDWriteFont> font = System::Singleton<Media::Direct2DService>::get().fontManager.getFont(
+        family, {.bold = style.bold, .italic = style.italic});
     Microsoft::WRL::ComPtr<IDWriteFontFace> fontFace;
     HRESULT hr = font->CreateFontFace(&fontFace);
     if (FAILED(hr)) {

@@ -10,9 +10,10 @@ Microsoft::WRL::ComPtr<ID2D1PathGeometry> PathData::createPathGeometry(float x, 
 {
     constexpr const char* place = "Resource::PathData::createPathGeometry";
     Microsoft::WRL::ComPtr<ID2D1PathGeometry> path;
-    HRESULT hr = Media::Direct2DService::Get().factory->CreatePathGeometry(path.GetAddressOf());
+    HRESULT hr = System::Singleton<Media::Direct2DService>::get().factory->CreatePathGeometry(path.GetAddressOf());
     if (FAILED(hr)) {
-        throw System::Exception::fromHResult("Direct2DService::Get().factory->CreatePathGeometry", place, hr);
+        throw System::Exception::fromHResult(
+            "System::Singleton<Media::Direct2DService>::get().factory->CreatePathGeometry", place, hr);
     }
     Microsoft::WRL::ComPtr<ID2D1GeometrySink> sink;
     hr = path->Open(sink.GetAddressOf());

@@ -11,7 +11,7 @@ namespace {
 
 FontSettings styleFonts()
 {
-    const Setting::SettingService& settings = *System::Singleton<Setting::SettingService>::instance;
+    const Setting::SettingService& settings = System::Singleton<Setting::SettingService>::get();
     return {[&settings](const char* key) -> const System::IniFile::VALUE& { return settings.font.getValue(key); },
             Setting::Metric::DefaultFamily};
 }
@@ -25,7 +25,7 @@ GdiFontList makeGdiFonts(const FontSettings& fonts)
 
 } // namespace
 
-ResourceService::ResourceService() : ResourceService(Media::Direct3DService::Get(), styleFonts()) {}
+ResourceService::ResourceService() : ResourceService(System::Singleton<Media::Direct3DService>::get(), styleFonts()) {}
 
 ResourceService::ResourceService(Media::Direct3DService& service, FontSettings fonts)
     : textFormats(fonts.fontValue, fonts.defaultFamily), samplerStates(*service.device), shaders(service),

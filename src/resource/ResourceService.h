@@ -54,34 +54,35 @@ public:
 
 // Mix-in of the classes that draw with the shared shaders.
 struct ShaderResource {
-    ShaderList* shaderList = &ResourceService::Get().shaders;
+    ShaderList* shaderList = &System::Singleton<Resource::ResourceService>::get().shaders;
 };
 
 // Mix-in of the controls and panels that draw text.
 struct FontResource {
-    TextFormatList* textFormatList = &ResourceService::Get().textFormats;
+    TextFormatList* textFormatList = &System::Singleton<Resource::ResourceService>::get().textFormats;
 };
 
 // Mix-in of the controls that draw with the shared line styles.
 struct StrokeStyleResource {
-    StrokeStyleList* strokeStyleList = &ResourceService::Get().strokeStyles;
+    StrokeStyleList* strokeStyleList = &System::Singleton<Resource::ResourceService>::get().strokeStyles;
 };
 
 // Mix-in of the figure and mask selections and the effects that draw figures.
 struct FigureResource {
-    FigureList* figureList = &ResourceService::Get().figures;
+    FigureList* figureList = &System::Singleton<Resource::ResourceService>::get().figures;
 };
 
 // Mix-in of the wipes.
 struct TransitionResource {
-    TransitionList* transitionList = &ResourceService::Get().transitions;
+    TransitionList* transitionList = &System::Singleton<Resource::ResourceService>::get().transitions;
 };
 
 // Mix-in of the classes that bind the shared states.
 struct ShaderStateResource {
-    Shader::SamplerStateList* samplerStateList = &ResourceService::Get().samplerStates;
-    Shader::BlendStateList* blendStateList = &ResourceService::Get().blendStates;
-    Shader::RasterizerStateList* rasterizerStateList = &ResourceService::Get().rasterizerStates;
+    Shader::SamplerStateList* samplerStateList = &System::Singleton<Resource::ResourceService>::get().samplerStates;
+    Shader::BlendStateList* blendStateList = &System::Singleton<Resource::ResourceService>::get().blendStates;
+    Shader::RasterizerStateList* rasterizerStateList =
+        &System::Singleton<Resource::ResourceService>::get().rasterizerStates;
 };
 
 } // namespace Resource

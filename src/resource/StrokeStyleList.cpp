@@ -10,9 +10,11 @@ namespace {
 void createStyle(ID2D1StrokeStyle** style, const D2D1_STROKE_STYLE_PROPERTIES& properties, const float* dashes,
                  UINT32 dashCount, const char* place)
 {
-    const HRESULT hr = Media::Direct2DService::Get().factory->CreateStrokeStyle(properties, dashes, dashCount, style);
+    const HRESULT hr = System::Singleton<Media::Direct2DService>::get().factory->CreateStrokeStyle(properties, dashes,
+                                                                                                   dashCount, style);
     if (FAILED(hr)) {
-        throw System::Exception::fromHResult("Direct2DService::Get().factory->CreateStrokeStyle", place, hr);
+        throw System::Exception::fromHResult(
+            "System::Singleton<Media::Direct2DService>::get().factory->CreateStrokeStyle", place, hr);
     }
 }
 

@@ -22,10 +22,10 @@ IDWriteTextFormat* TextFormat::create(const std::wstring& family, float size)
 {
     constexpr const char* place = "Resource::TextFormat::create";
     IDWriteTextFormat* format = nullptr;
-    check(Media::Direct2DService::Get().writeFactory->CreateTextFormat(
+    check(System::Singleton<Media::Direct2DService>::get().writeFactory->CreateTextFormat(
               family.c_str(), nullptr, DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL, DWRITE_FONT_STRETCH_NORMAL,
               size, L"", &format),
-          "Direct2DService::Get().writeFactory->CreateTextFormat", place);
+          "System::Singleton<Media::Direct2DService>::get().writeFactory->CreateTextFormat", place);
     format->SetWordWrapping(DWRITE_WORD_WRAPPING_NO_WRAP);
     return format;
 }
@@ -57,9 +57,9 @@ float TextFormat::getHeight()
 IDWriteInlineObject* TextFormat::getTrimmingSign()
 {
     if (!trimmingSign) {
-        check(Media::Direct2DService::Get().writeFactory->CreateEllipsisTrimmingSign(createResource(),
-                                                                                     trimmingSign.GetAddressOf()),
-              "Direct2DService::Get().writeFactory->CreateEllipsisTrimmingSign",
+        check(System::Singleton<Media::Direct2DService>::get().writeFactory->CreateEllipsisTrimmingSign(
+                  createResource(), trimmingSign.GetAddressOf()),
+              "System::Singleton<Media::Direct2DService>::get().writeFactory->CreateEllipsisTrimmingSign",
               "Resource::TextFormat::getTrimmingSign");
     }
     return trimmingSign.Get();
@@ -76,9 +76,10 @@ IDWriteTextLayout* TextLayout::create(IDWriteTextFormat* format, const wchar_t* 
         length = UINT32(std::wcslen(text));
     }
     IDWriteTextLayout* layout = nullptr;
-    check(
-        Media::Direct2DService::Get().writeFactory->CreateTextLayout(text, length, format, 65536.0f, 65536.0f, &layout),
-        "Direct2DService::Get().writeFactory->CreateTextLayout", "Resource::TextLayout::create");
+    check(System::Singleton<Media::Direct2DService>::get().writeFactory->CreateTextLayout(text, length, format,
+                                                                                          65536.0f, 65536.0f, &layout),
+          "System::Singleton<Media::Direct2DService>::get().writeFactory->CreateTextLayout",
+          "Resource::TextLayout::create");
     return layout;
 }
 

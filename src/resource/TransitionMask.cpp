@@ -59,7 +59,8 @@ std::atomic<const TransitionEffects*> installedEffects{&missingEffects};
 
 std::unique_ptr<Media::ResourceBuffer> clearedMask(uint32_t width, uint32_t height, float alpha)
 {
-    auto mask = Media::ResourceBuffer::create(width, height, Media::Direct3DService::Get().pixelFormat);
+    auto mask =
+        Media::ResourceBuffer::create(width, height, System::Singleton<Media::Direct3DService>::get().pixelFormat);
     const float rgba[4] = {0, 0, 0, alpha};
     mask->clear(rgba);
     return mask;
@@ -149,7 +150,7 @@ std::unique_ptr<Media::ResourceBuffer> createWipeMask(const Transition& entry, u
 std::unique_ptr<Media::ResourceBuffer> createImageWipeMask(const Transition& entry, uint32_t width, uint32_t height,
                                                            float progress, int blur, bool keepAspect)
 {
-    auto* caches = System::Singleton<Cache::CacheService>::instance;
+    auto* caches = System::Singleton<Cache::CacheService>::find();
     if (width == 0 || height == 0 || entry.file.empty() || caches == nullptr) {
         return nullptr;
     }
@@ -161,7 +162,8 @@ std::unique_ptr<Media::ResourceBuffer> createImageWipeMask(const Transition& ent
     if (!image || !image->hasTexture() || image->width == 0 || image->height == 0) {
         return nullptr;
     }
-    auto mask = Media::ResourceBuffer::create(width, height, Media::Direct3DService::Get().pixelFormat);
+    auto mask =
+        Media::ResourceBuffer::create(width, height, System::Singleton<Media::Direct3DService>::get().pixelFormat);
     const float g = static_cast<float>(blur + 16) / 384;
     const float level = 1 - (2 * g + 1) * progress + g;
     float constants[4] = {level - g, level + g, 1, 1};
@@ -174,9 +176,9 @@ std::unique_ptr<Media::ResourceBuffer> createImageWipeMask(const Transition& ent
             constants[3] = static_cast<float>(l);
         }
     }
-    ResourceService& resources = ResourceService::Get();
+    ResourceService& resources = System::Singleton<Resource::ResourceService>::get();
     resources.shaders.setSharedConstants(constants);
-    Media::Direct3DService::Get().bindSampler0(resources.samplerStates.get(clampSampler));
+    System::Singleton<Media::Direct3DService>::get().bindSampler0(resources.samplerStates.get(clampSampler));
     resources.shaders.general(ShaderList::TransitionMask)
         .draw(*mask, *image, &resources.shaders.sharedConstantBuffer(), nullptr);
     return mask;

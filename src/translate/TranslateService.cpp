@@ -34,14 +34,14 @@ std::wstring translateIn(Dictionary TranslateService::*section, const wchar_t* t
         return {};
     }
     const TranslateService* service =
-        TranslateService::isActive() ? System::Singleton<TranslateService>::instance : nullptr;
+        TranslateService::isActive() ? System::Singleton<TranslateService>::find() : nullptr;
     return service != nullptr ? TranslateService::findText(service->*section, text) : text;
 }
 
 } // namespace
 
 TranslateService::TranslateService()
-    : TranslateService(System::Singleton<Setting::SettingService>::instance->getMainStore())
+    : TranslateService(System::Singleton<Setting::SettingService>::get().getMainStore())
 {
 }
 

@@ -10,7 +10,7 @@ namespace Undo {
 class UndoInstance {
 protected:
     // The undo service is created before every window that pushes.
-    UndoInstance() : undoService(System::Singleton<UndoService>::instance) {}
+    UndoInstance() : undoService(System::Singleton<UndoService>::find()) {}
 
     UndoService* undoService;
 };

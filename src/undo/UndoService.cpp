@@ -29,7 +29,7 @@ void EffectUpdate::restore(const std::shared_ptr<Effect::EffectBase>& effect, Ed
 
 UndoService::UndoService()
 {
-    if (auto* setting = System::Singleton<Setting::SettingService>::instance) {
+    if (auto* setting = System::Singleton<Setting::SettingService>::find()) {
         binding_ = std::make_unique<System::Config::Binding>(section_, setting->getMainStore());
     }
 }

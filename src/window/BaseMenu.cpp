@@ -33,7 +33,7 @@ void MenuItem::setRadioCheck() const
 
 std::wstring translateMenuText(const std::wstring& text)
 {
-    const auto* translate = System::Singleton<Translate::TranslateService>::instance;
+    const auto* translate = System::Singleton<Translate::TranslateService>::find();
     if (!translate || !Translate::TranslateService::isActive()) {
         return text;
     }
@@ -156,7 +156,7 @@ void PopupMenu::show(const std::function<void()>& closed)
         choose(chosen);
     }
     // Keys may have been released while the menu had the input.
-    if (auto* mouse = System::Singleton<WindowMouseService>::instance) {
+    if (auto* mouse = System::Singleton<WindowMouseService>::find()) {
         mouse->getKeyboard().checkKeyRelease();
     }
 }

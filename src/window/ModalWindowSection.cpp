@@ -11,7 +11,7 @@ namespace Window {
 ModalWindowSection::ModalWindowSection()
 {
     WindowDocument::get().stopPlayback();
-    auto* service = System::Singleton<WindowService>::instance;
+    auto* service = System::Singleton<WindowService>::find();
     if (!service) {
         return;
     }
@@ -35,9 +35,8 @@ ModalWindowSection::ModalWindowSection()
 
 ModalWindowSection::~ModalWindowSection()
 {
-    const HWND mainWindow = System::Singleton<WindowService>::instance
-                                ? System::Singleton<WindowService>::instance->getMainWindow()
-                                : nullptr;
+    const HWND mainWindow =
+        System::Singleton<WindowService>::find() ? System::Singleton<WindowService>::get().getMainWindow() : nullptr;
     for (const auto& [window, enabled] : windows_) {
         // A panel may have docked meanwhile, taking its floating window with it.
         if (!enabled || !::IsWindow(window)) {

@@ -22,7 +22,7 @@ struct DragLimits {
 
 DragLimits dragLimits()
 {
-    if (const auto* settings = System::Singleton<Setting::SettingService>::instance) {
+    if (const auto* settings = System::Singleton<Setting::SettingService>::find()) {
         return {std::max(1, settings->system.dragWidth), std::max(1, settings->system.dragHeight),
                 static_cast<ULONGLONG>(settings->system.doubleClickTimeMs)};
     }

@@ -12,7 +12,7 @@ void yieldPointerToPopup()
 {
     readDisplayEvents();
     ToolTips::hide();
-    if (auto* mouse = System::Singleton<WindowMouseService>::instance) {
+    if (auto* mouse = System::Singleton<WindowMouseService>::find()) {
         mouse->getHover().leaveHover();
     }
     // Sends the capture change that ends the press.

@@ -90,7 +90,7 @@ std::wstring Shortcut::getCodeName(int32_t code)
 
 ShortcutService::ShortcutService()
 {
-    if (const auto* settings = System::Singleton<Setting::SettingService>::instance) {
+    if (const auto* settings = System::Singleton<Setting::SettingService>::find()) {
         for (const auto& [key, value] : settings->system.keyCode.get().getValues()) {
             if (!isDecimal(key)) {
                 continue;
@@ -208,7 +208,7 @@ bool ShortcutService::executeKey(int32_t key)
             return false;
         }
     }
-    if (auto* mouse = System::Singleton<WindowMouseService>::instance) {
+    if (auto* mouse = System::Singleton<WindowMouseService>::find()) {
         mouse->getPress().cancelDrag();
     }
     // A key pressed while an edit is in progress (a box shown from inside an edit scope) must not
@@ -221,7 +221,7 @@ bool ShortcutService::executeKey(int32_t key)
     const int32_t commandId = entry->commandId;
     const std::function<void()> action = entry->action;
     if (menu) {
-        if (auto* service = System::Singleton<WindowService>::instance) {
+        if (auto* service = System::Singleton<WindowService>::find()) {
             service->runCommand(commandId);
         }
     } else if (action) {

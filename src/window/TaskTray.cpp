@@ -50,7 +50,7 @@ bool TaskTray::showBalloon()
     if (tray.listenerWindow != window) {
         tray.listenerWindow = window;
         // The tray lives to the end of the process: no owner ever removes this listener.
-        if (auto* events = System::Singleton<Event::EventService>::instance) {
+        if (auto* events = System::Singleton<Event::EventService>::find()) {
             events->addListener<Event::ListenerType::Exiting>(nullptr, [] { removeIcon(); });
         }
     }

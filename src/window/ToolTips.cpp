@@ -77,7 +77,7 @@ void initialize()
     ::SendMessageW(window, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tip.info));
     ::SendMessageW(window, TTM_SETMAXTIPWIDTH, 0, 65536);
     // The tooltip lives to the end of the process: no owner ever removes this listener.
-    if (auto* events = System::Singleton<Event::EventService>::instance) {
+    if (auto* events = System::Singleton<Event::EventService>::find()) {
         events->addListener<Event::ListenerType::Exiting>(nullptr, [] { deleteTool(); });
     }
 }

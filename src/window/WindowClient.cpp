@@ -45,9 +45,9 @@ float& WindowClient::LayoutConfig::side(int index)
 
 WindowClient::WindowClient(const wchar_t* windowId, const std::string& sectionName, const DefaultLayout& defaults,
                            int32_t kind)
-    : WindowClient(*System::Singleton<WindowService>::instance,
-                   System::Singleton<Setting::SettingService>::instance->getMainStore(), windowId, sectionName,
-                   defaults, kind)
+    : WindowClient(System::Singleton<WindowService>::get(),
+                   System::Singleton<Setting::SettingService>::get().getMainStore(), windowId, sectionName, defaults,
+                   kind)
 {
 }
 

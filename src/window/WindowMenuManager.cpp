@@ -88,7 +88,7 @@ void WindowMenu::ItemList::registerShortcuts(const WindowMenu& topMenu)
 {
     updateItemList(false);
     frozen = true;
-    auto* shortcuts = System::Singleton<ShortcutService>::instance;
+    auto* shortcuts = System::Singleton<ShortcutService>::find();
     if (!shortcuts) {
         return;
     }
@@ -141,7 +141,7 @@ WindowMenu::ItemList* WindowMenuManager::addItemList(BaseMenu& menu, int count, 
 
 void WindowMenuManager::registerShortcut(const TopMenuItem& item, int32_t defaultCode)
 {
-    if (auto* shortcuts = System::Singleton<ShortcutService>::instance) {
+    if (auto* shortcuts = System::Singleton<ShortcutService>::find()) {
         shortcuts->registerCommand(getItemText(item), defaultCode, {}, item.item.menu, item.item.commandId);
     }
 }
@@ -201,7 +201,7 @@ void WindowMenuManager::updateMenuState()
 void WindowMenuManager::clearMenus()
 {
     WindowMenu::DeleteMenuItem(*this);
-    if (auto* shortcuts = System::Singleton<ShortcutService>::instance) {
+    if (auto* shortcuts = System::Singleton<ShortcutService>::find()) {
         shortcuts->removeEntries([](const Shortcut& entry) { return entry.menu != nullptr; });
     }
     enableCallbacks_.clear();

@@ -6,7 +6,7 @@
 namespace Window {
 
 WindowMouse::WindowMouse(HWND hwnd, const Rect* area, int32_t depth)
-    : mouseService(System::Singleton<WindowMouseService>::instance), area(area), origin(area), depth(depth), hwnd(hwnd)
+    : mouseService(System::Singleton<WindowMouseService>::find()), area(area), origin(area), depth(depth), hwnd(hwnd)
 {
     if (mouseService) {
         mouseService->addMouse(this);

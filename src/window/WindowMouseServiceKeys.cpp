@@ -17,7 +17,7 @@ bool WindowMouseService::procKeyDown(HWND window, UINT message, WPARAM wParam)
     }
     colorPick_.cancelPickColor();
     const int key = static_cast<int>(wParam);
-    auto* shortcuts = System::Singleton<ShortcutService>::instance;
+    auto* shortcuts = System::Singleton<ShortcutService>::find();
     if (message == WM_SYSKEYDOWN) {
         sysKeyResult_ = shortcuts && shortcuts->executeKey(key);
         return sysKeyResult_;

@@ -68,7 +68,7 @@ Microsoft::WRL::ComPtr<IDWriteTextLayout> WindowRenderTarget::layoutText(const s
     constexpr const char* place = "Resource::TextLayout::TextLayout";
     HRESULT result = S_OK;
     if (!textFormat_) {
-        result = Media::Direct2DService::Get().writeFactory->CreateTextFormat(
+        result = System::Singleton<Media::Direct2DService>::get().writeFactory->CreateTextFormat(
             fontFamily_.c_str(), nullptr, DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL,
             DWRITE_FONT_STRETCH_NORMAL, fontSize_, L"", textFormat_.GetAddressOf());
         if (FAILED(result)) {
@@ -77,7 +77,7 @@ Microsoft::WRL::ComPtr<IDWriteTextLayout> WindowRenderTarget::layoutText(const s
         textFormat_->SetWordWrapping(DWRITE_WORD_WRAPPING_NO_WRAP);
     }
     Microsoft::WRL::ComPtr<IDWriteTextLayout> layout;
-    result = Media::Direct2DService::Get().writeFactory->CreateTextLayout(
+    result = System::Singleton<Media::Direct2DService>::get().writeFactory->CreateTextLayout(
         text.c_str(), static_cast<UINT32>(text.size()), textFormat_.Get(), 65536.0f, 65536.0f, layout.GetAddressOf());
     if (FAILED(result)) {
         throw System::Exception::fromHResult("CreateTextLayout", place, result);

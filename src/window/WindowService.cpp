@@ -51,10 +51,10 @@ bool isLockedInput(UINT message)
 } // namespace
 
 WindowService::WindowService()
-    : WindowService(*System::Singleton<Event::EventService>::instance,
-                    System::Singleton<Setting::SettingService>::instance->getMainStore())
+    : WindowService(System::Singleton<Event::EventService>::get(),
+                    System::Singleton<Setting::SettingService>::get().getMainStore())
 {
-    const auto& font = System::Singleton<Setting::SettingService>::instance->font;
+    const auto& font = System::Singleton<Setting::SettingService>::get().font;
     renderTarget_.setTextFont(Setting::Metric::DefaultFamily, font.getValue("Footer").toFloat(12.0f));
 }
 
@@ -145,7 +145,7 @@ void WindowService::createWindowManager()
     rethrowPending();
     attachTo(mainWindow_.get());
     hwnd = mainWindow_.get();
-    if (auto* mouse = System::Singleton<WindowMouseService>::instance) {
+    if (auto* mouse = System::Singleton<WindowMouseService>::find()) {
         mouse->getCursors().attachWindow(mainWindow_.get());
     }
     renderTarget_.createRenderTarget(mainWindow_.get());
@@ -267,7 +267,7 @@ LRESULT CALLBACK WindowService::commonWindowProc(HWND window, UINT message, WPAR
                 return ::DefWindowProcW(window, message, wParam, lParam);
             }
         }
-        if (auto* mouse = System::Singleton<WindowMouseService>::instance) {
+        if (auto* mouse = System::Singleton<WindowMouseService>::find()) {
             if (mouse->procMessage(window, message, wParam, lParam)) {
                 return 0;
             }
@@ -293,7 +293,7 @@ LRESULT WindowService::defaultWindowProc(HWND window, UINT message, WPARAM wPara
         // The main window's own procedure ends the loop.
         return 0;
     case WM_MOUSEACTIVATE:
-        if (auto* mouse = System::Singleton<WindowMouseService>::instance) {
+        if (auto* mouse = System::Singleton<WindowMouseService>::find()) {
             POINT point;
             ::GetCursorPos(&point);
             ::ScreenToClient(window, &point);

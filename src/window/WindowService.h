@@ -109,7 +109,7 @@ public:
     // The main window of the running service, or null before it exists and after it is gone.
     static HWND findMainWindow()
     {
-        const WindowService* service = System::Singleton<WindowService>::instance;
+        const WindowService* service = System::Singleton<WindowService>::find();
         return service ? service->getMainWindow() : nullptr;
     }
     WindowRenderTarget& getRenderTarget() { return renderTarget_; }

@@ -16,7 +16,7 @@ using Style = WindowRenderTarget::StyleColor;
 
 std::wstring translateMessage(const wchar_t* text)
 {
-    const auto* translate = System::Singleton<Translate::TranslateService>::instance;
+    const auto* translate = System::Singleton<Translate::TranslateService>::find();
     if (!translate || !Translate::TranslateService::isActive()) {
         return text;
     }
@@ -56,7 +56,7 @@ void WindowService::setProgressText(const wchar_t* text, const wchar_t* detail, 
         return;
     }
     progressText_ = std::move(result);
-    if (auto* mouse = System::Singleton<WindowMouseService>::instance) {
+    if (auto* mouse = System::Singleton<WindowMouseService>::find()) {
         // As the default, so that the next mouse move does not take the wait cursor away.
         const auto cursor = progressText_.empty() ? Cursor::Arrow : Cursor::Wait;
         mouse->getCursors().setDefaultCursor(cursor);

@@ -159,7 +159,7 @@ void WindowService::paintClients()
 {
     const WindowRenderTarget::DrawScope scope(renderTarget_);
     const int32_t s = Setting::Metric::WindowSeparatorSize;
-    WindowMouseService* mouse = System::Singleton<WindowMouseService>::instance;
+    WindowMouseService* mouse = System::Singleton<WindowMouseService>::find();
     const bool dragging = mouse && mouse->getPress().isDragging() && mouse->getPress().getCaptured() == this;
     for (const WindowClient* client : dock_.clients) {
         if (client->isHidden()) {

@@ -33,7 +33,7 @@ Cursor swapCursor(bool horizontal)
 void WindowService::procMouseMove(int x, int y)
 {
     if (const std::optional<Separator> separator = findSeparator(x, y)) {
-        if (auto* mouse = System::Singleton<WindowMouseService>::instance) {
+        if (auto* mouse = System::Singleton<WindowMouseService>::find()) {
             mouse->getCursors().setCursor(resizeCursor(separator->horizontal));
         }
     }
@@ -48,7 +48,7 @@ void WindowService::procLeftButtonDown(int x, int y)
     dock_.dragHorizontal = separator->horizontal;
     dock_.dragEdge = separator->edge;
     dock_.dragClients = std::move(separator->clients);
-    if (auto* mouse = System::Singleton<WindowMouseService>::instance) {
+    if (auto* mouse = System::Singleton<WindowMouseService>::find()) {
         mouse->getPress().beginDrag(x, y, resizeCursor(dock_.dragHorizontal));
     }
     paintClients();
@@ -59,7 +59,7 @@ void WindowService::procMouseDrag(int dx, int dy)
     if (dock_.dragClients.empty()) {
         return;
     }
-    auto* mouse = System::Singleton<WindowMouseService>::instance;
+    auto* mouse = System::Singleton<WindowMouseService>::find();
     const float extent = static_cast<float>(dock_.dragHorizontal ? dock_.height : dock_.width);
     if (extent <= 0.0f) {
         return;
@@ -110,7 +110,7 @@ void WindowService::procMouseDrag(int dx, int dy)
 
 void WindowService::exchangeClients(bool towardsStart)
 {
-    auto* mouse = System::Singleton<WindowMouseService>::instance;
+    auto* mouse = System::Singleton<WindowMouseService>::find();
     if (const std::optional<POINT> next = dock_.exchangeClients(towardsStart)) {
         if (mouse) {
             mouse->getPress().moveDragOrigin(next->x, next->y);

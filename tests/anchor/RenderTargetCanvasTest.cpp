@@ -26,7 +26,7 @@ TEST_F(RenderTargetCanvasTest, AnchorsArePaintedWithTheirStyleBrushes)
     ASSERT_HRESULT_SUCCEEDED(
         wic->CreateBitmap(width, height, GUID_WICPixelFormat32bppPBGRA, WICBitmapCacheOnLoad, bitmap.GetAddressOf()));
     ComPtr<ID2D1RenderTarget> target;
-    ASSERT_HRESULT_SUCCEEDED(Media::Direct2DService::Get().factory->CreateWicBitmapRenderTarget(
+    ASSERT_HRESULT_SUCCEEDED(System::Singleton<Media::Direct2DService>::get().factory->CreateWicBitmapRenderTarget(
         bitmap.Get(),
         D2D1::RenderTargetProperties(D2D1_RENDER_TARGET_TYPE_SOFTWARE,
                                      D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), 96,

@@ -57,10 +57,10 @@ protected:
             services.hold<Recorder<1>>();
             App::startServices(services);
             services.hold<Recorder<2>>();
-            auto* eventService = System::Singleton<Event::EventService>::instance;
+            auto* eventService = System::Singleton<Event::EventService>::find();
             eventService->addListener<Event::ListenerType::Exiting>(nullptr, [] {
                 const bool alive =
-                    System::Singleton<Window::WindowService>::instance && System::Singleton<Recorder<2>>::instance;
+                    System::Singleton<Window::WindowService>::find() && System::Singleton<Recorder<2>>::find();
                 events.push_back(alive ? "exiting" : "exiting after a release");
             });
             whileRunning();
@@ -75,11 +75,11 @@ protected:
 
     static void expectEverythingReleased()
     {
-        EXPECT_EQ(System::Singleton<Window::WindowService>::instance, nullptr);
-        EXPECT_EQ(System::Singleton<Window::WindowMouseService>::instance, nullptr);
-        EXPECT_EQ(System::Singleton<Event::EventService>::instance, nullptr);
-        EXPECT_EQ(System::Singleton<System::Logger>::instance, nullptr);
-        EXPECT_EQ(System::Singleton<Setting::SettingService>::instance, nullptr);
+        EXPECT_EQ(System::Singleton<Window::WindowService>::find(), nullptr);
+        EXPECT_EQ(System::Singleton<Window::WindowMouseService>::find(), nullptr);
+        EXPECT_EQ(System::Singleton<Event::EventService>::find(), nullptr);
+        EXPECT_EQ(System::Singleton<System::Logger>::find(), nullptr);
+        EXPECT_EQ(System::Singleton<Setting::SettingService>::find(), nullptr);
         EXPECT_EQ(Event::getCommandWindow(), nullptr);
     }
 
@@ -111,17 +111,17 @@ TEST_F(ApplicationShutdown, TheRunningProgramRunsMovementScriptsOnTheLuaEngines)
             item.values = {5, 7};
             values.push_back(item.getValue(context));
         }
-        ::PostMessageW(System::Singleton<Window::WindowService>::instance->getMainWindow(), WM_CLOSE, 0, 0);
+        ::PostMessageW(System::Singleton<Window::WindowService>::get().getMainWindow(), WM_CLOSE, 0, 0);
     }));
     EXPECT_EQ(result, 0);
     EXPECT_EQ(values, (std::vector<double>{14, 15}));
-    EXPECT_EQ(System::Singleton<Plugin::ScriptService>::instance, nullptr);
+    EXPECT_EQ(System::Singleton<Plugin::ScriptService>::find(), nullptr);
 }
 
 TEST_F(ApplicationShutdown, ClosingTheMainWindowRunsTheExitingListenersBeforeAnyRelease)
 {
     const int result = App::runApplication(lifecycle(
-        [] { ::PostMessageW(System::Singleton<Window::WindowService>::instance->getMainWindow(), WM_CLOSE, 0, 0); }));
+        [] { ::PostMessageW(System::Singleton<Window::WindowService>::get().getMainWindow(), WM_CLOSE, 0, 0); }));
     EXPECT_EQ(result, 0);
     EXPECT_EQ(events, (std::vector<std::string>{"build 1", "build 2", "exiting", "destroy 2", "destroy 1"}));
     EXPECT_TRUE(Support::MessageBoxRecorder::instance().takeBoxes().empty());

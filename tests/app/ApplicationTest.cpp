@@ -80,7 +80,7 @@ TEST(Application, FailedStartReleasesWhatWasBuiltThenShowsTheError)
     EXPECT_EQ(boxes[0].caption, L"Sorvel Layrix2 [2.0.16] : Application Exception");
     EXPECT_EQ(boxes[0].owner, nullptr);
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(System::Singleton<FakeService<1>>::instance, nullptr);
+    EXPECT_EQ(System::Singleton<FakeService<1>>::find(), nullptr);
     EXPECT_EQ(System::Singleton<FakeService<1>>::count, 0);
 }
 

@@ -56,8 +56,8 @@ protected:
     }
     ~DroppedMovieSceneTest() override { App::removeMediaInputHooks(); }
 
-    static Edit::EditService& edit() { return *System::Singleton<Edit::EditService>::instance; }
-    static Undo::UndoService& undo() { return *System::Singleton<Undo::UndoService>::instance; }
+    static Edit::EditService& edit() { return System::Singleton<Edit::EditService>::get(); }
+    static Undo::UndoService& undo() { return System::Singleton<Undo::UndoService>::get(); }
 
     TempInstall install;
     System::IniFile mainStore;

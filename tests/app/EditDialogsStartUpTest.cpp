@@ -30,8 +30,8 @@ TEST(RealInputProgramDialogs, NewProjectAndRenameOpenTheirDialogsOverTheMainWind
     std::wstring renamed;
     lifecycle.start = [&](App::ServiceList& services) {
         start(services);
-        mainWindow = System::Singleton<Window::WindowService>::instance->getMainWindow();
-        Edit::EditService& edit = *System::Singleton<Edit::EditService>::instance;
+        mainWindow = System::Singleton<Window::WindowService>::get().getMainWindow();
+        Edit::EditService& edit = System::Singleton<Edit::EditService>::get();
         {
             DialogDriver driver({
                 [&](HWND dialog) {

@@ -27,8 +27,8 @@ class MediaInputEditTest : public UndoTest::UndoFixture {
 protected:
     MediaInputEditTest()
     {
-        System::Singleton<Plugin::InputService>::instance->registerPlugin(std::make_shared<FakeFormatReader>(media));
-        System::Singleton<Plugin::InputService>::instance->updateExtTypeList();
+        System::Singleton<Plugin::InputService>::get().registerPlugin(std::make_shared<FakeFormatReader>(media));
+        System::Singleton<Plugin::InputService>::get().updateExtTypeList();
         App::installMediaInputHooks(edit());
         Effect::SettingPanel::installPopups(&Component::settingPanelPopups());
         Support::scriptHooks(edit()).postError = [this](const std::wstring& text) { errors.push_back(text); };
@@ -248,7 +248,7 @@ TEST_F(MediaInputEditTest, ClearingTheCachesMakesInputsReadTheirFilesAgain)
 {
     placeMovie(0, 29, L"C:\\clip.fake");
     ASSERT_TRUE(movie->updateMediaInfo());
-    auto& images = System::Singleton<Cache::CacheService>::instance->getImageCache();
+    auto& images = System::Singleton<Cache::CacheService>::get().getImageCache();
     ASSERT_NE(images.getMovieFrame(L"C:\\clip.fake", 0, 0.0), nullptr);
     EXPECT_GT(images.preload().getTotal(), 0);
     const int count = Effect::InputMovieEffect::getMediaChangeCount();

@@ -86,7 +86,9 @@ TEST(RealInputProgramEndToEnd, AFigureAddedMovedPlayedAndSavedComesBackAfterARes
             return furthestFrame >= 3;
         });
         RealInput::pressKeys({}, VK_SPACE);
-        stopped = waitFor([&ui] { return !ui.get<bool>([] { return Render::PlaybackService::Get().isPlaying(); }); });
+        stopped = waitFor([&ui] {
+            return !ui.get<bool>([] { return System::Singleton<Render::PlaybackService>::get().isPlaying(); });
+        });
         keepShot(ui, L"end-to-end-played.png");
         // Back to the first frame, where the figure was seen.
         RealInput::pressKeys({}, VK_HOME);

@@ -62,8 +62,8 @@ public:
     void outputVideo(Render::RenderContext&, ::Media::RenderBuffer* target, ImagePtr image) override
     {
         const Gpu::Box box{0, 0, std::min(image->width, target->width), std::min(image->height, target->height)};
-        ::Media::Direct3DService::Get().context->copyRegion(target->createRenderTargetView(), 0, 0,
-                                                            *image->getTexture(), box);
+        System::Singleton<::Media::Direct3DService>::get().context->copyRegion(target->createRenderTargetView(), 0, 0,
+                                                                               *image->getTexture(), box);
     }
 };
 
@@ -96,20 +96,20 @@ TEST(RealInputProgramExportLock, EscAsksOnceCancelGoesOnOkStopsAfterTheFrame)
     App::Lifecycle lifecycle = App::programLifecycle();
     lifecycle.start = [&](App::ServiceList& services) {
         App::startServices(services);
-        Edit::Scene& scene = *System::Singleton<Edit::EditService>::instance->getCurrentScene();
+        Edit::Scene& scene = *System::Singleton<Edit::EditService>::get().getCurrentScene();
         scene.videoWidth = 16;
         scene.videoHeight = 16;
         auto object = scene.addObject(0, 0, 19);
         object->effects = {std::make_shared<GateFill>(), std::make_shared<CopyOutput>()};
         scene.updateLayerObjects();
 
-        auto& output = *System::Singleton<Plugin::OutputService>::instance;
+        auto& output = System::Singleton<Plugin::OutputService>::get();
         Support::scriptOutputUi(output).showSaveFileDialog =
             [&](std::wstring& chosen, const std::wstring&, const std::wstring&, Plugin::OutputPlugin*, bool, DWORD) {
                 chosen = target.wstring();
                 return true;
             };
-        const HWND main = System::Singleton<Window::WindowService>::instance->getMainWindow();
+        const HWND main = System::Singleton<Window::WindowService>::get().getMainWindow();
         ::SetForegroundWindow(main);
         ::SetFocus(main);
         output.outputFile(3);

@@ -75,11 +75,11 @@ TEST(ProgramExport, TheRunningProgramExportsAProjectAsPngAndAvi)
     App::Lifecycle lifecycle = App::programLifecycle();
     lifecycle.start = [&](App::ServiceList& services) {
         App::startServices(services);
-        auto& edit = *System::Singleton<Edit::EditService>::instance;
+        auto& edit = System::Singleton<Edit::EditService>::get();
         ASSERT_TRUE(edit.getProjectCommands().loadProject(project.wstring()));
         // Objects whose effects are not registered yet are not loaded: the scene is what remains.
         frames = edit.getCurrentScene()->getLastFrame() + 1;
-        auto& output = *System::Singleton<Plugin::OutputService>::instance;
+        auto& output = System::Singleton<Plugin::OutputService>::get();
         // The File menu's list: the four built-in writers first.
         ASSERT_GE(output.getPlugins().size(), 4u);
         EXPECT_EQ(output.getPlugins()[0]->getName(), L"AVIファイル出力");
@@ -100,7 +100,7 @@ TEST(ProgramExport, TheRunningProgramExportsAProjectAsPngAndAvi)
         }
         ui.showError = showError;
         pngBalloonFree = 1;
-        ::PostMessageW(System::Singleton<Window::WindowService>::instance->getMainWindow(), WM_CLOSE, 0, 0);
+        ::PostMessageW(System::Singleton<Window::WindowService>::get().getMainWindow(), WM_CLOSE, 0, 0);
     };
     EXPECT_EQ(App::runApplication(lifecycle), 0);
     Support::MessageBoxRecorder::instance().takeBoxes();

@@ -83,7 +83,7 @@ TEST(RealInputProgramFirstHour, ADragInThePreviewMovesTheFigureAndTheSettingWind
             POINT from{};
             shown = waitFor([&] {
                 return ui.get<bool>([&from] {
-                    auto& video = System::Singleton<Component::PreviewEditComponent>::instance->picture.video;
+                    auto& video = System::Singleton<Component::PreviewEditComponent>::get().picture.video;
                     from = previewCentre();
                     POINT client = from;
                     ::ScreenToClient(mainWindow(), &client);
@@ -107,7 +107,7 @@ TEST(RealInputProgramFirstHour, ADragInThePreviewMovesTheFigureAndTheSettingWind
                 itemY = number(figure, L"Y").getKeyValue(0);
                 shownX = shownNumber(L"X")->startSlider.getValue();
                 shownY = shownNumber(L"Y")->startSlider.getValue();
-                auto& preview = *System::Singleton<Component::PreviewEditComponent>::instance;
+                auto& preview = System::Singleton<Component::PreviewEditComponent>::get();
                 const Component::PreviewControl::ImageRect image = preview.picture.updateImageRect();
                 scale = edit().getCurrentScene()->videoWidth / static_cast<double>(image.right - image.left);
             });
@@ -143,7 +143,7 @@ bool hoverForTip(const ProgramTest::UiCalls& ui, POINT point)
 POINT tippedButton()
 {
     const Window::Rect& button =
-        System::Singleton<Component::PreviewEditComponent>::instance->playerBar.rangeEndButton.rect;
+        System::Singleton<Component::PreviewEditComponent>::get().playerBar.rangeEndButton.rect;
     return screen({button.x + button.width / 2, button.y + button.height / 2});
 }
 

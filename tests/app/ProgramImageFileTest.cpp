@@ -36,7 +36,7 @@ using WindowTest::RealInput;
 
 Component::EffectItemFileControl* findFileControl(const Effect::EffectItem& item)
 {
-    for (const auto& panel : System::Singleton<Component::SettingComponent>::instance->getPanels()) {
+    for (const auto& panel : System::Singleton<Component::SettingComponent>::get().getPanels()) {
         if (auto* found = dynamic_cast<Component::EffectItemFileControl*>(panel->findItemControl(&item))) {
             return found;
         }
@@ -76,8 +76,8 @@ TEST(RealInputProgramImageFile, TheFileRowsDialogGivesAnImageObjectItsPicture)
     App::Lifecycle lifecycle = App::programLifecycle();
     lifecycle.start = [&](App::ServiceList& services) {
         App::startServices(services);
-        const HWND mainWindow = System::Singleton<Window::WindowService>::instance->getMainWindow();
-        auto& edit = *System::Singleton<Edit::EditService>::instance;
+        const HWND mainWindow = System::Singleton<Window::WindowService>::get().getMainWindow();
+        auto& edit = System::Singleton<Edit::EditService>::get();
         std::shared_ptr<Edit::Object> object;
         Edit::EditCommand::createObject(
             L"画像ファイル", 0, 0,

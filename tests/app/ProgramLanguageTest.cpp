@@ -40,10 +40,10 @@ ShownTexts shownTexts()
     ShownTexts shown;
     const HMENU bar = ::GetMenu(mainWindow());
     shown.menuBar = {WindowTest::itemText(bar, 0), WindowTest::itemText(bar, 4)};
-    shown.titleBars = {System::Singleton<Component::EffectColorSettingComponent>::instance->title.titleText.text,
-                       System::Singleton<Component::EffectTextSettingComponent>::instance->title.titleText.text,
-                       System::Singleton<Component::EffectTimeSettingComponent>::instance->title.titleText.text};
-    for (const auto& [id, reference] : System::Singleton<Window::WindowService>::instance->getClientIds()) {
+    shown.titleBars = {System::Singleton<Component::EffectColorSettingComponent>::get().title.titleText.text,
+                       System::Singleton<Component::EffectTextSettingComponent>::get().title.titleText.text,
+                       System::Singleton<Component::EffectTimeSettingComponent>::get().title.titleText.text};
+    for (const auto& [id, reference] : System::Singleton<Window::WindowService>::get().getClientIds()) {
         if (reference.client != nullptr && reference.client->floatingWindow) {
             shown.floatingCaptions[id] = DialogTest::windowText(reference.client->floatingWindow->getWindow());
         }
@@ -155,7 +155,7 @@ TEST(RealInputProgramLanguage, TheDialogAndADroppedFileSwitchEveryTitleAndDefaul
             EXPECT_EQ(boxes[0].caption, L"Sorvel Layrix2");
             EXPECT_EQ(boxes[0].type & MB_ICONINFORMATION, static_cast<UINT>(MB_ICONINFORMATION));
             EXPECT_EQ(
-                ui.get<std::wstring>([] { return System::Singleton<Translate::TranslateService>::instance->language; }),
+                ui.get<std::wstring>([] { return System::Singleton<Translate::TranslateService>::get().language; }),
                 L"Deutsch");
             EXPECT_TRUE(std::filesystem::exists(install.data() / L"Language" / L"Deutsch.svl2"));
             keepShot(ui, L"language-deutsch.png");

@@ -48,14 +48,14 @@ TEST(RealInputProgramLayerHeader, HiddenAndLockedRowsShowInTheRunningProgram)
     App::Lifecycle lifecycle = App::programLifecycle();
     lifecycle.start = [&](App::ServiceList& services) {
         App::startServices(services);
-        const HWND main = System::Singleton<Window::WindowService>::instance->getMainWindow();
-        auto& edit = *System::Singleton<Edit::EditService>::instance;
+        const HWND main = System::Singleton<Window::WindowService>::get().getMainWindow();
+        auto& edit = System::Singleton<Edit::EditService>::get();
         for (int layer = 0; layer < 4; ++layer) {
             Edit::EditCommand::createObject(Effect::TextInput::effectName, layer, 30 * layer, {});
         }
         RealInput::bringToFront(main);
         RealInput::pump(200);
-        auto& timeline = *System::Singleton<Component::EditComponent>::instance;
+        auto& timeline = System::Singleton<Component::EditComponent>::get();
         const Component::EditLayerHeaderControl& header = *timeline.layerHeader;
         rowHeight = timeline.layerHeight;
         headerWidth = header.rect.width;

@@ -26,19 +26,19 @@ using ProgramTest::waitFor;
 
 Component::LogComponent& logWindow()
 {
-    return *System::Singleton<Component::LogComponent>::instance;
+    return System::Singleton<Component::LogComponent>::get();
 }
 
 int keptLines()
 {
-    System::Logger& logger = *System::Singleton<System::Logger>::instance;
+    System::Logger& logger = System::Singleton<System::Logger>::get();
     const std::lock_guard lock(logger.getMutex());
     return static_cast<int>(logger.getViewLines().size());
 }
 
 bool playing()
 {
-    return Render::PlaybackService::Get().isPlaying();
+    return System::Singleton<Render::PlaybackService>::get().isPlaying();
 }
 
 TEST(ProgramLogDuringPlayback, ALineLoggedWhilePlayingShowsOnlyOncePlaybackStops)
@@ -56,12 +56,12 @@ TEST(ProgramLogDuringPlayback, ALineLoggedWhilePlayingShowsOnlyOncePlaybackStops
             if (logWindow().isHidden()) {
                 logWindow().toggleVisible();
             }
-            Edit::EditService& edit = *System::Singleton<Edit::EditService>::instance;
+            Edit::EditService& edit = System::Singleton<Edit::EditService>::get();
             Edit::UpdateSection scope = edit.createUpdateSection();
             scope.layersChanged = true;
             scope.contentChanged = true;
             const auto object = scope.getScene().addObject(0, 0, 29999);
-            auto& effects = *System::Singleton<Effect::EffectService>::instance;
+            auto& effects = System::Singleton<Effect::EffectService>::get();
             object->effects = {effects.createEffect(L"図形"), effects.createEffect(L"標準描画")};
         });
         active = waitFor([&ui] { return ui.get<bool>([] { return logWindow().view.isActive(); }); });
@@ -69,7 +69,7 @@ TEST(ProgramLogDuringPlayback, ALineLoggedWhilePlayingShowsOnlyOncePlaybackStops
         caughtUp = waitFor([&ui] { return ui.get<bool>([] { return logWindow().view.total == keptLines(); }); });
         ASSERT_TRUE(caughtUp);
 
-        ui.run([] { Render::PlaybackService::Get().play(); });
+        ui.run([] { System::Singleton<Render::PlaybackService>::get().play(); });
         ASSERT_TRUE(waitFor([&ui] { return ui.get<bool>(playing); }));
         shownBefore = ui.get<int>([] { return logWindow().view.total; });
         System::Log::warn("ProgramLogDuringPlayback", "logged while playing");
@@ -87,7 +87,7 @@ TEST(ProgramLogDuringPlayback, ALineLoggedWhilePlayingShowsOnlyOncePlaybackStops
             shownWhilePlaying.resize(std::min<size_t>(shownWhilePlaying.size(), 5));
         });
 
-        ui.run([] { Render::PlaybackService::Get().stop(false); });
+        ui.run([] { System::Singleton<Render::PlaybackService>::get().stop(false); });
         shownAfter = waitFor([&ui] {
             return ui.get<bool>([] {
                 return !playing() && logWindow().view.total == keptLines() &&

@@ -58,12 +58,12 @@ using ProgramTest::edit;
 
 HWND registeredMainWindow()
 {
-    return System::Singleton<Window::WindowService>::instance->getMainWindow();
+    return System::Singleton<Window::WindowService>::get().getMainWindow();
 }
 
 template <typename Control> Control* findControl(const Effect::EffectItem& item)
 {
-    for (const auto& panel : System::Singleton<Component::SettingComponent>::instance->getPanels()) {
+    for (const auto& panel : System::Singleton<Component::SettingComponent>::get().getPanels()) {
         if (auto* found = dynamic_cast<Control*>(panel->findItemControl(&item))) {
             return found;
         }
@@ -92,7 +92,7 @@ POINT screenCentre(const Window::WindowControl& control, int xDivisor = 2)
 // Scrolls the setting window until the control stands whole in it, and gives its place.
 const Window::WindowControl& reveal(const Window::WindowControl& control)
 {
-    auto& setting = *System::Singleton<Component::SettingComponent>::instance;
+    auto& setting = System::Singleton<Component::SettingComponent>::get();
     for (int position = 0; position < setting.getTotalHeight(); position += 10) {
         if (control.clippedRect.height > 0 && control.clippedRect.height == control.rect.height) {
             break;
@@ -365,7 +365,7 @@ TEST(RealInputProgramMediaChoice, AFontChosenFromTheFontMenuDrawsTheText)
         }
         ProgramTest::exportTo(1, before, failures);
         // The family the text is drawn with now; the menu's first other entry is chosen.
-        const auto& fonts = Media::Direct2DService::Get().fontManager;
+        const auto& fonts = System::Singleton<Media::Direct2DService>::get().fontManager;
         const std::wstring drawn = Media::findDrawnFamily(fonts, text.font.getFontName(), text.text.text);
         Component::EffectItemFontSelectControl* row = nullptr;
         ASSERT_TRUE(ProgramTest::pumpUntil(

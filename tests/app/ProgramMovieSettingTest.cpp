@@ -42,7 +42,7 @@ POINT screenCentre(HWND window, const Window::WindowControl& control)
 Component::SettingComponent& setting()
 {
     // The window may be made anew while the program starts: look it up each time.
-    return *System::Singleton<Component::SettingComponent>::instance;
+    return System::Singleton<Component::SettingComponent>::get();
 }
 
 template <typename Control> Control* shownControl(const Effect::EffectItem& item)
@@ -78,12 +78,12 @@ TEST(RealInputProgramMovieSetting, ThePlayPositionInFramesMovesThePreviewAndTheY
     const auto start = lifecycle.start;
     lifecycle.start = [&](App::ServiceList& services) {
         start(services);
-        const HWND mainWindow = System::Singleton<Window::WindowService>::instance->getMainWindow();
+        const HWND mainWindow = System::Singleton<Window::WindowService>::get().getMainWindow();
         const System::ScopeExit close([mainWindow] { ::PostMessageW(mainWindow, WM_CLOSE, 0, 0); });
-        auto& input = *System::Singleton<Plugin::InputService>::instance;
+        auto& input = System::Singleton<Plugin::InputService>::get();
         input.registerPlugin(std::make_shared<FakeFormatReader>(media));
         input.updateExtTypeList();
-        auto& edit = *System::Singleton<Edit::EditService>::instance;
+        auto& edit = System::Singleton<Edit::EditService>::get();
         setting().settings.displayPositionByFrame = 1;
         setting().settings.sectionViewMode = 0;
         const std::wstring path = L"C:\\yuy2.fake";

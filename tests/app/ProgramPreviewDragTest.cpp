@@ -34,7 +34,7 @@ double frameScale()
 // Whether the preview has an anchor of the layer's first object under the screen point; UI thread.
 bool anchorOfLayerAt(POINT point, int layer)
 {
-    auto& video = System::Singleton<Component::PreviewEditComponent>::instance->picture.video;
+    auto& video = System::Singleton<Component::PreviewEditComponent>::get().picture.video;
     ::ScreenToClient(mainWindow(), &point);
     const Anchor::AnchorItem* anchor =
         video.findAnchorAt(static_cast<float>(point.x - video.rect.x), static_cast<float>(point.y - video.rect.y));
@@ -175,7 +175,7 @@ TEST(RealInputProgramPreviewDrag, ARightDragMovesTheCameraOfTheFocusedCameraCont
             edit().getFocus().setFocusObject(firstObject(0));
         },
         [&](const UiCalls& ui) {
-            auto& video = System::Singleton<Component::PreviewEditComponent>::instance->picture.video;
+            auto& video = System::Singleton<Component::PreviewEditComponent>::get().picture.video;
             published = waitFor([&] { return ui.get<bool>([&] { return video.findCameraAnchor() != nullptr; }); });
             if (!published) {
                 return;
@@ -193,7 +193,7 @@ TEST(RealInputProgramPreviewDrag, ARightDragMovesTheCameraOfTheFocusedCameraCont
             waitFor([&] { return ui.get<bool>([&] { return ::GetCapture() == nullptr && position() != before; }); });
             after = ui.get<Position>(position);
             keepShot(ui, L"preview-camera-drag.png");
-            ui.run([] { System::Singleton<Undo::UndoService>::instance->undo(); });
+            ui.run([] { System::Singleton<Undo::UndoService>::get().undo(); });
             undone = ui.get<Position>(position);
         });
     ASSERT_TRUE(published) << "the camera control's drag anchor in the preview";

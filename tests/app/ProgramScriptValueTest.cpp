@@ -34,7 +34,7 @@ using WindowTest::RealInput;
 
 Component::SettingComponent& settingComponent()
 {
-    return *System::Singleton<Component::SettingComponent>::instance;
+    return System::Singleton<Component::SettingComponent>::get();
 }
 
 Component::EffectItemStringControl* findStringControl(const Effect::EffectItem& item)
@@ -77,8 +77,8 @@ TEST(RealInputProgramScriptValue, ATypedValueItemChangesWhatTheScriptDraws)
     App::Lifecycle lifecycle = App::programLifecycle();
     lifecycle.start = [&](App::ServiceList& services) {
         App::startServices(services);
-        const HWND mainWindow = System::Singleton<Window::WindowService>::instance->getMainWindow();
-        auto& edit = *System::Singleton<Edit::EditService>::instance;
+        const HWND mainWindow = System::Singleton<Window::WindowService>::get().getMainWindow();
+        auto& edit = System::Singleton<Edit::EditService>::get();
         std::shared_ptr<Edit::Object> object;
         Edit::EditCommand::createObject(
             L"幅の箱", 0, 0,

@@ -90,26 +90,26 @@ TEST(ProgramStartUp, OpensTheMainWindowAndWritesTheSettingsOfEveryServiceAtExit)
     const auto start = lifecycle.start;
     lifecycle.start = [&](App::ServiceList& services) {
         services.setStepObserver([&shownAtSteps](const char* step) {
-            if (const auto* windows = System::Singleton<Window::WindowService>::instance) {
+            if (const auto* windows = System::Singleton<Window::WindowService>::find()) {
                 shownAtSteps.emplace_back(step, windows->getProgressText());
             }
         });
         start(services);
         services.setStepObserver({});
-        const HWND main = System::Singleton<Window::WindowService>::instance->getMainWindow();
+        const HWND main = System::Singleton<Window::WindowService>::get().getMainWindow();
         windowShown = ::IsWindowVisible(main) != FALSE;
-        Edit::EditService& edit = *System::Singleton<Edit::EditService>::instance;
+        Edit::EditService& edit = System::Singleton<Edit::EditService>::get();
         // A file dropped to become a scene is measured through the input service.
         droppedPicture = edit.getHooks().getMediaProbe().getMediaInfo(picture.wstring());
         installedSeams = installedSeamTypes(edit);
         // Space plays the scene; an edit stops it through the object the playback service installs.
-        Render::PlaybackService& playback = Render::PlaybackService::Get();
+        Render::PlaybackService& playback = System::Singleton<Render::PlaybackService>::get();
         playback.togglePlay();
         if (playback.isPlaying()) {
             edit.getHooks().getPlayback().stopPlayback();
             playbackStoppedByEdit = !playback.isPlaying();
         }
-        System::Logger& logger = *System::Singleton<System::Logger>::instance;
+        System::Logger& logger = System::Singleton<System::Logger>::get();
         const std::lock_guard lock(logger.getMutex());
         for (const System::Logger::ViewLine& line : logger.getViewLines()) {
             logLines.insert(logLines.begin(), line.text);
@@ -149,12 +149,12 @@ TEST(ProgramStartUp, OpensTheMainWindowAndWritesTheSettingsOfEveryServiceAtExit)
         }
         EXPECT_TRUE(found) << expected;
     }
-    EXPECT_EQ(System::Singleton<Resource::ResourceService>::instance, nullptr);
-    EXPECT_EQ(System::Singleton<Media::Direct3DService>::instance, nullptr);
-    EXPECT_EQ(System::Singleton<Media::Direct2DService>::instance, nullptr);
-    EXPECT_EQ(System::Singleton<Media::ImageService>::instance, nullptr);
-    EXPECT_EQ(System::Singleton<Setting::SettingService>::instance, nullptr);
-    EXPECT_EQ(System::Singleton<Cache::CacheService>::instance, nullptr);
+    EXPECT_EQ(System::Singleton<Resource::ResourceService>::find(), nullptr);
+    EXPECT_EQ(System::Singleton<Media::Direct3DService>::find(), nullptr);
+    EXPECT_EQ(System::Singleton<Media::Direct2DService>::find(), nullptr);
+    EXPECT_EQ(System::Singleton<Media::ImageService>::find(), nullptr);
+    EXPECT_EQ(System::Singleton<Setting::SettingService>::find(), nullptr);
+    EXPECT_EQ(System::Singleton<Cache::CacheService>::find(), nullptr);
 
     const std::string settings = TempInstall::read(install.data() / L"sorvel2.ini");
     const struct {

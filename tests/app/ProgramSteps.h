@@ -61,7 +61,7 @@ inline void keepShot(const UiCalls& ui, const wchar_t* name)
 // The preview's image in client pixels of the main window; UI thread.
 inline RECT previewImage()
 {
-    auto& preview = *System::Singleton<Component::PreviewEditComponent>::instance;
+    auto& preview = System::Singleton<Component::PreviewEditComponent>::get();
     const Component::PreviewControl::ImageRect image = preview.picture.updateImageRect();
     const LONG left = preview.picture.video.rect.x + static_cast<LONG>(image.left);
     const LONG top = preview.picture.video.rect.y + static_cast<LONG>(image.top);
@@ -79,7 +79,7 @@ inline POINT previewCentre()
 // The screen point in the middle of the frame's cell on the layer's row of the timeline; UI thread.
 inline POINT timelineCell(int frame, int layer)
 {
-    auto& timeline = *System::Singleton<Component::EditComponent>::instance;
+    auto& timeline = System::Singleton<Component::EditComponent>::get();
     const Component::EditLayerObjectControl& area = *timeline.objectArea;
     const int x = static_cast<int>((timeline.px(frame) + timeline.px(frame + 1)) / 2);
     POINT point{area.rect.x + x,
@@ -98,7 +98,7 @@ inline std::shared_ptr<Edit::Object> firstObject(int layer)
 // The slider of the setting window that shows the named number of the focused object; UI thread.
 inline Component::EffectItemNumberControl* shownNumber(const wchar_t* name)
 {
-    for (const auto& panel : System::Singleton<Component::SettingComponent>::instance->getPanels()) {
+    for (const auto& panel : System::Singleton<Component::SettingComponent>::get().getPanels()) {
         for (const auto& control : panel->items) {
             const Effect::EffectItem* item = control->getItem();
             if (item != nullptr && item->name == std::wstring(name)) {
@@ -114,12 +114,11 @@ inline Component::EffectItemNumberControl* shownNumber(const wchar_t* name)
 inline bool scrollSettingUntil(const UiCalls& ui, const std::function<bool()>& shown)
 {
     const POINT centre = ui.get<POINT>([] {
-        const Window::Rect& rect = System::Singleton<Component::SettingComponent>::instance->rect;
+        const Window::Rect& rect = System::Singleton<Component::SettingComponent>::get().rect;
         return screen({rect.x + rect.width / 2, rect.y + rect.height / 2});
     });
     const auto position = [&ui] {
-        return ui.get<int>(
-            [] { return System::Singleton<Component::SettingComponent>::instance->getScrollPosition(); });
+        return ui.get<int>([] { return System::Singleton<Component::SettingComponent>::get().getScrollPosition(); });
     };
     WindowTest::RealInput::moveTo(centre);
     for (int turn = 0; turn < 40; ++turn) {
@@ -392,7 +391,7 @@ inline Shown readShown()
             shown.rows[layer].push_back(row);
         }
     }
-    for (const auto& panel : System::Singleton<Component::SettingComponent>::instance->getPanels()) {
+    for (const auto& panel : System::Singleton<Component::SettingComponent>::get().getPanels()) {
         for (const auto& control : panel->items) {
             if (auto* number = dynamic_cast<Component::EffectItemNumberControl*>(control.get())) {
                 shown.values[number->getItem()->name] = number->startSlider.getValue();
@@ -443,13 +442,13 @@ inline bool panelsApart(const std::map<std::string, Window::Rect>& rects)
 
 inline Component::LogComponent& logPanel()
 {
-    return *System::Singleton<Component::LogComponent>::instance;
+    return System::Singleton<Component::LogComponent>::get();
 }
 
 // The number of lines the logger keeps for the log window. UI thread.
 inline int keptLogLines()
 {
-    System::Logger& logger = *System::Singleton<System::Logger>::instance;
+    System::Logger& logger = System::Singleton<System::Logger>::get();
     const std::lock_guard lock(logger.getMutex());
     return static_cast<int>(logger.getViewLines().size());
 }

@@ -19,12 +19,12 @@ namespace ProgramTest {
 
 inline Edit::EditService& edit()
 {
-    return *System::Singleton<Edit::EditService>::instance;
+    return System::Singleton<Edit::EditService>::get();
 }
 
 inline Window::WindowService& window()
 {
-    return *System::Singleton<Window::WindowService>::instance;
+    return System::Singleton<Window::WindowService>::get();
 }
 
 // The folder of the test program, beside which the build puts the settings files and Lua libraries.
@@ -55,7 +55,7 @@ template <typename Condition> bool pumpUntil(Condition condition, ULONGLONG mill
 // has not ended after a minute is a failure of its own: false. On the UI thread.
 inline bool exportTo(int plugin, const std::filesystem::path& target, std::vector<std::wstring>& failures)
 {
-    auto& output = *System::Singleton<Plugin::OutputService>::instance;
+    auto& output = System::Singleton<Plugin::OutputService>::get();
     auto& ui = Support::scriptOutputUi(output);
     const auto showError = ui.showError;
     const auto showSaveFileDialog = ui.showSaveFileDialog;

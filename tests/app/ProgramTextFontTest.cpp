@@ -68,7 +68,8 @@ int stillInk(const fs::path& still)
 // Whether the registered family has a glyph for every character.
 bool covers(const std::wstring& family, std::wstring_view text)
 {
-    for (const Media::FontDefine* font : Media::Direct2DService::Get().fontManager.getFontListByOrder()) {
+    for (const Media::FontDefine* font :
+         System::Singleton<Media::Direct2DService>::get().fontManager.getFontListByOrder()) {
         if (font->name == family) {
             return std::all_of(text.begin(), text.end(), [font](wchar_t c) {
                 BOOL exists = FALSE;
@@ -83,7 +84,7 @@ class FontFallbackTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { direct2D.emplace(nullptr, L"Family That Is Not Installed"); }
     static void TearDownTestSuite() { direct2D.reset(); }
-    static const Media::FontManager& fonts() { return Media::Direct2DService::Get().fontManager; }
+    static const Media::FontManager& fonts() { return System::Singleton<Media::Direct2DService>::get().fontManager; }
 
     static inline std::optional<System::SingletonHolder<Media::Direct2DService>> direct2D;
 };
@@ -164,7 +165,7 @@ TEST(ProgramTextFont, JapaneseTextInTheDefaultFontOfAnotherSystemDrawsWithJapane
     App::Lifecycle lifecycle = App::programLifecycle();
     lifecycle.start = [&](App::ServiceList& services) {
         App::startServices(services);
-        auto& edit = *System::Singleton<Edit::EditService>::instance;
+        auto& edit = System::Singleton<Edit::EditService>::get();
         Edit::EditCommand::createObject(Effect::TextInput::effectName, 0, 0,
                                         [](const std::shared_ptr<Edit::Object>& object, Edit::UpdateSection&) {
                                             auto& text = dynamic_cast<Effect::TextInput&>(*object->effects.front());
@@ -174,7 +175,7 @@ TEST(ProgramTextFont, JapaneseTextInTheDefaultFontOfAnotherSystemDrawsWithJapane
         auto& text =
             dynamic_cast<Effect::TextInput&>(*edit.getCurrentScene()->getLayer(0).objects.front()->effects.front());
         storedBefore = text.font.value;
-        auto& output = *System::Singleton<Plugin::OutputService>::instance;
+        auto& output = System::Singleton<Plugin::OutputService>::get();
         auto& ui = Support::scriptOutputUi(output);
         const auto showError = ui.showError;
         ui.showError = [&](const std::wstring& error) { failures.push_back(error); };
@@ -182,7 +183,8 @@ TEST(ProgramTextFont, JapaneseTextInTheDefaultFontOfAnotherSystemDrawsWithJapane
         // As created, then each listed family with Japanese glyphs (the IPA families of the
         // test prefix, under whatever names the register gives them).
         std::vector<std::wstring> families{L""};
-        for (const Media::FontDefine* font : Media::Direct2DService::Get().fontManager.getFontListByOrder()) {
+        for (const Media::FontDefine* font :
+             System::Singleton<Media::Direct2DService>::get().fontManager.getFontListByOrder()) {
             if (covers(font->name, japanese) && fontList.contains(font->name)) {
                 families.push_back(font->name);
             }
@@ -209,7 +211,7 @@ TEST(ProgramTextFont, JapaneseTextInTheDefaultFontOfAnotherSystemDrawsWithJapane
         }
         ui.showError = showError;
         edit.getHooks().getUndo().setModified(false);
-        ::PostMessageW(System::Singleton<Window::WindowService>::instance->getMainWindow(), WM_CLOSE, 0, 0);
+        ::PostMessageW(System::Singleton<Window::WindowService>::get().getMainWindow(), WM_CLOSE, 0, 0);
     };
     EXPECT_EQ(App::runApplication(lifecycle), 0);
     Support::MessageBoxRecorder::instance().takeBoxes();
@@ -263,8 +265,8 @@ TEST(ProgramTextFont, AFontOfAnotherMachineKeepsItsNameThroughLoadAndSaveAndDraw
     App::Lifecycle lifecycle = App::programLifecycle();
     lifecycle.start = [&](App::ServiceList& services) {
         App::startServices(services);
-        auto& edit = *System::Singleton<Edit::EditService>::instance;
-        const HWND mainWindow = System::Singleton<Window::WindowService>::instance->getMainWindow();
+        auto& edit = System::Singleton<Edit::EditService>::get();
+        const HWND mainWindow = System::Singleton<Window::WindowService>::get().getMainWindow();
         ASSERT_TRUE(edit.getProjectCommands().loadProject(project.wstring()));
         const auto object = edit.getCurrentScene()->getLayer(0).objects.at(0);
         auto& text = dynamic_cast<Effect::TextInput&>(*object->effects.front());
@@ -278,7 +280,7 @@ TEST(ProgramTextFont, AFontOfAnotherMachineKeepsItsNameThroughLoadAndSaveAndDraw
         Component::EffectItemFontSelectControl* row = nullptr;
         ProgramTest::pumpUntil(
             [&] {
-                for (const auto& panel : System::Singleton<Component::SettingComponent>::instance->getPanels()) {
+                for (const auto& panel : System::Singleton<Component::SettingComponent>::get().getPanels()) {
                     if (auto* found =
                             dynamic_cast<Component::EffectItemFontSelectControl*>(panel->findItemControl(&text.font))) {
                         row = found;
@@ -291,7 +293,7 @@ TEST(ProgramTextFont, AFontOfAnotherMachineKeepsItsNameThroughLoadAndSaveAndDraw
             shown = row->valueButton.caption;
         }
         // The warnings as the log window lists them.
-        if (auto* logger = System::Singleton<System::Logger>::instance) {
+        if (auto* logger = System::Singleton<System::Logger>::find()) {
             const std::lock_guard lock(logger->getMutex());
             for (const auto& line : logger->getViewLines()) {
                 warnings +=
@@ -377,7 +379,7 @@ TEST(ProgramTextFont, ANewTextObjectWithoutTheDefaultFamilyTakesTheInterfacesFon
     App::Lifecycle lifecycle = App::programLifecycle();
     lifecycle.start = [&](App::ServiceList& services) {
         App::startServices(services);
-        auto& edit = *System::Singleton<Edit::EditService>::instance;
+        auto& edit = System::Singleton<Edit::EditService>::get();
         defaultFamily = Setting::Metric::DefaultFamily;
         defaultInstalled = covers(defaultFamily, latin);
         Edit::EditCommand::createObject(Effect::TextInput::effectName, 0, 0,
@@ -391,7 +393,7 @@ TEST(ProgramTextFont, ANewTextObjectWithoutTheDefaultFamilyTakesTheInterfacesFon
         created = text.font.getFontName();
         ProgramTest::exportTo(1, still, failures);
         edit.getHooks().getUndo().setModified(false);
-        ::PostMessageW(System::Singleton<Window::WindowService>::instance->getMainWindow(), WM_CLOSE, 0, 0);
+        ::PostMessageW(System::Singleton<Window::WindowService>::get().getMainWindow(), WM_CLOSE, 0, 0);
     };
     EXPECT_EQ(App::runApplication(lifecycle), 0);
     Support::MessageBoxRecorder::instance().takeBoxes();

@@ -47,10 +47,10 @@ TEST(RealInputProgramTextLength, TypingTheTextFitsTheLengthInOneUndoStep)
     const auto start = lifecycle.start;
     lifecycle.start = [&](App::ServiceList& services) {
         start(services);
-        const HWND mainWindow = System::Singleton<Window::WindowService>::instance->getMainWindow();
+        const HWND mainWindow = System::Singleton<Window::WindowService>::get().getMainWindow();
         const System::ScopeExit close([mainWindow] { ::PostMessageW(mainWindow, WM_CLOSE, 0, 0); });
-        auto& edit = *System::Singleton<Edit::EditService>::instance;
-        auto& undo = *System::Singleton<Undo::UndoService>::instance;
+        auto& edit = System::Singleton<Edit::EditService>::get();
+        auto& undo = System::Singleton<Undo::UndoService>::get();
         std::shared_ptr<Edit::Object> object;
         std::shared_ptr<Effect::TextInput> text;
         Edit::EditCommand::createObject(Effect::TextInput::effectName, 0, 0,
@@ -71,7 +71,7 @@ TEST(RealInputProgramTextLength, TypingTheTextFitsTheLengthInOneUndoStep)
         ASSERT_NE(createdLength, framesFor(1.5));
         edit.getFocus().setFocusObject(object);
         // The window may be made anew while the program starts: look it up each time.
-        const auto setting = [] { return System::Singleton<Component::SettingComponent>::instance; };
+        const auto setting = [] { return System::Singleton<Component::SettingComponent>::find(); };
         Component::EffectItemTextControl* control = nullptr;
         ASSERT_TRUE(ProgramTest::pumpUntil(
             [&] {

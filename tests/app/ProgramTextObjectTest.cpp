@@ -56,7 +56,7 @@ TEST(ProgramTextObject, ATextObjectFromTheMenuDrawsItsExpandedText)
     App::Lifecycle lifecycle = App::programLifecycle();
     lifecycle.start = [&](App::ServiceList& services) {
         App::startServices(services);
-        auto& edit = *System::Singleton<Edit::EditService>::instance;
+        auto& edit = System::Singleton<Edit::EditService>::get();
         width = edit.getCurrentScene()->videoWidth;
         height = edit.getCurrentScene()->videoHeight;
         Edit::EditCommand::createObject(Effect::TextInput::effectName, 0, 0,
@@ -67,7 +67,7 @@ TEST(ProgramTextObject, ATextObjectFromTheMenuDrawsItsExpandedText)
                                         });
         ASSERT_EQ(edit.getCurrentScene()->getLayer(0).objects.size(), 1u);
         ProgramTest::exportTo(1, still, failures);
-        ::PostMessageW(System::Singleton<Window::WindowService>::instance->getMainWindow(), WM_CLOSE, 0, 0);
+        ::PostMessageW(System::Singleton<Window::WindowService>::get().getMainWindow(), WM_CLOSE, 0, 0);
     };
     EXPECT_EQ(App::runApplication(lifecycle), 0);
     Support::MessageBoxRecorder::instance().takeBoxes();

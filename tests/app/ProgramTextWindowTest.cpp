@@ -62,8 +62,8 @@ TEST(RealInputProgramTextWindow, TypingRedrawsTheTextObjectAndCtrlZTakesItBack)
     App::Lifecycle lifecycle = App::programLifecycle();
     lifecycle.start = [&](App::ServiceList& services) {
         App::startServices(services);
-        auto& edit = *System::Singleton<Edit::EditService>::instance;
-        auto& windows = *System::Singleton<Window::WindowService>::instance;
+        auto& edit = System::Singleton<Edit::EditService>::get();
+        auto& windows = System::Singleton<Window::WindowService>::get();
         Effect::TextInput* text = nullptr;
         Edit::EditCommand::createObject(Effect::TextInput::effectName, 0, 0,
                                         [&text](const std::shared_ptr<Edit::Object>& object, Edit::UpdateSection&) {
@@ -73,7 +73,7 @@ TEST(RealInputProgramTextWindow, TypingRedrawsTheTextObjectAndCtrlZTakesItBack)
                                         });
         ASSERT_NE(text, nullptr);
         edit.getFocus().setFocusObject(edit.getCurrentScene()->getLayer(0).objects.front());
-        auto& window = *System::Singleton<Component::EffectTextSettingComponent>::instance;
+        auto& window = System::Singleton<Component::EffectTextSettingComponent>::get();
         window.setVisible(true);
         windows.updateLayout();
         const HWND main = windows.getMainWindow();
@@ -90,7 +90,7 @@ TEST(RealInputProgramTextWindow, TypingRedrawsTheTextObjectAndCtrlZTakesItBack)
         }
         textAfterTyping = text->text.text;
 
-        auto& output = *System::Singleton<Plugin::OutputService>::instance;
+        auto& output = System::Singleton<Plugin::OutputService>::get();
         auto& ui = Support::scriptOutputUi(output);
         const auto showError = ui.showError;
         ui.showError = [&](const std::wstring& message) { failures.push_back(message); };

@@ -42,13 +42,13 @@ using WindowTest::RealInput;
 class Timeline {
 public:
     Timeline()
-        : edit(*System::Singleton<Edit::EditService>::instance),
-          window(*System::Singleton<Component::EditComponent>::instance), area(*window.objectArea)
+        : edit(System::Singleton<Edit::EditService>::get()), window(System::Singleton<Component::EditComponent>::get()),
+          area(*window.objectArea)
     {
         window.view().zoom.value = 10000;
         window.setZoom(window.view().zoom);
         window.setView(0, 0, 0);
-        RealInput::bringToFront(System::Singleton<Window::WindowService>::instance->getMainWindow());
+        RealInput::bringToFront(System::Singleton<Window::WindowService>::get().getMainWindow());
     }
 
     // The screen point in the middle of the frame's cell on the layer's row.
@@ -98,8 +98,8 @@ void runProgram(TempInstall& install, const std::function<void()>& body)
         App::startServices(services);
         body();
         // Closing asks nothing about the edits.
-        System::Singleton<Edit::EditService>::instance->getHooks().getUndo().setModified(false);
-        ::PostMessageW(System::Singleton<Window::WindowService>::instance->getMainWindow(), WM_CLOSE, 0, 0);
+        System::Singleton<Edit::EditService>::get().getHooks().getUndo().setModified(false);
+        ::PostMessageW(System::Singleton<Window::WindowService>::get().getMainWindow(), WM_CLOSE, 0, 0);
     };
     EXPECT_EQ(App::runApplication(lifecycle), 0);
 }
@@ -370,7 +370,7 @@ TEST(RealInputProgramTimelineMenu, TheAddMenuOpensOverTheTimeline)
                 ProgramTest::keepScreen(L"timeline-add-menu-failed.png");
             }
             RECT shot{};
-            ::GetWindowRect(System::Singleton<Window::WindowService>::instance->getMainWindow(), &shot);
+            ::GetWindowRect(System::Singleton<Window::WindowService>::get().getMainWindow(), &shot);
             WindowTest::ScreenPicture(shot).save(L"timeline-add-menu.png");
             RealInput::pressKeys({}, VK_ESCAPE);
             RealInput::pressKeys({}, VK_ESCAPE);

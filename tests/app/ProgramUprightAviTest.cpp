@@ -143,7 +143,7 @@ TEST(UprightAvi, TheProgramExportsAnFfmpegMovieOfEachRowOrder)
         ProgramTest::runDriven(
             install,
             [&] {
-                auto& edit = *System::Singleton<Edit::EditService>::instance;
+                auto& edit = System::Singleton<Edit::EditService>::get();
                 // A scene of the movie's size holding the movie, as a drop on the scene list makes,
                 // its dialog accepted as offered.
                 const auto showSceneDialog = Support::scriptHooks(edit).showSceneDialog;
@@ -157,7 +157,7 @@ TEST(UprightAvi, TheProgramExportsAnFfmpegMovieOfEachRowOrder)
                 ASSERT_EQ(scene.videoWidth, width);
                 ASSERT_EQ(scene.getLayer(0).objects.size(), 1u);
                 edit.getFocus().setFocusObject(nullptr);
-                auto& output = *System::Singleton<Plugin::OutputService>::instance;
+                auto& output = System::Singleton<Plugin::OutputService>::get();
                 auto& ui = Support::scriptOutputUi(output);
                 const auto showError = ui.showError;
                 ui.showError = [&](const std::wstring& error) { failures.push_back(error); };

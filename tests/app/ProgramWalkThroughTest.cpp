@@ -80,7 +80,7 @@ bool replaceEditText(HWND dialog, const std::wstring& from, const std::wstring& 
 // The setting window's text editor, or null; UI thread.
 Component::EffectItemTextControl* textEditor()
 {
-    for (const auto& panel : System::Singleton<Component::SettingComponent>::instance->getPanels()) {
+    for (const auto& panel : System::Singleton<Component::SettingComponent>::get().getPanels()) {
         for (const auto& control : panel->items) {
             if (auto* text = dynamic_cast<Component::EffectItemTextControl*>(control.get())) {
                 return text;
@@ -233,7 +233,7 @@ TEST(RealInputProgramWalkThrough, ANewUsersFirstProjectIsExportedSavedQuitAndCom
         const HWND dialog = waitForDialog(main);
         ASSERT_NE(dialog, nullptr) << "the new project's dialog";
         const auto [width, height] = ui.get<std::pair<int, int>>([] {
-            const auto& setting = *System::Singleton<Setting::SettingService>::instance;
+            const auto& setting = System::Singleton<Setting::SettingService>::get();
             return std::pair{setting.projectWidth, setting.projectHeight};
         });
         ASSERT_TRUE(replaceEditText(dialog, std::to_wstring(width), std::to_wstring(projectWidth)));
@@ -381,7 +381,7 @@ TEST(RealInputProgramWalkThrough, ANewUsersFirstProjectIsExportedSavedQuitAndCom
         exportEnded = waitFor(
             [&] {
                 return openDialogs(main).empty() && fs::exists(exported) &&
-                       ui.get<bool>([] { return !System::Singleton<Plugin::OutputService>::instance->isOutputting(); });
+                       ui.get<bool>([] { return !System::Singleton<Plugin::OutputService>::get().isOutputting(); });
             },
             240000);
         if (!exportEnded) {

@@ -31,7 +31,7 @@ using ProgramTest::edit;
 
 void closeMainWindow()
 {
-    ::PostMessageW(System::Singleton<Window::WindowService>::instance->getMainWindow(), WM_CLOSE, 0, 0);
+    ::PostMessageW(System::Singleton<Window::WindowService>::get().getMainWindow(), WM_CLOSE, 0, 0);
 }
 
 // Three runs of the program on one installation with "EditResume" on.
@@ -122,7 +122,7 @@ TEST_F(ResumeStartUp, TheRegistryServesTheProjectModelAndColourNamesRefreshThrou
     run([&] {
         lookupInstalled = Edit::EffectLookup::get().findEffect(L"未登録") == nullptr;
         Support::scriptHooks(edit()).refreshColorWindow = [&] { refreshed = true; };
-        Effect::PaletteManager& palettes = System::Singleton<Effect::EffectService>::instance->getPaletteManager();
+        Effect::PaletteManager& palettes = System::Singleton<Effect::EffectService>::get().getPaletteManager();
         const auto palette = palettes.findPalette(L"default");
         paletteFound = palette != nullptr;
         if (palette) {
@@ -179,7 +179,7 @@ TEST_F(ResumeStartUp, EveryLoadEndsWithTheMainWindowRepainted)
     const fs::path legacy = install_.data() / L"legacy.lro";
     TempInstall::write(legacy, "[layrix]\r\nwidth=64\r\nheight=48\r\nrate=30\r\nscale=1\r\n");
     run([&] {
-        const HWND main = System::Singleton<Window::WindowService>::instance->getMainWindow();
+        const HWND main = System::Singleton<Window::WindowService>::get().getMainWindow();
         for (const auto& load : std::vector<std::function<bool()>>{
                  [&] { return edit().getProjectCommands().loadProject(project.wstring()); },
                  [&] { return edit().getSceneCommands().loadSceneFromLroFile(legacy.wstring()); },

@@ -56,7 +56,7 @@ class DisplayMenuTest : public PreviewProgram {};
 TEST_F(DisplayMenuTest, WindowItemsToggleTheirWindowsAndTheSwitchesFollowTheSettings)
 {
     run([&] {
-        Window::WindowService& windows = *System::Singleton<Window::WindowService>::instance;
+        Window::WindowService& windows = System::Singleton<Window::WindowService>::get();
         const HMENU menu = windows.displayMenu.getHandle();
         // The windows in the order they were built, the preview among them.
         for (const wchar_t* caption :
@@ -85,7 +85,7 @@ TEST_F(DisplayMenuTest, WindowItemsToggleTheirWindowsAndTheSwitchesFollowTheSett
         ASSERT_TRUE(windows.runCommand(static_cast<int32_t>(grid)));
         windows.updateMenuState();
         EXPECT_TRUE(isChecked(menu, grid));
-        EXPECT_EQ(System::Singleton<Render::DisplaySettings>::instance->gridXY, 1);
+        EXPECT_EQ(System::Singleton<Render::DisplaySettings>::get().gridXY, 1);
 
         ASSERT_TRUE(windows.runCommand(static_cast<int32_t>(findCommand(menu, L"200%"))));
         EXPECT_EQ(preview().displayZoom, 200);
@@ -110,7 +110,7 @@ std::wstring menuText(HMENU menu, UINT command)
 TEST_F(DisplayMenuTest, AnExplorerItemNamesTheBookmarkOrTheFolderItsWindowShows)
 {
     run([&] {
-        Window::WindowService& windows = *System::Singleton<Window::WindowService>::instance;
+        Window::WindowService& windows = System::Singleton<Window::WindowService>::get();
         const HMENU menu = windows.displayMenu.getHandle();
         const std::wstring title = L"メディアエクスプローラー:1";
         const UINT item = findCommand(menu, title);

@@ -33,7 +33,7 @@ protected:
         fonts_.reset();
     }
 
-    static Component::LogComponent& log() { return *System::Singleton<Component::LogComponent>::instance; }
+    static Component::LogComponent& log() { return System::Singleton<Component::LogComponent>::get(); }
     static Window::WindowClient& panel() { return log(); }
 
     void chooseInWindowMenu(const wchar_t* text)

@@ -25,7 +25,7 @@ inline void runServiceLoop(const std::function<void(const ProgramTest::UiCalls& 
     });
     std::string ended;
     try {
-        System::Singleton<Window::WindowService>::instance->processMessage();
+        System::Singleton<Window::WindowService>::get().processMessage();
     } catch (const std::exception& error) {
         ended = error.what();
     }

@@ -76,7 +76,7 @@ TEST_F(AllControlsPictureTest, OneWindowShowsEveryControlInTheStyleColours)
 
     // A horizontal bar stretching to 320 pixels before the right edge, inside a layout box.
     Control::LayoutControl box(container(), 0, 0, 0, 0);
-    System::Singleton<Window::WindowMouseService>::instance->removeMouse(&box);
+    System::Singleton<Window::WindowMouseService>::get().removeMouse(&box);
     Control::ScrollBarControl horizontal(box, 10, 150, -320, 20);
 
     Control::ListItemControl list(container(), 10, 190);

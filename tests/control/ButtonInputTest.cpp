@@ -25,7 +25,7 @@ protected:
 
     const Setting::SettingService::SystemPart& system()
     {
-        return System::Singleton<Setting::SettingService>::instance->system;
+        return System::Singleton<Setting::SettingService>::get().system;
     }
 };
 

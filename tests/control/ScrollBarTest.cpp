@@ -170,7 +170,7 @@ TEST_F(RealInputScrollBarTest, AHeldArrowRepeatsAndTheThumbDragsInRangeUnits)
     show(0, 99, 50, 59);
     RealInput::moveTo(screenPoint(bar.rect.x + 10, bar.rect.y + bar.rect.height - 5));
     RealInput::button(MOUSEEVENTF_LEFTDOWN);
-    const auto& system = System::Singleton<Setting::SettingService>::instance->system;
+    const auto& system = System::Singleton<Setting::SettingService>::get().system;
     RealInput::pump(system.keyRepeatDelayMs + system.keyRepeatIntervalMs * 3 + 100);
     RealInput::button(MOUSEEVENTF_LEFTUP);
     ASSERT_GE(targets.size(), 3u);

@@ -45,7 +45,7 @@ TEST_F(SmallControlsTest, TextAndTitleNeverTakeTheMouse)
 {
     Control::TextControl text(container(), 10, 40, 200, 24, L"text", 0);
     Control::TitleHeaderControl title(container(), L"title");
-    auto& mouse = *System::Singleton<Window::WindowMouseService>::instance;
+    auto& mouse = System::Singleton<Window::WindowMouseService>::get();
     // The panel beneath is what the point hits.
     EXPECT_NE(mouse.hitTest(mainWindow(), text.rect.x + 5, text.rect.y + 5), &text);
     mouse.releaseGuard();

@@ -52,12 +52,9 @@ protected:
         settings().getMainStore().getValue("Translate", "Language").text = System::wideToUtf8(name);
         translate_ = std::make_unique<System::SingletonHolder<Translate::TranslateService>>();
     }
-    static Translate::TranslateService& translator()
-    {
-        return *System::Singleton<Translate::TranslateService>::instance;
-    }
+    static Translate::TranslateService& translator() { return System::Singleton<Translate::TranslateService>::get(); }
 
-    static Setting::SettingService& settings() { return *System::Singleton<Setting::SettingService>::instance; }
+    static Setting::SettingService& settings() { return System::Singleton<Setting::SettingService>::get(); }
 
     // The dialog as a person sees it, kept in %TEMP%\sorvel-window-shots.
     static void saveShot(HWND dialog, const wchar_t* name)

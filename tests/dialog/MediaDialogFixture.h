@@ -25,8 +25,8 @@ protected:
         input_.reset();
     }
 
-    static Plugin::InputService& input() { return *System::Singleton<Plugin::InputService>::instance; }
-    static Cache::CacheService& caches() { return *System::Singleton<Cache::CacheService>::instance; }
+    static Plugin::InputService& input() { return System::Singleton<Plugin::InputService>::get(); }
+    static Cache::CacheService& caches() { return System::Singleton<Cache::CacheService>::get(); }
 
     FakeMedia media;
 

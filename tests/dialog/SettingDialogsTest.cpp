@@ -24,7 +24,7 @@ protected:
 TEST_F(RealInputSettingDialogs, LogSettingsAreStoredInTheLogger)
 {
     System::SingletonHolder<System::Logger> logHolder;
-    System::Logger& logger = *System::Singleton<System::Logger>::instance;
+    System::Logger& logger = System::Singleton<System::Logger>::get();
     DialogDriver driver({
         [&](HWND dialog) {
             saveShot(dialog, L"settings-log.png");
@@ -95,7 +95,7 @@ TEST_F(RealInputSettingDialogs, GeneralSettingsRefuseABadMoveAmountAndEnterSubmi
 TEST_F(RealInputSettingDialogs, OutputSettingsStoreTheSoundFileAndTheColourSpaceByName)
 {
     System::SingletonHolder<Media::Direct3DService> direct3D;
-    Media::Direct3DService& service = *System::Singleton<Media::Direct3DService>::instance;
+    Media::Direct3DService& service = System::Singleton<Media::Direct3DService>::get();
     const std::filesystem::path sound = install.data() / L"done.wav";
     std::ofstream(sound) << "RIFF";
     struct Case {
@@ -194,8 +194,8 @@ TEST_F(RealInputSettingDialogs, CancelChangesNothing)
         }
         DialogTest::pressKey(VK_ESCAPE);
     };
-    const System::Logger& logger = *System::Singleton<System::Logger>::instance;
-    const Media::Direct3DService& service = *System::Singleton<Media::Direct3DService>::instance;
+    const System::Logger& logger = System::Singleton<System::Logger>::get();
+    const Media::Direct3DService& service = System::Singleton<Media::Direct3DService>::get();
     {
         DialogDriver driver({changeAndCancel});
         EXPECT_FALSE(Dialog::LogSettingDialog(L"ログの設定").show());

@@ -230,7 +230,7 @@ TEST_F(SettingCommandTest, AdjustedRangesRebuildTheLayerRangeTable)
 
 TEST_F(SettingCommandTest, DisplaySwitchesAreStoredAndLeaveTheHistoryAlone)
 {
-    auto& settings = *System::Singleton<Render::DisplaySettings>::instance;
+    auto& settings = System::Singleton<Render::DisplaySettings>::get();
     place(videoInputName, 0, 0, 9);
     scene().editState.selection.addObject(scene().getLayer(0).getObject(0), scene());
     Command::deleteObject();

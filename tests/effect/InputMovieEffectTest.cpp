@@ -75,8 +75,8 @@ class InputMovieEffectTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        System::Singleton<Plugin::InputService>::instance->registerPlugin(reader);
-        System::Singleton<Plugin::InputService>::instance->updateExtTypeList();
+        System::Singleton<Plugin::InputService>::get().registerPlugin(reader);
+        System::Singleton<Plugin::InputService>::get().updateExtTypeList();
     }
 
     Render::RenderContext at(const std::shared_ptr<Edit::Object>& object, int frame, int extension = 0)

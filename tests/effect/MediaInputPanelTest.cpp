@@ -77,8 +77,8 @@ class MediaInputPanelTest : public ::testing::Test {
 protected:
     MediaInputPanelTest()
     {
-        System::Singleton<Plugin::InputService>::instance->registerPlugin(std::make_shared<FakeFormatReader>(media));
-        System::Singleton<Plugin::InputService>::instance->updateExtTypeList();
+        System::Singleton<Plugin::InputService>::get().registerPlugin(std::make_shared<FakeFormatReader>(media));
+        System::Singleton<Plugin::InputService>::get().updateExtTypeList();
     }
 
     std::shared_ptr<Effect::MovieLoad> movie(const std::wstring& path)

@@ -74,7 +74,7 @@ protected:
     System::SingletonHolder<Media::ImageService> images_;
     System::SingletonHolder<Plugin::InputService> inputs_;
     System::SingletonHolder<Cache::CacheService> cacheHolder_;
-    Cache::CacheService* caches_ = System::Singleton<Cache::CacheService>::instance;
+    Cache::CacheService* caches_ = System::Singleton<Cache::CacheService>::find();
 };
 
 TEST_F(ModelDrawTest, AColouredModelDrawsInItsMaterialColour)

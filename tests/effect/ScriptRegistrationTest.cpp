@@ -72,7 +72,7 @@ protected:
         return dynamic_cast<const ScriptEffect&>(*registry.findEffect(name).getRegisteredPrototype());
     }
 
-    static Plugin::TrustModuleService& trust() { return *System::Singleton<Plugin::TrustModuleService>::instance; }
+    static Plugin::TrustModuleService& trust() { return System::Singleton<Plugin::TrustModuleService>::get(); }
 
     System::SingletonHolder<Plugin::TrustModuleService> trustHolder;
     std::vector<std::wstring> asked;

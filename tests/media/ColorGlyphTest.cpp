@@ -21,7 +21,7 @@ class ColorGlyphTest : public Direct2DTest {
 protected:
     static Microsoft::WRL::ComPtr<IDWriteFontFace> fontFace()
     {
-        IDWriteFactory4* factory = Media::Direct2DService::Get().writeFactory.Get();
+        IDWriteFactory4* factory = System::Singleton<Media::Direct2DService>::get().writeFactory.Get();
         const std::wstring path = (Support::testDataFolder() / L"colour-glyphs.ttf").wstring();
         Microsoft::WRL::ComPtr<IDWriteFontFile> file;
         Microsoft::WRL::ComPtr<IDWriteFontFace> face;
@@ -44,7 +44,7 @@ TEST_F(ColorGlyphTest, LayersComeFromTheFontsColourTablesInOrder)
 {
     const auto face = fontFace();
     ASSERT_NE(face, nullptr);
-    IDWriteFactory4* factory = Media::Direct2DService::Get().writeFactory.Get();
+    IDWriteFactory4* factory = System::Singleton<Media::Direct2DService>::get().writeFactory.Get();
     const auto layers = Media::translateColorGlyph(factory, face.Get(), 100, glyphOf(face.Get(), emoji), 100, "test");
     ASSERT_EQ(layers.size(), 3u);
     struct Expected {

@@ -32,7 +32,7 @@ struct BitmapTarget {
         const D2D1_RENDER_TARGET_PROPERTIES properties = D2D1::RenderTargetProperties(
             D2D1_RENDER_TARGET_TYPE_SOFTWARE,
             D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), 96, 96);
-        EXPECT_HRESULT_SUCCEEDED(Media::Direct2DService::Get().factory->CreateWicBitmapRenderTarget(
+        EXPECT_HRESULT_SUCCEEDED(System::Singleton<Media::Direct2DService>::get().factory->CreateWicBitmapRenderTarget(
             bitmap.Get(), properties, target.GetAddressOf()));
     }
 
@@ -60,13 +60,13 @@ ComPtr<ID2D1SolidColorBrush> brush(ID2D1RenderTarget* target, float r, float g, 
 
 TEST_F(Direct2DServiceTest, FactoriesAreCreatedAndHoldersCounted)
 {
-    EXPECT_NE(Media::Direct2DService::Get().factory.Get(), nullptr);
-    EXPECT_NE(Media::Direct2DService::Get().writeFactory.Get(), nullptr);
-    Media::Direct2DService* first = &Media::Direct2DService::Get();
+    EXPECT_NE(System::Singleton<Media::Direct2DService>::get().factory.Get(), nullptr);
+    EXPECT_NE(System::Singleton<Media::Direct2DService>::get().writeFactory.Get(), nullptr);
+    Media::Direct2DService* first = &System::Singleton<Media::Direct2DService>::get();
     {
         System::SingletonHolder<Media::Direct2DService> second;
     }
-    EXPECT_EQ(&Media::Direct2DService::Get(), first);
+    EXPECT_EQ(&System::Singleton<Media::Direct2DService>::get(), first);
 }
 
 TEST_F(Direct2DServiceTest, NestedDrawScopesShareOneDrawAndClip)

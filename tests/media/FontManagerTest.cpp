@@ -41,7 +41,7 @@ protected:
         direct2D.reset();
         delete log;
     }
-    static Media::FontManager& fonts() { return Media::Direct2DService::Get().fontManager; }
+    static Media::FontManager& fonts() { return System::Singleton<Media::Direct2DService>::get().fontManager; }
     static inline std::optional<System::SingletonHolder<Media::Direct2DService>> direct2D;
     static const Media::FontDefine* find(const std::wstring& name)
     {
@@ -138,8 +138,9 @@ TEST_F(FontManagerTest, BoldAndItalicVariants)
 TEST_F(FontManagerTest, UnknownNameFallsBackToFirstFamilyWhenDefaultIsMissing)
 {
     ComPtr<IDWriteFontCollection> collection;
-    ASSERT_HRESULT_SUCCEEDED(static_cast<IDWriteFactory*>(Media::Direct2DService::Get().writeFactory.Get())
-                                 ->GetSystemFontCollection(&collection));
+    ASSERT_HRESULT_SUCCEEDED(
+        static_cast<IDWriteFactory*>(System::Singleton<Media::Direct2DService>::get().writeFactory.Get())
+            ->GetSystemFontCollection(&collection));
     ComPtr<IDWriteFontFamily> first;
     ASSERT_HRESULT_SUCCEEDED(collection->GetFontFamily(0, &first));
     ComPtr<IDWriteFont> firstFont;

@@ -78,7 +78,7 @@ protected:
     }
 
     System::SingletonHolder<Media::ImageService> holder_;
-    Media::ImageService& service_ = *System::Singleton<Media::ImageService>::instance;
+    Media::ImageService& service_ = System::Singleton<Media::ImageService>::get();
     std::wstring folder_ = makeTempFolder();
     std::vector<std::wstring> created_;
 };
@@ -451,7 +451,7 @@ TEST(ImageServiceInstance, OnlyWhileTheServiceLives)
 {
     {
         System::SingletonHolder<Media::ImageService> holder;
-        EXPECT_EQ(&Media::ImageService::get(), System::Singleton<Media::ImageService>::instance);
+        EXPECT_EQ(&Media::ImageService::get(), System::Singleton<Media::ImageService>::find());
     }
     const std::string text = errorText([] { Media::ImageService::get(); });
     EXPECT_EQ(text, "singleton instance not created.\n\n[Place]\nMedia::ImageService::get()");

@@ -28,8 +28,8 @@ protected:
     ComPtr<ID2D1RectangleGeometry> square(float left, float top, float right, float bottom)
     {
         ComPtr<ID2D1RectangleGeometry> geometry;
-        EXPECT_HRESULT_SUCCEEDED(
-            Media::Direct2DService::Get().factory->CreateRectangleGeometry({left, top, right, bottom}, &geometry));
+        EXPECT_HRESULT_SUCCEEDED(System::Singleton<Media::Direct2DService>::get().factory->CreateRectangleGeometry(
+            {left, top, right, bottom}, &geometry));
         return geometry;
     }
     ComPtr<ID2D1SolidColorBrush> brush(Media::RenderTargetDirect3D& target, D2D1_COLOR_F color)

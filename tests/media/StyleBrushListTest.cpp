@@ -30,8 +30,8 @@ protected:
         const D2D1_RENDER_TARGET_PROPERTIES properties = D2D1::RenderTargetProperties(
             D2D1_RENDER_TARGET_TYPE_SOFTWARE,
             D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), 96, 96);
-        EXPECT_HRESULT_SUCCEEDED(
-            Media::Direct2DService::Get().factory->CreateWicBitmapRenderTarget(bitmap_.Get(), properties, &target_));
+        EXPECT_HRESULT_SUCCEEDED(System::Singleton<Media::Direct2DService>::get().factory->CreateWicBitmapRenderTarget(
+            bitmap_.Get(), properties, &target_));
         list_.setTarget(target_.Get());
     }
 

@@ -400,8 +400,9 @@ TEST_F(TextDrawTest, UnknownFontFallsBackToTheDefaultFamily)
 {
     // The suite's default family is not installed either, so the first family stands in.
     Microsoft::WRL::ComPtr<IDWriteFontCollection> collection;
-    ASSERT_HRESULT_SUCCEEDED(static_cast<IDWriteFactory*>(Media::Direct2DService::Get().writeFactory.Get())
-                                 ->GetSystemFontCollection(&collection));
+    ASSERT_HRESULT_SUCCEEDED(
+        static_cast<IDWriteFactory*>(System::Singleton<Media::Direct2DService>::get().writeFactory.Get())
+            ->GetSystemFontCollection(&collection));
     Microsoft::WRL::ComPtr<IDWriteFontFamily> family;
     ASSERT_HRESULT_SUCCEEDED(collection->GetFontFamily(0, &family));
     Microsoft::WRL::ComPtr<IDWriteLocalizedStrings> names;

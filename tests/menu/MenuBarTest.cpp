@@ -42,7 +42,7 @@ std::filesystem::path exeFolder()
 
 Edit::EditService& edit()
 {
-    return *System::Singleton<Edit::EditService>::instance;
+    return System::Singleton<Edit::EditService>::get();
 }
 
 Edit::Scene& scene()
@@ -52,7 +52,7 @@ Edit::Scene& scene()
 
 Window::WindowService& window()
 {
-    return *System::Singleton<Window::WindowService>::instance;
+    return System::Singleton<Window::WindowService>::get();
 }
 
 // The command id of the item whose text (before its key) is the caption, searched through the
@@ -149,7 +149,7 @@ TEST(RealInputMenuBar, EditKeysMoveTheRangeTheFocusAndTheHistory)
             edit().getFocus().setCursorFrame(frame);
             RealInput::pressKeys({}, 'P');
         }
-        const Undo::UndoHistory& history = *System::Singleton<Undo::UndoService>::instance->getHistory();
+        const Undo::UndoHistory& history = *System::Singleton<Undo::UndoService>::get().getHistory();
         ASSERT_EQ(bottom->points.size(), 4u);
         for (int i = 0; i < 3; ++i) {
             RealInput::pressKeys({VK_CONTROL}, 'Z');
@@ -242,7 +242,7 @@ TEST(RealInputMenuBar, FileKeysAndListsOpenProjects)
         std::filesystem::remove(saved);
 
         // The output submenu holds one item per writer, in registration order.
-        const auto& writers = System::Singleton<Plugin::OutputService>::instance->getPlugins();
+        const auto& writers = System::Singleton<Plugin::OutputService>::get().getPlugins();
         ASSERT_FALSE(writers.empty());
         for (const auto& writer : writers) {
             EXPECT_NE(findCommand(window().getMenuBar(), writer->getName()), 0)

@@ -153,7 +153,7 @@ TEST_F(FilterPluginTest, StartUpLoadsThePluginsTheUserTrusts)
     PluginTest::installPlugin(install, L"test_filter_plugin.dll", L"other.svf");
     System::SingletonHolder<Plugin::TrustModuleService> trust;
     std::vector<std::wstring> asked;
-    System::Singleton<Plugin::TrustModuleService>::instance->setQuestion([&](const std::wstring& key) {
+    System::Singleton<Plugin::TrustModuleService>::get().setQuestion([&](const std::wstring& key) {
         asked.push_back(key);
         return key == L"good.svf2";
     });
@@ -168,7 +168,7 @@ TEST_F(FilterPluginTest, StartUpLoadsThePluginsTheUserTrusts)
 TEST_F(FilterPluginTest, TheRegistryMakesOneEffectPerPlugin)
 {
     System::SingletonHolder<Plugin::FilterPluginService> holder;
-    auto& service = *System::Singleton<Plugin::FilterPluginService>::instance;
+    auto& service = System::Singleton<Plugin::FilterPluginService>::get();
     service.registerPlugin(PluginTest::installPlugin(install, L"test_filter_plugin.dll", L"good.svf2"));
     service.registerPlugin(PluginTest::installPlugin(install, L"test_filter_plugin_input.dll", L"input.svf2"));
     service.registerPlugin(PluginTest::installPlugin(install, L"test_filter_plugin_bad_item.dll", L"item.svf2"));

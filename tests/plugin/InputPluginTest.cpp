@@ -54,13 +54,12 @@ TEST_F(InputPluginTest, StartUpListsTheTrustedPluginWithItsFilterAndReadsThrough
     PluginTest::installPlugin(install, L"test_input_plugin.dll", L"refused.svi2");
     System::SingletonHolder<Plugin::TrustModuleService> trust;
     std::vector<std::wstring> asked;
-    System::Singleton<Plugin::TrustModuleService>::instance->setQuestion([&](const std::wstring& key) {
+    System::Singleton<Plugin::TrustModuleService>::get().setQuestion([&](const std::wstring& key) {
         asked.push_back(key);
         return key == L"good.svi2";
     });
-    Plugin::InputService::setModuleTrust([](const std::wstring& path) {
-        return System::Singleton<Plugin::TrustModuleService>::instance->checkTrust(path);
-    });
+    Plugin::InputService::setModuleTrust(
+        [](const std::wstring& path) { return System::Singleton<Plugin::TrustModuleService>::get().checkTrust(path); });
     struct TrustInstalled {
         ~TrustInstalled() { Plugin::InputService::setModuleTrust({}); }
     } trustInstalled;

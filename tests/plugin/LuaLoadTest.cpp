@@ -119,7 +119,8 @@ public:
     ImagePtr filterVideo(Render::RenderContext& context, ImagePtr image) override
     {
         record("filter", context);
-        std::vector<Pixel> pixels = readHalfPixels(::Media::Direct3DService::Get(), *image->getTexture());
+        std::vector<Pixel> pixels =
+            readHalfPixels(System::Singleton<::Media::Direct3DService>::get(), *image->getTexture());
         pixels.push_back({shade_, shade_, shade_, 1});
         return makeHalfBuffer(uint32_t(pixels.size()), 1, pixels);
     }

@@ -66,7 +66,7 @@ protected:
 
     LuaBase& engine(const char* name)
     {
-        return static_cast<LuaBase&>(*System::Singleton<ScriptService>::instance->findScriptPlugin(name));
+        return static_cast<LuaBase&>(*System::Singleton<ScriptService>::get().findScriptPlugin(name));
     }
 
     TempInstall install_;
@@ -276,7 +276,7 @@ TEST_P(LuaScriptEngineTest, NativeModulesLoadOnlyWhenTheTrustStoreAcceptedThem)
     const std::filesystem::path module = folder / L"nativemod.dll";
     std::filesystem::copy_file(testFolder() / L"nativemod.dll", module);
     const System::SingletonHolder<TrustModuleService> holder;
-    TrustModuleService* trust = System::Singleton<TrustModuleService>::instance;
+    TrustModuleService* trust = System::Singleton<TrustModuleService>::find();
     const auto required = [&](const std::wstring& directory) {
         return run("local ok, e = pcall(require, 'nativemod') return ok and 1 or (e:match('trust store') and 2 or 3)",
                    GetParam(), 15, {10, 20}, directory);

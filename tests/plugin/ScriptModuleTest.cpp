@@ -41,7 +41,7 @@ protected:
         Support::MessageBoxRecorder::instance().reset();
         installModule(install_, L"test_script_module.dll", L"calc.mod2");
         installModule(install_, L"test_script_module_empty.dll", L"empty.mod2");
-        System::Singleton<Plugin::TrustModuleService>::instance->setQuestion([](const std::wstring&) { return true; });
+        System::Singleton<Plugin::TrustModuleService>::get().setQuestion([](const std::wstring&) { return true; });
         modules_.emplace();
     }
 
@@ -108,7 +108,7 @@ TEST_P(ScriptModuleTest, StartUpAsksAboutEveryModuleAndTheFirstOfANameWins)
     installModule(install_, L"test_script_module.dll", L"sub\\deep\\lost.mod2");
     installModule(install_, L"test_script_module.dll", L"plain.dll");
     std::vector<std::wstring> asked;
-    System::Singleton<Plugin::TrustModuleService>::instance->setQuestion([&](const std::wstring& key) {
+    System::Singleton<Plugin::TrustModuleService>::get().setQuestion([&](const std::wstring& key) {
         asked.push_back(key);
         return key != L"refused.mod2";
     });

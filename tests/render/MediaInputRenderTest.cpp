@@ -145,8 +145,8 @@ protected:
         Edit::EffectLookup::install(&lookup);
         scene().videoWidth = canvasWidth;
         scene().videoHeight = canvasHeight;
-        System::Singleton<Plugin::InputService>::instance->registerPlugin(std::make_shared<ThreeTrackReader>(media));
-        System::Singleton<Plugin::InputService>::instance->updateExtTypeList();
+        System::Singleton<Plugin::InputService>::get().registerPlugin(std::make_shared<ThreeTrackReader>(media));
+        System::Singleton<Plugin::InputService>::get().updateExtTypeList();
         TempInstall::write(path(L"movie.avi"), TestMedia::toString(makeMovie()));
         TempInstall::write(path(L"still.bmp"),
                            TestMedia::toString(TestMedia::makeBmp(
@@ -226,7 +226,7 @@ protected:
     System::SingletonHolder<Event::EventService> events;
     System::SingletonHolder<Plugin::InputService> input;
     System::SingletonHolder<Cache::CacheService> caches;
-    Edit::EditService edit{*System::Singleton<Event::EventService>::instance};
+    Edit::EditService edit{System::Singleton<Event::EventService>::get()};
     std::unique_ptr<RenderVideoWorker> worker;
 };
 
@@ -374,7 +374,7 @@ TEST_F(MediaInputRenderTest, ASceneObjectShowsAnotherSceneAndItsOwnSceneEmpty)
         }
         return Cache::SceneSource{found.get(), found->videoRate, found->videoScale, found->audioRate};
     });
-    System::Singleton<Cache::CacheService>::instance->getImageCache().setSceneFrameRenderer(
+    System::Singleton<Cache::CacheService>::get().getImageCache().setSceneFrameRenderer(
         [this](const Cache::SceneSource& source, int frame, Cache::ImageCache::Completion completion) {
             worker->renderSceneFrame(*source.scene, frame, std::move(completion));
         });
@@ -402,7 +402,7 @@ TEST_F(MediaInputRenderTest, ASceneObjectShowsAnotherSceneAndItsOwnSceneEmpty)
     sceneNumber.value = 1;
     expectColumns(render(4), opaque(imageColor), opaque(imageColor), "its own scene");
 
-    System::Singleton<Cache::CacheService>::instance->getImageCache().setSceneFrameRenderer({});
+    System::Singleton<Cache::CacheService>::get().getImageCache().setSceneFrameRenderer({});
     Cache::setSceneLookup({});
 }
 
@@ -609,7 +609,7 @@ TEST_F(MediaInputRenderTest, AnExtendedColourBehindADropShadowColoursItsShadow)
 TEST_F(MediaInputRenderTest, AOneShotRenderStreamsTheImageCacheWhileItRuns)
 {
     placeInput<Effect::MovieLoad>(0, 0, movieFrames - 1, path(L"movie.avi"));
-    Cache::ImageCache& images = System::Singleton<Cache::CacheService>::instance->getImageCache();
+    Cache::ImageCache& images = System::Singleton<Cache::CacheService>::get().getImageCache();
     for (const auto& [type, streams] : std::vector<std::pair<RenderTaskType, bool>>{{RenderTaskType::OneShot, true},
                                                                                     {RenderTaskType::Preview, false}}) {
         auto seen = std::make_shared<std::promise<bool>>();

@@ -481,7 +481,7 @@ TEST_F(MoviePlayerTest, AnEditDuringPlaybackStopsItFirst)
 {
     System::SingletonHolder<Event::EventService> events;
     System::SingletonHolder<Edit::EditService> holder;
-    Edit::EditService& edit = *System::Singleton<Edit::EditService>::instance;
+    Edit::EditService& edit = System::Singleton<Edit::EditService>::get();
     Edit::Scene& current = *edit.getCurrentScene();
     current.addObject(0, 0, 59);
     current.updateLayerObjects();

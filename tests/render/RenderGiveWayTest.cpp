@@ -78,7 +78,7 @@ protected:
     void SetUp() override
     {
         Edit::EffectLookup::install(&lookup);
-        System::Singleton<Undo::UndoService>::instance->connect(edit());
+        System::Singleton<Undo::UndoService>::get().connect(edit());
         scene().videoWidth = width;
         scene().videoHeight = height;
         RenderVideoWorker::Options options;
@@ -97,7 +97,7 @@ protected:
         Edit::EffectLookup::install(nullptr);
     }
 
-    static Edit::EditService& edit() { return *System::Singleton<Edit::EditService>::instance; }
+    static Edit::EditService& edit() { return System::Singleton<Edit::EditService>::get(); }
     static Edit::Scene& scene() { return *edit().getCurrentScene(); }
 
     std::shared_ptr<Edit::Object> place(int layer, std::shared_ptr<Effect::EffectBase> input, uint32_t x, uint32_t y,

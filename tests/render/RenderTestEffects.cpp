@@ -68,8 +68,8 @@ void PlaceOutput::outputVideo(Render::RenderContext& context, ::Media::RenderBuf
         return;
     }
     const Gpu::Box box{0, 0, std::min(image->width, target->width - x_), std::min(image->height, target->height - y_)};
-    ::Media::Direct3DService::Get().context->copyRegion(target->createRenderTargetView(), x_, y_, *image->getTexture(),
-                                                        box);
+    System::Singleton<::Media::Direct3DService>::get().context->copyRegion(target->createRenderTargetView(), x_, y_,
+                                                                           *image->getTexture(), box);
 }
 
 Effect::OutputView PlaceOutput::getOutputView(const Render::RenderContext& context) const

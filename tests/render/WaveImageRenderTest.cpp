@@ -455,7 +455,7 @@ protected:
     System::SingletonHolder<Event::EventService> events;
     System::SingletonHolder<Plugin::InputService> input;
     System::SingletonHolder<Cache::CacheService> caches;
-    Edit::EditService edit{*System::Singleton<Event::EventService>::instance};
+    Edit::EditService edit{System::Singleton<Event::EventService>::get()};
     std::wstring path;
     Settings settings;
 };

@@ -58,6 +58,6 @@ TEST_F(ThreadPriorityTest, WorkersTakeTheirPriorityAndZeroOrAbsentLeavesItAlone)
         EXPECT_EQ(errors_.size(), c.errors) << c.key;
     }
     // Look-ups from the worker added nothing to the store.
-    EXPECT_EQ(System::Singleton<Setting::SettingService>::instance->system.config.get().getValues().find("Absent"),
+    EXPECT_EQ(System::Singleton<Setting::SettingService>::get().system.config.get().getValues().find("Absent"),
               nullptr);
 }

@@ -55,16 +55,17 @@ float halfToFloat(uint16_t half)
 Picture::Picture(const Media::ResourceBuffer& buffer) : width(int(buffer.width)), height(int(buffer.height))
 {
     rgba.resize(size_t(width) * height * 4);
-    Media::readTexture(Media::Direct3DService::Get(), *buffer.getTexture(), [&](const Gpu::MappedTexture& rows) {
-        for (int y = 0; y < height; ++y) {
-            const uint8_t* row = rows.data + size_t(y) * rows.rowPitch;
-            for (int i = 0; i < width * 4; ++i) {
-                uint16_t half = 0;
-                std::memcpy(&half, row + i * 2, 2);
-                rgba[size_t(y) * width * 4 + i] = halfToFloat(half);
-            }
-        }
-    });
+    Media::readTexture(System::Singleton<Media::Direct3DService>::get(), *buffer.getTexture(),
+                       [&](const Gpu::MappedTexture& rows) {
+                           for (int y = 0; y < height; ++y) {
+                               const uint8_t* row = rows.data + size_t(y) * rows.rowPitch;
+                               for (int i = 0; i < width * 4; ++i) {
+                                   uint16_t half = 0;
+                                   std::memcpy(&half, row + i * 2, 2);
+                                   rgba[size_t(y) * width * 4 + i] = halfToFloat(half);
+                               }
+                           }
+                       });
 }
 
 Picture::Box Picture::ink(float threshold, int x0, int y0, int x1, int y1) const

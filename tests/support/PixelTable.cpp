@@ -16,7 +16,8 @@ std::unique_ptr<Media::ResourceBuffer> makeHalfBuffer(uint32_t width, uint32_t h
         }
     }
     auto buffer = Media::ResourceBuffer::create(width, height, 10);
-    Media::Direct3DService::Get().context->updateTexture(buffer->createShaderResourceView(), halves.data(), width * 8);
+    System::Singleton<Media::Direct3DService>::get().context->updateTexture(buffer->createShaderResourceView(),
+                                                                            halves.data(), width * 8);
     return buffer;
 }
 

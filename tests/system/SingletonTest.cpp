@@ -63,9 +63,9 @@ TEST(Singleton, FailedStartReleasesExactlyWhatWasBuiltInReverse)
         std::runtime_error);
 
     EXPECT_EQ(events, (std::vector<std::string>{"build 1.1", "build 2.1", "fail 3", "destroy 2", "destroy 1"}));
-    EXPECT_EQ(System::Singleton<First>::instance, nullptr);
-    EXPECT_EQ(System::Singleton<Second>::instance, nullptr);
-    EXPECT_EQ(System::Singleton<Failing>::instance, nullptr);
+    EXPECT_EQ(System::Singleton<First>::find(), nullptr);
+    EXPECT_EQ(System::Singleton<Second>::find(), nullptr);
+    EXPECT_EQ(System::Singleton<Failing>::find(), nullptr);
     EXPECT_EQ(System::Singleton<First>::count, 0);
     EXPECT_EQ(System::Singleton<Failing>::count, 0);
 }
@@ -75,18 +75,18 @@ TEST(Singleton, SecondHolderOnlyCountsAndTheLastOneDestroys)
     startRecording();
     {
         System::SingletonHolder<First> owner;
-        First* service = System::Singleton<First>::instance;
+        First* service = System::Singleton<First>::find();
         ASSERT_NE(service, nullptr);
         {
             System::SingletonHolder<First> second;
-            EXPECT_EQ(System::Singleton<First>::instance, service);
+            EXPECT_EQ(System::Singleton<First>::find(), service);
             EXPECT_EQ(System::Singleton<First>::count, 2);
         }
-        EXPECT_EQ(System::Singleton<First>::instance, service);
+        EXPECT_EQ(System::Singleton<First>::find(), service);
         EXPECT_EQ(System::Singleton<First>::count, 1);
         EXPECT_EQ(events.size(), 1u);
     }
-    EXPECT_EQ(System::Singleton<First>::instance, nullptr);
+    EXPECT_EQ(System::Singleton<First>::find(), nullptr);
     EXPECT_EQ(events.back(), "destroy 1");
 }
 
@@ -96,14 +96,14 @@ TEST(Singleton, OnlyTheHolderThatBuildsPassesItsArguments)
         System::SingletonHolder<NamedService> first("first");
         {
             System::SingletonHolder<NamedService> second("second");
-            EXPECT_EQ(System::Singleton<NamedService>::instance->name, "first");
+            EXPECT_EQ(System::Singleton<NamedService>::get().name, "first");
             EXPECT_EQ(System::Singleton<NamedService>::count, 2);
         }
-        EXPECT_EQ(System::Singleton<NamedService>::instance->name, "first");
+        EXPECT_EQ(System::Singleton<NamedService>::get().name, "first");
     }
-    EXPECT_EQ(System::Singleton<NamedService>::instance, nullptr);
+    EXPECT_EQ(System::Singleton<NamedService>::find(), nullptr);
     System::SingletonHolder<NamedService> third("third");
-    EXPECT_EQ(System::Singleton<NamedService>::instance->name, "third");
+    EXPECT_EQ(System::Singleton<NamedService>::get().name, "third");
 }
 
 TEST(Singleton, RecreateReplacesTheObjectAndKeepsTheCount)
@@ -114,12 +114,12 @@ TEST(Singleton, RecreateReplacesTheObjectAndKeepsTheCount)
 
     EXPECT_EQ(events, (std::vector<std::string>{"build 4.1", "destroy 4", "build 4.2"}));
     EXPECT_EQ(System::Singleton<Component>::count, 1);
-    EXPECT_EQ(System::Singleton<Component>::instance, &replaced);
+    EXPECT_EQ(System::Singleton<Component>::find(), &replaced);
 }
 
 TEST(Singleton, RecreateWithoutInstanceThrowsWithItsPlace)
 {
-    ASSERT_EQ(System::Singleton<Component>::instance, nullptr);
+    ASSERT_EQ(System::Singleton<Component>::find(), nullptr);
     try {
         System::Singleton<Component>::recreateInstance();
         FAIL() << "no exception";
@@ -151,7 +151,7 @@ TEST(Singleton, TheFirstRegisteredMemberIsTheInstanceUntilItGoes)
         } else {
             System::unregisterSingletonMember(step.member);
         }
-        EXPECT_EQ(System::Singleton<Buffer>::instance, step.instance) << (&step - steps);
+        EXPECT_EQ(System::Singleton<Buffer>::find(), step.instance) << (&step - steps);
     }
     EXPECT_EQ(System::Singleton<Buffer>::count, 0);
 }

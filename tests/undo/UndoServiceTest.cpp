@@ -18,9 +18,9 @@ using UndoServiceTest = UndoFixture;
 // Moves the object one frame right as one committed step.
 void moveRight(const std::shared_ptr<Edit::Object>& object)
 {
-    auto section = System::Singleton<Edit::EditService>::instance->createUpdateSection();
+    auto section = System::Singleton<Edit::EditService>::get().createUpdateSection();
     section.beginUndo();
-    System::Singleton<Undo::UndoService>::instance->pushObjectUpdate(object);
+    System::Singleton<Undo::UndoService>::get().pushObjectUpdate(object);
     ++object->start;
     ++object->end;
     section.layersChanged = true;
@@ -158,7 +158,7 @@ TEST_F(UndoServiceTest, TextUndoTakesOnlyStepsOfThatItemAlone)
     const auto effect = object->effects.front();
     auto& value = *effect->items.front();
     const auto change = [&](int key) {
-        auto section = System::Singleton<Edit::EditService>::instance->createUpdateSection();
+        auto section = System::Singleton<Edit::EditService>::get().createUpdateSection();
         section.beginUndo();
         undo().pushEffectUpdate(effect);
         value.to<Effect::EffectItemNumber>().values[0] = key;

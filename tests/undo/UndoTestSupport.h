@@ -119,8 +119,8 @@ protected:
         EXPECT_TRUE(edit().getProjectCommands().loadProject(path.wstring()));
     }
 
-    static Edit::EditService& edit() { return *System::Singleton<Edit::EditService>::instance; }
-    static Undo::UndoService& undo() { return *System::Singleton<Undo::UndoService>::instance; }
+    static Edit::EditService& edit() { return System::Singleton<Edit::EditService>::get(); }
+    static Undo::UndoService& undo() { return System::Singleton<Undo::UndoService>::get(); }
     static Edit::Scene& scene() { return *edit().getCurrentScene(); }
     static Undo::UndoHistory& history() { return *undo().getHistory(); }
 

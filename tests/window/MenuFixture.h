@@ -23,7 +23,7 @@ protected:
         shortcuts_ = std::make_unique<System::SingletonHolder<Window::ShortcutService>>();
     }
 
-    Window::ShortcutService& shortcuts() { return *System::Singleton<Window::ShortcutService>::instance; }
+    Window::ShortcutService& shortcuts() { return System::Singleton<Window::ShortcutService>::get(); }
 
     void pumpFor(DWORD milliseconds)
     {

@@ -45,7 +45,7 @@ TEST_F(ModalWindowSectionTest, ABoxStopsPlaybackAndDisablesTheMainAndFloatingWin
     ASSERT_NE(floating_, nullptr);
     System::SingletonHolder<Edit::EditService> edit;
     int stops = 0;
-    Support::scriptHooks(*System::Singleton<Edit::EditService>::instance).stopPlayback = [&] { ++stops; };
+    Support::scriptHooks(System::Singleton<Edit::EditService>::get()).stopPlayback = [&] { ++stops; };
     EXPECT_EQ(enabledDuringBox(), std::make_pair(false, false));
     EXPECT_EQ(stops, 1);
     EXPECT_TRUE(::IsWindowEnabled(mainWindow()));

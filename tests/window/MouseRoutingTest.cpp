@@ -73,7 +73,7 @@ protected:
         return point;
     }
 
-    Window::WindowMouseService& mouse() { return *System::Singleton<Window::WindowMouseService>::instance; }
+    Window::WindowMouseService& mouse() { return System::Singleton<Window::WindowMouseService>::get(); }
 
     TestPanel& panel_;
     std::optional<Window::WindowControlContainer> container_;
@@ -275,7 +275,7 @@ TEST_F(RealInputMouseRoutingTest, ADragStartsPastTheDragDistanceAndRepeatedClick
     DragRecorder control(*container_, 20, 20, 200, 100);
     const int x = control.rect.x + 50;
     const int y = control.rect.y + 50;
-    const int width = std::max(1, System::Singleton<Setting::SettingService>::instance->system.dragWidth);
+    const int width = std::max(1, System::Singleton<Setting::SettingService>::get().system.dragWidth);
 
     send(WM_MOUSEMOVE, x, y);
     send(WM_LBUTTONDOWN, x, y, MK_LBUTTON);

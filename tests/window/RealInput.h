@@ -72,7 +72,7 @@ public:
         SingleClicks& operator=(const SingleClicks&) = delete;
 
     private:
-        static int& setting() { return System::Singleton<Setting::SettingService>::instance->system.doubleClickTimeMs; }
+        static int& setting() { return System::Singleton<Setting::SettingService>::get().system.doubleClickTimeMs; }
         int kept_;
     };
 

@@ -23,11 +23,11 @@ TEST_F(WindowFixture, AReplacedPanelIsBuiltAgainShownAndKeepsItsHolders)
     resizeClient(800, 600);
     HeldPanel::builds = 0;
     System::SingletonHolder<HeldPanel> holder;
-    ASSERT_TRUE(System::Singleton<HeldPanel>::instance->isHidden());
+    ASSERT_TRUE(System::Singleton<HeldPanel>::get().isHidden());
 
     Window::replaceClient<HeldPanel>();
 
-    HeldPanel* panel = System::Singleton<HeldPanel>::instance;
+    HeldPanel* panel = System::Singleton<HeldPanel>::find();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(HeldPanel::builds, 2);
     EXPECT_EQ(System::Singleton<HeldPanel>::count, 1);

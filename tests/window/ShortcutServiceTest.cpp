@@ -131,10 +131,10 @@ TEST_F(RealInputMenuTest, NoKeyRunsACommandWhileAnEditIsInProgress)
     shortcuts().registerCommand(
         L"再生", VK_F5, [&] { ++runs; }, nullptr, 0);
 
-    System::Singleton<Undo::UndoService>::instance->openGroup();
+    System::Singleton<Undo::UndoService>::get().openGroup();
     pressKeys({}, VK_F5);
     EXPECT_EQ(runs, 0);
-    System::Singleton<Undo::UndoService>::instance->commitUndo();
+    System::Singleton<Undo::UndoService>::get().commitUndo();
     pressKeys({}, VK_F5);
     EXPECT_EQ(runs, 1);
 }

@@ -28,7 +28,7 @@ TEST_F(WindowFixture, TheBalloonIconIsReplacedByTheNextAndRemovedAtExit)
     ASSERT_TRUE(Window::TaskTray::showBalloon());
     EXPECT_TRUE(shellHasIcon(mainWindow()));
 
-    System::Singleton<Event::EventService>::instance->callListeners<Event::ListenerType::Exiting>();
+    System::Singleton<Event::EventService>::get().callListeners<Event::ListenerType::Exiting>();
     EXPECT_FALSE(Window::TaskTray::isShown());
     EXPECT_FALSE(shellHasIcon(mainWindow()));
 }

@@ -121,7 +121,7 @@ TEST_F(RealInputToolTipTest, TheDialogsShowTheirTipsHereAndExitHidesTheTip)
     EXPECT_EQ(tipCorner().x, frame.left);
     EXPECT_EQ(tipCorner().y, frame.bottom + 1);
 
-    System::Singleton<Event::EventService>::instance->callListeners<Event::ListenerType::Exiting>();
+    System::Singleton<Event::EventService>::get().callListeners<Event::ListenerType::Exiting>();
     EXPECT_FALSE(Window::ToolTips::isShown());
     EXPECT_FALSE(::IsWindowVisible(tip()));
 }

@@ -84,7 +84,7 @@ TEST_F(WindowFixture, ADestroyedControlIsNeverHitAgain)
     auto control = std::make_unique<TestControl>(container, 10, 10, 100, 50);
     send(WM_MOUSEMOVE, panel.rect.x + 20, panel.rect.y + 20);
     send(WM_LBUTTONDOWN, panel.rect.x + 20, panel.rect.y + 20, MK_LBUTTON);
-    auto* mouse = System::Singleton<Window::WindowMouseService>::instance;
+    auto* mouse = System::Singleton<Window::WindowMouseService>::find();
     EXPECT_EQ(mouse->getPress().getCaptured(), control.get());
     control.reset();
     EXPECT_EQ(mouse->getPress().getCaptured(), nullptr);

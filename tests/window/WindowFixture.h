@@ -66,7 +66,7 @@ protected:
         settings_.reset();
     }
 
-    Window::WindowService& service() { return *System::Singleton<Window::WindowService>::instance; }
+    Window::WindowService& service() { return System::Singleton<Window::WindowService>::get(); }
     HWND mainWindow() { return service().getMainWindow(); }
 
     TestPanel& addPanel(const wchar_t* id, const std::string& section, const Window::DefaultLayout& layout)

@@ -307,7 +307,7 @@ EffectColorInputBase::EffectColorInputBase(Window::WindowControlContainer& conta
 
 void EffectColorInputBase::applySliderOptions()
 {
-    const auto* setting = System::Singleton<SettingComponent>::instance;
+    const auto* setting = System::Singleton<SettingComponent>::find();
     for (const auto& slider : sliders) {
         slider->hideCursor = setting != nullptr && setting->settings.slideMouseHidden != 0;
         slider->showPosition = setting == nullptr || setting->settings.sliderCursorHidden == 0;

@@ -30,7 +30,7 @@ namespace {
 
 Effect::PaletteManager& palettes()
 {
-    return System::Singleton<Effect::EffectService>::instance->getPaletteManager();
+    return System::Singleton<Effect::EffectService>::get().getPaletteManager();
 }
 
 Media::RGBF entryColor(const Effect::PaletteColor& entry)
@@ -40,7 +40,7 @@ Media::RGBF entryColor(const Effect::PaletteColor& entry)
 
 std::wstring translateMessage(const wchar_t* text)
 {
-    const auto* translate = System::Singleton<Translate::TranslateService>::instance;
+    const auto* translate = System::Singleton<Translate::TranslateService>::find();
     if (translate == nullptr || !Translate::TranslateService::isActive()) {
         return text;
     }

@@ -36,7 +36,7 @@ constexpr Window::DefaultLayout defaultLayout{0.8f, 0.7f, 1.0f, 1.0f, 1, false};
 
 Event::EventService& eventService()
 {
-    auto* events = System::Singleton<Event::EventService>::instance;
+    auto* events = System::Singleton<Event::EventService>::find();
     if (events == nullptr) {
         throw System::Exception::fromMessage("Component::EffectColorSettingComponent", "event service not created.");
     }
@@ -45,7 +45,7 @@ Event::EventService& eventService()
 
 int layoutMetric(const char* key)
 {
-    auto* setting = System::Singleton<Setting::SettingService>::instance;
+    auto* setting = System::Singleton<Setting::SettingService>::find();
     if (setting == nullptr) {
         throw System::Exception::fromMessage("Component::EffectColorSettingComponent", "setting service not created.");
     }
@@ -124,7 +124,7 @@ EffectColorSettingComponent::EffectColorSettingComponent()
       circle(container, *this), hsvInput(container, *this), palette(container, *this)
 {
     ColorEdit::keepHueOf(hsv_, getColor());
-    if (auto* setting = System::Singleton<Setting::SettingService>::instance) {
+    if (auto* setting = System::Singleton<Setting::SettingService>::find()) {
         binding_ = std::make_unique<System::Config::Binding>(section_, setting->getMainStore());
     }
     acceptsContextMenu = true;
@@ -408,7 +408,7 @@ void EffectColorSettingComponent::startPick()
             applyColor();
         }
     };
-    const auto* translate = System::Singleton<Translate::TranslateService>::instance;
+    const auto* translate = System::Singleton<Translate::TranslateService>::find();
     const wchar_t* prompt = L"マウスクリックで色を取得";
     title.setText(translate != nullptr && Translate::TranslateService::isActive()
                       ? Translate::TranslateService::findText(translate->message, prompt)

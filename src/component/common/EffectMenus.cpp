@@ -24,7 +24,7 @@ namespace {
 
 Effect::EffectService& registry()
 {
-    auto* effects = System::Singleton<Effect::EffectService>::instance;
+    auto* effects = System::Singleton<Effect::EffectService>::find();
     if (effects == nullptr) {
         throw System::Exception::fromMessage("Component", "effect service not created.");
     }
@@ -106,7 +106,7 @@ void insertSwitchMenu(Window::BaseMenu& menu, const std::shared_ptr<Edit::Object
 
 std::wstring getDefineLabel(const Menu::MenuDefineBase& entry)
 {
-    const auto* translate = System::Singleton<Translate::TranslateService>::instance;
+    const auto* translate = System::Singleton<Translate::TranslateService>::find();
     if (translate == nullptr || !Translate::TranslateService::isActive() || entry.label.empty()) {
         return entry.label;
     }
@@ -205,7 +205,7 @@ void insertPresetColorMenu(Window::BaseMenu& menu, std::function<void(const Effe
 void insertFontMenu(Window::BaseMenu& menu, std::function<void(const Media::FontDefine&)> chosen,
                     const std::wstring& currentFont)
 {
-    auto* direct2D = System::Singleton<Media::Direct2DService>::instance;
+    auto* direct2D = System::Singleton<Media::Direct2DService>::find();
     if (direct2D == nullptr) {
         throw System::Exception::fromMessage("Component::insertFontMenu", "direct2d service not created.");
     }

@@ -28,7 +28,7 @@ WindowTitleControl::WindowTitleControl(Window::WindowControlContainer& parent, W
         menuButton.clickCallback = [this](Control::ButtonControl&) { showWindowMenu(); };
     }
     setTitle();
-    if (auto* translate = System::Singleton<Translate::TranslateService>::instance) {
+    if (auto* translate = System::Singleton<Translate::TranslateService>::find()) {
         // The layout that follows a switch paints the bar again.
         translate->addLanguageListener(this, [this] {
             if (showsTitle_) {
@@ -40,7 +40,7 @@ WindowTitleControl::WindowTitleControl(Window::WindowControlContainer& parent, W
 
 WindowTitleControl::~WindowTitleControl()
 {
-    if (auto* translate = System::Singleton<Translate::TranslateService>::instance) {
+    if (auto* translate = System::Singleton<Translate::TranslateService>::find()) {
         translate->removeLanguageListeners(this);
     }
 }

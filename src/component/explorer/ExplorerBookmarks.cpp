@@ -22,7 +22,7 @@ bool keepFileOnSave = false;
 
 void notifyWindows()
 {
-    if (auto* events = System::Singleton<Event::EventService>::instance) {
+    if (auto* events = System::Singleton<Event::EventService>::find()) {
         events->callListeners<Event::ListenerType::ExplorerBookmarks>();
     }
 }

@@ -23,7 +23,7 @@ namespace {
 
 Event::EventService& explorerEvents()
 {
-    auto* events = System::Singleton<Event::EventService>::instance;
+    auto* events = System::Singleton<Event::EventService>::find();
     if (events == nullptr) {
         throw System::Exception::fromMessage("Component::ExplorerComponent", "event service not created.");
     }
@@ -32,7 +32,7 @@ Event::EventService& explorerEvents()
 
 Setting::SettingService& settingService()
 {
-    auto* setting = System::Singleton<Setting::SettingService>::instance;
+    auto* setting = System::Singleton<Setting::SettingService>::find();
     if (setting == nullptr) {
         throw System::Exception::fromMessage("Component::ExplorerComponent", "setting service not created.");
     }
@@ -62,7 +62,7 @@ Window::DefaultLayout explorerLayout(int index)
 // Folders and the files a media reader takes: what can be dropped onto the timeline.
 bool isMediaFile(const std::wstring& path)
 {
-    const auto* input = System::Singleton<Plugin::InputService>::instance;
+    const auto* input = System::Singleton<Plugin::InputService>::find();
     if (input == nullptr) {
         return true;
     }

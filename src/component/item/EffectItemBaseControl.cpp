@@ -22,7 +22,7 @@ namespace {
 
 int32_t itemMetric(const char* key)
 {
-    const auto* setting = System::Singleton<Setting::SettingService>::instance;
+    const auto* setting = System::Singleton<Setting::SettingService>::find();
     if (setting == nullptr) {
         throw System::Exception::fromMessage("Component::EffectItemBaseControl", "setting service not created.");
     }
@@ -34,7 +34,7 @@ int32_t itemMetric(const char* key)
 EffectItemBaseControl::EffectItemBaseControl(Window::WindowControlContainer& parent,
                                              std::shared_ptr<Effect::EffectBase>* effect, int32_t rowHeight)
     : WindowControlRenderTarget(parent, 0, 0, 0, rowHeight), effect(effect),
-      setting(System::Singleton<SettingComponent>::instance), headerWidth(itemMetric("SettingItemHeaderWidth")),
+      setting(System::Singleton<SettingComponent>::find()), headerWidth(itemMetric("SettingItemHeaderWidth")),
       marginWidth(itemMetric("SettingItemMarginWidth")), layout(children, marginWidth, 0, -marginWidth, -2)
 {
     mouseService->removeMouse(&layout);
@@ -197,12 +197,12 @@ void EffectItemBaseControl::applyToSelected(Edit::UpdateSection& section, Effect
 
 Edit::EditService& editService()
 {
-    return *System::Singleton<Edit::EditService>::instance;
+    return System::Singleton<Edit::EditService>::get();
 }
 
 Undo::UndoService& undoService()
 {
-    return *System::Singleton<Undo::UndoService>::instance;
+    return System::Singleton<Undo::UndoService>::get();
 }
 
 void requestPanelRebuild(Edit::UpdateSection& section, const std::shared_ptr<Edit::Object>& object)

@@ -36,7 +36,7 @@ std::shared_ptr<EffectItemBaseControl> makeControl(Effect::EffectItem& item, Win
 
 std::wstring translateEffectText(const std::wstring& text)
 {
-    const auto* translate = System::Singleton<Translate::TranslateService>::instance;
+    const auto* translate = System::Singleton<Translate::TranslateService>::find();
     if (translate == nullptr || !Translate::TranslateService::isActive()) {
         return text;
     }

@@ -30,7 +30,7 @@ constexpr const wchar_t* hexPattern = L"^([0-9a-fA-F]{6}|)$";
 
 std::wstring translateMessage(const wchar_t* text)
 {
-    const auto* translate = System::Singleton<Translate::TranslateService>::instance;
+    const auto* translate = System::Singleton<Translate::TranslateService>::find();
     if (translate == nullptr || !Translate::TranslateService::isActive()) {
         return text;
     }
@@ -115,7 +115,7 @@ void EffectItemColorControl::showPresetMenu()
 
 void EffectItemColorControl::openColorWindow()
 {
-    auto* window = System::Singleton<EffectColorSettingComponent>::instance;
+    auto* window = System::Singleton<EffectColorSettingComponent>::find();
     if (window == nullptr || setting == nullptr || !setting->getObject()) {
         return;
     }
@@ -188,7 +188,7 @@ void EffectItemColorControl::applyText(const std::wstring& text)
         }
     }
     updateValue();
-    if (auto* window = System::Singleton<EffectColorSettingComponent>::instance) {
+    if (auto* window = System::Singleton<EffectColorSettingComponent>::find()) {
         window->updateColor();
     }
 }

@@ -345,7 +345,7 @@ void EffectItemMaskSelectControl::selectValue(int value)
 void EffectItemMaskSelectControl::chooseFile()
 {
     std::wstring path = item->path;
-    const auto* input = System::Singleton<Plugin::InputService>::instance;
+    const auto* input = System::Singleton<Plugin::InputService>::find();
     if (Dialog::showOpenFileDialog(path, input != nullptr ? input->getImageFileFilter() : std::wstring())) {
         updateFile(path);
     }

@@ -359,7 +359,7 @@ void EffectItemNumberControl::updateMovement(const std::shared_ptr<Edit::Object>
         });
     }
     // After the scope: its close rebuilds the panels, this control among them.
-    auto* window = System::Singleton<EffectTimeSettingComponent>::instance;
+    auto* window = System::Singleton<EffectTimeSettingComponent>::find();
     if (movement.timeControl && window != nullptr && window->showWindowTargetMovement != 0) {
         window->selectTarget(object, edited);
     }
@@ -393,7 +393,7 @@ void EffectItemNumberControl::editMovementSettings()
 {
     const auto object = setting ? setting->getObject() : nullptr;
     if (object && item->movement->timeControl) {
-        if (auto* window = System::Singleton<EffectTimeSettingComponent>::instance) {
+        if (auto* window = System::Singleton<EffectTimeSettingComponent>::find()) {
             window->selectTarget(object, item);
         }
         return;

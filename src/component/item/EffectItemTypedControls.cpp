@@ -143,7 +143,7 @@ void EffectItemTextControl::applyText()
 
 bool EffectItemTextControl::procKey(int key)
 {
-    auto* shortcuts = System::Singleton<Window::ShortcutService>::instance;
+    auto* shortcuts = System::Singleton<Window::ShortcutService>::find();
     const int32_t code = shortcuts ? shortcuts->getDefaultCode(key) : 0;
     constexpr int32_t undoCode = 'Z' | 0x4000;
     constexpr int32_t redoCode = 'Z' | 0x4000 | 0x2000;

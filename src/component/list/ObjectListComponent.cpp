@@ -24,7 +24,7 @@ constexpr Window::DefaultLayout defaultLayout{0.8f, 0.0f, 1.0f, 0.3f, 1, true};
 
 Event::EventService& eventService()
 {
-    auto* events = System::Singleton<Event::EventService>::instance;
+    auto* events = System::Singleton<Event::EventService>::find();
     if (events == nullptr) {
         throw System::Exception::fromMessage("Component::ObjectListComponent", "event service not created.");
     }
@@ -45,7 +45,7 @@ ObjectListComponent::ObjectListComponent()
       WindowClientRenderTarget(L"オブジェクトリスト", "Window.object.list", defaultLayout, KindFloating),
       header(container, L"オブジェクトリスト"), list(container, 0, Setting::Metric::TitleHeaderHeight + 2)
 {
-    if (auto* setting = System::Singleton<Setting::SettingService>::instance) {
+    if (auto* setting = System::Singleton<Setting::SettingService>::find()) {
         binding_ = std::make_unique<System::Config::Binding>(section_, setting->getMainStore());
     }
     acceptsContextMenu = true;

@@ -28,7 +28,7 @@ constexpr Window::DefaultLayout sceneListLayout{0.0f, 0.7f, 0.2f, 1.0f, 0, true}
 
 Event::EventService& sceneListEvents()
 {
-    auto* events = System::Singleton<Event::EventService>::instance;
+    auto* events = System::Singleton<Event::EventService>::find();
     if (events == nullptr) {
         throw System::Exception::fromMessage("Component::SceneListComponent", "event service not created.");
     }
@@ -143,14 +143,14 @@ void SceneButtonControl::procContextMenu(int, int)
     PopupMenuBuilder builder(menu);
     shown->appendSceneMenu(builder, editService());
     menu.insertSeparator();
-    if (auto* window = System::Singleton<SceneListComponent>::instance) {
+    if (auto* window = System::Singleton<SceneListComponent>::find()) {
         window->createWindowMenu(menu);
     }
     menuOpen = true;
     procPaint();
     menu.show([this, shown] {
         // The rows may have been rebuilt meanwhile.
-        auto* window = System::Singleton<SceneListComponent>::instance;
+        auto* window = System::Singleton<SceneListComponent>::find();
         if (window != nullptr && window->list.findItem(this) >= 0) {
             menuOpen = false;
             procPaint();

@@ -23,7 +23,7 @@ constexpr Window::DefaultLayout logLayout{0.0f, 0.7f, 1.0f, 1.0f, 4, false};
 
 System::Logger& requireLogger()
 {
-    auto* logger = System::Singleton<System::Logger>::instance;
+    auto* logger = System::Singleton<System::Logger>::find();
     if (logger == nullptr) {
         throw System::Exception::fromMessage("Component::LogComponent", "logger not created.");
     }
@@ -32,7 +32,7 @@ System::Logger& requireLogger()
 
 Window::WindowService& requireWindowService()
 {
-    auto* window = System::Singleton<Window::WindowService>::instance;
+    auto* window = System::Singleton<Window::WindowService>::find();
     if (window == nullptr) {
         throw System::Exception::fromMessage("Component::LogComponent", "window service not created.");
     }

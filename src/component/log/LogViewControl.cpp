@@ -33,7 +33,7 @@ int formatLineHeight()
 
 bool isPlaying()
 {
-    const auto* playback = System::Singleton<Render::PlaybackService>::instance;
+    const auto* playback = System::Singleton<Render::PlaybackService>::find();
     return playback != nullptr && playback->isPlaying();
 }
 

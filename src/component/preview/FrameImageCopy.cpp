@@ -16,8 +16,8 @@ namespace Component {
 
 void copyFrameImage(int format)
 {
-    auto* edit = System::Singleton<Edit::EditService>::instance;
-    auto* render = System::Singleton<Render::RenderService>::instance;
+    auto* edit = System::Singleton<Edit::EditService>::find();
+    auto* render = System::Singleton<Render::RenderService>::find();
     if (!edit || !render) {
         return;
     }
@@ -26,7 +26,7 @@ void copyFrameImage(int format)
         Render::RenderTaskType::OneShot, frame, [format](int, Media::RenderBuffer& buffer, Anchor::AnchorList&) {
             std::shared_ptr<Media::ImageBuffer> image;
             {
-                const Gpu::ContextLock lock(*Media::Direct3DService::Get().context);
+                const Gpu::ContextLock lock(*System::Singleton<Media::Direct3DService>::get().context);
                 image = buffer.createImageBuffer(format, true);
             }
             if (!image) {

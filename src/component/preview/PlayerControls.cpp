@@ -19,7 +19,7 @@ namespace Component {
 
 Render::PlayerConfig& playerConfig()
 {
-    if (auto* playback = System::Singleton<Render::PlaybackService>::instance) {
+    if (auto* playback = System::Singleton<Render::PlaybackService>::find()) {
         return playback->getConfig();
     }
     static Render::PlayerConfig defaults;
@@ -28,21 +28,21 @@ Render::PlayerConfig& playerConfig()
 
 void playPreview(bool fillBufferFirst)
 {
-    if (auto* playback = System::Singleton<Render::PlaybackService>::instance) {
+    if (auto* playback = System::Singleton<Render::PlaybackService>::find()) {
         playback->play(fillBufferFirst);
     }
 }
 
 void stopPreview(bool returnToStart)
 {
-    if (auto* playback = System::Singleton<Render::PlaybackService>::instance) {
+    if (auto* playback = System::Singleton<Render::PlaybackService>::find()) {
         playback->stop(returnToStart);
     }
 }
 
 bool isPreviewPlaying()
 {
-    const auto* edit = System::Singleton<Edit::EditService>::instance;
+    const auto* edit = System::Singleton<Edit::EditService>::find();
     return edit && edit->getCurrentScene() && edit->getCurrentScene()->editState.playing;
 }
 
@@ -59,7 +59,7 @@ void TimeCounterControl::procPaint()
     }
     const PaintScope scope(*this);
     fillBackground(solidBrush(Brush::Background));
-    const auto* edit = System::Singleton<Edit::EditService>::instance;
+    const auto* edit = System::Singleton<Edit::EditService>::find();
     const std::shared_ptr<Edit::Scene> scene = edit ? edit->getCurrentScene() : nullptr;
     if (!scene) {
         return;
@@ -96,7 +96,7 @@ void VolulmeButtonControl::setVolume(int volume)
 {
     playerConfig().volume = std::clamp(volume, 0, 100);
     // A running playback changes its volume at once.
-    if (auto* sound = System::Singleton<Media::XAudio2Service>::instance) {
+    if (auto* sound = System::Singleton<Media::XAudio2Service>::find()) {
         sound->setVolume(playerConfig().volume);
     }
 }

@@ -18,12 +18,12 @@ namespace {
 
 Edit::EditService& navigateEdits()
 {
-    return *System::Singleton<Edit::EditService>::instance;
+    return System::Singleton<Edit::EditService>::get();
 }
 
 std::shared_ptr<Edit::Scene> navigatedScene()
 {
-    auto* edit = System::Singleton<Edit::EditService>::instance;
+    auto* edit = System::Singleton<Edit::EditService>::find();
     return edit ? edit->getCurrentScene() : nullptr;
 }
 
@@ -47,8 +47,9 @@ void enable(Window::WindowControlRenderTarget& button, bool enabled)
 
 int PlayerNavigateControl::timeCounterWidth()
 {
-    IDWriteTextFormat* format =
-        Resource::ResourceService::Get().textFormats[Resource::TextFormatList::PreviewTime].createResource();
+    IDWriteTextFormat* format = System::Singleton<Resource::ResourceService>::get()
+                                    .textFormats[Resource::TextFormatList::PreviewTime]
+                                    .createResource();
     return Control::measureText(format, L"00:00:00.00").width + 2;
 }
 
@@ -56,7 +57,7 @@ PlayerNavigateControl::PlayerNavigateControl(Window::WindowControlContainer& con
                                              int32_t width, int32_t height, PreviewControl& picture, int* zoom,
                                              std::function<int()> fitZoom)
     : WindowControlRenderTarget(container, x, y, width, height),
-      EventInstance(*System::Singleton<Event::EventService>::instance), row(children, 6, 0, -6, 0),
+      EventInstance(System::Singleton<Event::EventService>::get()), row(children, 6, 0, -6, 0),
       timeCounter(row, 0, 0, timeCounterWidth(), 0), seekBar(row, timeCounter.layoutWidth + 8, 0, 76 - 10 * height, 0),
       buttonGroup(row, 82 - 10 * height, 6, 28 - 2 * height, -6), playButton(buttonGroup, 0, 0, height - 12, 0),
       stopButton(buttonGroup, height - 6, 0, height - 12, 0),

@@ -34,7 +34,7 @@ float centreOf(const Control::ScrollBarControl& bar)
 PreviewControl::PreviewControl(Window::WindowControlContainer& container, int* zoom, int32_t x, int32_t y,
                                int32_t width, int32_t height)
     : WindowControlRenderTarget(container, x, y, width, height), layout(children, 0, 0, 0, 0),
-      video(*this, layout, *System::Singleton<Edit::EditService>::instance, 0, 0, -scrollBarSize(), -scrollBarSize()),
+      video(*this, layout, System::Singleton<Edit::EditService>::get(), 0, 0, -scrollBarSize(), -scrollBarSize()),
       horizontalBar(layout, 0, -scrollBarSize(), -scrollBarSize(), scrollBarSize()),
       verticalBar(layout, -scrollBarSize(), 0, scrollBarSize(), -scrollBarSize()), zoom_(zoom)
 {
@@ -337,7 +337,7 @@ std::vector<int> PreviewControl::parseZoomList(const System::IniFile::VALUE& val
 
 void PreviewControl::insertZoomMenu(Window::BaseMenu& menu)
 {
-    const auto* setting = System::Singleton<Setting::SettingService>::instance;
+    const auto* setting = System::Singleton<Setting::SettingService>::find();
     if (!setting) {
         return;
     }

@@ -20,19 +20,19 @@ constexpr Window::DefaultLayout previewLayout{0.2f, 0.0f, 0.8f, 0.7f, 2, true};
 
 Edit::EditService& previewEdits()
 {
-    return *System::Singleton<Edit::EditService>::instance;
+    return System::Singleton<Edit::EditService>::get();
 }
 
 int requiredLayout(const char* key)
 {
-    return System::Singleton<Setting::SettingService>::instance->layout.getValue(key).toInt();
+    return System::Singleton<Setting::SettingService>::get().layout.getValue(key).toInt();
 }
 
 // The grid of the frame, copied so that the worker never reads the scene the grid dialog writes.
 PreviewFrameHandover::Grid gridOf(const Edit::Scene& scene)
 {
     PreviewFrameHandover::Grid grid;
-    const auto* display = System::Singleton<Render::DisplaySettings>::instance;
+    const auto* display = System::Singleton<Render::DisplaySettings>::find();
     grid.enabled = display && display->gridXY != 0;
     grid.width = scene.editState.gridWidth;
     grid.height = scene.editState.gridHeight;
@@ -45,14 +45,13 @@ PreviewFrameHandover::Grid gridOf(const Edit::Scene& scene)
 
 PreviewEditComponent::PreviewEditComponent()
     : WindowClientRenderTarget(L"プレビュー編集", "Window.preview", previewLayout, KindFloating),
-      EventInstance(*System::Singleton<Event::EventService>::instance),
-      handover_(std::make_shared<PreviewFrameHandover>()), playerHeight_(requiredLayout("PlayerControlHeight")),
-      meterWidth_(requiredLayout("LevelMeterWidth")),
+      EventInstance(System::Singleton<Event::EventService>::get()), handover_(std::make_shared<PreviewFrameHandover>()),
+      playerHeight_(requiredLayout("PlayerControlHeight")), meterWidth_(requiredLayout("LevelMeterWidth")),
       picture(container_, &displayZoom, 0, 0, -meterWidth_, -playerHeight_),
       levelMeter(container_, -meterWidth_, 0, 0, -playerHeight_),
       playerBar(container_, 0, -playerHeight_, 0, playerHeight_, picture, &displayZoom, [this] { return getFitZoom(); })
 {
-    if (auto* setting = System::Singleton<Setting::SettingService>::instance) {
+    if (auto* setting = System::Singleton<Setting::SettingService>::find()) {
         binding_ = std::make_unique<System::Config::Binding>(section_, setting->getMainStore());
     }
     acceptsContextMenu = true;
@@ -102,7 +101,7 @@ void PreviewEditComponent::requestCursorFrame()
 void PreviewEditComponent::requestFrame(int frame)
 {
     const std::shared_ptr<Edit::Scene>& scene = previewEdits().getCurrentScene();
-    auto* render = System::Singleton<Render::RenderService>::instance;
+    auto* render = System::Singleton<Render::RenderService>::find();
     if (isHidden() || !scene || scene->editState.playing || !render) {
         return;
     }
@@ -134,7 +133,7 @@ void PreviewEditComponent::onFrameRendered(Render::RenderTaskType type)
 
 void PreviewEditComponent::presentPlaybackFrame()
 {
-    auto* playback = System::Singleton<Render::PlaybackService>::instance;
+    auto* playback = System::Singleton<Render::PlaybackService>::find();
     const std::shared_ptr<Edit::Scene>& scene = previewEdits().getCurrentScene();
     if (!playback || !scene || !scene->editState.playing) {
         return;
@@ -156,7 +155,7 @@ void PreviewEditComponent::presentPlaybackFrame()
 
 void PreviewEditComponent::updateFrameFit()
 {
-    auto* playback = System::Singleton<Render::PlaybackService>::instance;
+    auto* playback = System::Singleton<Render::PlaybackService>::find();
     const std::shared_ptr<Edit::Scene>& scene = previewEdits().getCurrentScene();
     if (!playback || !scene) {
         return;

@@ -31,7 +31,7 @@ namespace {
 
 Edit::EditService& menuEdits()
 {
-    return *System::Singleton<Edit::EditService>::instance;
+    return System::Singleton<Edit::EditService>::get();
 }
 
 void check(const Window::MenuItem& item, bool checked)
@@ -91,7 +91,7 @@ DropKind classify(const Window::DropInfo& drop)
 // never thrown out of the drop.
 void registerLanguageFile(const std::wstring& path)
 {
-    auto* translate = System::Singleton<Translate::TranslateService>::instance;
+    auto* translate = System::Singleton<Translate::TranslateService>::find();
     if (!translate) {
         return;
     }
@@ -223,7 +223,7 @@ void PreviewEditComponent::procContextMenu(int x, int y)
     menu.insertItem(L"クリップボードにイメージをコピー(背景透過)",
                     [] { Component::copyFrameImage(DXGI_FORMAT_B8G8R8A8_UNORM); });
     menu.insertSeparator();
-    if (const auto* display = System::Singleton<Render::DisplaySettings>::instance) {
+    if (const auto* display = System::Singleton<Render::DisplaySettings>::find()) {
         insertToggle(menu, L"グリッド(XY軸)の表示", display->gridXY, &Edit::EditCommand::setGridXY);
         insertToggle(menu, L"グリッド(カメラ制御)の表示", display->cameraGrid, &Edit::EditCommand::setCameraGrid);
         insertToggle(menu, L"編集視点(カメラ制御)表示", display->cameraFreeView, &Edit::EditCommand::setCameraFreeView);

@@ -58,7 +58,7 @@ void PreviewFrameHandover::receiveRenderedFrame(int frame, Media::RenderBuffer& 
 {
     addGridAnchors(grid, static_cast<int>(buffer.width), static_cast<int>(buffer.height), anchors);
     {
-        const Gpu::ContextLock lock(*Media::Direct3DService::Get().context);
+        const Gpu::ContextLock lock(*System::Singleton<Media::Direct3DService>::get().context);
         capture.capture(buffer);
     }
     {

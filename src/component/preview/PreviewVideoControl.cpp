@@ -66,7 +66,7 @@ Anchor::AnchorControl::Hooks PreviewVideoControl::makeHooks()
         clickSelectObject(edit_, *this, object, withGroup);
     };
     hooks.toggleClippingView = [] {
-        if (const auto* display = System::Singleton<Render::DisplaySettings>::instance) {
+        if (const auto* display = System::Singleton<Render::DisplaySettings>::find()) {
             Edit::EditCommand::setVisibleClippingObjectView(display->visibleClippingObject == 0);
         }
     };

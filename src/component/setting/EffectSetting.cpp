@@ -28,7 +28,7 @@ using Cursor = Window::Cursor;
 
 std::wstring translatedName(const std::wstring& name)
 {
-    const auto* translate = System::Singleton<Translate::TranslateService>::instance;
+    const auto* translate = System::Singleton<Translate::TranslateService>::find();
     if (translate == nullptr || !Translate::TranslateService::isActive()) {
         return name;
     }
@@ -226,7 +226,7 @@ void EffectSetting::toggleFold()
 {
     effect->folded = !effect->folded;
     // The flag is saved with the project, so the project counts as changed, without an undo step.
-    if (auto* edit = System::Singleton<Edit::EditService>::instance) {
+    if (auto* edit = System::Singleton<Edit::EditService>::find()) {
         edit->getHooks().getUndo().setModified(true);
     }
     updateItems();
@@ -387,8 +387,8 @@ void EffectSetting::moveDown(int d)
 
 void EffectSetting::moveInChain(bool up)
 {
-    auto& edit = *System::Singleton<Edit::EditService>::instance;
-    auto& undo = *System::Singleton<Undo::UndoService>::instance;
+    auto& edit = System::Singleton<Edit::EditService>::get();
+    auto& undo = System::Singleton<Undo::UndoService>::get();
     const std::shared_ptr<Edit::Object> object = window.getObject();
     Edit::UpdateSection section = edit.createUpdateSection();
     // One undo step for the whole drag: the group stays open until the capture ends.
@@ -408,8 +408,8 @@ void EffectSetting::procCaptureLost()
 {
     if (dragUndoOpen) {
         dragUndoOpen = false;
-        System::Singleton<Undo::UndoService>::instance->commitUndo();
-        System::Singleton<Event::EventService>::instance->callListeners<Event::ListenerType::ObjectChanged>(
+        System::Singleton<Undo::UndoService>::get().commitUndo();
+        System::Singleton<Event::EventService>::get().callListeners<Event::ListenerType::ObjectChanged>(
             std::shared_ptr<Edit::Object>());
     }
     deselect();

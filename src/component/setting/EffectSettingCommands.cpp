@@ -22,7 +22,7 @@ namespace {
 
 Effect::EffectDefine& findDefine(const Effect::EffectBase& effect)
 {
-    auto* registry = System::Singleton<Effect::EffectService>::instance;
+    auto* registry = System::Singleton<Effect::EffectService>::find();
     if (registry == nullptr) {
         throw System::Exception::fromMessage("Effect::EffectService::findEffect", "not found effect.");
     }
@@ -33,7 +33,7 @@ Effect::EffectDefine& findDefine(const Effect::EffectBase& effect)
 const Effect::EffectBase& defaultsOf(const Effect::EffectBase& effect)
 {
     const Effect::EffectBase& registered = Edit::EffectLookup::find(effect.name);
-    auto* registry = System::Singleton<Effect::EffectService>::instance;
+    auto* registry = System::Singleton<Effect::EffectService>::find();
     if (registry != nullptr && registry->findPrototype(effect.name) == &registered) {
         return registry->findEffect(effect.name).getPrototype();
     }

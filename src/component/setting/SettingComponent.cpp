@@ -29,7 +29,7 @@ constexpr Window::DefaultLayout settingLayout{0.8f, 0.3f, 1.0f, 0.7f, 1, true};
 
 Event::EventService& settingEvents()
 {
-    auto* events = System::Singleton<Event::EventService>::instance;
+    auto* events = System::Singleton<Event::EventService>::find();
     if (events == nullptr) {
         throw System::Exception::fromMessage("Component::SettingComponent", "event service not created.");
     }
@@ -38,7 +38,7 @@ Event::EventService& settingEvents()
 
 Edit::EditService* requireEditService()
 {
-    auto* edit = System::Singleton<Edit::EditService>::instance;
+    auto* edit = System::Singleton<Edit::EditService>::find();
     if (edit == nullptr) {
         throw System::Exception::fromMessage("Component::SettingComponent", "edit service not created.");
     }
@@ -47,7 +47,7 @@ Edit::EditService* requireEditService()
 
 int readHeaderHeight()
 {
-    auto* setting = System::Singleton<Setting::SettingService>::instance;
+    auto* setting = System::Singleton<Setting::SettingService>::find();
     if (setting == nullptr) {
         throw System::Exception::fromMessage("Component::SettingComponent", "setting service not created.");
     }
@@ -64,7 +64,7 @@ SettingComponent::SettingComponent()
       header_(container_, 0, 0, -Setting::Metric::ScrollBarSize, headerHeight_),
       scrollBar_(container_, -Setting::Metric::ScrollBarSize, 0, Setting::Metric::ScrollBarSize)
 {
-    if (auto* setting = System::Singleton<Setting::SettingService>::instance) {
+    if (auto* setting = System::Singleton<Setting::SettingService>::find()) {
         binding_ = std::make_unique<System::Config::Binding>(section_, setting->getMainStore());
     }
     acceptsRightButton = true;

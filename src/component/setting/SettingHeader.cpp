@@ -26,7 +26,7 @@ namespace {
 
 Component::SettingComponent* settingWindow()
 {
-    return System::Singleton<Component::SettingComponent>::instance;
+    return System::Singleton<Component::SettingComponent>::find();
 }
 
 } // namespace
@@ -39,7 +39,7 @@ using Cursor = Window::Cursor;
 
 Edit::EditService* editService()
 {
-    return System::Singleton<Edit::EditService>::instance;
+    return System::Singleton<Edit::EditService>::find();
 }
 
 // "mm:ss.cc" with a leading "-" for negative times.
@@ -421,7 +421,7 @@ void SettingHeader::showAddFilterMenu()
 void SettingHeader::procMouseWheel(int, int, int delta)
 {
     const Edit::Object* object = gauge.object;
-    auto* edit = System::Singleton<Edit::EditService>::instance;
+    auto* edit = System::Singleton<Edit::EditService>::find();
     if (!object || !edit || !edit->getCurrentScene()) {
         return;
     }

@@ -22,28 +22,28 @@ SettingWindowRefresh& SettingWindowRefresh::installOn(Edit::EditService& edit)
 
 void SettingWindowRefresh::resetSettingSectionCount()
 {
-    if (auto* window = System::Singleton<SettingComponent>::instance) {
+    if (auto* window = System::Singleton<SettingComponent>::find()) {
         window->invalidateSections();
     }
 }
 
 void SettingWindowRefresh::rebuildSettingPanels()
 {
-    if (auto* window = System::Singleton<SettingComponent>::instance) {
+    if (auto* window = System::Singleton<SettingComponent>::find()) {
         window->rebuildPanels();
     }
 }
 
 void SettingWindowRefresh::refreshSettingEffectStates()
 {
-    if (auto* window = System::Singleton<SettingComponent>::instance) {
+    if (auto* window = System::Singleton<SettingComponent>::find()) {
         window->refreshPanels();
     }
 }
 
 void SettingWindowRefresh::refreshTimeWindow(const std::shared_ptr<Edit::Object>& target)
 {
-    auto* window = System::Singleton<EffectTimeSettingComponent>::instance;
+    auto* window = System::Singleton<EffectTimeSettingComponent>::find();
     if (window != nullptr && (!target || target == window->curve.target.object)) {
         window->refreshTarget();
     }
@@ -51,14 +51,14 @@ void SettingWindowRefresh::refreshTimeWindow(const std::shared_ptr<Edit::Object>
 
 void SettingWindowRefresh::refreshColorWindow()
 {
-    if (auto* window = System::Singleton<EffectColorSettingComponent>::instance) {
+    if (auto* window = System::Singleton<EffectColorSettingComponent>::find()) {
         window->updateColor();
     }
 }
 
 void SettingWindowRefresh::refreshTextWindow(const std::shared_ptr<Edit::Object>&)
 {
-    if (auto* window = System::Singleton<EffectTextSettingComponent>::instance) {
+    if (auto* window = System::Singleton<EffectTextSettingComponent>::find()) {
         window->refreshTarget();
     }
 }

@@ -19,7 +19,7 @@ namespace {
 
 std::wstring formatText(const std::wstring& templateName)
 {
-    const auto* settings = System::Singleton<Setting::SettingService>::instance;
+    const auto* settings = System::Singleton<Setting::SettingService>::find();
     if (!settings) {
         return {};
     }
@@ -48,9 +48,9 @@ std::wstring timeText(double seconds)
 } // namespace
 
 StatusComponent::StatusComponent()
-    : StatusComponent(
-          *System::Singleton<Edit::EditService>::instance, *System::Singleton<Event::EventService>::instance,
-          System::Singleton<Window::WindowService>::instance, formatText(L"FooterLeft"), formatText(L"FooterRight"))
+    : StatusComponent(System::Singleton<Edit::EditService>::get(), System::Singleton<Event::EventService>::get(),
+                      System::Singleton<Window::WindowService>::find(), formatText(L"FooterLeft"),
+                      formatText(L"FooterRight"))
 {
 }
 

@@ -28,7 +28,7 @@ constexpr int margin = 8;
 
 Event::EventService& eventService()
 {
-    auto* events = System::Singleton<Event::EventService>::instance;
+    auto* events = System::Singleton<Event::EventService>::find();
     if (events == nullptr) {
         throw System::Exception::fromMessage("Component::EffectTextSettingComponent", "event service not created.");
     }
@@ -37,7 +37,7 @@ Event::EventService& eventService()
 
 int layoutMetric(const char* key)
 {
-    auto* setting = System::Singleton<Setting::SettingService>::instance;
+    auto* setting = System::Singleton<Setting::SettingService>::find();
     if (setting == nullptr) {
         throw System::Exception::fromMessage("Component::EffectTextSettingComponent", "setting service not created.");
     }
@@ -60,7 +60,7 @@ EffectTextSettingComponent::EffectTextSettingComponent()
       area(container, margin, itemHeight_ + margin, -margin, -margin), editor(area, *this),
       scrollBar(area, editor, -Setting::Metric::ScrollBarSize, Setting::Metric::ScrollBarSize)
 {
-    if (auto* setting = System::Singleton<Setting::SettingService>::instance) {
+    if (auto* setting = System::Singleton<Setting::SettingService>::find()) {
         binding_ = std::make_unique<System::Config::Binding>(section_, setting->getMainStore());
     }
     acceptsContextMenu = true;

@@ -220,7 +220,7 @@ bool EffectTextSettingControl::procTagKey(int key)
             break;
         }
     }
-    auto* shortcuts = System::Singleton<Window::ShortcutService>::instance;
+    auto* shortcuts = System::Singleton<Window::ShortcutService>::find();
     const int32_t code = shortcuts ? shortcuts->getDefaultCode(key) : 0;
     if (code != undoCode && code != redoCode) {
         return false;

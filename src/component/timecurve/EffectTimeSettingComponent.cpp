@@ -38,7 +38,7 @@ constexpr Window::DefaultLayout timeWindowLayout{0.5f, 0.7f, 0.8f, 1.0f, 3, fals
 
 Event::EventService& eventService()
 {
-    auto* events = System::Singleton<Event::EventService>::instance;
+    auto* events = System::Singleton<Event::EventService>::find();
     if (events == nullptr) {
         throw System::Exception::fromMessage("Component::EffectTimeSettingComponent", "event service not created.");
     }
@@ -47,7 +47,7 @@ Event::EventService& eventService()
 
 int itemHeight()
 {
-    auto* setting = System::Singleton<Setting::SettingService>::instance;
+    auto* setting = System::Singleton<Setting::SettingService>::find();
     if (setting == nullptr) {
         throw System::Exception::fromMessage("Component::EffectTimeSettingComponent", "setting service not created.");
     }
@@ -62,7 +62,7 @@ std::shared_ptr<Edit::Object> focusObject()
 
 Effect::MovementParamsManager& presets()
 {
-    auto* effects = System::Singleton<Effect::EffectService>::instance;
+    auto* effects = System::Singleton<Effect::EffectService>::find();
     if (effects == nullptr) {
         throw System::Exception::fromMessage("Component::EffectTimeSettingComponent", "effect service not created.");
     }
@@ -89,7 +89,7 @@ EffectTimeSettingComponent::EffectTimeSettingComponent()
       itemHeight_(itemHeight()), title(container, *this, itemHeight_, L"時間制御", Bitmap::Clock),
       curve(container, *this, itemHeight_)
 {
-    if (auto* setting = System::Singleton<Setting::SettingService>::instance) {
+    if (auto* setting = System::Singleton<Setting::SettingService>::find()) {
         binding_ = std::make_unique<System::Config::Binding>(section_, setting->getMainStore());
     }
     acceptsContextMenu = true;

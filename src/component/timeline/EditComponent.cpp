@@ -25,7 +25,7 @@ constexpr Window::DefaultLayout defaultLayout{0.2f, 0.7f, 0.5f, 1.0f, 3, true};
 
 int requiredMetric(const char* key)
 {
-    return System::Singleton<Setting::SettingService>::instance->layout.getValue(key).toInt();
+    return System::Singleton<Setting::SettingService>::get().layout.getValue(key).toInt();
 }
 
 int toBarValue(int64_t value)
@@ -36,12 +36,12 @@ int toBarValue(int64_t value)
 } // namespace
 
 EditComponent::EditComponent()
-    : EventInstance(*System::Singleton<Event::EventService>::instance),
+    : EventInstance(System::Singleton<Event::EventService>::get()),
       WindowClientRenderTarget(L"レイヤー編集", "Window.edit", defaultLayout, KindFloating),
-      edit(*System::Singleton<Edit::EditService>::instance), timeGaugeHeight(requiredMetric("TimeGaugeHeight")),
+      edit(System::Singleton<Edit::EditService>::get()), timeGaugeHeight(requiredMetric("TimeGaugeHeight")),
       layerHeaderWidth(requiredMetric("LayerHeaderWidth")), layerHeight(std::max(requiredMetric("LayerHeight"), 1)),
       scrollBarSize(Setting::Metric::ScrollBarSize),
-      binding_(section_, System::Singleton<Setting::SettingService>::instance->getMainStore()),
+      binding_(section_, System::Singleton<Setting::SettingService>::get().getMainStore()),
       mainArea(container, 0, 0, -scrollBarSize, -scrollBarSize), topRow(mainArea, 0, 0, 0, timeGaugeHeight),
       body(mainArea, 0, timeGaugeHeight, 0, 0), scrollStrip(container, 0, -scrollBarSize, -scrollBarSize, 0),
       verticalBar(container, -scrollBarSize, 0, scrollBarSize), corner(topRow, 0, 0, layerHeaderWidth, 0),

@@ -94,7 +94,7 @@ void EditComponent::editTempo()
     target.tempoBeatPerMinute = static_cast<float>(dialog.tempo->value);
     target.tempoBeatTime = dialog.beats->value;
     target.tempoOffsetTime = static_cast<float>(dialog.offset->value);
-    if (auto* defaults = System::Singleton<Setting::SettingService>::instance) {
+    if (auto* defaults = System::Singleton<Setting::SettingService>::find()) {
         defaults->tempoBeatPerMinute = target.tempoBeatPerMinute;
         defaults->tempoBeatTime = target.tempoBeatTime;
         defaults->tempoOffsetTime = target.tempoOffsetTime;

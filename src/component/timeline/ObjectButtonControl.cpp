@@ -151,7 +151,7 @@ void ObjectButtonControl::procContextMenu(int x, int y)
     if (!Window::isKeyDown(VK_CONTROL) || scene.editState.selection.objects.empty()) {
         holdControlKey(editService().getFocus().selectObject(object, true));
     }
-    if (auto* window = System::Singleton<ObjectListComponent>::instance) {
+    if (auto* window = System::Singleton<ObjectListComponent>::find()) {
         window->procContextMenu(x, y);
     }
 }

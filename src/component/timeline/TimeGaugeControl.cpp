@@ -101,7 +101,7 @@ void TimeGaugeControl::procPaint()
                       solidBrush(Brush::FrameRangeSelect));
     }
 
-    const auto* settings = System::Singleton<Setting::SettingService>::instance;
+    const auto* settings = System::Singleton<Setting::SettingService>::find();
     const int64_t tick = tickStep(view.zoom.value, settings ? settings->system.dpiScale : 1.0f);
     const int64_t labelStep = tick * 10;
     const Edit::Scene& scene = owner_.scene();

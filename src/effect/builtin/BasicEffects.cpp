@@ -35,8 +35,8 @@ void addAxes(const Render::RenderContext& context, const std::array<const Effect
 // One pass of 反転: a new picture of the same size drawn from the current one, without blending.
 EffectBase::ImagePtr runPass(::Media::PixelShader& shader, ::Media::ResourceBuffer& current, const void* constants)
 {
-    Resource::ShaderList& shaders = Resource::ResourceService::Get().shaders;
-    assert(Media::Direct3DService::Get().lockedByThisThread() && "filters draw under the GPU lock");
+    Resource::ShaderList& shaders = System::Singleton<Resource::ResourceService>::get().shaders;
+    assert(System::Singleton<Media::Direct3DService>::get().lockedByThisThread() && "filters draw under the GPU lock");
     uint8_t bytes[16] = {};
     if (constants) {
         std::memcpy(bytes, constants, sizeof(bytes));
@@ -95,13 +95,14 @@ EffectBase::ImagePtr BasicExpand::filterVideo(Render::RenderContext& context, Im
     if (!image || !image->hasTexture() || marginTop + marginBottom + marginLeft + marginRight == 0) {
         return image;
     }
-    Resource::ShaderList& shaders = Resource::ResourceService::Get().shaders;
+    Resource::ShaderList& shaders = System::Singleton<Resource::ResourceService>::get().shaders;
     ::Media::PixelShader& copy =
         shaders.general(fill.value ? Resource::ShaderList::ClampedOffsetCopy : Resource::ShaderList::OffsetCopy);
     const int32_t offset[4] = {-marginLeft, -marginTop, 0, 0};
     auto result = ::Media::ResourceBuffer::create(image->width + marginLeft + marginRight,
                                                   image->height + marginTop + marginBottom, image->getFormat());
-    assert(::Media::Direct3DService::Get().lockedByThisThread() && "filters draw under the GPU lock");
+    assert(System::Singleton<::Media::Direct3DService>::get().lockedByThisThread() &&
+           "filters draw under the GPU lock");
     shaders.setSharedConstants(offset);
     copy.draw(*result, *image, &shaders.sharedConstantBuffer(), nullptr);
     return result;

@@ -48,7 +48,8 @@ EffectBase::ImagePtr BevelFilter::filterVideo(Render::RenderContext& context, Im
     if (n <= 0) {
         return image;
     }
-    assert(::Media::Direct3DService::Get().lockedByThisThread() && "filters draw under the GPU lock");
+    assert(System::Singleton<::Media::Direct3DService>::get().lockedByThisThread() &&
+           "filters draw under the GPU lock");
     const auto radians = static_cast<float>(-angle.getValue(context) * 0.017453292);
     const ReliefConstants constants = {
         {std::sin(radians), std::cos(radians)}, static_cast<float>(height.getValue(context) * 0.5 / n), n};

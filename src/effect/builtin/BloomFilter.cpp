@@ -32,7 +32,8 @@ EffectBase::ImagePtr BloomFilter::filterVideo(Render::RenderContext& context, Im
     if (!image || !image->hasTexture()) {
         return image;
     }
-    assert(::Media::Direct3DService::Get().lockedByThisThread() && "filters draw under the GPU lock");
+    assert(System::Singleton<::Media::Direct3DService>::get().lockedByThisThread() &&
+           "filters draw under the GPU lock");
     auto e = static_cast<float>(strength.getValue(context) * 0.01);
     if (e > 1.0f) {
         e = 3.0f * e - 2.0f;

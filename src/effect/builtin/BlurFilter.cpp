@@ -232,11 +232,11 @@ EffectBase::ImagePtr BlurFilter::blur(::Media::ResourceBuffer& image, float& cen
 EffectBase::ImagePtr BlurFilter::steppedBlur(::Media::ResourceBuffer& image, float cx, float cy, float amount, int left,
                                              int top, int right, int bottom) const
 {
-    ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
+    ::Media::Direct3DService& service = System::Singleton<::Media::Direct3DService>::get();
     assert(service.lockedByThisThread() && "filters draw under the GPU lock");
     const std::vector<RadialPass> passes = radialPlan(static_cast<int>(image.width), static_cast<int>(image.height), cx,
                                                       cy, amount * 0.01, {left, top, right, bottom});
-    service.bindSampler0(Resource::ResourceService::Get().samplerStates.get(radialStepSampler));
+    service.bindSampler0(System::Singleton<Resource::ResourceService>::get().samplerStates.get(radialStepSampler));
     ImagePtr previous;
     ::Media::ResourceBuffer* source = &image;
     RadialBox sourceBox{0, 0, static_cast<int>(image.width), static_cast<int>(image.height)};
@@ -304,7 +304,8 @@ EffectBase::ImagePtr BlurDirectionFilter::blur(::Media::ResourceBuffer& image, f
     const auto samples = static_cast<int32_t>(std::max(5.0f, std::ceil(std::min(distance, std::hypot(w, h)))));
     if (samples >= StreakSlide::fromSamples) {
         ImagePtr canvas = FilterPasses::transparentCanvas(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
-        assert(::Media::Direct3DService::Get().lockedByThisThread() && "filters draw under the GPU lock");
+        assert(System::Singleton<::Media::Direct3DService>::get().lockedByThisThread() &&
+               "filters draw under the GPU lock");
         resource->slide.add(*canvas, image, samples, dx / static_cast<float>(samples), dy / static_cast<float>(samples),
                             stepRatio, StreakSlide::parabola, true);
         return canvas;

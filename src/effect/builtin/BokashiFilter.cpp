@@ -74,13 +74,14 @@ int roundedInt(double value)
 
 void assertLocked()
 {
-    assert(::Media::Direct3DService::Get().lockedByThisThread() && "filters draw under the GPU lock");
+    assert(System::Singleton<::Media::Direct3DService>::get().lockedByThisThread() &&
+           "filters draw under the GPU lock");
 }
 
 EffectBase::ImagePtr curve(::Media::ResourceBuffer& image, size_t shader, float value)
 {
     assertLocked();
-    Resource::ShaderList& shaders = Resource::ResourceService::Get().shaders;
+    Resource::ShaderList& shaders = System::Singleton<Resource::ResourceService>::get().shaders;
     auto result = ::Media::ResourceBuffer::create(image.width, image.height, image.getFormat());
     const float constants[4] = {value, 0, 0, 0};
     shaders.setSharedConstants(constants);

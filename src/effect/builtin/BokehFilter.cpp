@@ -35,7 +35,7 @@ constexpr size_t clampSampler = 1;
 // One shrinking pass of the shared list along an axis.
 EffectBase::ImagePtr shrink(::Media::ResourceBuffer& image, size_t shader, uint32_t width, uint32_t height, int factor)
 {
-    Resource::ShaderList& shaders = Resource::ResourceService::Get().shaders;
+    Resource::ShaderList& shaders = System::Singleton<Resource::ResourceService>::get().shaders;
     auto result = std::make_unique<::Media::ResourceBuffer>(width, height);
     const int32_t constants[4] = {factor, 0, 0, 0};
     shaders.setSharedConstants(constants);
@@ -47,7 +47,7 @@ EffectBase::ImagePtr shrink(::Media::ResourceBuffer& image, size_t shader, uint3
 // the background follows the scene's size.
 uint64_t bokehMaskKey(int figure)
 {
-    const Resource::Figure* entry = Resource::ResourceService::Get().figures.find(figure);
+    const Resource::Figure* entry = System::Singleton<Resource::ResourceService>::get().figures.find(figure);
     if (!entry || !entry->file.empty() || entry->kind == Resource::Figure::KindBackground) {
         return 0;
     }
@@ -91,9 +91,9 @@ EffectBase::ImagePtr BokehFilter::bokehBlur(ImagePtr image, const Render::Render
     if (radius <= 0 || !image || !image->hasTexture() || !resource) {
         return image;
     }
-    ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
+    ::Media::Direct3DService& service = System::Singleton<::Media::Direct3DService>::get();
     assert(service.lockedByThisThread() && "filters draw under the GPU lock");
-    Resource::ResourceService& resources = Resource::ResourceService::Get();
+    Resource::ResourceService& resources = System::Singleton<Resource::ResourceService>::get();
     const int w = static_cast<int>(image->width);
     const int h = static_cast<int>(image->height);
     const int outputWidth = fixed ? w : w + 2 * radius;

@@ -165,7 +165,7 @@ bool BokehSpectrum::draw(::Media::ResourceBuffer& output, ::Media::ResourceBuffe
     if (!x || !y) {
         return false;
     }
-    ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
+    ::Media::Direct3DService& service = System::Singleton<::Media::Direct3DService>::get();
     const int32_t rows = static_cast<int32_t>(y->grid.size);
     BokehSpectrumConstants values{static_cast<int32_t>(x->size),
                                   rows,
@@ -231,7 +231,8 @@ bool BokehSpectrum::draw(::Media::ResourceBuffer& output, ::Media::ResourceBuffe
                 .input(spectrum)
                 .target(*laidOut)
                 .draw();
-            service.bindSampler0(Resource::ResourceService::Get().samplerStates.get(bokehLinearClamp));
+            service.bindSampler0(
+                System::Singleton<Resource::ResourceService>::get().samplerStates.get(bokehLinearClamp));
             source = laidOut.get();
         }
         if (y->count == 1) {

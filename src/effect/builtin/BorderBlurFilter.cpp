@@ -40,7 +40,8 @@ EffectBase::ImagePtr BorderBlurFilter::filterVideo(Render::RenderContext& contex
     if (!image || !image->hasTexture() || !resource) {
         return image;
     }
-    assert(::Media::Direct3DService::Get().lockedByThisThread() && "filters draw under the GPU lock");
+    assert(System::Singleton<::Media::Direct3DService>::get().lockedByThisThread() &&
+           "filters draw under the GPU lock");
     const int range = static_cast<int>(std::lround(size.getValue(context)));
     const auto ratio = static_cast<float>(aspect.getValue(context) * 0.01);
     int horizontal = range;
@@ -50,7 +51,7 @@ EffectBase::ImagePtr BorderBlurFilter::filterVideo(Render::RenderContext& contex
     } else if (ratio < 0.0f) {
         horizontal = std::max(0, static_cast<int>((1.0f + ratio) * static_cast<float>(range)));
     }
-    Resource::ShaderList& shaders = Resource::ResourceService::Get().shaders;
+    Resource::ShaderList& shaders = System::Singleton<Resource::ResourceService>::get().shaders;
     const BorderConstants constants = {{horizontal, vertical}, {0, 0}};
     shaders.setSharedConstants(&constants);
     const uint32_t width = image->width;

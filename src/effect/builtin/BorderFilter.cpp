@@ -89,7 +89,7 @@ void BorderFilter::preInputVideo(Render::RenderContext&)
 EffectBase::ImagePtr BorderFilter::createBorder(::Media::ResourceBuffer& image, int a, int b, const ::Media::RGBF& rgb,
                                                 const std::wstring& patternFile) const
 {
-    ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
+    ::Media::Direct3DService& service = System::Singleton<::Media::Direct3DService>::get();
     assert(service.lockedByThisThread() && "filters draw under the GPU lock");
     // First: waiting for the cache lets other tasks use the GPU and its bindings meanwhile.
     std::shared_ptr<::Media::ResourceBuffer> tile;
@@ -153,7 +153,7 @@ EffectBase::ImagePtr BorderFilter::createBorder(::Media::ResourceBuffer& image, 
     constants.offset[0] = -static_cast<float>(a) / w - fo * constants.step[0];
     constants.offset[1] = -static_cast<float>(a) / h - fo * constants.step[1];
     constants.limit = square(fo * static_cast<float>(b) / 100.0f + 1.0f);
-    service.bindSampler0(Resource::ResourceService::Get().samplerStates.get(borderSampler));
+    service.bindSampler0(System::Singleton<Resource::ResourceService>::get().samplerStates.get(borderSampler));
     drawBorderOutline(*resource, Scaled, tile, constants, tile ? image : *shrunk, *border);
     return border;
 }

@@ -172,7 +172,7 @@ void CameraControl::createCameraAnchor(Render::RenderContext& context, AnchorPas
 bool CameraControl::anchorEvent(Anchor::AnchorEvent& event)
 {
     if (event.type == Anchor::AnchorEvent::TypeActivate && event.id == Anchor::AnchorItem::cameraButtonId) {
-        if (auto* settings = System::Singleton<Render::DisplaySettings>::instance) {
+        if (auto* settings = System::Singleton<Render::DisplaySettings>::find()) {
             settings->cameraFreeView = settings->cameraFreeView ? 0 : 1;
         }
         return AnchorEffectBase::anchorEvent(event);
@@ -219,7 +219,7 @@ void CameraControl::dragCamera(Anchor::AnchorEvent& event)
     }
     const Anchor::Float4 eye =
         shift && !ctrlDown(event) ? orbit(angles, 0, 0, false, target) : orbit(angles, dx, dy, ctrlDown(event), target);
-    const auto* settings = System::Singleton<Render::DisplaySettings>::instance;
+    const auto* settings = System::Singleton<Render::DisplaySettings>::find();
     if (settings && settings->cameraFreeView && event.scene) {
         target = keepFreeViewDistance(eye, target);
         writeFreeView(*event.scene, eye, target);

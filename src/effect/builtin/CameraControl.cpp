@@ -43,7 +43,7 @@ void frameSize(const Render::RenderContext& context, float& width, float& height
 
 bool freeViewShown(const Render::RenderContext& context)
 {
-    const auto* settings = System::Singleton<Render::DisplaySettings>::instance;
+    const auto* settings = System::Singleton<Render::DisplaySettings>::find();
     return settings && settings->cameraFreeView != 0 && context.anchors != nullptr;
 }
 

@@ -130,7 +130,7 @@ void CameraLightBloom::controlVideo(Render::RenderContext& context)
     if (!frame || !frame->hasTexture() || !(gain > 0.0) || reach <= 0) {
         return;
     }
-    auto& resources = Resource::ResourceService::Get();
+    auto& resources = System::Singleton<Resource::ResourceService>::get();
     const BokashiFilter& box = FilterPasses::sharedBoxBlur();
     const uint32_t width = frame->width;
     const uint32_t height = frame->height;

@@ -93,7 +93,7 @@ void CameraControl::drawGuides(Render::RenderContext& context, ::Media::RenderBu
         }
     };
 
-    const auto* settings = System::Singleton<Render::DisplaySettings>::instance;
+    const auto* settings = System::Singleton<Render::DisplaySettings>::find();
     const Edit::SceneEditState& edit = context.scene->editState;
     if (settings && settings->cameraGrid && edit.gridRange > 0.0f && edit.gridStep > 0.0f) {
         GuideGroup& grid = group({0.4f, 0.4f, 0.4f, 0.8f});
@@ -154,8 +154,8 @@ void CameraControl::drawGuides(Render::RenderContext& context, ::Media::RenderBu
         return;
     }
 
-    ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
-    Resource::ResourceService& resources = Resource::ResourceService::Get();
+    ::Media::Direct3DService& service = System::Singleton<::Media::Direct3DService>::get();
+    Resource::ResourceService& resources = System::Singleton<Resource::ResourceService>::get();
     Resource::ObjectConstants constants{};
     for (size_t i = 0; i < 4; ++i) {
         constants.projection[i][i] = 1.0f;

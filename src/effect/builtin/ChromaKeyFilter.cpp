@@ -56,7 +56,7 @@ EffectBase::ImagePtr ChromaKeyFilter::createKeyMap(::Media::ResourceBuffer& imag
                                                    Corrections corrections) const
 {
     assert(resource);
-    ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
+    ::Media::Direct3DService& service = System::Singleton<::Media::Direct3DService>::get();
     assert(service.lockedByThisThread() && "filters draw under the GPU lock");
     const auto yuv = ColorSpace::toYuv(key);
     const float keyS = std::max(std::hypot(yuv[1], yuv[2]), 0.001f);

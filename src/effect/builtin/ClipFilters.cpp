@@ -54,13 +54,13 @@ int clampedNearest(double value)
 
 const Gpu::BlendState* blendState(size_t index)
 {
-    return Resource::ResourceService::Get().blendStates.get(index);
+    return System::Singleton<Resource::ResourceService>::get().blendStates.get(index);
 }
 
 void drawMask(::Media::PixelShader& shader, Gpu::Buffer& constantBuffer, const MaskConstants& constants,
               ::Media::ResourceBuffer& image)
 {
-    ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
+    ::Media::Direct3DService& service = System::Singleton<::Media::Direct3DService>::get();
     assert(service.lockedByThisThread() && "filters draw under the GPU lock");
     ::Media::writeConstants(constantBuffer, constants);
     shader.draw(image, &constantBuffer, blendState(multiplyBlend));
@@ -354,10 +354,10 @@ EffectBase::ImagePtr MaskFilter::filterVideo(Render::RenderContext& context, Ima
     constants.direction1[1] = static_cast<float>(placement.cos);
     constants.direction2[0] = mask.centre[0];
     constants.direction2[1] = mask.centre[1];
-    ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
+    ::Media::Direct3DService& service = System::Singleton<::Media::Direct3DService>::get();
     assert(service.lockedByThisThread() && "filters draw under the GPU lock");
     ::Media::writeConstants(*resource->constants, constants);
-    service.bindSampler0(Resource::ResourceService::Get().samplerStates.get(clipBorderSampler));
+    service.bindSampler0(System::Singleton<Resource::ResourceService>::get().samplerStates.get(clipBorderSampler));
     resource->sample.draw(*image, *mask.image, resource->constants.get(),
                           blendState(invert.value ? inverseMultiplyBlend : multiplyBlend));
     return image;

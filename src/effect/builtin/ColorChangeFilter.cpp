@@ -38,7 +38,7 @@ static_assert(sizeof(ChangeConstants) == 48);
 
 const ChromaKeyFilter& sharedChromaKey()
 {
-    EffectService* registry = System::Singleton<EffectService>::instance;
+    EffectService* registry = System::Singleton<EffectService>::find();
     if (!registry) {
         throw System::Exception::fromMessage("Effect::ColorChangeFilter::filterVideo", "default effect not found",
                                              "no effect registry");
@@ -67,7 +67,7 @@ EffectBase::ImagePtr ColorChangeFilter::filterVideo(Render::RenderContext& conte
     if (!image || !image->hasTexture() || !resource || before.none || after.none) {
         return image;
     }
-    ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
+    ::Media::Direct3DService& service = System::Singleton<::Media::Direct3DService>::get();
     assert(service.lockedByThisThread() && "filters draw under the GPU lock");
     const int r = FilterPasses::nearest(edgeRange.getValue(context));
     const ::Media::RGBF from = before.getColor(context);

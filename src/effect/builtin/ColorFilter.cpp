@@ -45,7 +45,7 @@ EffectBase::ImagePtr ColorFilter::filterVideo(Render::RenderContext& context, Im
     if (!image || !image->hasTexture() || !resource) {
         return image;
     }
-    ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
+    ::Media::Direct3DService& service = System::Singleton<::Media::Direct3DService>::get();
     assert(service.lockedByThisThread() && "filters draw under the GPU lock");
     const auto k = static_cast<float>(contrast.getValue(context) * 0.01);
     AdjustConstants constants = {static_cast<float>(brightness.getValue(context) * 0.01 - 1.5) * k + 0.5f,

@@ -50,7 +50,7 @@ EffectBase::ImagePtr ColorKeyFilter::filterVideo(Render::RenderContext& context,
     if (!image || !image->hasTexture() || !resource || key.none) {
         return image;
     }
-    ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
+    ::Media::Direct3DService& service = System::Singleton<::Media::Direct3DService>::get();
     assert(service.lockedByThisThread() && "filters draw under the GPU lock");
     const auto yuv = ColorSpace::toYuv(key.getColor(context));
     const auto luma = static_cast<float>(luminanceRange.getValue(context) / 4096.0);
@@ -60,7 +60,7 @@ EffectBase::ImagePtr ColorKeyFilter::filterVideo(Render::RenderContext& context,
     const ColorKeyConstants constants = {{yuv[0], yuv[1], yuv[2]}, r, {luma, chroma, chroma}, 1.0f / (window * window)};
     auto mask = std::make_unique<::Media::ResourceBuffer>(image->width, image->height);
     ::Media::GpuPass(resource->keyMask).constants(*resource->constants, constants).input(*image).target(*mask).draw();
-    Resource::ResourceService& resources = Resource::ResourceService::Get();
+    Resource::ResourceService& resources = System::Singleton<Resource::ResourceService>::get();
     const Gpu::BlendState* multiply = resources.blendStates.get(BlendMultiply);
     if (r < 1) {
         resources.shaders.general(Resource::ShaderList::PlainCopy).draw(*image, *mask, multiply);

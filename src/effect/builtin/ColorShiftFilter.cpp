@@ -63,7 +63,7 @@ EffectBase::ImagePtr ColorShiftFilter::filterVideo(Render::RenderContext& contex
     if (!image || !image->hasTexture() || !resource || type.value < 0 || type.value > 5) {
         return image;
     }
-    ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
+    ::Media::Direct3DService& service = System::Singleton<::Media::Direct3DService>::get();
     assert(service.lockedByThisThread() && "filters draw under the GPU lock");
     const double radians = angle.getValue(context) * 3.14159265358979323846 / 180.0;
     const double length = distance.getValue(context);
@@ -90,7 +90,7 @@ EffectBase::ImagePtr ColorShiftFilter::filterVideo(Render::RenderContext& contex
     backward[type.value % 3][0] = -sx;
     backward[type.value % 3][1] = -sy;
     ::Media::writeConstants(*resource->constants, constants);
-    service.bindSampler0(Resource::ResourceService::Get().samplerStates.get(borderSampler));
+    service.bindSampler0(System::Singleton<Resource::ResourceService>::get().samplerStates.get(borderSampler));
     auto result = std::make_unique<::Media::ResourceBuffer>(image->width + 2 * padX, image->height + 2 * padY);
     resource->shift.draw(*result, *image, resource->constants.get(), nullptr);
     return result;

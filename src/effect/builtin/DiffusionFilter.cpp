@@ -40,13 +40,14 @@ EffectBase::ImagePtr DiffusionFilter::filterVideo(Render::RenderContext& context
     if (!image || !image->hasTexture() || !resource) {
         return image;
     }
-    assert(::Media::Direct3DService::Get().lockedByThisThread() && "filters draw under the GPU lock");
+    assert(System::Singleton<::Media::Direct3DService>::get().lockedByThisThread() &&
+           "filters draw under the GPU lock");
     const int a = nearest(spread.getValue(context));
     ImagePtr blurred = sharedBoxBlur().blur(image->clone(), a, 0.0f, fixedSize.value ? FixedTransparent : Expand);
     const int dx = (static_cast<int>(image->width) - static_cast<int>(blurred->width)) / 2;
     const int dy = (static_cast<int>(image->height) - static_cast<int>(blurred->height)) / 2;
     ImagePtr result = image->createResizedCanvas(blurred->width, blurred->height, -dx, -dy);
-    Resource::ResourceService& resources = Resource::ResourceService::Get();
+    Resource::ResourceService& resources = System::Singleton<Resource::ResourceService>::get();
     const DiffusionConstants constants = {{dx, dy}, static_cast<float>(strength.getValue(context) / 100.0), 0};
     resources.shaders.setSharedConstants(&constants);
     resource->diffusion.draw(*result, *blurred, *image, resources.blendStates.get(BlendOver));

@@ -109,7 +109,8 @@ EffectBase::ImagePtr DisplacementFilter::filterVideo(Render::RenderContext& cont
     if (!(side > 0) || (!fitSize.value && !(f > -1 && f < 1))) {
         return image;
     }
-    assert(::Media::Direct3DService::Get().lockedByThisThread() && "filters draw under the GPU lock");
+    assert(System::Singleton<::Media::Direct3DService>::get().lockedByThisThread() &&
+           "filters draw under the GPU lock");
     const double radians = angle.getValue(context) * std::numbers::pi / 180;
     MaskPlacement placement;
     placement.objectWidth = image->width;
@@ -145,11 +146,12 @@ EffectBase::ImagePtr DisplacementFilter::filterVideo(Render::RenderContext& cont
     constants.mapCentre[0] = picture.centre[0];
     constants.mapCentre[1] = picture.centre[1];
 
-    ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
+    ::Media::Direct3DService& service = System::Singleton<::Media::Direct3DService>::get();
     auto result = ::Media::ResourceBuffer::create(image->width, image->height, image->getFormat());
     // The pass writes every texel with blending off.
     result->discard();
-    service.bindSampler0(Resource::ResourceService::Get().samplerStates.get(displacementBorderSampler));
+    service.bindSampler0(
+        System::Singleton<Resource::ResourceService>::get().samplerStates.get(displacementBorderSampler));
     ::Media::GpuPass(resource->displacement[way == Turn ? 1 : 0])
         .constants(*resource->constants, constants)
         .input(*image)

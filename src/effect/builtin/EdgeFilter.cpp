@@ -65,7 +65,7 @@ EffectBase::ImagePtr EdgeFilter::filterVideo(Render::RenderContext& context, Ima
     if (!image || !image->hasTexture() || !resource) {
         return image;
     }
-    ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
+    ::Media::Direct3DService& service = System::Singleton<::Media::Direct3DService>::get();
     assert(service.lockedByThisThread() && "filters draw under the GPU lock");
     const ::Media::RGBF rgb = color.getColor(context);
     const EdgeConstants constants = {{rgb.r, rgb.g, rgb.b, 1.0f},

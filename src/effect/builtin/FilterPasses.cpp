@@ -21,8 +21,9 @@ namespace {
 void draw(size_t shader, ::Media::ResourceBuffer& target, ::Media::ResourceBuffer* source, const void* constants,
           size_t blend)
 {
-    assert(::Media::Direct3DService::Get().lockedByThisThread() && "filters draw under the GPU lock");
-    Resource::ResourceService& resources = Resource::ResourceService::Get();
+    assert(System::Singleton<::Media::Direct3DService>::get().lockedByThisThread() &&
+           "filters draw under the GPU lock");
+    Resource::ResourceService& resources = System::Singleton<Resource::ResourceService>::get();
     Resource::ShaderList& shaders = resources.shaders;
     shaders.setSharedConstants(constants);
     const Gpu::BlendState* state = resources.blendStates.get(blend);
@@ -35,7 +36,7 @@ void draw(size_t shader, ::Media::ResourceBuffer& target, ::Media::ResourceBuffe
 
 EffectService& registry(const char* place)
 {
-    EffectService* service = System::Singleton<EffectService>::instance;
+    EffectService* service = System::Singleton<EffectService>::find();
     if (!service) {
         throw System::Exception::fromMessage(place, "default effect not found", "no effect registry");
     }
@@ -76,8 +77,9 @@ void offsetCopyCovered(::Media::ResourceBuffer& target, ::Media::ResourceBuffer&
     if (right <= left || bottom <= top) {
         return;
     }
-    assert(::Media::Direct3DService::Get().lockedByThisThread() && "filters draw under the GPU lock");
-    Resource::ResourceService& resources = Resource::ResourceService::Get();
+    assert(System::Singleton<::Media::Direct3DService>::get().lockedByThisThread() &&
+           "filters draw under the GPU lock");
+    Resource::ResourceService& resources = System::Singleton<Resource::ResourceService>::get();
     Resource::ShaderList& shaders = resources.shaders;
     const int32_t constants[4] = {dx, dy, 0, 0};
     shaders.setSharedConstants(constants);

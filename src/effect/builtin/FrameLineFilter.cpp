@@ -57,7 +57,8 @@ EffectBase::ImagePtr FrameLineFilter::filterVideo(Render::RenderContext& context
     if (!image || !image->hasTexture() || !resource) {
         return image;
     }
-    assert(::Media::Direct3DService::Get().lockedByThisThread() && "filters draw under the GPU lock");
+    assert(System::Singleton<::Media::Direct3DService>::get().lockedByThisThread() &&
+           "filters draw under the GPU lock");
     // First: waiting for the cache lets other tasks use the GPU and its bindings meanwhile.
     std::shared_ptr<::Media::ResourceBuffer> tile;
     if (!pattern.path.empty() && cacheService) {

@@ -88,7 +88,7 @@ void GlowFilter::addStreak(::Media::ResourceBuffer& canvas, ::Media::ResourceBuf
         {0, 0}};
     ::Media::writeConstants(*resource->constants, constants);
     resource->streak.draw(canvas, light, resource->constants.get(),
-                          Resource::ResourceService::Get().blendStates.get(BlendAddOver));
+                          System::Singleton<Resource::ResourceService>::get().blendStates.get(BlendAddOver));
 }
 
 EffectBase::ImagePtr GlowFilter::filterVideo(Render::RenderContext& context, ImagePtr image)
@@ -96,7 +96,8 @@ EffectBase::ImagePtr GlowFilter::filterVideo(Render::RenderContext& context, Ima
     if (!image || !image->hasTexture() || !resource) {
         return image;
     }
-    assert(::Media::Direct3DService::Get().lockedByThisThread() && "filters draw under the GPU lock");
+    assert(System::Singleton<::Media::Direct3DService>::get().lockedByThisThread() &&
+           "filters draw under the GPU lock");
     const int form = shape.value;
     const auto k = static_cast<float>(strength.getValue(context) / 100.0 * 32.0 * (form == 0 ? 4.0 : 1.0));
     ImagePtr light = brightPass(*image, static_cast<float>(threshold.getValue(context) / 100.0), k, k);

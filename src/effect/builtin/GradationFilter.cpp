@@ -77,7 +77,7 @@ EffectBase::ImagePtr GradationFilter::filterVideo(Render::RenderContext& context
     if (!image || !image->hasTexture() || !resource) {
         return image;
     }
-    ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
+    ::Media::Direct3DService& service = System::Singleton<::Media::Direct3DService>::get();
     assert(service.lockedByThisThread() && "filters draw under the GPU lock");
     const auto level = static_cast<float>(strength.getValue(context) / 100.0);
     const double radians = angle.getValue(context) * 3.14159265358979323846 / 180.0;
@@ -89,7 +89,7 @@ EffectBase::ImagePtr GradationFilter::filterVideo(Render::RenderContext& context
                                    static_cast<float>(width.getValue(context) + (shape.value == 0 ? 1 : 0)),
                                    shape.value,
                                    {}};
-    Resource::ResourceService& resources = Resource::ResourceService::Get();
+    Resource::ResourceService& resources = System::Singleton<Resource::ResourceService>::get();
     const Gpu::BlendState* atop = resources.blendStates.get(blendAtop);
     // Plain blending draws the gradient straight on, its colours (and so the result) scaled.
     const bool plain = blend.value == 0;

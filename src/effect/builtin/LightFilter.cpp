@@ -54,7 +54,8 @@ EffectBase::ImagePtr LightFilter::filterVideo(Render::RenderContext& context, Im
     if (!image || !image->hasTexture() || !resource) {
         return image;
     }
-    assert(::Media::Direct3DService::Get().lockedByThisThread() && "filters draw under the GPU lock");
+    assert(System::Singleton<::Media::Direct3DService>::get().lockedByThisThread() &&
+           "filters draw under the GPU lock");
     const auto s = static_cast<float>(strength.getValue(context) / 100.0);
     const int size = std::max(nearest(spread.getValue(context)), 0);
     const auto k = static_cast<float>(ratio.getValue(context) / 100.0);
@@ -77,7 +78,7 @@ EffectBase::ImagePtr LightFilter::filterVideo(Render::RenderContext& context, Im
     if (size >= runningSumsFrom) {
         return lightBySums(std::move(image), size, inner, outer, rgb);
     }
-    Resource::ResourceService& resources = Resource::ResourceService::Get();
+    Resource::ResourceService& resources = System::Singleton<Resource::ResourceService>::get();
     const uint32_t w = image->width;
     const uint32_t h = image->height;
     if (inner > 0.0f) {

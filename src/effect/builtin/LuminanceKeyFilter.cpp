@@ -40,8 +40,9 @@ EffectBase::ImagePtr LuminanceKeyFilter::filterVideo(Render::RenderContext& cont
     if (!image || !image->hasTexture() || !resource) {
         return image;
     }
-    assert(::Media::Direct3DService::Get().lockedByThisThread() && "filters draw under the GPU lock");
-    Resource::ResourceService& resources = Resource::ResourceService::Get();
+    assert(System::Singleton<::Media::Direct3DService>::get().lockedByThisThread() &&
+           "filters draw under the GPU lock");
+    Resource::ResourceService& resources = System::Singleton<Resource::ResourceService>::get();
     const LuminanceKeyConstants constants = {mode.value, static_cast<float>(reference.getValue(context) / 4096.0),
                                              static_cast<float>(range.getValue(context) / 4096.0), 0};
     resources.shaders.setSharedConstants(&constants);

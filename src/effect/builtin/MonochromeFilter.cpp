@@ -42,7 +42,7 @@ EffectBase::ImagePtr MonochromeFilter::filterVideo(Render::RenderContext& contex
     if (!image || !image->hasTexture() || !resource) {
         return image;
     }
-    ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
+    ::Media::Direct3DService& service = System::Singleton<::Media::Direct3DService>::get();
     assert(service.lockedByThisThread() && "filters draw under the GPU lock");
     const auto d = static_cast<float>(strength.getValue(context) / 100.0);
     const auto yuv = ColorSpace::toYuv(color.getColor(context));

@@ -49,7 +49,8 @@ EffectBase::ImagePtr MosaicFilter::filterVideo(Render::RenderContext& context, I
     if (!(length > 1)) {
         return image;
     }
-    assert(::Media::Direct3DService::Get().lockedByThisThread() && "filters draw under the GPU lock");
+    assert(System::Singleton<::Media::Direct3DService>::get().lockedByThisThread() &&
+           "filters draw under the GPU lock");
     // The item's range keeps the block size far below the int limits.
     const auto a = static_cast<uint32_t>(std::min(length, 2000.0));
     const uint32_t width = image->width;
@@ -59,7 +60,7 @@ EffectBase::ImagePtr MosaicFilter::filterVideo(Render::RenderContext& context, I
     const uint32_t py = (height % (2 * a)) / 2;
     const uint32_t columns = width / a + 2;
     const uint32_t rows = height / a + 2;
-    Resource::ShaderList& shaders = Resource::ResourceService::Get().shaders;
+    Resource::ShaderList& shaders = System::Singleton<Resource::ResourceService>::get().shaders;
     const auto signedA = static_cast<int32_t>(a);
 
     ::Media::ResourceBuffer rowAverages(width, rows);

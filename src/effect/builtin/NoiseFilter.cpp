@@ -65,9 +65,10 @@ EffectBase::ImagePtr NoiseFilter::filterVideo(Render::RenderContext& context, Im
     if (!(strength > 0)) {
         return image;
     }
-    assert(::Media::Direct3DService::Get().lockedByThisThread() && "filters draw under the GPU lock");
-    ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
-    Resource::ResourceService& resources = Resource::ResourceService::Get();
+    assert(System::Singleton<::Media::Direct3DService>::get().lockedByThisThread() &&
+           "filters draw under the GPU lock");
+    ::Media::Direct3DService& service = System::Singleton<::Media::Direct3DService>::get();
+    Resource::ResourceService& resources = System::Singleton<Resource::ResourceService>::get();
     const bool colourOnly = blend.value == 1;
     // The noise would cover every pixel.
     if (strength >= 2 || limit >= 1) {

@@ -73,7 +73,7 @@ int OutputShaderEffect::directOffset(float imageSize, float frameSize, float cen
 
 Media::Direct3DService& OutputShaderEffect::lockedService()
 {
-    Media::Direct3DService& service = Media::Direct3DService::Get();
+    Media::Direct3DService& service = System::Singleton<Media::Direct3DService>::get();
     assert(service.lockedByThisThread() && "object drawing runs on the object worker under the GPU lock");
     return service;
 }
@@ -230,7 +230,7 @@ void OutputShaderEffect::drawImageToFrame(const OutputView& view, Media::RenderB
 
 void OutputShaderEffect::setDrawState(const DrawState& state)
 {
-    Media::Direct3DService& service = Media::Direct3DService::Get();
+    Media::Direct3DService& service = System::Singleton<Media::Direct3DService>::get();
     const Gpu::SamplerState* sampler =
         state.sampler ? state.sampler : resources().samplerStates.get(state.hasGeometry ? clampSampler : borderSampler);
     service.bindSampler0(sampler);
@@ -269,7 +269,8 @@ void OutputShaderEffect::bindDepthTargets(Media::RenderBuffer& frame)
         &frame.getTransparentBuffer().createUnorderedAccessView(),
         &frame.getTransparentDepthBuffer().createUnorderedAccessView(),
     };
-    Media::Direct3DService::Get().setRenderTargetAndUnorderedAccessViews(frame.createRenderTargetView(), 3, views);
+    System::Singleton<Media::Direct3DService>::get().setRenderTargetAndUnorderedAccessViews(
+        frame.createRenderTargetView(), 3, views);
 }
 
 void OutputShaderEffect::drawVertexList(Media::ResourceBuffer* image, const Media::VertexList& geometry,

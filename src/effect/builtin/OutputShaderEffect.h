@@ -72,7 +72,7 @@ protected:
 private:
     // The services, after checking that the caller holds the GPU lock.
     static Media::Direct3DService& lockedService();
-    static Resource::ResourceService& resources() { return Resource::ResourceService::Get(); }
+    static Resource::ResourceService& resources() { return System::Singleton<Resource::ResourceService>::get(); }
     struct DrawState {
         // Null: the clamping sampler for a geometry, else the border one.
         const Gpu::SamplerState* sampler = nullptr;

@@ -52,7 +52,8 @@ void OutputShaderEffect::bindNormalTargets(Media::RenderBuffer& frame)
         &frame.getNormalBuffer().createUnorderedAccessView(),
         &frame.getNormalTransparentBuffer().createUnorderedAccessView(),
     };
-    Media::Direct3DService::Get().setRenderTargetAndUnorderedAccessViews(frame.createRenderTargetView(), 5, views);
+    System::Singleton<Media::Direct3DService>::get().setRenderTargetAndUnorderedAccessViews(
+        frame.createRenderTargetView(), 5, views);
 }
 
 void OutputShaderEffect::drawLitVertexList(Render::RenderContext& context, Media::RenderBuffer& frame,

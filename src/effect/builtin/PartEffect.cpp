@@ -77,7 +77,7 @@ OutputView PartEffect::getOutputView(const Render::RenderContext& context) const
 
 void PartEffect::replaceWhole(::Media::RenderBuffer& frame, ::Media::ResourceBuffer& result, const int offset[2])
 {
-    Resource::ResourceService& resources = Resource::ResourceService::Get();
+    Resource::ResourceService& resources = System::Singleton<Resource::ResourceService>::get();
     const int32_t constants[4] = {offset[0], offset[1], 0, 0};
     resources.shaders.setSharedConstants(constants);
     resources.shaders.general(Resource::ShaderList::OffsetCopy)
@@ -92,7 +92,8 @@ void PartEffect::controlVideo(Render::RenderContext& context)
     if (frame == nullptr || !frame->hasTexture() || !resource) {
         return;
     }
-    assert(::Media::Direct3DService::Get().lockedByThisThread() && "controls draw under the GPU lock");
+    assert(System::Singleton<::Media::Direct3DService>::get().lockedByThisThread() &&
+           "controls draw under the GPU lock");
     const int width = static_cast<int>(frame->width);
     const int height = static_cast<int>(frame->height);
     context.createObjectChain(1);
@@ -150,8 +151,8 @@ void PartEffect::controlVideo(Render::RenderContext& context)
     constants.inverseMaskSize[1] = static_cast<float>(1 / maskHeight);
     constants.angleS = static_cast<float>(std::sin(angle));
     constants.angleC = static_cast<float>(std::cos(angle));
-    ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
-    Resource::ResourceService& resources = Resource::ResourceService::Get();
+    ::Media::Direct3DService& service = System::Singleton<::Media::Direct3DService>::get();
+    Resource::ResourceService& resources = System::Singleton<Resource::ResourceService>::get();
     service.bindSampler0(resources.samplerStates.get(borderSampler));
     ::Media::GpuPass(resource->mask)
         .constants(*resource->constants, constants)

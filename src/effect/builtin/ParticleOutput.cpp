@@ -67,7 +67,7 @@ ParticleOutput::ParticleOutput()
 
 EffectDefine* ParticleOutput::getInputEffect() const
 {
-    EffectService* registry = System::Singleton<EffectService>::instance;
+    EffectService* registry = System::Singleton<EffectService>::find();
     if (!registry) {
         return nullptr;
     }

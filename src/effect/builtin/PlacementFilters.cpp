@@ -74,7 +74,7 @@ EffectBase::ImagePtr ImageLoop::drawShifted(::Media::ResourceBuffer& image, uint
     int32_t constants[4] = {0, 0, static_cast<int32_t>(image.width), static_cast<int32_t>(image.height)};
     std::memcpy(&constants[0], &shiftX, sizeof(float));
     std::memcpy(&constants[1], &shiftY, sizeof(float));
-    auto& shaders = Resource::ResourceService::Get().shaders;
+    auto& shaders = System::Singleton<Resource::ResourceService>::get().shaders;
     shaders.setSharedConstants(constants);
     resource->wrapShift.draw(*result, image, &shaders.sharedConstantBuffer(), nullptr);
     return result;

@@ -65,12 +65,13 @@ EffectBase::ImagePtr PolarFilter::filterVideo(Render::RenderContext& context, Im
                      angle.getValue(context), spiral.getValue(context));
     const auto side = static_cast<uint32_t>(
         std::min(std::ceil(2.0 * constants.rsize), static_cast<double>(::Media::ResourceBuffer::maxSize)));
-    assert(::Media::Direct3DService::Get().lockedByThisThread() && "filters draw under the GPU lock");
-    ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
+    assert(System::Singleton<::Media::Direct3DService>::get().lockedByThisThread() &&
+           "filters draw under the GPU lock");
+    ::Media::Direct3DService& service = System::Singleton<::Media::Direct3DService>::get();
     context.view.cx = 0;
     context.view.cy = 0;
     auto result = ::Media::ResourceBuffer::create(side, side, image->getFormat());
-    service.bindSampler0(Resource::ResourceService::Get().samplerStates.get(mirrorBorderSampler));
+    service.bindSampler0(System::Singleton<Resource::ResourceService>::get().samplerStates.get(mirrorBorderSampler));
     ::Media::GpuPass(resource->polar).constants(*resource->constants, constants).input(*image).target(*result).draw();
     return result;
 }

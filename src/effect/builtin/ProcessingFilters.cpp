@@ -34,7 +34,8 @@ static_assert(sizeof(PassConstants) == 16);
 
 void assertLocked()
 {
-    assert(::Media::Direct3DService::Get().lockedByThisThread() && "filters draw under the GPU lock");
+    assert(System::Singleton<::Media::Direct3DService>::get().lockedByThisThread() &&
+           "filters draw under the GPU lock");
 }
 
 // One pass of the shader over the image into a new image of its size.
@@ -42,7 +43,7 @@ EffectBase::ImagePtr drawPass(::Media::PixelShader& shader, const PassConstants&
                               ::Media::ResourceBuffer& image, ::Media::ResourceBuffer* second = nullptr)
 {
     assertLocked();
-    Resource::ResourceService::Get().shaders.setSharedConstants(&constants);
+    System::Singleton<Resource::ResourceService>::get().shaders.setSharedConstants(&constants);
     auto result = std::make_unique<::Media::ResourceBuffer>(image.width, image.height);
     if (second) {
         shader.draw(*result, image, *second, nullptr);
@@ -70,7 +71,7 @@ EffectBase::ImagePtr ShapeFilter::filterVideo(Render::RenderContext& context, Im
         return image;
     }
     const auto range = static_cast<int>(std::lround(size.getValue(context)));
-    const EffectService* registry = System::Singleton<EffectService>::instance;
+    const EffectService* registry = System::Singleton<EffectService>::find();
     if (!registry) {
         throw System::Exception::fromMessage("Effect::ShapeFilter::filterVideo", "effect service not created.");
     }

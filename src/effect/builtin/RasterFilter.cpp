@@ -73,13 +73,14 @@ EffectBase::ImagePtr RasterFilter::filterVideo(Render::RenderContext& context, I
     }
     std::shared_ptr<::Media::ResourceBuffer> amplitudes;
     if (randomAmplitude.value) {
-        amplitudes = Resource::ResourceService::Get().permutationTexture.get();
+        amplitudes = System::Singleton<Resource::ResourceService>::get().permutationTexture.get();
         if (!amplitudes) {
             return image;
         }
     }
-    assert(::Media::Direct3DService::Get().lockedByThisThread() && "filters draw under the GPU lock");
-    ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
+    assert(System::Singleton<::Media::Direct3DService>::get().lockedByThisThread() &&
+           "filters draw under the GPU lock");
+    ::Media::Direct3DService& service = System::Singleton<::Media::Direct3DService>::get();
     const bool columns = vertical.value;
     // At the object's start the middle line is unshifted; whole periods keep the phase positive.
     const auto extent = static_cast<int32_t>(columns ? image->width : image->height);

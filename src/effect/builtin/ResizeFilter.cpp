@@ -56,9 +56,10 @@ EffectBase::ImagePtr ResizeFilter::filterVideo(Render::RenderContext& context, I
     const auto width = static_cast<uint32_t>(std::min(fullWidth, maxSize));
     const auto height = static_cast<uint32_t>(std::min(fullHeight, maxSize));
     const bool cropped = fullWidth > maxSize || fullHeight > maxSize;
-    assert(::Media::Direct3DService::Get().lockedByThisThread() && "filters draw under the GPU lock");
-    ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
-    Resource::ResourceService& resources = Resource::ResourceService::Get();
+    assert(System::Singleton<::Media::Direct3DService>::get().lockedByThisThread() &&
+           "filters draw under the GPU lock");
+    ::Media::Direct3DService& service = System::Singleton<::Media::Direct3DService>::get();
+    Resource::ResourceService& resources = System::Singleton<Resource::ResourceService>::get();
     auto result = ::Media::ResourceBuffer::create(width, height, image->getFormat());
     // Both draws write every texel with blending off: a zero fill first would be a whole pass more
     // over what may be the largest canvas a texture holds.

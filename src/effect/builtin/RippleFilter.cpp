@@ -47,8 +47,9 @@ EffectBase::ImagePtr RippleFilter::filterVideo(Render::RenderContext& context, I
     if (!image || !image->hasTexture() || !resource || image->width == 0 || image->height == 0) {
         return image;
     }
-    assert(::Media::Direct3DService::Get().lockedByThisThread() && "filters draw under the GPU lock");
-    ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
+    assert(System::Singleton<::Media::Direct3DService>::get().lockedByThisThread() &&
+           "filters draw under the GPU lock");
+    ::Media::Direct3DService& service = System::Singleton<::Media::Direct3DService>::get();
     const int32_t interval = clampedValue(spacing) + 1;
     Constants constants = {};
     constants.center[0] = static_cast<float>(image->width / 2.0 + centerX.getValue(context));
@@ -61,7 +62,7 @@ EffectBase::ImagePtr RippleFilter::filterVideo(Render::RenderContext& context, I
     constants.amplifier = interval * clampedValue(growth);
 
     auto result = ::Media::ResourceBuffer::create(image->width, image->height, image->getFormat());
-    service.bindSampler0(Resource::ResourceService::Get().samplerStates.get(borderSampler));
+    service.bindSampler0(System::Singleton<Resource::ResourceService>::get().samplerStates.get(borderSampler));
     ::Media::GpuPass(resource->ripple).constants(*resource->constants, constants).input(*image).target(*result).draw();
     return result;
 }

@@ -36,7 +36,7 @@ const EffectItemSelect::SharedList& sceneChangeList()
                 wipes.push_back(name);
             }
         };
-        if (const Resource::ResourceService* service = Resource::ResourceService::find()) {
+        if (const Resource::ResourceService* service = System::Singleton<Resource::ResourceService>::find()) {
             collect(service->transitions.getChoices());
         } else {
             const Resource::PathList paths;
@@ -108,7 +108,7 @@ void SceneChange::controlVideo(Render::RenderContext& context)
 void SceneChange::wipe(Params& params, int index)
 {
     constexpr const char* place = "Effect::SceneChange::wipe";
-    Resource::ResourceService& resources = Resource::ResourceService::Get();
+    Resource::ResourceService& resources = System::Singleton<Resource::ResourceService>::get();
     const float progress = params.invert ? 1.0f - params.progress : params.progress;
     const Resource::Transition* entry = resources.transitions.find(index);
     std::unique_ptr<::Media::ResourceBuffer> mask;

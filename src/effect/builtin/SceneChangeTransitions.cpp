@@ -32,7 +32,7 @@ constexpr size_t blendFactorToDestination = 21;
 
 Resource::ResourceService& resources()
 {
-    return Resource::ResourceService::Get();
+    return System::Singleton<Resource::ResourceService>::get();
 }
 
 int roundedInt(double value)

@@ -12,7 +12,7 @@ namespace {
 
 template <class T> const T& prototype(const wchar_t* name)
 {
-    const auto* registry = System::Singleton<EffectService>::instance;
+    const auto* registry = System::Singleton<EffectService>::find();
     if (registry == nullptr) {
         throw System::Exception::fromMessage("Effect::EffectService::getDefaultEffect", "default effect not found",
                                              std::string(System::Detail::typeName<T>()));

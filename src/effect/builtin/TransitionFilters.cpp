@@ -71,12 +71,13 @@ EffectBase::ImagePtr WipeFilter::filterVideo(Render::RenderContext& context, Ima
     }
     const bool reverse = progress.closing ? reverseOut.value : progress.opening && reverseIn.value;
     const float p = reverse ? 1 - progress.value : progress.value;
-    Resource::ResourceService* resources = Resource::ResourceService::find();
+    Resource::ResourceService* resources = System::Singleton<Resource::ResourceService>::find();
     const Resource::Transition* entry = resources ? resources->transitions.find(kind.value) : nullptr;
     if (!entry) {
         return image;
     }
-    assert(::Media::Direct3DService::Get().lockedByThisThread() && "filters draw under the GPU lock");
+    assert(System::Singleton<::Media::Direct3DService>::get().lockedByThisThread() &&
+           "filters draw under the GPU lock");
     const double blurValue = blur.getValue(context);
     const int blurPixels = blurValue > 0 ? static_cast<int>(std::lround(std::min(blurValue, 10000.0))) : 0;
     const auto mask = Resource::createWipeMask(*entry, image->width, image->height, p, blurPixels, keepAspect.value);

@@ -38,7 +38,7 @@ EffectBase::ImagePtr FigureLoad::inputVideo(Render::RenderContext& context)
     if (figure.index < 0) {
         return ::Media::SvgDocument::drawToBuffer(figure.path, w, h, fill, 0);
     }
-    return Resource::ResourceService::Get().figures.createFigure(
+    return System::Singleton<Resource::ResourceService>::get().figures.createFigure(
         figure.index, context.scene, w, h, fill, static_cast<float>(lineWidth.getValue(context)), roundCorners.value);
 }
 

@@ -122,7 +122,7 @@ bool ImageLoad::procItemEvent(const ItemEvent& event)
     if (file.path.empty()) {
         return false;
     }
-    auto* service = System::Singleton<Plugin::InputService>::instance;
+    auto* service = System::Singleton<Plugin::InputService>::find();
     if (service && service->getInputFile(file.path, Plugin::MediaType::video)) {
         return true;
     }
@@ -151,7 +151,7 @@ std::wstring ImageLoad::getFileInformationText() const
     if (file.path.empty()) {
         return {};
     }
-    auto* service = System::Singleton<Plugin::InputService>::instance;
+    auto* service = System::Singleton<Plugin::InputService>::find();
     const std::shared_ptr<Plugin::InputFile> opened =
         service ? service->getInputFile(file.path, Plugin::MediaType::video) : nullptr;
     if (!opened) {

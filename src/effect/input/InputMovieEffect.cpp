@@ -154,7 +154,7 @@ bool InputMovieEffect::updateMediaInfo()
     // whole.
     MediaInfo read;
     read.changeCount = count;
-    auto* service = System::Singleton<Plugin::InputService>::instance;
+    auto* service = System::Singleton<Plugin::InputService>::find();
     const std::shared_ptr<Plugin::InputFile> file =
         service && fileItem ? service->getInputFile(fileItem->path, static_cast<Plugin::MediaType>(wantedMedia))
                             : nullptr;

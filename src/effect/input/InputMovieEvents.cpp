@@ -272,7 +272,7 @@ std::wstring InputMovieEffect::getMediaInfoText() const
     if (!fileItem || fileItem->path.empty()) {
         return {};
     }
-    auto* service = System::Singleton<Plugin::InputService>::instance;
+    auto* service = System::Singleton<Plugin::InputService>::find();
     const std::shared_ptr<Plugin::InputFile> file =
         service ? service->getInputFile(fileItem->path, static_cast<Plugin::MediaType>(wantedMedia)) : nullptr;
     if (!file) {
@@ -297,7 +297,7 @@ std::wstring InputMovieEffect::getMediaInfoText() const
     }
     text += L"Plugin: ";
     if (file->plugin) {
-        const auto* translate = System::Singleton<Translate::TranslateService>::instance;
+        const auto* translate = System::Singleton<Translate::TranslateService>::find();
         const bool active = translate && Translate::TranslateService::isActive();
         text += active ? translate->translateMenuText(file->plugin->name) : file->plugin->name;
     }

@@ -10,7 +10,7 @@ namespace Effect {
 std::shared_ptr<Media::ModelBuffer> loadModelFile(const std::wstring& path, bool adjust)
 {
     Media::ModelLoaderObj::TextureCheck check;
-    if (const auto* inputs = System::Singleton<Plugin::InputService>::instance) {
+    if (const auto* inputs = System::Singleton<Plugin::InputService>::find()) {
         check = [inputs](const std::wstring& extension) { return inputs->getVideoExtList().contains(extension); };
     }
     return Media::ModelLoaderObj::loadModel(path, adjust, check);

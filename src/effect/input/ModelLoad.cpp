@@ -26,7 +26,7 @@ constexpr size_t wrapSampler = 2;
 
 Cache::CacheService* caches()
 {
-    return System::Singleton<Cache::CacheService>::instance;
+    return System::Singleton<Cache::CacheService>::find();
 }
 
 bool hasEnabledFilter(const Render::RenderContext& context)
@@ -74,7 +74,8 @@ EffectBase::ImagePtr ModelLoad::inputVideo(Render::RenderContext& context)
 void ModelLoad::createVertexList(const ::Media::ModelBuffer& model, Render::RenderContext context)
 {
     const Effect::OutputView saved = context.view;
-    const Gpu::SamplerState* sampler = Resource::ResourceService::Get().samplerStates.get(wrapSampler);
+    const Gpu::SamplerState* sampler =
+        System::Singleton<Resource::ResourceService>::get().samplerStates.get(wrapSampler);
     for (const ::Media::ModelMesh& mesh : model.getMeshes()) {
         if (mesh.vertices.empty()) {
             continue;

@@ -56,7 +56,7 @@ const wchar_t* getMediaFileFilter(MediaFileKind kind)
     static std::mutex mutex;
     static std::set<std::wstring> kept;
     std::wstring filter(L"\0", 1);
-    if (auto* service = System::Singleton<Plugin::InputService>::instance) {
+    if (auto* service = System::Singleton<Plugin::InputService>::find()) {
         filter = kind == MediaFileKind::video   ? service->getVideoFileFilter()
                  : kind == MediaFileKind::audio ? service->getAudioFileFilter()
                                                 : service->getImageFileFilter();
@@ -173,7 +173,7 @@ int MovieLoad::getTrackNum(int selector) const
     if (selector != 1) {
         return 0;
     }
-    auto* service = System::Singleton<Plugin::InputService>::instance;
+    auto* service = System::Singleton<Plugin::InputService>::find();
     const std::shared_ptr<Plugin::InputFile> opened =
         service ? service->getInputFile(file.path, Plugin::MediaType::video) : nullptr;
     return opened && opened->hasAudio() ? std::max(opened->audioTrackNum, 1) : 0;

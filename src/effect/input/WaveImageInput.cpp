@@ -174,13 +174,13 @@ EffectBase::ImagePtr WaveImageInput::drawSpectrum(const Render::RenderContext& c
 EffectBase::ImagePtr WaveImageInput::drawValues(::Media::PixelShader& shader, const Constants& constants,
                                                 const float* values, int count, int w, int h)
 {
-    ::Media::Direct3DService& service = ::Media::Direct3DService::Get();
+    ::Media::Direct3DService& service = System::Singleton<::Media::Direct3DService>::get();
     assert(service.lockedByThisThread() && "inputs draw under the GPU lock");
     ::Media::ResourceBuffer samples(static_cast<uint32_t>(count), 1, static_cast<int>(Gpu::Format::R32_FLOAT));
     samples.createTexture2D(values);
     auto result = std::make_unique<::Media::ResourceBuffer>(static_cast<uint32_t>(w), static_cast<uint32_t>(h));
     ::Media::writeConstants(*resource->constants, constants);
-    service.bindSampler0(Resource::ResourceService::Get().samplerStates.get(clampSampler));
+    service.bindSampler0(System::Singleton<Resource::ResourceService>::get().samplerStates.get(clampSampler));
     shader.draw(*result, samples, resource->constants.get(), nullptr);
     return result;
 }
@@ -210,7 +210,7 @@ bool WaveImageInput::procItemEvent(const ItemEvent& event)
 
 bool WaveImageInput::isDropFileSupported(const std::wstring& path) const
 {
-    auto* input = System::Singleton<Plugin::InputService>::instance;
+    auto* input = System::Singleton<Plugin::InputService>::find();
     return input && input->getInputFile(path, Plugin::MediaType::audio) != nullptr;
 }
 

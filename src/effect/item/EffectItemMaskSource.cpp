@@ -29,10 +29,10 @@ bool isBufferName(const std::wstring& path)
 std::shared_ptr<Media::ResourceBuffer> EffectItemMaskSelect::getMaskImage(const Render::RenderContext& context,
                                                                           uint32_t width, uint32_t height) const
 {
-    auto* caches = System::Singleton<Cache::CacheService>::instance;
+    auto* caches = System::Singleton<Cache::CacheService>::find();
     if (figure >= 0) {
-        return Resource::ResourceService::Get().figures.createFigure(figure, context.scene, width, height,
-                                                                     D2D1::ColorF(1, 1, 1, 1), maskFigureLine, false);
+        return System::Singleton<Resource::ResourceService>::get().figures.createFigure(
+            figure, context.scene, width, height, D2D1::ColorF(1, 1, 1, 1), maskFigureLine, false);
     }
     if (scene >= 0) {
         if (scene == 0 || caches == nullptr) {
@@ -62,13 +62,13 @@ std::unique_ptr<Media::ResourceBuffer> EffectItemMaskSelect::getFigureWindow(con
     if (figure < 0) {
         return {};
     }
-    return Resource::ResourceService::Get().figures.createFigureWindow(figure, context.scene, width, height, window,
-                                                                       D2D1::ColorF(1, 1, 1, 1), maskFigureLine, false);
+    return System::Singleton<Resource::ResourceService>::get().figures.createFigureWindow(
+        figure, context.scene, width, height, window, D2D1::ColorF(1, 1, 1, 1), maskFigureLine, false);
 }
 
 void EffectItemMaskSelect::preloadMaskImage(const Render::RenderContext& context) const
 {
-    auto* caches = System::Singleton<Cache::CacheService>::instance;
+    auto* caches = System::Singleton<Cache::CacheService>::find();
     if (caches == nullptr || figure >= 0) {
         return;
     }

@@ -16,7 +16,7 @@ EffectItemSelect::SharedList makeFigureNameList(const Resource::ChoiceTable& fig
 const EffectItemSelect::SharedList& getFigureNameList()
 {
     static const EffectItemSelect::SharedList list = [] {
-        if (const Resource::ResourceService* service = Resource::ResourceService::find()) {
+        if (const Resource::ResourceService* service = System::Singleton<Resource::ResourceService>::find()) {
             return makeFigureNameList(service->figures.getChoices());
         }
         // Without the drawing service (tools and tests without a GPU) the same list is read alone.
@@ -29,7 +29,7 @@ const EffectItemSelect::SharedList& getFigureNameList()
 const EffectItemSelect::SharedList& getTransitionNameList()
 {
     static const EffectItemSelect::SharedList list = [] {
-        if (const Resource::ResourceService* service = Resource::ResourceService::find()) {
+        if (const Resource::ResourceService* service = System::Singleton<Resource::ResourceService>::find()) {
             return makeFigureNameList(service->transitions.getChoices());
         }
         const Resource::PathList paths;

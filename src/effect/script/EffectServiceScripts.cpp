@@ -27,7 +27,7 @@ bool isScriptTrusted(const std::wstring& path, const std::wstring& subFolder)
 
 std::wstring translateDialogText(const wchar_t* text)
 {
-    const auto* translate = System::Singleton<Translate::TranslateService>::instance;
+    const auto* translate = System::Singleton<Translate::TranslateService>::find();
     if (!Translate::TranslateService::isActive() || !translate) {
         return text;
     }

@@ -80,7 +80,7 @@ void readStraight(Media::ResourceBuffer& image, void* buffer)
 {
     Media::RenderBuffer straight(formatRgba8, {1, 0});
     straight.createTexture2D(image.width, image.height);
-    Resource::ResourceService::Get()
+    System::Singleton<Resource::ResourceService>::get()
         .shaders.general(Resource::ShaderList::Unpremultiply)
         .draw(straight, image.createShaderResourceView(), nullptr);
     straight.copyToRGBA(buffer);
@@ -100,7 +100,7 @@ void writePremultiplied(CallState& state, const void* buffer, int32_t width, int
     }
     Media::ResourceBuffer upload(0, 0, formatRgba8);
     upload.copyFromRGBA(formatRgba8, buffer, w, h);
-    Resource::ResourceService::Get()
+    System::Singleton<Resource::ResourceService>::get()
         .shaders.general(Resource::ShaderList::Premultiply)
         .draw(*state.image, upload, nullptr);
 }

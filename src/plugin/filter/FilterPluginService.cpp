@@ -31,7 +31,7 @@ FilterPluginService::~FilterPluginService()
 
 void FilterPluginService::loadPluginFolder()
 {
-    auto* trust = System::Singleton<TrustModuleService>::instance;
+    auto* trust = System::Singleton<TrustModuleService>::find();
     for (const System::File::FileInfo& file : System::File::getFilePathList(L"%Plugin%\\*.svf2")) {
         if (trust && trust->checkTrust(file.name)) {
             registerPlugin(file.name);

@@ -102,7 +102,7 @@ void InputPlugin::loadSetting(int defaultPriority)
     ext.clear();
     priorityParameter_ = std::make_unique<System::Config::Int>(*section_, "priority", &priority);
     extParameter_ = std::make_unique<System::Config::String>(*section_, "ext", &ext);
-    if (auto* setting = System::Singleton<Setting::SettingService>::instance) {
+    if (auto* setting = System::Singleton<Setting::SettingService>::find()) {
         binding_ = std::make_unique<System::Config::Binding>(*section_, setting->getMainStore());
     }
 }

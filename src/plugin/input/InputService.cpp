@@ -69,7 +69,7 @@ void addToList(InputService::ExtList& list, std::vector<std::wstring>& order, co
 
 InputService::InputService()
 {
-    if (auto* setting = System::Singleton<Setting::SettingService>::instance) {
+    if (auto* setting = System::Singleton<Setting::SettingService>::find()) {
         binding_ = std::make_unique<System::Config::Binding>(section_, setting->getMainStore());
     }
     fileHandleCache_.setLimit(fileHandleMax_);

@@ -17,7 +17,7 @@ VideoReadBuffer::~VideoReadBuffer()
 
 VideoReadBuffer& VideoReadBuffer::get()
 {
-    VideoReadBuffer* buffer = System::Singleton<VideoReadBuffer>::instance;
+    VideoReadBuffer* buffer = System::Singleton<VideoReadBuffer>::find();
     if (buffer == nullptr) {
         throw System::Exception::fromMessage("Cache::VideoReadBuffer::get", "video read buffer not created.");
     }
@@ -36,7 +36,7 @@ AudioReadBuffer::~AudioReadBuffer()
 
 AudioReadBuffer& AudioReadBuffer::get()
 {
-    AudioReadBuffer* buffer = System::Singleton<AudioReadBuffer>::instance;
+    AudioReadBuffer* buffer = System::Singleton<AudioReadBuffer>::find();
     if (buffer == nullptr) {
         throw System::Exception::fromMessage("Cache::AudioReadBuffer::get", "audio read buffer not created.");
     }

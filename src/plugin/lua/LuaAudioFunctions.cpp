@@ -31,7 +31,7 @@ constexpr long long defaultSize = 65536;
 // worker's own thread (a sound's movement script asking for the sound it is part of).
 std::shared_ptr<const Media::AudioBuffer> sceneAudio(const Render::RenderContext& context)
 {
-    auto* render = System::Singleton<Render::RenderService>::instance;
+    auto* render = System::Singleton<Render::RenderService>::find();
     if (render == nullptr || context.scene == nullptr) {
         return nullptr;
     }
@@ -44,7 +44,7 @@ std::shared_ptr<const Media::AudioBuffer> sceneAudio(const Render::RenderContext
 
 std::shared_ptr<const Media::AudioBuffer> fileAudio(const LuaInstance& instance, const std::string& file)
 {
-    auto* caches = System::Singleton<Cache::CacheService>::instance;
+    auto* caches = System::Singleton<Cache::CacheService>::find();
     if (caches == nullptr) {
         return nullptr;
     }

@@ -41,7 +41,8 @@ Render::ResourceCache& cacheOf(LuaInstance& instance)
 int copyInto(LuaInstance& instance, const std::string& destination, const std::string& sourceName,
              Media::ShaderBufferInstance& source, HostError& error)
 {
-    Media::PixelShader& copy = Resource::ResourceService::Get().shaders.general(Resource::ShaderList::PlainCopy);
+    Media::PixelShader& copy =
+        System::Singleton<Resource::ResourceService>::get().shaders.general(Resource::ShaderList::PlainCopy);
     const bool fromFrame = sourceName == "framebuffer";
     if (isCacheName(destination)) {
         auto target = cacheOf(instance).createBuffer(destination, source.getWidth(), source.getHeight());

@@ -86,7 +86,7 @@ int applyEffect(lua_State* state, const LuaFunctions& lua, HostError& error)
     if (!hasImage(instance)) {
         return 0;
     }
-    const auto* registry = System::Singleton<Effect::EffectService>::instance;
+    const auto* registry = System::Singleton<Effect::EffectService>::find();
     const std::shared_ptr<Effect::EffectBase> effect =
         registry != nullptr ? registry->createEffect(System::utf8ToWide(name)) : nullptr;
     if (!effect || effect->kind != Effect::EffectBase::KindFilter ||

@@ -54,7 +54,7 @@ const char* classify(const std::string& text)
 {
     const std::wstring wide = System::utf8ToWide(text);
     const std::wstring extension = System::FileName::getExtension(wide);
-    if (const auto* input = System::Singleton<InputService>::instance; input != nullptr && !extension.empty()) {
+    if (const auto* input = System::Singleton<InputService>::find(); input != nullptr && !extension.empty()) {
         if (input->getImageExtList().contains(extension)) {
             return "image";
         }

@@ -27,7 +27,7 @@ constexpr int defaultYuvSetting[2] = {0, 0};
 
 Cache::ImageCache* imageCache()
 {
-    auto* caches = System::Singleton<Cache::CacheService>::instance;
+    auto* caches = System::Singleton<Cache::CacheService>::find();
     return caches != nullptr ? &caches->getImageCache() : nullptr;
 }
 
@@ -75,7 +75,7 @@ bool loadMovie(lua_State* state, const LuaFunctions& lua, LoadCall& call, HostEr
         return true;
     }
     const std::wstring file = resolveScriptPath(call.instance, path);
-    auto* input = System::Singleton<InputService>::instance;
+    auto* input = System::Singleton<InputService>::find();
     Cache::ImageCache* cache = imageCache();
     if (!isLoadableFile(file) || input == nullptr || cache == nullptr) {
         call.instance.setObjectBuffer(nullptr);
@@ -181,7 +181,7 @@ bool loadFigure(lua_State* state, const LuaFunctions& lua, LoadCall& call, HostE
     const auto& figures = Effect::getFigureNameList();
     const GpuAccess gpu;
     if (figures.contains(wide)) {
-        const Resource::ResourceService* resources = Resource::ResourceService::find();
+        const Resource::ResourceService* resources = System::Singleton<Resource::ResourceService>::find();
         if (resources == nullptr) {
             error.set("figure not exist");
             return false;

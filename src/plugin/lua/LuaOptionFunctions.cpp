@@ -106,7 +106,7 @@ int setOption(lua_State* state, const LuaFunctions& lua, HostError& error)
         return setDrawTarget(instance, state, lua, error);
     } else if (name == "sampler") {
         const std::string kind = stringArgument(state, lua, 2);
-        auto& samplers = Resource::ResourceService::Get().samplerStates;
+        auto& samplers = System::Singleton<Resource::ResourceService>::get().samplerStates;
         context.view.sampler = kind == "clip"    ? samplers.get(clipSampler)
                                : kind == "clamp" ? samplers.get(clampSampler)
                                : kind == "loop"  ? samplers.get(loopSampler)

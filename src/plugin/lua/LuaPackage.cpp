@@ -147,7 +147,7 @@ int findNativeModule(lua_State* state, const LuaFunctions& lua, HostError& error
         lua.lua_pushstring(state, text.c_str());
         return 1;
     }
-    const auto* trust = System::Singleton<TrustModuleService>::instance;
+    const auto* trust = System::Singleton<TrustModuleService>::find();
     if (trust == nullptr || !trust->isTrusted(path, subFolder)) {
         error.set(("native module not accepted by the trust store: " + System::wideToUtf8(path)).c_str());
         return -1;

@@ -33,7 +33,7 @@ void readStraight(Media::ShaderBufferInstance& buffer, int format, void* destina
     const GpuAccess gpu;
     Media::RenderBuffer straight(format, Media::SampleDesc{});
     straight.createTexture2D(buffer.getWidth(), buffer.getHeight());
-    Resource::ResourceService::Get()
+    System::Singleton<Resource::ResourceService>::get()
         .shaders.general(Resource::ShaderList::Unpremultiply)
         .draw(straight, buffer.getShaderResourceView(), nullptr);
     straight.copyToRGBA(destination);
@@ -200,7 +200,7 @@ void dispatchPixel(Media::Direct3DService& service, Resource::ShaderList::Comput
     if (source != nullptr) {
         service.setComputeUnorderedAccessView(1, source->getUnorderedAccessView());
     }
-    Resource::ResourceService::Get().shaders.compute(shader).dispatch(1, 1, 1);
+    System::Singleton<Resource::ResourceService>::get().shaders.compute(shader).dispatch(1, 1, 1);
     if (source != nullptr) {
         service.context->setComputeUnorderedAccessView(1, nullptr);
     }
@@ -404,7 +404,7 @@ int putPixelData(lua_State* state, const LuaFunctions& lua, HostError& error)
     }
     auto source = std::make_unique<Media::ResourceBuffer>();
     source->copyFromRGBA(format, data, w, h);
-    Resource::ResourceService::Get()
+    System::Singleton<Resource::ResourceService>::get()
         .shaders.general(Resource::ShaderList::Premultiply)
         .draw(target->getRenderTargetView(), source->createShaderResourceView());
     if (name == "object") {

@@ -19,7 +19,7 @@ LuaInstance& currentLuaInstance()
     return *instance;
 }
 
-GpuAccess::GpuAccess() : service(Media::Direct3DService::Get())
+GpuAccess::GpuAccess() : service(System::Singleton<Media::Direct3DService>::get())
 {
     if (!service.context->lockedByThisThread()) {
         lock_ = service.context->lock();

@@ -112,7 +112,9 @@ std::vector<const Gpu::Texture*> resourceViews(std::vector<ShaderBufferPtr>& res
 const Gpu::SamplerState* scriptSampler(LuaInstance& instance)
 {
     const Gpu::SamplerState* sampler = instance.getRenderVideoTarget().view.sampler;
-    return sampler != nullptr ? sampler : Resource::ResourceService::Get().samplerStates.get(shaderClampSampler);
+    return sampler != nullptr
+               ? sampler
+               : System::Singleton<Resource::ResourceService>::get().samplerStates.get(shaderClampSampler);
 }
 
 void dropPixelCacheFor(LuaInstance& instance, const std::vector<ShaderBufferPtr>& targets)
@@ -133,7 +135,7 @@ const Gpu::BlendState* findBlend(const std::string& name)
     static constexpr Row rows[] = {{"draw", 0}, {"copy", 4}, {"mask", 8}, {"add", 12}};
     for (const Row& row : rows) {
         if (name == row.name) {
-            return Resource::ResourceService::Get().blendStates.get(row.state);
+            return System::Singleton<Resource::ResourceService>::get().blendStates.get(row.state);
         }
     }
     return nullptr;
@@ -251,7 +253,8 @@ int pixelShader(lua_State* state, const LuaFunctions& lua, HostError& error)
 // Arguments 5 to 7 when given: whole numbers within the device's dispatch limit.
 bool readGroupCounts(lua_State* state, const LuaFunctions& lua, unsigned counts[3], HostError& error)
 {
-    const uint32_t* limits = Media::Direct3DService::Get().device->capabilities().maxComputeWorkGroupCount;
+    const uint32_t* limits =
+        System::Singleton<Media::Direct3DService>::get().device->capabilities().maxComputeWorkGroupCount;
     for (int k = 0; k < 3; ++k) {
         counts[k] = 1;
         const int index = 5 + k;

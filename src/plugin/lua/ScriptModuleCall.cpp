@@ -320,7 +320,7 @@ int getModule(lua_State* state, const LuaFunctions& lua, HostError& error)
     if (!readString(state, lua, 1, name, error)) {
         return -1;
     }
-    const auto* service = System::Singleton<ScriptModuleService>::instance;
+    const auto* service = System::Singleton<ScriptModuleService>::find();
     const ScriptModule* module = service ? service->findModule(System::utf8ToWide(name)) : nullptr;
     if (module == nullptr) {
         error.set("module not found");

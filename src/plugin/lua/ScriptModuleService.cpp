@@ -38,7 +38,7 @@ ScriptModule::ScriptModule(const std::wstring& path) : library_(path, moduleKind
 
 ScriptModuleService::ScriptModuleService()
 {
-    auto* trust = System::Singleton<TrustModuleService>::instance;
+    auto* trust = System::Singleton<TrustModuleService>::find();
     if (trust == nullptr) {
         return;
     }

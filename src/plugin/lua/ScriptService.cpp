@@ -183,7 +183,7 @@ std::shared_ptr<ScriptPlugin> ScriptService::findScriptPlugin(const char* name) 
 double runMovementScript(const Effect::ScriptMovement& movement, const Effect::EffectItemNumber& item,
                          const Render::ObjectSection& section, const Render::RenderContext& context)
 {
-    const auto* service = System::Singleton<ScriptService>::instance;
+    const auto* service = System::Singleton<ScriptService>::find();
     if (service == nullptr) {
         throw System::Exception::fromMessage("Plugin::runMovementScript", "script service not created.");
     }
@@ -199,7 +199,7 @@ namespace {
 std::unique_ptr<ScriptPluginInstance> createEffectRun(Effect::ScriptEffect& effect, Render::RenderContext& context,
                                                       const char* place)
 {
-    const auto* service = System::Singleton<ScriptService>::instance;
+    const auto* service = System::Singleton<ScriptService>::find();
     if (service == nullptr) {
         throw System::Exception::fromMessage(place, "script service not created.");
     }

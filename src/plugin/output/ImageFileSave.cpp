@@ -26,7 +26,7 @@ std::wstring filterText(const wchar_t* filter, size_t size)
 
 std::wstring translateDialog(const wchar_t* text)
 {
-    const auto* translate = System::Singleton<Translate::TranslateService>::instance;
+    const auto* translate = System::Singleton<Translate::TranslateService>::find();
     if (translate != nullptr && Translate::TranslateService::isActive()) {
         return Translate::TranslateService::findText(translate->dialog, text);
     }

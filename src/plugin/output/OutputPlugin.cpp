@@ -40,7 +40,7 @@ void OutputPlugin::bindSettings(OutputService& service, int index)
     sectionName_ = "Output." + System::wideToUtf8(name_);
     section_ = std::make_unique<System::Config::Section>(sectionName_);
     orderParameter_ = std::make_unique<System::Config::Int>(*section_, "order", &order_);
-    if (auto* setting = System::Singleton<Setting::SettingService>::instance) {
+    if (auto* setting = System::Singleton<Setting::SettingService>::find()) {
         binding_ = std::make_unique<System::Config::Binding>(*section_, setting->getMainStore());
     }
     loadSetting(sectionName_);
@@ -60,7 +60,7 @@ OutputPluginSettings& OutputPluginSettings::addString(const char* key, std::wstr
 
 void OutputPluginSettings::bind()
 {
-    if (auto* setting = System::Singleton<Setting::SettingService>::instance) {
+    if (auto* setting = System::Singleton<Setting::SettingService>::find()) {
         binding_ = std::make_unique<System::Config::Binding>(section_, setting->getMainStore());
     }
 }

@@ -32,7 +32,7 @@ constexpr uint32_t progressInterval = 500;
 ExportScene readCurrentScene()
 {
     ExportScene values;
-    auto* edit = System::Singleton<Edit::EditService>::instance;
+    auto* edit = System::Singleton<Edit::EditService>::find();
     if (edit == nullptr || !edit->getCurrentScene()) {
         return values;
     }
@@ -51,7 +51,7 @@ ExportScene readCurrentScene()
 
 std::wstring translateMessage(const wchar_t* text)
 {
-    const auto* translate = System::Singleton<Translate::TranslateService>::instance;
+    const auto* translate = System::Singleton<Translate::TranslateService>::find();
     if (translate != nullptr && Translate::TranslateService::isActive()) {
         return Translate::TranslateService::findText(translate->message, text);
     }
@@ -61,7 +61,7 @@ std::wstring translateMessage(const wchar_t* text)
 // The export reads each movie frame once; the image cache keeps few of them meanwhile.
 std::unique_ptr<Cache::ImageCache::StreamingHold> holdImageStreaming()
 {
-    if (auto* caches = System::Singleton<Cache::CacheService>::instance) {
+    if (auto* caches = System::Singleton<Cache::CacheService>::find()) {
         return std::make_unique<Cache::ImageCache::StreamingHold>(caches->getImageCache());
     }
     return nullptr;
@@ -69,7 +69,7 @@ std::unique_ptr<Cache::ImageCache::StreamingHold> holdImageStreaming()
 
 void playCompletionSound()
 {
-    auto* edit = System::Singleton<Edit::EditService>::instance;
+    auto* edit = System::Singleton<Edit::EditService>::find();
     if (edit == nullptr || edit->settings.outputCompleteSoundFile.empty()) {
         return;
     }
@@ -107,7 +107,7 @@ OutputService::~OutputService()
     audioCache_.stop();
     // The cache service, made after this service, is gone first when the program ends with an
     // export running: its hold has nothing left to release.
-    if (System::Singleton<Cache::CacheService>::instance == nullptr) {
+    if (System::Singleton<Cache::CacheService>::find() == nullptr) {
         (void)streaming_.release();
     }
     if (!userInterfaceEnabled_) {
@@ -117,7 +117,7 @@ OutputService::~OutputService()
 
 void OutputService::loadPluginFolder()
 {
-    auto* trust = System::Singleton<TrustModuleService>::instance;
+    auto* trust = System::Singleton<TrustModuleService>::find();
     for (const System::File::FileInfo& file : System::File::getFilePathList(L"%Plugin%\\*.svo2")) {
         if (trust && trust->checkTrust(file.name)) {
             registerPlugin(file.name);

@@ -69,7 +69,7 @@ std::shared_ptr<RenderExportRenderer::FrameImage> RenderExportRenderer::start(in
 {
     auto image = std::make_shared<FrameImage>(format, straightAlpha);
     auto guard = std::make_shared<DeliveryGuard<FrameImage>>(image);
-    Render::RenderService::Get().getVideoWorker().requestFrameImage(
+    System::Singleton<Render::RenderService>::get().getVideoWorker().requestFrameImage(
         frame, int(format), straightAlpha,
         [guard](int, const std::shared_ptr<Media::ImageBuffer>& result) { guard->target->deliver(result); });
     return image;
@@ -105,7 +105,7 @@ void RenderExportRenderer::requestFrame(int frame, DXGI_FORMAT format, bool stra
 std::shared_ptr<Media::RawAudioBuffer> RenderExportRenderer::renderAudio(int frame, int formatTag)
 {
     std::shared_ptr<Media::RawAudioBuffer> result;
-    Render::RenderAudioWorker& audio = Render::RenderService::Get().getAudioWorker();
+    Render::RenderAudioWorker& audio = System::Singleton<Render::RenderService>::get().getAudioWorker();
     audio.requestRenderingAudio(Render::RenderTaskType::OneShot, frame,
                                 [&result, formatTag](int, Media::AudioBuffer& rendered) {
                                     auto raw = std::make_shared<Media::RawAudioBuffer>();
@@ -123,11 +123,11 @@ std::shared_ptr<Media::RawAudioBuffer> RenderExportRenderer::renderAudio(int fra
 
 void RenderExportRenderer::waitIdle()
 {
-    Render::RenderService::Get().getVideoWorker().getFrameWorker().waitIdle();
-    Render::RenderService::Get().getVideoWorker().getObjectWorker().waitIdle();
-    Render::RenderService::Get().getVideoWorker().getDeliveryWorker().waitIdle();
-    Render::RenderService::Get().getAudioWorker().getFrameWorker().waitIdle();
-    Render::RenderService::Get().getAudioWorker().getObjectWorker().waitIdle();
+    System::Singleton<Render::RenderService>::get().getVideoWorker().getFrameWorker().waitIdle();
+    System::Singleton<Render::RenderService>::get().getVideoWorker().getObjectWorker().waitIdle();
+    System::Singleton<Render::RenderService>::get().getVideoWorker().getDeliveryWorker().waitIdle();
+    System::Singleton<Render::RenderService>::get().getAudioWorker().getFrameWorker().waitIdle();
+    System::Singleton<Render::RenderService>::get().getAudioWorker().getObjectWorker().waitIdle();
     const std::lock_guard lock(mutex_);
     ahead_.clear();
 }

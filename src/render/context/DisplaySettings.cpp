@@ -7,7 +7,7 @@ namespace Render {
 
 DisplaySettings::DisplaySettings()
 {
-    if (auto* setting = System::Singleton<Setting::SettingService>::instance) {
+    if (auto* setting = System::Singleton<Setting::SettingService>::find()) {
         binding_ = std::make_unique<System::Config::Binding>(section_, setting->getMainStore());
     }
 }

@@ -85,7 +85,7 @@ protected:
 
     static Component::EffectColorSettingComponent& colorWindow()
     {
-        return *System::Singleton<Component::EffectColorSettingComponent>::instance;
+        return System::Singleton<Component::EffectColorSettingComponent>::get();
     }
     Component::EffectItemColorControl& itemControl(const Effect::EffectItem& item)
     {

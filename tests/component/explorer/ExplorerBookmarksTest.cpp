@@ -154,7 +154,7 @@ TEST_F(ExplorerBookmarksTest, AddingUnderATakenNameReplacesThatBookmarkAndTellsT
             addListener<Event::ListenerType::ExplorerBookmarks>([this] { ++calls; });
         }
         int calls = 0;
-    } counter(*System::Singleton<Event::EventService>::instance);
+    } counter(System::Singleton<Event::EventService>::get());
 
     ExplorerComponent::getBookmarks() = {{L"a", L"C:\\a"}, {L"b", L"C:\\b"}, {L"a", L"C:\\old"}};
     ExplorerComponent::putBookmark({L"a", L"D:\\new"});

@@ -57,7 +57,7 @@ protected:
         service().updateLayout();
     }
 
-    static Setting::SettingService& settings() { return *System::Singleton<Setting::SettingService>::instance; }
+    static Setting::SettingService& settings() { return System::Singleton<Setting::SettingService>::get(); }
     ExplorerComponent& explorer(size_t index) { return (*windows_)[index]; }
 
     std::optional<System::SingletonHolder<Control::ControlFonts>> fonts_;

@@ -15,7 +15,7 @@ using WindowTest::RealInput;
 Component::EffectItemNumberControl& numberControl(size_t panelIndex, size_t item = 0)
 {
     return dynamic_cast<Component::EffectItemNumberControl&>(
-        *System::Singleton<Component::SettingComponent>::instance->getPanels().at(panelIndex)->items.at(item));
+        *System::Singleton<Component::SettingComponent>::get().getPanels().at(panelIndex)->items.at(item));
 }
 
 Effect::EffectItemNumber& value(const Edit::Object& object, size_t effect)
@@ -112,7 +112,7 @@ TEST_F(RealInputNumberControlTest, ASliderDragChangesEverySelectedObjectLiveAndI
     struct Listener : Event::EventInstance {
         explicit Listener(Event::EventService& events) : EventInstance(events) {}
         using EventInstance::addListener;
-    } listener{*System::Singleton<Event::EventService>::instance};
+    } listener{System::Singleton<Event::EventService>::get()};
     listener.addListener<Event::ListenerType::ObjectChanged>([&](const auto&) { ++contentChanges; });
 
     auto& control = numberControl(1);

@@ -80,11 +80,11 @@ protected:
     }
     static Component::ObjectListComponent& objectList()
     {
-        return *System::Singleton<Component::ObjectListComponent>::instance;
+        return System::Singleton<Component::ObjectListComponent>::get();
     }
     static Component::SceneListComponent& sceneList()
     {
-        return *System::Singleton<Component::SceneListComponent>::instance;
+        return System::Singleton<Component::SceneListComponent>::get();
     }
     static Component::ObjectButtonControl& objectRow(size_t index)
     {

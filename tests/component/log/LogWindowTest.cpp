@@ -69,8 +69,8 @@ protected:
         fonts_.reset();
     }
 
-    static Component::LogComponent& log() { return *System::Singleton<Component::LogComponent>::instance; }
-    static System::Logger& logger() { return *System::Singleton<System::Logger>::instance; }
+    static Component::LogComponent& log() { return System::Singleton<Component::LogComponent>::get(); }
+    static System::Logger& logger() { return System::Singleton<System::Logger>::get(); }
     static void clearLines()
     {
         const std::lock_guard lock(logger().getMutex());

@@ -27,7 +27,7 @@ class PreviewClipTest : public PreviewProgram {
 protected:
     static std::shared_ptr<Effect::EffectBase> filter(const wchar_t* name)
     {
-        return System::Singleton<Effect::EffectService>::instance->createEffect(name);
+        return System::Singleton<Effect::EffectService>::get().createEffect(name);
     }
 
     static Effect::EffectItem& find(Effect::EffectBase& effect, const wchar_t* name)

@@ -68,7 +68,7 @@ TEST_F(PreviewMenuTest, TheGridItemTogglesTheSettingAndTheNextFrameShowsTheGrid)
         const FoundItem item = choose(L"グリッド(XY軸)の表示");
         ASSERT_NE(item.command, 0u);
         EXPECT_FALSE(item.checked);
-        EXPECT_EQ(System::Singleton<Render::DisplaySettings>::instance->gridXY, 1);
+        EXPECT_EQ(System::Singleton<Render::DisplaySettings>::get().gridXY, 1);
         ASSERT_TRUE(waitForFrames(counter, 2));
         int lines = 0;
         for (const Anchor::AnchorItem& anchor : preview().picture.video.anchors) {
@@ -90,7 +90,7 @@ TEST_F(PreviewMenuTest, TheGridItemTogglesTheSettingAndTheNextFrameShowsTheGrid)
         }
         EXPECT_TRUE(lit);
         EXPECT_TRUE(choose(L"グリッド(XY軸)の表示").checked);
-        EXPECT_EQ(System::Singleton<Render::DisplaySettings>::instance->gridXY, 0);
+        EXPECT_EQ(System::Singleton<Render::DisplaySettings>::get().gridXY, 0);
     });
 }
 

@@ -16,7 +16,7 @@ using WindowTest::RealInput;
 // Counts the frames the player presents to the preview.
 class PlaybackFrames : public Event::EventInstance {
 public:
-    PlaybackFrames() : EventInstance(*System::Singleton<Event::EventService>::instance)
+    PlaybackFrames() : EventInstance(System::Singleton<Event::EventService>::get())
     {
         addListener<Event::ListenerType::FrameRendered>([this](Render::RenderTaskType type, int frame) {
             if (type == Render::RenderTaskType::Playback) {
@@ -40,7 +40,7 @@ protected:
         while (::GetTickCount64() < end && (presented.frames.empty() || presented.frames.back() <= frame)) {
             RealInput::pump(12);
             if (state().playing) {
-                Render::PlaybackService::Get().getPlayer().tick();
+                System::Singleton<Render::PlaybackService>::get().getPlayer().tick();
             }
         }
         return !presented.frames.empty() && presented.frames.back() > frame;
@@ -61,7 +61,7 @@ TEST_F(RealInputPreviewPlaybackTest, PlayPausesStopsReturnsAndSpaceToggles)
         PlaybackFrames presented;
 
         // Whatever cursor was wanted before, play and stop go back to the default arrow.
-        Window::WindowMouseService& mouse = *System::Singleton<Window::WindowMouseService>::instance;
+        Window::WindowMouseService& mouse = System::Singleton<Window::WindowMouseService>::get();
         const HCURSOR arrow = ::LoadCursorW(nullptr, IDC_ARROW);
         const auto wantOtherCursor = [&mouse, arrow] {
             mouse.getCursors().setCursor(Window::Cursor::SizeAll);
@@ -141,12 +141,12 @@ TEST_F(RealInputPreviewPlaybackTest, EachShownFrameEndsOneDrawOfEachWindowItIsDr
         FrameCounter rendered;
         addFocusedObject({0.0f, 0.0f, 1.0f, 1.0f}, 30 * 3600);
         ASSERT_TRUE(waitForFrames(rendered, 1));
-        auto* timeline = System::Singleton<Component::EditComponent>::instance;
+        auto* timeline = System::Singleton<Component::EditComponent>::find();
         ASSERT_NE(timeline, nullptr);
         Media::RenderTarget* const previewWindow = preview().picture.owner;
         std::map<Media::RenderTarget*, int64_t> endDraws{{previewWindow, 0}, {timeline->objectArea->owner, 0}};
         PlaybackFrames presented;
-        Render::PlaybackService& playback = Render::PlaybackService::Get();
+        Render::PlaybackService& playback = System::Singleton<Render::PlaybackService>::get();
         playback.play();
         ASSERT_TRUE(state().playing);
 

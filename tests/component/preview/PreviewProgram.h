@@ -56,7 +56,7 @@ private:
 // Counts the frames the preview is told about (list 6), in order.
 class FrameCounter : public Event::EventInstance {
 public:
-    FrameCounter() : EventInstance(*System::Singleton<Event::EventService>::instance)
+    FrameCounter() : EventInstance(System::Singleton<Event::EventService>::get())
     {
         addListener<Event::ListenerType::FrameRendered>(
             [this](Render::RenderTaskType, int frame) { frames.push_back(frame); });
@@ -103,11 +103,11 @@ protected:
         }
     }
 
-    static HWND mainWindow() { return System::Singleton<Window::WindowService>::instance->getMainWindow(); }
-    static Edit::EditService& edit() { return *System::Singleton<Edit::EditService>::instance; }
+    static HWND mainWindow() { return System::Singleton<Window::WindowService>::get().getMainWindow(); }
+    static Edit::EditService& edit() { return System::Singleton<Edit::EditService>::get(); }
     static Component::PreviewEditComponent& preview()
     {
-        return *System::Singleton<Component::PreviewEditComponent>::instance;
+        return System::Singleton<Component::PreviewEditComponent>::get();
     }
 
     // A focused 400 x 300 object of the colour in the middle of the frame, drawn by "標準描画",
@@ -121,7 +121,7 @@ protected:
             scope.contentChanged = true;
             object = scope.getScene().addObject(0, 0, lastFrame);
             object->effects = {std::make_shared<FillInput>(color, 400, 300),
-                               System::Singleton<Effect::EffectService>::instance->createEffect(L"標準描画")};
+                               System::Singleton<Effect::EffectService>::get().createEffect(L"標準描画")};
         }
         edit().getFocus().setFocusObject(object);
         objects_.push_back(object);

@@ -118,7 +118,8 @@ TEST_F(PreviewWindowTest, ABurstOfCursorMovesRendersOnlyTheLast)
         addFocusedObject({0.0f, 0.0f, 1.0f, 1.0f});
         ASSERT_TRUE(waitForFrames(counter, 1));
         counter.frames.clear();
-        std::promise<void> gate = block(Render::RenderService::Get().getVideoWorker().getFrameWorker());
+        std::promise<void> gate =
+            block(System::Singleton<Render::RenderService>::get().getVideoWorker().getFrameWorker());
         for (int frame = 1; frame <= 10; ++frame) {
             edit().getFocus().setCursorFrame(frame);
         }
@@ -136,7 +137,7 @@ TEST_F(PreviewWindowTest, RebuildingThePreviewWhileARenderRunsIsSafe)
         ASSERT_TRUE(waitForFrames(counter, 1));
         counter.frames.clear();
         // The frame task walks and then waits for its object tasks behind the gate.
-        auto& video = Render::RenderService::Get().getVideoWorker();
+        auto& video = System::Singleton<Render::RenderService>::get().getVideoWorker();
         std::promise<void> gate = block(video.getObjectWorker());
         edit().getFocus().setCursorFrame(3);
         const ULONGLONG end = ::GetTickCount64() + 5000;
@@ -230,10 +231,10 @@ TEST_F(RealInputPreviewWindowTest, DraggingThePositionAnchorMovesTheObjectAsOneU
         RealInput::button(MOUSEEVENTF_LEFTUP);
         RealInput::pump(100);
         EXPECT_EQ(y.values, std::vector<int>{0});
-        EXPECT_FALSE(System::Singleton<Undo::UndoService>::instance->isGroupOpen());
+        EXPECT_FALSE(System::Singleton<Undo::UndoService>::get().isGroupOpen());
 
         // One undo step takes the whole drag back.
-        System::Singleton<Undo::UndoService>::instance->undo();
+        System::Singleton<Undo::UndoService>::get().undo();
         EXPECT_EQ(item(*object, L"X").values, std::vector<int>{0});
         waitForFrames(counter, counter.frames.size() + 1);
 
@@ -285,10 +286,10 @@ TEST_F(RealInputPreviewWindowTest, TheCameraViewHandleExplainsItselfAndADoubleCl
             scope.contentChanged = true;
             camera = scope.getScene().addObject(0, 0, 99);
             camera->hasLayerRange = true;
-            camera->effects = {System::Singleton<Effect::EffectService>::instance->createEffect(L"カメラ制御")};
+            camera->effects = {System::Singleton<Effect::EffectService>::get().createEffect(L"カメラ制御")};
             picture = scope.getScene().addObject(1, 0, 99);
             picture->effects = {std::make_shared<FillInput>(std::array<float, 4>{1.0f, 0.0f, 0.0f, 1.0f}, 400, 300),
-                                System::Singleton<Effect::EffectService>::instance->createEffect(L"標準描画")};
+                                System::Singleton<Effect::EffectService>::get().createEffect(L"標準描画")};
         }
         edit().getFocus().setFocusObject(picture);
         ASSERT_TRUE(waitForFrames(counter, 1));

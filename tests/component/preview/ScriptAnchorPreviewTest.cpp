@@ -40,7 +40,7 @@ protected:
             object = scope.getScene().addObject(0, 0, 99);
             // Input, output, then the filters.
             object->effects = {std::make_shared<FillInput>(std::array<float, 4>{0.0f, 0.0f, 1.0f, 1.0f}, 800, 400),
-                               System::Singleton<Effect::EffectService>::instance->createEffect(L"標準描画"), script};
+                               System::Singleton<Effect::EffectService>::get().createEffect(L"標準描画"), script};
         }
         edit().getFocus().setFocusObject(object);
         return object;
@@ -111,7 +111,7 @@ TEST_F(RealInputScriptAnchorTest, ScriptHandlesShowInThePreviewAndADragWritesThe
         EXPECT_NEAR(values[3], 0.0f, 1.0f);
 
         // The drag is one undo step.
-        System::Singleton<Undo::UndoService>::instance->undo();
+        System::Singleton<Undo::UndoService>::get().undo();
         EXPECT_EQ(script->getItemMap().at("@local pos")->to<Effect::EffectItemString>().text, L"-300,0,300,0");
     });
 }

@@ -92,8 +92,8 @@ protected:
         fonts_.reset();
     }
 
-    static Edit::EditService& edit() { return *System::Singleton<Edit::EditService>::instance; }
-    static Undo::UndoService& undo() { return *System::Singleton<Undo::UndoService>::instance; }
+    static Edit::EditService& edit() { return System::Singleton<Edit::EditService>::get(); }
+    static Undo::UndoService& undo() { return System::Singleton<Undo::UndoService>::get(); }
     // The steps an undo can go back.
     static size_t undoSteps()
     {
@@ -101,7 +101,7 @@ protected:
         return history.steps.size() - static_cast<size_t>(history.undoneCount);
     }
     static Edit::Scene& scene() { return *edit().getCurrentScene(); }
-    static Component::SettingComponent& window() { return *System::Singleton<Component::SettingComponent>::instance; }
+    static Component::SettingComponent& window() { return System::Singleton<Component::SettingComponent>::get(); }
     static std::shared_ptr<Edit::Object> objectAt(int layer) { return scene().getLayer(layer).getObject(0); }
     static Component::EffectSetting& panel(size_t index) { return *window().getPanels().at(index); }
     static Effect::EffectItemCheck& flag(const Edit::Object& object, size_t effect)

@@ -323,7 +323,7 @@ TEST_F(RealInputSettingWindowTest, TheSectionOptionRebuildsThePanelsAndTellsTheO
     struct Listener : Event::EventInstance {
         explicit Listener(Event::EventService& events) : EventInstance(events) {}
         using EventInstance::addListener;
-    } listener{*System::Singleton<Event::EventService>::instance};
+    } listener{System::Singleton<Event::EventService>::get()};
     listener.addListener<Event::ListenerType::ObjectChanged>([&](const auto& object) { changed += object ? 0 : 1; });
     const auto* before = &panel(1);
     Window::PopupMenu::setChooser([](HMENU menu) { return WindowTest::findCommand(menu, L"区間表示しない"); });

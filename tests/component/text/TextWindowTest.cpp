@@ -53,9 +53,9 @@ protected:
         window().layout.right = 0.5f;
         window().rebuildPanels();
         shortcuts_.emplace();
-        System::Singleton<Window::ShortcutService>::instance->registerCommand(
+        System::Singleton<Window::ShortcutService>::get().registerCommand(
             L"元に戻す", 'Z' | 0x4000, [] {}, nullptr, 0);
-        System::Singleton<Window::ShortcutService>::instance->registerCommand(
+        System::Singleton<Window::ShortcutService>::get().registerCommand(
             L"やり直し", 'Z' | 0x6000, [] {}, nullptr, 0);
         textHolder_.emplace();
         Component::EffectTextSettingComponent& text = textWindow();
@@ -78,7 +78,7 @@ protected:
 
     static Component::EffectTextSettingComponent& textWindow()
     {
-        return *System::Singleton<Component::EffectTextSettingComponent>::instance;
+        return System::Singleton<Component::EffectTextSettingComponent>::get();
     }
     static Component::EffectTextSettingControl& editor() { return textWindow().editor; }
     void focus(int layer) { edit().getFocus().setFocusObject(objectAt(layer)); }
@@ -335,7 +335,7 @@ TEST_F(RealInputTextWindowTest, AnInsertionShowsTheCaretWithItsBlinkRestartedAnd
     }
     const POINT beforeInsertion = compositionPoint(mainWindow());
     // The blink armed by the keys has the system's period; the insertion arms it again with this one.
-    Setting::SettingService& settings = *System::Singleton<Setting::SettingService>::instance;
+    Setting::SettingService& settings = System::Singleton<Setting::SettingService>::get();
     const int period = settings.system.caretBlinkTimeMs;
     settings.system.caretBlinkTimeMs = 3600000;
     RealInput::pressKeys({VK_CONTROL}, VK_RIGHT);
@@ -370,7 +370,7 @@ TEST_F(RealInputTextWindowTest, TheFontPickerPutsTheChosenFamilyIntoTheFontField
     const System::SingletonHolder<Media::Direct2DService> direct2D(nullptr, L"IPAGothic");
     const Media::FontDefine* wanted = nullptr;
     for (const Media::FontDefine* font :
-         System::Singleton<Media::Direct2DService>::instance->fontManager.getFontListByOrder()) {
+         System::Singleton<Media::Direct2DService>::get().fontManager.getFontListByOrder()) {
         if (font->hide == 0 && font->name != L"Arial") {
             wanted = font;
         }

@@ -73,7 +73,7 @@ protected:
 
     static Component::EffectTimeSettingComponent& timeWindow()
     {
-        return *System::Singleton<Component::EffectTimeSettingComponent>::instance;
+        return System::Singleton<Component::EffectTimeSettingComponent>::get();
     }
     static Component::EffectTimeSettingControl& curve() { return timeWindow().curve; }
     // Curve position (x, y) on the screen.

@@ -101,7 +101,7 @@ TEST_F(RealInputLayerHeaderTest, AShortcutDuringADragKeepsTheMovesAsOneStep)
     RealInput::moveTo(headerPoint(2));
     ASSERT_TRUE(header().dragging);
     // What the shortcut service does before it runs a command.
-    System::Singleton<Window::WindowMouseService>::instance->getPress().cancelDrag();
+    System::Singleton<Window::WindowMouseService>::get().getPress().cancelDrag();
     EXPECT_FALSE(header().dragging);
     EXPECT_FALSE(undo().isGroupOpen());
     EXPECT_EQ(undoSteps(), before + 1);

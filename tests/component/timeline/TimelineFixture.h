@@ -56,9 +56,9 @@ protected:
         fonts_.reset();
     }
 
-    Edit::EditService& edit() { return *System::Singleton<Edit::EditService>::instance; }
-    Undo::UndoService& undo() { return *System::Singleton<Undo::UndoService>::instance; }
-    Component::EditComponent& timeline() { return *System::Singleton<Component::EditComponent>::instance; }
+    Edit::EditService& edit() { return System::Singleton<Edit::EditService>::get(); }
+    Undo::UndoService& undo() { return System::Singleton<Undo::UndoService>::get(); }
+    Component::EditComponent& timeline() { return System::Singleton<Component::EditComponent>::get(); }
     Component::EditLayerObjectControl& area() { return *timeline().objectArea; }
     Edit::SceneEditState& view() { return timeline().view(); }
 

@@ -128,7 +128,7 @@ TEST_F(RealInputTimelineGestureTest, EachObjectGestureIsOneUndoStepHoweverItEnds
                 RealInput::pump(30);
                 break;
             case Ending::Cancel:
-                System::Singleton<Window::WindowMouseService>::instance->getPress().cancelDrag();
+                System::Singleton<Window::WindowMouseService>::get().getPress().cancelDrag();
                 break;
             }
             EXPECT_FALSE(undo().isGroupOpen()) << "an open group would block every shortcut";

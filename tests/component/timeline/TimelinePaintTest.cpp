@@ -218,8 +218,8 @@ TEST_F(TimelinePaintTest, AMediaObjectsWaveformFollowsItsPlayPosition)
 {
     FakeMedia media;
     System::SingletonHolder<Plugin::InputService> input;
-    System::Singleton<Plugin::InputService>::instance->registerPlugin(std::make_shared<FakeInputReader>(media));
-    System::Singleton<Plugin::InputService>::instance->updateExtTypeList();
+    System::Singleton<Plugin::InputService>::get().registerPlugin(std::make_shared<FakeInputReader>(media));
+    System::Singleton<Plugin::InputService>::get().updateExtTypeList();
     const auto sound = add(EditTest::audioInputName, 12, 600, 699);
     auto played = std::make_shared<PlayedWave>();
     ASSERT_TRUE(played->updateMediaInfo());

@@ -158,7 +158,7 @@ TEST_F(RealInputTimelineTest, TheTempoDialogStoresItsValuesInTheSceneAndTheNewSc
     EXPECT_FLOAT_EQ(view().tempoBeatPerMinute, 140.5f);
     EXPECT_EQ(view().tempoBeatTime, 3);
     EXPECT_FLOAT_EQ(view().tempoOffsetTime, -1.25f);
-    const auto& defaults = *System::Singleton<Setting::SettingService>::instance;
+    const auto& defaults = System::Singleton<Setting::SettingService>::get();
     EXPECT_FLOAT_EQ(defaults.tempoBeatPerMinute, 140.5f);
     EXPECT_EQ(defaults.tempoBeatTime, 3);
     EXPECT_FLOAT_EQ(defaults.tempoOffsetTime, -1.25f);
