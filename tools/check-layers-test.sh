@@ -53,10 +53,19 @@ check 'a cycle within a UI row' 'the UI folders component/log component/status i
     component/log/LayerProbe.h '#include "component/status/StatusComponent.h"' \
     component/status/LayerProbe.h '#include "component/log/LogComponent.h"'
 check 'an effect calling the GPU context' 'src/effect/builtin/LayerProbe.cpp:3 reaches the GPU context (.context)' \
-    effect/builtin/LayerProbe.cpp $'#include "media/Direct3DService.h"\nvoid layerProbe()\n{ Media::Direct3DService::Get().context->flush(); }'
+    effect/builtin/LayerProbe.cpp $'#include "media/Direct3DService.h"\nvoid layerProbe()\n{ System::Singleton<Media::Direct3DService>::get().context->flush(); }'
 check 'an effect including the GPU context' 'src/effect/LayerProbe.h:1 reaches the GPU context (#include "gpu/Context.h")' \
     effect/LayerProbe.h '#include "gpu/Context.h"'
 check 'a render context in an effect' pass \
     effect/LayerProbe.cpp $'// the GPU context (Gpu::Context) is named in a comment only\nvoid layerProbe(Render::RenderContext* context) { context->scene = nullptr; }'
+check 'a service read through its instance' 'src/edit/LayerProbe.cpp:2 reads Singleton<...>::instance' \
+    edit/LayerProbe.cpp $'#include "system/Singleton.h"\nint* probe = System::Singleton<int>::instance;'
+check 'a service read through its instance over two lines' 'src/edit/LayerProbe.cpp:1 reads Singleton<...>::instance' \
+    edit/LayerProbe.cpp $'auto& probe = *System::Singleton<std::vector<int>>\n    ::instance;'
+check 'a static Get() accessor' 'src/media/LayerProbe.h:3 declares a static Get() accessor' \
+    media/LayerProbe.h $'namespace Media {\nclass LayerProbe {\n    static LayerProbe& Get();\n};\n}'
+check 'the one read form and its own place' pass \
+    edit/LayerProbe.cpp $'int& probe = System::Singleton<int>::get(); // not Singleton<int>::instance\nauto* found = System::Singleton<int>::find();\nauto text = "Singleton<int>::instance";' \
+    system/LayerProbe.h $'template <typename T> T* probe() { return Singleton<T>::instance; }'
 check 'a folder in no row' 'src/newfolder is in no row of the layer table' newfolder/LayerProbe.h '#pragma once'
 exit $failed

@@ -5,6 +5,9 @@
 # (includes gpu/Context.h, names Gpu::Context or the service's context: effects describe passes,
 # Media::GpuPass binds and runs them), when a folder of src/ is in no row, when an allowlist line
 # matches nothing, and when the table under "## Layers" in DEVELOPERS.md differs from this one.
+# In src/, tests/ and benchmarks/ alike, it fails on a service read other than
+# System::Singleton<T>::get() and find(): `Singleton<T>::instance` outside src/system and a static
+# Get() accessor.
 # A folder may include its own row and the rows below it; a subfolder named in the table is a
 # folder of its own, any other subfolder belongs to its parent. Tests and benchmarks stand above
 # the whole table and are not checked.
@@ -185,6 +188,24 @@ for path, number, kind, namespace, symbol in declarations:
     if defined and all(rank[folder_of(place)] > rank[folder_of(path)] for place in defined):
         upward_declarations.append((path, number, f'{namespace}::{symbol}', defined[0]))
 
+# The one read form of a service: `instance` is System::Singleton's own, and no class offers a
+# static Get() of its own beside it.
+instance_read = re.compile(r'\bSingleton\s*<(?:[^;{}()]|\([^;{}]*\))*?>\s*::\s*instance\b')
+static_get = re.compile(r'\bstatic\b[^;{}()]*\bGet\s*\(\s*\)')
+service_reads = []
+for top in ('src', 'tests', 'benchmarks'):
+    for directory, _, names in sorted(os.walk(top)):
+        for name in sorted(names):
+            path = os.path.join(directory, name)
+            if not name.endswith(('.h', '.cpp')) or directory == 'src/system':
+                continue
+            text = hidden.sub(lambda match: re.sub(r'[^\n]', ' ', match.group(0)),
+                              open(path, encoding='utf-8', errors='replace').read())
+            for pattern, what in ((instance_read, 'reads Singleton<...>::instance'),
+                                  (static_get, 'declares a static Get() accessor')):
+                for match in pattern.finditer(text):
+                    service_reads.append((path, text.count('\n', 0, match.start()) + 1, what))
+
 def cycles(graph, nodes):
     """The strongly connected components of more than one folder (Tarjan), each sorted."""
     order, low, stack, on_stack, components = {}, {}, [], set(), []
@@ -248,6 +269,9 @@ for path, number, symbol, target in declaration_failures:
 for path, number, use in context_failures:
     print(f'check-layers: src/{path}:{number} reaches the GPU context ({use}); describe the pass with '
           'Media::GpuPass instead', file=sys.stderr)
+for path, number, what in service_reads:
+    print(f'check-layers: {path}:{number} {what}; read a service with System::Singleton<T>::get(), or '
+          'find() where it may be missing', file=sys.stderr)
 for component in ui_cycles:
     print(f'check-layers: the UI folders {" ".join(component)} include each other in a cycle', file=sys.stderr)
 table_differs = documented_rows() != rows
@@ -258,5 +282,5 @@ if len(allow) > 10:
 for line in unused:
     print(f'check-layers: the allowlist line "{line[0]} {line[1]}" matches nothing; remove it', file=sys.stderr)
 sys.exit(1 if failures or declaration_failures or context_failures or ui_cycles or unknown or unused or table_differs
-         or len(allow) > 10 else 0)
+         or service_reads or len(allow) > 10 else 0)
 EOF
