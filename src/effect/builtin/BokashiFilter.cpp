@@ -151,35 +151,35 @@ EffectBase::ImagePtr BokashiFilter::blurComputeShader(ImagePtr image, ::Media::C
         return image;
     }
     auto result = std::make_unique<::Media::ResourceBuffer>(width, height);
-    dispatchPass(*image, image->width, image->height, *result, shader, width, height, range, vertical, 0);
+    dispatchPass(*image, *result, shader, {image->width, image->height, width, height}, {range, 0}, vertical);
     return result;
 }
 
-void BokashiFilter::dispatchPass(::Media::ResourceBuffer& input, uint32_t inputWidth, uint32_t inputHeight,
-                                 ::Media::ResourceBuffer& output, ::Media::ComputeShader& shader, uint32_t width,
-                                 uint32_t height, int range, bool vertical, int secondRange) const
+void BokashiFilter::dispatchPass(::Media::ResourceBuffer& input, ::Media::ResourceBuffer& output,
+                                 ::Media::ComputeShader& shader, PassArea area, AxisBoxes boxes, bool vertical) const
 {
-    const unsigned length = vertical ? height : width;
-    const auto segmentLength = unsigned(segmentLengthFor(range, secondRange));
+    const unsigned length = vertical ? area.height : area.width;
+    const auto segmentLength = unsigned(segmentLengthFor(boxes.range, boxes.secondRange));
     const unsigned segments = (length + segmentLength - 1) / segmentLength;
-    const unsigned lineGroups = ((vertical ? width : height) + linesPerGroup - 1) / linesPerGroup;
+    const unsigned lineGroups = ((vertical ? area.width : area.height) + linesPerGroup - 1) / linesPerGroup;
     // The pass writes every texel that is read later (a canvas larger than the pass is read only
     // within the pass's size): the output skips its zero fill.
     output.discard();
     ::Media::GpuPass(shader)
-        .constants(*resource->constants, passConstants(width, height, range, inputWidth, inputHeight, secondRange))
+        .constants(*resource->constants, passConstants(area.width, area.height, boxes.range, area.inputWidth,
+                                                       area.inputHeight, boxes.secondRange))
         .input(input)
         .output(output)
         .dispatch(lineGroups, segments);
 }
 
-void BokashiFilter::dispatchBoxes(::Media::ResourceBuffer& input, uint32_t inputWidth, uint32_t inputHeight,
-                                  ::Media::ResourceBuffer& output, int mode, bool vertical, uint32_t width,
-                                  uint32_t height, int range, int secondRange) const
+void BokashiFilter::dispatchBoxes(::Media::ResourceBuffer& input, ::Media::ResourceBuffer& output, int mode,
+                                  bool vertical, PassArea area, AxisBoxes boxes) const
 {
     const size_t index = passIndex(mode, vertical);
-    ::Media::ComputeShader& shader = secondRange > 0 ? resource->twicePasses[index] : resource->computePasses[index];
-    dispatchPass(input, inputWidth, inputHeight, output, shader, width, height, range, vertical, secondRange);
+    ::Media::ComputeShader& shader =
+        boxes.secondRange > 0 ? resource->twicePasses[index] : resource->computePasses[index];
+    dispatchPass(input, output, shader, area, boxes, vertical);
 }
 
 EffectBase::ImagePtr BokashiFilter::expandingPasses(ImagePtr image, int vertical, int horizontal) const
@@ -200,8 +200,8 @@ EffectBase::ImagePtr BokashiFilter::expandingPasses(ImagePtr image, int vertical
         const uint32_t growth = 2 * static_cast<uint32_t>(size);
         const uint32_t nextWidth = width + (isVertical ? 0 : growth);
         const uint32_t nextHeight = height + (isVertical ? growth : 0);
-        dispatchBoxes(*image, width, height, *canvas, Expand, isVertical, nextWidth, nextHeight, size - size / 2,
-                      size / 2);
+        dispatchBoxes(*image, *canvas, Expand, isVertical, {width, height, nextWidth, nextHeight},
+                      {size - size / 2, size / 2});
         // Recorded: the input's texture can go back to the pool.
         image = std::move(canvas);
         width = nextWidth;
@@ -226,13 +226,11 @@ EffectBase::ImagePtr BokashiFilter::rowPasses(ImagePtr image, int mode, AxisBoxe
     const uint32_t finalHeight = height + growth(vertical);
     ::Media::ComputeShader& shader = resource->transposedPasses[index];
     auto columns = std::make_unique<::Media::ResourceBuffer>(height, finalWidth);
-    dispatchPass(*image, width, height, *columns, shader, finalWidth, height, horizontal.range, false,
-                 horizontal.secondRange);
+    dispatchPass(*image, *columns, shader, {width, height, finalWidth, height}, horizontal, false);
     // Recorded: the input's texture can go back to the pool.
     image.reset();
     auto result = std::make_unique<::Media::ResourceBuffer>(finalWidth, finalHeight);
-    dispatchPass(*columns, height, finalWidth, *result, shader, finalHeight, finalWidth, vertical.range, false,
-                 vertical.secondRange);
+    dispatchPass(*columns, *result, shader, {height, finalWidth, finalHeight, finalWidth}, vertical, false);
     return result;
 }
 
@@ -242,8 +240,8 @@ EffectBase::ImagePtr BokashiFilter::axisBoxes(ImagePtr image, int mode, bool ver
         return image;
     }
     auto result = std::make_unique<::Media::ResourceBuffer>(image->width, image->height);
-    dispatchBoxes(*image, image->width, image->height, *result, mode, vertical, image->width, image->height,
-                  size - size / 2, size / 2);
+    dispatchBoxes(*image, *result, mode, vertical, {image->width, image->height, image->width, image->height},
+                  {size - size / 2, size / 2});
     return result;
 }
 

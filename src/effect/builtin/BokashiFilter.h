@@ -69,22 +69,27 @@ public:
     static ImagePtr lightCompress(::Media::ResourceBuffer& image, float baseInverse);
 
 private:
-    // A compute pass reading the input's top-left inputWidth x inputHeight texels and writing the
-    // output's top-left width x height; secondRange > 0 for the passes of two boxes.
-    void dispatchPass(::Media::ResourceBuffer& input, uint32_t inputWidth, uint32_t inputHeight,
-                      ::Media::ResourceBuffer& output, ::Media::ComputeShader& shader, uint32_t width, uint32_t height,
-                      int range, bool vertical, int secondRange) const;
-    // The boxes of range and secondRange (none when 0) along one axis in one compute pass.
-    void dispatchBoxes(::Media::ResourceBuffer& input, uint32_t inputWidth, uint32_t inputHeight,
-                       ::Media::ResourceBuffer& output, int mode, bool vertical, uint32_t width, uint32_t height,
-                       int range, int secondRange) const;
-    // blur's boxes in Expand mode.
-    ImagePtr expandingPasses(ImagePtr image, int vertical, int horizontal) const;
     // The boxes of one axis: range, then secondRange (none when 0).
     struct AxisBoxes {
         int range;
         int secondRange;
     };
+    // The texels a box pass reads, the input's top left inputWidth x inputHeight, and writes, the
+    // output's top left width x height.
+    struct PassArea {
+        uint32_t inputWidth;
+        uint32_t inputHeight;
+        uint32_t width;
+        uint32_t height;
+    };
+    // One compute pass of the boxes (both in one pass when secondRange > 0).
+    void dispatchPass(::Media::ResourceBuffer& input, ::Media::ResourceBuffer& output, ::Media::ComputeShader& shader,
+                      PassArea area, AxisBoxes boxes, bool vertical) const;
+    // The boxes along one axis in the mode's compute pass.
+    void dispatchBoxes(::Media::ResourceBuffer& input, ::Media::ResourceBuffer& output, int mode, bool vertical,
+                       PassArea area, AxisBoxes boxes) const;
+    // blur's boxes in Expand mode.
+    ImagePtr expandingPasses(ImagePtr image, int vertical, int horizontal) const;
     // The boxes of both axes, each axis's in one pass along rows that writes columns.
     ImagePtr rowPasses(ImagePtr image, int mode, AxisBoxes vertical, AxisBoxes horizontal) const;
     // blur's two boxes of one axis (size - size/2, then size/2) in a fixed-size mode.
