@@ -139,7 +139,7 @@ EffectBase::ImagePtr BokashiFilter::blurPixelShader(ImagePtr image, ::Media::Pix
     }
     auto result = std::make_unique<::Media::ResourceBuffer>(width, height);
     const PassConstants values = passConstants(width, height, range, image->width, image->height, 0);
-    ::Media::GpuPass::writeConstants(*resource->constants, &values, sizeof(values));
+    ::Media::writeConstants(*resource->constants, values);
     shader.draw(*result, *image, resource->constants.get(), nullptr);
     return result;
 }
