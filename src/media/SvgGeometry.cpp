@@ -410,7 +410,7 @@ bool addPathData(ID2D1GeometrySink* sink, std::string_view data, size_t& budget)
             }
             return true;
         };
-        float v[7];
+        float v[7] = {};
         const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(command)));
         bool ok = true;
         switch (upper) {
