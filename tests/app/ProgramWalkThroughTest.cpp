@@ -36,7 +36,7 @@ constexpr int projectHeight = 360;
 constexpr int movieWidth = 64;
 constexpr int movieHeight = 48;
 
-const std::wstring japanese = L"日本語のテキスト";
+const std::wstring walkThroughText = L"日本語のテキスト";
 const std::wstring question = L"現在の編集データは破棄されますがよろしいですか？";
 
 std::optional<fs::path> walkFolder()
@@ -267,10 +267,10 @@ TEST(RealInputProgramWalkThrough, ANewUsersFirstProjectIsExportedSavedQuitAndCom
         ASSERT_TRUE(scrollSettingUntil(ui, [] { return textEditor() != nullptr && showsWhole(textEditor()->edit); }))
             << "the text's editor in the setting window";
         RealInput::clickAt(ui.get<POINT>([] { return middleOf(textEditor()->edit); }));
-        typeText(japanese);
+        typeText(walkThroughText);
         // A click elsewhere ends the typing, one undo step.
         RealInput::clickAt(ui.get<POINT>([] { return timelineCell(0, 1); }));
-        waitFor([&ui] { return ui.get<bool>([] { return textOf(1) == japanese; }); });
+        waitFor([&ui] { return ui.get<bool>([] { return textOf(1) == walkThroughText; }); });
         ui.run([&] {
             typedText = textOf(1);
             textSize = number(*firstObject(1), L"サイズ").getKeyValue(0);
@@ -419,7 +419,7 @@ TEST(RealInputProgramWalkThrough, ANewUsersFirstProjectIsExportedSavedQuitAndCom
     const auto late = MessageBoxRecorder::instance().takeBoxes();
     boxes.insert(boxes.end(), late.begin(), late.end());
     ASSERT_TRUE(sized) << "the new project has the typed size";
-    EXPECT_EQ(typedText, japanese);
+    EXPECT_EQ(typedText, walkThroughText);
     EXPECT_GT(textSize, sizeBefore) << "the text's size grew with its slider";
     EXPECT_GT(movieFrames, 1);
     EXPECT_GT(linesBefore, 0) << "the lines logged before the log window opened";
@@ -475,7 +475,7 @@ TEST(RealInputProgramWalkThrough, ANewUsersFirstProjectIsExportedSavedQuitAndCom
     EXPECT_EQ(reopened.rows, before.rows);
     EXPECT_EQ(reopened.values, before.values);
     EXPECT_TRUE(sameAsBefore) << "the preview's pixels";
-    EXPECT_EQ(textAfter, japanese);
+    EXPECT_EQ(textAfter, walkThroughText);
     EXPECT_EQ(movieAfter, movie.wstring());
     EXPECT_EQ(movieBefore, movie.wstring());
 }

@@ -117,16 +117,16 @@ protected:
     EditService service{events};
 };
 
-struct Case {
+struct HostileCase {
     std::string what;
     std::string text;
 };
 
 // Loads each case with `load` (which may fail), then checks the project and the memory it took.
-void runTable(const std::vector<Case>& cases, const std::function<void(const std::string& text)>& load,
+void runTable(const std::vector<HostileCase>& cases, const std::function<void(const std::string& text)>& load,
               const std::function<void(const std::string& what, size_t size)>& check)
 {
-    for (const Case& c : cases) {
+    for (const HostileCase& c : cases) {
         SCOPED_TRACE(c.what);
         const size_t before = privateBytes();
         load(c.text);
@@ -140,7 +140,7 @@ void runTable(const std::vector<Case>& cases, const std::function<void(const std
 
 TEST_F(HostileFileTest, ProjectFiles)
 {
-    std::vector<Case> cases = {
+    std::vector<HostileCase> cases = {
         {"points times effects",
          sceneHeader + objectSections("0", "layer=0\nframe=" + evenFrames(20000) + "\n", 2000, "effect.name")},
         {"points out of order", std::string(sceneHeader) + "[0]\nlayer=0\nframe=0,90,80,70,100\n[0.0]\neffect.name=" +
@@ -217,7 +217,7 @@ TEST_F(HostileFileTest, AWrittenProjectKeepsEveryEffect)
 TEST_F(HostileFileTest, LegacyObjectFiles)
 {
     const std::string header = "[layrix]\nwidth=640\nheight=480\nrate=30\nscale=1\n";
-    std::vector<Case> cases = {
+    std::vector<HostileCase> cases = {
         {"most negative start", header + objectSections("0", "layer=1\nstart=-2147483648\nend=10\n", 0, "_name")},
         {"most negative end", header + objectSections("0", "layer=1\nstart=1\nend=-2147483648\n", 0, "_name")},
         {"most negative layer", header + objectSections("0", "layer=-2147483648\nstart=1\nend=10\n", 0, "_name")},
@@ -254,7 +254,7 @@ TEST_F(HostileFileTest, LegacyObjectFiles)
 
 TEST_F(HostileFileTest, AliasFiles)
 {
-    std::vector<Case> cases = {
+    std::vector<HostileCase> cases = {
         {"points times effects", objectSections("Object", "frame=" + evenFrames(20000) + "\n", 2000, "effect.name")},
         {"frames at the limits", objectSections("Object", "frame=-2147483648,5,2147483647\n", 0, "effect.name")},
         {"effect alias with thousands of effects",

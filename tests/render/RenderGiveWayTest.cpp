@@ -31,8 +31,8 @@ namespace Command = Edit::EditCommand;
 
 namespace {
 
-constexpr int width = 8;
-constexpr int height = 6;
+constexpr int giveWayWidth = 8;
+constexpr int giveWayHeight = 6;
 
 // Holds each walk in the first object's walk step until the test has let that many through.
 class WalkGate {
@@ -79,14 +79,14 @@ protected:
     {
         Edit::EffectLookup::install(&lookup);
         System::Singleton<Undo::UndoService>::get().connect(edit());
-        scene().videoWidth = width;
-        scene().videoHeight = height;
+        scene().videoWidth = giveWayWidth;
+        scene().videoHeight = giveWayHeight;
         RenderVideoWorker::Options options;
-        options.temporaryImageCacheSize = width * height * 4;
+        options.temporaryImageCacheSize = giveWayWidth * giveWayHeight * 4;
         worker = std::make_unique<RenderVideoWorker>(edit(), options);
-        auto gated = std::make_shared<RenderTest::FillInput>(log, red, width, height);
+        auto gated = std::make_shared<RenderTest::FillInput>(log, red, giveWayWidth, giveWayHeight);
         gated->onPreInput = [this](Render::RenderContext&) { gate->pass(); };
-        place(0, gated, 0, 0, width, height);
+        place(0, gated, 0, 0, giveWayWidth, giveWayHeight);
         shown = place(1, std::make_shared<RenderTest::FillInput>(log, green, 4, 3), 2, 1, 4, 3);
     }
 
@@ -141,8 +141,8 @@ protected:
     static std::vector<uint8_t> expectedBytes(bool greenShown)
     {
         std::vector<uint8_t> bytes;
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
+        for (int y = 0; y < giveWayHeight; ++y) {
+            for (int x = 0; x < giveWayWidth; ++x) {
                 const bool green = greenShown && x >= 2 && x < 6 && y >= 1 && y < 4;
                 bytes.insert(bytes.end(), {uint8_t(green ? 0 : 255), uint8_t(green ? 255 : 0), 0, 255});
             }
@@ -178,7 +178,10 @@ protected:
         opener.join();
     }
 
-    static std::vector<Pixel> redFrame() { return std::vector<Pixel>(width * height, Pixel{1.0f, 0.0f, 0.0f, 1.0f}); }
+    static std::vector<Pixel> redFrame()
+    {
+        return std::vector<Pixel>(giveWayWidth * giveWayHeight, Pixel{1.0f, 0.0f, 0.0f, 1.0f});
+    }
 
     RenderTest::NoEffectLookup lookup;
     System::SingletonHolder<Event::EventService> events;
