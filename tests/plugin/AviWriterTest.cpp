@@ -93,12 +93,13 @@ struct AbortedExport {
     int balloons = 0;
 };
 
-// Exports nine frames to the target, aborting when frame 4 is rendered.
+// Exports nine frames to the target, aborting when frame 6 is rendered: the export renders two
+// frames ahead of the one it writes, so frames 0 to 4 are written at least.
 AbortedExport exportAborted(const std::filesystem::path& target)
 {
     ServiceHarness harness(ExportTest::smallScene(6, 4, 9));
     harness.renderer->onRender = [&harness](int frame) {
-        if (frame == 4) {
+        if (frame == 6) {
             harness.service.getCurrentOutput()->abort = true;
         }
     };
@@ -266,7 +267,8 @@ TEST_F(AviWriterTest, FailuresKeepThePreviousFileAndAnAbortGivesACompleteShorter
         }
     }
 
-    // An abort after frame 4 ends the file normally, in the old one's place as in a new one's.
+    // An abort after frame 4 is written ends the file normally, in the old one's place as in a new
+    // one's.
     const std::filesystem::path fresh = install.data() / L"aborted.avi";
     TempInstall::write(path, old);
     for (const auto& target : {path, fresh}) {

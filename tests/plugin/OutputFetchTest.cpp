@@ -150,6 +150,35 @@ TEST_F(OutputFetchTest, FramesAheadAreStartedOnceEachBeforeTheirLoadsAskForThem)
     }
 }
 
+TEST_F(OutputFetchTest, AReleasedFrameLeavesTheCacheAndIsRenderedAgainWhenAskedForAgain)
+{
+    auto file = make(ExportTest::smallScene(6, 4, 9));
+    file->setVideoPreRead(4);
+    for (int frame = 0; frame <= 9; ++frame) {
+        ASSERT_TRUE(file->getVideoFrame(frame, DXGI_FORMAT_B8G8R8X8_UNORM, true)) << frame;
+        file->releaseVideoFrame(frame);
+        videoCache.worker().waitIdle();
+        EXPECT_FALSE(videoCache.find(frame)) << frame;
+        // Only the frames ahead stay: the written ones hold no memory.
+        EXPECT_EQ(videoCache.getEntryCount(), size_t(std::min(9 - frame, 2))) << frame;
+    }
+    renderer.takeVideoFrames();
+    const auto again = file->getVideoFrame(3, DXGI_FORMAT_B8G8R8X8_UNORM, true);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->row(0)[0], ExportTest::pictureByte(3, 0, 0, 0));
+    const std::vector<int> rendered = renderer.takeVideoFrames();
+    EXPECT_EQ(std::count(rendered.begin(), rendered.end(), 3), 1);
+    // Frames outside the scene are clamped as the fetch clamps them; nothing else is dropped.
+    ASSERT_TRUE(file->getVideoFrame(9, DXGI_FORMAT_B8G8R8X8_UNORM, true));
+    videoCache.worker().waitIdle();
+    file->releaseVideoFrame(INT32_MAX);
+    file->releaseVideoFrame(INT32_MIN);
+    EXPECT_FALSE(videoCache.find(9));
+    for (const int kept : {3, 4, 5}) {
+        EXPECT_TRUE(videoCache.find(kept)) << kept;
+    }
+}
+
 TEST_F(OutputFetchTest, AFrameThatFailsGivesNothingToItsWaiter)
 {
     auto file = make(ExportTest::smallScene());

@@ -15,11 +15,12 @@ namespace Plugin {
 namespace {
 
 constexpr wchar_t aviFilter[] = L"AVI File (*.avi)\0*.avi\0\0";
-// The pre-read of both export caches: the current frame and one ahead. The frame ahead renders
-// while this one is written, and its movie frames are read ahead by the image cache meanwhile. A
-// second frame ahead held one more rendered and decoded frame (17 MB at 1080p) for no speed: the
-// frames' GPU work runs in turn on the one queue.
-constexpr int framesInFlight = 2;
+// The pre-read of both export caches: the current frame and two ahead. With one ahead, the walk of
+// the frame after next began only once this one was read back and converted: the frame worker
+// waited for this thread about as long as it walked, and the GPU queue, whose frames run in turn,
+// ran dry whenever its frame was done first. Each written frame leaves the cache at once, so the
+// second frame ahead takes the memory the written one held until it was evicted.
+constexpr int framesInFlight = 4;
 // Frames converted and waiting for the disk: a write that stalls (the system flushing its cache)
 // does not hold up the next frame.
 constexpr int32_t framesWaitingToBeWritten = 2;
@@ -133,7 +134,7 @@ bool AviFileSaveFile::save()
         progress.done = uint32_t(i);
         progress.total = uint32_t(count);
         const int frame = getRange().startFrame + i;
-        const auto image = getVideoFrame(frame, videoFormat, true);
+        auto image = getVideoFrame(frame, videoFormat, true);
         if (!image) {
             throw System::Exception::fromMessageFormat("Plugin::AviFileSaveFile::save", "frame could not be rendered.",
                                                        L"frame = %d", frame);
@@ -142,6 +143,8 @@ bool AviFileSaveFile::save()
         Media::ImageBuffer::getBitmapInfoHeader(header, image->format, image->width, image->height);
         System::AlignedBuffer dib = queue.takePictureBuffer(header.biSizeImage);
         image->convertTo(header, dib.data());
+        image.reset();
+        releaseVideoFrame(frame);
         auto audio = getAudioBlock(frame, formatTag);
         if (!audio || audio->blockAlign != layout.blockAlign ||
             uint64_t(audio->sampleCount) * audio->blockAlign > audio->data.size()) {

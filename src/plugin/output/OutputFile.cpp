@@ -95,6 +95,12 @@ std::shared_ptr<Media::ImageBuffer> OutputFile::getVideoFrame(int frame, DXGI_FO
         [this, format, straightAlpha](int f) { context_.renderer->requestFrame(f, format, straightAlpha); });
 }
 
+void OutputFile::releaseVideoFrame(int frame)
+{
+    const int released = std::clamp(frame, 0, std::max(scene_.lastFrame, 0));
+    context_.videoCache->eraseIf([released](int key) { return key == released; });
+}
+
 std::shared_ptr<Media::RawAudioBuffer> OutputFile::getAudioBlock(int frame, int formatTag)
 {
     return fetch(

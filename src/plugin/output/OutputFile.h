@@ -48,6 +48,10 @@ public:
     // The frame clamped to the scene; frames up to half the pre-read ahead are requested too.
     std::shared_ptr<Media::ImageBuffer> getVideoFrame(int frame, DXGI_FORMAT format, bool straightAlpha);
     std::shared_ptr<Media::RawAudioBuffer> getAudioBlock(int frame, int formatTag);
+    // Drops the frame (clamped as getVideoFrame clamps it) from the cache: a writer that is done
+    // with it frees its memory for the frames ahead instead of holding it until the cache is full.
+    // Asked for again, it is rendered again.
+    void releaseVideoFrame(int frame);
     // Samples [first, first + count) of the scene in the tag's layout; fewer at the scene's end.
     // A tag other than 1 or 3 throws.
     void readAudio(Media::RawAudioBuffer& target, int64_t first, int64_t count, int formatTag);
