@@ -4,8 +4,6 @@
 #include "media/RenderTargetWindow.h"
 #include "system/Singleton.h"
 
-#include <windows.h>
-
 #include <d2d1.h>
 #include <dwrite.h>
 #include <wrl/client.h>
