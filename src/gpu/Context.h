@@ -50,8 +50,6 @@ private:
     std::atomic<std::thread::id> owner;
 };
 
-enum class Topology : uint32_t { TriangleList = 4, TriangleStrip = 5 };
-
 struct Viewport {
     float x = 0;
     float y = 0;

@@ -113,7 +113,7 @@ bool Context::commitGraphics(bool flipFrontFace)
     key.pixelShader = ps != nullptr ? ps->id() : 0;
     key.blend = blend != nullptr ? blend->desc() : BlendDesc{};
     key.rasterizer = rasterizer != nullptr ? rasterizer->desc() : RasterizerDesc{};
-    key.topology = static_cast<uint32_t>(topology);
+    key.topology = topology;
     key.targetFormat = target != nullptr ? target->vkFormat() : VK_FORMAT_UNDEFINED;
     key.targetAlphaWritable =
         target != nullptr && target->formatInfo().emulation == FormatEmulation::OpaqueAlpha ? 0 : 1;
