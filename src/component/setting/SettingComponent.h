@@ -38,7 +38,7 @@ class SettingComponent : public Event::EventInstance, public Window::WindowClien
 public:
     // The "Setting" section of the main settings.
     struct Settings {
-        int sectionViewMode = SectionViewShown;
+        int sectionViewMode = static_cast<int>(SectionViewMode::Shown);
         int slideMouseHidden = 0;
         int sliderButtonHidden = 0;
         int sliderCursorHidden = 0;
