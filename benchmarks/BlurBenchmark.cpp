@@ -41,7 +41,7 @@ void bokashi(benchmark::State& state)
     for (auto _ : state) {
         auto image = makeFlatFrame();
         if (kind == 2) {
-            image = filter.blur(std::move(image), size, 0, Effect::Expand);
+            image = filter.blur(std::move(image), size, 0, Effect::BlurMode::Expand);
         } else {
             for (const int range : {size - size / 2, size / 2}) {
                 for (const bool vertical : {true, false}) {
@@ -79,10 +79,10 @@ void onePass(benchmark::State& state)
             Media::ResourceBuffer copy(width, height);
             s.resources->shaders.general(Resource::ShaderList::PlainCopy).draw(copy, *image, nullptr, nullptr);
         } else if (kind <= 2) {
-            image = filter.boxPass(std::move(image), Effect::FixedClamp, kind == 2, width, height, 19);
+            image = filter.boxPass(std::move(image), Effect::BlurMode::FixedClamp, kind == 2, width, height, 19);
         } else {
             // Aspect 1 leaves only the horizontal size, -1 only the vertical one.
-            image = filter.blur(std::move(image), 19, kind == 3 ? 1.0f : -1.0f, Effect::FixedClamp);
+            image = filter.blur(std::move(image), 19, kind == 3 ? 1.0f : -1.0f, Effect::BlurMode::FixedClamp);
         }
         s.direct3D->context->finish();
     }

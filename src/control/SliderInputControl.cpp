@@ -37,6 +37,18 @@ int smallerUnit(int unit)
 
 } // namespace
 
+SliderMoveMode SliderOptions::getMoveMode() const
+{
+    switch (moveMode) {
+    case static_cast<int>(SliderMoveMode::FixedStep):
+        return SliderMoveMode::FixedStep;
+    case static_cast<int>(SliderMoveMode::ScreenWidth):
+        return SliderMoveMode::ScreenWidth;
+    default:
+        return SliderMoveMode::SliderWidth;
+    }
+}
+
 void SliderInputControl::setOptionsReader(std::function<SliderOptions()> reader)
 {
     optionsReader() = std::move(reader);
@@ -196,9 +208,10 @@ void SliderInputControl::updateDragRatio()
     const SliderOptions options = readOptions();
     float span = float(maximum) - float(minimum);
     float divisor = 1.0f;
-    if (options.moveMode == 0) {
+    const SliderMoveMode mode = options.getMoveMode();
+    if (mode == SliderMoveMode::FixedStep) {
         span = float(scale);
-    } else if (options.moveMode == 1) {
+    } else if (mode == SliderMoveMode::ScreenWidth) {
         const auto* settings = System::Singleton<Setting::SettingService>::find();
         divisor = float(settings != nullptr ? settings->system.screenWidth : 1920);
     } else {

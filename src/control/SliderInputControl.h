@@ -3,6 +3,7 @@
 #include "control/ButtonControl.h"
 #include "control/IconButtonControl.h"
 #include "control/TypingFieldEdit.h"
+#include "setting/Defaults.h"
 #include "window/WindowControlContainer.h"
 #include "window/WindowControlRenderTarget.h"
 
@@ -12,12 +13,19 @@
 
 namespace Control {
 
+// What a drag of the whole value button spans: a fixed number of steps, the range over the screen's
+// width or the range over the slider's width. Stored as its number.
+enum class SliderMoveMode { FixedStep = 0, ScreenWidth = 1, SliderWidth = 2 };
+
 // The object setting window's slider options: "SliderMoveMode", "SliderMoveRatio" (percent) and
-// "SliderDirectMove".
+// "SliderDirectMove", as stored.
 struct SliderOptions {
-    int moveMode = 1;
-    int moveRatio = 100;
-    int directMove = 0;
+    int moveMode = Setting::Defaults::sliderMoveMode;
+    int moveRatio = Setting::Defaults::sliderMoveRatio;
+    int directMove = Setting::Defaults::sliderDirectMove;
+
+    // The stored mode: any number but 0 and 1 measures by the slider's width, as 2 does.
+    SliderMoveMode getMoveMode() const;
 };
 
 // One number edited by dragging a value button (Shift fine, Alt or the direct option jumping to

@@ -13,8 +13,11 @@ namespace {
 
 bool mediaFits(int objectMedia, int request)
 {
-    return request == objectMedia || request == 0 || ((objectMedia == 1 || objectMedia == 2) && request == 3) ||
-           (objectMedia == 3 && request != 4);
+    using Effect::EffectBase;
+    return request == objectMedia || request == LayerObjectManager::anyMedia ||
+           ((objectMedia == EffectBase::MediaVideo || objectMedia == EffectBase::MediaAudio) &&
+            request == EffectBase::MediaVideoAudio) ||
+           (objectMedia == EffectBase::MediaVideoAudio && request != EffectBase::MediaCamera);
 }
 
 } // namespace

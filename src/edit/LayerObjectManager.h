@@ -42,7 +42,8 @@ public:
     int getLastLayer() const { return lastLayer_; }
     int getLastFrame() const { return lastFrame_; }
 
-    // The object a media request (0 any, 1 video, 2 audio, 3 video or audio, 4 camera) sees.
+    // The object a media request (anyMedia or an Effect::EffectBase::Media) sees.
+    static constexpr int anyMedia = 0;
     const std::shared_ptr<Object>& findObjectAtFrame(int layer, int frame, int media) const;
     // Drops detached objects, sorts, rebuilds the layer-range tables, recomputes the last layer
     // and the last frame.

@@ -2,8 +2,6 @@
 
 #include "event/EventInstance.h"
 
-#include <windows.h>
-
 #include <memory>
 
 namespace Edit {

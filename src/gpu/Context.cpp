@@ -98,8 +98,8 @@ void Context::beginFrame()
     boundGraphics = nullptr;
     boundCompute = nullptr;
     pushedLayout = VK_NULL_HANDLE;
-    dirty = DirtyAll;
-    frontFaceFlipped = -1;
+    dirty = dirtyAll;
+    recordedCounterClockwise.reset();
     written.clear();
     read.clear();
     uploads.clear();
@@ -287,7 +287,7 @@ void Context::beginPass(const VkClearColorValue* targetFill)
     rendering = true;
     passTarget = target;
     passArea = area;
-    dirty |= DirtyDynamicState;
+    dirty.set(Dirty::DynamicState);
 }
 
 VkClearColorValue Context::initialFill(const Texture& texture)
@@ -390,13 +390,13 @@ void Context::setRenderTargetAndUnorderedAccessViews(Texture* texture, uint32_t 
         sized = views[i];
     }
     viewport = fullViewport(sized);
-    dirty |= DirtyDynamicState | DirtyGraphicsDescriptors;
+    dirty.set({Dirty::DynamicState, Dirty::GraphicsDescriptors});
 }
 
 void Context::setViewport(const Viewport& value)
 {
     viewport = value;
-    dirty |= DirtyDynamicState;
+    dirty.set(Dirty::DynamicState);
 }
 
 void Context::setBlendState(const BlendState* state, const float* factor)
@@ -405,21 +405,21 @@ void Context::setBlendState(const BlendState* state, const float* factor)
     blend = state;
     const float ones[4] = {1, 1, 1, 1};
     std::memcpy(blendFactor, factor != nullptr ? factor : ones, sizeof(blendFactor));
-    dirty |= DirtyDynamicState;
+    dirty.set(Dirty::DynamicState);
 }
 
 void Context::setRasterizerState(const RasterizerState* state)
 {
     ++stats.rasterizerStateSets;
     rasterizer = state;
-    frontFaceFlipped = -1;
+    recordedCounterClockwise.reset();
 }
 
 void Context::setVertexShader(const VertexShader* shader)
 {
     ++stats.vertexShaderSets;
     vertexShader = shader;
-    dirty |= DirtyVertexBuffer;
+    dirty.set(Dirty::VertexBuffer);
 }
 
 void Context::setPixelShader(const PixelShader* shader)
@@ -444,7 +444,7 @@ void Context::setVertexBuffer(const Buffer* buffer, uint32_t stride, uint32_t of
     vertexBuffer = buffer;
     vertexStride = stride;
     vertexOffset = offset;
-    dirty |= DirtyVertexBuffer;
+    dirty.set(Dirty::VertexBuffer);
 }
 
 void Context::setShaderResource(ShaderStage stage, uint32_t slot, const Texture* texture)
@@ -454,7 +454,7 @@ void Context::setShaderResource(ShaderStage stage, uint32_t slot, const Texture*
                                                        : computeSlots;
     if (slot < slots.textures.size()) {
         slots.textures[slot] = texture;
-        dirty |= descriptorsOf(stage);
+        dirty.set(descriptorsOf(stage));
     }
 }
 
@@ -466,7 +466,7 @@ void Context::setSampler(ShaderStage stage, uint32_t slot, const SamplerState* s
                                                        : computeSlots;
     if (slot < slots.samplers.size()) {
         slots.samplers[slot] = sampler;
-        dirty |= descriptorsOf(stage);
+        dirty.set(descriptorsOf(stage));
     }
 }
 
@@ -477,7 +477,7 @@ void Context::setConstantBuffer(ShaderStage stage, uint32_t slot, const Buffer* 
                                                        : computeSlots;
     if (slot < slots.constantBuffers.size()) {
         slots.constantBuffers[slot] = buffer;
-        dirty |= descriptorsOf(stage);
+        dirty.set(descriptorsOf(stage));
     }
 }
 
@@ -485,7 +485,7 @@ void Context::setComputeUnorderedAccessView(uint32_t slot, Texture* texture)
 {
     if (slot < computeViews.size()) {
         computeViews[slot] = texture;
-        dirty |= DirtyComputeDescriptors;
+        dirty.set(Dirty::ComputeDescriptors);
     }
 }
 
@@ -493,9 +493,9 @@ void Context::updateBuffer(Buffer& buffer, const void* data)
 {
     buffer.write(data);
     // The new version is uploaded at the next draw that reads it.
-    dirty |= DirtyGraphicsDescriptors | DirtyComputeDescriptors;
+    dirty.set({Dirty::GraphicsDescriptors, Dirty::ComputeDescriptors});
     if (&buffer == vertexBuffer) {
-        dirty |= DirtyVertexBuffer;
+        dirty.set(Dirty::VertexBuffer);
     }
 }
 

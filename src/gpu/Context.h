@@ -7,12 +7,14 @@
 #include "gpu/State.h"
 #include "gpu/Texture.h"
 #include "gpu/UploadRing.h"
+#include "system/Flags.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -49,8 +51,6 @@ private:
     std::mutex mutex;
     std::atomic<std::thread::id> owner;
 };
-
-enum class Topology : uint32_t { TriangleList = 4, TriangleStrip = 5 };
 
 struct Viewport {
     float x = 0;
@@ -248,20 +248,22 @@ private:
     const PipelineCache::Entry* boundCompute = nullptr;
     VkPipelineLayout pushedLayout = VK_NULL_HANDLE;
     // What must be recorded again before the next draw or dispatch.
-    enum Dirty : uint32_t {
-        DirtyGraphicsDescriptors = 1,
-        DirtyComputeDescriptors = 2,
-        DirtyVertexBuffer = 4,
-        DirtyDynamicState = 8,
-        DirtyAll = 15,
+    enum class Dirty : uint32_t {
+        GraphicsDescriptors = 1,
+        ComputeDescriptors = 2,
+        VertexBuffer = 4,
+        DynamicState = 8,
     };
+    static constexpr System::Flags<Dirty> dirtyAll{Dirty::GraphicsDescriptors, Dirty::ComputeDescriptors,
+                                                   Dirty::VertexBuffer, Dirty::DynamicState};
     static Dirty descriptorsOf(ShaderStage stage)
     {
-        return stage == ShaderStage::Compute ? DirtyComputeDescriptors : DirtyGraphicsDescriptors;
+        return stage == ShaderStage::Compute ? Dirty::ComputeDescriptors : Dirty::GraphicsDescriptors;
     }
-    bool isDirty(Dirty flag) const { return (dirty & flag) != 0; }
-    uint32_t dirty = DirtyAll;
-    int frontFaceFlipped = -1;
+    System::Flags<Dirty> dirty = dirtyAll;
+    // The front face recorded (counter-clockwise or not); none until recorded in this command buffer
+    // or after a rasterizer change.
+    std::optional<bool> recordedCounterClockwise;
     std::vector<const void*> written;
     std::vector<const void*> read;
     std::unordered_map<const Buffer*, UploadedBuffer> uploads;

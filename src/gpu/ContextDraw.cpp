@@ -113,7 +113,7 @@ bool Context::commitGraphics(bool flipFrontFace)
     key.pixelShader = ps != nullptr ? ps->id() : 0;
     key.blend = blend != nullptr ? blend->desc() : BlendDesc{};
     key.rasterizer = rasterizer != nullptr ? rasterizer->desc() : RasterizerDesc{};
-    key.topology = static_cast<uint32_t>(topology);
+    key.topology = topology;
     key.targetFormat = target != nullptr ? target->vkFormat() : VK_FORMAT_UNDEFINED;
     key.targetAlphaWritable =
         target != nullptr && target->formatInfo().emulation == FormatEmulation::OpaqueAlpha ? 0 : 1;
@@ -134,17 +134,17 @@ bool Context::commitGraphics(bool flipFrontFace)
         boundGraphics = &entry;
         boundCompute = nullptr;
     }
-    if (isDirty(DirtyGraphicsDescriptors) || pushedLayout != entry.layout) {
+    if (dirty.test(Dirty::GraphicsDescriptors) || pushedLayout != entry.layout) {
         pushDescriptors(VK_PIPELINE_BIND_POINT_GRAPHICS, entry.layout, entry.bindings, false);
-        dirty = (dirty & ~DirtyGraphicsDescriptors) | DirtyComputeDescriptors;
+        dirty.clear(Dirty::GraphicsDescriptors).set(Dirty::ComputeDescriptors);
     }
-    if (isDirty(DirtyVertexBuffer) && !vs.attributes().empty()) {
+    if (dirty.test(Dirty::VertexBuffer) && !vs.attributes().empty()) {
         const UploadSlice slice = upload(*vertexBuffer);
         const VkDeviceSize offset = slice.offset + vertexOffset;
         vk.vkCmdBindVertexBuffers(frame.commands, 0, 1, &slice.buffer, &offset);
-        dirty &= ~DirtyVertexBuffer;
+        dirty.clear(Dirty::VertexBuffer);
     }
-    if (isDirty(DirtyDynamicState)) {
+    if (dirty.test(Dirty::DynamicState)) {
         // A negative height keeps Direct3D's upward y in clip space and its clockwise front faces.
         const VkViewport view{viewport.x, viewport.y + viewport.height, viewport.width, -viewport.height, 0, 1};
         vk.vkCmdSetViewport(frame.commands, 0, 1, &view);
@@ -153,13 +153,13 @@ bool Context::commitGraphics(bool flipFrontFace)
                                 static_cast<uint32_t>(std::max(passArea.height, 1.0f))}};
         vk.vkCmdSetScissor(frame.commands, 0, 1, &scissor);
         vk.vkCmdSetBlendConstants(frame.commands, blendFactor);
-        dirty &= ~DirtyDynamicState;
+        dirty.clear(Dirty::DynamicState);
     }
     const bool counterClockwise = (rasterizer != nullptr && rasterizer->desc().frontCounterClockwise) != flipFrontFace;
-    if (frontFaceFlipped != static_cast<int>(counterClockwise)) {
+    if (recordedCounterClockwise != counterClockwise) {
         vk.vkCmdSetFrontFace(frame.commands,
                              counterClockwise ? VK_FRONT_FACE_COUNTER_CLOCKWISE : VK_FRONT_FACE_CLOCKWISE);
-        frontFaceFlipped = static_cast<int>(counterClockwise);
+        recordedCounterClockwise = counterClockwise;
     }
     return true;
 }
@@ -265,9 +265,9 @@ void Context::dispatch(uint32_t x, uint32_t y, uint32_t z)
         boundCompute = &entry;
         boundGraphics = nullptr;
     }
-    if (isDirty(DirtyComputeDescriptors) || pushedLayout != entry.layout) {
+    if (dirty.test(Dirty::ComputeDescriptors) || pushedLayout != entry.layout) {
         pushDescriptors(VK_PIPELINE_BIND_POINT_COMPUTE, entry.layout, entry.bindings, true);
-        dirty = (dirty & ~DirtyComputeDescriptors) | DirtyGraphicsDescriptors;
+        dirty.clear(Dirty::ComputeDescriptors).set(Dirty::GraphicsDescriptors);
     }
     vk.vkCmdDispatch(frame.commands, x, y, z);
     recorded();

@@ -23,7 +23,7 @@ struct GraphicsPipelineKey {
     uint64_t pixelShader;
     BlendDesc blend;
     RasterizerDesc rasterizer;
-    uint32_t topology;
+    Topology topology;
     VkFormat targetFormat;
     uint32_t targetAlphaWritable;
     uint32_t vertexStride;

@@ -44,6 +44,8 @@ struct BlendDesc {
 };
 static_assert(sizeof(BlendDesc) == 8);
 
+enum class Topology : uint32_t { TriangleList = 4, TriangleStrip = 5 };
+
 enum class FillMode : uint8_t { Solid, Wireframe };
 enum class CullMode : uint8_t { None, Front, Back };
 

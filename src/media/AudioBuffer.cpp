@@ -3,6 +3,10 @@
 #include "system/Exception.h"
 #include "system/Log.h"
 
+#include <windows.h>
+
+#include <mmreg.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -57,10 +61,10 @@ float readFloat32(const uint8_t* bytes)
 // Integer PCM of 8 (unsigned), 16, 24 and 32 bits and 32-bit float; null for anything else.
 SampleReader findSampleReader(int32_t formatTag, int32_t bits)
 {
-    if (formatTag == 3) {
+    if (formatTag == WAVE_FORMAT_IEEE_FLOAT) {
         return bits == 32 ? readFloat32 : nullptr;
     }
-    if (formatTag != 1) {
+    if (formatTag != WAVE_FORMAT_PCM) {
         return nullptr;
     }
     switch (bits) {

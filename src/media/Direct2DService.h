@@ -26,7 +26,7 @@ public:
     // Built at start-up: the fonts' menu settings go to the main settings store.
     Direct2DService();
     // The fonts' menu settings go to menuStore (a store of the service's own when null), which
-    // must outlive the service; an empty defaultFamily keeps "Yu Gothic UI".
+    // must outlive the service; an empty defaultFamily keeps the setting's default.
     Direct2DService(System::IniFile* menuStore, const std::wstring& defaultFamily);
     ~Direct2DService();
     Direct2DService(const Direct2DService&) = delete;

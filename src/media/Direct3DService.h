@@ -3,6 +3,7 @@
 #include "gpu/Context.h"
 #include "gpu/Device.h"
 #include "gpu/QuadGeometry.h"
+#include "setting/Defaults.h"
 #include "system/Config.h"
 #include "system/IniFile.h"
 #include "system/Singleton.h"
@@ -65,7 +66,7 @@ public:
     // The "Direct3D" settings section: read at start, written back at exit by its binding.
     int multiSampleCount = 8;
     int maxAnisotropy = 16;
-    int highDpiMode = 1;
+    int highDpiMode = Setting::Defaults::highDpiMode;
     std::wstring outputYuvColorSpace;
     int outputYuvColorRange = 0;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "media/FontDefine.h"
+#include "setting/Defaults.h"
 
 #include <dwrite_3.h>
 #include <wrl/client.h>
@@ -40,7 +41,7 @@ public:
     std::vector<FontDefine*> getFontListByOrder() const;
 
     // The style setting [Font] "DefaultFamily".
-    std::wstring defaultFamily = L"Yu Gothic UI";
+    std::wstring defaultFamily = Setting::Defaults::defaultFamily;
 
 private:
     void registerFamily(IDWriteFontFamily* family, const wchar_t* userLocale, System::IniFile& store);

@@ -2,6 +2,10 @@
 
 #include "media/RiffFile.h"
 
+#include <windows.h>
+
+#include <mmreg.h>
+
 #include <algorithm>
 #include <optional>
 
@@ -24,14 +28,14 @@ WaveFileInfo failed(WaveFileInfo& info, const char* place, const char* message)
 
 bool isPlainFormat(int tag)
 {
-    return tag == 1 || tag == 3;
+    return tag == WAVE_FORMAT_PCM || tag == WAVE_FORMAT_IEEE_FLOAT;
 }
 
 // The codecs whose format extra starts with the samples of one block (MS ADPCM, IMA ADPCM, GSM
 // 6.10), when the extra holds it.
 std::optional<uint32_t> samplesPerBlockOf(int tag, const std::vector<uint8_t>& format)
 {
-    const bool counted = tag == 0x02 || tag == 0x11 || tag == 0x31;
+    const bool counted = tag == WAVE_FORMAT_ADPCM || tag == WAVE_FORMAT_IMA_ADPCM || tag == WAVE_FORMAT_GSM610;
     if (!counted || format.size() < waveFormatExSize + 2 || readLe16(format.data() + 16) < 2) {
         return std::nullopt;
     }

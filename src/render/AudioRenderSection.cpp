@@ -19,7 +19,7 @@ using Effect::EffectBase;
 using ObjectPtr = std::shared_ptr<Edit::Object>;
 
 constexpr const char* sectionPlace = "Render::RenderWorkerBase::RenderSection::RenderSection";
-constexpr int audioMedia = 2;
+constexpr int audioMedia = Effect::EffectBase::MediaAudio;
 
 bool outputsAudio(const Edit::Object& object)
 {

@@ -22,7 +22,7 @@ using Effect::EffectBase;
 using ObjectPtr = std::shared_ptr<Edit::Object>;
 
 constexpr const char* sectionPlace = "Render::RenderWorkerBase::RenderSection::RenderSection";
-constexpr int videoMedia = 1;
+constexpr int videoMedia = Effect::EffectBase::MediaVideo;
 // Depth of items that are not sorted, and the offset that puts see-through items last.
 constexpr float unsortedDepth = 1000000000.0f;
 constexpr float translucentDepthOffset = 10000.0f;

@@ -1,5 +1,6 @@
 #include "setting/Metric.h"
 
+#include "setting/Defaults.h"
 #include "setting/SettingService.h"
 
 namespace Setting::Metric {
@@ -40,7 +41,7 @@ const bool bound = [] {
     bindLayout(TitleHeaderHeight, "TitleHeaderHeight", 22);
     bindRequiredLayout(ListItemHeight, "ListItemHeight");
     SettingService::addReloadCallback([](SettingService& service) {
-        DefaultFamily = service.font.getValue("DefaultFamily").toString(L"Yu Gothic UI");
+        DefaultFamily = service.font.getValue("DefaultFamily").toString(Defaults::defaultFamily);
     });
     return true;
 }();

@@ -1,5 +1,6 @@
 #include "setting/SettingService.h"
 
+#include "setting/Defaults.h"
 #include "setting/DpiScale.h"
 #include "setting/StyleColorCheck.h"
 #include "system/Exception.h"
@@ -103,11 +104,11 @@ void SettingService::loadConf(System::IniFile& store, const wchar_t* name)
 
 void SettingService::updateDpiScale()
 {
-    // The graphics service owns "HighDpiMode" (default 1) and writes it back; looking it up here
-    // adds nothing to the store. A value that is not a number counts as the default.
-    int highDpiMode = 1;
+    // The graphics service owns "HighDpiMode" and writes it back; looking it up here adds nothing
+    // to the store. A value that is not a number counts as the default.
+    int highDpiMode = Defaults::highDpiMode;
     try {
-        highDpiMode = getMainStore().getSection("Direct3D").findValue("HighDpiMode").toInt(1);
+        highDpiMode = getMainStore().getSection("Direct3D").findValue("HighDpiMode").toInt(Defaults::highDpiMode);
     } catch (const std::exception&) {
     }
     if (highDpiMode == 0) {

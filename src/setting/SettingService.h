@@ -3,8 +3,6 @@
 #include "system/Config.h"
 #include "system/IniFile.h"
 
-#include <windows.h>
-
 #include <cstdint>
 #include <functional>
 #include <memory>

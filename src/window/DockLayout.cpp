@@ -7,10 +7,9 @@
 #include <cmath>
 #include <numeric>
 
-// The docking layout: panels keep four fractions of the docking space; the areas (0 left,
-// 1 right, 2 top, 3 bottom, 4 centre) share it in that order and stack their panels. Dragging a
-// separator moves every panel side on that line; two panels of one area swap places when one is
-// pushed past the other.
+// The docking layout: panels keep four fractions of the docking space; the areas (DockArea) share
+// it in their order and stack their panels. Dragging a separator moves every panel side on that
+// line; two panels of one area swap places when one is pushed past the other.
 namespace Window {
 
 namespace {
@@ -27,10 +26,10 @@ struct Box {
     float height() const { return std::max(bottom - top, 0.0f); }
 };
 
-// Areas 0 and 1 stack their panels top to bottom, the others left to right.
+// The side areas stack their panels top to bottom, the others left to right.
 bool stacksVertically(int32_t area)
 {
-    return area == 0 || area == 1;
+    return area == DockLeft || area == DockRight;
 }
 
 Box boundingBox(const std::vector<WindowClient*>& clients)
@@ -85,19 +84,19 @@ void DockLayout::normalize()
     }
 
     Box remaining{0.0f, 0.0f, 1.0f, 1.0f};
-    for (int32_t area = 0; area <= 4; ++area) {
+    for (int32_t area = DockLeft; area <= DockCentre; ++area) {
         const std::vector<WindowClient*> clients = getAreaClients(area);
         if (clients.empty()) {
             continue;
         }
         Box part = remaining;
-        if (area != 4) {
+        if (area != DockCentre) {
             Box own = boundingBox(clients);
             if (own.right <= own.left || own.bottom <= own.top) {
                 own = {0.0f, 0.0f, minimumExtent, minimumExtent};
             }
             std::vector<WindowClient*> later;
-            for (int32_t next = area + 1; next <= 4; ++next) {
+            for (int32_t next = area + 1; next <= DockCentre; ++next) {
                 const std::vector<WindowClient*> more = getAreaClients(next);
                 later.insert(later.end(), more.begin(), more.end());
             }
@@ -107,15 +106,15 @@ void DockLayout::normalize()
             const float b = alongX ? rest.width() : rest.height();
             const float share = b == 0.0f ? 1.0f : a / (a + b);
             switch (area) {
-            case 0:
+            case DockLeft:
                 part.right = part.left + share * (remaining.right - remaining.left);
                 remaining.left = part.right;
                 break;
-            case 1:
+            case DockRight:
                 part.left = part.right - share * (remaining.right - remaining.left);
                 remaining.right = part.left;
                 break;
-            case 2:
+            case DockTop:
                 part.bottom = part.top + share * (remaining.bottom - remaining.top);
                 remaining.top = part.bottom;
                 break;
@@ -205,19 +204,19 @@ void DockLayout::fitClientIntoArea(WindowClient* client)
         }
         WindowClient::LayoutConfig& moved = other->layout;
         switch (layout.area) {
-        case 0:
+        case DockLeft:
             moved.left = (moved.left - 1) * (1 - w) + 1;
             moved.right = (moved.right - 1) * (1 - w) + 1;
             break;
-        case 1:
+        case DockRight:
             moved.left *= 1 - w;
             moved.right *= 1 - w;
             break;
-        case 2:
+        case DockTop:
             moved.top = (moved.top - 1) * (1 - h) + 1;
             moved.bottom = (moved.bottom - 1) * (1 - h) + 1;
             break;
-        case 3:
+        case DockBottom:
             moved.top *= 1 - h;
             moved.bottom *= 1 - h;
             break;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <windows.h>
-
 namespace Window {
 
 class FocusIme;

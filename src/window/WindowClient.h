@@ -18,13 +18,17 @@ class WindowFloating;
 class WindowRenderTarget;
 class WindowService;
 
+// The docking areas of the main window, in the order they take their share of it; a panel's
+// "area" is stored as the number.
+enum DockArea : int32_t { DockLeft = 0, DockRight = 1, DockTop = 2, DockBottom = 3, DockCentre = 4 };
+
 // A panel's placement in the main window before the user changed it.
 struct DefaultLayout {
     float left;
     float top;
     float right;
     float bottom;
-    // 0 left, 1 right, 2 top, 3 bottom, 4 centre.
+    // A DockArea.
     int32_t area;
     bool visible;
 };

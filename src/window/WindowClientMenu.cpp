@@ -184,7 +184,7 @@ void WindowClient::createWindowMenu(BaseMenu& menu)
         sub.insertItem(L"ウィンドウを統合", [this] { merge(); });
     } else {
         const wchar_t* areas[] = {L"左側エリア", L"右側エリア", L"上側エリア", L"下側エリア", L"中央エリア"};
-        for (int32_t area = 0; area < 5; ++area) {
+        for (int32_t area = DockLeft; area <= DockCentre; ++area) {
             const MenuItem item = sub.insertItem(areas[area], [this, area] { setArea(area); });
             item.setRadioCheck();
             ::CheckMenuItem(item.menu, static_cast<UINT>(item.commandId),

@@ -2,9 +2,8 @@
 
 #include "media/Direct2DService.h"
 #include "media/RenderTargetWindow.h"
+#include "setting/Defaults.h"
 #include "system/Singleton.h"
-
-#include <windows.h>
 
 #include <d2d1.h>
 #include <dwrite.h>
@@ -66,8 +65,8 @@ private:
     Microsoft::WRL::ComPtr<IDWriteTextLayout> layoutText(const std::wstring& text);
 
     Microsoft::WRL::ComPtr<IDWriteTextFormat> textFormat_;
-    std::wstring fontFamily_ = L"Yu Gothic UI";
-    float fontSize_ = 12.0f;
+    std::wstring fontFamily_ = Setting::Defaults::defaultFamily;
+    float fontSize_ = Setting::Defaults::footerFontSize;
 };
 
 } // namespace Window

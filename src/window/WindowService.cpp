@@ -55,7 +55,8 @@ WindowService::WindowService()
                     System::Singleton<Setting::SettingService>::get().getMainStore())
 {
     const auto& font = System::Singleton<Setting::SettingService>::get().font;
-    renderTarget_.setTextFont(Setting::Metric::DefaultFamily, font.getValue("Footer").toFloat(12.0f));
+    renderTarget_.setTextFont(Setting::Metric::DefaultFamily,
+                              font.getValue("Footer").toFloat(Setting::Defaults::footerFontSize));
 }
 
 WindowService::WindowService(Event::EventService& eventService, System::IniFile& store)

@@ -3,6 +3,7 @@
 #include "control/SliderInputControl.h"
 #include "control/SmallControls.h"
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,17 @@ TEST_F(SliderInputTest, TextAndUnitsFollowTheStep)
         EXPECT_FLOAT_EQ(slider.dragRatio, u.dragRatio) << u.mode << " " << u.step;
         EXPECT_EQ(slider.coarseUnit, u.coarse) << u.mode << " " << u.step;
         EXPECT_EQ(slider.fineUnit, u.fine) << u.mode << " " << u.step;
+    }
+}
+
+// "SliderMoveMode" comes from the settings file as any number: all but 0 and 1 measure a drag by
+// the slider's width, as 2 does.
+TEST_F(SliderInputTest, AStoredMoveModeOtherThanZeroOrOneMeasuresByTheSlider)
+{
+    for (const int stored : {std::numeric_limits<int>::min(), -1, 2, 3, std::numeric_limits<int>::max()}) {
+        Control::SliderInputControl::setOptionsReader([stored] { return Control::SliderOptions{stored, 100, 0}; });
+        slider.setRange(0.0, 0.0, 200.0, 1.0);
+        EXPECT_FLOAT_EQ(slider.dragRatio, 0.5f) << stored;
     }
 }
 

@@ -18,6 +18,10 @@ using BlurReference::Image;
 
 namespace {
 
+// The filter's modes in the order of the reference's numbers.
+constexpr Effect::BlurMode blurModes[] = {Effect::BlurMode::Expand, Effect::BlurMode::FixedTransparent,
+                                          Effect::BlurMode::FixedClamp};
+
 class BlurTest : public Direct3DTest {
 protected:
     void SetUp() override { filter.createCommonResource(); }
@@ -70,7 +74,7 @@ TEST_F(BlurTest, RunningSumPassesGiveThePixelPassesSumsAcrossSegments)
                                          " range " + std::to_string(range);
                 const Image expected = BlurReference::read(
                     service(), *filter.blurPixelShader(upload(picture), passes.pixelPasses[index], w, h, range));
-                auto sliding = filter.boxPass(upload(picture), mode, vertical, w, h, range);
+                auto sliding = filter.boxPass(upload(picture), blurModes[mode], vertical, w, h, range);
                 expectImage(BlurReference::read(service(), *sliding), expected, 0.001f, what);
             }
         }
@@ -87,7 +91,7 @@ TEST_F(BlurTest, TheTwoStageBlurFollowsSizeAspectAndMode)
                 const std::string what = "mode " + std::to_string(mode) + " size " + std::to_string(size) + " aspect " +
                                          std::to_string(aspect);
                 const Image expected = BlurReference::blur(picture, size, aspect, mode);
-                auto blurred = filter.blur(upload(picture), size, aspect, mode);
+                auto blurred = filter.blur(upload(picture), size, aspect, blurModes[mode]);
                 expectImage(BlurReference::read(service(), *blurred), expected, 0.002f, what);
                 if (mode == 0) {
                     const int h = aspect < 0 ? int((1 + aspect) * float(size)) : size;
@@ -111,8 +115,8 @@ TEST_F(BlurTest, LargeBlursTakeTheComputePassesWithTheSameResult)
         for (const float aspect : {-0.01f, 0.0f}) {
             const std::string what = "mode " + std::to_string(mode) + " aspect " + std::to_string(aspect);
             const Image expected = BlurReference::blur(picture, 100, aspect, mode);
-            expectImage(BlurReference::read(service(), *filter.blur(upload(picture), 100, aspect, mode)), expected,
-                        0.0005f, what);
+            expectImage(BlurReference::read(service(), *filter.blur(upload(picture), 100, aspect, blurModes[mode])),
+                        expected, 0.0005f, what);
         }
     }
     // The plain box blur, narrow and wider than the picture.
@@ -143,8 +147,8 @@ TEST_F(BlurTest, BlursOfEverySizeMatchTheReference)
                                  std::to_string(c.size) + " mode " + std::to_string(c.mode);
         const Image picture = BlurReference::testPicture(c.width, c.height);
         const Image expected = BlurReference::blur(picture, c.size, 0, c.mode);
-        expectImage(BlurReference::read(service(), *filter.blur(upload(picture), c.size, 0, c.mode)), expected, 0.001f,
-                    what);
+        expectImage(BlurReference::read(service(), *filter.blur(upload(picture), c.size, 0, blurModes[c.mode])),
+                    expected, 0.001f, what);
     }
 }
 
@@ -161,8 +165,9 @@ TEST_F(BlurTest, EachAxisTwoBoxesInOnePassKeepTheFourPassesSums)
                 const std::string what = "mode " + std::to_string(mode) + " size " + std::to_string(size) + " aspect " +
                                          std::to_string(aspect);
                 const Image expected = BlurReference::blur(picture, size, aspect, mode);
-                expectImage(BlurReference::read(service(), *filter.blur(upload(picture), size, aspect, mode)), expected,
-                            0.001f, what);
+                expectImage(
+                    BlurReference::read(service(), *filter.blur(upload(picture), size, aspect, blurModes[mode])),
+                    expected, 0.001f, what);
             }
         }
     }
@@ -182,10 +187,11 @@ TEST_F(BlurTest, GrowingBlursOnReusedCanvasesReadOnlyTheirOwnPixels)
     for (const int size : {1, 2, 19, 40}) {
         for (const float aspect : {0.0f, 0.5f, -0.5f}) {
             const std::string what = "size " + std::to_string(size) + " aspect " + std::to_string(aspect);
-            filter.blur(upload(white), size, aspect, 0).reset();
+            filter.blur(upload(white), size, aspect, Effect::BlurMode::Expand).reset();
             const Image expected = BlurReference::blur(picture, size, aspect, 0);
-            expectImage(BlurReference::read(service(), *filter.blur(upload(picture), size, aspect, 0)), expected,
-                        0.001f, what);
+            expectImage(
+                BlurReference::read(service(), *filter.blur(upload(picture), size, aspect, Effect::BlurMode::Expand)),
+                expected, 0.001f, what);
         }
     }
 }
@@ -197,8 +203,8 @@ TEST_F(BlurTest, TheLargestSizeMatchesTheReference)
     const auto lock = service().context->lock();
     for (const int mode : {1, 2}) {
         const Image expected = BlurReference::blur(picture, 1000, 0, mode);
-        expectImage(BlurReference::read(service(), *filter.blur(upload(picture), 1000, 0, mode)), expected, 0.001f,
-                    "mode " + std::to_string(mode));
+        expectImage(BlurReference::read(service(), *filter.blur(upload(picture), 1000, 0, blurModes[mode])), expected,
+                    0.001f, "mode " + std::to_string(mode));
     }
     // Growing, one pixel spreads over the product of the two boxes' trapezoids, 2001 texels a side
     // (a bright one, so that the spread light stays well above the half float's smallest steps).
@@ -210,7 +216,7 @@ TEST_F(BlurTest, TheLargestSizeMatchesTheReference)
             trapezoid[size_t(a + b)] += 1.0 / (1001.0 * 1001.0);
         }
     }
-    const Image got = BlurReference::read(service(), *filter.blur(upload(dot), 1000, 0, 0));
+    const Image got = BlurReference::read(service(), *filter.blur(upload(dot), 1000, 0, Effect::BlurMode::Expand));
     ASSERT_EQ(got.width, 2001);
     ASSERT_EQ(got.height, 2001);
     Image expected{2001, 2001, {}};
@@ -265,7 +271,7 @@ TEST_F(BlurTest, OtherEffectsReachTheBlurThroughTheRegistry)
     const Effect::BokashiFilter& shared = registry.getDefaultEffect<Effect::BokashiFilter>(L"ぼかし");
     const Image picture = BlurReference::testPicture(6, 5);
     const auto lock = service().context->lock();
-    expectImage(BlurReference::read(service(), *shared.blur(upload(picture), 3, 0, Effect::FixedClamp)),
+    expectImage(BlurReference::read(service(), *shared.blur(upload(picture), 3, 0, Effect::BlurMode::FixedClamp)),
                 BlurReference::blur(picture, 3, 0, 2), 0.002f, "through the registry");
 }
 

@@ -248,21 +248,24 @@ TEST(MovementTest, TimeControlCurve)
 
 TEST(MovementTest, SettingsOfTheBuiltins)
 {
+    constexpr FlagOption no = FlagOption::NotOffered, off = FlagOption::OfferedOff, on = FlagOption::OfferedOn,
+                         always = FlagOption::AlwaysOn;
     const struct {
         const wchar_t* name;
-        int valueCount, acceleration, deceleration, twoPoint;
+        int valueCount;
+        FlagOption acceleration, deceleration, twoPoint;
         bool outline, inMenu, timeControl;
         std::vector<double> params;
     } cases[] = {
-        {L"移動無し", 1, -1, -1, 0, true, true, false, {}},
-        {L"再生範囲", 2, -1, -1, 0, true, false, false, {}},
-        {L"直線移動", -1, 0, 0, 0, true, true, false, {}},
-        {L"直線移動(時間制御)", -1, 0, 0, 0, false, true, true, {}},
-        {L"補間移動", -1, 1, 1, -1, true, true, false, {}},
-        {L"補間移動(時間制御)", -1, -1, -1, -1, false, true, true, {}},
-        {L"ランダム移動", -1, -1, -1, 2, true, true, false, {15}},
-        {L"瞬間移動", -1, -1, -1, -1, true, true, false, {}},
-        {L"移動量指定", -1, -1, -1, 2, true, true, false, {}},
+        {L"移動無し", 1, no, no, off, true, true, false, {}},
+        {L"再生範囲", 2, no, no, off, true, false, false, {}},
+        {L"直線移動", -1, off, off, off, true, true, false, {}},
+        {L"直線移動(時間制御)", -1, off, off, off, false, true, true, {}},
+        {L"補間移動", -1, on, on, no, true, true, false, {}},
+        {L"補間移動(時間制御)", -1, no, no, no, false, true, true, {}},
+        {L"ランダム移動", -1, no, no, always, true, true, false, {15}},
+        {L"瞬間移動", -1, no, no, no, true, true, false, {}},
+        {L"移動量指定", -1, no, no, always, true, true, false, {}},
     };
     const auto builtins = createBuiltinMovements();
     ASSERT_EQ(builtins.size(), std::size(cases));

@@ -28,9 +28,9 @@ TEST(ScriptMovementTest, HeaderDirectives)
                             L"lua");
     std::wstring label;
     movement.makeScriptParams(&label);
-    EXPECT_EQ(movement.twoPoint, 2);
-    EXPECT_EQ(movement.acceleration, 1);
-    EXPECT_EQ(movement.deceleration, 0);
+    EXPECT_EQ(movement.twoPoint, FlagOption::AlwaysOn);
+    EXPECT_EQ(movement.acceleration, FlagOption::OfferedOn);
+    EXPECT_EQ(movement.deceleration, FlagOption::OfferedOff);
     EXPECT_EQ(movement.defaultParams, (std::vector<double>{3.5, 0}));
     EXPECT_FALSE(movement.timeControl);
     EXPECT_TRUE(movement.outlineAtAnyFrame);
@@ -44,12 +44,37 @@ TEST(ScriptMovementTest, DefaultsAndTimeControl)
 {
     ScriptMovement movement(L"m", "--timecontrol\n--label:x", L"lua");
     movement.makeScriptParams(nullptr);
-    EXPECT_EQ(movement.acceleration, -1);
-    EXPECT_EQ(movement.deceleration, -1);
-    EXPECT_EQ(movement.twoPoint, 0);
+    EXPECT_EQ(movement.acceleration, FlagOption::NotOffered);
+    EXPECT_EQ(movement.deceleration, FlagOption::NotOffered);
+    EXPECT_EQ(movement.twoPoint, FlagOption::OfferedOff);
     EXPECT_TRUE(movement.timeControl);
     EXPECT_FALSE(movement.outlineAtAnyFrame);
     EXPECT_EQ(movement.getEngineName(), L"lua");
+}
+
+// "--speed" offers 加速 and 減速, each on when its number is above 0, whatever the number; one
+// past the int range stops the header as any bad value does and offers neither.
+TEST(ScriptMovementTest, SpeedNumbersAtTheLimitsOfferTheFlags)
+{
+    constexpr FlagOption off = FlagOption::OfferedOff, on = FlagOption::OfferedOn;
+    const struct {
+        const char* header;
+        FlagOption acceleration, deceleration;
+    } cases[] = {
+        {"--speed:-2147483648,2147483647", off, on},
+        {"--speed:-1,1", off, on},
+        {"--speed:0,2", off, on},
+        {"--speed:2147483647", on, off},
+        {"--speed:1,-2147483648", on, off},
+        {"--speed:2147483648,1", FlagOption::NotOffered, FlagOption::NotOffered},
+    };
+    for (const auto& c : cases) {
+        Support::LogCapture log;
+        ScriptMovement movement(L"m", std::string(c.header) + "\n", L"lua");
+        movement.makeScriptParams(nullptr);
+        EXPECT_EQ(movement.acceleration, c.acceleration) << c.header;
+        EXPECT_EQ(movement.deceleration, c.deceleration) << c.header;
+    }
 }
 
 TEST(ScriptMovementTest, ABadHeaderStopsReadingAndIsLogged)
@@ -58,7 +83,7 @@ TEST(ScriptMovementTest, ABadHeaderStopsReadingAndIsLogged)
     ScriptMovement movement(L"m", "--param:1\n--speed:x\n--twopoint\n", L"lua");
     movement.makeScriptParams(nullptr);
     EXPECT_EQ(movement.defaultParams, std::vector<double>{1});
-    EXPECT_EQ(movement.twoPoint, 0);
+    EXPECT_EQ(movement.twoPoint, FlagOption::OfferedOff);
     EXPECT_THAT(log.of("ERROR"),
                 ElementsAre(HasSubstr("Effect::ScriptMovement::makeScriptParams|script params load faild [m]")));
 }

@@ -129,8 +129,10 @@ void EffectItemNumberControl::initSlider(Control::SliderInputControl& slider, in
 
 bool EffectItemNumberControl::isPaired() const
 {
-    const int mode = setting ? setting->settings.sectionViewMode : SectionViewShown;
-    return (mode == SectionViewShown && valueCount >= 2) || (mode == SectionViewTwoPointsOnly && valueCount == 2);
+    const SectionViewMode mode =
+        setting ? sectionViewModeOf(setting->settings.sectionViewMode) : SectionViewMode::Shown;
+    return (mode == SectionViewMode::Shown && valueCount >= 2) ||
+           (mode == SectionViewMode::TwoPointsOnly && valueCount == 2);
 }
 
 int EffectItemNumberControl::getShownSection() const
@@ -305,14 +307,14 @@ void EffectItemNumberControl::showMovementMenu()
         check(menu.insertItem(caption, [this, object, &movement, flag] { updateMovementFlag(object, movement, flag); }),
               item->flags.test(flag));
     };
-    if (movement.acceleration >= 0) {
+    if (Effect::isOffered(movement.acceleration)) {
         flagItem(L"加速", Effect::EffectItemNumber::Flag::accelerate);
     }
-    if (movement.deceleration >= 0) {
+    if (Effect::isOffered(movement.deceleration)) {
         flagItem(L"減速", Effect::EffectItemNumber::Flag::decelerate);
     }
-    // "中間点無視" is offered while the movement lets the middle points be ignored: option 0 or 1.
-    if ((movement.twoPoint == 0 || movement.twoPoint == 1) && movement.valueCount < 0) {
+    // "中間点無視" is offered while the movement lets the middle points be ignored.
+    if (Effect::isOffered(movement.twoPoint) && movement.valueCount < 0) {
         flagItem(L"中間点無視", Effect::EffectItemNumber::Flag::twoPoint);
     }
     if (!movement.defaultParams.empty()) {

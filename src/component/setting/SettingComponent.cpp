@@ -150,7 +150,7 @@ void SettingComponent::updateSection(int frame)
     if (!object_) {
         return;
     }
-    const SectionIndices indices = computeSectionIndices(*object_, frame, settings.sectionViewMode);
+    const SectionIndices indices = computeSectionIndices(*object_, frame, sectionViewModeOf(settings.sectionViewMode));
     sectionIndex = indices.sectionIndex;
     pointIndex = indices.pointIndex;
     sectionCount = indices.sectionCount;
@@ -412,17 +412,19 @@ void SettingComponent::createWindowMenu(Window::BaseMenu& menu)
         Window::BaseMenu options(menu, L"オプション");
         {
             Window::BaseMenu view(options, L"区間表示");
-            const std::pair<const wchar_t*, int> modes[] = {{L"区間表示しない", SectionViewHidden},
-                                                            {L"区間表示する", SectionViewShown},
-                                                            {L"2点間のみ表示", SectionViewTwoPointsOnly}};
+            const std::pair<const wchar_t*, SectionViewMode> modes[] = {
+                {L"区間表示しない", SectionViewMode::Hidden},
+                {L"区間表示する", SectionViewMode::Shown},
+                {L"2点間のみ表示", SectionViewMode::TwoPointsOnly}};
             for (const auto& [caption, mode] : modes) {
                 const Window::MenuItem item = view.insertItem(caption, [this, mode = mode] {
-                    settings.sectionViewMode = mode;
+                    settings.sectionViewMode = static_cast<int>(mode);
                     applyOption(true);
                 });
                 item.setRadioCheck();
                 ::CheckMenuItem(item.menu, static_cast<UINT>(item.commandId),
-                                MF_BYCOMMAND | (settings.sectionViewMode == mode ? MF_CHECKED : MF_UNCHECKED));
+                                MF_BYCOMMAND |
+                                    (settings.sectionViewMode == static_cast<int>(mode) ? MF_CHECKED : MF_UNCHECKED));
             }
         }
         options.insertSeparator();

@@ -5,6 +5,7 @@
 #include "control/ScrollBarControl.h"
 #include "control/SmallControls.h"
 #include "event/EventInstance.h"
+#include "setting/Defaults.h"
 #include "system/Config.h"
 #include "system/Timer.h"
 #include "window/WindowClientRenderTarget.h"
@@ -38,14 +39,14 @@ class SettingComponent : public Event::EventInstance, public Window::WindowClien
 public:
     // The "Setting" section of the main settings.
     struct Settings {
-        int sectionViewMode = SectionViewShown;
+        int sectionViewMode = static_cast<int>(SectionViewMode::Shown);
         int slideMouseHidden = 0;
         int sliderButtonHidden = 0;
         int sliderCursorHidden = 0;
-        int sliderMoveMode = 1;
-        int sliderMoveRatio = 100;
+        int sliderMoveMode = Setting::Defaults::sliderMoveMode;
+        int sliderMoveRatio = Setting::Defaults::sliderMoveRatio;
         int displayPositionByFrame = 0;
-        int sliderDirectMove = 0;
+        int sliderDirectMove = Setting::Defaults::sliderDirectMove;
     };
 
     SettingComponent();

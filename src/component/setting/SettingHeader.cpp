@@ -153,7 +153,8 @@ void SettingHeaderGaugeControl::procMouseMove(int x, int)
     hoveredPoint = point;
     const auto* setting = settingWindow();
     int section = -1;
-    if (setting && setting->settings.sectionViewMode != Component::SectionViewShown) {
+    if (setting &&
+        Component::sectionViewModeOf(setting->settings.sectionViewMode) != Component::SectionViewMode::Shown) {
         section =
             std::clamp(object->getSectionIndex(startFrame + frameAt(x)), 0, std::max(0, setting->sectionCount - 1));
     }
@@ -295,10 +296,10 @@ void SettingHeaderGaugeControl::procPaint()
         drawRightText(L"--:--.-- / --:--.--", w - 1, Brush::TextDisable);
         return;
     }
-    const int mode = setting->settings.sectionViewMode;
+    const Component::SectionViewMode mode = Component::sectionViewModeOf(setting->settings.sectionViewMode);
     const int count = setting->sectionCount;
     int highlighted = hoveredSection;
-    if (highlighted < 0 && mode == Component::SectionViewShown && count >= 2 && setting->sectionIndex != -1) {
+    if (highlighted < 0 && mode == Component::SectionViewMode::Shown && count >= 2 && setting->sectionIndex != -1) {
         highlighted = setting->sectionIndex;
     }
     if (highlighted >= 0) {
@@ -325,7 +326,7 @@ void SettingHeaderGaugeControl::procPaint()
     }
     const auto markerBrush = [&](int k) { return k == hoveredPoint ? Brush::BorderSelect : Brush::ObjectSection; };
     drawMarker(setting->sectionIndex, markerBrush(setting->sectionIndex));
-    if (mode == Component::SectionViewShown) {
+    if (mode == Component::SectionViewMode::Shown) {
         drawMarker(setting->sectionIndex + 1, markerBrush(setting->sectionIndex + 1));
     }
     const int lengthStart = drawRightText(L" " + formatShortTime(framesToSeconds(frameCount)), w - 1, Brush::Text);
@@ -355,7 +356,9 @@ void SettingHeaderGaugeControl::showSectionMenu()
     const int frame = cursorFrame;
     const int sectionIndex = setting->sectionIndex;
     const int lengthSection =
-        setting->settings.sectionViewMode == Component::SectionViewShown ? sectionIndex : hoveredSection;
+        Component::sectionViewModeOf(setting->settings.sectionViewMode) == Component::SectionViewMode::Shown
+            ? sectionIndex
+            : hoveredSection;
     const auto grey = [](const Window::MenuItem& item, bool enabled) {
         if (!enabled) {
             ::EnableMenuItem(item.menu, static_cast<UINT>(item.commandId), MF_BYCOMMAND | MF_GRAYED);

@@ -6,7 +6,19 @@
 
 namespace Component {
 
-SectionIndices computeSectionIndices(const Edit::Object& object, int frame, int viewMode)
+SectionViewMode sectionViewModeOf(int stored)
+{
+    switch (stored) {
+    case static_cast<int>(SectionViewMode::TwoPointsOnly):
+        return SectionViewMode::TwoPointsOnly;
+    case static_cast<int>(SectionViewMode::Shown):
+        return SectionViewMode::Shown;
+    default:
+        return SectionViewMode::Hidden;
+    }
+}
+
+SectionIndices computeSectionIndices(const Edit::Object& object, int frame, SectionViewMode viewMode)
 {
     const std::vector<int>& points = object.points;
     const int n = static_cast<int>(points.size());
@@ -28,7 +40,7 @@ SectionIndices computeSectionIndices(const Edit::Object& object, int frame, int 
     // A frame exactly at the middle stays on the section's first point.
     if (frame > first + sectionLength / 2) {
         result.pointIndex = s + 1;
-        if (viewMode != SectionViewShown) {
+        if (viewMode != SectionViewMode::Shown) {
             result.sectionIndex = s + 1;
         }
     }

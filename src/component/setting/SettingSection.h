@@ -19,12 +19,15 @@ struct SectionIndices {
 
 // "SectionViewMode" of the "Setting" section, stored as its number: how the setting window shows
 // the sections of a value that moves.
-enum SectionViewMode : int { SectionViewHidden = 0, SectionViewTwoPointsOnly = 1, SectionViewShown = 2 };
+enum class SectionViewMode { Hidden = 0, TwoPointsOnly = 1, Shown = 2 };
 
-// viewMode is a SectionViewMode: when shown, the section under the cursor with the nearer of its
-// two points, otherwise the nearest point for both. A frame outside the object still gives
-// indices: the first section before it, the last after it.
-SectionIndices computeSectionIndices(const Edit::Object& object, int frame, int viewMode);
+// The stored number's mode: any number but 1 and 2 hides the sections, as 0 does.
+SectionViewMode sectionViewModeOf(int stored);
+
+// When shown, the section under the cursor with the nearer of its two points, otherwise the
+// nearest point for both. A frame outside the object still gives indices: the first section
+// before it, the last after it.
+SectionIndices computeSectionIndices(const Edit::Object& object, int frame, SectionViewMode viewMode);
 
 // The empty strip kept below the last panel: an eighth of the client height, at least one row
 // and at most four.

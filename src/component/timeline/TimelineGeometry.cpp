@@ -315,17 +315,17 @@ int64_t clampEndDelta(const Edit::Scene& scene, const Edit::Object& object, int6
     return std::max(delta, limit);
 }
 
-int64_t clampPointDelta(const Edit::Scene& scene, const Edit::Object& object, int k, int subMode, int64_t delta)
+int64_t clampPointDelta(const Edit::Scene& scene, const Edit::Object& object, int k, PointDrag drag, int64_t delta)
 {
     const int n = static_cast<int>(object.points.size());
     const int64_t p = pointFrame(object, k);
     int64_t lo = std::min<int64_t>(0, pointFrame(object, k - 1) - p + 1);
     const int64_t span = k < n ? pointFrame(object, k + 1) - p : int64_t(object.end) - p;
     int64_t hi = span >= 2 ? span - 1 : 0;
-    if (subMode == 1) {
+    if (drag == PointDrag::WithLeft) {
         const Edit::Object* previous = neighbour(scene, object, false);
         lo = previous ? int64_t(previous->end) + 1 - object.start : -int64_t(object.start);
-    } else if (subMode == 2) {
+    } else if (drag == PointDrag::WithRight) {
         const Edit::Object* next = neighbour(scene, object, true);
         hi = next ? int64_t(next->start) - object.end - 1 : 2000000000;
     }

@@ -94,8 +94,10 @@ Placement findFreePlace(const Edit::Scene& scene, const Footprint& footprint, in
 // Drag clamps (deltas in frames).
 int64_t clampStartDelta(const Edit::Scene& scene, const Edit::Object& object, int64_t delta);
 int64_t clampEndDelta(const Edit::Scene& scene, const Edit::Object& object, int64_t delta);
-// subMode: 0 the point alone, 1 with the left part, 2 with the right part.
-int64_t clampPointDelta(const Edit::Scene& scene, const Edit::Object& object, int k, int subMode, int64_t delta);
+// What moves with a dragged middle point: nothing, the part on its left (the start and the points
+// before) or the part on its right (the points after and the end).
+enum class PointDrag { Alone, WithLeft, WithRight };
+int64_t clampPointDelta(const Edit::Scene& scene, const Edit::Object& object, int k, PointDrag drag, int64_t delta);
 
 // Painting: objects narrower than a pixel become one pixel wide; false skips the object.
 bool placeRun(int64_t& limit, int64_t& left, int64_t& right);

@@ -14,7 +14,9 @@ TimelineMiddlePointGesture::TimelineMiddlePointGesture(EditComponent& timeline, 
     : TimelineObjectGesture(timeline, area, std::move(grab), x, y)
 {
     if (Window::isKeyDown(VK_SHIFT) && grab_.part == TimelineGeometry::Part::MiddlePoint) {
-        side_ = x < timeline.px(TimelineGeometry::pointFrame(*grab_.object, grab_.index)) ? 1 : 2;
+        side_ = x < timeline.px(TimelineGeometry::pointFrame(*grab_.object, grab_.index))
+                    ? TimelineGeometry::PointDrag::WithLeft
+                    : TimelineGeometry::PointDrag::WithRight;
     }
     showMoveTime();
 }
@@ -42,9 +44,9 @@ void TimelineMiddlePointGesture::applyFrames(int64_t& delta)
             section.timeWindowRefresh = true;
             const size_t k = static_cast<size_t>(index - 1);
             const int d = static_cast<int>(delta);
-            if (side_ == 0) {
+            if (side_ == TimelineGeometry::PointDrag::Alone) {
                 object.points[k] += d;
-            } else if (side_ == 1) {
+            } else if (side_ == TimelineGeometry::PointDrag::WithLeft) {
                 object.start += d;
                 for (size_t i = k + 1; i < object.points.size(); ++i) {
                     object.points[i] -= d;
@@ -55,7 +57,7 @@ void TimelineMiddlePointGesture::applyFrames(int64_t& delta)
                 }
                 object.end += d;
             }
-            if (side_ != 0) {
+            if (side_ != TimelineGeometry::PointDrag::Alone) {
                 section.layersChanged = true;
                 scene.markChanged(object, true);
             }

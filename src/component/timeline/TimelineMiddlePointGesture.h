@@ -18,8 +18,7 @@ protected:
     std::vector<int64_t> snapCandidates(int64_t delta) const override;
 
 private:
-    // 0 the point alone, 1 with the left part, 2 with the right part.
-    int side_ = 0;
+    TimelineGeometry::PointDrag side_ = TimelineGeometry::PointDrag::Alone;
 };
 
 } // namespace Component

@@ -20,7 +20,8 @@ BloomFilter::BloomFilter() : EffectBase(effectName, KindFilter, MediaVideo)
 
 void BloomFilter::addBlurredLayer(::Media::ResourceBuffer& destination, ImagePtr image, int size, bool fixed)
 {
-    ImagePtr blurred = sharedBoxBlur().blur(std::move(image), size, 0.0f, fixed ? FixedTransparent : Expand);
+    ImagePtr blurred =
+        sharedBoxBlur().blur(std::move(image), size, 0.0f, fixed ? BlurMode::FixedTransparent : BlurMode::Expand);
     const int dx = (static_cast<int>(blurred->width) - static_cast<int>(destination.width)) / 2;
     const int dy = (static_cast<int>(blurred->height) - static_cast<int>(destination.height)) / 2;
     // Beyond the layer the add changes nothing: wide spreads add small layers onto a large canvas.

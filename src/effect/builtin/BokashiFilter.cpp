@@ -61,9 +61,9 @@ int segmentLengthFor(int range, int secondRange)
     return secondRange > 0 ? std::max(128, 2 * (range + secondRange)) : std::max(64, 2 * range);
 }
 
-size_t passIndex(int mode, bool vertical)
+size_t passIndex(BlurMode mode, bool vertical)
 {
-    const size_t base = mode == FixedTransparent ? 2 : mode == FixedClamp ? 4 : 0;
+    const size_t base = mode == BlurMode::FixedTransparent ? 2 : mode == BlurMode::FixedClamp ? 4 : 0;
     return base + (vertical ? 1 : 0);
 }
 
@@ -173,7 +173,7 @@ void BokashiFilter::dispatchPass(::Media::ResourceBuffer& input, ::Media::Resour
         .dispatch(lineGroups, segments);
 }
 
-void BokashiFilter::dispatchBoxes(::Media::ResourceBuffer& input, ::Media::ResourceBuffer& output, int mode,
+void BokashiFilter::dispatchBoxes(::Media::ResourceBuffer& input, ::Media::ResourceBuffer& output, BlurMode mode,
                                   bool vertical, PassArea area, AxisBoxes boxes) const
 {
     const size_t index = passIndex(mode, vertical);
@@ -200,7 +200,7 @@ EffectBase::ImagePtr BokashiFilter::expandingPasses(ImagePtr image, int vertical
         const uint32_t growth = 2 * static_cast<uint32_t>(size);
         const uint32_t nextWidth = width + (isVertical ? 0 : growth);
         const uint32_t nextHeight = height + (isVertical ? growth : 0);
-        dispatchBoxes(*image, *canvas, Expand, isVertical, {width, height, nextWidth, nextHeight},
+        dispatchBoxes(*image, *canvas, BlurMode::Expand, isVertical, {width, height, nextWidth, nextHeight},
                       {size - size / 2, size / 2});
         // Recorded: the input's texture can go back to the pool.
         image = std::move(canvas);
@@ -210,13 +210,14 @@ EffectBase::ImagePtr BokashiFilter::expandingPasses(ImagePtr image, int vertical
     return image;
 }
 
-EffectBase::ImagePtr BokashiFilter::rowPasses(ImagePtr image, int mode, AxisBoxes vertical, AxisBoxes horizontal) const
+EffectBase::ImagePtr BokashiFilter::rowPasses(ImagePtr image, BlurMode mode, AxisBoxes vertical,
+                                              AxisBoxes horizontal) const
 {
     // Both axes' boxes run along rows, each pass writing its lines as columns: the first pass's
     // output holds the picture's columns as rows, the second's the picture upright. The software
     // driver reads down a column at under two thirds the speed of along a row.
-    const bool expand = mode != FixedTransparent && mode != FixedClamp;
-    const size_t index = expand ? 0 : mode == FixedTransparent ? 1 : 2;
+    const bool expand = mode == BlurMode::Expand;
+    const size_t index = expand ? 0 : mode == BlurMode::FixedTransparent ? 1 : 2;
     const uint32_t width = image->width;
     const uint32_t height = image->height;
     const auto growth = [expand](AxisBoxes boxes) {
@@ -234,7 +235,7 @@ EffectBase::ImagePtr BokashiFilter::rowPasses(ImagePtr image, int mode, AxisBoxe
     return result;
 }
 
-EffectBase::ImagePtr BokashiFilter::axisBoxes(ImagePtr image, int mode, bool vertical, int size) const
+EffectBase::ImagePtr BokashiFilter::axisBoxes(ImagePtr image, BlurMode mode, bool vertical, int size) const
 {
     if (size == 0) {
         return image;
@@ -245,7 +246,7 @@ EffectBase::ImagePtr BokashiFilter::axisBoxes(ImagePtr image, int mode, bool ver
     return result;
 }
 
-EffectBase::ImagePtr BokashiFilter::blur(ImagePtr image, int size, float aspect, int mode) const
+EffectBase::ImagePtr BokashiFilter::blur(ImagePtr image, int size, float aspect, BlurMode mode) const
 {
     if (size <= 0 || !image || !image->hasTexture() || !resource) {
         return image;
@@ -262,7 +263,7 @@ EffectBase::ImagePtr BokashiFilter::blur(ImagePtr image, int size, float aspect,
         return rowPasses(std::move(image), mode, {vertical - vertical / 2, vertical / 2},
                          {horizontal - horizontal / 2, horizontal / 2});
     }
-    if (mode != FixedTransparent && mode != FixedClamp) {
+    if (mode == BlurMode::Expand) {
         return expandingPasses(std::move(image), vertical, horizontal);
     }
     image = axisBoxes(std::move(image), mode, true, vertical);
@@ -276,11 +277,11 @@ EffectBase::ImagePtr BokashiFilter::boxBlur(ImagePtr image, unsigned radius) con
     }
     assertLocked();
     const int range = static_cast<int>(radius);
-    return rowPasses(std::move(image), Expand, {range, 0}, {range, 0});
+    return rowPasses(std::move(image), BlurMode::Expand, {range, 0}, {range, 0});
 }
 
-EffectBase::ImagePtr BokashiFilter::boxPass(ImagePtr image, int mode, bool vertical, uint32_t width, uint32_t height,
-                                            int range) const
+EffectBase::ImagePtr BokashiFilter::boxPass(ImagePtr image, BlurMode mode, bool vertical, uint32_t width,
+                                            uint32_t height, int range) const
 {
     if (range == 0 || !image || !image->hasTexture() || !resource) {
         return image;
@@ -306,7 +307,7 @@ EffectBase::ImagePtr BokashiFilter::filterVideo(Render::RenderContext& context, 
         return image;
     }
     const int strength = roundedInt(light.getValue(context));
-    const int mode = fixedSize.value ? FixedClamp : Expand;
+    const BlurMode mode = fixedSize.value ? BlurMode::FixedClamp : BlurMode::Expand;
     const int range = roundedInt(size.getValue(context));
     const auto ratio = static_cast<float>(aspect.getValue(context) * 0.01);
     if (strength <= 0) {

@@ -16,8 +16,9 @@ class Buffer;
 
 namespace Effect {
 
-// The edge modes of the shared box blur; any other value behaves as Expand.
-enum BlurMode : int { Expand = 0, FixedTransparent = 1, FixedClamp = 2 };
+// The edge modes of the shared box blur: the image grows by the blur, or keeps its size with
+// transparent or clamped edges.
+enum class BlurMode { Expand, FixedTransparent, FixedClamp };
 
 // "ぼかし": the box blur repeated per axis, optionally around a light transform. Its shader set is
 // also the shared box blur that other effects reach through the registered prototype (blur,
@@ -47,13 +48,13 @@ public:
     // both axes blur (the boxes of one axis commute with the other's); aspect > 0 shortens the
     // vertical size, < 0 the horizontal one. Expand grows the image by twice the size per axis. Takes the
     // image; returns it when there is nothing to do.
-    ImagePtr blur(ImagePtr image, int size, float aspect, int mode) const;
+    ImagePtr blur(ImagePtr image, int size, float aspect, BlurMode mode) const;
     // One vertical and one horizontal expanding pass of the radius: a plain box blur.
     ImagePtr boxBlur(ImagePtr image, unsigned radius) const;
-    // One box pass of the mode (BlurMode) along one axis into a width x height image: the window of
+    // One box pass of the mode along one axis into a width x height image: the window of
     // 2·range + 1 texels as a running sum. Takes the image; returns it when range is 0. Under the
     // GPU lock.
-    ImagePtr boxPass(ImagePtr image, int mode, bool vertical, uint32_t width, uint32_t height, int range) const;
+    ImagePtr boxPass(ImagePtr image, BlurMode mode, bool vertical, uint32_t width, uint32_t height, int range) const;
     // Null without a GPU.
     CommonResource* getCommonResource() const { return resource.get(); }
     // One pass into a width x height image; the input itself when range is 0. The pixel passes
@@ -86,14 +87,14 @@ private:
     void dispatchPass(::Media::ResourceBuffer& input, ::Media::ResourceBuffer& output, ::Media::ComputeShader& shader,
                       PassArea area, AxisBoxes boxes, bool vertical) const;
     // The boxes along one axis in the mode's compute pass.
-    void dispatchBoxes(::Media::ResourceBuffer& input, ::Media::ResourceBuffer& output, int mode, bool vertical,
+    void dispatchBoxes(::Media::ResourceBuffer& input, ::Media::ResourceBuffer& output, BlurMode mode, bool vertical,
                        PassArea area, AxisBoxes boxes) const;
     // blur's boxes in Expand mode.
     ImagePtr expandingPasses(ImagePtr image, int vertical, int horizontal) const;
     // The boxes of both axes, each axis's in one pass along rows that writes columns.
-    ImagePtr rowPasses(ImagePtr image, int mode, AxisBoxes vertical, AxisBoxes horizontal) const;
+    ImagePtr rowPasses(ImagePtr image, BlurMode mode, AxisBoxes vertical, AxisBoxes horizontal) const;
     // blur's two boxes of one axis (size - size/2, then size/2) in a fixed-size mode.
-    ImagePtr axisBoxes(ImagePtr image, int mode, bool vertical, int size) const;
+    ImagePtr axisBoxes(ImagePtr image, BlurMode mode, bool vertical, int size) const;
 
     EffectItemNumber size{items, L"範囲", 5, 0, 1000, 1};
     EffectItemNumber aspect{items, L"縦横比", 0, -100, 100, 0.01};

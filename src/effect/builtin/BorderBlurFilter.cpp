@@ -61,8 +61,10 @@ EffectBase::ImagePtr BorderBlurFilter::filterVideo(Render::RenderContext& contex
         resource->edgeFade.draw(*result, *image, nullptr);
         return result;
     }
-    ImagePtr columns = resource->boxes.boxPass(image->clone(), FixedTransparent, true, width, height, vertical);
-    ImagePtr rows = resource->boxes.boxPass(std::move(columns), FixedTransparent, false, width, height, horizontal);
+    ImagePtr columns =
+        resource->boxes.boxPass(image->clone(), BlurMode::FixedTransparent, true, width, height, vertical);
+    ImagePtr rows =
+        resource->boxes.boxPass(std::move(columns), BlurMode::FixedTransparent, false, width, height, horizontal);
     resource->outlineMask.draw(*result, *image, *rows, nullptr);
     return result;
 }

@@ -140,8 +140,8 @@ void CameraLightBloom::controlVideo(Render::RenderContext& context)
     const auto x = static_cast<float>(reach * gain / 800.0);
     const float factor[4] = {x, x, x, x};
     const auto blur = [&](int range) {
-        glow = box.boxPass(std::move(glow), FixedTransparent, false, width, height, range);
-        glow = box.boxPass(std::move(glow), FixedTransparent, true, width, height, range);
+        glow = box.boxPass(std::move(glow), BlurMode::FixedTransparent, false, width, height, range);
+        glow = box.boxPass(std::move(glow), BlurMode::FixedTransparent, true, width, height, range);
     };
     const auto add = [&] {
         resources.shaders.general(Resource::ShaderList::PlainCopy)

@@ -68,8 +68,8 @@ EffectBase::ImagePtr ColorKeyFilter::filterVideo(Render::RenderContext& context,
     }
     // The window mean of the mask's holes, one running-sum pass per axis.
     const BokashiFilter& box = sharedBoxBlur();
-    ImagePtr holes = box.boxPass(mask->clone(), FixedTransparent, true, image->width, image->height, r);
-    holes = box.boxPass(std::move(holes), FixedTransparent, false, image->width, image->height, r);
+    ImagePtr holes = box.boxPass(mask->clone(), BlurMode::FixedTransparent, true, image->width, image->height, r);
+    holes = box.boxPass(std::move(holes), BlurMode::FixedTransparent, false, image->width, image->height, r);
     ::Media::GpuPass(resource->keyBoundary)
         .constants(*resource->constants)
         .input(*mask)

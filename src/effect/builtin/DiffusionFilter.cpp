@@ -43,7 +43,8 @@ EffectBase::ImagePtr DiffusionFilter::filterVideo(Render::RenderContext& context
     assert(System::Singleton<::Media::Direct3DService>::get().lockedByThisThread() &&
            "filters draw under the GPU lock");
     const int a = nearest(spread.getValue(context));
-    ImagePtr blurred = sharedBoxBlur().blur(image->clone(), a, 0.0f, fixedSize.value ? FixedTransparent : Expand);
+    ImagePtr blurred =
+        sharedBoxBlur().blur(image->clone(), a, 0.0f, fixedSize.value ? BlurMode::FixedTransparent : BlurMode::Expand);
     const int dx = (static_cast<int>(image->width) - static_cast<int>(blurred->width)) / 2;
     const int dy = (static_cast<int>(image->height) - static_cast<int>(blurred->height)) / 2;
     ImagePtr result = image->createResizedCanvas(blurred->width, blurred->height, -dx, -dy);

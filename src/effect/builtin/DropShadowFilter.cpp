@@ -29,7 +29,7 @@ EffectBase::ImagePtr DropShadowFilter::filterVideo(Render::RenderContext& contex
     ImagePtr shadow = silhouette(*image, rgba);
     const int g = nearest(spread.getValue(context));
     if (g > 0) {
-        shadow = sharedBoxBlur().blur(std::move(shadow), g, 0.0f, Expand);
+        shadow = sharedBoxBlur().blur(std::move(shadow), g, 0.0f, BlurMode::Expand);
     }
     const int dx = nearest(x.getValue(context));
     const int dy = nearest(y.getValue(context));

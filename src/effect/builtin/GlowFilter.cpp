@@ -115,7 +115,7 @@ EffectBase::ImagePtr GlowFilter::filterVideo(Render::RenderContext& context, Ima
     const auto a = static_cast<float>(angle.getValue(context));
     switch (form) {
     case 0: {
-        ImagePtr blurred = sharedBoxBlur().blur(std::move(light), d / 2, 0.0f, Expand);
+        ImagePtr blurred = sharedBoxBlur().blur(std::move(light), d / 2, 0.0f, BlurMode::Expand);
         offsetCopy(*canvas, *blurred, centring(blurred->width, canvas->width),
                    centring(blurred->height, canvas->height), BlendAddOver);
         ImagePtr boxed = sharedBoxBlur().boxBlur(std::move(blurred), static_cast<unsigned>(std::max(d - d / 2, 0)));

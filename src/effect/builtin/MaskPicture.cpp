@@ -83,7 +83,7 @@ MaskPicture figurePart(const EffectItemMaskSelect& source, const Render::RenderC
     }
     if (blur > 0) {
         // Texels at least blur inside the part sum nothing from beyond it: those are the ones read.
-        image = FilterPasses::sharedBoxBlur().blur(std::move(image), blur, 0, FixedTransparent);
+        image = FilterPasses::sharedBoxBlur().blur(std::move(image), blur, 0, BlurMode::FixedTransparent);
     }
     // Texel 0 of the part is texel (x0 - blur, y0 - blur) of the whole blurred picture.
     const double partWidth = image->width;
@@ -113,7 +113,7 @@ MaskPicture readMaskPicture(const EffectItemMaskSelect& source, const Render::Re
     }
     const double k = static_cast<double>(side) / std::max(image->width, image->height);
     if (blur > 0) {
-        image = FilterPasses::sharedBoxBlur().blur(image->clone(), blur, 0, Expand);
+        image = FilterPasses::sharedBoxBlur().blur(image->clone(), blur, 0, BlurMode::Expand);
     }
     const std::array<double, 2> size = sizeOnObject(image->width, image->height, k);
     MaskPicture picture;

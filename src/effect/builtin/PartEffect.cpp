@@ -129,7 +129,7 @@ void PartEffect::controlVideo(Render::RenderContext& context)
     // Taken before the blur: the blur grows the drawn mask as well.
     const double k = static_cast<double>(maskSize) / std::max(mask->width, mask->height);
     if (const int b = FilterPasses::nearest(blur.getValue(context)); b > 0) {
-        ImagePtr blurred = FilterPasses::sharedBoxBlur().blur(mask->clone(), b, 0, Expand);
+        ImagePtr blurred = FilterPasses::sharedBoxBlur().blur(mask->clone(), b, 0, BlurMode::Expand);
         if (!blurred) {
             return;
         }

@@ -76,7 +76,7 @@ EffectBase::ImagePtr ShapeFilter::filterVideo(Render::RenderContext& context, Im
         throw System::Exception::fromMessage("Effect::ShapeFilter::filterVideo", "effect service not created.");
     }
     const auto& blur = registry->getDefaultEffect<BokashiFilter>(BokashiFilter::effectName);
-    ImagePtr blurred = blur.blur(image->clone(), range, 0.0f, FixedClamp);
+    ImagePtr blurred = blur.blur(image->clone(), range, 0.0f, BlurMode::FixedClamp);
     PassConstants constants{};
     constants.first.number = static_cast<float>(level.getValue(context) / 100);
     return drawPass(resource->unsharp, constants, *image, blurred.get());

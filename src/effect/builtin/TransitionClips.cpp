@@ -35,7 +35,8 @@ public:
     std::unique_ptr<::Media::ResourceBuffer> blur(std::unique_ptr<::Media::ResourceBuffer> image,
                                                   int size) const override
     {
-        return prototype<BokashiFilter>(BokashiFilter::effectName).blur(std::move(image), size, 0, FixedClamp);
+        return prototype<BokashiFilter>(BokashiFilter::effectName)
+            .blur(std::move(image), size, 0, BlurMode::FixedClamp);
     }
 };
 

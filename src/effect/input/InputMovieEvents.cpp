@@ -22,6 +22,10 @@
 #include "system/Text.h"
 #include "translate/TranslateService.h"
 
+#include <windows.h>
+
+#include <mmreg.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -85,7 +89,7 @@ const wchar_t* pixelFormatName(int format)
 
 const wchar_t* audioFormatName(int formatTag)
 {
-    return formatTag == 1 ? L"PCM" : (formatTag == 3 ? L"PCM(float)" : L"");
+    return formatTag == WAVE_FORMAT_PCM ? L"PCM" : (formatTag == WAVE_FORMAT_IEEE_FLOAT ? L"PCM(float)" : L"");
 }
 
 } // namespace

@@ -296,9 +296,9 @@ int EffectItemNumber::resizeValueList(int count)
 void EffectItemNumber::updateMovement(const Edit::Object& object)
 {
     const int keyCount = object.getSectionCount() + 1;
-    const std::pair<Flag, bool> wanted[] = {{Flag::accelerate, movement->acceleration == 1},
-                                            {Flag::decelerate, movement->deceleration == 1},
-                                            {Flag::twoPoint, movement->twoPoint >= 1}};
+    const std::pair<Flag, bool> wanted[] = {{Flag::accelerate, isOnWhenChosen(movement->acceleration)},
+                                            {Flag::decelerate, isOnWhenChosen(movement->deceleration)},
+                                            {Flag::twoPoint, isOnWhenChosen(movement->twoPoint)}};
     for (const auto& [flag, on] : wanted) {
         if (flags.test(flag) != on) {
             flags.set(flag, on);

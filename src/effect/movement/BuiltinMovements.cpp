@@ -14,7 +14,7 @@ double NoMove::getValue(const EffectItemNumber& item, const Render::ObjectSectio
 
 MovieRange::MovieRange() : NoMove(L"再生範囲", {.valueCount = 2, .inMenu = false}) {}
 
-TeleportationMove::TeleportationMove() : MovementBase(L"瞬間移動", {.twoPoint = -1}) {}
+TeleportationMove::TeleportationMove() : MovementBase(L"瞬間移動", {.twoPoint = FlagOption::NotOffered}) {}
 
 double TeleportationMove::getValue(const EffectItemNumber& item, const Render::ObjectSection& section,
                                    const Render::RenderContext&) const
@@ -28,7 +28,7 @@ bool TeleportationMove::isPointEnabled(const EffectItemNumber& item, int index) 
     return index < item.getValueCount() - 1;
 }
 
-SpeedMove::SpeedMove() : MovementBase(L"移動量指定", {.twoPoint = 2}) {}
+SpeedMove::SpeedMove() : MovementBase(L"移動量指定", {.twoPoint = FlagOption::AlwaysOn}) {}
 
 double SpeedMove::getValue(const EffectItemNumber& item, const Render::ObjectSection& section,
                            const Render::RenderContext&) const

@@ -50,7 +50,9 @@ struct SpeedPath {
 } // namespace
 
 InterpolationMove::InterpolationMove()
-    : MovementBase(L"補間移動", {.acceleration = 1, .deceleration = 1, .twoPoint = -1})
+    : MovementBase(L"補間移動", {.acceleration = FlagOption::OfferedOn,
+                                 .deceleration = FlagOption::OfferedOn,
+                                 .twoPoint = FlagOption::NotOffered})
 {
 }
 
@@ -99,7 +101,8 @@ double InterpolationMove::getValue(const EffectItemNumber& item, const Render::O
 }
 
 InterpolationSpeed::InterpolationSpeed()
-    : MovementBase(L"補間移動(時間制御)", {.twoPoint = -1, .outlineAtAnyFrame = false, .timeControl = true})
+    : MovementBase(L"補間移動(時間制御)",
+                   {.twoPoint = FlagOption::NotOffered, .outlineAtAnyFrame = false, .timeControl = true})
 {
 }
 

@@ -41,7 +41,10 @@ double linearSegment(const EffectItemNumber& item, int k, int count, double t)
     return cubicBezier(a, accelerate ? a : middle, decelerate ? b : middle, b, t);
 }
 
-LinearMove::LinearMove() : MovementBase(L"直線移動", {.acceleration = 0, .deceleration = 0}) {}
+LinearMove::LinearMove()
+    : MovementBase(L"直線移動", {.acceleration = FlagOption::OfferedOff, .deceleration = FlagOption::OfferedOff})
+{
+}
 
 double LinearMove::getValue(const EffectItemNumber& item, const Render::ObjectSection& section,
                             const Render::RenderContext&) const
@@ -50,8 +53,10 @@ double LinearMove::getValue(const EffectItemNumber& item, const Render::ObjectSe
 }
 
 LinearSpeed::LinearSpeed()
-    : MovementBase(L"直線移動(時間制御)",
-                   {.acceleration = 0, .deceleration = 0, .outlineAtAnyFrame = false, .timeControl = true})
+    : MovementBase(L"直線移動(時間制御)", {.acceleration = FlagOption::OfferedOff,
+                                           .deceleration = FlagOption::OfferedOff,
+                                           .outlineAtAnyFrame = false,
+                                           .timeControl = true})
 {
 }
 

@@ -16,6 +16,19 @@ namespace Effect {
 
 class EffectItemNumber;
 
+// How a movement treats one of a number item's flags (加速, 減速, 中間点無視): whether the item's
+// menu offers it, and whether choosing the movement sets it.
+enum class FlagOption { NotOffered, OfferedOff, OfferedOn, AlwaysOn };
+
+constexpr bool isOffered(FlagOption option)
+{
+    return option == FlagOption::OfferedOff || option == FlagOption::OfferedOn;
+}
+constexpr bool isOnWhenChosen(FlagOption option)
+{
+    return option == FlagOption::OfferedOn || option == FlagOption::AlwaysOn;
+}
+
 // A movement turns the key values of a number item into its value at any frame. One prototype
 // serves every item, also from several render workers at once: after registration its settings
 // never change and getValue writes nothing but locals.
@@ -41,12 +54,12 @@ public:
     int valueCount;
     std::vector<double> defaultCurve;
     std::vector<double> defaultParams;
-    // -1 not offered; 0 offered and off when chosen; 1 offered and on when chosen (item flag bit 0).
-    int acceleration;
-    // The same for flag bit 1.
-    int deceleration;
-    // 1 or more sets flag bit 2 (two key values over the whole object) when chosen.
-    int twoPoint;
+    // Item flag bit 0.
+    FlagOption acceleration;
+    // Item flag bit 1.
+    FlagOption deceleration;
+    // Item flag bit 2: two key values over the whole object.
+    FlagOption twoPoint;
     bool outlineAtAnyFrame;
     bool inMenu;
     // Time runs through the item's time-control curve.
@@ -55,9 +68,9 @@ public:
 protected:
     struct Settings {
         int valueCount = -1;
-        int acceleration = -1;
-        int deceleration = -1;
-        int twoPoint = 0;
+        FlagOption acceleration = FlagOption::NotOffered;
+        FlagOption deceleration = FlagOption::NotOffered;
+        FlagOption twoPoint = FlagOption::OfferedOff;
         bool outlineAtAnyFrame = true;
         bool inMenu = true;
         bool timeControl = false;

@@ -11,7 +11,7 @@
 
 namespace Effect {
 
-RandomMove::RandomMove() : MovementBase(L"ランダム移動", {.twoPoint = 2, .defaultParams = {15.0}}) {}
+RandomMove::RandomMove() : MovementBase(L"ランダム移動", {.twoPoint = FlagOption::AlwaysOn, .defaultParams = {15.0}}) {}
 
 double RandomMove::random(int32_t seed, int32_t step)
 {

@@ -91,11 +91,11 @@ void ScriptMovement::makeScriptParams(std::wstring* label)
 void ScriptMovement::readDirective(const std::string& line, std::wstring* label)
 {
     if (line.starts_with("--twopoint")) {
-        twoPoint = 2;
+        twoPoint = FlagOption::AlwaysOn;
     } else if (line.starts_with("--speed")) {
         const auto values = getValueList(line);
-        acceleration = parseInt(values[0]) > 0 ? 1 : 0;
-        deceleration = values.size() > 1 && parseInt(values[1]) > 0 ? 1 : 0;
+        acceleration = parseInt(values[0]) > 0 ? FlagOption::OfferedOn : FlagOption::OfferedOff;
+        deceleration = values.size() > 1 && parseInt(values[1]) > 0 ? FlagOption::OfferedOn : FlagOption::OfferedOff;
     } else if (line.starts_with("--param")) {
         defaultParams.push_back(parseDouble(getValueList(line)[0]));
     } else if (line.starts_with("--timecontrol")) {

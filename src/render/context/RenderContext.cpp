@@ -113,7 +113,7 @@ void RenderContext::addGroupControls()
     const auto* control = view.getGroupView();
     int next = control ? control->getParentGroupLayer() : -1;
     while (next != -1) {
-        const ObjectPtr& found = scene->findObjectAtFrame(next, frame, 0);
+        const ObjectPtr& found = scene->findObjectAtFrame(next, frame, Edit::LayerObjectManager::anyMedia);
         if (!found || !isVideo(*found->effects.front()) ||
             std::wstring_view(found->effects.front()->name) != L"グループ制御") {
             return;

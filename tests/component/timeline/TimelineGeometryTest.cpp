@@ -276,12 +276,14 @@ TEST_F(TimelineSceneTest, EdgeAndPointDragsStopAtNeighboursAndMinimumSections)
         EXPECT_EQ(c.clamp(scene, *c.object, c.delta), c.result) << c.name;
     }
     // Points: the last one at most end - 1, any one at least a frame after the previous.
-    EXPECT_EQ(TimelineGeometry::clampPointDelta(scene, *o, 2, 0, 100), 38);
-    EXPECT_EQ(TimelineGeometry::clampPointDelta(scene, *o, 2, 0, -100), -39);
-    EXPECT_EQ(TimelineGeometry::clampPointDelta(scene, *o, 1, 0, -100), -19);
+    constexpr auto alone = TimelineGeometry::PointDrag::Alone, withLeft = TimelineGeometry::PointDrag::WithLeft,
+                   withRight = TimelineGeometry::PointDrag::WithRight;
+    EXPECT_EQ(TimelineGeometry::clampPointDelta(scene, *o, 2, alone, 100), 38);
+    EXPECT_EQ(TimelineGeometry::clampPointDelta(scene, *o, 2, alone, -100), -39);
+    EXPECT_EQ(TimelineGeometry::clampPointDelta(scene, *o, 1, alone, -100), -19);
     // With Shift the part on the pressed side moves along, up to the neighbours.
-    EXPECT_EQ(TimelineGeometry::clampPointDelta(scene, *o, 1, 1, -100), -50);
-    EXPECT_EQ(TimelineGeometry::clampPointDelta(scene, *o, 2, 2, 100), 50);
+    EXPECT_EQ(TimelineGeometry::clampPointDelta(scene, *o, 1, withLeft, -100), -50);
+    EXPECT_EQ(TimelineGeometry::clampPointDelta(scene, *o, 2, withRight, 100), 50);
 }
 
 TEST(TimelineGeometryTest, NarrowObjectsTakeOnePixelAndLaterOnesMoveRightOrAreSkipped)
