@@ -9,6 +9,7 @@
 #include "resource/ResourceService.h"
 #include "shaders/DirectionBlur_ps.h"
 #include "shaders/RadialBlur_ps.h"
+#include "shaders/RadialStep_taps2Outside_ps.h"
 #include "shaders/RadialStep_taps2_ps.h"
 #include "shaders/RadialStep_taps4_ps.h"
 
@@ -254,6 +255,7 @@ BlurFilter::CommonResource::CommonResource()
     radial.loadFromMemory(RadialBlur_ps);
     stepFour.loadFromMemory(RadialStep_taps4_ps);
     stepTwo.loadFromMemory(RadialStep_taps2_ps);
+    stepTwoOutside.loadFromMemory(RadialStep_taps2Outside_ps);
     ::Media::ConstantBufferCommon::create(constants, nullptr, sizeof(RadialConstants));
     ::Media::ConstantBufferCommon::create(stepConstants, nullptr, sizeof(RadialStepConstants));
 }
@@ -357,15 +359,30 @@ EffectBase::ImagePtr BlurFilter::steppedBlur(::Media::ResourceBuffer& image, flo
             pass.weight,
             {0, 0}};
         ::Media::writeConstants(*resource->stepConstants, constants);
+        const auto draw = [&](::Media::PixelShader& shader, int top, int bottom, int left, int right) {
+            if (left < right && top < bottom) {
+                ::Media::GpuPass(shader)
+                    .constants(*resource->stepConstants)
+                    .input(*source)
+                    .target(*result)
+                    .area({static_cast<float>(left - pass.canvas.left), static_cast<float>(top - pass.canvas.top),
+                           static_cast<float>(right - left), static_cast<float>(bottom - top)})
+                    .draw();
+            }
+        };
         // Outside the bands the target keeps the transparency it starts with.
         for (const RadialBand& band : bands) {
-            ::Media::GpuPass(pass.taps == radialLastTaps ? resource->stepTwo : resource->stepFour)
-                .constants(*resource->stepConstants)
-                .input(*source)
-                .target(*result)
-                .area({static_cast<float>(band.left - pass.canvas.left), static_cast<float>(band.top - pass.canvas.top),
-                       static_cast<float>(band.right - band.left), static_cast<float>(band.bottom - band.top)})
-                .draw();
+            if (pass.taps != radialLastTaps) {
+                draw(resource->stepFour, band.top, band.bottom, band.left, band.right);
+                continue;
+            }
+            // Columns and rows whose own texel lies outside the source take the scaled point only.
+            const bool besideSource = band.bottom <= sourceBox.top || band.top >= sourceBox.bottom;
+            const int left = besideSource ? band.right : std::clamp(sourceBox.left, band.left, band.right);
+            const int right = besideSource ? band.right : std::clamp(sourceBox.right, left, band.right);
+            draw(resource->stepTwoOutside, band.top, band.bottom, band.left, left);
+            draw(resource->stepTwo, band.top, band.bottom, left, right);
+            draw(resource->stepTwoOutside, band.top, band.bottom, right, band.right);
         }
         previous = std::move(result);
         source = previous.get();
