@@ -144,9 +144,17 @@ TEST_F(DirectionalBlurTest, LongRadialLinesAreTheExactMeanAlongTheLine)
     // texels tall meets its lines at grazing angles, where it moves the edge most. A misplaced canvas,
     // a wrong weight or a clamped edge moves the mean over the whole canvas.
     const Case cases[] = {
-        {96, 72, 80, 0, 0, false, 0.025, 0.002},      {96, 72, 75, 5, -3, false, 0.025, 0.002},
-        {200, 150, 80, 0, 0, true, 0.025, 0.002},     {96, 72, 50, 150, -100, false, 0.025, 0.002},
-        {200, 150, 50, 300, 100, true, 0.025, 0.002}, {400, 4, 80, 0, 0, false, 0.08, 0.008},
+        {96, 72, 80, 0, 0, false, 0.025, 0.002},
+        {96, 72, 75, 5, -3, false, 0.025, 0.002},
+        {200, 150, 80, 0, 0, true, 0.025, 0.002},
+        {96, 72, 50, 150, -100, false, 0.025, 0.002},
+        {200, 150, 50, 300, 100, true, 0.025, 0.002},
+        {400, 4, 80, 0, 0, false, 0.08, 0.008},
+        // 閃光's centre at its item's end, two picture heights or widths beyond the picture: the
+        // passes draw only the rays' cone of the canvas they grow, the rest stays transparent.
+        {96, 54, 75, 0, 100, false, 0.025, 0.002},
+        {96, 54, 75, -100, 0, false, 0.025, 0.002},
+        {96, 54, 75, 100, -100, false, 0.025, 0.002},
     };
     const auto lock = service().context->lock();
     for (const Case& c : cases) {

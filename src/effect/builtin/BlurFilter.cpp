@@ -9,13 +9,16 @@
 #include "resource/ResourceService.h"
 #include "shaders/DirectionBlur_ps.h"
 #include "shaders/RadialBlur_ps.h"
+#include "shaders/RadialStep_taps2Outside_ps.h"
 #include "shaders/RadialStep_taps2_ps.h"
 #include "shaders/RadialStep_taps4_ps.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 namespace Effect {
@@ -62,6 +65,9 @@ struct RadialPass {
     // 1 / the sum of the taps' scales.
     float weight = 1;
     RadialBox canvas;
+    // How far this and the passes before it reach: the largest scale about the centre at which
+    // the picture can show in this canvas.
+    double growth = 1;
 };
 
 constexpr int radialTapsPerPass = 4;
@@ -98,6 +104,7 @@ std::vector<RadialPass> radialPlan(int width, int height, double cx, double cy, 
     const double lastLow[2] = {last.left - 2.0, last.top - 2.0};
     const double lastHigh[2] = {last.right + 2.0, last.bottom + 2.0};
     double step = span / points;
+    double growth = 1;
     std::vector<RadialPass> passes;
     for (size_t i = 0; i < taps.size(); ++i) {
         RadialPass pass;
@@ -126,10 +133,101 @@ std::vector<RadialPass> radialPlan(int width, int height, double cx, double cy, 
             pass.canvas.bottom =
                 std::min(static_cast<int>(std::ceil(high[1])), pass.canvas.top + BlurFilter::maxCanvas);
         }
+        growth /= smallest;
+        pass.growth = growth;
         passes.push_back(pass);
         step *= taps[i];
     }
     return passes;
+}
+
+// Rows of a canvas with the columns in which a pass may draw anything but transparency.
+struct RadialBand {
+    int top = 0;
+    int bottom = 0;
+    int left = 0;
+    int right = 0;
+};
+
+// A centre outside the picture leaves much of a grown canvas empty: a pixel can only show the
+// picture at a scale between 1 and the passes' growth, so it lies in the convex hull of the
+// picture and the picture scaled by the growth (the scales between are inside that hull). Each
+// pass's linear reads reach a texel beyond what it read, so the picture is widened by margin
+// texels. Bands of rows cover the hull; one band is the whole canvas when they would save little.
+std::vector<RadialBand> radialBands(int width, int height, double cx, double cy, double growth, double margin,
+                                    const RadialBox& canvas)
+{
+    const RadialBand whole{canvas.top, canvas.bottom, canvas.left, canvas.right};
+    constexpr int bandCount = 32;
+    constexpr double worthSaving = 0.1;
+    const double left = -margin;
+    const double top = -margin;
+    const double right = width + margin;
+    const double bottom = height + margin;
+    std::vector<std::array<double, 2>> points;
+    for (const double scale : {1.0, growth}) {
+        for (const double x : {left, right}) {
+            for (const double y : {top, bottom}) {
+                points.push_back({cx + (x - cx) * scale, cy + (y - cy) * scale});
+            }
+        }
+    }
+    // Monotone chain: the hull's corners in order.
+    std::sort(points.begin(), points.end());
+    const auto turn = [](const std::array<double, 2>& o, const std::array<double, 2>& a,
+                         const std::array<double, 2>& b) {
+        return (a[0] - o[0]) * (b[1] - o[1]) - (a[1] - o[1]) * (b[0] - o[0]);
+    };
+    std::vector<std::array<double, 2>> hull;
+    for (int pass = 0; pass < 2; ++pass) {
+        const size_t start = hull.size();
+        for (const auto& point : points) {
+            while (hull.size() >= start + 2 && turn(hull[hull.size() - 2], hull.back(), point) <= 0) {
+                hull.pop_back();
+            }
+            hull.push_back(point);
+        }
+        hull.pop_back();
+        std::reverse(points.begin(), points.end());
+    }
+    const int rows = canvas.bottom - canvas.top;
+    const int bandRows = std::max(64, (rows + bandCount - 1) / bandCount);
+    std::vector<RadialBand> bands;
+    double covered = 0;
+    for (int y0 = canvas.top; y0 < canvas.bottom; y0 += bandRows) {
+        const int y1 = std::min(canvas.bottom, y0 + bandRows);
+        double low = std::numeric_limits<double>::infinity();
+        double high = -low;
+        for (size_t i = 0; i < hull.size(); ++i) {
+            const auto& a = hull[i];
+            const auto& b = hull[(i + 1) % hull.size()];
+            if (a[1] >= y0 && a[1] <= y1) {
+                low = std::min(low, a[0]);
+                high = std::max(high, a[0]);
+            }
+            for (const double y : {double(y0), double(y1)}) {
+                if ((a[1] - y) * (b[1] - y) < 0) {
+                    const double x = a[0] + (y - a[1]) / (b[1] - a[1]) * (b[0] - a[0]);
+                    low = std::min(low, x);
+                    high = std::max(high, x);
+                }
+            }
+        }
+        if (!(low <= high)) {
+            continue;
+        }
+        const int l = static_cast<int>(std::floor(std::max(low, double(canvas.left)))) - 1;
+        const int r = static_cast<int>(std::ceil(std::min(high, double(canvas.right)))) + 1;
+        if (l < r) {
+            bands.push_back({y0, y1, std::max(l, canvas.left), std::min(r, canvas.right)});
+            covered += double(r - l) * (y1 - y0);
+        }
+    }
+    const double area = double(canvas.right - canvas.left) * rows;
+    if (bands.empty() || covered > area * (1 - worthSaving)) {
+        return {whole};
+    }
+    return bands;
 }
 
 struct DirectionConstants {
@@ -157,6 +255,7 @@ BlurFilter::CommonResource::CommonResource()
     radial.loadFromMemory(RadialBlur_ps);
     stepFour.loadFromMemory(RadialStep_taps4_ps);
     stepTwo.loadFromMemory(RadialStep_taps2_ps);
+    stepTwoOutside.loadFromMemory(RadialStep_taps2Outside_ps);
     ::Media::ConstantBufferCommon::create(constants, nullptr, sizeof(RadialConstants));
     ::Media::ConstantBufferCommon::create(stepConstants, nullptr, sizeof(RadialStepConstants));
 }
@@ -240,12 +339,17 @@ EffectBase::ImagePtr BlurFilter::steppedBlur(::Media::ResourceBuffer& image, flo
     ImagePtr previous;
     ::Media::ResourceBuffer* source = &image;
     RadialBox sourceBox{0, 0, static_cast<int>(image.width), static_cast<int>(image.height)};
-    for (const RadialPass& pass : passes) {
+    for (size_t i = 0; i < passes.size(); ++i) {
+        const RadialPass& pass = passes[i];
         auto result =
             std::make_unique<::Media::ResourceBuffer>(static_cast<uint32_t>(pass.canvas.right - pass.canvas.left),
                                                       static_cast<uint32_t>(pass.canvas.bottom - pass.canvas.top));
-        // The quad writes every texel.
-        result->discard();
+        const std::vector<RadialBand> bands = radialBands(static_cast<int>(image.width), static_cast<int>(image.height),
+                                                          cx, cy, pass.growth, 3.0 + double(i), pass.canvas);
+        if (bands.size() == 1) {
+            // The band writes every texel.
+            result->discard();
+        }
         const RadialStepConstants constants = {
             {cx, cy},
             {static_cast<float>(pass.canvas.left), static_cast<float>(pass.canvas.top)},
@@ -254,11 +358,32 @@ EffectBase::ImagePtr BlurFilter::steppedBlur(::Media::ResourceBuffer& image, flo
             pass.ratio,
             pass.weight,
             {0, 0}};
-        ::Media::GpuPass(pass.taps == radialLastTaps ? resource->stepTwo : resource->stepFour)
-            .constants(*resource->stepConstants, constants)
-            .input(*source)
-            .target(*result)
-            .draw();
+        ::Media::writeConstants(*resource->stepConstants, constants);
+        const auto draw = [&](::Media::PixelShader& shader, int top, int bottom, int left, int right) {
+            if (left < right && top < bottom) {
+                ::Media::GpuPass(shader)
+                    .constants(*resource->stepConstants)
+                    .input(*source)
+                    .target(*result)
+                    .area({static_cast<float>(left - pass.canvas.left), static_cast<float>(top - pass.canvas.top),
+                           static_cast<float>(right - left), static_cast<float>(bottom - top)})
+                    .draw();
+            }
+        };
+        // Outside the bands the target keeps the transparency it starts with.
+        for (const RadialBand& band : bands) {
+            if (pass.taps != radialLastTaps) {
+                draw(resource->stepFour, band.top, band.bottom, band.left, band.right);
+                continue;
+            }
+            // Columns and rows whose own texel lies outside the source take the scaled point only.
+            const bool besideSource = band.bottom <= sourceBox.top || band.top >= sourceBox.bottom;
+            const int left = besideSource ? band.right : std::clamp(sourceBox.left, band.left, band.right);
+            const int right = besideSource ? band.right : std::clamp(sourceBox.right, left, band.right);
+            draw(resource->stepTwoOutside, band.top, band.bottom, band.left, left);
+            draw(resource->stepTwo, band.top, band.bottom, left, right);
+            draw(resource->stepTwoOutside, band.top, band.bottom, right, band.right);
+        }
         previous = std::move(result);
         source = previous.get();
         sourceBox = pass.canvas;

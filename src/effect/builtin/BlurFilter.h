@@ -33,6 +33,7 @@ public:
         ::Media::PixelShader radial;
         ::Media::PixelShader stepFour;
         ::Media::PixelShader stepTwo;
+        ::Media::PixelShader stepTwoOutside;
         std::unique_ptr<Gpu::Buffer> constants;
         std::unique_ptr<Gpu::Buffer> stepConstants;
     };

@@ -4,6 +4,7 @@
 // runs far slower with a count from the constants.
 // entry: taps4
 // entry: taps2
+// entry: taps2Outside
 #include "TexelLoad.hlsli"
 SamplerState sampler0 : register(s0);
 
@@ -40,4 +41,12 @@ float4 taps4(float4 position : SV_Position) : SV_Target
 float4 taps2(float4 position : SV_Position) : SV_Target
 {
     return radialStep(position.xy, 2);
+}
+
+// The two-point pass where the pixel's own texel lies outside the source: only the scaled point
+// reads anything (most of a canvas grown four times over).
+float4 taps2Outside(float4 position : SV_Position) : SV_Target
+{
+    float2 q = center + (position.xy + offset - center) * ratio - sourceOffset;
+    return texture0.SampleLevel(sampler0, q * sourceScale, 0) * (ratio * weight);
 }
