@@ -34,6 +34,7 @@ struct BenchmarkServices {
             [this](const char* key) -> const System::IniFile::VALUE& { return style.getValue("Font", key); },
             L"DejaVu Sans"};
         resources = std::make_unique<Resource::ResourceService>(*direct3D, fonts);
+        installedResources.emplace(*resources);
         // Figures are drawn through Direct2D into WIC bitmaps, which need COM on this thread for
         // the program's life.
         ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
@@ -55,6 +56,7 @@ struct BenchmarkServices {
     std::unique_ptr<Media::Direct3DService> direct3D;
     std::optional<System::Singleton<Media::Direct3DService>::Scoped> installedDirect3D;
     std::unique_ptr<Resource::ResourceService> resources;
+    std::optional<System::Singleton<Resource::ResourceService>::Scoped> installedResources;
     std::unique_ptr<System::SingletonHolder<Media::Direct2DService>> direct2D;
     std::unique_ptr<Media::ImageService> images;
     std::optional<System::Singleton<Media::ImageService>::Scoped> installedImages;

@@ -52,6 +52,12 @@ check 'an upward include in the UI' 'src/window/LayerProbe.cpp:1 includes dialog
 check 'a cycle within a UI row' 'the UI folders component/log component/status include each other in a cycle' \
     component/log/LayerProbe.h '#include "component/status/StatusComponent.h"' \
     component/status/LayerProbe.h '#include "component/log/LogComponent.h"'
+check 'a hand-written install point' 'src/cache/LayerProbe.cpp:3 holds an install point by hand' \
+    cache/LayerProbe.cpp $'#include <functional>\nnamespace Cache {\nstatic std::function<void()> probeHook;\n}'
+check 'a function-local installed pointer' 'src/edit/LayerProbe.cpp:3 holds an install point by hand' \
+    edit/LayerProbe.cpp $'namespace Edit {\nstruct Probe;\nProbe*& probe() { static Probe* installed = nullptr; return installed; }\n}'
+check 'a seam and a function member' pass \
+    cache/LayerProbe.h $'#include "system/Seam.h"\n#include <functional>\nnamespace Cache {\nstruct Probe { std::function<void()> hook; static System::Seam<Probe*>& seam(); };\n}'
 check 'an effect calling the GPU context' 'src/effect/builtin/LayerProbe.cpp:3 reaches the GPU context (.context)' \
     effect/builtin/LayerProbe.cpp $'#include "media/Direct3DService.h"\nvoid layerProbe()\n{ System::Singleton<Media::Direct3DService>::get().context->flush(); }'
 check 'an effect including the GPU context' 'src/effect/LayerProbe.h:1 reaches the GPU context (#include "gpu/Context.h")' \

@@ -7,7 +7,8 @@
 # matches nothing, and when the table under "## Layers" in DEVELOPERS.md differs from this one.
 # In src/, tests/ and benchmarks/ alike, it fails on a service read other than
 # System::Singleton<T>::get() and find(): `Singleton<T>::instance` outside src/system and a static
-# Get() accessor.
+# Get() accessor. In src/ outside src/system it fails on a hand-written install point, a static
+# std::function or a static pointer named installed: an install point is a System::Seam<T>.
 # A folder may include its own row and the rows below it; a subfolder named in the table is a
 # folder of its own, any other subfolder belongs to its parent. Tests and benchmarks stand above
 # the whole table and are not checked.
@@ -193,6 +194,10 @@ for path, number, kind, namespace, symbol in declarations:
 instance_read = re.compile(r'\bSingleton\s*<(?:[^;{}()]|\([^;{}]*\))*?>\s*::\s*instance\b')
 static_get = re.compile(r'\bstatic\b[^;{}()]*\bGet\s*\(\s*\)')
 service_reads = []
+# The shapes install points had before System::Seam: a static function object, a static pointer
+# to what was installed.
+hand_install = re.compile(r'\bstatic\s+(?:inline\s+)?(?:std::function\s*<|[^;{}()=]*\*\s*installed\w*\b)')
+hand_installs = []
 for top in ('src', 'tests', 'benchmarks'):
     for directory, _, names in sorted(os.walk(top)):
         for name in sorted(names):
@@ -205,6 +210,9 @@ for top in ('src', 'tests', 'benchmarks'):
                                   (static_get, 'declares a static Get() accessor')):
                 for match in pattern.finditer(text):
                     service_reads.append((path, text.count('\n', 0, match.start()) + 1, what))
+            if top == 'src':
+                for match in hand_install.finditer(text):
+                    hand_installs.append((path, text.count('\n', 0, match.start()) + 1))
 
 def cycles(graph, nodes):
     """The strongly connected components of more than one folder (Tarjan), each sorted."""
@@ -272,6 +280,9 @@ for path, number, use in context_failures:
 for path, number, what in service_reads:
     print(f'check-layers: {path}:{number} {what}; read a service with System::Singleton<T>::get(), or '
           'find() where it may be missing', file=sys.stderr)
+for path, number in hand_installs:
+    print(f'check-layers: {path}:{number} holds an install point by hand; declare a System::Seam<T> with its '
+          'default (src/system/Seam.h)', file=sys.stderr)
 for component in ui_cycles:
     print(f'check-layers: the UI folders {" ".join(component)} include each other in a cycle', file=sys.stderr)
 table_differs = documented_rows() != rows
@@ -282,5 +293,5 @@ if len(allow) > 10:
 for line in unused:
     print(f'check-layers: the allowlist line "{line[0]} {line[1]}" matches nothing; remove it', file=sys.stderr)
 sys.exit(1 if failures or declaration_failures or context_failures or ui_cycles or unknown or unused or table_differs
-         or service_reads or len(allow) > 10 else 0)
+         or service_reads or hand_installs or len(allow) > 10 else 0)
 EOF

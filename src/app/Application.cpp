@@ -134,7 +134,7 @@ ServiceList::~ServiceList()
 void installLayerHooks()
 {
     Dialog::installReporters();
-    Window::WindowDocument::install(std::make_unique<ServiceWindowDocument>());
+    Window::WindowDocument::seam().install(std::make_unique<ServiceWindowDocument>());
 }
 
 // Scenes used as sources of other scenes are rendered by the render service.
@@ -197,7 +197,7 @@ void startOutputService(ServiceList& services)
 // Playback, driven by the main window's message loop; waveforms wait while it or an export runs.
 void startPlayback(ServiceList& services)
 {
-    Render::PlaybackService::setMessageLoop(System::Singleton<Window::WindowService>::find());
+    Render::PlaybackService::messageLoop().install(System::Singleton<Window::WindowService>::find());
     services.hold<Render::PlaybackService>();
     System::Singleton<Cache::CacheService>::get().getWaveformCache().setBusyCheck([] {
         const auto* playback = System::Singleton<Render::PlaybackService>::find();
@@ -216,10 +216,10 @@ void startServices(ServiceList& services)
     services.hold<Translate::TranslateService>();
     services.hold<Plugin::TrustModuleService>();
     System::Singleton<Plugin::TrustModuleService>::get().setQuestion(&Dialog::ConfirmTrustModule::ask);
-    System::Clipboard::setWriteFailureHandler([](const std::exception& error) { Dialog::showException(error); });
+    System::Clipboard::writeFailureHandler().install([](const std::exception& error) { Dialog::showException(error); });
     services.hold<Media::ImageService>();
     services.hold<Media::Direct2DService>();
-    Media::Direct3DService::setWarningHandler(showStartUpWarning);
+    Media::Direct3DService::startUpWarning().install(showStartUpWarning);
     services.hold<Media::Direct3DService>();
     // The sound output touches XAudio2 only when playback first starts. Texture copies and
     // read-backs draw with the shared shaders and states of the drawing resources from the first
@@ -235,21 +235,21 @@ void startServices(ServiceList& services)
     // their time.
     System::Singleton<Window::WindowService>::get().setProgressText(startUpProgressText, nullptr, 0.0f);
     // The readers load the plug-ins the trust store admits.
-    Plugin::InputService::setModuleTrust(
+    Plugin::InputService::moduleTrust().install(
         [](const std::wstring& path) { return System::Singleton<Plugin::TrustModuleService>::get().checkTrust(path); });
     services.hold<Plugin::InputService>();
     // The exports' writers stand beside the readers; they render only once an export runs.
     startOutputService(services);
     // Filter plug-ins are loaded before the registry, which makes one effect of each.
     services.hold<Plugin::ScriptService>();
-    Effect::ScriptRunner::install(std::make_unique<Plugin::ServiceScriptRunner>());
+    Effect::ScriptRunner::seam().install(std::make_unique<Plugin::ServiceScriptRunner>());
     services.hold<Plugin::FilterPluginService>();
     System::Singleton<Plugin::FilterPluginService>::get().loadPluginFolder();
     services.noteStep("filter plug-ins");
     services.hold<Plugin::ScriptModuleService>();
     // The caches, with the readers' and writers' shared buffers.
     services.hold<Cache::CacheService>();
-    Cache::setSceneLookup(findSceneSource);
+    Cache::sceneLookup().install(findSceneSource);
     System::Singleton<Cache::CacheService>::get().getModelCache().setModelLoader(
         [](const std::wstring& path, bool adjust) {
             std::shared_ptr<Media::ModelBuffer> model = Effect::loadModelFile(path, adjust);
@@ -258,7 +258,7 @@ void startServices(ServiceList& services)
         });
     services.hold<Effect::EffectService>();
     // The built-in wipes draw with the registry's clip and blur prototypes.
-    Resource::TransitionEffects::install(&Effect::registryTransitionEffects());
+    Resource::TransitionEffects::seam().install(&Effect::registryTransitionEffects());
     // The project model finds effects through the registry from here on.
     services.hold<Edit::RegistryLookup>();
     services.hold<Undo::UndoService>();
@@ -279,14 +279,14 @@ void startServices(ServiceList& services)
     services.hold<Render::RenderService>();
     installSceneRenderers();
     // Scene changes and waveforms ask the engine for other frames and the scene's sound.
-    Render::SceneRenders::install(&Render::engineSceneRenders());
+    Render::SceneRenders::seam().install(&Render::engineSceneRenders());
     startPlayback(services);
     // The timeline first among the panels, then the footer and caption. The order of the panels
     // is the order of the Display menu's window items.
     services.hold<Component::EditComponent>();
     services.hold<Component::StatusComponent>();
     Component::installItemControlMakers();
-    Effect::SettingPanel::installPopups(&Component::settingPanelPopups());
+    Effect::SettingPanel::popupSeam().install(&Component::settingPanelPopups());
     services.hold<Component::SettingComponent>();
     installAnchorPassSnapshot();
     services.hold<Component::PreviewEditComponent>();
@@ -332,7 +332,7 @@ void stopServices()
         playback->stop(false);
     }
     removeSceneRenderers();
-    Render::SceneRenders::install(nullptr);
+    Render::SceneRenders::seam().install(nullptr);
     removeMediaInputHooks();
     if (auto* render = System::Singleton<Render::RenderService>::find()) {
         render->stop();

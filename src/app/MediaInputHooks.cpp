@@ -97,12 +97,12 @@ private:
 void installMediaInputHooks(Edit::EditService& edit)
 {
     edit.getHooks().setMediaProbe(std::make_unique<InputPluginProbe>());
-    Effect::MediaEdit::install(std::make_unique<ServiceMediaEdit>(edit));
+    Effect::MediaEdit::seam().install(std::make_unique<ServiceMediaEdit>(edit));
 }
 
 void removeMediaInputHooks()
 {
-    Effect::MediaEdit::install(nullptr);
+    Effect::MediaEdit::seam().install(nullptr);
 }
 
 } // namespace App

@@ -1,7 +1,6 @@
 #include "cache/CacheKey.h"
 
 #include <cwchar>
-#include <mutex>
 #include <utility>
 
 namespace Cache {
@@ -15,9 +14,6 @@ uint64_t fnvByte(uint64_t hash, uint8_t byte)
 {
     return (hash ^ byte) * fnvPrime;
 }
-
-std::mutex lookupMutex;
-SceneLookup sceneLookup;
 
 } // namespace
 
@@ -54,10 +50,11 @@ std::optional<int> getSceneNumberFromFileName(const std::wstring& name)
     return static_cast<int>(number);
 }
 
-void setSceneLookup(SceneLookup lookup)
+System::Seam<SceneLookup>& sceneLookup()
 {
-    const std::lock_guard lock(lookupMutex);
-    sceneLookup = std::move(lookup);
+    static System::Seam<SceneLookup> seam(System::SeamThread::Workers,
+                                          [](int) -> std::optional<SceneSource> { return std::nullopt; });
+    return seam;
 }
 
 std::optional<SceneSource> getSceneFromFileName(const std::wstring& name)
@@ -66,12 +63,7 @@ std::optional<SceneSource> getSceneFromFileName(const std::wstring& name)
     if (!number) {
         return std::nullopt;
     }
-    SceneLookup lookup;
-    {
-        const std::lock_guard lock(lookupMutex);
-        lookup = sceneLookup;
-    }
-    return lookup ? lookup(*number) : std::nullopt;
+    return sceneLookup().copy()(*number);
 }
 
 } // namespace Cache

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/Seam.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -50,9 +52,10 @@ struct SceneSource {
     int audioRate = 0;
 };
 
-// The project's scene of that number; installed at start-up by the edit layer (none: no scenes).
+// The project's scene of that number; installed at start-up by the edit layer (the default has no
+// scenes).
 using SceneLookup = std::function<std::optional<SceneSource>(int scene)>;
-void setSceneLookup(SceneLookup lookup);
+System::Seam<SceneLookup>& sceneLookup();
 // The scene that the reference name stands for, looked up in the current project.
 std::optional<SceneSource> getSceneFromFileName(const std::wstring& name);
 

@@ -1,23 +1,18 @@
 #include "cache/ExchangeBuffers.h"
 
 #include "system/Exception.h"
-#include "system/SingletonMember.h"
 
 namespace Cache {
 
-PictureExchangeBuffer::PictureExchangeBuffer()
+System::Seam<PictureExchangeBuffer*>& PictureExchangeBuffer::seam()
 {
-    System::registerSingletonMember(this);
-}
-
-PictureExchangeBuffer::~PictureExchangeBuffer()
-{
-    System::unregisterSingletonMember(this);
+    static System::Seam<PictureExchangeBuffer*> seam(System::SeamThread::Workers, nullptr);
+    return seam;
 }
 
 PictureExchangeBuffer& PictureExchangeBuffer::get()
 {
-    PictureExchangeBuffer* buffer = System::Singleton<PictureExchangeBuffer>::find();
+    PictureExchangeBuffer* buffer = seam().get();
     if (buffer == nullptr) {
         throw System::Exception::fromMessage("Cache::PictureExchangeBuffer::get",
                                              "picture exchange buffer not created.");
@@ -25,19 +20,15 @@ PictureExchangeBuffer& PictureExchangeBuffer::get()
     return *buffer;
 }
 
-SampleExchangeBuffer::SampleExchangeBuffer()
+System::Seam<SampleExchangeBuffer*>& SampleExchangeBuffer::seam()
 {
-    System::registerSingletonMember(this);
-}
-
-SampleExchangeBuffer::~SampleExchangeBuffer()
-{
-    System::unregisterSingletonMember(this);
+    static System::Seam<SampleExchangeBuffer*> seam(System::SeamThread::Workers, nullptr);
+    return seam;
 }
 
 SampleExchangeBuffer& SampleExchangeBuffer::get()
 {
-    SampleExchangeBuffer* buffer = System::Singleton<SampleExchangeBuffer>::find();
+    SampleExchangeBuffer* buffer = seam().get();
     if (buffer == nullptr) {
         throw System::Exception::fromMessage("Cache::SampleExchangeBuffer::get", "sample exchange buffer not created.");
     }

@@ -26,26 +26,6 @@ constexpr size_t keyTextCapacity = 100;
 constexpr DWORD folderPathCapacity = 520;
 static_assert(sizeof(CM_COLUMNINFO) == 184);
 
-ExplorerControl::BrowserFactory& browserFactory()
-{
-    static ExplorerControl::BrowserFactory factory;
-    return factory;
-}
-
-ExplorerControl::ViewChoice& viewChoice()
-{
-    static ExplorerControl::ViewChoice choice = ExplorerControl::ViewChoice::Automatic;
-    return choice;
-}
-
-HRESULT createBrowser(IExplorerBrowser** browser)
-{
-    if (browserFactory()) {
-        return browserFactory()(browser);
-    }
-    return ::CoCreateInstance(CLSID_ExplorerBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(browser));
-}
-
 void check(HRESULT result, const char* call, const char* place)
 {
     if (FAILED(result)) {
@@ -108,14 +88,18 @@ private:
     ExplorerControl* control_;
 };
 
-void ExplorerControl::setBrowserFactory(BrowserFactory factory)
+System::Seam<ExplorerControl::BrowserFactory>& ExplorerControl::browserFactory()
 {
-    browserFactory() = std::move(factory);
+    static System::Seam<BrowserFactory> seam(System::SeamThread::Ui, [](IExplorerBrowser** browser) {
+        return ::CoCreateInstance(CLSID_ExplorerBrowser, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(browser));
+    });
+    return seam;
 }
 
-void ExplorerControl::setViewChoice(ViewChoice choice)
+System::Seam<std::optional<ExplorerControl::ViewChoice>>& ExplorerControl::viewChoice()
 {
-    viewChoice() = choice;
+    static System::Seam<std::optional<ViewChoice>> seam(System::SeamThread::Ui, ViewChoice::Automatic);
+    return seam;
 }
 
 bool ExplorerControl::runsUnderWine()
@@ -166,13 +150,13 @@ void ExplorerControl::initialize()
     if (initialized_) {
         return;
     }
-    const ViewChoice choice = viewChoice();
+    const ViewChoice choice = *viewChoice().get();
     if (choice == ViewChoice::FileList || (choice == ViewChoice::Automatic && runsUnderWine())) {
         startFileList();
         return;
     }
     explorer_.Reset();
-    if (const HRESULT made = createBrowser(&explorer_); FAILED(made)) {
+    if (const HRESULT made = browserFactory().get()(&explorer_); FAILED(made)) {
         explorer_.Reset();
         System::Log::warn(place, "CoCreateInstance() failed (0x%08X): the folder list shows instead.",
                           static_cast<unsigned>(made));

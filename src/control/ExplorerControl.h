@@ -2,6 +2,7 @@
 
 #include "control/FileListControl.h"
 #include "system/Config.h"
+#include "system/Seam.h"
 #include "window/WindowControl.h"
 
 #include <shobjidl.h>
@@ -9,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,11 +28,11 @@ class ExplorerControl : public Window::WindowControl {
 public:
     // How the browser is made; tests replace it to see a browser that cannot be created.
     using BrowserFactory = std::function<HRESULT(IExplorerBrowser** browser)>;
-    static void setBrowserFactory(BrowserFactory factory);
+    static System::Seam<BrowserFactory>& browserFactory();
     // Which view a control made from now on shows: Automatic takes our own list under Wine and the
     // shell's view elsewhere; tests of either view choose it.
     enum class ViewChoice { Automatic, ShellView, FileList };
-    static void setViewChoice(ViewChoice choice);
+    static System::Seam<std::optional<ViewChoice>>& viewChoice();
     // Whether the process runs under Wine (ntdll exports wine_get_version).
     static bool runsUnderWine();
 

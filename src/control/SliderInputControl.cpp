@@ -17,12 +17,6 @@ namespace {
 
 using Cursor = Window::Cursor;
 
-std::function<SliderOptions()>& optionsReader()
-{
-    static std::function<SliderOptions()> reader;
-    return reader;
-}
-
 // Halves away from zero.
 int roundToInt(double x)
 {
@@ -49,14 +43,15 @@ SliderMoveMode SliderOptions::getMoveMode() const
     }
 }
 
-void SliderInputControl::setOptionsReader(std::function<SliderOptions()> reader)
+System::Seam<SliderInputControl::OptionsReader>& SliderInputControl::optionsReader()
 {
-    optionsReader() = std::move(reader);
+    static System::Seam<OptionsReader> seam(System::SeamThread::Ui, [] { return SliderOptions{}; });
+    return seam;
 }
 
 SliderOptions SliderInputControl::readOptions()
 {
-    return optionsReader() ? optionsReader()() : SliderOptions{};
+    return optionsReader().get()();
 }
 
 SliderInputControl::SliderInputControl(Window::WindowControl& parent, int32_t x, int32_t y, int32_t height)

@@ -4,6 +4,7 @@
 #include "control/IconButtonControl.h"
 #include "control/TypingFieldEdit.h"
 #include "setting/Defaults.h"
+#include "system/Seam.h"
 #include "window/WindowControlContainer.h"
 #include "window/WindowControlRenderTarget.h"
 
@@ -33,8 +34,9 @@ struct SliderOptions {
 // number is held as a count of the smallest step.
 class SliderInputControl : public Window::WindowControlRenderTarget {
 public:
-    // The setting window installs where the options come from; without it they are the defaults.
-    static void setOptionsReader(std::function<SliderOptions()> reader);
+    // The setting window installs where the options come from; the default reads the defaults.
+    using OptionsReader = std::function<SliderOptions()>;
+    static System::Seam<OptionsReader>& optionsReader();
     static SliderOptions readOptions();
 
     // At x, y with the given height, to the parent's right edge.

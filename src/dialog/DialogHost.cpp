@@ -14,27 +14,10 @@ namespace Dialog {
 
 namespace {
 
-struct ToolTipFunctions {
-    ToolTipShow show;
-    ToolTipHide hide;
-};
-
-ToolTipFunctions& toolTipFunctions()
-{
-    static ToolTipFunctions current;
-    return current;
-}
-
-MenuOpenPoint& menuOpenPoint()
-{
-    static MenuOpenPoint current;
-    return current;
-}
-
 // The dialogs' own tracking tooltip, for runs without the window layer's.
-class OwnToolTip {
+class OwnToolTip final : public ToolTip {
 public:
-    void show(POINT point, const std::wstring& text, int duration)
+    void show(POINT point, const std::wstring& text, int duration) override
     {
         if (!ensureWindow()) {
             return;
@@ -50,7 +33,7 @@ public:
         timer_ = duration > 0 ? ::SetTimer(nullptr, 0, static_cast<UINT>(duration), &OwnToolTip::onTimer) : 0;
     }
 
-    void hide()
+    void hide() override
     {
         if (!shown_) {
             return;
@@ -106,6 +89,17 @@ private:
     std::wstring text_ = L" ";
 };
 
+// The main window's shared tooltip. The dialogs' "0 or less" keeps the tip: they never ask for a
+// hide on mouse move.
+class WindowToolTip final : public ToolTip {
+public:
+    void show(POINT point, const std::wstring& text, int duration) override
+    {
+        Window::ToolTips::showText(point, text, std::max(duration, 0));
+    }
+    void hide() override { Window::ToolTips::hide(); }
+};
+
 POINT lowerLeftOf(HWND window)
 {
     RECT rect{};
@@ -125,37 +119,26 @@ std::wstring translateMessageText(const wchar_t* text)
     return Translate::translateMessageText(text);
 }
 
-void setToolTip(ToolTipShow show, ToolTipHide hide)
+System::Seam<ToolTip*>& toolTip()
 {
-    toolTipFunctions() = {std::move(show), std::move(hide)};
+    static System::Seam<ToolTip*> seam(System::SeamThread::Ui, &OwnToolTip::instance());
+    return seam;
 }
 
 void useWindowToolTip()
 {
-    // The dialogs' "0 or less" keeps the tip: they never ask for a hide on mouse move.
-    setToolTip([](POINT point, const std::wstring& text,
-                  int duration) { Window::ToolTips::showText(point, text, std::max(duration, 0)); },
-               [] { Window::ToolTips::hide(); });
+    static WindowToolTip windowToolTip;
+    toolTip().install(&windowToolTip);
 }
 
 void showToolTip(POINT point, const wchar_t* text, int duration)
 {
-    const std::wstring shown = translateMessageText(text);
-    if (toolTipFunctions().show) {
-        toolTipFunctions().show(point, shown, duration);
-    } else {
-        OwnToolTip::instance().show(point, shown, duration);
-    }
+    toolTip().get()->show(point, translateMessageText(text), duration);
 }
 
 void showToolTipBelowWindow(HWND window, const wchar_t* caption, const std::wstring& text)
 {
-    const std::wstring shown = translateMessageText(caption) + L" " + text;
-    if (toolTipFunctions().show) {
-        toolTipFunctions().show(lowerLeftOf(window), shown, 3000);
-    } else {
-        OwnToolTip::instance().show(lowerLeftOf(window), shown, 3000);
-    }
+    toolTip().get()->show(lowerLeftOf(window), translateMessageText(caption) + L" " + text, 3000);
 }
 
 void showToolTipUnderWindow(HWND window, const wchar_t* text)
@@ -165,21 +148,19 @@ void showToolTipUnderWindow(HWND window, const wchar_t* text)
 
 void hideToolTip()
 {
-    if (toolTipFunctions().hide) {
-        toolTipFunctions().hide();
-    } else {
-        OwnToolTip::instance().hide();
-    }
+    toolTip().get()->hide();
 }
 
-void setMenuOpenPoint(MenuOpenPoint provider)
+System::Seam<MenuOpenPoint>& menuOpenPoint()
 {
-    menuOpenPoint() = std::move(provider);
+    // Outside a menu's command there is no point: the dialogs take the mouse pointer.
+    static System::Seam<MenuOpenPoint> seam(System::SeamThread::Ui, [] { return std::optional<POINT>(); });
+    return seam;
 }
 
 std::optional<POINT> getMenuOpenPoint()
 {
-    return menuOpenPoint() ? menuOpenPoint()() : std::nullopt;
+    return menuOpenPoint().get()();
 }
 
 float getDisplayScale()

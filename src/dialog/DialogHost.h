@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/Seam.h"
+
 #include <windows.h>
 
 #include <functional>
@@ -16,12 +18,16 @@ namespace Dialog {
 std::wstring translateDialogText(const wchar_t* text);
 std::wstring translateMessageText(const wchar_t* text);
 
-// Shows the text (already translated) at a screen point for a number of milliseconds; 0 or less
-// keeps it until the next show or hide.
-using ToolTipShow = std::function<void(POINT point, const std::wstring& text, int duration)>;
-using ToolTipHide = std::function<void()>;
-// Empty functions restore the dialogs' own tooltip.
-void setToolTip(ToolTipShow show, ToolTipHide hide);
+class ToolTip {
+public:
+    virtual ~ToolTip() = default;
+    // Shows the text (already translated) at a screen point for a number of milliseconds; 0 or
+    // less keeps it until the next show or hide.
+    virtual void show(POINT point, const std::wstring& text, int duration) = 0;
+    virtual void hide() = 0;
+};
+// Borrowed; the default is the dialogs' own tooltip.
+System::Seam<ToolTip*>& toolTip();
 // The tooltip requests go to the main window's shared tooltip (Window::ToolTips) from now on.
 void useWindowToolTip();
 // The Message translation of the text at the point.
@@ -35,7 +41,7 @@ void hideToolTip();
 
 // While a command chosen from a popup menu runs: the screen point where the menu was opened.
 using MenuOpenPoint = std::function<std::optional<POINT>()>;
-void setMenuOpenPoint(MenuOpenPoint provider);
+System::Seam<MenuOpenPoint>& menuOpenPoint();
 std::optional<POINT> getMenuOpenPoint();
 
 // The display scale of the setting service (1 without one).

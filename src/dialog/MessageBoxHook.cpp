@@ -10,66 +10,57 @@ namespace Dialog {
 
 namespace {
 
-MessageBoxHook& hook()
+Window::WindowService* mainWindowService()
 {
-    static MessageBoxHook current;
-    return current;
-}
-
-ModalBoxRunner& runner()
-{
-    static ModalBoxRunner current;
-    return current;
-}
-
-// An installed runner, else the main window's while it exists.
-ModalBoxRunner currentRunner()
-{
-    if (runner()) {
-        return runner();
-    }
     Window::WindowService* windows = System::Singleton<Window::WindowService>::find();
-    if (windows != nullptr && windows->getMainWindow() != nullptr) {
-        return [windows](const std::function<int(HWND owner)>& show) { return windows->runModalBox(show); };
-    }
-    return {};
+    return windows != nullptr && windows->getMainWindow() != nullptr ? windows : nullptr;
+}
+
+int showSystemMessageBox(const MessageBoxRequest& request)
+{
+    // MessageBoxW needs terminated strings.
+    const std::wstring text(request.text);
+    const std::wstring caption(request.caption);
+    return ::MessageBoxW(request.owner, text.c_str(), caption.c_str(), request.type);
+}
+
+// The main window's while it exists, else no owner.
+int runOnMainWindow(const std::function<int(HWND owner)>& show)
+{
+    Window::WindowService* windows = mainWindowService();
+    return windows != nullptr ? windows->runModalBox(show) : show(nullptr);
 }
 
 } // namespace
 
-void setMessageBoxHook(MessageBoxHook newHook)
+System::Seam<MessageBoxHook>& messageBoxHook()
 {
-    hook() = std::move(newHook);
+    static System::Seam<MessageBoxHook> seam(System::SeamThread::Ui, showSystemMessageBox);
+    return seam;
 }
 
 int showMessageBox(HWND owner, std::wstring_view text, std::wstring_view caption, UINT type)
 {
-    if (hook()) {
-        return hook()(MessageBoxRequest{owner, text, caption, type});
-    }
-    // MessageBoxW needs terminated strings.
-    const std::wstring ownText(text);
-    const std::wstring ownCaption(caption);
-    return ::MessageBoxW(owner, ownText.c_str(), ownCaption.c_str(), type);
+    return messageBoxHook().get()(MessageBoxRequest{owner, text, caption, type});
 }
 
-void setModalBoxRunner(ModalBoxRunner newRunner)
+System::Seam<ModalBoxRunner>& modalBoxRunner()
 {
-    runner() = std::move(newRunner);
+    static System::Seam<ModalBoxRunner> seam(System::SeamThread::Ui, runOnMainWindow);
+    return seam;
 }
 
 int runModal(const std::function<int(HWND owner)>& show)
 {
-    const ModalBoxRunner run = currentRunner();
-    return run ? run(show) : show(nullptr);
+    return modalBoxRunner().get()(show);
 }
 
 int showModalBox(std::wstring_view text, std::wstring_view caption, UINT type)
 {
-    if (const ModalBoxRunner run = currentRunner()) {
-        return run([&](HWND owner) { return showMessageBox(owner, text, caption, type); });
+    if (modalBoxRunner().isDefault() && mainWindowService() == nullptr) {
+        return showMessageBox(nullptr, text, caption, type | MB_TASKMODAL);
     }
-    return showMessageBox(nullptr, text, caption, type | MB_TASKMODAL);
+    return modalBoxRunner().get()([&](HWND owner) { return showMessageBox(owner, text, caption, type); });
 }
 
 } // namespace Dialog

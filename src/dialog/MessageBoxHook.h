@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/Seam.h"
+
 #include <windows.h>
 
 #include <functional>
@@ -18,18 +20,17 @@ struct MessageBoxRequest {
 
 // Shows the box and returns the answer (IDOK, IDCANCEL, ...), as MessageBoxW does.
 using MessageBoxHook = std::function<int(const MessageBoxRequest& request)>;
-// An empty hook restores MessageBoxW. Replaced only while no box can be open.
-void setMessageBoxHook(MessageBoxHook hook);
+// The default is MessageBoxW. Replaced only while no box can be open.
+System::Seam<MessageBoxHook>& messageBoxHook();
 int showMessageBox(HWND owner, std::wstring_view text, std::wstring_view caption, UINT type);
 
-// Runs `show` with an owner and returns its answer; installed by tests. Without one, boxes run
+// Runs `show` with an owner and returns its answer; installed by tests. The default runs boxes
 // through the window service while its main window exists (the main window as owner, the
-// framework windows disabled meanwhile).
+// framework windows disabled meanwhile), else directly with no owner.
 using ModalBoxRunner = std::function<int(const std::function<int(HWND owner)>& show)>;
-void setModalBoxRunner(ModalBoxRunner runner);
+System::Seam<ModalBoxRunner>& modalBoxRunner();
 
-// Runs `show` through the runner (owner: the main window), or directly with no owner when no
-// runner is installed. Dialogs open their own modal loop inside it.
+// Runs `show` through the runner. Dialogs open their own modal loop inside it.
 int runModal(const std::function<int(HWND owner)>& show);
 
 // A box of the UI thread: owned by the main window through the runner, or task-modal without

@@ -29,7 +29,7 @@ EditService::EditService() : EditService(processEventService()) {}
 EditService::EditService(Event::EventService& events) : Event::EventInstance(events), events_(events)
 {
     // The mask items find their scenes in the process's project.
-    Effect::EffectItemMaskSelect::setProjectSource([]() -> const Project* {
+    Effect::EffectItemMaskSelect::projectSource().install([]() -> const Project* {
         auto* edit = System::Singleton<EditService>::find();
         return edit ? &edit->getProject() : nullptr;
     });

@@ -10,9 +10,23 @@ namespace Edit {
 
 namespace {
 
-const EffectLookup* installed = nullptr;
-
 constexpr const char* findPlace = "Effect::EffectService::findEffect";
+
+// Without a registry every question throws "not found effect.".
+class MissingEffectLookup final : public EffectLookup {
+public:
+    const Effect::EffectBase* findEffect(std::wstring_view) const override { refuse(); }
+    const Effect::EffectBase* getOutputEffect(const Effect::EffectBase&) const override { refuse(); }
+    const Effect::EffectBase* getInputEffect(const Effect::EffectBase&) const override { refuse(); }
+    std::wstring getInputEffectName(const std::wstring&) const override { refuse(); }
+    bool isInputFile(const std::wstring&) const override { refuse(); }
+    int getLayerRange(const Effect::EffectBase&) const override { refuse(); }
+
+private:
+    [[noreturn]] static void refuse() { throw System::Exception::fromMessage(findPlace, "not found effect."); }
+};
+
+const MissingEffectLookup missingLookup;
 
 } // namespace
 
@@ -37,17 +51,15 @@ int EffectLookup::getLayerRange(const Effect::EffectBase& effect) const
     return item ? item->value : 0;
 }
 
-void EffectLookup::install(const EffectLookup* lookup)
+System::Seam<const EffectLookup*>& EffectLookup::seam()
 {
-    installed = lookup;
+    static System::Seam<const EffectLookup*> seam(System::SeamThread::Workers, &missingLookup);
+    return seam;
 }
 
 const EffectLookup& EffectLookup::get()
 {
-    if (!installed) {
-        throw System::Exception::fromMessage(findPlace, "not found effect.");
-    }
-    return *installed;
+    return *seam().get();
 }
 
 const Effect::EffectBase& EffectLookup::find(std::wstring_view name)

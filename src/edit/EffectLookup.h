@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/Seam.h"
+
 #include <string>
 #include <string_view>
 
@@ -30,9 +32,9 @@ public:
     // How many layers below its own the effect's layer-range item controls; 0 = all of them.
     virtual int getLayerRange(const Effect::EffectBase& effect) const;
 
-    // Replaced only while no edit scope or render task runs; null removes it.
-    static void install(const EffectLookup* lookup);
-    // Throws "not found effect." when nothing is installed.
+    // Replaced only while no edit scope or render task runs; null puts back the default, whose
+    // every question throws "not found effect.".
+    static System::Seam<const EffectLookup*>& seam();
     static const EffectLookup& get();
     // The prototype; throws "not found effect." (place "Effect::EffectService::findEffect").
     static const Effect::EffectBase& find(std::wstring_view name);

@@ -196,7 +196,7 @@ void loadScene(Scene& scene, const System::IniFile::SectionRef& section)
     state.displayLayer = std::clamp(section.findValue("display.layer").toInt(0), 0, LayerObjectManager::maxLayer);
     int zoom = section.findValue("display.zoom").toInt(SceneEditState::defaultZoom);
     state.zoom.value = zoom > 0 ? zoom : SceneEditState::defaultZoom;
-    state.zoom.setCheck(Scene::getZoomCheck());
+    state.zoom.setCheck(Scene::zoomCheck().get());
     state.displayOrder = section.findValue("display.order").toInt(scene.getId());
     state.cameraView.fromString(section.findValue("display.camera").text);
     if (const auto& grid = section.findValue("display.grid.x"); !grid.text.empty()) {

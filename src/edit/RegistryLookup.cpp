@@ -25,12 +25,12 @@ RegistryLookup::RegistryLookup() : RegistryLookup(processRegistry()) {}
 
 RegistryLookup::RegistryLookup(Effect::EffectService& registry) : registry_(registry)
 {
-    install(this);
+    seam().install(this);
 }
 
 RegistryLookup::~RegistryLookup()
 {
-    install(nullptr);
+    seam().install(nullptr);
 }
 
 const Effect::EffectBase* RegistryLookup::findEffect(std::wstring_view name) const

@@ -15,20 +15,10 @@
 
 namespace Edit {
 
-namespace {
-
-FrameZoom::Check& zoomCheck()
-{
-    static FrameZoom::Check check;
-    return check;
-}
-
-} // namespace
-
 Scene::Scene(int id, int displayOrder) : name(getDefaultName(id)), id_(id)
 {
     editState.displayOrder = displayOrder;
-    editState.zoom.setCheck(zoomCheck());
+    editState.zoom.setCheck(zoomCheck().get());
     const auto* settings = System::Singleton<Setting::SettingService>::find();
     if (!settings) {
         return;
@@ -57,14 +47,11 @@ std::wstring Scene::getDefaultName(int id)
     return translateName(L"Scene") + std::to_wstring(id);
 }
 
-void Scene::setZoomCheck(FrameZoom::Check check)
+System::Seam<FrameZoom::Check>& Scene::zoomCheck()
 {
-    zoomCheck() = std::move(check);
-}
-
-FrameZoom::Check Scene::getZoomCheck()
-{
-    return zoomCheck();
+    // Without a timeline a zoom is kept as read.
+    static System::Seam<FrameZoom::Check> seam(System::SeamThread::Ui, [](int&) {});
+    return seam;
 }
 
 void Scene::copyFrom(const Scene& source)

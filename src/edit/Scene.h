@@ -4,6 +4,7 @@
 #include "edit/LayerObjectManager.h"
 #include "edit/Selection.h"
 #include "system/CheckedValue.h"
+#include "system/Seam.h"
 
 #include <functional>
 #include <memory>
@@ -77,8 +78,7 @@ public:
     // "Root" for scene 0, else "Scene" and the id, translated.
     static std::wstring getDefaultName(int id);
     // The timeline installs its zoom check here; every scene applies it to its zoom.
-    static void setZoomCheck(FrameZoom::Check check);
-    static FrameZoom::Check getZoomCheck();
+    static System::Seam<FrameZoom::Check>& zoomCheck();
 
     // Takes over another scene's format, state and objects (fresh copies, groups recreated),
     // keeping its own display order; the focus and selection end up empty.

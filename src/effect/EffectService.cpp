@@ -55,7 +55,7 @@ EffectService::EffectService(System::IniFile& mainStore, const System::IniFile& 
     defaultTimeControlMovement = &findMovement(L"直線移動(時間制御)").getPrototype();
     defaultPlayRangeMovement = &findMovement(L"再生範囲").getPrototype();
     // Before any effect is built: their number items take the default movement from here.
-    setMovementSource(this);
+    movementSource().install(this);
     registerBuiltinEffects();
     registerScript();
     registerFilterPlugin();
@@ -67,7 +67,7 @@ EffectService::EffectService(System::IniFile& mainStore, const System::IniFile& 
 
 EffectService::~EffectService()
 {
-    setMovementSource(nullptr);
+    movementSource().install(nullptr);
     defaultMovement = nullptr;
     defaultTimeControlMovement = nullptr;
     defaultPlayRangeMovement = nullptr;

@@ -10,6 +10,7 @@
 #include "effect/movement/MovementParams.h"
 #include "system/Exception.h"
 #include "system/IniFile.h"
+#include "system/Seam.h"
 #include "system/Singleton.h"
 
 #include <cstdint>
@@ -150,12 +151,14 @@ public:
         uint8_t kind = 0;
         std::optional<std::wstring> label;
     };
-    // The plug-in layer installs the loaded plug-ins while it lives; none: no filter effects.
-    static void setFilterPrototypeFactory(std::function<std::vector<FilterPrototype>()> factory);
+    // The plug-in layer installs the loaded plug-ins while it lives; the default has none.
+    using FilterPrototypeFactory = std::function<std::vector<FilterPrototype>()>;
+    static System::Seam<FilterPrototypeFactory>& filterPrototypeFactory();
     // Whether the user allows a script file (subFolder empty for "%Script%" itself); installed
-    // by the trust store while it lives. None: only the application's own collections run.
+    // by the trust store while it lives. The default trusts none: only the application's own
+    // collections run.
     using ScriptTrust = std::function<bool(const std::wstring& path, const std::wstring& subFolder)>;
-    static void setScriptTrust(ScriptTrust trust);
+    static System::Seam<ScriptTrust>& scriptTrust();
     // The user's scripts (not the application's collections, no scene changes): a row is the
     // information text or the name, and the kind text.
     using ScriptListRow = std::vector<std::wstring>;

@@ -4,16 +4,6 @@
 
 namespace Effect {
 
-namespace {
-
-std::unique_ptr<ScriptRunner>& installed()
-{
-    static std::unique_ptr<ScriptRunner> runner = std::make_unique<ScriptRunner>();
-    return runner;
-}
-
-} // namespace
-
 double ScriptRunner::runMovement(const ScriptMovement&, const EffectItemNumber&, const Render::ObjectSection&,
                                  const Render::RenderContext&) const
 {
@@ -36,14 +26,16 @@ std::wstring ScriptRunner::runText(ScriptEffect&, Render::RenderContext&, const 
     throw NoEngine("no script engine runs text scripts.");
 }
 
-void ScriptRunner::install(std::unique_ptr<ScriptRunner> runner)
+System::Seam<std::unique_ptr<ScriptRunner>>& ScriptRunner::seam()
 {
-    installed() = runner ? std::move(runner) : std::make_unique<ScriptRunner>();
+    static System::Seam<std::unique_ptr<ScriptRunner>> seam(System::SeamThread::Workers,
+                                                            std::make_unique<ScriptRunner>());
+    return seam;
 }
 
 const ScriptRunner& ScriptRunner::get()
 {
-    return *installed();
+    return *seam().get();
 }
 
 } // namespace Effect

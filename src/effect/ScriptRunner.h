@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/Seam.h"
+
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -46,8 +48,8 @@ public:
     // Runs the code of one text block and gives what it wrote with mes; a script error throws.
     virtual std::wstring runText(ScriptEffect& effect, Render::RenderContext& context, const std::string& code) const;
 
-    // Null restores the default.
-    static void install(std::unique_ptr<ScriptRunner> runner);
+    // Installed while no render task runs; null restores the default.
+    static System::Seam<std::unique_ptr<ScriptRunner>>& seam();
     static const ScriptRunner& get();
 };
 

@@ -13,33 +13,31 @@ public:
     void showMenu(const std::vector<PanelMenuEntry>&) const override { warnOnce(); }
     void showTip(const std::wstring&, TipText) const override { warnOnce(); }
 
-    // Every install starts a new warning.
-    void rearm() const { warned_ = false; }
-
 private:
+    // Once after each install.
     void warnOnce() const
     {
-        if (!warned_.exchange(true)) {
+        const uint64_t generation = SettingPanel::popupSeam().generation();
+        if (warnedAt_.exchange(generation) != generation) {
             System::Log::warn("Effect::SettingPanel", "no setting window installed: menus and tooltips not shown");
         }
     }
-    mutable std::atomic<bool> warned_{false};
+    mutable std::atomic<uint64_t> warnedAt_{UINT64_MAX};
 };
 
 const MissingPopups missing;
-std::atomic<const SettingPanel::Popups*> installedPopups{&missing};
 
 } // namespace
 
-void SettingPanel::installPopups(const Popups* popups)
+System::Seam<const SettingPanel::Popups*>& SettingPanel::popupSeam()
 {
-    missing.rearm();
-    installedPopups.store(popups ? popups : &missing);
+    static System::Seam<const Popups*> seam(System::SeamThread::Ui, &missing);
+    return seam;
 }
 
 const SettingPanel::Popups& SettingPanel::popups()
 {
-    return *installedPopups.load();
+    return *popupSeam().get();
 }
 
 } // namespace Effect

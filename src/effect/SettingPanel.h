@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/Seam.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -49,7 +51,7 @@ class SettingPanel {
 public:
     // The setting window's popup menus and tooltips, for what an effect shows from its buttons and
     // item events once its panel is built. The windows install them at start-up; until then every
-    // request shows nothing, and the first one after each installPopups(nullptr) logs a warning.
+    // request shows nothing, and the first one after each install logs a warning.
     class Popups {
     public:
         enum class TipText { Message, AsIs };
@@ -62,7 +64,7 @@ public:
     };
 
     // Borrowed; null puts the default back.
-    static void installPopups(const Popups* popups);
+    static System::Seam<const Popups*>& popupSeam();
     static const Popups& popups();
 
     virtual ~SettingPanel() = default;

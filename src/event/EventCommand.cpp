@@ -10,12 +10,10 @@ namespace Event {
 
 namespace {
 
-std::atomic<HWND> commandWindow{nullptr};
-
 bool post(EventCommandType type, LPARAM value)
 {
     const auto code = static_cast<unsigned int>(type);
-    const HWND window = commandWindow.load();
+    const HWND window = commandWindow().get();
     if (!window) {
         System::Log::warn("Event::postEventCommand", "no window for EventCommandType %u.", code);
         return false;
@@ -39,14 +37,11 @@ template <typename Payload> bool postOwned(EventCommandType type, std::unique_pt
 
 } // namespace
 
-void setCommandWindow(HWND window)
+System::Seam<HWND>& commandWindow()
 {
-    commandWindow.store(window);
-}
-
-HWND getCommandWindow()
-{
-    return commandWindow.load();
+    // Without a window a post is logged as lost.
+    static System::Seam<HWND> seam(System::SeamThread::Workers, nullptr);
+    return seam;
 }
 
 bool postEventCommand(EventCommandType type, LPARAM value)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/Seam.h"
+
 #include <windows.h>
 
 #include <memory>
@@ -24,9 +26,9 @@ enum class EventCommandType : WPARAM {
 
 constexpr UINT eventCommandMessage = WM_USER;
 
-// Set by the owner of the main window once it exists and reset to null before it goes.
-void setCommandWindow(HWND window);
-HWND getCommandWindow();
+// Installed by the owner of the main window once it exists and reset to the default (none) before
+// it goes; any thread posts to it.
+System::Seam<HWND>& commandWindow();
 
 // Each returns false when the command could not be queued (no command window, or the post
 // failed); the loss is logged and a heap payload freed here. Once queued, a heap payload

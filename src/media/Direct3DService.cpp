@@ -16,8 +16,6 @@ namespace {
 constexpr const char* deviceServicePlace = "Media::Direct3DService::Direct3DService";
 constexpr unsigned featureLevel11_1 = 0xb100;
 
-Direct3DService::WarningHandler startUpWarning;
-
 struct NamedFormat {
     const char* name;
     Gpu::Format format;
@@ -63,7 +61,9 @@ Direct3DService::SystemConfig startUpConfig()
 
 } // namespace
 
-Direct3DService::Direct3DService() : Direct3DService(startUpConfig(), settings().getMainStore(), startUpWarning) {}
+Direct3DService::Direct3DService() : Direct3DService(startUpConfig(), settings().getMainStore(), startUpWarning().get())
+{
+}
 
 Direct3DService::Direct3DService(const SystemConfig& config, System::IniFile& mainStore, WarningHandler warning)
     : binding_(section_, mainStore)
@@ -114,9 +114,11 @@ Direct3DService::~Direct3DService()
     quadGeometry.reset();
 }
 
-void Direct3DService::setWarningHandler(WarningHandler handler)
+System::Seam<Direct3DService::WarningHandler>& Direct3DService::startUpWarning()
 {
-    startUpWarning = std::move(handler);
+    // The warning is in the log before the handler runs; without a box there is nothing more.
+    static System::Seam<WarningHandler> seam(System::SeamThread::Ui, [](const std::wstring&) {});
+    return seam;
 }
 
 void Direct3DService::bindVertexShader(const Gpu::VertexShader* shader)

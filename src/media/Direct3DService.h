@@ -6,6 +6,7 @@
 #include "setting/Defaults.h"
 #include "system/Config.h"
 #include "system/IniFile.h"
+#include "system/Seam.h"
 #include "system/Singleton.h"
 
 #include <dxgiformat.h>
@@ -45,7 +46,7 @@ public:
     using WarningHandler = std::function<void(const std::wstring& text)>;
 
     // The start-up holder's: system.conf [Config] and the main store of the setting service, and
-    // the handler set below (the UI layer shows the box; media does not know dialogs).
+    // the handler installed below (the UI layer shows the box; media does not know dialogs).
     Direct3DService();
     // "Direct3D" is loaded from mainStore now and written back to it when the service goes.
     Direct3DService(const SystemConfig& config, System::IniFile& mainStore, WarningHandler warning = {});
@@ -53,7 +54,8 @@ public:
     Direct3DService(const Direct3DService&) = delete;
     Direct3DService& operator=(const Direct3DService&) = delete;
 
-    static void setWarningHandler(WarningHandler handler);
+    // The start-up holder's handler, installed by start-up before the service is built.
+    static System::Seam<WarningHandler>& startUpWarning();
     std::unique_ptr<Gpu::Device> device;
     Gpu::Context* context = nullptr;
     // Whether this thread holds the context's lock, as passes and filters require.

@@ -6,32 +6,21 @@
 
 namespace Menu {
 
-namespace {
-
-std::unique_ptr<ShellLauncher>& installed()
-{
-    static std::unique_ptr<ShellLauncher> launcher = std::make_unique<ShellLauncher>();
-    return launcher;
-}
-
-} // namespace
-
 void ShellLauncher::execute(const std::wstring& verb, const std::wstring& file, const std::wstring& parameters)
 {
     ::ShellExecuteW(nullptr, verb.c_str(), file.c_str(), parameters.empty() ? nullptr : parameters.c_str(), nullptr,
                     SW_SHOWNORMAL);
 }
 
-std::unique_ptr<ShellLauncher> ShellLauncher::install(std::unique_ptr<ShellLauncher> launcher)
+System::Seam<std::unique_ptr<ShellLauncher>>& ShellLauncher::seam()
 {
-    std::unique_ptr<ShellLauncher> previous = std::move(installed());
-    installed() = launcher ? std::move(launcher) : std::make_unique<ShellLauncher>();
-    return previous;
+    static System::Seam<std::unique_ptr<ShellLauncher>> seam(System::SeamThread::Ui, std::make_unique<ShellLauncher>());
+    return seam;
 }
 
 ShellLauncher& ShellLauncher::get()
 {
-    return *installed();
+    return *seam().get();
 }
 
 } // namespace Menu

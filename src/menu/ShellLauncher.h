@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/Seam.h"
+
 #include <memory>
 #include <string>
 
@@ -12,8 +14,8 @@ public:
     virtual ~ShellLauncher() = default;
     virtual void execute(const std::wstring& verb, const std::wstring& file, const std::wstring& parameters);
 
-    // Null restores the default; returns the object it replaces.
-    static std::unique_ptr<ShellLauncher> install(std::unique_ptr<ShellLauncher> launcher);
+    // Null restores the default.
+    static System::Seam<std::unique_ptr<ShellLauncher>>& seam();
     static ShellLauncher& get();
 };
 

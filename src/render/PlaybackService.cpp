@@ -19,8 +19,6 @@ namespace {
 
 constexpr const char* place = "Render::PlaybackService::PlaybackService";
 
-Sync::WaitHandleRegistry* messageLoop = nullptr;
-
 template <typename T> T& service(const char* what)
 {
     auto* instance = System::Singleton<T>::find();
@@ -32,10 +30,11 @@ template <typename T> T& service(const char* what)
 
 Sync::WaitHandleRegistry& loop()
 {
-    if (messageLoop == nullptr) {
+    Sync::WaitHandleRegistry* installed = PlaybackService::messageLoop().get();
+    if (installed == nullptr) {
         throw System::Exception::fromMessage(place, "no message loop.");
     }
-    return *messageLoop;
+    return *installed;
 }
 
 // An edit scope stops playback before it takes the edit lock.
@@ -83,9 +82,11 @@ PlaybackService::~PlaybackService()
     player.reset();
 }
 
-void PlaybackService::setMessageLoop(Sync::WaitHandleRegistry* loop)
+System::Seam<Sync::WaitHandleRegistry*>& PlaybackService::messageLoop()
 {
-    messageLoop = loop;
+    // Without a loop the default constructor throws "no message loop.".
+    static System::Seam<Sync::WaitHandleRegistry*> seam(System::SeamThread::Ui, nullptr);
+    return seam;
 }
 
 double PlaybackService::clockSeconds()

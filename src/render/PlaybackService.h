@@ -6,6 +6,7 @@
 #include "sync/Event.h"
 #include "sync/Timer.h"
 #include "system/Config.h"
+#include "system/Seam.h"
 #include "system/Singleton.h"
 
 #include <atomic>
@@ -45,7 +46,7 @@ struct PlayerConfig {
 // the player's level meter holds the levels up to it.
 class PlaybackService : private Event::EventInstance {
 public:
-    // The loop comes from start-up (setMessageLoop); the rest from the process's services.
+    // The loop comes from start-up (messageLoop); the rest from the process's services.
     PlaybackService();
     PlaybackService(RenderService& render, Edit::EditService& edit, Event::EventService& events,
                     Media::XAudio2Service& sound, Sync::WaitHandleRegistry& loop);
@@ -54,7 +55,7 @@ public:
     PlaybackService& operator=(const PlaybackService&) = delete;
 
     // The loop that serves the timer of the service the default constructor makes.
-    static void setMessageLoop(Sync::WaitHandleRegistry* loop);
+    static System::Seam<Sync::WaitHandleRegistry*>& messageLoop();
 
     // Plays the current scene from its cursor; nothing when it plays already. waitForFrames holds
     // the clock until the first look-ahead is rendered (else it starts 333 ms later at the latest).

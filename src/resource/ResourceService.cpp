@@ -3,7 +3,7 @@
 #include "media/Direct3DService.h"
 #include "setting/Metric.h"
 #include "setting/SettingService.h"
-#include "system/SingletonMember.h"
+#include "system/Singleton.h"
 
 namespace Resource {
 
@@ -31,13 +31,8 @@ ResourceService::ResourceService(Media::Direct3DService& service, FontSettings f
     : textFormats(fonts.fontValue, fonts.defaultFamily), samplerStates(*service.device), shaders(service),
       gdiFonts(makeGdiFonts(fonts))
 {
-    // Also when a test builds it without a holder.
-    System::registerSingletonMember(this);
 }
 
-ResourceService::~ResourceService()
-{
-    System::unregisterSingletonMember(this);
-}
+ResourceService::~ResourceService() = default;
 
 } // namespace Resource

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/Seam.h"
+
 #include <memory>
 
 namespace Media {
@@ -9,8 +11,8 @@ class ResourceBuffer;
 namespace Resource {
 
 // The two clips and the blur that the built-in wipes draw with. They are effects, above this
-// layer: the effect layer installs them at start-up. Until then (and after install(nullptr)) each
-// call throws "default effect not found", as a registry without those effects would.
+// layer: the effect layer installs them at start-up. Until then (and after the default is put
+// back) each call throws "default effect not found", as a registry without those effects would.
 class TransitionEffects {
 public:
     virtual ~TransitionEffects() = default;
@@ -25,7 +27,7 @@ public:
                                                         int size) const = 0;
 
     // Borrowed; must outlive its use on the render threads.
-    static void install(const TransitionEffects* effects);
+    static System::Seam<const TransitionEffects*>& seam();
     static const TransitionEffects& get();
 };
 

@@ -18,7 +18,6 @@
 #include "system/Singleton.h"
 
 #include <algorithm>
-#include <atomic>
 #include <exception>
 
 namespace Resource {
@@ -55,7 +54,6 @@ private:
 };
 
 const MissingEffects missingEffects;
-std::atomic<const TransitionEffects*> installedEffects{&missingEffects};
 
 std::unique_ptr<Media::ResourceBuffer> clearedMask(uint32_t width, uint32_t height, float alpha)
 {
@@ -100,14 +98,15 @@ std::unique_ptr<Media::ResourceBuffer> growingShape(const Transition& entry, uin
 
 } // namespace
 
-void TransitionEffects::install(const TransitionEffects* effects)
+System::Seam<const TransitionEffects*>& TransitionEffects::seam()
 {
-    installedEffects.store(effects ? effects : &missingEffects);
+    static System::Seam<const TransitionEffects*> seam(System::SeamThread::Workers, &missingEffects);
+    return seam;
 }
 
 const TransitionEffects& TransitionEffects::get()
 {
-    return *installedEffects.load();
+    return *seam().get();
 }
 
 std::unique_ptr<Media::ResourceBuffer> createWipeMask(const Transition& entry, uint32_t width, uint32_t height,

@@ -85,14 +85,14 @@ SettingService::SettingService()
     for (const ReloadCallback& callback : reloadList()) {
         callback(*this);
     }
-    System::Logger::setMainStore(&getMainStore());
-    System::Process::setPriorityLookup([this](const char* key) { return system.config.getValue(key).toInt(0); });
+    System::Logger::mainStore().install(&getMainStore());
+    System::Process::priorityLookup().install([this](const char* key) { return system.config.getValue(key).toInt(0); });
 }
 
 SettingService::~SettingService()
 {
-    System::Process::setPriorityLookup({});
-    System::Logger::setMainStore(nullptr);
+    System::Process::priorityLookup().install({});
+    System::Logger::mainStore().install(nullptr);
 }
 
 void SettingService::loadConf(System::IniFile& store, const wchar_t* name)

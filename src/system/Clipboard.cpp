@@ -9,14 +9,6 @@ namespace System {
 
 namespace {
 
-HWND ownerWindow = nullptr;
-
-std::function<void(const std::exception&)>& writeFailureHandler()
-{
-    static std::function<void(const std::exception&)> handler;
-    return handler;
-}
-
 // Global memory that is freed unless it was handed to the clipboard.
 class GlobalMemory {
 public:
@@ -60,7 +52,7 @@ private:
 
 Clipboard::Clipboard()
 {
-    if (!::OpenClipboard(ownerWindow)) {
+    if (!::OpenClipboard(ownerWindow().get())) {
         throw Exception::fromLastError("OpenClipboard", "System::Clipboard::Clipboard");
     }
 }
@@ -70,14 +62,18 @@ Clipboard::~Clipboard()
     ::CloseClipboard();
 }
 
-void Clipboard::setOwnerWindow(HWND window)
+Seam<HWND>& Clipboard::ownerWindow()
 {
-    ownerWindow = window;
+    // Without a window the clipboard's content belongs to the task.
+    static Seam<HWND> seam(SeamThread::Ui, nullptr);
+    return seam;
 }
 
-void Clipboard::setWriteFailureHandler(std::function<void(const std::exception&)> handler)
+Seam<Clipboard::WriteFailureHandler>& Clipboard::writeFailureHandler()
 {
-    writeFailureHandler() = std::move(handler);
+    // The failure is in the log before the handler runs; without a window there is nothing more.
+    static Seam<WriteFailureHandler> seam(SeamThread::Ui, [](const std::exception&) {});
+    return seam;
 }
 
 bool Clipboard::getText(std::wstring& text)
@@ -162,9 +158,7 @@ bool Clipboard::setData(UINT format, size_t size, const char* place, const std::
         memory.release(); // the clipboard owns it now
         return true;
     } catch (const std::exception& error) {
-        if (writeFailureHandler()) {
-            writeFailureHandler()(error);
-        }
+        writeFailureHandler().get()(error);
         return false;
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/Seam.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -30,11 +32,14 @@ public:
     Clipboard& operator=(const Clipboard&) = delete;
     ~Clipboard();
 
-    // The window that owns what we put on the clipboard (the main window).
-    static void setOwnerWindow(HWND window);
+    using WriteFailureHandler = std::function<void(const std::exception&)>;
+
+    // The window that owns what we put on the clipboard (the main window, installed by the window
+    // service).
+    static Seam<HWND>& ownerWindow();
     // Shows a failed write to the user; start-up installs the exception dialog. The error has
     // been logged already when this runs.
-    static void setWriteFailureHandler(std::function<void(const std::exception&)> handler);
+    static Seam<WriteFailureHandler>& writeFailureHandler();
 
     // False without a log line when no text is offered; other failures are logged, false.
     static bool getText(std::wstring& text);

@@ -23,34 +23,24 @@ void defaultSink(const Type& type, const char* place, const char* message)
     formatLine(line, type.name, place, message);
 }
 
-Sink& sink()
-{
-    static Sink current = defaultSink;
-    return current;
-}
-
 void writeNarrow(const Type& type, const char* place, const char* format, va_list args)
 {
     char message[lineBufferSize];
     std::vsnprintf(message, sizeof(message), format, args);
-    sink()(type, place, message);
+    sink().get()(type, place, message);
 }
 
 void writeWide(const Type& type, const char* place, const wchar_t* format, va_list args)
 {
-    sink()(type, place, wideToAnsi(formatWideStringV(format, args)).c_str());
+    sink().get()(type, place, wideToAnsi(formatWideStringV(format, args)).c_str());
 }
 
 } // namespace
 
-void setCallback(Sink newSink)
+Seam<Sink>& sink()
 {
-    sink() = newSink ? std::move(newSink) : Sink(defaultSink);
-}
-
-void resetCallback()
-{
-    sink() = defaultSink;
+    static Seam<Sink> seam(SeamThread::Workers, defaultSink);
+    return seam;
 }
 
 void formatLine(char (&buffer)[lineBufferSize], const char* typeName, const char* place, const char* message)

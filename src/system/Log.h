@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/Seam.h"
+
 #include <functional>
 #include <string>
 
@@ -22,10 +24,10 @@ extern const Type typeError;
 // Messages and places are narrow texts in the ANSI code page.
 using Sink = std::function<void(const Type& type, const char* place, const char* message)>;
 
-// Replaced only while no worker thread runs (start-up and shutdown).
-void setCallback(Sink sink);
-// Restores the default sink, which formats the line and drops it.
-void resetCallback();
+// Where every line goes: the logger installs itself while it lives; the default formats the line
+// and drops it. Read on every thread, so installed only while no worker thread runs (start-up,
+// shutdown, a test's set-up).
+Seam<Sink>& sink();
 
 void verbose(const char* place, const char* format, ...);
 void info(const char* place, const char* format, ...);

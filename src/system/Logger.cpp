@@ -11,35 +11,35 @@ namespace System {
 
 namespace {
 
-IniFile* installedStore = nullptr;
-
 IniFile& getInstalledStore()
 {
-    if (!installedStore) {
+    IniFile* store = Logger::mainStore().get();
+    if (!store) {
         throw Exception::fromMessage("System::Logger::Logger", "setting service not created.");
     }
-    return *installedStore;
+    return *store;
 }
 
 } // namespace
 
-void Logger::setMainStore(IniFile* store)
+Seam<IniFile*>& Logger::mainStore()
 {
-    installedStore = store;
+    // No store is no logger: building one without it throws.
+    static Seam<IniFile*> seam(SeamThread::Ui, nullptr);
+    return seam;
 }
 
 Logger::Logger() : Logger(getInstalledStore()) {}
 
-Logger::Logger(IniFile& mainStore) : binding_(section_, mainStore)
+Logger::Logger(IniFile& mainStore)
+    : binding_(section_, mainStore),
+      sinkInstall_(Log::sink(), [this](const Log::Type& type, const char* place, const char* message) {
+          write(type, place, message);
+      })
 {
-    Log::setCallback(
-        [this](const Log::Type& type, const char* place, const char* message) { write(type, place, message); });
 }
 
-Logger::~Logger()
-{
-    Log::resetCallback();
-}
+Logger::~Logger() = default;
 
 void Logger::write(const Log::Type& type, const char* place, const char* message)
 {

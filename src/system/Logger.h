@@ -3,6 +3,7 @@
 #include "system/Config.h"
 #include "system/File.h"
 #include "system/Log.h"
+#include "system/Seam.h"
 
 #include <windows.h>
 
@@ -30,8 +31,9 @@ public:
     Logger& operator=(const Logger&) = delete;
     ~Logger();
 
-    // The setting service hands its main store over when it is built, and null when it goes.
-    static void setMainStore(IniFile* store);
+    // The setting service installs its main store when it is built, and the default (none) when it
+    // goes.
+    static Seam<IniFile*>& mainStore();
 
     void write(const Log::Type& type, const char* place, const char* message);
 
@@ -67,6 +69,8 @@ private:
     std::mutex mutex_;
     std::atomic<int> changeCount_{1};
     std::atomic<DWORD> writerThread_{0};
+    // Last: the sink goes back before anything it writes to.
+    SeamInstall<Log::Sink> sinkInstall_;
 };
 
 } // namespace System

@@ -8,24 +8,17 @@
 
 namespace System::Process {
 
-namespace {
-
-std::function<int(const char* key)> priorityLookup;
-
-} // namespace
-
-void setPriorityLookup(std::function<int(const char* key)> lookup)
+Seam<PriorityLookup>& priorityLookup()
 {
-    priorityLookup = std::move(lookup);
+    // Without the setting service every priority is left alone.
+    static Seam<PriorityLookup> seam(SeamThread::Workers, [](const char*) { return 0; });
+    return seam;
 }
 
 void SetThreadPriority(const char* key)
 {
-    if (!priorityLookup) {
-        return;
-    }
     try {
-        const int priority = priorityLookup(key);
+        const int priority = priorityLookup().copy()(key);
         if (priority != 0 && !::SetThreadPriority(::GetCurrentThread(), priority)) {
             throw Exception::fromLastError("::SetThreadPriority", "System::Process::SetThreadPriority");
         }

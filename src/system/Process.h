@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/Seam.h"
+
 #include <functional>
 
 // Thread priority of the calling thread from system.conf [Config].
@@ -10,8 +12,10 @@ namespace System::Process {
 // absent leaves the priority alone. Failures are logged and never reach the caller.
 void SetThreadPriority(const char* key);
 
+using PriorityLookup = std::function<int(const char* key)>;
+
 // The setting service installs how a key is read when it is built and removes it when it goes;
-// without one SetThreadPriority does nothing. The look-up may throw.
-void setPriorityLookup(std::function<int(const char* key)> lookup);
+// the default reads 0 for every key. The look-up may throw.
+Seam<PriorityLookup>& priorityLookup();
 
 } // namespace System::Process

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <mutex>
 #include <type_traits>
 #include <utility>
 
@@ -46,8 +48,16 @@ public:
             return installed_ ? installed_ : fallback_;
         }
     }
+    // A copy of the current function, for a reader on another thread than the installer's.
+    T copy() const
+    {
+        const std::lock_guard lock(mutex_);
+        return installed_ ? installed_ : fallback_;
+    }
     bool isDefault() const { return !installed(); }
     SeamThread thread() const { return thread_; }
+    // Counts the installs: a default that warns once can warn again after the next one.
+    uint64_t generation() const { return generation_.load(std::memory_order_acquire); }
 
     // An empty value puts the default back; returns the value it replaced, empty for the default.
     T install(T value)
@@ -55,9 +65,11 @@ public:
         if (value) {
             installer_.note(!installed());
         }
+        generation_.fetch_add(1, std::memory_order_acq_rel);
         if constexpr (atomicValue) {
             return installed_.exchange(value, std::memory_order_acq_rel);
         } else {
+            const std::lock_guard lock(mutex_);
             std::swap(installed_, value);
             return value;
         }
@@ -65,7 +77,8 @@ public:
 
 private:
     // A pointer is read and replaced atomically, so a worker may read it while the UI thread
-    // installs; an object or a function is replaced only while no reader of another thread runs.
+    // installs; a function is copied under the lock; an object is replaced only while no reader
+    // of another thread runs.
     static constexpr bool atomicValue = std::is_pointer_v<T>;
 
     bool installed() const
@@ -81,6 +94,8 @@ private:
     const T fallback_;
     std::conditional_t<atomicValue, std::atomic<T>, T> installed_{};
     SeamInstaller installer_;
+    std::atomic<uint64_t> generation_{0};
+    mutable std::mutex mutex_;
 };
 
 // Installs a value for the life of a scope and puts back the one it replaced.
@@ -94,6 +109,32 @@ public:
 private:
     Seam<T>& seam_;
     T previous_;
+};
+
+// For an object its owner builds as a member that serves a pointer seam (the shared read and
+// exchange buffers): the first one built is installed while nothing else is, later ones stay
+// private to their owners, and each puts the default back only if it is still installed when it
+// goes. Built and destroyed on one thread while none of the seam's readers runs.
+template <typename T> class FirstInstall {
+public:
+    FirstInstall(Seam<T*>& seam, T* member) : seam_(seam), member_(member)
+    {
+        if (seam_.isDefault()) {
+            seam_.install(member_);
+        }
+    }
+    ~FirstInstall()
+    {
+        if (seam_.get() == member_) {
+            seam_.install(nullptr);
+        }
+    }
+    FirstInstall(const FirstInstall&) = delete;
+    FirstInstall& operator=(const FirstInstall&) = delete;
+
+private:
+    Seam<T*>& seam_;
+    T* member_;
 };
 
 } // namespace System

@@ -27,13 +27,11 @@ template <typename T> constexpr std::string_view typeName()
 } // namespace Detail
 
 template <typename T> class SingletonHolder;
-template <typename T> void registerSingletonMember(T* member);
-template <typename T> void unregisterSingletonMember(T* member);
 
 // The one process-wide T, the one way to reach a service: `get()` where it must exist, `find()`
 // where its absence is checked. Services are created and destroyed only on the UI thread while no
-// worker of theirs runs, so both read it without a lock. Only the holders, the registered members
-// and `Scoped` put one in place.
+// worker of theirs runs, so both read it without a lock. Only the holders and `Scoped` put one
+// in place.
 template <typename T> class Singleton {
 public:
     // Live holders of T.
@@ -79,8 +77,6 @@ public:
 
 private:
     friend class SingletonHolder<T>;
-    friend void registerSingletonMember<T>(T* member);
-    friend void unregisterSingletonMember<T>(T* member);
 
     static inline T* instance = nullptr;
 };

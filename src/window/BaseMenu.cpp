@@ -14,10 +14,11 @@ namespace Window {
 
 namespace {
 
-PopupMenu::Chooser& chooser()
+// The user chooses: the menu tracks at the pointer, owned by the main window.
+int32_t trackAtPointer(HMENU menu, POINT pointer)
 {
-    static PopupMenu::Chooser instance;
-    return instance;
+    return static_cast<int32_t>(::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, pointer.x,
+                                                 pointer.y, 0, WindowService::findMainWindow(), nullptr));
 }
 
 } // namespace
@@ -128,26 +129,25 @@ PopupMenu::~PopupMenu()
     }
 }
 
-void PopupMenu::setChooser(Chooser chooser)
+System::Seam<PopupMenu::Chooser>& PopupMenu::chooser()
 {
-    Window::chooser() = std::move(chooser);
+    static System::Seam<Chooser> seam(System::SeamThread::Ui, trackAtPointer);
+    return seam;
 }
 
 void PopupMenu::show(const std::function<void()>& closed)
 {
-    POINT point;
-    if (!::GetCursorPos(&point)) {
+    // Read before yielding: the pointer where the menu was asked for (the display's pending
+    // events move it), and a chooser of our own that nothing run meanwhile can replace under us.
+    POINT pointer;
+    if (!::GetCursorPos(&pointer)) {
         throw System::Exception::fromLastError("GetCursorPos", "Window::PopupMenu::show");
     }
-    int32_t chosen = 0;
+    const Chooser pick = chooser().get();
+    const HMENU menu = menu_;
     tracking = true;
     yieldPointerToPopup();
-    if (Window::chooser()) {
-        chosen = Window::chooser()(menu_);
-    } else {
-        chosen = static_cast<int32_t>(::TrackPopupMenu(menu_, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, point.x,
-                                                       point.y, 0, WindowService::findMainWindow(), nullptr));
-    }
+    const int32_t chosen = pick(menu, pointer);
     tracking = false;
     if (closed) {
         closed();

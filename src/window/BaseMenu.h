@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/Seam.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -84,9 +86,10 @@ public:
     // hover highlight meanwhile.
     static bool isTracking() { return tracking; }
 
-    // Tests choose the item instead of a user: given the menu, returns the command id or 0.
-    using Chooser = std::function<int32_t(HMENU menu)>;
-    static void setChooser(Chooser chooser);
+    // Given the menu and where the pointer was when it was asked for, returns the chosen command
+    // id or 0: by default the user chooses; tests choose instead.
+    using Chooser = std::function<int32_t(HMENU menu, POINT pointer)>;
+    static System::Seam<Chooser>& chooser();
 
 private:
     static inline bool tracking = false;

@@ -2,26 +2,16 @@
 
 namespace Window {
 
-namespace {
-
-std::unique_ptr<WindowDocument>& installed()
+System::Seam<std::unique_ptr<WindowDocument>>& WindowDocument::seam()
 {
-    static std::unique_ptr<WindowDocument> document = std::make_unique<WindowDocument>();
-    return document;
-}
-
-} // namespace
-
-std::unique_ptr<WindowDocument> WindowDocument::install(std::unique_ptr<WindowDocument> document)
-{
-    std::unique_ptr<WindowDocument> previous = std::move(installed());
-    installed() = document ? std::move(document) : std::make_unique<WindowDocument>();
-    return previous;
+    static System::Seam<std::unique_ptr<WindowDocument>> seam(System::SeamThread::Ui,
+                                                              std::make_unique<WindowDocument>());
+    return seam;
 }
 
 WindowDocument& WindowDocument::get()
 {
-    return *installed();
+    return *seam().get();
 }
 
 } // namespace Window

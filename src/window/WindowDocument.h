@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/Seam.h"
+
 #include <memory>
 
 namespace Window {
@@ -17,8 +19,8 @@ public:
     // An edit scope's undo group is open (a box shown from inside an edit).
     virtual bool isEditInProgress() { return false; }
 
-    // Null restores the default; returns the object it replaces.
-    static std::unique_ptr<WindowDocument> install(std::unique_ptr<WindowDocument> document);
+    // Null restores the default.
+    static System::Seam<std::unique_ptr<WindowDocument>>& seam();
     static WindowDocument& get();
 };
 

@@ -70,7 +70,7 @@ WindowService::WindowService(Event::EventService& eventService, System::IniFile&
     registerClass();
     createWindowManager();
 
-    Event::setCommandWindow(mainWindow_.get());
+    Event::commandWindow().install(mainWindow_.get());
     eventService_->setCommandHandlers({
         [](const std::exception& error) { System::ErrorReport::showException(error); },
         // The text is shown as it is, never read as a format.
@@ -81,13 +81,13 @@ WindowService::WindowService(Event::EventService& eventService, System::IniFile&
         },
         {},
     });
-    System::Clipboard::setOwnerWindow(mainWindow_.get());
+    System::Clipboard::ownerWindow().install(mainWindow_.get());
 }
 
 WindowService::~WindowService()
 {
-    System::Clipboard::setOwnerWindow(nullptr);
-    Event::setCommandWindow(nullptr);
+    System::Clipboard::ownerWindow().install(nullptr);
+    Event::commandWindow().install(nullptr);
     eventService_->setCommandHandlers({});
     if (mainWindow_) {
         mainWindow_.reset();
@@ -343,8 +343,8 @@ LRESULT WindowService::procMainWindow(HWND window, UINT message, WPARAM wParam, 
     case WM_DESTROY:
         DropTarget::revokeWindow(window);
         // Nothing may be posted to or owned by a window that is going.
-        Event::setCommandWindow(nullptr);
-        System::Clipboard::setOwnerWindow(nullptr);
+        Event::commandWindow().install(nullptr);
+        System::Clipboard::ownerWindow().install(nullptr);
         ::PostQuitMessage(0);
         return 0;
     case WM_NCDESTROY:

@@ -80,7 +80,7 @@ protected:
         EXPECT_EQ(System::Singleton<Event::EventService>::find(), nullptr);
         EXPECT_EQ(System::Singleton<System::Logger>::find(), nullptr);
         EXPECT_EQ(System::Singleton<Setting::SettingService>::find(), nullptr);
-        EXPECT_EQ(Event::getCommandWindow(), nullptr);
+        EXPECT_EQ(Event::commandWindow().get(), nullptr);
     }
 
     TempInstall install_;

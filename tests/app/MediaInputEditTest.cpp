@@ -1,6 +1,7 @@
 // The media inputs' item events and YUV menu with the hooks start-up installs: object lengths,
 // play ranges, messages and undo steps through the real edit and undo services.
 #include "../window/MenuItems.h"
+#include "system/Seam.h"
 
 #include "app/MediaInputHooks.h"
 #include "cache/CacheService.h"
@@ -30,12 +31,12 @@ protected:
         System::Singleton<Plugin::InputService>::get().registerPlugin(std::make_shared<FakeFormatReader>(media));
         System::Singleton<Plugin::InputService>::get().updateExtTypeList();
         App::installMediaInputHooks(edit());
-        Effect::SettingPanel::installPopups(&Component::settingPanelPopups());
+        popups_.emplace(Effect::SettingPanel::popupSeam(), &Component::settingPanelPopups());
         Support::scriptHooks(edit()).postError = [this](const std::wstring& text) { errors.push_back(text); };
     }
     ~MediaInputEditTest() override
     {
-        Effect::SettingPanel::installPopups(nullptr);
+        popups_.reset();
         App::removeMediaInputHooks();
     }
 
@@ -68,6 +69,7 @@ protected:
     std::shared_ptr<Effect::MovieLoad> movie;
     std::shared_ptr<Edit::Object> object;
     std::vector<std::wstring> errors;
+    std::optional<System::SeamInstall<const Effect::SettingPanel::Popups*>> popups_;
 };
 
 } // namespace
@@ -162,9 +164,11 @@ TEST_F(MediaInputEditTest, TheYuvMenuSetsTheFocusedMoviesValueInOneUndoStep)
     placeMovie(0, 29, L"C:\\yuy2.fake");
     ASSERT_TRUE(movie->updateMediaInfo());
     scene().editState.focusObject = object;
-    Window::PopupMenu::setChooser([](HMENU menu) { return WindowTest::findCommand(menu, L"Full"); });
-    movie->showYuvMenu();
-    Window::PopupMenu::setChooser({});
+    {
+        const System::SeamInstall<Window::PopupMenu::Chooser> chosen(
+            Window::PopupMenu::chooser(), [](HMENU menu, POINT) { return WindowTest::findCommand(menu, L"Full"); });
+        movie->showYuvMenu();
+    }
     EXPECT_EQ(movie->getYuvItem().range, 1);
     EXPECT_EQ(history().steps.size(), 1u);
     undo().undo();
@@ -220,9 +224,12 @@ TEST_F(MediaInputEditTest, AWaveformPresetSetsItsSixItemsInOneUndoStep)
     for (size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(i);
         const std::wstring label = L"Type" + std::to_wstring(i + 1);
-        Window::PopupMenu::setChooser([&label](HMENU menu) { return WindowTest::findCommand(menu, label); });
-        wave->showPresetMenu();
-        Window::PopupMenu::setChooser({});
+        {
+            const System::SeamInstall<Window::PopupMenu::Chooser> chosen(
+                Window::PopupMenu::chooser(),
+                [&label](HMENU menu, POINT) { return WindowTest::findCommand(menu, label); });
+            wave->showPresetMenu();
+        }
         EXPECT_EQ(values(), expected[i]);
         EXPECT_EQ(history().steps.size(), 1u);
         undo().undo();
@@ -292,13 +299,14 @@ TEST_F(MediaInputEditTest, ImageItemEvents)
 
 TEST_F(MediaInputEditTest, ASceneChoiceFitsTheObjectToTheScene)
 {
-    Cache::setSceneLookup([this](int number) -> std::optional<Cache::SceneSource> {
-        const std::shared_ptr<Edit::Scene> found = edit().getProject().findScene(number);
-        if (!found) {
-            return std::nullopt;
-        }
-        return Cache::SceneSource{found.get(), found->videoRate, found->videoScale, found->audioRate};
-    });
+    const System::SeamInstall<Cache::SceneLookup> scenesInstalled(
+        Cache::sceneLookup(), [this](int number) -> std::optional<Cache::SceneSource> {
+            const std::shared_ptr<Edit::Scene> found = edit().getProject().findScene(number);
+            if (!found) {
+                return std::nullopt;
+            }
+            return Cache::SceneSource{found.get(), found->videoRate, found->videoScale, found->audioRate};
+        });
     Edit::Scene& inner = *edit().getProject().getScene(3);
     inner.addObject(0, 0, 59);
     inner.updateLayerObjects();
@@ -322,7 +330,6 @@ TEST_F(MediaInputEditTest, ASceneChoiceFitsTheObjectToTheScene)
         EXPECT_FALSE(input->procItemEvent({ItemEvent::ItemChanged, &scope, target.get(), input, input->items[2]}));
     }
     EXPECT_EQ(input->getMediaInfoText(), L"");
-    Cache::setSceneLookup({});
 }
 
 TEST_F(MediaInputEditTest, TheFileInformationNamesItsFormats)

@@ -65,10 +65,13 @@ TEST(RealInputProgramLayerHeader, HiddenAndLockedRowsShowInTheRunningProgram)
             return point;
         };
         RealInput::clickAt(rowPoint(1));
-        Window::PopupMenu::setChooser([](HMENU menu) { return WindowTest::findCommand(menu, L"レイヤーをロック"); });
-        RealInput::clickAt(rowPoint(2), MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
-        RealInput::pump(100);
-        Window::PopupMenu::setChooser({});
+        {
+            const System::SeamInstall<Window::PopupMenu::Chooser> chosen(
+                Window::PopupMenu::chooser(),
+                [](HMENU menu, POINT) { return WindowTest::findCommand(menu, L"レイヤーをロック"); });
+            RealInput::clickAt(rowPoint(2), MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
+            RealInput::pump(100);
+        }
         // The pointer away from the rows, so that no hover colours them.
         RealInput::moveTo(rowPoint(12));
         RealInput::moveTo({0, 0});

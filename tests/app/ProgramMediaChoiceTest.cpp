@@ -371,18 +371,18 @@ TEST(RealInputProgramMediaChoice, AFontChosenFromTheFontMenuDrawsTheText)
         ASSERT_TRUE(ProgramTest::pumpUntil(
             [&] { return (row = findControl<Component::EffectItemFontSelectControl>(text.font)) != nullptr; }, 5000));
         bool menuShown = false;
-        Window::PopupMenu::setChooser([&](HMENU menu) {
-            menuShown = true;
-            for (int k = 0; k < ::GetMenuItemCount(menu); ++k) {
-                const std::wstring entry = WindowTest::itemText(menu, k);
-                if (::GetSubMenu(menu, k) == nullptr && entry != drawn) {
-                    chosen = entry;
-                    return static_cast<int32_t>(::GetMenuItemID(menu, k));
+        const System::SeamInstall<Window::PopupMenu::Chooser> fontChooser(
+            Window::PopupMenu::chooser(), [&](HMENU menu, POINT) {
+                menuShown = true;
+                for (int k = 0; k < ::GetMenuItemCount(menu); ++k) {
+                    const std::wstring entry = WindowTest::itemText(menu, k);
+                    if (::GetSubMenu(menu, k) == nullptr && entry != drawn) {
+                        chosen = entry;
+                        return static_cast<int32_t>(::GetMenuItemID(menu, k));
+                    }
                 }
-            }
-            return int32_t{0};
-        });
-        const System::ScopeExit noChooser([] { Window::PopupMenu::setChooser({}); });
+                return int32_t{0};
+            });
         const POINT caption = screenCentre(reveal(row->captionButton));
         RealInput::moveTo(caption);
         RealInput::clickAt(caption);

@@ -134,11 +134,11 @@ TEST(RealInputProgramMovieSetting, ThePlayPositionInFramesMovesThePreviewAndTheY
         ASSERT_TRUE(file->captionButton.iconBitmap.has_value());
         EXPECT_EQ(file->captionButton.iconToolTipText, L"YUVの設定");
         bool menuOpened = false;
-        Window::PopupMenu::setChooser([&](HMENU menu) {
-            menuOpened = true;
-            return WindowTest::findCommand(menu, L"Full");
-        });
-        const System::ScopeExit noChooser([] { Window::PopupMenu::setChooser({}); });
+        const System::SeamInstall<Window::PopupMenu::Chooser> chosen(Window::PopupMenu::chooser(),
+                                                                     [&](HMENU menu, POINT) {
+                                                                         menuOpened = true;
+                                                                         return WindowTest::findCommand(menu, L"Full");
+                                                                     });
         const Window::Rect& caption = file->captionButton.clippedRect;
         POINT icon{caption.x + caption.width - caption.height / 2, caption.y + caption.height / 2};
         ::ClientToScreen(mainWindow, &icon);

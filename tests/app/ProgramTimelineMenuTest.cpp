@@ -123,10 +123,10 @@ std::wstring itemState(HMENU menu, const std::wstring& text)
 // A real right click at the point; the chooser sees the menu and picks the command (0: none).
 void rightClick(POINT point, const std::function<int32_t(HMENU)>& choose)
 {
-    Window::PopupMenu::setChooser(choose);
+    const System::SeamInstall<Window::PopupMenu::Chooser> chosen(Window::PopupMenu::chooser(),
+                                                                 [&choose](HMENU menu, POINT) { return choose(menu); });
     RealInput::clickAt(point, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
     RealInput::pump(50);
-    Window::PopupMenu::setChooser({});
 }
 
 TEST(RealInputProgramTimelineMenu, AFigureFromTheMenuLandsOnTheSnappedFrameAndOneUndoRemovesIt)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -16,19 +17,20 @@ class AudioCacheTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Cache::setSceneLookup([](int number) -> std::optional<Cache::SceneSource> {
+        scenesInstalled_.emplace(Cache::sceneLookup(), [](int number) -> std::optional<Cache::SceneSource> {
             if (number != 3 && number != 30) {
                 return std::nullopt;
             }
             return Cache::SceneSource{nullptr, 30, 1, 8};
         });
     }
-    void TearDown() override { Cache::setSceneLookup({}); }
+    void TearDown() override { scenesInstalled_.reset(); }
 
     FakeMedia media;
     std::unique_ptr<Plugin::InputService> input = makeFakeInputService(media);
     Event::EventService events;
     Cache::AudioCache cache{*input, events};
+    std::optional<System::SeamInstall<Cache::SceneLookup>> scenesInstalled_;
 };
 
 std::vector<float> leftOf(const std::shared_ptr<Media::AudioBlockBuffer>& block)

@@ -103,17 +103,19 @@ TEST(CacheKey, SceneNamesAndTheirNumbers)
 
 TEST(CacheKey, SceneLookupFindsOnlyScenesOfTheProject)
 {
-    Cache::setSceneLookup([](int number) -> std::optional<Cache::SceneSource> {
-        if (number != 3) {
-            return std::nullopt;
-        }
-        return Cache::SceneSource{nullptr, 30, 1, 44100};
-    });
-    EXPECT_EQ(Cache::getSceneFromFileName(L"*3")->audioRate, 44100);
-    EXPECT_FALSE(Cache::getSceneFromFileName(L"*4"));
-    EXPECT_FALSE(Cache::getSceneFromFileName(L"*0"));
-    EXPECT_FALSE(Cache::getSceneFromFileName(L"3"));
-    Cache::setSceneLookup({});
+    {
+        const System::SeamInstall<Cache::SceneLookup> scenesInstalled(
+            Cache::sceneLookup(), [](int number) -> std::optional<Cache::SceneSource> {
+                if (number != 3) {
+                    return std::nullopt;
+                }
+                return Cache::SceneSource{nullptr, 30, 1, 44100};
+            });
+        EXPECT_EQ(Cache::getSceneFromFileName(L"*3")->audioRate, 44100);
+        EXPECT_FALSE(Cache::getSceneFromFileName(L"*4"));
+        EXPECT_FALSE(Cache::getSceneFromFileName(L"*0"));
+        EXPECT_FALSE(Cache::getSceneFromFileName(L"3"));
+    }
     EXPECT_FALSE(Cache::getSceneFromFileName(L"*3"));
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -17,19 +18,20 @@ class ImageCacheTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Cache::setSceneLookup([](int number) -> std::optional<Cache::SceneSource> {
+        scenesInstalled_.emplace(Cache::sceneLookup(), [](int number) -> std::optional<Cache::SceneSource> {
             if (number != 3 && number != 30) {
                 return std::nullopt;
             }
             return Cache::SceneSource{nullptr, 30, 1, 44100};
         });
     }
-    void TearDown() override { Cache::setSceneLookup({}); }
+    void TearDown() override { scenesInstalled_.reset(); }
 
     FakeMedia media;
     std::unique_ptr<Plugin::InputService> input = makeFakeInputService(media);
     Event::EventService events;
     Cache::ImageCache cache{*input, events};
+    std::optional<System::SeamInstall<Cache::SceneLookup>> scenesInstalled_;
 };
 
 uint8_t firstByte(const std::shared_ptr<Media::ImageBuffer>& image)

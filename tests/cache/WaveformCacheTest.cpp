@@ -34,10 +34,11 @@ TEST_F(WaveformCacheTest, ComputedInTheBackgroundAndAnnouncedToTheMainWindow)
             ++loaded;
         }
     });
-    Event::setCommandWindow(window.handle());
-    EXPECT_EQ(cache.getWaveform(L"C:\\s.fake", 0), nullptr);
-    ASSERT_TRUE(window.pumpUntil([&] { return loaded == 1; }));
-    Event::setCommandWindow(nullptr);
+    {
+        const System::SeamInstall<HWND> commandWindow(Event::commandWindow(), window.handle());
+        EXPECT_EQ(cache.getWaveform(L"C:\\s.fake", 0), nullptr);
+        ASSERT_TRUE(window.pumpUntil([&] { return loaded == 1; }));
+    }
 
     const auto waveform = cache.getWaveform(L"C:\\s.fake", 0);
     ASSERT_NE(waveform, nullptr);

@@ -27,7 +27,6 @@ protected:
     }
     ~RealInputPanelFloatingTest() override
     {
-        Window::PopupMenu::setChooser({});
         log_.reset();
         logger_.reset();
         fonts_.reset();
@@ -38,9 +37,12 @@ protected:
 
     void chooseInWindowMenu(const wchar_t* text)
     {
-        Window::PopupMenu::setChooser([text](HMENU menu) { return WindowTest::findCommand(menu, text); });
-        panel().procContextMenu(0, 0);
-        Window::PopupMenu::setChooser({});
+        {
+            const System::SeamInstall<Window::PopupMenu::Chooser> chosen(
+                Window::PopupMenu::chooser(),
+                [text](HMENU menu, POINT) { return WindowTest::findCommand(menu, text); });
+            panel().procContextMenu(0, 0);
+        }
         pumpFor(100);
     }
 

@@ -114,14 +114,16 @@ TEST_F(EditControlTest, TheContextMenuOffersWhatTheSelectionAllowsAndEachItemEdi
         edit.selectEnd = row.selectEnd;
         System::Clipboard::setText(row.clipboardBefore);
         std::vector<std::wstring> items;
-        Window::PopupMenu::setChooser([&](HMENU menu) {
-            for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
-                items.push_back(WindowTest::itemText(menu, i));
-            }
-            return WindowTest::findCommand(menu, row.chosen);
-        });
-        edit.procRightButtonDown(5, 5);
-        Window::PopupMenu::setChooser({});
+        {
+            const System::SeamInstall<Window::PopupMenu::Chooser> chosen(
+                Window::PopupMenu::chooser(), [&](HMENU menu, POINT) {
+                    for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+                        items.push_back(WindowTest::itemText(menu, i));
+                    }
+                    return WindowTest::findCommand(menu, row.chosen);
+                });
+            edit.procRightButtonDown(5, 5);
+        }
         EXPECT_EQ(items, row.items);
         EXPECT_EQ(edit.text, row.textAfter);
         std::wstring clipboard;
@@ -130,9 +132,12 @@ TEST_F(EditControlTest, TheContextMenuOffersWhatTheSelectionAllowsAndEachItemEdi
     }
     // Select all leaves the whole text selected.
     setText(L"abcd", 2);
-    Window::PopupMenu::setChooser([](HMENU menu) { return WindowTest::findCommand(menu, L"すべてを選択"); });
-    edit.procRightButtonDown(5, 5);
-    Window::PopupMenu::setChooser({});
+    {
+        const System::SeamInstall<Window::PopupMenu::Chooser> chosen(
+            Window::PopupMenu::chooser(),
+            [](HMENU menu, POINT) { return WindowTest::findCommand(menu, L"すべてを選択"); });
+        edit.procRightButtonDown(5, 5);
+    }
     EXPECT_EQ(edit.selectStart, 0);
     EXPECT_EQ(edit.selectEnd, 4);
 }

@@ -45,7 +45,7 @@ protected:
     explicit ExplorerControlTest(
         Control::ExplorerControl::ViewChoice choice = Control::ExplorerControl::ViewChoice::ShellView)
     {
-        Control::ExplorerControl::setViewChoice(choice);
+        view_.emplace(Control::ExplorerControl::viewChoice(), choice);
         // Our list draws its rows in a font the prefix has.
         fonts_.emplace(L"IPAGothic");
         folder_ = install_.install() / L"browse me";
@@ -56,12 +56,6 @@ protected:
         ::ShowWindow(mainWindow(), SW_SHOW);
         container_ = std::make_unique<Window::WindowControlContainer>(*panel_);
     }
-    ~ExplorerControlTest() override
-    {
-        Control::ExplorerControl::setBrowserFactory({});
-        Control::ExplorerControl::setViewChoice(Control::ExplorerControl::ViewChoice::Automatic);
-    }
-
     std::unique_ptr<Control::ExplorerControl> makeControl()
     {
         auto control = std::make_unique<Control::ExplorerControl>(*container_, 0, 0, 0, 0, "Explorer.test", store_);
@@ -79,6 +73,7 @@ protected:
     std::unique_ptr<Window::WindowControlContainer> container_;
     System::IniFile store_;
     std::vector<std::wstring> navigated_;
+    std::optional<System::SeamInstall<std::optional<Control::ExplorerControl::ViewChoice>>> view_;
 };
 
 TEST_F(ExplorerControlTest, TheStoredFolderOpensInTheControlsWindowAndTheViewSettingsAreKept)
@@ -167,10 +162,11 @@ TEST_F(ExplorerControlTest, HidingKeepsTheBrowser)
 TEST_F(ExplorerControlTest, ABrowserThatCannotBeMadeGivesWayToTheFolderListWithOneWarning)
 {
     Support::LogCapture log;
-    Control::ExplorerControl::setBrowserFactory([](IExplorerBrowser** browser) {
-        *browser = nullptr;
-        return REGDB_E_CLASSNOTREG;
-    });
+    const System::SeamInstall<Control::ExplorerControl::BrowserFactory> noBrowser(
+        Control::ExplorerControl::browserFactory(), [](IExplorerBrowser** browser) {
+            *browser = nullptr;
+            return REGDB_E_CLASSNOTREG;
+        });
     store_.getValue("Explorer.test", "FolderPath").text = System::wideToUtf8(folder_.wstring());
     {
         auto control = makeControl();

@@ -1,5 +1,6 @@
 // The explorer control's own folder list, as it stands in for the shell's view under Wine.
 #include "control/ExplorerControl.h"
+#include "system/Seam.h"
 
 #include "control/ControlFonts.h"
 #include "setting/Metric.h"
@@ -43,7 +44,7 @@ class ExplorerFileListTest : public WindowTest::WindowFixture {
 protected:
     ExplorerFileListTest()
     {
-        ExplorerControl::setViewChoice(ExplorerControl::ViewChoice::FileList);
+        view_.emplace(ExplorerControl::viewChoice(), ExplorerControl::ViewChoice::FileList);
         // Our list draws its rows in a font the prefix has.
         fonts_.emplace(L"IPAGothic");
         folder_ = install_.install() / L"media [1]";
@@ -58,7 +59,7 @@ protected:
         container_ = std::make_unique<Window::WindowControlContainer>(*panel_);
         store_.getValue("List.test", "FolderPath").text = System::wideToUtf8(folder_.wstring());
     }
-    ~ExplorerFileListTest() override { ExplorerControl::setViewChoice(ExplorerControl::ViewChoice::Automatic); }
+    ~ExplorerFileListTest() override { view_.reset(); }
 
     std::unique_ptr<ExplorerControl> makeControl()
     {
@@ -116,6 +117,7 @@ protected:
     std::unique_ptr<Window::WindowControlContainer> container_;
     System::IniFile store_;
     std::vector<std::wstring> navigated_;
+    std::optional<System::SeamInstall<std::optional<ExplorerControl::ViewChoice>>> view_;
 };
 
 TEST_F(ExplorerFileListTest, FoldersComeFirstThenTheAcceptedFilesSortedByTheClickedColumn)

@@ -4,6 +4,7 @@
 #include "control/SmallControls.h"
 
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,12 +21,18 @@ protected:
         slider.beginCallback = [this](Control::SliderInputControl&) { events.push_back("begin"); };
         slider.endCallback = [this](Control::SliderInputControl&) { events.push_back("end"); };
     }
-    ~SliderInputTest() override { Control::SliderInputControl::setOptionsReader({}); }
+    // The setting window's options until the next call or the end of the test.
+    void useOptions(Control::SliderOptions options)
+    {
+        options_.reset();
+        options_.emplace(Control::SliderInputControl::optionsReader(), [options] { return options; });
+    }
 
     Control::RectControl host{container(), 20, 20, 400, 24};
     Control::SliderInputControl slider{host, 0, 0, 24};
     std::vector<int> changes;
     std::vector<std::string> events;
+    std::optional<System::SeamInstall<Control::SliderInputControl::OptionsReader>> options_;
 };
 
 TEST_F(SliderInputTest, TextAndUnitsFollowTheStep)
@@ -77,7 +84,7 @@ TEST_F(SliderInputTest, TextAndUnitsFollowTheStep)
     for (const Units& u :
          {Units{0, 100, 0.01, 100.0f, 100, 5}, Units{0, 100, 0.001, 1000.0f, 1000, 25}, Units{0, 50, 1.0, 0.5f, 1, 1},
           Units{2, 100, 1.0, 0.5f, 1, 1}, Units{1, 1, 1.0, 0.05f, 1, 1}}) {
-        Control::SliderInputControl::setOptionsReader([u] { return Control::SliderOptions{u.mode, u.ratio, 0}; });
+        useOptions(Control::SliderOptions{u.mode, u.ratio, 0});
         slider.setRange(0.0, 0.0, 200.0 * u.step, u.step);
         EXPECT_FLOAT_EQ(slider.dragRatio, u.dragRatio) << u.mode << " " << u.step;
         EXPECT_EQ(slider.coarseUnit, u.coarse) << u.mode << " " << u.step;
@@ -90,7 +97,7 @@ TEST_F(SliderInputTest, TextAndUnitsFollowTheStep)
 TEST_F(SliderInputTest, AStoredMoveModeOtherThanZeroOrOneMeasuresByTheSlider)
 {
     for (const int stored : {std::numeric_limits<int>::min(), -1, 2, 3, std::numeric_limits<int>::max()}) {
-        Control::SliderInputControl::setOptionsReader([stored] { return Control::SliderOptions{stored, 100, 0}; });
+        useOptions(Control::SliderOptions{stored, 100, 0});
         slider.setRange(0.0, 0.0, 200.0, 1.0);
         EXPECT_FLOAT_EQ(slider.dragRatio, 0.5f) << stored;
     }
@@ -102,7 +109,7 @@ protected:
     RealInputSliderInputTest()
     {
         // A hundredth per unit, 100 units a pixel: plain drags move by 1.00, Shift by 0.05.
-        Control::SliderInputControl::setOptionsReader([] { return Control::SliderOptions{0, 100, 0}; });
+        useOptions(Control::SliderOptions{0, 100, 0});
         slider.setRange(50.0, 0.0, 100.0, 0.01);
         RealInput::bringToFront(mainWindow());
     }
@@ -158,7 +165,7 @@ TEST_F(RealInputSliderInputTest, DragsMoveByUnitsAndEveryPathIsClamped)
 
 TEST_F(RealInputSliderInputTest, DirectModeJumpsToThePointer)
 {
-    Control::SliderInputControl::setOptionsReader([] { return Control::SliderOptions{0, 100, 1}; });
+    useOptions(Control::SliderOptions{0, 100, 1});
     // With the direct option a press without Shift jumps: a quarter of the slider's width.
     drag(slider.rect.x + slider.rect.width / 4, slider.rect.x + slider.rect.width / 4);
     EXPECT_EQ(slider.value, 2500);

@@ -41,19 +41,20 @@ TEST(ConfirmTrustModule, OnlyItsButtonsOrEscapeAnswer)
          {[](HWND window) { ::SendMessageW(DialogDriver::findChild(window, IDCANCEL), BM_CLICK, 0, 0); }},
          false},
     };
-    Dialog::setModalBoxRunner([&](const std::function<int(HWND)>& show) { return show(owner.window); });
+    const System::SeamInstall<Dialog::ModalBoxRunner> boxRunner(
+        Dialog::modalBoxRunner(), [&](const std::function<int(HWND)>& show) { return show(owner.window); });
     for (const Case& c : cases) {
         DialogDriver driver(c.steps);
         EXPECT_EQ(Dialog::ConfirmTrustModule::ask(L"sub\\plugin.svf2"), c.answer) << c.name;
         EXPECT_EQ(driver.getStepCount(), c.steps.size()) << c.name;
     }
-    Dialog::setModalBoxRunner({});
 }
 
 TEST(ConfirmTrustModule, ShowsTheFileAndLaysOutTheAnswerRow)
 {
     DialogTest::OwnerWindow owner;
-    Dialog::setModalBoxRunner([&](const std::function<int(HWND)>& show) { return show(owner.window); });
+    const System::SeamInstall<Dialog::ModalBoxRunner> boxRunner(
+        Dialog::modalBoxRunner(), [&](const std::function<int(HWND)>& show) { return show(owner.window); });
     DialogDriver driver({
         [&](HWND window) {
             RECT client{};
@@ -87,5 +88,4 @@ TEST(ConfirmTrustModule, ShowsTheFileAndLaysOutTheAnswerRow)
         },
     });
     EXPECT_FALSE(Dialog::ConfirmTrustModule::ask(L"a&b.svf2"));
-    Dialog::setModalBoxRunner({});
 }

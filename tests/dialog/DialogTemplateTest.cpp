@@ -84,25 +84,31 @@ TEST(DialogTemplate, TwoItemsLayOutInAColumnWithOkCentredOverTheOwner)
 TEST(DialogTemplate, OneItemOpensAtTheMenuPointAndEnterConfirms)
 {
     DialogTest::OwnerWindow owner;
-    Dialog::setMenuOpenPoint([] { return std::optional<POINT>(POINT{150, 120}); });
-    Dialog::DialogTemplate dialog(L"Test one item");
-    dialog.addItemTextName(L"clip", true);
-    DialogDriver driver({
-        [](HWND window) {
-            EXPECT_EQ(DialogDriver::findChild(window, Dialog::DialogTemplate::okId), nullptr);
-            const RECT outer = windowRect(window);
-            EXPECT_EQ(outer.left, 150);
-            EXPECT_EQ(outer.top, 120);
-            EXPECT_EQ(clientSize(window).cy, 18 + DialogTest::rowHeight() + 6);
-            DialogDriver::command(window, IDOK);
-        },
-    });
-    const bool confirmed = dialog.create(0, owner.window);
-    Dialog::setMenuOpenPoint({});
+    bool confirmed = false;
+    {
+        const System::SeamInstall<Dialog::MenuOpenPoint> menuOpenPoint(Dialog::menuOpenPoint(), [] {
+            return std::optional<POINT>(POINT{150, 120});
+        });
+        Dialog::DialogTemplate dialog(L"Test one item");
+        dialog.addItemTextName(L"clip", true);
+        DialogDriver driver({
+            [](HWND window) {
+                EXPECT_EQ(DialogDriver::findChild(window, Dialog::DialogTemplate::okId), nullptr);
+                const RECT outer = windowRect(window);
+                EXPECT_EQ(outer.left, 150);
+                EXPECT_EQ(outer.top, 120);
+                EXPECT_EQ(clientSize(window).cy, 18 + DialogTest::rowHeight() + 6);
+                DialogDriver::command(window, IDOK);
+            },
+        });
+        confirmed = dialog.create(0, owner.window);
+    }
     EXPECT_TRUE(confirmed);
 
     // Near the owner's right and bottom edges the dialog is pulled back inside.
-    Dialog::setMenuOpenPoint([] { return std::optional<POINT>(POINT{990, 770}); });
+    const System::SeamInstall<Dialog::MenuOpenPoint> menuOpenPoint(Dialog::menuOpenPoint(), [] {
+        return std::optional<POINT>(POINT{990, 770});
+    });
     Dialog::DialogTemplate late(L"Test edge");
     late.addItemText(nullptr, L"");
     DialogDriver edgeDriver({
@@ -115,7 +121,6 @@ TEST(DialogTemplate, OneItemOpensAtTheMenuPointAndEnterConfirms)
         },
     });
     EXPECT_FALSE(late.create(600, owner.window));
-    Dialog::setMenuOpenPoint({});
 }
 
 TEST(DialogTemplate, InvalidInputShowsATooltipAndKeepsTheDialogOpen)

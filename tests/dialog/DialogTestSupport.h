@@ -17,21 +17,19 @@ struct ShownTip {
 };
 
 // Records the tooltips the dialogs show while it lives.
-class ToolTipRecorder {
+class ToolTipRecorder : public Dialog::ToolTip {
 public:
-    ToolTipRecorder()
-    {
-        Dialog::setToolTip(
-            [this](POINT point, const std::wstring& text, int duration) {
-                tips.push_back({point, text, duration});
-            },
-            [] {});
-    }
-    ~ToolTipRecorder() { Dialog::setToolTip({}, {}); }
+    ToolTipRecorder() = default;
     ToolTipRecorder(const ToolTipRecorder&) = delete;
     ToolTipRecorder& operator=(const ToolTipRecorder&) = delete;
 
+    void show(POINT point, const std::wstring& text, int duration) override { tips.push_back({point, text, duration}); }
+    void hide() override {}
+
     std::vector<ShownTip> tips;
+
+private:
+    const System::SeamInstall<Dialog::ToolTip*> installed_{Dialog::toolTip(), this};
 };
 
 // A visible top-level window standing for the main window, at a known place.

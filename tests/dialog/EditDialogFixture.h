@@ -7,6 +7,7 @@
 #include "dialog/RealKeys.h"
 #include "setting/SettingService.h"
 #include "support/DialogDriver.h"
+#include "system/Seam.h"
 #include "system/Text.h"
 #include "translate/TranslateService.h"
 #include "undo/UndoTestSupport.h"
@@ -14,6 +15,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,7 +35,8 @@ protected:
         }
         settings_ = std::make_unique<System::SingletonHolder<Setting::SettingService>>();
         Dialog::installEditDialogs(edit());
-        Dialog::setModalBoxRunner([this](const std::function<int(HWND)>& show) { return show(owner.window); });
+        boxRunner_.emplace(Dialog::modalBoxRunner(),
+                           [this](const std::function<int(HWND)>& show) { return show(owner.window); });
     }
     ~EditDialogFixture() override
     {
@@ -42,7 +45,7 @@ protected:
             translator().language.clear();
             translator().loadLanguageFile();
         }
-        Dialog::setModalBoxRunner({});
+        boxRunner_.reset();
     }
 
     // Writes "%Language%\<name>.svl2" (UTF-8 ini text) and starts the translate service with it.
@@ -87,6 +90,7 @@ protected:
 private:
     std::unique_ptr<System::SingletonHolder<Setting::SettingService>> settings_;
     std::unique_ptr<System::SingletonHolder<Translate::TranslateService>> translate_;
+    std::optional<System::SeamInstall<Dialog::ModalBoxRunner>> boxRunner_;
 };
 
 } // namespace DialogTest

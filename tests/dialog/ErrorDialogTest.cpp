@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -25,15 +26,16 @@ class FakeMainWindow {
 public:
     FakeMainWindow()
     {
-        Dialog::setModalBoxRunner([this](const std::function<int(HWND)>& show) {
+        boxRunner_.emplace(Dialog::modalBoxRunner(), [this](const std::function<int(HWND)>& show) {
             ++sections;
             return show(window);
         });
     }
-    ~FakeMainWindow() { Dialog::setModalBoxRunner({}); }
+    ~FakeMainWindow() { boxRunner_.reset(); }
 
     HWND window = reinterpret_cast<HWND>(0x1234);
     int sections = 0;
+    std::optional<System::SeamInstall<Dialog::ModalBoxRunner>> boxRunner_;
 };
 
 } // namespace

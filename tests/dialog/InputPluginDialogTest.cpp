@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <optional>
 
 using Support::DialogDriver;
 
@@ -56,7 +57,6 @@ protected:
         input().registerPlugin(reader);
         input().updateExtTypeList();
     }
-    ~RealInputInputPluginDialog() override { Window::PopupMenu::setChooser({}); }
 
     static std::vector<std::wstring> readerNames()
     {
@@ -90,7 +90,8 @@ protected:
     // "プラグインの設定" is kept.
     void chooseFromMenu(HWND list, int line, const std::wstring& caption)
     {
-        Window::PopupMenu::setChooser([this, caption](HMENU menu) {
+        chooser_.reset();
+        chooser_.emplace(Window::PopupMenu::chooser(), [this, caption](HMENU menu, POINT) {
             int32_t chosen = 0;
             for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
                 wchar_t text[64] = {};
@@ -120,6 +121,7 @@ protected:
 
     std::shared_ptr<SettingReader> reader = std::make_shared<SettingReader>();
     bool settingGreyed = false;
+    std::optional<System::SeamInstall<Window::PopupMenu::Chooser>> chooser_;
 };
 
 } // namespace

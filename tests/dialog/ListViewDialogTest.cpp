@@ -18,7 +18,8 @@ using Support::DialogDriver;
 TEST(ListViewDialog, ATableOfItsOwnHeightShowsEveryRowAndSortsByAHeader)
 {
     DialogTest::OwnerWindow owner;
-    Dialog::setModalBoxRunner([&](const std::function<int(HWND)>& show) { return show(owner.window); });
+    const System::SeamInstall<Dialog::ModalBoxRunner> boxRunner(
+        Dialog::modalBoxRunner(), [&](const std::function<int(HWND)>& show) { return show(owner.window); });
     Dialog::ListViewDialog dialog(L"スクリプト情報");
     dialog.columns = {{L"スクリプト情報", 550}, {L"種別", 150}};
     dialog.size = 700;
@@ -50,7 +51,6 @@ TEST(ListViewDialog, ATableOfItsOwnHeightShowsEveryRowAndSortsByAHeader)
         DialogDriver::command(window, Dialog::DialogTemplate::okId);
     }});
     EXPECT_TRUE(dialog.show());
-    Dialog::setModalBoxRunner({});
     EXPECT_TRUE(dialog.rows.empty());
     EXPECT_EQ(lines, 3);
     // Its own height, not the width summed up; at least as wide as the columns.

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,9 +65,10 @@ protected:
         for (int n = 0; n < 5; ++n) {
             entries_.push_back(std::make_unique<TestEntry>(store_, L"n" + std::to_wstring(n), n, labels[n]));
         }
-        Dialog::setModalBoxRunner([this](const std::function<int(HWND)>& show) { return show(owner_.window); });
+        boxRunner_.emplace(Dialog::modalBoxRunner(),
+                           [this](const std::function<int(HWND)>& show) { return show(owner_.window); });
     }
-    ~MenuDefineDialogTest() override { Dialog::setModalBoxRunner({}); }
+    ~MenuDefineDialogTest() override { boxRunner_.reset(); }
 
     // The entry names by their stored order.
     Names namesByOrder() const
@@ -122,6 +124,7 @@ protected:
     DialogTest::OwnerWindow owner_;
     System::IniFile store_;
     std::vector<std::unique_ptr<TestEntry>> entries_;
+    std::optional<System::SeamInstall<Dialog::ModalBoxRunner>> boxRunner_;
 };
 
 TEST_F(MenuDefineDialogTest, EachBulkMoveAppliesItsOrder)
@@ -221,7 +224,8 @@ class MenuDialogsOverTheRegistry : public RegistryTest::RegistryFixture {};
 TEST_F(MenuDialogsOverTheRegistry, EachOpensAppliesAndShowsItsEntries)
 {
     DialogTest::OwnerWindow owner;
-    Dialog::setModalBoxRunner([&](const std::function<int(HWND)>& show) { return show(owner.window); });
+    const System::SeamInstall<Dialog::ModalBoxRunner> boxRunner(
+        Dialog::modalBoxRunner(), [&](const std::function<int(HWND)>& show) { return show(owner.window); });
     TempInstall::write(install.install() / L"preset.params", "ゆっくり=0,0.2,1\r\n速く=0,0.8,1\r\n均等=0,0.5,1\r\n");
     auto registry = makeRegistry();
     // Effects need a device; two plain classes stand for them.
@@ -282,7 +286,6 @@ TEST_F(MenuDialogsOverTheRegistry, EachOpensAppliesAndShowsItsEntries)
         EXPECT_EQ(before.front()->hide, 1) << c.shot;
         EXPECT_EQ(after.back()->order, static_cast<int>(after.size()) - 1) << c.shot;
     }
-    Dialog::setModalBoxRunner({});
 }
 
 } // namespace

@@ -131,9 +131,7 @@ public:
         add<SceneChange>();
         add<CameraControl>();
         add<Position>();
-        install(this);
     }
-    ~TestLookup() override { install(nullptr); }
     TestLookup(const TestLookup&) = delete;
     TestLookup& operator=(const TestLookup&) = delete;
 
@@ -177,6 +175,7 @@ private:
     }
 
     std::map<std::wstring, std::shared_ptr<EffectBase>> prototypes_;
+    const System::SeamInstall<const Edit::EffectLookup*> installed_{seam(), this};
 };
 
 } // namespace EditTest

@@ -46,7 +46,8 @@ TEST(RegistryLookup, TheProjectModelFindsEffectsInTheRegistryWhileTheLookupLives
         ASSERT_EQ(object->effects.size(), 2u);
         EXPECT_EQ(std::wstring_view(object->effects[1]->name), EditTest::videoOutputName);
     }
-    EXPECT_THROW(Edit::EffectLookup::get(), std::exception);
+    // Without a lookup every question throws.
+    EXPECT_THROW(Edit::EffectLookup::get().findEffect(EditTest::videoInputName), std::exception);
 }
 
 } // namespace

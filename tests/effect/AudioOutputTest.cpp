@@ -159,7 +159,7 @@ public:
 TEST(AudioOutputTest, TheAudioWorkerMixesThroughGroupAndOutputGains)
 {
     NoLookup lookup;
-    Edit::EffectLookup::install(&lookup);
+    const System::SeamInstall<const Edit::EffectLookup*> lookupInstalled(Edit::EffectLookup::seam(), &lookup);
     {
         Event::EventService events;
         Edit::EditService edit{events};
@@ -193,7 +193,6 @@ TEST(AudioOutputTest, TheAudioWorkerMixesThroughGroupAndOutputGains)
         EXPECT_FLOAT_EQ(left, 0.5f);
         EXPECT_FLOAT_EQ(right, 0.5f);
     }
-    Edit::EffectLookup::install(nullptr);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // read back and compared with CPU references.
 #include "FilterTestSupport.h"
 #include "effect/OutputDrawSupport.h"
+#include "system/Seam.h"
 
 #include "edit/EditService.h"
 #include "edit/EffectLookup.h"
@@ -22,6 +23,7 @@
 #include <chrono>
 #include <cmath>
 #include <future>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -332,11 +334,11 @@ protected:
         const Effect::EffectBase* getOutputEffect(const Effect::EffectBase&) const override { return nullptr; }
     };
 
-    CameraWalkTest() { Edit::EffectLookup::install(&lookup); }
+    CameraWalkTest() { lookupInstalled_.emplace(Edit::EffectLookup::seam(), &lookup); }
     ~CameraWalkTest() override
     {
         worker.reset();
-        Edit::EffectLookup::install(nullptr);
+        lookupInstalled_.reset();
     }
 
     Edit::Scene& scene() { return *edit.getCurrentScene(); }
@@ -383,6 +385,7 @@ protected:
     Event::EventService events;
     Edit::EditService edit{events};
     std::unique_ptr<Render::RenderVideoWorker> worker;
+    std::optional<System::SeamInstall<const Edit::EffectLookup*>> lookupInstalled_;
 };
 
 TEST_F(CameraWalkTest, ALitSquareUnderTheCameraMatchesTheLightReference)

@@ -17,6 +17,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 
 using namespace Effect;
@@ -115,11 +116,11 @@ protected:
     {
         project.getScene(0)->name = L"Root";
         project.getScene(2)->name = L"マスク";
-        EffectItemMaskSelect::setProject(&project);
     }
-    void TearDown() override { EffectItemMaskSelect::setProject(nullptr); }
 
     Edit::Project project;
+    const System::SeamInstall<EffectItemMaskSelect::ProjectSource> projectInstalled_{
+        EffectItemMaskSelect::projectSource(), [this] { return &project; }};
 };
 
 TEST_F(MaskSelectTest, TakesFiguresScenesAndFiles)
@@ -198,14 +199,14 @@ TEST_F(MaskSelectTest, SceneTimeStretchesTheSceneWhenFitted)
 TEST(EffectItemChoiceTest, FontListTakesTheSourceOrderAndTheDefaultFamily)
 {
     // The tests after this one, in the same process, see the system's fonts again.
-    struct RestoreSystemFonts {
-        ~RestoreSystemFonts() { EffectItemFontSelect::setFontNameSource(getSystemFontFamilyNames); }
-    } restore;
+    std::optional<System::SeamInstall<EffectItemFontSelect::FontNameSource>> source;
+    const auto useFonts = [&source](EffectItemFontSelect::FontNameSource names) {
+        source.reset();
+        source.emplace(EffectItemFontSelect::fontNameSource(), std::move(names));
+    };
     const std::wstring family = Setting::Metric::DefaultFamily;
     Setting::Metric::DefaultFamily = L"Yu Gothic UI";
-    EffectItemFontSelect::setFontNameSource([] {
-        return std::vector<std::wstring>{L"Arial", L"MS Gothic", L"Yu Gothic UI", L"メイリオ"};
-    });
+    useFonts([] { return std::vector<std::wstring>{L"Arial", L"MS Gothic", L"Yu Gothic UI", L"メイリオ"}; });
     const auto& list = EffectItemFontSelect::getFontList();
     EXPECT_EQ(EffectItemFontSelect::getDefaultValue(), 2);
     EXPECT_EQ(list.getName(3), L"メイリオ");
@@ -214,7 +215,7 @@ TEST(EffectItemChoiceTest, FontListTakesTheSourceOrderAndTheDefaultFamily)
     // (here a mathematics font).
     const std::wstring system = Media::systemUiFamily();
     ASSERT_FALSE(system.empty());
-    EffectItemFontSelect::setFontNameSource([system] {
+    useFonts([system] {
         return std::vector<std::wstring>{L"Asana Math", L"DejaVu Math TeX Gyre", system, L"メイリオ"};
     });
     EXPECT_EQ(EffectItemFontSelect::getDefaultValue(), 2);
@@ -222,9 +223,7 @@ TEST(EffectItemChoiceTest, FontListTakesTheSourceOrderAndTheDefaultFamily)
         EffectItem::ItemList items;
         EXPECT_EQ(EffectItemFontSelect(items, L"フォント", L"").getFontName(), system);
     }
-    EffectItemFontSelect::setFontNameSource([] {
-        return std::vector<std::wstring>{L"Arial", L"MS Gothic", L"Yu Gothic UI", L"メイリオ"};
-    });
+    useFonts([] { return std::vector<std::wstring>{L"Arial", L"MS Gothic", L"Yu Gothic UI", L"メイリオ"}; });
     Setting::Metric::DefaultFamily = family;
 
     // A loaded name the list lacks (a font of another machine) is kept, outside the list.
@@ -254,8 +253,9 @@ TEST(EffectItemChoiceTest, FontListTakesTheSourceOrderAndTheDefaultFamily)
 
 TEST(EffectItemChoiceTest, AnUnknownFontNameTravelsWithCopiesUntilAListedFontIsChosen)
 {
-    // The list of the test above, or of the source installed here when this runs alone.
-    EffectItemFontSelect::setFontNameSource([] { return std::vector<std::wstring>{L"Arial", L"MS Gothic"}; });
+    const System::SeamInstall<EffectItemFontSelect::FontNameSource> fonts(EffectItemFontSelect::fontNameSource(), [] {
+        return std::vector<std::wstring>{L"Arial", L"MS Gothic"};
+    });
     const auto& list = EffectItemFontSelect::getFontList();
     ASSERT_FALSE(list.getNames().empty());
     const std::wstring first = *list.getNames().begin()->second;

@@ -23,14 +23,6 @@ protected:
     void SetUp() override
     {
         project.getScene(2);
-        Effect::EffectItemMaskSelect::setProject(&project);
-        Cache::setSceneLookup([this](int number) -> std::optional<Cache::SceneSource> {
-            const auto scene = project.findScene(number);
-            if (!scene) {
-                return std::nullopt;
-            }
-            return Cache::SceneSource{scene.get(), scene->videoRate, scene->videoScale, scene->audioRate};
-        });
         caches.service.getImageCache().setSceneFrameRenderer(
             [this](const Cache::SceneSource&, int frame, Cache::ImageCache::Completion done) {
                 renderedFrames.push_back(frame);
@@ -45,14 +37,19 @@ protected:
         // 15 frames into the object at 30 frames a second: half a second.
         context.time = 25;
     }
-    void TearDown() override
-    {
-        Cache::setSceneLookup({});
-        Effect::EffectItemMaskSelect::setProject(nullptr);
-    }
 
     FakeMediaCaches caches;
     Edit::Project project;
+    const System::SeamInstall<Effect::EffectItemMaskSelect::ProjectSource> projectInstalled_{
+        Effect::EffectItemMaskSelect::projectSource(), [this] { return &project; }};
+    const System::SeamInstall<Cache::SceneLookup> scenesInstalled_{
+        Cache::sceneLookup(), [this](int number) -> std::optional<Cache::SceneSource> {
+            const auto scene = project.findScene(number);
+            if (!scene) {
+                return std::nullopt;
+            }
+            return Cache::SceneSource{scene.get(), scene->videoRate, scene->videoScale, scene->audioRate};
+        }};
     std::shared_ptr<Edit::Object> object = std::make_shared<Edit::Object>();
     Render::RenderContext context;
     std::vector<int> renderedFrames;

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,9 +47,7 @@ public:
 // Puts back what was installed before.
 class MediaEditTest : public ::testing::Test {
 protected:
-    ~MediaEditTest() override { Effect::MediaEdit::install(std::move(before_)); }
-
-    std::unique_ptr<Effect::MediaEdit> before_ = Effect::MediaEdit::install(nullptr);
+    const System::SeamInstall<std::unique_ptr<Effect::MediaEdit>> default_{Effect::MediaEdit::seam(), nullptr};
 
     System::SingletonHolder<Event::EventService> events;
     System::SingletonHolder<Plugin::InputService> input;
@@ -86,7 +85,8 @@ TEST_F(MediaEditTest, TheInputsReachTheInstalledObjectUntilNullRestoresTheDefaul
 {
     auto installed = std::make_unique<RecordingEdit>();
     RecordingEdit& recorded = *installed;
-    Effect::MediaEdit::install(std::move(installed));
+    std::optional<System::SeamInstall<std::unique_ptr<Effect::MediaEdit>>> mediaEdit;
+    mediaEdit.emplace(Effect::MediaEdit::seam(), std::move(installed));
     EXPECT_EQ(&Effect::MediaEdit::get(), &recorded);
 
     Effect::MovieLoad movie;
@@ -98,7 +98,7 @@ TEST_F(MediaEditTest, TheInputsReachTheInstalledObjectUntilNullRestoresTheDefaul
     EXPECT_EQ(scene.getDisplayName(), L"scene 3");
 
     Support::LogCapture log;
-    Effect::MediaEdit::install(nullptr);
+    mediaEdit.reset();
     EXPECT_FALSE(movie.setYuvRange(0));
     EXPECT_EQ(movie.getYuvItem().range, 1);
     // Without a name the scene input keeps its own.

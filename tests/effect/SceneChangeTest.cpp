@@ -4,6 +4,7 @@
 #include "effect/FilterTestSupport.h"
 #include "support/Direct2DFixture.h"
 #include "system/IniFile.h"
+#include "system/Seam.h"
 #include "system/Singleton.h"
 
 #include "edit/EditService.h"
@@ -412,13 +413,13 @@ protected:
 
     SceneChangeTest()
     {
-        Resource::TransitionEffects::install(&Effect::registryTransitionEffects());
-        Render::SceneRenders::install(&Render::engineSceneRenders());
+        transitionEffects_.emplace(Resource::TransitionEffects::seam(), &Effect::registryTransitionEffects());
+        sceneRenders_.emplace(Render::SceneRenders::seam(), &Render::engineSceneRenders());
     }
     ~SceneChangeTest() override
     {
-        Render::SceneRenders::install(nullptr);
-        Resource::TransitionEffects::install(nullptr);
+        sceneRenders_.reset();
+        transitionEffects_.reset();
     }
 
     static std::unique_ptr<Media::ResourceBuffer> upload(const Image& image)
@@ -498,6 +499,8 @@ protected:
     static inline std::unique_ptr<System::IniFile> effectConf;
     static inline std::unique_ptr<Effect::EffectService> registry;
     static inline std::optional<System::Singleton<Effect::EffectService>::Scoped> installedRegistry;
+    std::optional<System::SeamInstall<const Render::SceneRenders*>> sceneRenders_;
+    std::optional<System::SeamInstall<const Resource::TransitionEffects*>> transitionEffects_;
 };
 
 float progressOf(int frame)
@@ -570,8 +573,7 @@ TEST_F(SceneChangeTest, TheFirstFrameOfTheSpanIsOneStepIn)
 TEST_F(SceneChangeTest, TheWalkAsksForTheFrameBeforeTheSpan)
 {
     ChangeNoLookup lookup;
-    Edit::EffectLookup::install(&lookup);
-    const System::ScopeExit uninstall([] { Edit::EffectLookup::install(nullptr); });
+    const System::SeamInstall<const Edit::EffectLookup*> installed(Edit::EffectLookup::seam(), &lookup);
     Event::EventService events;
     Edit::EditService edit{events};
     Edit::Scene& scene = *edit.getCurrentScene();

@@ -19,6 +19,7 @@
 #include "support/PixelTable.h"
 #include "support/TempInstall.h"
 #include "system/IniFile.h"
+#include "system/Seam.h"
 #include "system/Singleton.h"
 #include "system/Text.h"
 
@@ -27,6 +28,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,13 +59,13 @@ protected:
     ScriptEffectRenderTest()
     {
         Support::copyLuaLibraries(install_.install());
-        Effect::ScriptRunner::install(std::make_unique<Plugin::ServiceScriptRunner>());
+        runnerInstalled_.emplace(Effect::ScriptRunner::seam(), std::make_unique<Plugin::ServiceScriptRunner>());
         object_ = scene_.addObject(0, 0, 99);
         object_->effects.push_back(std::make_shared<RedInput>());
         object_->effects.push_back(std::make_shared<Effect::VideoOutput>());
         scene_.updateLayerObjects();
     }
-    ~ScriptEffectRenderTest() override { Effect::ScriptRunner::install(nullptr); }
+    ~ScriptEffectRenderTest() override { runnerInstalled_.reset(); }
 
     std::shared_ptr<Effect::ScriptFilter> animation(const std::string& text)
     {
@@ -134,6 +136,7 @@ protected:
     std::vector<std::shared_ptr<Effect::ScriptFilter>> prototypes_;
     Media::RenderBuffer target_;
     Render::ResourceCache cache_{100000};
+    std::optional<System::SeamInstall<std::unique_ptr<Effect::ScriptRunner>>> runnerInstalled_;
 };
 
 TEST_F(ScriptEffectRenderTest, AnAnimationScriptMovesAndFadesItsObject)
@@ -159,7 +162,8 @@ TEST_F(ScriptEffectRenderTest, ScriptControlZoomsTheObjectAndAnErrorSparesLaterF
 
 TEST_F(ScriptEffectRenderTest, AMovementScriptMovesAParameter)
 {
-    Effect::ScriptRunner::install(std::make_unique<Plugin::ServiceScriptRunner>());
+    const System::SeamInstall<std::unique_ptr<Effect::ScriptRunner>> runnerInstalled(
+        Effect::ScriptRunner::seam(), std::make_unique<Plugin::ServiceScriptRunner>());
     Effect::ScriptMovement movement(L"steps", "return obj.getpoint(0) + obj.getpoint('time') * 30", L"lua");
     movement.makeScriptParams(nullptr);
     auto& output = static_cast<Effect::VideoOutput&>(*object_->effects[1]);
@@ -175,7 +179,6 @@ TEST_F(ScriptEffectRenderTest, AMovementScriptMovesAParameter)
     expectSquare(render(0), -5, 0, 1, 1.0f, "frame 0");
     expectSquare(render(8), 3, 0, 1, 1.0f, "frame 8");
     x->movement = nullptr;
-    Effect::ScriptRunner::install(nullptr);
 }
 
 TEST_F(ScriptEffectRenderTest, DrawPutsTheObjectWhereTheOutputWouldAndOnlyOnce)

@@ -34,11 +34,13 @@ TEST(ScriptRunnerTest, TheInstalledRunnerRunsTheScriptsAndNullRestoresTheDefault
     item.values = {10, 20};
     const auto object = EffectTest::makeObject(0, 10);
 
-    ScriptRunner::install(std::make_unique<FrameRunner>());
-    for (int frame = 3; frame < 6; ++frame) {
-        EXPECT_EQ(item.getValue(EffectTest::makeContext(object, frame)), 10.0 * frame) << frame;
+    {
+        const System::SeamInstall<std::unique_ptr<ScriptRunner>> runnerInstalled(ScriptRunner::seam(),
+                                                                                 std::make_unique<FrameRunner>());
+        for (int frame = 3; frame < 6; ++frame) {
+            EXPECT_EQ(item.getValue(EffectTest::makeContext(object, frame)), 10.0 * frame) << frame;
+        }
     }
-    ScriptRunner::install(nullptr);
     EXPECT_EQ(typeid(ScriptRunner::get()), typeid(ScriptRunner));
     Support::LogCapture log;
     EXPECT_EQ(item.getValue(EffectTest::makeContext(object, 4)), 0.0);

@@ -29,7 +29,8 @@ TEST(SettingPanelPopupsTest, WithoutTheWindowsNothingIsShownAndTheFirstRequestAf
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         log.clear();
-        Effect::SettingPanel::installPopups(nullptr);
+        const System::SeamInstall<const Effect::SettingPanel::Popups*> noWindows(Effect::SettingPanel::popupSeam(),
+                                                                                 nullptr);
         Effect::SettingPanel::popups().showMenu({{L"entry", [] { FAIL() << "nothing may be chosen"; }}});
         Effect::SettingPanel::popups().showTip(L"tip", Effect::SettingPanel::Popups::TipText::AsIs);
         EXPECT_EQ(
@@ -41,10 +42,12 @@ TEST(SettingPanelPopupsTest, WithoutTheWindowsNothingIsShownAndTheFirstRequestAf
 TEST(SettingPanelPopupsTest, AnEffectsMenuGoesToTheInstalledPopups)
 {
     const RecordedPopups popups;
-    Effect::SettingPanel::installPopups(&popups);
-    const auto wave = std::make_shared<Effect::WaveImageInput>();
-    wave->showPresetMenu();
-    Effect::SettingPanel::installPopups(nullptr);
+    {
+        const System::SeamInstall<const Effect::SettingPanel::Popups*> installed(Effect::SettingPanel::popupSeam(),
+                                                                                 &popups);
+        const auto wave = std::make_shared<Effect::WaveImageInput>();
+        wave->showPresetMenu();
+    }
     EXPECT_EQ(popups.menuLabels, (std::vector<std::wstring>{L"Type1", L"Type2", L"Type3", L"Type4", L"Type5"}));
 }
 

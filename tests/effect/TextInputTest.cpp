@@ -33,6 +33,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -236,7 +237,7 @@ protected:
     TextInputRenderTest()
     {
         Support::copyLuaLibraries(install_.install());
-        Effect::ScriptRunner::install(std::make_unique<Plugin::ServiceScriptRunner>());
+        runnerInstalled_.emplace(Effect::ScriptRunner::seam(), std::make_unique<Plugin::ServiceScriptRunner>());
         scene_.videoWidth = width;
         scene_.videoHeight = height;
         object_ = scene_.addObject(0, 0, 99);
@@ -252,7 +253,7 @@ protected:
         scene_.updateLayerObjects();
         target_.createTexture2D(width, height);
     }
-    ~TextInputRenderTest() override { Effect::ScriptRunner::install(nullptr); }
+    ~TextInputRenderTest() override { runnerInstalled_.reset(); }
 
     Render::RenderContext contextAt(int frame)
     {
@@ -321,6 +322,7 @@ protected:
     std::shared_ptr<RecordingFilter> recorder_ = std::make_shared<RecordingFilter>();
     Media::RenderBuffer target_;
     Render::ResourceCache cache_{100000};
+    std::optional<System::SeamInstall<std::unique_ptr<Effect::ScriptRunner>>> runnerInstalled_;
 };
 
 TEST_F(TextInputRenderTest, AScriptBlockDrawsWhatItWrote)

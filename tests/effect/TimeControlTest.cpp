@@ -1,4 +1,5 @@
 #include "EffectTestSupport.h"
+#include "system/Seam.h"
 
 #include "edit/EditService.h"
 #include "edit/EffectLookup.h"
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -200,11 +202,11 @@ public:
 
 class TimeControlRenderTest : public Direct3DTest {
 protected:
-    TimeControlRenderTest() { Edit::EffectLookup::install(&lookup_); }
+    TimeControlRenderTest() { lookupInstalled_.emplace(Edit::EffectLookup::seam(), &lookup_); }
     ~TimeControlRenderTest() override
     {
         worker_.reset();
-        Edit::EffectLookup::install(nullptr);
+        lookupInstalled_.reset();
     }
 
     Edit::Scene& scene() { return *edit_.getCurrentScene(); }
@@ -253,6 +255,7 @@ protected:
     std::mutex mutex_;
     std::vector<std::string> seen_;
     std::unique_ptr<Render::RenderVideoWorker> worker_;
+    std::optional<System::SeamInstall<const Edit::EffectLookup*>> lookupInstalled_;
 };
 
 TEST_F(TimeControlRenderTest, TheLayersOfTheRangeRenderAtTheMappedTime)

@@ -30,8 +30,8 @@ namespace {
 // The wipes draw with the registry's clip and blur prototypes, installed as start-up does.
 class TransitionTest : public Direct2DTest {
 protected:
-    TransitionTest() { Resource::TransitionEffects::install(&Effect::registryTransitionEffects()); }
-    ~TransitionTest() override { Resource::TransitionEffects::install(nullptr); }
+    const System::SeamInstall<const Resource::TransitionEffects*> installed_{Resource::TransitionEffects::seam(),
+                                                                             &Effect::registryTransitionEffects()};
 
     const Resource::Transition& entry(int index) { return *resources().transitions.find(index); }
 
@@ -150,7 +150,8 @@ TEST_F(TransitionTest, EveryBuiltInWipeRunsFromNothingToEverything)
 
 TEST_F(TransitionTest, WithoutTheClipEffectsTheClockWipeReportsTheMissingEffect)
 {
-    Resource::TransitionEffects::install(nullptr);
+    const System::SeamInstall<const Resource::TransitionEffects*> noEffects(Resource::TransitionEffects::seam(),
+                                                                            nullptr);
     const auto lock = service().context->lock();
     EXPECT_NE(
         errorText([&] { Resource::createWipeMask(entry(2), 8, 8, 0.5f, 0, true); }).find("default effect not found"),

@@ -26,12 +26,10 @@ public:
 // The event service behind a hidden window that stands in for the main window.
 class EventCommandTest : public ::testing::Test {
 protected:
-    EventCommandTest() { Event::setCommandWindow(window.handle()); }
-    ~EventCommandTest() override { Event::setCommandWindow(nullptr); }
-
     Event::EventService service;
     Support::MessageWindow window{
         [this](WPARAM code, LPARAM payload) { service.processEventCommandMessage(code, payload); }};
+    const System::SeamInstall<HWND> commandWindow_{Event::commandWindow(), window.handle()};
 };
 
 } // namespace
@@ -120,7 +118,7 @@ TEST_F(EventCommandTest, UnknownCodeLogsOneWarningOnly)
 TEST(EventCommand, WithoutACommandWindowPostsFailAndFreeTheirPayloads)
 {
     Support::LogCapture log;
-    Event::setCommandWindow(nullptr);
+    const System::SeamInstall<HWND> noWindow(Event::commandWindow(), nullptr);
     const auto image = std::make_shared<int>(87);
 
     EXPECT_FALSE(Event::postClipboardImage(image));

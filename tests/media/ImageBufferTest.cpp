@@ -12,15 +12,13 @@ namespace {
 
 class LogCapture {
 public:
-    LogCapture()
-    {
-        System::Log::setCallback([this](const System::Log::Type& type, const char* place, const char* message) {
-            lines.push_back(std::string(type.name) + "|" + place + "|" + message);
-        });
-    }
-    ~LogCapture() { System::Log::resetCallback(); }
-
     std::vector<std::string> lines;
+
+private:
+    const System::SeamInstall<System::Log::Sink> installed_{
+        System::Log::sink(), [this](const System::Log::Type& type, const char* place, const char* message) {
+            lines.push_back(std::string(type.name) + "|" + place + "|" + message);
+        }};
 };
 
 template <typename Action> std::string bufferErrorText(Action action)

@@ -335,7 +335,8 @@ TEST(RealInputMenuBar, OtherMenuOpensQuotedFoldersTheSiteTheListsAndTheVersion)
 {
     auto owned = std::make_unique<ShellRecorder>();
     ShellRecorder& shell = *owned;
-    Menu::ShellLauncher::install(std::move(owned));
+    const System::SeamInstall<std::unique_ptr<Menu::ShellLauncher>> launcher(Menu::ShellLauncher::seam(),
+                                                                             std::move(owned));
     runProgram([&shell](HWND) {
         choose(L"スクリプトフォルダ");
         ASSERT_EQ(shell.calls.size(), 1u);
@@ -393,7 +394,6 @@ TEST(RealInputMenuBar, OtherMenuOpensQuotedFoldersTheSiteTheListsAndTheVersion)
         EXPECT_EQ(boxes[0].text.rfind(L"Sorvel Layrix2  2.", 0), 0u);
         EXPECT_EQ(boxes[0].type & MB_ICONINFORMATION, static_cast<UINT>(MB_ICONINFORMATION));
     });
-    Menu::ShellLauncher::install(nullptr);
 }
 
 TEST(RealInputMenuBar, TheFrameImageCopyPutsTheRenderedFrameOnTheClipboard)

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace {
 
@@ -79,13 +80,19 @@ RiffLayout scanRiff(const std::string& bytes)
 
 class AviWriterTest : public ::testing::Test {
 protected:
-    void TearDown() override { Plugin::AviFileSaveFile::setLimits({}); }
+    // Lowers the writer's limits until the next call or the end of the test.
+    void lowerLimits(const Plugin::AviFileWriter::Limits& limits)
+    {
+        limits_.reset();
+        limits_.emplace(Plugin::AviFileSaveFile::limits(), limits);
+    }
 
     std::filesystem::path file(const wchar_t* name) const { return install.data() / name; }
 
     TempInstall install;
     Cache::VideoReadBuffer videoBuffer;
     Cache::AudioReadBuffer audioBuffer;
+    std::optional<System::SeamInstall<std::optional<Plugin::AviFileWriter::Limits>>> limits_;
 };
 
 struct AbortedExport {
@@ -150,7 +157,7 @@ TEST_F(AviWriterTest, ExportsReadBackFrameForFrameAndSampleForSampleOverThreeRif
         const uint64_t frameBytes =
             header.biSizeImage + 1470 * (c.audio == std::wstring(L"PCM(float)32bit") ? 8 : 4) + 16;
         limits.riffThreshold = frameBytes * 9 / 2;
-        Plugin::AviFileSaveFile::setLimits(limits);
+        lowerLimits(limits);
         const auto path = file(L"movie.avi");
         harness.names = {path.wstring()};
         harness.exportWith(aviPlugin);
@@ -226,18 +233,18 @@ TEST_F(AviWriterTest, FailuresKeepThePreviousFileAndAnAbortGivesACompleteShorter
         {"a frame without picture", [](ServiceHarness& h) { h.renderer->failing = {3}; }, false},
         {"a frame without sound", [](ServiceHarness& h) { h.renderer->failingAudio = {2}; }, false},
         {"a frame too large for any RIFF chunk",
-         [](ServiceHarness&) {
+         [this](ServiceHarness&) {
              Plugin::AviFileWriter::Limits limits;
              limits.riffMaximum = 2000;
-             Plugin::AviFileSaveFile::setLimits(limits);
+             lowerLimits(limits);
          },
          false},
         {"more RIFF chunks than the super index holds",
-         [](ServiceHarness&) {
+         [this](ServiceHarness&) {
              Plugin::AviFileWriter::Limits limits;
              limits.riffThreshold = 1;
              limits.maxRiffChunks = 4;
-             Plugin::AviFileSaveFile::setLimits(limits);
+             lowerLimits(limits);
          },
          false},
         {"a scene too large for a DIB",
@@ -258,7 +265,7 @@ TEST_F(AviWriterTest, FailuresKeepThePreviousFileAndAnAbortGivesACompleteShorter
         harness.names = {path.wstring()};
         harness.exportWith(aviPlugin);
         ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-        Plugin::AviFileSaveFile::setLimits({});
+        limits_.reset();
         EXPECT_EQ(TempInstall::read(path), old);
         EXPECT_EQ(harness.errors.size(), 1u);
         EXPECT_EQ(harness.balloons, 0);
@@ -362,7 +369,7 @@ TEST_F(AviWriterTest, ExportsForTheIndependentReader)
                 Media::ImageBuffer::getBitmapInfoHeader(header, c.format, uint32_t(c.width), 6);
                 limits.riffThreshold = 9 * (header.biSizeImage + 1602 * 4);
             }
-            Plugin::AviFileSaveFile::setLimits(limits);
+            lowerLimits(limits);
             const std::string name = "export" + std::to_string(++serial) + ".avi";
             harness.names = {(target / name).wstring()};
             harness.exportWith(aviPlugin);

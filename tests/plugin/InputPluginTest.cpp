@@ -39,7 +39,7 @@ protected:
 TEST_F(InputPluginTest, WithoutATrustCheckNoReaderPluginLoadsAndAWarningSaysSo)
 {
     PluginTest::installPlugin(install, L"test_input_plugin.dll", L"good.svi2");
-    Plugin::InputService::setModuleTrust({});
+    const System::SeamInstall<Plugin::InputService::ModuleTrust> noTrust(Plugin::InputService::moduleTrust(), {});
     Support::LogCapture log;
     Plugin::InputService service;
     EXPECT_FALSE(service.getVideoExtList().contains(L"tst"));
@@ -58,11 +58,9 @@ TEST_F(InputPluginTest, StartUpListsTheTrustedPluginWithItsFilterAndReadsThrough
         asked.push_back(key);
         return key == L"good.svi2";
     });
-    Plugin::InputService::setModuleTrust(
+    const System::SeamInstall<Plugin::InputService::ModuleTrust> trustInstalled(
+        Plugin::InputService::moduleTrust(),
         [](const std::wstring& path) { return System::Singleton<Plugin::TrustModuleService>::get().checkTrust(path); });
-    struct TrustInstalled {
-        ~TrustInstalled() { Plugin::InputService::setModuleTrust({}); }
-    } trustInstalled;
     Plugin::InputService service;
     EXPECT_THAT(asked, testing::UnorderedElementsAre(L"good.svi2", L"refused.svi2"));
     const auto& list = service.getVideoExtList();

@@ -17,6 +17,7 @@
 #include "support/LuaLibraries.h"
 #include "support/ObjectContext.h"
 #include "support/TempInstall.h"
+#include "system/Seam.h"
 #include "system/Singleton.h"
 #include "system/Text.h"
 #include "window/ToolTips.h"
@@ -27,6 +28,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 using namespace Plugin;
 using ::testing::ElementsAre;
@@ -41,8 +43,8 @@ protected:
     LuaEffectScriptTest()
     {
         Support::copyLuaLibraries(install_.install());
-        Effect::ScriptRunner::install(std::make_unique<Plugin::ServiceScriptRunner>());
-        Effect::SettingPanel::installPopups(&Component::settingPanelPopups());
+        runnerInstalled_.emplace(Effect::ScriptRunner::seam(), std::make_unique<Plugin::ServiceScriptRunner>());
+        popups_.emplace(Effect::SettingPanel::popupSeam(), &Component::settingPanelPopups());
         object_->start = 10;
         object_->end = 69;
         scene_.videoRate = 30;
@@ -52,8 +54,8 @@ protected:
     }
     ~LuaEffectScriptTest() override
     {
-        Effect::SettingPanel::installPopups(nullptr);
-        Effect::ScriptRunner::install(nullptr);
+        popups_.reset();
+        runnerInstalled_.reset();
     }
 
     Render::RenderContext contextAt(int frame)
@@ -100,6 +102,8 @@ protected:
     std::shared_ptr<Edit::Object> object_ = std::make_shared<Edit::Object>();
     Edit::Scene scene_{1, 0};
     std::vector<std::shared_ptr<Effect::ScriptFilter>> prototypes_;
+    std::optional<System::SeamInstall<const Effect::SettingPanel::Popups*>> popups_;
+    std::optional<System::SeamInstall<std::unique_ptr<Effect::ScriptRunner>>> runnerInstalled_;
 };
 
 TEST_P(LuaEffectScriptTest, TheObjectFieldsDescribeTheRun)

@@ -247,7 +247,7 @@ public:
 TEST_P(LuaHostApiTest, GetAudioMixesTheScenesSoundAtTheFrame)
 {
     RenderTest::NoEffectLookup lookup;
-    Edit::EffectLookup::install(&lookup);
+    const System::SeamInstall<const Edit::EffectLookup*> lookupInstalled(Edit::EffectLookup::seam(), &lookup);
     Event::EventService events;
     Edit::EditService edit{events};
     Edit::Scene& scene = *edit.getCurrentScene();
@@ -280,7 +280,6 @@ TEST_P(LuaHostApiTest, GetAudioMixesTheScenesSoundAtTheFrame)
         EXPECT_THAT(log.of("SCRIPT"), ::testing::ElementsAre(::testing::EndsWith("|10 48000 12288 12288 1600 8192"),
                                                              ::testing::EndsWith("|0")));
     }
-    Edit::EffectLookup::install(nullptr);
 }
 
 // A sound whose level is an item moved by a script: mixing it runs that script where the sound is
@@ -309,10 +308,11 @@ public:
 
 TEST_P(LuaHostApiTest, GetAudioMixesASoundWhoseItemMovesByScript)
 {
-    Effect::ScriptRunner::install(std::make_unique<Plugin::ServiceScriptRunner>());
+    const System::SeamInstall<std::unique_ptr<Effect::ScriptRunner>> runnerInstalled(
+        Effect::ScriptRunner::seam(), std::make_unique<Plugin::ServiceScriptRunner>());
     const Effect::ScriptMovement movement(L"half", "return 0.5", System::utf8ToWide(GetParam()));
     RenderTest::NoEffectLookup lookup;
-    Edit::EffectLookup::install(&lookup);
+    const System::SeamInstall<const Edit::EffectLookup*> lookupInstalled(Edit::EffectLookup::seam(), &lookup);
     Event::EventService events;
     Edit::EditService edit{events};
     Edit::Scene& scene = *edit.getCurrentScene();
@@ -333,8 +333,6 @@ TEST_P(LuaHostApiTest, GetAudioMixesASoundWhoseItemMovesByScript)
         effect->filterVideo(context, nullptr);
         EXPECT_THAT(log.of("SCRIPT"), ::testing::ElementsAre(::testing::EndsWith("|10 32768 32768")));
     }
-    Edit::EffectLookup::install(nullptr);
-    Effect::ScriptRunner::install(nullptr);
 }
 
 // Handles of a script whose object is the preview's focus object.
@@ -497,7 +495,8 @@ TEST_P(LuaAnchorTest, HostileCountsAndArgumentsNeverAbort)
 
 TEST_P(LuaAnchorTest, MovementScriptsHaveNoHandles)
 {
-    Effect::ScriptRunner::install(std::make_unique<Plugin::ServiceScriptRunner>());
+    const System::SeamInstall<std::unique_ptr<Effect::ScriptRunner>> runnerInstalled(
+        Effect::ScriptRunner::seam(), std::make_unique<Plugin::ServiceScriptRunner>());
     Support::LogCapture log;
     Effect::ScriptMovement movement(L"handles", "return obj.setanchor('pos', 1)", System::utf8ToWide(GetParam()));
     Effect::EffectItem::ItemList items;
@@ -506,7 +505,6 @@ TEST_P(LuaAnchorTest, MovementScriptsHaveNoHandles)
     item.values = {1, 2};
     EXPECT_EQ(item.getValue(Support::objectContextAt(scene_, object_, 20)), 0.0);
     EXPECT_THAT(log.of("WARN"), ::testing::ElementsAre(::testing::HasSubstr("not effect script.")));
-    Effect::ScriptRunner::install(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, LuaHostApiTest, ::testing::Values("lua", "luaJIT"));

@@ -13,11 +13,13 @@
 #include "support/LuaLibraries.h"
 #include "support/ObjectContext.h"
 #include "support/TempInstall.h"
+#include "system/Seam.h"
 #include "system/Singleton.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,7 +32,7 @@ protected:
     LuaHostFixture()
     {
         Support::copyLuaLibraries(install_.install());
-        Effect::ScriptRunner::install(std::make_unique<Plugin::ServiceScriptRunner>());
+        runnerInstalled_.emplace(Effect::ScriptRunner::seam(), std::make_unique<Plugin::ServiceScriptRunner>());
         object_->start = 10;
         object_->end = 69;
         object_->layer = 2;
@@ -40,7 +42,7 @@ protected:
         scene_.videoHeight = 480;
         scene_.audioRate = 48000;
     }
-    ~LuaHostFixture() override { Effect::ScriptRunner::install(nullptr); }
+    ~LuaHostFixture() override { runnerInstalled_.reset(); }
 
     std::shared_ptr<Effect::ScriptFilter> filter(const std::string& text)
     {
@@ -86,6 +88,7 @@ protected:
         group->effects = {std::make_shared<AnchorTest::FlatGroup>()};
         return group;
     }();
+    std::optional<System::SeamInstall<std::unique_ptr<Effect::ScriptRunner>>> runnerInstalled_;
 };
 
 } // namespace PluginTest

@@ -20,6 +20,7 @@
 #include "support/PixelTable.h"
 #include "support/ScriptFilterRun.h"
 #include "support/TempInstall.h"
+#include "system/Seam.h"
 #include "system/Singleton.h"
 #include "system/Text.h"
 
@@ -27,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -147,7 +149,7 @@ protected:
     LuaLoadTest()
     {
         Support::copyLuaLibraries(install_.install());
-        Effect::ScriptRunner::install(std::make_unique<Plugin::ServiceScriptRunner>());
+        runnerInstalled_.emplace(Effect::ScriptRunner::seam(), std::make_unique<Plugin::ServiceScriptRunner>());
         object_ = scene_.addObject(0, 0, 99);
         scene_.videoRate = 30;
         scene_.videoScale = 1;
@@ -170,7 +172,7 @@ protected:
                            "<rect x=\"-5\" y=\"-5\" width=\"20\" height=\"20\" fill=\"#000000\"/></svg>");
         TempInstall::write(folder_ / L"broken.svg", "<svg");
     }
-    ~LuaLoadTest() override { Effect::ScriptRunner::install(nullptr); }
+    ~LuaLoadTest() override { runnerInstalled_.reset(); }
 
     // Runs the script over the picture at the frame; what it printed goes to `printed`.
     std::unique_ptr<Media::ResourceBuffer> run(const std::string& text, std::vector<std::string>* printed = nullptr,
@@ -245,6 +247,7 @@ protected:
     Render::ResourceCache cache_{100000};
     std::unique_ptr<Media::ResourceBuffer> previous_;
     Render::RenderContext lastContext_;
+    std::optional<System::SeamInstall<std::unique_ptr<Effect::ScriptRunner>>> runnerInstalled_;
 };
 
 TEST_P(LuaLoadTest, PlanesAreClearedToTheColourOrTransparent)

@@ -12,12 +12,14 @@
 #include "support/ObjectContext.h"
 #include "support/TempInstall.h"
 #include "system/Exception.h"
+#include "system/Seam.h"
 #include "system/Singleton.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 using namespace Plugin;
 using ::testing::AllOf;
@@ -40,13 +42,13 @@ protected:
     explicit LuaScriptTest(bool withLuaJit = true)
     {
         Support::copyLuaLibraries(install_.install(), withLuaJit);
-        Effect::ScriptRunner::install(std::make_unique<Plugin::ServiceScriptRunner>());
+        runnerInstalled_.emplace(Effect::ScriptRunner::seam(), std::make_unique<Plugin::ServiceScriptRunner>());
         object_->start = 0;
         object_->end = 59;
         scene_.videoRate = 30;
         scene_.videoScale = 1;
     }
-    ~LuaScriptTest() override { Effect::ScriptRunner::install(nullptr); }
+    ~LuaScriptTest() override { runnerInstalled_.reset(); }
 
     Render::RenderContext contextAt(int frame) { return Support::objectContextAt(scene_, object_, frame); }
 
@@ -73,6 +75,7 @@ protected:
     System::SingletonHolder<ScriptService> service_;
     std::shared_ptr<Edit::Object> object_ = std::make_shared<Edit::Object>();
     Edit::Scene scene_{1, 0};
+    std::optional<System::SeamInstall<std::unique_ptr<Effect::ScriptRunner>>> runnerInstalled_;
 };
 
 class LuaScriptEngineTest : public LuaScriptTest, public ::testing::WithParamInterface<const wchar_t*> {};

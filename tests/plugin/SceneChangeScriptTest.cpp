@@ -25,6 +25,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <optional>
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -91,9 +92,9 @@ protected:
     SceneChangeScriptTest()
     {
         Support::copyLuaLibraries(install_.install());
-        Edit::EffectLookup::install(&lookup_);
-        Effect::ScriptRunner::install(std::make_unique<Plugin::ServiceScriptRunner>());
-        Render::SceneRenders::install(&Render::engineSceneRenders());
+        lookupInstalled_.emplace(Edit::EffectLookup::seam(), &lookup_);
+        runnerInstalled_.emplace(Effect::ScriptRunner::seam(), std::make_unique<Plugin::ServiceScriptRunner>());
+        sceneRenders_.emplace(Render::SceneRenders::seam(), &Render::engineSceneRenders());
         scene().videoWidth = width;
         scene().videoHeight = height;
         place(0, 0, changeStart - 1, std::make_shared<PictureInput>(&beforeAt));
@@ -106,9 +107,9 @@ protected:
     ~SceneChangeScriptTest() override
     {
         worker_.reset();
-        Render::SceneRenders::install(nullptr);
-        Effect::ScriptRunner::install(nullptr);
-        Edit::EffectLookup::install(nullptr);
+        sceneRenders_.reset();
+        runnerInstalled_.reset();
+        lookupInstalled_.reset();
     }
 
     Edit::Scene& scene() { return *edit_.getCurrentScene(); }
@@ -184,6 +185,9 @@ protected:
     std::vector<std::shared_ptr<Effect::SceneChangeScript>> prototypes_;
     std::shared_ptr<Edit::Object> change_;
     std::unique_ptr<Render::RenderVideoWorker> worker_;
+    std::optional<System::SeamInstall<const Edit::EffectLookup*>> lookupInstalled_;
+    std::optional<System::SeamInstall<const Render::SceneRenders*>> sceneRenders_;
+    std::optional<System::SeamInstall<std::unique_ptr<Effect::ScriptRunner>>> runnerInstalled_;
 };
 
 TEST_P(SceneChangeScriptTest, ScriptsDrawTheBeforeFrameOverTheFrameAsAnIndependentReferenceDoes)

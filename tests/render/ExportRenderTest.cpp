@@ -16,6 +16,7 @@
 #include "support/Direct3DFixture.h"
 #include "support/OutputUiScript.h"
 #include "support/TempInstall.h"
+#include "system/Seam.h"
 #include "system/Singleton.h"
 
 #include <gtest/gtest.h>
@@ -68,7 +69,7 @@ class ExportRenderTest : public Direct3DTest {
 protected:
     void SetUp() override
     {
-        Edit::EffectLookup::install(&lookup);
+        lookupInstalled_.emplace(Edit::EffectLookup::seam(), &lookup);
         Edit::Scene& scene = *edit.getCurrentScene();
         scene.videoWidth = width;
         scene.videoHeight = height;
@@ -112,7 +113,7 @@ protected:
         service.reset();
         renderScope.reset();
         render.reset();
-        Edit::EffectLookup::install(nullptr);
+        lookupInstalled_.reset();
     }
 
     void place(int layer, int start, int end, std::shared_ptr<Effect::EffectBase> input)
@@ -141,6 +142,7 @@ protected:
     std::unique_ptr<Plugin::OutputService> service;
     std::wstring target;
     std::vector<std::wstring> errors;
+    std::optional<System::SeamInstall<const Edit::EffectLookup*>> lookupInstalled_;
 };
 
 TEST_F(ExportRenderTest, TheCursorFrameAsPngAndTheSceneAsAviFromTheRenderService)

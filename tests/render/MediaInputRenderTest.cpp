@@ -25,6 +25,7 @@
 #include "support/PixelTable.h"
 #include "support/PngWriter.h"
 #include "support/TempInstall.h"
+#include "system/Seam.h"
 #include "system/Singleton.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,7 @@
 #include <chrono>
 #include <cmath>
 #include <future>
+#include <optional>
 
 using Render::RenderTaskType;
 using Render::RenderVideoWorker;
@@ -142,7 +144,7 @@ class MediaInputRenderTest : public Direct3DTest {
 protected:
     void SetUp() override
     {
-        Edit::EffectLookup::install(&lookup);
+        lookupInstalled_.emplace(Edit::EffectLookup::seam(), &lookup);
         scene().videoWidth = canvasWidth;
         scene().videoHeight = canvasHeight;
         System::Singleton<Plugin::InputService>::get().registerPlugin(std::make_shared<ThreeTrackReader>(media));
@@ -159,7 +161,7 @@ protected:
     void TearDown() override
     {
         worker.reset();
-        Edit::EffectLookup::install(nullptr);
+        lookupInstalled_.reset();
     }
 
     std::wstring path(const wchar_t* name) const { return (install.install() / name).wstring(); }
@@ -228,6 +230,7 @@ protected:
     System::SingletonHolder<Cache::CacheService> caches;
     Edit::EditService edit{System::Singleton<Event::EventService>::get()};
     std::unique_ptr<RenderVideoWorker> worker;
+    std::optional<System::SeamInstall<const Edit::EffectLookup*>> lookupInstalled_;
 };
 
 } // namespace
@@ -367,13 +370,14 @@ TEST_F(MediaInputRenderTest, TwoPreviousObjectInputsInARowTheSecondGetsNothing)
 
 TEST_F(MediaInputRenderTest, ASceneObjectShowsAnotherSceneAndItsOwnSceneEmpty)
 {
-    Cache::setSceneLookup([this](int number) -> std::optional<Cache::SceneSource> {
-        const std::shared_ptr<Edit::Scene> found = edit.getProject().findScene(number);
-        if (!found) {
-            return std::nullopt;
-        }
-        return Cache::SceneSource{found.get(), found->videoRate, found->videoScale, found->audioRate};
-    });
+    const System::SeamInstall<Cache::SceneLookup> scenesInstalled(
+        Cache::sceneLookup(), [this](int number) -> std::optional<Cache::SceneSource> {
+            const std::shared_ptr<Edit::Scene> found = edit.getProject().findScene(number);
+            if (!found) {
+                return std::nullopt;
+            }
+            return Cache::SceneSource{found.get(), found->videoRate, found->videoScale, found->audioRate};
+        });
     System::Singleton<Cache::CacheService>::get().getImageCache().setSceneFrameRenderer(
         [this](const Cache::SceneSource& source, int frame, Cache::ImageCache::Completion completion) {
             worker->renderSceneFrame(*source.scene, frame, std::move(completion));
@@ -403,7 +407,6 @@ TEST_F(MediaInputRenderTest, ASceneObjectShowsAnotherSceneAndItsOwnSceneEmpty)
     expectColumns(render(4), opaque(imageColor), opaque(imageColor), "its own scene");
 
     System::Singleton<Cache::CacheService>::get().getImageCache().setSceneFrameRenderer({});
-    Cache::setSceneLookup({});
 }
 
 namespace {

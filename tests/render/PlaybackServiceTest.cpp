@@ -15,6 +15,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -59,7 +60,7 @@ class PlaybackServiceTest : public Direct3DTest {
 protected:
     void SetUp() override
     {
-        Edit::EffectLookup::install(&lookup);
+        lookupInstalled_.emplace(Edit::EffectLookup::seam(), &lookup);
         scene().videoWidth = 16;
         scene().videoHeight = 8;
         scene().videoRate = 30;
@@ -86,7 +87,7 @@ protected:
     {
         playback.reset();
         render.reset();
-        Edit::EffectLookup::install(nullptr);
+        lookupInstalled_.reset();
     }
 
     Edit::Scene& scene() { return *edit.getCurrentScene(); }
@@ -114,6 +115,7 @@ protected:
     std::vector<int> presented;
     int imagesShown = 0;
     std::vector<bool> states;
+    std::optional<System::SeamInstall<const Edit::EffectLookup*>> lookupInstalled_;
 };
 
 TEST_F(PlaybackServiceTest, PlaybackAdvancesThroughRenderedFramesWithSound)

@@ -1,4 +1,5 @@
 #include "render/RenderAudioWorker.h"
+#include "system/Seam.h"
 
 #include "edit/EditService.h"
 #include "effect/EffectTestSupport.h"
@@ -12,6 +13,7 @@
 
 #include <chrono>
 #include <future>
+#include <optional>
 
 using Render::AudioRenderContext;
 using Render::RenderAudioWorker;
@@ -67,11 +69,11 @@ private:
 
 class RenderAudioWorkerTest : public testing::Test {
 protected:
-    RenderAudioWorkerTest() { Edit::EffectLookup::install(&lookup); }
+    RenderAudioWorkerTest() { lookupInstalled_.emplace(Edit::EffectLookup::seam(), &lookup); }
     ~RenderAudioWorkerTest() override
     {
         worker.reset();
-        Edit::EffectLookup::install(nullptr);
+        lookupInstalled_.reset();
     }
 
     Edit::Scene& scene() { return *edit.getCurrentScene(); }
@@ -135,6 +137,7 @@ protected:
     Edit::EditService edit{events};
     CallLog log;
     std::unique_ptr<RenderAudioWorker> worker = std::make_unique<RenderAudioWorker>(edit);
+    std::optional<System::SeamInstall<const Edit::EffectLookup*>> lookupInstalled_;
 };
 
 TEST_F(RenderAudioWorkerTest, FramesMixTheirOwnSampleRange)

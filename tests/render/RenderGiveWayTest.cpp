@@ -17,6 +17,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -77,7 +78,7 @@ class RenderGiveWayTest : public Direct3DTest {
 protected:
     void SetUp() override
     {
-        Edit::EffectLookup::install(&lookup);
+        lookupInstalled_.emplace(Edit::EffectLookup::seam(), &lookup);
         System::Singleton<Undo::UndoService>::get().connect(edit());
         scene().videoWidth = giveWayWidth;
         scene().videoHeight = giveWayHeight;
@@ -94,7 +95,7 @@ protected:
     {
         gate->releaseAll();
         worker.reset();
-        Edit::EffectLookup::install(nullptr);
+        lookupInstalled_.reset();
     }
 
     static Edit::EditService& edit() { return System::Singleton<Edit::EditService>::get(); }
@@ -194,6 +195,7 @@ protected:
     std::mutex deliveredMutex;
     std::vector<Delivered> delivered;
     std::vector<std::pair<int, std::vector<uint8_t>>> images;
+    std::optional<System::SeamInstall<const Edit::EffectLookup*>> lookupInstalled_;
 };
 
 TEST_F(RenderGiveWayTest, AnEditWaitingForTheLockEndsTheWalkAndTheFrameShowsTheEdit)

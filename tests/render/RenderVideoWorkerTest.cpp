@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <future>
+#include <optional>
 #include <thread>
 
 using Render::RenderTaskType;
@@ -93,7 +94,7 @@ class RenderVideoWorkerTest : public Direct3DTest {
 protected:
     void SetUp() override
     {
-        Edit::EffectLookup::install(&lookup);
+        lookupInstalled_.emplace(Edit::EffectLookup::seam(), &lookup);
         scene().videoWidth = frameWidth;
         scene().videoHeight = frameHeight;
         RenderVideoWorker::Options options;
@@ -105,7 +106,7 @@ protected:
     void TearDown() override
     {
         worker.reset();
-        Edit::EffectLookup::install(nullptr);
+        lookupInstalled_.reset();
     }
 
     Edit::Scene& scene() { return *edit.getCurrentScene(); }
@@ -189,6 +190,7 @@ protected:
     CallLog log;
     std::unique_ptr<RenderVideoWorker> worker;
     RenderVideoWorker* workerPointer = nullptr;
+    std::optional<System::SeamInstall<const Edit::EffectLookup*>> lookupInstalled_;
 };
 
 void expectPixels(const Frame& frame, const Canvas& expected)

@@ -23,7 +23,7 @@ TEST(SceneRendersTest, WithoutAnEngineEveryRequestGivesNothingAndTheFirstAfterEa
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         log.clear();
-        Render::SceneRenders::install(nullptr);
+        const System::SeamInstall<const Render::SceneRenders*> noEngine(Render::SceneRenders::seam(), nullptr);
         EXPECT_EQ(Render::SceneRenders::get().renderNestedSceneFrame(context, 0, 1, 0), nullptr);
         EXPECT_EQ(Render::SceneRenders::get().requestSceneAudio(scene, 0), nullptr);
         EXPECT_EQ(Render::SceneRenders::get().renderNestedSceneFrame(context, 5, 1, 2), nullptr);
@@ -36,13 +36,13 @@ TEST(SceneRendersTest, TheEngineOutsideAWalkAndWithoutItsServiceGivesNothingQuie
     Edit::Scene scene{1, 0};
     Render::RenderContext context;
     context.scene = &scene;
-    Render::SceneRenders::install(&Render::engineSceneRenders());
+    const System::SeamInstall<const Render::SceneRenders*> sceneRenders(Render::SceneRenders::seam(),
+                                                                        &Render::engineSceneRenders());
     Support::LogCapture log;
     // No walking worker in the context, no render service for the sound.
     EXPECT_EQ(Render::SceneRenders::get().renderNestedSceneFrame(context, 0, 1, 0), nullptr);
     EXPECT_EQ(Render::SceneRenders::get().requestSceneAudio(scene, 0), nullptr);
     EXPECT_TRUE(log.of("WARN").empty());
-    Render::SceneRenders::install(nullptr);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // bars: blocks given directly, a WAV file through the reader and the audio cache, and the scene's
 // own sound through the render service's audio worker.
 #include "effect/input/WaveImageInput.h"
+#include "system/Seam.h"
 
 #include "cache/CacheService.h"
 #include "edit/EditService.h"
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -204,7 +206,7 @@ class WaveImageRenderTest : public Direct3DTest {
 protected:
     void SetUp() override
     {
-        Edit::EffectLookup::install(&lookup);
+        lookupInstalled_.emplace(Edit::EffectLookup::seam(), &lookup);
         prototype.createCommonResource();
     }
 
@@ -215,7 +217,7 @@ protected:
         effect->shareResource(prototype);
         return effect;
     }
-    void TearDown() override { Edit::EffectLookup::install(nullptr); }
+    void TearDown() override { lookupInstalled_.reset(); }
 
     void apply(Effect::WaveImageInput& effect, const Settings& s)
     {
@@ -289,6 +291,7 @@ protected:
     Effect::WaveImageInput prototype;
     Edit::Scene scene{1, 0};
     std::shared_ptr<Edit::Object> object;
+    std::optional<System::SeamInstall<const Edit::EffectLookup*>> lookupInstalled_;
 };
 
 } // namespace
@@ -492,10 +495,8 @@ TEST_F(WaveImageSourceTest, WithoutAFileTheScenesSoundIsDrawn)
     editScene().updateLayerObjects();
     Render::RenderService render(edit, Render::RenderVideoWorker::Options{});
     System::Singleton<Render::RenderService>::Scoped renderScope(render);
-    struct Installed {
-        Installed() { Render::SceneRenders::install(&Render::engineSceneRenders()); }
-        ~Installed() { Render::SceneRenders::install(nullptr); }
-    } installed;
+    const System::SeamInstall<const Render::SceneRenders*> installed(Render::SceneRenders::seam(),
+                                                                     &Render::engineSceneRenders());
     auto effect = made();
     apply(*effect, settings);
     for (const int frame : {3, 20}) {

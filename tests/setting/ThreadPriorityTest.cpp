@@ -19,16 +19,16 @@ protected:
                            "[Layout]\r\nSettingItemHeight=20\r\nExplorerHeaderHeight=26\r\nListItemHeight=18\r\n");
         TempInstall::write(install_.data() / L"system.conf",
                            "[Config]\r\nMainThreadPriority=0\r\nWorkerThreadPriority=-1\r\nBadPriority=high\r\n");
-        System::Log::setCallback([this](const System::Log::Type& type, const char*, const char* message) {
-            if (type.level >= System::Log::typeError.level) {
-                errors_.push_back(message);
-            }
-        });
     }
-    void TearDown() override { System::Log::resetCallback(); }
 
     TempInstall install_;
     std::vector<std::string> errors_;
+    const System::SeamInstall<System::Log::Sink> logged_{
+        System::Log::sink(), [this](const System::Log::Type& type, const char*, const char* message) {
+            if (type.level >= System::Log::typeError.level) {
+                errors_.push_back(message);
+            }
+        }};
 };
 
 } // namespace

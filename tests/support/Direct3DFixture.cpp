@@ -18,6 +18,7 @@ std::unique_ptr<System::IniFile> Direct3DTest::systemConf;
 namespace {
 
 std::optional<System::Singleton<Media::Direct3DService>::Scoped> installedService;
+std::optional<System::Singleton<Resource::ResourceService>::Scoped> installedResources;
 
 // The shipped system.conf, copied beside the test executables by the build.
 std::wstring shippedConf(const wchar_t* name)
@@ -48,10 +49,12 @@ void Direct3DTest::SetUpTestSuite()
         [](const char* key) -> const System::IniFile::VALUE& { return styleConf->getValue("Font", key); },
         L"DejaVu Sans"};
     sharedResources = std::make_unique<Resource::ResourceService>(*sharedService, fonts);
+    installedResources.emplace(*sharedResources);
 }
 
 void Direct3DTest::TearDownTestSuite()
 {
+    installedResources.reset();
     sharedResources.reset();
     installedService.reset();
     sharedService.reset();

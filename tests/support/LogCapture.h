@@ -11,14 +11,7 @@ namespace Support {
 // Collects every log line, from any thread, as "TYPE|place|message" while it lives.
 class LogCapture {
 public:
-    LogCapture()
-    {
-        System::Log::setCallback([this](const System::Log::Type& type, const char* place, const char* message) {
-            const std::lock_guard lock(mutex_);
-            lines_.push_back(std::string(type.name) + "|" + place + "|" + message);
-        });
-    }
-    ~LogCapture() { System::Log::resetCallback(); }
+    LogCapture() = default;
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
@@ -49,6 +42,11 @@ public:
 private:
     mutable std::mutex mutex_;
     std::vector<std::string> lines_;
+    const System::SeamInstall<System::Log::Sink> installed_{
+        System::Log::sink(), [this](const System::Log::Type& type, const char* place, const char* message) {
+            const std::lock_guard lock(mutex_);
+            lines_.push_back(std::string(type.name) + "|" + place + "|" + message);
+        }};
 };
 
 } // namespace Support

@@ -14,7 +14,7 @@ MessageBoxRecorder& MessageBoxRecorder::instance()
 
 void MessageBoxRecorder::install()
 {
-    Dialog::setMessageBoxHook([this](const Dialog::MessageBoxRequest& request) {
+    Dialog::messageBoxHook().install([this](const Dialog::MessageBoxRequest& request) {
         return answer(request.owner, std::wstring(request.text), std::wstring(request.caption), request.type);
     });
 }

@@ -11,11 +11,13 @@
 #include "support/Direct3DFixture.h"
 #include "support/LuaLibraries.h"
 #include "support/TempInstall.h"
+#include "system/Seam.h"
 #include "system/Singleton.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 // Effect scripts of the engine the test names, run over an object image with a 4 x 4 grey frame
 // as the render target and a render cache.
@@ -24,14 +26,14 @@ protected:
     ScriptImageTest()
     {
         Support::copyLuaLibraries(install_.install());
-        Effect::ScriptRunner::install(std::make_unique<Plugin::ServiceScriptRunner>());
+        runnerInstalled_.emplace(Effect::ScriptRunner::seam(), std::make_unique<Plugin::ServiceScriptRunner>());
         object_->start = 0;
         object_->end = 99;
         frame_.createTexture2D(4, 4);
         const float grey[4] = {0.5f, 0.5f, 0.5f, 1};
         service().context->clearRenderTarget(frame_.createRenderTargetView(), grey);
     }
-    ~ScriptImageTest() override { Effect::ScriptRunner::install(nullptr); }
+    ~ScriptImageTest() override { runnerInstalled_.reset(); }
 
     Render::RenderContext scriptContext()
     {
@@ -49,4 +51,5 @@ protected:
     Edit::Scene scene_{1, 0};
     Media::RenderBuffer frame_;
     Render::ResourceCache cache_{1000};
+    std::optional<System::SeamInstall<std::unique_ptr<Effect::ScriptRunner>>> runnerInstalled_;
 };

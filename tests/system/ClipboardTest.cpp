@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,24 +19,25 @@ protected:
     {
         window_ = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
         ASSERT_NE(window_, nullptr);
-        System::Clipboard::setOwnerWindow(window_);
-        System::Clipboard::setWriteFailureHandler(
-            [this](const std::exception& error) { failures_.push_back(error.what()); });
-        System::Log::setCallback(
-            [this](const System::Log::Type&, const char*, const char* message) { logLines_.push_back(message); });
+        owner_.emplace(System::Clipboard::ownerWindow(), window_);
     }
 
     void TearDown() override
     {
-        System::Log::resetCallback();
-        System::Clipboard::setWriteFailureHandler(nullptr);
-        System::Clipboard::setOwnerWindow(nullptr);
+        owner_.reset();
         ::DestroyWindow(window_);
     }
 
     HWND window_ = nullptr;
+    std::optional<System::SeamInstall<HWND>> owner_;
     std::vector<std::string> failures_;
     std::vector<std::string> logLines_;
+    const System::SeamInstall<System::Clipboard::WriteFailureHandler> failureShown_{
+        System::Clipboard::writeFailureHandler(),
+        [this](const std::exception& error) { failures_.push_back(error.what()); }};
+    const System::SeamInstall<System::Log::Sink> logged_{
+        System::Log::sink(),
+        [this](const System::Log::Type&, const char*, const char* message) { logLines_.push_back(message); }};
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -113,4 +114,29 @@ TEST(Seam, AChangeFromAnotherThreadThanTheInstallersIsLoggedOnceAndStillTakesEff
     const std::vector<std::string> warnings = log.of("WARN");
     ASSERT_EQ(warnings.size(), 1U);
     EXPECT_EQ(warnings[0].rfind("System::Seam::install|installed from thread ", 0), 0U) << warnings[0];
+}
+
+TEST(Seam, TheFirstMemberBuiltIsInstalledUntilItGoesAndLaterOnesStayPrivate)
+{
+    struct Buffer {};
+    Buffer buffers[3];
+    std::optional<System::FirstInstall<Buffer>> members[3];
+    System::Seam<Buffer*> seam(System::SeamThread::Workers, nullptr);
+    // Each step: which member is built or goes, then what the seam gives.
+    const struct {
+        int member;
+        bool built;
+        int installed; // -1: none
+    } steps[] = {
+        {0, true, 0}, {1, true, 0}, {1, false, 0}, {0, false, -1}, {2, true, 2},
+        {0, true, 2}, {1, true, 2}, {0, false, 2}, {2, false, -1}, {1, false, -1},
+    };
+    for (const auto& step : steps) {
+        if (step.built) {
+            members[step.member].emplace(seam, &buffers[step.member]);
+        } else {
+            members[step.member].reset();
+        }
+        EXPECT_EQ(seam.get(), step.installed < 0 ? nullptr : &buffers[step.installed]) << (&step - steps);
+    }
 }

@@ -1,5 +1,4 @@
 #include "system/Singleton.h"
-#include "system/SingletonMember.h"
 
 #include <gtest/gtest.h>
 
@@ -127,33 +126,6 @@ TEST(Singleton, RecreateWithoutInstanceThrowsWithItsPlace)
         EXPECT_STREQ(error.what(), "singleton instance not created.\n\n[Place]\n"
                                    "System::Singleton<class {anonymous}::FakeService<4>>::recreateInstance()");
     }
-}
-
-TEST(Singleton, TheFirstRegisteredMemberIsTheInstanceUntilItGoes)
-{
-    using Buffer = FakeService<5>;
-    Buffer first;
-    Buffer second;
-    Buffer third;
-    // Each step: who registers or unregisters, then the instance after it.
-    const struct {
-        Buffer* member;
-        bool registers;
-        Buffer* instance;
-    } steps[] = {
-        {&first, true, &first},   {&second, true, &first},  {&second, false, &first},
-        {&first, false, nullptr}, {&third, false, nullptr}, {&third, true, &third},
-        {&first, true, &third},   {&first, false, &third},  {&third, false, nullptr},
-    };
-    for (const auto& step : steps) {
-        if (step.registers) {
-            System::registerSingletonMember(step.member);
-        } else {
-            System::unregisterSingletonMember(step.member);
-        }
-        EXPECT_EQ(System::Singleton<Buffer>::find(), step.instance) << (&step - steps);
-    }
-    EXPECT_EQ(System::Singleton<Buffer>::count, 0);
 }
 
 TEST(Singleton, GetWithoutInstanceThrowsNamingTheType)

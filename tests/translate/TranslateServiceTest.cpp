@@ -21,16 +21,6 @@ constexpr const char* englishFile = "[Message]\r\n"
 
 class TranslateServiceTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        System::Log::setCallback([this](const System::Log::Type& type, const char*, const char* message) {
-            if (type.level >= System::Log::typeWarn.level) {
-                warnings_.push_back(message);
-            }
-        });
-    }
-    void TearDown() override { System::Log::resetCallback(); }
-
     void writeLanguage(const wchar_t* name, const char* text)
     {
         TempInstall::write(install_.data() / L"Language" / name, text);
@@ -39,6 +29,12 @@ protected:
     TempInstall install_;
     System::IniFile store_;
     std::vector<std::string> warnings_;
+    const System::SeamInstall<System::Log::Sink> logged_{
+        System::Log::sink(), [this](const System::Log::Type& type, const char*, const char* message) {
+            if (type.level >= System::Log::typeWarn.level) {
+                warnings_.push_back(message);
+            }
+        }};
 };
 
 } // namespace

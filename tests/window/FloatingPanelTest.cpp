@@ -34,9 +34,9 @@ protected:
 
     void chooseInWindowMenu(const wchar_t* text)
     {
-        Window::PopupMenu::setChooser([text](HMENU menu) { return findCommand(menu, text); });
+        const System::SeamInstall<Window::PopupMenu::Chooser> chosen(
+            Window::PopupMenu::chooser(), [text](HMENU menu, POINT) { return findCommand(menu, text); });
         panel_->procContextMenu(0, 0);
-        Window::PopupMenu::setChooser({});
     }
 
     std::unique_ptr<Panel> panel_;

@@ -29,14 +29,14 @@ TEST(PopupMenuTest, NumbersCommandsAndRunsTheChosenOneAfterClosing)
 
     // A choice runs after the closed callback; no choice still closes.
     for (const int32_t chosen : {second.commandId, 0}) {
-        Window::PopupMenu::setChooser([&](HMENU shown) {
-            EXPECT_EQ(shown, menu.getHandle());
-            EXPECT_TRUE(Window::PopupMenu::isTracking());
-            return chosen;
-        });
+        const System::SeamInstall<Window::PopupMenu::Chooser> chooser(Window::PopupMenu::chooser(),
+                                                                      [&](HMENU shown, POINT) {
+                                                                          EXPECT_EQ(shown, menu.getHandle());
+                                                                          EXPECT_TRUE(Window::PopupMenu::isTracking());
+                                                                          return chosen;
+                                                                      });
         menu.show([&] { calls.push_back("closed"); });
     }
-    Window::PopupMenu::setChooser({});
     EXPECT_EQ(calls, (std::vector<std::string>{"closed", "second", "closed"}));
     EXPECT_TRUE(trackingInAction);
     EXPECT_FALSE(Window::PopupMenu::isTracking());

@@ -79,7 +79,7 @@ TEST_F(WindowFixture, TheCloseQuestionCanKeepTheWindow)
     const HWND window = mainWindow();
     ::SendMessageW(window, WM_CLOSE, 0, 0);
     EXPECT_FALSE(::IsWindow(window));
-    EXPECT_EQ(Event::getCommandWindow(), nullptr);
+    EXPECT_EQ(Event::commandWindow().get(), nullptr);
 }
 
 TEST_F(WindowFixture, EventCommandsReachTheirHandlersWithTheMainWindow)

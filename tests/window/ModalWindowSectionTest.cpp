@@ -21,19 +21,17 @@ protected:
         floating_ = panels_.back()->floatingWindow ? panels_.back()->floatingWindow->getWindow() : nullptr;
     }
 
-    ~ModalWindowSectionTest() override { Support::MessageBoxRecorder::instance().install(); }
-
     // Shows a box the way every part of the program does; the windows' states while it is open.
     std::pair<bool, bool> enabledDuringBox()
     {
         std::pair<bool, bool> seen{true, true};
-        Dialog::setMessageBoxHook([&](const Dialog::MessageBoxRequest& request) {
-            EXPECT_EQ(request.owner, mainWindow());
-            seen = {::IsWindowEnabled(mainWindow()) != FALSE, ::IsWindowEnabled(floating_) != FALSE};
-            return IDOK;
-        });
+        const System::SeamInstall<Dialog::MessageBoxHook> hook(
+            Dialog::messageBoxHook(), [&](const Dialog::MessageBoxRequest& request) {
+                EXPECT_EQ(request.owner, mainWindow());
+                seen = {::IsWindowEnabled(mainWindow()) != FALSE, ::IsWindowEnabled(floating_) != FALSE};
+                return IDOK;
+            });
         Dialog::showModalBox(L"text", L"caption", MB_OK);
-        Support::MessageBoxRecorder::instance().install();
         return seen;
     }
 

@@ -109,10 +109,13 @@ TEST_F(RealInputToolTipTest, ATipAtTheRightScreenEdgeEndsAtTheEdge)
 
 TEST_F(RealInputToolTipTest, TheDialogsShowTheirTipsHereAndExitHidesTheTip)
 {
-    Dialog::useWindowToolTip();
-    Dialog::showToolTipBelowWindow(mainWindow(), L"Number", L"0 to 100");
-    RealInput::pump(50);
-    Dialog::setToolTip({}, {});
+    {
+        // Whatever was installed before is back at the end of the block.
+        const System::SeamInstall<Dialog::ToolTip*> previous(Dialog::toolTip(), nullptr);
+        Dialog::useWindowToolTip();
+        Dialog::showToolTipBelowWindow(mainWindow(), L"Number", L"0 to 100");
+        RealInput::pump(50);
+    }
 
     RECT frame{};
     ::GetWindowRect(mainWindow(), &frame);

@@ -25,9 +25,8 @@ private:
 // Puts back what the test program installed.
 class WindowDocumentTest : public ::testing::Test {
 protected:
-    ~WindowDocumentTest() override { Window::WindowDocument::install(std::move(before_)); }
-
-    std::unique_ptr<Window::WindowDocument> before_ = Window::WindowDocument::install(nullptr);
+    const System::SeamInstall<std::unique_ptr<Window::WindowDocument>> default_{Window::WindowDocument::seam(),
+                                                                                nullptr};
 };
 
 } // namespace
@@ -45,15 +44,16 @@ TEST_F(WindowDocumentTest, TheDefaultHasNothingPlayingNoAltClickAndNoEdit)
 TEST_F(WindowDocumentTest, AModalBoxStopsThePlaybackOfTheInstalledDocumentUntilNullRestoresTheDefault)
 {
     std::vector<std::string> calls;
-    Window::WindowDocument::install(std::make_unique<RecordingDocument>(calls));
-    EXPECT_TRUE(Window::WindowDocument::get().altClickIsRightClick());
-    EXPECT_TRUE(Window::WindowDocument::get().isEditInProgress());
     {
-        const Window::ModalWindowSection modal;
-        EXPECT_EQ(calls, (std::vector<std::string>{"stop"}));
+        const System::SeamInstall<std::unique_ptr<Window::WindowDocument>> document(
+            Window::WindowDocument::seam(), std::make_unique<RecordingDocument>(calls));
+        EXPECT_TRUE(Window::WindowDocument::get().altClickIsRightClick());
+        EXPECT_TRUE(Window::WindowDocument::get().isEditInProgress());
+        {
+            const Window::ModalWindowSection modal;
+            EXPECT_EQ(calls, (std::vector<std::string>{"stop"}));
+        }
     }
-
-    Window::WindowDocument::install(nullptr);
     EXPECT_FALSE(Window::WindowDocument::get().altClickIsRightClick());
     EXPECT_FALSE(Window::WindowDocument::get().isEditInProgress());
     {

@@ -24,9 +24,9 @@ TEST(WorkerThreadException, TaskExceptionIsLoggedOnceAndThrownAgainOnTheUiThread
         Event::EventService service;
         Support::MessageWindow window(
             [&](WPARAM code, LPARAM payload) { service.processEventCommandMessage(code, payload); });
-        Event::setCommandWindow(window.handle());
         Support::LogCapture log;
         {
+            const System::SeamInstall<HWND> commandWindow(Event::commandWindow(), window.handle());
             Worker::WorkerThread worker("RenderVideoWorker");
             bool nextRan = false;
             worker.addTask(1, c.task);
@@ -34,7 +34,6 @@ TEST(WorkerThreadException, TaskExceptionIsLoggedOnceAndThrownAgainOnTheUiThread
             worker.waitIdle();
             EXPECT_TRUE(nextRan) << c.text; // the worker goes on
         }
-        Event::setCommandWindow(nullptr);
 
         std::string rethrown;
         try {

@@ -13,6 +13,8 @@
 #include "window/BaseMenu.h"
 #include "window/ListBox.h"
 
+#include <array>
+
 namespace Component {
 
 namespace {
@@ -217,27 +219,36 @@ void EffectItemButtonControl::onClick()
 void installItemControlMakers()
 {
     using Effect::EffectItem;
-    EffectItem::setControlMaker(EffectItem::TypeCheck, makeControl<EffectItemCheckControl>);
-    EffectItem::setControlMaker(EffectItem::TypeCheckButton, makeControl<EffectItemCheckButtonControl>);
-    EffectItem::setControlMaker(EffectItem::TypeSelect, makeControl<EffectItemSelectControl>);
-    EffectItem::setControlMaker(EffectItem::TypeSelectButton, makeControl<EffectItemSelectButtonControl>);
-    EffectItem::setControlMaker(EffectItem::TypeButton, makeControl<EffectItemButtonControl>);
-    EffectItem::setControlMaker(EffectItem::TypeNumber, makeControl<EffectItemNumberControl>);
-    EffectItem::setControlMaker(EffectItem::TypePlayPosition, makeControl<EffectItemNumberControl>);
-    EffectItem::setControlMaker(EffectItem::TypeFile, makeControl<EffectItemFileControl>);
-    EffectItem::setControlMaker(EffectItem::TypeString, makeControl<EffectItemStringControl>);
-    EffectItem::setControlMaker(EffectItem::TypeScriptString, makeControl<EffectItemStringControl>);
-    EffectItem::setControlMaker(EffectItem::TypeScriptText, makeControl<EffectItemStringControl>);
-    EffectItem::setControlMaker(EffectItem::TypeText, makeControl<EffectItemTextControl>);
-    EffectItem::setControlMaker(EffectItem::TypeInteger, makeControl<EffectItemIntegerControl>);
-    EffectItem::setControlMaker(EffectItem::TypeLayerRange, makeControl<EffectItemLayerRangeControl>);
-    EffectItem::setControlMaker(EffectItem::TypeColor, makeControl<EffectItemColorControl>);
-    EffectItem::setControlMaker(EffectItem::TypeColorOrNone, makeControl<EffectItemColorControl>);
-    EffectItem::setControlMaker(EffectItem::TypeScene, makeControl<EffectItemSceneControl>);
-    EffectItem::setControlMaker(EffectItem::TypeFigureSelect, makeControl<EffectItemComboFileControl>);
-    EffectItem::setControlMaker(EffectItem::TypeScriptFigureSelect, makeControl<EffectItemComboFileControl>);
-    EffectItem::setControlMaker(EffectItem::TypeMaskSelect, makeControl<EffectItemMaskSelectControl>);
-    EffectItem::setControlMaker(EffectItem::TypeFontSelect, makeControl<EffectItemFontSelectControl>);
+    static const std::array<Effect::EffectItem::ControlMaker, 256> makers = [] {
+        std::array<Effect::EffectItem::ControlMaker, 256> makers;
+        makers[EffectItem::TypeCheck] = makeControl<EffectItemCheckControl>;
+        makers[EffectItem::TypeCheckButton] = makeControl<EffectItemCheckButtonControl>;
+        makers[EffectItem::TypeSelect] = makeControl<EffectItemSelectControl>;
+        makers[EffectItem::TypeSelectButton] = makeControl<EffectItemSelectButtonControl>;
+        makers[EffectItem::TypeButton] = makeControl<EffectItemButtonControl>;
+        makers[EffectItem::TypeNumber] = makeControl<EffectItemNumberControl>;
+        makers[EffectItem::TypePlayPosition] = makeControl<EffectItemNumberControl>;
+        makers[EffectItem::TypeFile] = makeControl<EffectItemFileControl>;
+        makers[EffectItem::TypeString] = makeControl<EffectItemStringControl>;
+        makers[EffectItem::TypeScriptString] = makeControl<EffectItemStringControl>;
+        makers[EffectItem::TypeScriptText] = makeControl<EffectItemStringControl>;
+        makers[EffectItem::TypeText] = makeControl<EffectItemTextControl>;
+        makers[EffectItem::TypeInteger] = makeControl<EffectItemIntegerControl>;
+        makers[EffectItem::TypeLayerRange] = makeControl<EffectItemLayerRangeControl>;
+        makers[EffectItem::TypeColor] = makeControl<EffectItemColorControl>;
+        makers[EffectItem::TypeColorOrNone] = makeControl<EffectItemColorControl>;
+        makers[EffectItem::TypeScene] = makeControl<EffectItemSceneControl>;
+        makers[EffectItem::TypeFigureSelect] = makeControl<EffectItemComboFileControl>;
+        makers[EffectItem::TypeScriptFigureSelect] = makeControl<EffectItemComboFileControl>;
+        makers[EffectItem::TypeMaskSelect] = makeControl<EffectItemMaskSelectControl>;
+        makers[EffectItem::TypeFontSelect] = makeControl<EffectItemFontSelectControl>;
+        return makers;
+    }();
+    EffectItem::controlMaker().install([](EffectItem& item, Window::WindowControlContainer& parent,
+                                          std::shared_ptr<Effect::EffectBase>* effect) -> EffectItem::ControlPtr {
+        const EffectItem::ControlMaker& maker = makers[item.type];
+        return maker ? maker(item, parent, effect) : nullptr;
+    });
 }
 
 } // namespace Component

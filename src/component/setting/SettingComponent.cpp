@@ -74,7 +74,7 @@ SettingComponent::SettingComponent()
     scrollBar_.step = 2 * Setting::Metric::SettingItemRowHeight;
     scrollBar_.scrollCallback = [this](Control::ScrollBarControl&, int position) { scrollTo(position); };
 
-    Control::SliderInputControl::setOptionsReader([this] {
+    Control::SliderInputControl::optionsReader().install([this] {
         return Control::SliderOptions{settings.sliderMoveMode, settings.sliderMoveRatio, settings.sliderDirectMove};
     });
     SettingWindowRefresh::installOn(*edit_);
@@ -92,7 +92,7 @@ SettingComponent::SettingComponent()
 
 SettingComponent::~SettingComponent()
 {
-    Control::SliderInputControl::setOptionsReader({});
+    Control::SliderInputControl::optionsReader().install({});
     retireTimer_.clear();
     retired_.clear();
     panels_.clear();

@@ -11,7 +11,7 @@ class BaseMenu;
 namespace Component {
 
 // The setting window's popup menus and tooltip as the effects reach them: start-up installs them
-// (Effect::SettingPanel::installPopups).
+// (Effect::SettingPanel::popupSeam).
 const Effect::SettingPanel::Popups& settingPanelPopups();
 
 // The entries as items and submenus of menu, in order: what showMenu shows.

@@ -51,7 +51,7 @@ EditComponent::EditComponent()
       zoomGauge(scrollStrip, 0, 0, layerHeaderWidth, 0, view().zoom, &EditComponent::stepZoom),
       horizontalBar(scrollStrip, layerHeaderWidth, -scrollBarSize, 0, scrollBarSize)
 {
-    Edit::Scene::setZoomCheck(&TimelineView::checkZoom);
+    Edit::Scene::zoomCheck().install(&TimelineView::checkZoom);
     for (Window::WindowControl* layout : {&mainArea, &topRow, &body, &scrollStrip}) {
         mouseService->removeMouse(layout);
     }
@@ -183,7 +183,7 @@ void EditComponent::setZoom(const Edit::FrameZoom& zoom)
 
 Edit::FrameZoom EditComponent::stepZoom(int value, int steps)
 {
-    return {TimelineView::stepZoom(value, steps), Edit::Scene::getZoomCheck()};
+    return {TimelineView::stepZoom(value, steps), Edit::Scene::zoomCheck().get()};
 }
 
 void EditComponent::zoomAround(const Edit::FrameZoom& zoom, int64_t anchorFrame)

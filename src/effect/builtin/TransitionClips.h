@@ -6,7 +6,7 @@ namespace Effect {
 
 // The clips and the blur of the built-in wipes: the registered prototypes of "扇クリッピング",
 // "斜めクリッピング" and "ぼかし" of the live registry. Start-up installs it
-// (Resource::TransitionEffects::install); each call throws "default effect not found" when the
+// (Resource::TransitionEffects::seam); each call throws "default effect not found" when the
 // registry or the prototype is missing.
 const Resource::TransitionEffects& registryTransitionEffects();
 

@@ -4,16 +4,6 @@
 
 namespace Effect {
 
-namespace {
-
-std::unique_ptr<MediaEdit>& installed()
-{
-    static std::unique_ptr<MediaEdit> edit = std::make_unique<MediaEdit>();
-    return edit;
-}
-
-} // namespace
-
 void MediaEdit::postError(const std::wstring& text)
 {
     System::Log::warnW("Effect::MediaEdit", L"no edit service installed to show: %s", text.c_str());
@@ -21,23 +11,22 @@ void MediaEdit::postError(const std::wstring& text)
 
 bool MediaEdit::updateFocusedEffect(const EffectBase&, const std::function<void()>&)
 {
-    if (!warnedUpdate_) {
-        warnedUpdate_ = true;
+    const uint64_t generation = seam().generation();
+    if (warnedAt_.exchange(generation) != generation) {
         System::Log::warn("Effect::MediaEdit", "no edit service installed: the effect's change is not made");
     }
     return false;
 }
 
-std::unique_ptr<MediaEdit> MediaEdit::install(std::unique_ptr<MediaEdit> edit)
+System::Seam<std::unique_ptr<MediaEdit>>& MediaEdit::seam()
 {
-    std::unique_ptr<MediaEdit> previous = std::move(installed());
-    installed() = edit ? std::move(edit) : std::make_unique<MediaEdit>();
-    return previous;
+    static System::Seam<std::unique_ptr<MediaEdit>> seam(System::SeamThread::Ui, std::make_unique<MediaEdit>());
+    return seam;
 }
 
 MediaEdit& MediaEdit::get()
 {
-    return *installed();
+    return *seam().get();
 }
 
 } // namespace Effect

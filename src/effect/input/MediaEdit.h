@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/Seam.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,12 +35,13 @@ public:
     // and closes the scope. False, changing nothing, otherwise.
     virtual bool updateFocusedEffect(const EffectBase& effect, const std::function<void()>& change);
 
-    // Null restores the default; returns the object it replaces.
-    static std::unique_ptr<MediaEdit> install(std::unique_ptr<MediaEdit> edit);
+    // Null restores the default.
+    static System::Seam<std::unique_ptr<MediaEdit>>& seam();
     static MediaEdit& get();
 
 private:
-    bool warnedUpdate_ = false;
+    // The default warns once after each install.
+    std::atomic<uint64_t> warnedAt_{UINT64_MAX};
 };
 
 } // namespace Effect

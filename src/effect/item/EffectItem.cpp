@@ -1,19 +1,6 @@
 #include "effect/item/EffectItem.h"
 
-#include <array>
-
 namespace Effect {
-
-namespace {
-
-// Indexed by type code; written at start-up on the UI thread.
-std::array<EffectItem::ControlMaker, 256>& controlMakers()
-{
-    static std::array<EffectItem::ControlMaker, 256> makers;
-    return makers;
-}
-
-} // namespace
 
 EffectItem::EffectItem(ItemList* owner, uint8_t type, std::wstring name) : type(type), name(std::move(name))
 {
@@ -35,13 +22,16 @@ void EffectItem::fromLroParameter(const std::string& value, const std::wstring&,
 EffectItem::ControlPtr EffectItem::createControl(Window::WindowControlContainer& parent,
                                                  std::shared_ptr<EffectBase>* effect)
 {
-    const ControlMaker& maker = controlMakers()[type];
-    return maker ? maker(*this, parent, effect) : nullptr;
+    return controlMaker().get()(*this, parent, effect);
 }
 
-void EffectItem::setControlMaker(uint8_t type, ControlMaker maker)
+System::Seam<EffectItem::ControlMaker>& EffectItem::controlMaker()
 {
-    controlMakers()[type] = std::move(maker);
+    // Without the setting window no item has a control: nothing shows them.
+    static System::Seam<ControlMaker> seam(
+        System::SeamThread::Ui,
+        [](EffectItem&, Window::WindowControlContainer&, std::shared_ptr<EffectBase>*) { return ControlPtr(); });
+    return seam;
 }
 
 void EffectItem::setFilePath(const wchar_t*)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "system/Exception.h"
+#include "system/Seam.h"
 
 #include <cstdint>
 #include <functional>
@@ -75,13 +76,13 @@ public:
                                   bool isNumber);
 
     // The item's control in the object setting window: made by the maker the setting window
-    // installed for the item's type code; empty when the item shows no control.
+    // installed, by the item's type code; empty when the item shows no control.
     using ControlPtr = std::shared_ptr<Component::EffectItemBaseControl>;
     using ControlMaker = std::function<ControlPtr(EffectItem& item, Window::WindowControlContainer& parent,
                                                   std::shared_ptr<EffectBase>* effect)>;
     virtual ControlPtr createControl(Window::WindowControlContainer& parent, std::shared_ptr<EffectBase>* effect);
-    // The setting window sits above the effects, so it hands its control makers down at start-up.
-    static void setControlMaker(uint8_t type, ControlMaker maker);
+    // The setting window sits above the effects, so it hands its control maker down at start-up.
+    static System::Seam<ControlMaker>& controlMaker();
 
     virtual const wchar_t* getFilePath() const { return nullptr; }
     virtual void setFilePath(const wchar_t* path);

@@ -18,6 +18,8 @@ namespace Effect {
 namespace {
 
 int defaultValue = -1;
+// The install of the font name source the list was read from.
+uint64_t listGeneration = 0;
 
 std::wstring getFamilyName(IDWriteFontFamily& family)
 {
@@ -98,10 +100,10 @@ std::vector<std::wstring> getSystemFontFamilyNames()
     return result;
 }
 
-EffectItemFontSelect::FontNameSource& EffectItemFontSelect::getSource()
+System::Seam<EffectItemFontSelect::FontNameSource>& EffectItemFontSelect::fontNameSource()
 {
-    static FontNameSource source = getSystemFontFamilyNames;
-    return source;
+    static System::Seam<FontNameSource> seam(System::SeamThread::Ui, getSystemFontFamilyNames);
+    return seam;
 }
 
 EffectItemSelect::SharedList EffectItemFontSelect::readSource()
@@ -113,7 +115,8 @@ EffectItemSelect::SharedList EffectItemFontSelect::readSource()
                                              Media::systemUiFamily()};
     std::array<int, 3> found{-1, -1, -1};
     int value = 0;
-    for (std::wstring& name : getSource()()) {
+    listGeneration = fontNameSource().generation();
+    for (std::wstring& name : fontNameSource().get()()) {
         for (size_t i = 0; i < wanted.size(); ++i) {
             if (found[i] < 0 && !wanted[i].empty() && name == wanted[i]) {
                 found[i] = value;
@@ -134,16 +137,12 @@ EffectItemSelect::SharedList EffectItemFontSelect::readSource()
 EffectItemSelect::SharedList& EffectItemFontSelect::builtList()
 {
     static SharedList list = readSource();
-    return list;
-}
-
-void EffectItemFontSelect::setFontNameSource(FontNameSource source)
-{
-    getSource() = std::move(source);
-    // The list keeps its place, which items point at; its names are the new source's.
-    if (defaultValue >= 0) {
-        builtList() = readSource();
+    // The list keeps its place, which items point at; its names are those of the source last
+    // installed.
+    if (listGeneration != fontNameSource().generation()) {
+        list = readSource();
     }
+    return list;
 }
 
 const EffectItemSelect::SharedList& EffectItemFontSelect::getFontList()
@@ -153,6 +152,9 @@ const EffectItemSelect::SharedList& EffectItemFontSelect::getFontList()
 
 int EffectItemFontSelect::getDefaultValue()
 {
+    if (defaultValue >= 0) {
+        builtList();
+    }
     return defaultValue;
 }
 

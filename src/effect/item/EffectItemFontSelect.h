@@ -30,7 +30,7 @@ public:
     std::wstring getFontName() const;
 
     // The font names 0, 1, 2 ... Built on the first call, which the main thread makes before any
-    // render reads a font item; rebuilt only by setFontNameSource.
+    // render reads a font item; rebuilt only after a font name source is installed.
     static const SharedList& getFontList();
     // The value of the font named by the default family of style.conf; when no font has that
     // name, the one the user interface draws with in its place (else the system's message font
@@ -38,15 +38,14 @@ public:
     static int getDefaultValue();
     // Where the list takes its names from; until the font service installs its own, the family
     // names of the system font collection, sorted. A list already built is read again from the
-    // new source, in place: only while no render reads a font item.
-    static void setFontNameSource(FontNameSource source);
+    // new source, in place, when next asked for: only while no render reads a font item.
+    static System::Seam<FontNameSource>& fontNameSource();
 
 private:
     explicit EffectItemFontSelect(const EffectItemFontSelect* source)
         : EffectItemSelect(source), unknownName_(source->unknownName_)
     {
     }
-    static FontNameSource& getSource();
     static SharedList readSource();
     static SharedList& builtList();
 

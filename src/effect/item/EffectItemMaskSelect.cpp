@@ -13,20 +13,9 @@ namespace Effect {
 
 namespace {
 
-const Edit::Project* projectOverride = nullptr;
-std::function<const Edit::Project*()> projectSource;
-
-const Edit::Project* getProject()
-{
-    if (projectOverride) {
-        return projectOverride;
-    }
-    return projectSource ? projectSource() : nullptr;
-}
-
 std::shared_ptr<Edit::Scene> findScene(int number)
 {
-    const Edit::Project* project = getProject();
+    const Edit::Project* project = EffectItemMaskSelect::projectSource().get()();
     return project && number >= 0 ? project->findScene(number) : nullptr;
 }
 
@@ -43,14 +32,11 @@ EffectItemMaskSelect::EffectItemMaskSelect(const EffectItemMaskSelect* source)
 {
 }
 
-void EffectItemMaskSelect::setProject(const Edit::Project* project)
+System::Seam<EffectItemMaskSelect::ProjectSource>& EffectItemMaskSelect::projectSource()
 {
-    projectOverride = project;
-}
-
-void EffectItemMaskSelect::setProjectSource(std::function<const Edit::Project*()> source)
-{
-    projectSource = std::move(source);
+    // Without the edit service there is no project, and no scene to name.
+    static System::Seam<ProjectSource> seam(System::SeamThread::Ui, []() -> const Edit::Project* { return nullptr; });
+    return seam;
 }
 
 void EffectItemMaskSelect::copyFrom(const EffectItem& other)
@@ -94,7 +80,7 @@ void EffectItemMaskSelect::fromString(const std::string& text)
         path.clear();
         return;
     }
-    if (const Edit::Project* project = getProject()) {
+    if (const Edit::Project* project = projectSource().get()()) {
         for (const auto& candidate : project->getSceneList()) {
             if (candidate->name == name) {
                 setScene(candidate->getId());

@@ -63,10 +63,9 @@ public:
     // Asks the image cache ahead for the image file or the scene frame that getMaskImage reads.
     void preloadMaskImage(const Render::RenderContext& context) const;
 
-    // The project whose scenes the items name; the edit service's when none is set.
-    static void setProject(const Edit::Project* project);
-    // Where the scenes are found otherwise: the edit service installs its open project.
-    static void setProjectSource(std::function<const Edit::Project*()> source);
+    // The project whose scenes the items name: the edit service installs its open project.
+    using ProjectSource = std::function<const Edit::Project*()>;
+    static System::Seam<ProjectSource>& projectSource();
 
     const EffectItemSelect::SharedList* list;
     int figure = 1;

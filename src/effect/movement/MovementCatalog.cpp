@@ -35,37 +35,40 @@ Catalog& getCatalog()
     return catalog;
 }
 
-const MovementSource* source = nullptr;
+// The built-ins, made when first asked for.
+class CatalogSource final : public MovementSource {
+public:
+    const MovementBase& getDefaultMovementPrototype() const override { return *getCatalog().defaultMovement; }
+    const MovementBase* findMovementPrototype(const std::wstring& name) const override
+    {
+        const auto& movements = getCatalog().movements;
+        const auto found = movements.find(name);
+        return found != movements.end() ? found->second.get() : nullptr;
+    }
+};
+
+const CatalogSource catalogSource;
 
 } // namespace
 
+System::Seam<const MovementSource*>& movementSource()
+{
+    static System::Seam<const MovementSource*> seam(System::SeamThread::Ui, &catalogSource);
+    return seam;
+}
+
 const MovementBase& getDefaultMovement()
 {
-    if (source) {
-        return source->getDefaultMovementPrototype();
-    }
-    return *getCatalog().defaultMovement;
+    return movementSource().get()->getDefaultMovementPrototype();
 }
 
 const MovementBase& findMovement(const std::wstring& name)
 {
-    if (source) {
-        if (const MovementBase* movement = source->findMovementPrototype(name)) {
-            return *movement;
-        }
-        throw System::Exception::fromMessage("Effect::EffectService::findMovement", "not found movement.");
+    if (const MovementBase* movement = movementSource().get()->findMovementPrototype(name)) {
+        return *movement;
     }
-    const auto& movements = getCatalog().movements;
-    const auto found = movements.find(name);
-    if (found == movements.end()) {
-        throw System::Exception::fromMessage("Effect::findMovement", "not found movement.");
-    }
-    return *found->second;
-}
-
-void setMovementSource(const MovementSource* movementSource)
-{
-    source = movementSource;
+    const char* place = movementSource().isDefault() ? "Effect::findMovement" : "Effect::EffectService::findMovement";
+    throw System::Exception::fromMessage(place, "not found movement.");
 }
 
 void addMovement(std::shared_ptr<MovementBase> movement)

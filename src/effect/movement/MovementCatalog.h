@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/Seam.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,8 +27,8 @@ public:
 protected:
     ~MovementSource() = default;
 };
-// Null returns to the built-ins here.
-void setMovementSource(const MovementSource* source);
+// The default is the built-ins here.
+System::Seam<const MovementSource*>& movementSource();
 
 // Makes a further movement (a movement script) findable by its name.
 void addMovement(std::shared_ptr<MovementBase> movement);

@@ -15,14 +15,11 @@ namespace Effect {
 
 namespace {
 
-EffectService::ScriptTrust scriptTrust;
-std::function<std::vector<EffectService::FilterPrototype>()> filterPrototypes;
-
 // A file of %Script% or one of its sub-folders that the user allows; without a trust store
 // nothing outside the application folder is run.
 bool isScriptTrusted(const std::wstring& path, const std::wstring& subFolder)
 {
-    return scriptTrust && scriptTrust(path, subFolder);
+    return EffectService::scriptTrust().get()(path, subFolder);
 }
 
 std::wstring translateDialogText(const wchar_t* text)
@@ -193,22 +190,23 @@ void EffectService::registerScriptMovement(std::wstring path, const std::wstring
     }
 }
 
-void EffectService::setScriptTrust(ScriptTrust trust)
+System::Seam<EffectService::ScriptTrust>& EffectService::scriptTrust()
 {
-    scriptTrust = std::move(trust);
+    static System::Seam<ScriptTrust> seam(System::SeamThread::Ui,
+                                          [](const std::wstring&, const std::wstring&) { return false; });
+    return seam;
 }
 
-void EffectService::setFilterPrototypeFactory(std::function<std::vector<FilterPrototype>()> factory)
+System::Seam<EffectService::FilterPrototypeFactory>& EffectService::filterPrototypeFactory()
 {
-    filterPrototypes = std::move(factory);
+    static System::Seam<FilterPrototypeFactory> seam(System::SeamThread::Ui,
+                                                     [] { return std::vector<FilterPrototype>(); });
+    return seam;
 }
 
 void EffectService::registerFilterPlugin()
 {
-    if (!filterPrototypes) {
-        return;
-    }
-    for (const FilterPrototype& plugin : filterPrototypes()) {
+    for (const FilterPrototype& plugin : filterPrototypeFactory().get()()) {
         std::shared_ptr<EffectBase> prototype;
         try {
             prototype = plugin.create();

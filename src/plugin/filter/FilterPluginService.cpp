@@ -14,7 +14,7 @@ namespace Plugin {
 
 FilterPluginService::FilterPluginService()
 {
-    Effect::EffectService::setFilterPrototypeFactory([this] {
+    Effect::EffectService::filterPrototypeFactory().install([this] {
         std::vector<Effect::EffectService::FilterPrototype> prototypes;
         for (const std::shared_ptr<FilterPlugin>& plugin : plugins_) {
             prototypes.push_back({[plugin] { return std::make_shared<FilterPluginEffect>(plugin); },
@@ -26,7 +26,7 @@ FilterPluginService::FilterPluginService()
 
 FilterPluginService::~FilterPluginService()
 {
-    Effect::EffectService::setFilterPrototypeFactory({});
+    Effect::EffectService::filterPrototypeFactory().install({});
 }
 
 void FilterPluginService::loadPluginFolder()

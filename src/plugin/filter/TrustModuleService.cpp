@@ -46,14 +46,14 @@ bool TrustModuleService::Fingerprint::matches(const Fingerprint& other) const
 TrustModuleService::TrustModuleService()
 {
     loadFile();
-    Effect::EffectService::setScriptTrust([this](const std::wstring& path, const std::wstring& subFolder) {
+    Effect::EffectService::scriptTrust().install([this](const std::wstring& path, const std::wstring& subFolder) {
         return subFolder.empty() ? checkTrust(path) : checkTrustInFolder(path, subFolder);
     });
 }
 
 TrustModuleService::~TrustModuleService()
 {
-    Effect::EffectService::setScriptTrust({});
+    Effect::EffectService::scriptTrust().install({});
 }
 
 std::wstring TrustModuleService::getFilePath()

@@ -21,12 +21,6 @@ namespace {
 
 constexpr char openPlace[] = "Plugin::InputService::openFile";
 
-InputService::ModuleTrust& moduleTrust()
-{
-    static InputService::ModuleTrust trust;
-    return trust;
-}
-
 // A file opened for audio may lack the video another reader would find, so each type is a
 // cache entry of its own. '|' never occurs in a path.
 std::wstring makeCacheKey(const std::wstring& name, MediaType type)
@@ -80,14 +74,14 @@ InputService::InputService()
     registerPlugin<AviFileReader>();
     registerPlugin<WaveFileReader>();
     const std::vector<System::File::FileInfo> files = System::File::getFilePathList(L"%Plugin%\\*.svi2");
-    if (!moduleTrust()) {
+    if (moduleTrust().isDefault()) {
         if (!files.empty()) {
             System::Log::warn("Plugin::InputService", "no trust store installed: reader plug-ins left out: %d",
                               static_cast<int>(files.size()));
         }
     } else {
         for (const System::File::FileInfo& file : files) {
-            if (moduleTrust()(file.name)) {
+            if (moduleTrust().get()(file.name)) {
                 registerPlugin(file.name);
             }
         }
@@ -97,9 +91,11 @@ InputService::InputService()
 
 InputService::~InputService() = default;
 
-void InputService::setModuleTrust(ModuleTrust trust)
+System::Seam<InputService::ModuleTrust>& InputService::moduleTrust()
 {
-    moduleTrust() = std::move(trust);
+    // Without the trust store no reader plug-in is admitted; the constructor warns of those left out.
+    static System::Seam<ModuleTrust> seam(System::SeamThread::Ui, [](const std::wstring&) { return false; });
+    return seam;
 }
 
 std::wstring InputService::MakeMultiTrackFileName(const std::wstring& path, int track)

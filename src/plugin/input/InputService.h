@@ -3,6 +3,7 @@
 #include "plugin/input/FileHandleCache.h"
 #include "plugin/input/InputPlugin.h"
 #include "system/Config.h"
+#include "system/Seam.h"
 #include "system/Singleton.h"
 
 #include <functional>
@@ -29,7 +30,7 @@ public:
 
     // The trust store's check, installed at start-up before the service is built. Without one no
     // reader plug-in is loaded and the constructor says so in a warning.
-    static void setModuleTrust(ModuleTrust trust);
+    static System::Seam<ModuleTrust>& moduleTrust();
 
     // Loads "Input", registers the built-in readers, builds the extension tables.
     InputService();

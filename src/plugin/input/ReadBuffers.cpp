@@ -1,42 +1,33 @@
 #include "plugin/input/ReadBuffers.h"
 
 #include "system/Exception.h"
-#include "system/SingletonMember.h"
 
 namespace Cache {
 
-VideoReadBuffer::VideoReadBuffer()
+System::Seam<VideoReadBuffer*>& VideoReadBuffer::seam()
 {
-    System::registerSingletonMember(this);
-}
-
-VideoReadBuffer::~VideoReadBuffer()
-{
-    System::unregisterSingletonMember(this);
+    static System::Seam<VideoReadBuffer*> seam(System::SeamThread::Workers, nullptr);
+    return seam;
 }
 
 VideoReadBuffer& VideoReadBuffer::get()
 {
-    VideoReadBuffer* buffer = System::Singleton<VideoReadBuffer>::find();
+    VideoReadBuffer* buffer = seam().get();
     if (buffer == nullptr) {
         throw System::Exception::fromMessage("Cache::VideoReadBuffer::get", "video read buffer not created.");
     }
     return *buffer;
 }
 
-AudioReadBuffer::AudioReadBuffer()
+System::Seam<AudioReadBuffer*>& AudioReadBuffer::seam()
 {
-    System::registerSingletonMember(this);
-}
-
-AudioReadBuffer::~AudioReadBuffer()
-{
-    System::unregisterSingletonMember(this);
+    static System::Seam<AudioReadBuffer*> seam(System::SeamThread::Workers, nullptr);
+    return seam;
 }
 
 AudioReadBuffer& AudioReadBuffer::get()
 {
-    AudioReadBuffer* buffer = System::Singleton<AudioReadBuffer>::find();
+    AudioReadBuffer* buffer = seam().get();
     if (buffer == nullptr) {
         throw System::Exception::fromMessage("Cache::AudioReadBuffer::get", "audio read buffer not created.");
     }

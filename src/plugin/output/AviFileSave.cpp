@@ -8,8 +8,6 @@
 
 #include <commdlg.h>
 
-#include <mutex>
-
 namespace Plugin {
 
 namespace {
@@ -24,9 +22,6 @@ constexpr int framesInFlight = 4;
 // Frames converted and waiting for the disk: a write that stalls (the system flushing its cache)
 // does not hold up the next frame.
 constexpr int32_t framesWaitingToBeWritten = 2;
-
-std::mutex limitsMutex;
-AviFileWriter::Limits currentLimits;
 
 } // namespace
 
@@ -85,16 +80,16 @@ int AviFileSaveFile::getAudioFormatTag(const std::wstring& audioType)
     return audioType == L"PCM(float)32bit" ? 3 : 1;
 }
 
-void AviFileSaveFile::setLimits(const AviFileWriter::Limits& limits)
+System::Seam<std::optional<AviFileWriter::Limits>>& AviFileSaveFile::limits()
 {
-    const std::lock_guard lock(limitsMutex);
-    currentLimits = limits;
+    static System::Seam<std::optional<AviFileWriter::Limits>> seam(System::SeamThread::Workers,
+                                                                   AviFileWriter::Limits{});
+    return seam;
 }
 
 AviFileWriter::Limits AviFileSaveFile::getLimits()
 {
-    const std::lock_guard lock(limitsMutex);
-    return currentLimits;
+    return *limits().copy();
 }
 
 AviFileSaveFile::AviFileSaveFile(const ExportContext& context, std::wstring fileName, std::wstring videoType,

@@ -3,8 +3,10 @@
 #include "plugin/output/AviFileWriter.h"
 #include "plugin/output/OutputFile.h"
 #include "plugin/output/OutputPlugin.h"
+#include "system/Seam.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace Plugin {
@@ -32,8 +34,8 @@ public:
     // of an "AudioType" text (anything unknown: 16-bit PCM).
     static DXGI_FORMAT getVideoFormat(const std::wstring& videoType);
     static int getAudioFormatTag(const std::wstring& audioType);
-    // Lowered by tests so that small files reach the OpenDML chunks.
-    static void setLimits(const AviFileWriter::Limits& limits);
+    // The writer's own by default; lowered by tests so that small files reach the OpenDML chunks.
+    static System::Seam<std::optional<AviFileWriter::Limits>>& limits();
     static AviFileWriter::Limits getLimits();
 
     AviFileSaveFile(const ExportContext& context, std::wstring fileName, std::wstring videoType,

@@ -22,21 +22,19 @@ public:
         return nullptr;
     }
 
-    // Every install starts a new warning.
-    void rearm() const { warned_ = false; }
-
 private:
+    // Once after each install.
     void warnOnce() const
     {
-        if (!warned_.exchange(true)) {
+        const uint64_t generation = SceneRenders::seam().generation();
+        if (warnedAt_.exchange(generation) != generation) {
             System::Log::warn("Render::SceneRenders", "no render engine installed: scene renders give nothing");
         }
     }
-    mutable std::atomic<bool> warned_{false};
+    mutable std::atomic<uint64_t> warnedAt_{UINT64_MAX};
 };
 
 const MissingSceneRenders missing;
-std::atomic<const SceneRenders*> installed{&missing};
 
 } // namespace
 
@@ -45,15 +43,15 @@ void SceneAudioBuffer::wait() const
     Gpu::ContextLock::releasedDuring([this] { done.wait(); });
 }
 
-void SceneRenders::install(const SceneRenders* renders)
+System::Seam<const SceneRenders*>& SceneRenders::seam()
 {
-    missing.rearm();
-    installed.store(renders ? renders : &missing);
+    static System::Seam<const SceneRenders*> seam(System::SeamThread::Workers, &missing);
+    return seam;
 }
 
 const SceneRenders& SceneRenders::get()
 {
-    return *installed.load();
+    return *seam().get();
 }
 
 } // namespace Render

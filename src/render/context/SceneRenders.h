@@ -3,6 +3,7 @@
 #include "media/AudioBuffer.h"
 #include "media/RenderBuffer.h"
 #include "sync/Event.h"
+#include "system/Seam.h"
 
 #include <memory>
 
@@ -32,7 +33,7 @@ struct SceneAudioBuffer : PreInputBuffer, Media::AudioBuffer {
 // What an effect asks the render engine for beyond its own object: the layers below it at another
 // frame (a scene change's before-frame) and the scene's sound of a frame (a waveform without a
 // file). The engine implements it and start-up installs it; until then every request gives
-// nothing, and the first one after each install(nullptr) logs a warning.
+// nothing, and the first one after each install logs a warning.
 class SceneRenders {
 public:
     virtual ~SceneRenders() = default;
@@ -45,7 +46,7 @@ public:
     virtual std::shared_ptr<SceneAudioBuffer> requestSceneAudio(Edit::Scene& scene, int frame) const = 0;
 
     // Borrowed; must outlive its use on the render threads. Null puts the default back.
-    static void install(const SceneRenders* renders);
+    static System::Seam<const SceneRenders*>& seam();
     static const SceneRenders& get();
 };
 

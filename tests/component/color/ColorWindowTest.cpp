@@ -77,11 +77,7 @@ protected:
         color.setVisible(true);
         service().updateLayout();
     }
-    ~ColorWindowFixture() override
-    {
-        Window::PopupMenu::setChooser({});
-        colorHolder_.reset();
-    }
+    ~ColorWindowFixture() override { colorHolder_.reset(); }
 
     static Component::EffectColorSettingComponent& colorWindow()
     {
@@ -587,7 +583,9 @@ TEST_F(ColorWindowFixture, TheFocusBindsTheFirstColourAndTheTitleMenuOffersTheRe
     colorWindow().updateFocusTarget(objectAt(0));
     EXPECT_FALSE(colorWindow().isBound());
     EXPECT_EQ(colorWindow().title.titleText.text, L"色設定");
-    Window::PopupMenu::setChooser([](HMENU menu) { return WindowTest::findCommand(menu, L"色付け [影色]"); });
+    const System::SeamInstall<Window::PopupMenu::Chooser> chosen(Window::PopupMenu::chooser(), [](HMENU menu, POINT) {
+        return WindowTest::findCommand(menu, L"色付け [影色]");
+    });
     colorWindow().showTargetMenu();
     ASSERT_TRUE(colorWindow().isBound());
     EXPECT_EQ(colorWindow().getTarget().item, &filters[0]->shadow);
@@ -635,7 +633,9 @@ TEST_F(ColorWindowFixture, AnOldColourSwapUndoneAfterARebuildReachesTheNewWindow
 
 TEST_F(ColorWindowFixture, TheDockedMenuFloatsTheWindowAndTheWindowMenuDocksIt)
 {
-    Window::PopupMenu::setChooser([](HMENU menu) { return WindowTest::findCommand(menu, L"個別ウィンドウ"); });
+    const System::SeamInstall<Window::PopupMenu::Chooser> chosen(Window::PopupMenu::chooser(), [](HMENU menu, POINT) {
+        return WindowTest::findCommand(menu, L"個別ウィンドウ");
+    });
     colorWindow().title.menuButton.clickCallback(colorWindow().title.menuButton);
     for (int i = 0; i < 100 && !colorWindow().isFloating(); ++i) {
         RealInput::pump(20);

@@ -31,7 +31,6 @@ protected:
     }
     ~ExplorerWindowFixture() override
     {
-        Window::PopupMenu::setChooser({});
         windows_.reset();
         fonts_.reset();
         ExplorerComponent::getBookmarks().clear();

@@ -52,7 +52,6 @@ protected:
         }
         window().rebuildPanels();
     }
-    ~ItemMediaControlsTest() override { Window::PopupMenu::setChooser({}); }
 
     MediaFilter& focused() { return *filters[0]; }
     // A new scene of the name; the root scene is current again afterwards.
@@ -200,7 +199,8 @@ TEST_F(ItemMediaControlsTest, ChoosingASceneShowsTheCompanionAndAFigureHidesItAg
     ASSERT_EQ(Component::sceneChoices().size(), 1u);
     EXPECT_EQ(controlOf(focused().fit), nullptr);
 
-    Window::PopupMenu::setChooser([&](HMENU menu) { return WindowTest::findCommand(menu, L"マスク元"); });
+    const System::SeamInstall<Window::PopupMenu::Chooser> chosen(
+        Window::PopupMenu::chooser(), [&](HMENU menu, POINT) { return WindowTest::findCommand(menu, L"マスク元"); });
     control<Component::EffectItemMaskSelectControl>(focused().mask).showMenu();
     EXPECT_EQ(focused().mask.scene, added);
     EXPECT_TRUE(focused().fit.visible);
@@ -217,7 +217,7 @@ TEST_F(ItemMediaControlsTest, ChoosingASceneShowsTheCompanionAndAFigureHidesItAg
 TEST_F(ItemMediaControlsTest, TheSceneMenuListsOtherScenesOnly)
 {
     bool menuShown = false;
-    Window::PopupMenu::setChooser([&](HMENU) {
+    const System::SeamInstall<Window::PopupMenu::Chooser> noChoice(Window::PopupMenu::chooser(), [&](HMENU, POINT) {
         menuShown = true;
         return 0;
     });
@@ -229,7 +229,7 @@ TEST_F(ItemMediaControlsTest, TheSceneMenuListsOtherScenesOnly)
     const int second = addScene(L"二");
     window().rebuildPanels();
     int items = 0;
-    Window::PopupMenu::setChooser([&](HMENU menu) {
+    const System::SeamInstall<Window::PopupMenu::Chooser> chosen(Window::PopupMenu::chooser(), [&](HMENU menu, POINT) {
         items = ::GetMenuItemCount(menu);
         return WindowTest::findCommand(menu, L"二");
     });

@@ -14,11 +14,14 @@ namespace {
 
 class MenuCommandTest : public SettingFixture {
 protected:
-    static void chooseNext(const wchar_t* caption)
+    void chooseNext(const wchar_t* caption)
     {
-        Window::PopupMenu::setChooser([caption](HMENU menu) { return WindowTest::findCommand(menu, caption); });
+        chosen_.reset();
+        chosen_.emplace(Window::PopupMenu::chooser(),
+                        [caption](HMENU menu, POINT) { return WindowTest::findCommand(menu, caption); });
     }
-    ~MenuCommandTest() override { Window::PopupMenu::setChooser({}); }
+
+    std::optional<System::SeamInstall<Window::PopupMenu::Chooser>> chosen_;
 };
 
 TEST_F(MenuCommandTest, TheHeaderMenuAddsEvensOutAndDeletesMiddlePoints)

@@ -64,7 +64,6 @@ protected:
     }
     ~ListWindowFixture() override
     {
-        Window::PopupMenu::setChooser({});
         sceneHolder_.reset();
         objectHolder_.reset();
     }

@@ -63,7 +63,6 @@ protected:
     }
     ~LogWindowFixture() override
     {
-        Window::PopupMenu::setChooser({});
         log_.reset();
         logger_.reset();
         fonts_.reset();

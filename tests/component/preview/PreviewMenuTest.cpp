@@ -42,18 +42,18 @@ FoundItem findItem(HMENU menu, const std::wstring& caption)
 
 class PreviewMenuTest : public PreviewProgram {
 protected:
-    ~PreviewMenuTest() override { Window::PopupMenu::setChooser({}); }
-
     // Opens the preview's menu over the picture and chooses the item; what the item showed.
     FoundItem choose(const std::wstring& caption)
     {
         FoundItem shown;
-        Window::PopupMenu::setChooser([&](HMENU menu) {
-            shown = findItem(menu, caption);
-            return static_cast<int32_t>(shown.command);
-        });
-        preview().procContextMenu(10, 10);
-        Window::PopupMenu::setChooser({});
+        {
+            const System::SeamInstall<Window::PopupMenu::Chooser> chosen(Window::PopupMenu::chooser(),
+                                                                         [&](HMENU menu, POINT) {
+                                                                             shown = findItem(menu, caption);
+                                                                             return static_cast<int32_t>(shown.command);
+                                                                         });
+            preview().procContextMenu(10, 10);
+        }
         return shown;
     }
 };

@@ -17,9 +17,12 @@ protected:
     // Chooses the item of the panel's context menu.
     void choose(size_t panelIndex, const wchar_t* caption)
     {
-        Window::PopupMenu::setChooser([caption](HMENU menu) { return WindowTest::findCommand(menu, caption); });
-        panel(panelIndex).procContextMenu(0, 0);
-        Window::PopupMenu::setChooser({});
+        {
+            const System::SeamInstall<Window::PopupMenu::Chooser> chosen(
+                Window::PopupMenu::chooser(),
+                [caption](HMENU menu, POINT) { return WindowTest::findCommand(menu, caption); });
+            panel(panelIndex).procContextMenu(0, 0);
+        }
         WindowTest::RealInput::pump(20);
     }
 

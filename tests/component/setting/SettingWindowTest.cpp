@@ -326,17 +326,22 @@ TEST_F(RealInputSettingWindowTest, TheSectionOptionRebuildsThePanelsAndTellsTheO
     } listener{System::Singleton<Event::EventService>::get()};
     listener.addListener<Event::ListenerType::ObjectChanged>([&](const auto& object) { changed += object ? 0 : 1; });
     const auto* before = &panel(1);
-    Window::PopupMenu::setChooser([](HMENU menu) { return WindowTest::findCommand(menu, L"区間表示しない"); });
-    window().procContextMenu(0, 0);
-    Window::PopupMenu::setChooser({});
+    {
+        const System::SeamInstall<Window::PopupMenu::Chooser> chosen(
+            Window::PopupMenu::chooser(),
+            [](HMENU menu, POINT) { return WindowTest::findCommand(menu, L"区間表示しない"); });
+        window().procContextMenu(0, 0);
+    }
     RealInput::pump(50);
     EXPECT_EQ(window().settings.sectionViewMode, 0);
     EXPECT_NE(&panel(1), before);
     EXPECT_EQ(changed, 1);
-    Window::PopupMenu::setChooser(
-        [](HMENU menu) { return WindowTest::findCommand(menu, L"スライダーの増減ボタンを表示"); });
-    window().procContextMenu(0, 0);
-    Window::PopupMenu::setChooser({});
+    {
+        const System::SeamInstall<Window::PopupMenu::Chooser> chosen(
+            Window::PopupMenu::chooser(),
+            [](HMENU menu, POINT) { return WindowTest::findCommand(menu, L"スライダーの増減ボタンを表示"); });
+        window().procContextMenu(0, 0);
+    }
     EXPECT_EQ(window().settings.sliderButtonHidden, 1);
     EXPECT_EQ(changed, 1);
 }

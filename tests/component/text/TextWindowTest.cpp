@@ -70,7 +70,6 @@ protected:
     }
     ~TextWindowFixture() override
     {
-        Window::PopupMenu::setChooser({});
         Support::scriptHooks(edit()).postError = nullptr;
         textHolder_.reset();
         shortcuts_.reset();
@@ -152,7 +151,7 @@ TEST_F(TextWindowFixture, AHiddenWindowShowsItselfForATextObjectWhenAsked)
 {
     EXPECT_EQ(textWindow().showWindowFocusTextObject, 0) << "off by default";
     // The window menu's option turns it on.
-    Window::PopupMenu::setChooser([](HMENU menu) {
+    const System::SeamInstall<Window::PopupMenu::Chooser> chosen(Window::PopupMenu::chooser(), [](HMENU menu, POINT) {
         return WindowTest::findCommand(menu, L"テキストオブジェクトのフォーカス時にウィンドウを表示");
     });
     textWindow().procContextMenu(0, 0);
@@ -288,15 +287,16 @@ TEST_F(RealInputTextWindowTest, TheWordMenuAndTheColourPickerInsertTags)
     std::ofstream(install_.data() / L"Default" / L"default.word", std::ios::binary)
         << "; tags\r\n\xe8\x89\xb2|<#ff0000>|<#>\r\nbreak|a\\nb\r\n";
     std::vector<std::wstring> captions;
-    Window::PopupMenu::setChooser([&captions](HMENU menu) -> int32_t {
-        captions.clear();
-        wchar_t caption[256];
-        for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
-            ::GetMenuStringW(menu, static_cast<UINT>(i), caption, 256, MF_BYPOSITION);
-            captions.emplace_back(caption);
-        }
-        return firstCommand(menu);
-    });
+    const System::SeamInstall<Window::PopupMenu::Chooser> chosen(
+        Window::PopupMenu::chooser(), [&captions](HMENU menu, POINT) -> int32_t {
+            captions.clear();
+            wchar_t caption[256];
+            for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+                ::GetMenuStringW(menu, static_cast<UINT>(i), caption, 256, MF_BYPOSITION);
+                captions.emplace_back(caption);
+            }
+            return firstCommand(menu);
+        });
     for (int i = 0; i < 5; ++i) {
         RealInput::pressKeys({VK_SHIFT}, VK_LEFT);
     }
@@ -377,11 +377,12 @@ TEST_F(RealInputTextWindowTest, TheFontPickerPutsTheChosenFamilyIntoTheFontField
     }
     ASSERT_NE(wanted, nullptr) << "the prefix has a family to offer";
     bool fontMenu = false;
-    Window::PopupMenu::setChooser([&](HMENU menu) -> int32_t {
-        const int32_t command = WindowTest::findCommand(menu, wanted->getDisplayName());
-        fontMenu = command != 0;
-        return command;
-    });
+    const System::SeamInstall<Window::PopupMenu::Chooser> chosen(
+        Window::PopupMenu::chooser(), [&](HMENU menu, POINT) -> int32_t {
+            const int32_t command = WindowTest::findCommand(menu, wanted->getDisplayName());
+            fontMenu = command != 0;
+            return command;
+        });
 
     struct Case {
         const wchar_t* text;

@@ -65,11 +65,7 @@ protected:
         time.selectTarget(objectAt(0), &filter->strength);
         RealInput::bringToFront(mainWindow());
     }
-    ~TimeWindowFixture() override
-    {
-        Window::PopupMenu::setChooser({});
-        timeHolder_.reset();
-    }
+    ~TimeWindowFixture() override { timeHolder_.reset(); }
 
     static Component::EffectTimeSettingComponent& timeWindow()
     {
@@ -86,13 +82,14 @@ protected:
     // Opens the curve's context menu at the curve position and picks the caption.
     void chooseFromCurveMenu(double x, double y, const wchar_t* caption, bool* greyed = nullptr)
     {
-        Window::PopupMenu::setChooser([&](HMENU menu) {
-            const int32_t id = WindowTest::findCommand(menu, caption);
-            if (greyed != nullptr) {
-                *greyed = (::GetMenuState(menu, static_cast<UINT>(id), MF_BYCOMMAND) & MF_GRAYED) != 0;
-            }
-            return id;
-        });
+        const System::SeamInstall<Window::PopupMenu::Chooser> chosen(
+            Window::PopupMenu::chooser(), [&](HMENU menu, POINT) {
+                const int32_t id = WindowTest::findCommand(menu, caption);
+                if (greyed != nullptr) {
+                    *greyed = (::GetMenuState(menu, static_cast<UINT>(id), MF_BYCOMMAND) & MF_GRAYED) != 0;
+                }
+                return id;
+            });
         const POINT point = curvePoint(x, y);
         // The hover follows mouse moves: come from beside the point.
         RealInput::moveTo({point.x + 30, point.y + 30});
@@ -101,7 +98,6 @@ protected:
         RealInput::pump(30);
         RealInput::clickAt(point, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
         RealInput::pump(50);
-        Window::PopupMenu::setChooser({});
     }
 
     std::shared_ptr<CurveFilter> filter = std::make_shared<CurveFilter>();
@@ -191,7 +187,8 @@ TEST_F(RealInputTimeWindowTest, ASavedPresetChosenAgainRestoresTheCurve)
     chooseFromCurveMenu(0.5, 0.5, L"貼り付け");
     ASSERT_TRUE(filter->strength.curve.empty());
 
-    Window::PopupMenu::setChooser([](HMENU menu) { return WindowTest::findCommand(menu, L"arch"); });
+    const System::SeamInstall<Window::PopupMenu::Chooser> chosen(
+        Window::PopupMenu::chooser(), [](HMENU menu, POINT) { return WindowTest::findCommand(menu, L"arch"); });
     timeWindow().showPresetMenu();
     EXPECT_EQ(filter->strength.curve, saved);
     EXPECT_EQ(curve().getControlPoints(), saved);
@@ -214,11 +211,12 @@ TEST_F(RealInputTimeWindowTest, ASavedPresetChosenAgainRestoresTheCurve)
 TEST_F(RealInputTimeWindowTest, ATimeControlledMovementChosenInARowBindsTheWindowWhileTheOptionIsOn)
 {
     const auto choose = [this](const wchar_t* movement) {
-        Window::PopupMenu::setChooser([movement](HMENU menu) { return WindowTest::findCommand(menu, movement); });
+        const System::SeamInstall<Window::PopupMenu::Chooser> chosen(
+            Window::PopupMenu::chooser(),
+            [movement](HMENU menu, POINT) { return WindowTest::findCommand(menu, movement); });
         auto& row = dynamic_cast<Component::EffectItemNumberControl&>(
             *window().getPanels().back()->findItemControl(&filter->plain));
         row.showMovementMenu();
-        Window::PopupMenu::setChooser({});
     };
     timeWindow().showWindowTargetMovement = 0;
     choose(L"直線移動(時間制御)");

@@ -45,10 +45,11 @@ protected:
     // A right click on the header row choosing the menu item.
     void chooseOnRow(int layer, const wchar_t* caption)
     {
-        Window::PopupMenu::setChooser([caption](HMENU menu) { return WindowTest::findCommand(menu, caption); });
+        const System::SeamInstall<Window::PopupMenu::Chooser> chosen(
+            Window::PopupMenu::chooser(),
+            [caption](HMENU menu, POINT) { return WindowTest::findCommand(menu, caption); });
         RealInput::clickAt(headerPoint(layer), MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
         RealInput::pump(50);
-        Window::PopupMenu::setChooser({});
     }
 
     void ctrlClick(POINT point)
@@ -199,14 +200,16 @@ TEST_F(RealInputLayerHeaderTest, TheMenuLocksShowsTheOthersAndRenames)
     // The menu shows the state it would change.
     bool lockChecked = false;
     bool shownChecked = true;
-    Window::PopupMenu::setChooser([&](HMENU menu) {
-        lockChecked = WindowTest::isChecked(menu, WindowTest::findCommand(menu, L"レイヤーをロック"));
-        shownChecked = WindowTest::isChecked(menu, WindowTest::findCommand(menu, L"レイヤーの表示"));
-        return 0;
-    });
-    RealInput::clickAt(headerPoint(1), MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
-    RealInput::pump(50);
-    Window::PopupMenu::setChooser({});
+    {
+        const System::SeamInstall<Window::PopupMenu::Chooser> chosen(
+            Window::PopupMenu::chooser(), [&](HMENU menu, POINT) {
+                lockChecked = WindowTest::isChecked(menu, WindowTest::findCommand(menu, L"レイヤーをロック"));
+                shownChecked = WindowTest::isChecked(menu, WindowTest::findCommand(menu, L"レイヤーの表示"));
+                return 0;
+            });
+        RealInput::clickAt(headerPoint(1), MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
+        RealInput::pump(50);
+    }
     EXPECT_TRUE(lockChecked);
     EXPECT_TRUE(shownChecked);
     chooseOnRow(1, L"レイヤーの表示");

@@ -132,7 +132,7 @@ TEST_F(RealInputTimeGaugeTest, ARangeChangedElsewhereShowsOnTheGauge)
 TEST_F(RealInputTimeGaugeTest, TheMenuClearsTheRangeAndIsGreyedWithoutOne)
 {
     bool grayed = false;
-    Window::PopupMenu::setChooser([&](HMENU menu) {
+    const System::SeamInstall<Window::PopupMenu::Chooser> chosen(Window::PopupMenu::chooser(), [&](HMENU menu, POINT) {
         const int32_t id = WindowTest::findCommand(menu, L"フレーム範囲選択を解除");
         grayed = WindowTest::isGrayed(menu, id);
         return grayed ? 0 : id;
@@ -154,7 +154,6 @@ TEST_F(RealInputTimeGaugeTest, TheMenuClearsTheRangeAndIsGreyedWithoutOne)
     });
     RealInput::clickAt(gaugePoint(300), MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
     RealInput::pump(50);
-    Window::PopupMenu::setChooser({});
     EXPECT_FALSE(grayed);
     EXPECT_EQ(view().rangeStart, -1);
     EXPECT_EQ(view().rangeEnd, -1);

@@ -49,7 +49,6 @@ protected:
 
     ~TimelineFixture() override
     {
-        Window::PopupMenu::setChooser({});
         timeline_.reset();
         edit_.reset();
         undo_.reset();

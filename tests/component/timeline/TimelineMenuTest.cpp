@@ -41,13 +41,15 @@ protected:
     std::vector<std::wstring> rightClick(POINT point, const wchar_t* choose = nullptr)
     {
         std::vector<std::wstring> items;
-        Window::PopupMenu::setChooser([&](HMENU menu) {
-            describe(menu, items);
-            return choose ? WindowTest::findCommand(menu, choose) : 0;
-        });
-        RealInput::clickAt(point, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
-        RealInput::pump(50);
-        Window::PopupMenu::setChooser({});
+        {
+            const System::SeamInstall<Window::PopupMenu::Chooser> chosen(
+                Window::PopupMenu::chooser(), [&](HMENU menu, POINT) {
+                    describe(menu, items);
+                    return choose ? WindowTest::findCommand(menu, choose) : 0;
+                });
+            RealInput::clickAt(point, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
+            RealInput::pump(50);
+        }
         return items;
     }
 

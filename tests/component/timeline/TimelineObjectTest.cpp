@@ -236,18 +236,20 @@ TEST_F(RealInputTimelineObjectTest, PasteFindsTheLayerAndFrameUnderThePointer)
 TEST_F(RealInputTimelineObjectTest, TheSceneButtonMenuHoldsTheSceneCommands)
 {
     std::vector<std::wstring> items;
-    Window::PopupMenu::setChooser([&](HMENU menu) {
-        for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
-            const std::wstring text = WindowTest::itemText(menu, i);
-            const bool grey = (::GetMenuState(menu, i, MF_BYPOSITION) & MF_GRAYED) != 0;
-            items.push_back(text + (grey && !text.empty() ? L" (grey)" : L""));
-        }
-        return 0;
-    });
-    const Window::Rect& button = timeline().sceneButton.rect;
-    RealInput::clickAt(clientPoint(button.x + button.width / 2, button.y + button.height / 2), MOUSEEVENTF_RIGHTDOWN,
-                       MOUSEEVENTF_RIGHTUP);
-    Window::PopupMenu::setChooser({});
+    {
+        const System::SeamInstall<Window::PopupMenu::Chooser> chosen(
+            Window::PopupMenu::chooser(), [&](HMENU menu, POINT) {
+                for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+                    const std::wstring text = WindowTest::itemText(menu, i);
+                    const bool grey = (::GetMenuState(menu, i, MF_BYPOSITION) & MF_GRAYED) != 0;
+                    items.push_back(text + (grey && !text.empty() ? L" (grey)" : L""));
+                }
+                return 0;
+            });
+        const Window::Rect& button = timeline().sceneButton.rect;
+        RealInput::clickAt(clientPoint(button.x + button.width / 2, button.y + button.height / 2),
+                           MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
+    }
     EXPECT_EQ(items, (std::vector<std::wstring>{L"シーンを新規作成", L"シーンを削除 (grey)", L"シーンを複製 (grey)",
                                                 L"", L"シーン名を変更", L"シーンの設定"}));
 }

@@ -36,9 +36,12 @@ protected:
 
     void chooseInWindowMenu(const wchar_t* caption)
     {
-        Window::PopupMenu::setChooser([caption](HMENU menu) { return WindowTest::findCommand(menu, caption); });
-        timeline().procContextMenu(0, 0);
-        Window::PopupMenu::setChooser({});
+        {
+            const System::SeamInstall<Window::PopupMenu::Chooser> chosen(
+                Window::PopupMenu::chooser(),
+                [caption](HMENU menu, POINT) { return WindowTest::findCommand(menu, caption); });
+            timeline().procContextMenu(0, 0);
+        }
         RealInput::pump(50);
     }
 };
@@ -124,11 +127,12 @@ TEST_F(RealInputTimelineTest, EachSceneKeepsItsZoomAndFirstFrameAcrossTheSceneBu
     EXPECT_EQ(view().zoom.value, 10000);
 
     const auto pickScene = [&](const std::wstring& name) {
-        Window::PopupMenu::setChooser([name](HMENU menu) { return WindowTest::findCommand(menu, name.c_str()); });
+        const System::SeamInstall<Window::PopupMenu::Chooser> chosen(
+            Window::PopupMenu::chooser(),
+            [name](HMENU menu, POINT) { return WindowTest::findCommand(menu, name.c_str()); });
         const Window::Rect& button = timeline().sceneButton.rect;
         RealInput::clickAt(clientPoint(button.x + button.width / 2, button.y + button.height / 2));
         RealInput::pump(50);
-        Window::PopupMenu::setChooser({});
     };
     pickScene(edit().getSceneName(0));
     EXPECT_EQ(edit().getCurrentScene()->getId(), 0);
