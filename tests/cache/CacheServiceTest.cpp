@@ -29,7 +29,9 @@ TEST(CacheService, CancelPreloadDropsEveryCachesQueuedLoadsAndWaitsForTheRunning
     audio.requestAudioBlocks(L"C:\\s.fake", 0, {9, 8}, 10, 0.0, 1.0);
     std::shared_ptr<Media::ImageBuffer> waited = Media::ImageBuffer::create(DXGI_FORMAT_B8G8R8A8_UNORM, 1, 1);
     std::thread reader([&] { waited = images.getImage(L"C:\\c.fake"); });
-    while (images.preload().getPendingCount() != 3) {
+    // A get marks its key pending before it queues the load: wait for b and c in the queue, or the
+    // image count below could be met by b alone, before the cancel.
+    while (images.preload().getPendingCount() != 3 || images.preload().worker().getQueuedCount() != 2) {
         std::this_thread::yield();
     }
 

@@ -327,7 +327,9 @@ TEST(PreLoadCache, CancelDropsQueuedLoadsAndWaitsForTheRunningOne)
     cache.request(2, storing(cache, 2, 20, 1, runs));
     std::shared_ptr<Item> waited = item(-1);
     std::thread reader([&] { waited = cache.get(3, storing(cache, 3, 30, 1, runs)); });
-    while (cache.getPendingCount() != 3) {
+    // A get marks its key pending before it queues the load: wait for both loads in the queue, or
+    // the count below could be met by the first load alone, before the cancel.
+    while (cache.getPendingCount() != 3 || cache.worker().getQueuedCount() != 2) {
         std::this_thread::yield();
     }
     std::thread canceller([&] { cache.cancelLoads(); });
