@@ -4,6 +4,10 @@
 #include "system/File.h"
 #include "system/Text.h"
 
+// glslang's headers declare the HLSL front end's options only with this set, as it was built. It is
+// set here, not for the whole library, so that the program's precompiled header serves the
+// benchmarks too: a definition the header was made with and a unit lacks makes GCC refuse it.
+#define ENABLE_HLSL
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
 #include <glslang/SPIRV/GlslangToSpv.h>
