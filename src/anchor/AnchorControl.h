@@ -48,9 +48,10 @@ public:
         // object's values at a frame in the object setting window.
         std::function<void()> toggleClippingView;
         std::function<void(const ObjectPtr& object, int frame)> showSettingSection;
-        // The object setting window's current section (-1 none) and its "SectionViewMode".
+        // The object setting window's current section (-1 none), and whether it shows the
+        // section after it too.
         std::function<int()> currentSection;
-        std::function<int()> sectionViewMode;
+        std::function<bool()> nextSectionShown;
     };
 
     struct DragRecord {

@@ -48,7 +48,7 @@ AnchorPaint AnchorControl::getAnchorBrush(const AnchorItem& item) const
         if (current >= 0 && item.id == current) {
             return paint("AnchorIn");
         }
-        if (current >= 0 && item.id == current + 1 && hooks_.sectionViewMode && hooks_.sectionViewMode() == 2) {
+        if (current >= 0 && item.id == current + 1 && hooks_.nextSectionShown && hooks_.nextSectionShown()) {
             return paint("AnchorOut");
         }
     }

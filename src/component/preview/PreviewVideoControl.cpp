@@ -3,6 +3,7 @@
 #include "anchor/RenderTargetCanvas.h"
 #include "component/common/ClickSelection.h"
 #include "component/preview/PreviewControl.h"
+#include "component/setting/SettingComponent.h"
 #include "edit/EditCommand.h"
 #include "edit/EditService.h"
 #include "edit/Object.h"
@@ -69,6 +70,21 @@ Anchor::AnchorControl::Hooks PreviewVideoControl::makeHooks()
         if (const auto* display = System::Singleton<Render::DisplaySettings>::find()) {
             Edit::EditCommand::setVisibleClippingObjectView(display->visibleClippingObject == 0);
         }
+    };
+    // The section anchors belong to the object the setting window shows.
+    hooks.showSettingSection = [](const Anchor::ObjectPtr& object, int frame) {
+        auto* setting = System::Singleton<SettingComponent>::find();
+        if (setting && object && setting->getObject() == object) {
+            setting->showSectionAt(frame);
+        }
+    };
+    hooks.currentSection = [] {
+        const auto* setting = System::Singleton<SettingComponent>::find();
+        return setting && setting->getObject() ? setting->sectionIndex : -1;
+    };
+    hooks.nextSectionShown = [] {
+        const auto* setting = System::Singleton<SettingComponent>::find();
+        return setting && setting->showsNextSection();
     };
     return hooks;
 }

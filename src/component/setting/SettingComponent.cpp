@@ -156,6 +156,25 @@ void SettingComponent::updateSection(int frame)
     sectionCount = indices.sectionCount;
 }
 
+void SettingComponent::showSectionAt(int frame)
+{
+    if (!object_) {
+        return;
+    }
+    const int before = sectionIndex;
+    updateSection(frame);
+    updateSectionValues();
+    header_.gauge.procPaint();
+    if (sectionIndex != before) {
+        settingEvents().callListeners<Event::ListenerType::SettingSection>(sectionIndex);
+    }
+}
+
+bool SettingComponent::showsNextSection() const
+{
+    return sectionViewModeOf(settings.sectionViewMode) == SectionViewMode::Shown;
+}
+
 void SettingComponent::updateSectionValues()
 {
     if (!object_) {

@@ -67,6 +67,11 @@ public:
     void updateSection(int frame);
     // Every item control shows the values of the current section.
     void updateSectionValues();
+    // A section anchor clicked in the preview: the section holding its point's frame becomes the
+    // current one, its values shown; when it changed, the section listeners redraw the anchors.
+    void showSectionAt(int frame);
+    // The section after the current one is part of the current section's display.
+    bool showsNextSection() const;
     void createPanels();
     // Stacks the panels and their rows; the total is the panels' height.
     void layoutPanels();
