@@ -342,6 +342,14 @@ void Context::prepare(const Texture& texture)
 
 void Context::updateTexture(Texture& texture, const void* data, uint32_t rowPitch)
 {
+    writeTexture(texture, [&](uint8_t* rows) {
+        toStoredLayout(texture.format(), texture.width(), texture.height(), data,
+                       rowPitch != 0 ? rowPitch : callerRowPitch(texture.format(), texture.width()), rows);
+    });
+}
+
+uint8_t* Context::recordTextureUpload(Texture& texture)
+{
     // Every texel is written below: a zero fill first would be a whole pass for nothing (a movie's
     // frame comes this way every frame).
     discardResource(texture);
@@ -349,14 +357,12 @@ void Context::updateTexture(Texture& texture, const void* data, uint32_t rowPitc
     const FormatInfo& info = texture.formatInfo();
     const VkDeviceSize size = VkDeviceSize(texture.width()) * texture.height() * info.storedBytesPerPixel;
     const UploadSlice slice = ring.allocate(size, 16);
-    toStoredLayout(texture.format(), texture.width(), texture.height(), data,
-                   rowPitch != 0 ? rowPitch : callerRowPitch(texture.format(), texture.width()), slice.data);
     VkBufferImageCopy region{};
     region.bufferOffset = slice.offset;
     region.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
     region.imageExtent = {texture.width(), texture.height(), 1};
     vk.vkCmdCopyBufferToImage(frame.commands, slice.buffer, texture.image(), VK_IMAGE_LAYOUT_GENERAL, 1, &region);
-    recorded();
+    return slice.data;
 }
 
 void Context::discardResource(Texture& texture)

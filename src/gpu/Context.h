@@ -140,6 +140,13 @@ public:
     void updateBuffer(Buffer& buffer, const void* data);
     // The whole texture from rows of the caller's layout (rowPitch 0: tight).
     void updateTexture(Texture& texture, const void* data, uint32_t rowPitch);
+    // The whole texture from tight rows of its stored layout that fill(uint8_t* rows) writes
+    // straight into upload memory: rows converted on the CPU go in without a copy of their own.
+    template <typename Fill> void writeTexture(Texture& texture, Fill&& fill)
+    {
+        fill(recordTextureUpload(texture));
+        recorded();
+    }
     void copyResource(Texture& destination, const Texture& source);
     void copyResource(StagingTexture& destination, const Texture& source);
     // A box outside the source or a destination too small copies nothing, as with Direct3D.
@@ -206,6 +213,9 @@ private:
     UploadSlice upload(const Buffer& buffer);
     std::vector<std::pair<uint32_t, VkFormat>> storageFormats(const Shader& shader,
                                                               const std::array<Texture*, 8>& views) const;
+    // Records the copy of upload memory into the whole texture; returns that memory, which the
+    // caller fills before recorded() may submit the copy.
+    uint8_t* recordTextureUpload(Texture& texture);
     void recorded();
 
     OwnedMutex mutex;

@@ -2,6 +2,7 @@
 
 #include "gpu/Context.h"
 #include "media/GpuBuffers.h"
+#include "media/HalfRows.h"
 #include "media/ImageBuffer.h"
 #include "media/RenderBuffer.h"
 #include "media/ResourceBuffer.h"
@@ -67,10 +68,18 @@ void ResourceConvert::convert(const ImageBuffer& image, ResourceBuffer& target, 
         target.height = height;
         target.createTexture2D();
     }
+    Gpu::Context& context = *System::Singleton<Media::Direct3DService>::get().context;
+    if (sourceFormat == convertBgrx8 || sourceFormat == convertBgra8) {
+        // A movie's 8-bit rows convert as they go into upload memory: no texture of their own and no
+        // draw, which cost the software GPU's threads five times the CPU of the conversion.
+        const auto write = sourceFormat == convertBgrx8 ? writeOpaqueHalfRows : writePremultipliedHalfRows;
+        context.writeTexture(*target.getTexture(), [&](uint8_t* rows) { write(image, width, height, rows); });
+        return;
+    }
     ResourceBuffer source;
     source.createFromImageBuffer(image);
     // The draw writes every texel: a new or pooled target skips its zero fill.
-    System::Singleton<Media::Direct3DService>::get().context->discardResource(*target.getTexture());
+    context.discardResource(*target.getTexture());
 
     std::unique_ptr<Gpu::Buffer> constants;
     if (shader == Resource::ShaderList::YuvToRgb) {
@@ -84,8 +93,7 @@ void ResourceConvert::convert(const ImageBuffer& image, ResourceBuffer& target, 
     shaderList->general(shader).draw(target, source, constants.get(), nullptr);
     if (constants != nullptr) {
         // The buffer goes with this conversion: leave nothing bound that points at it.
-        System::Singleton<Media::Direct3DService>::get().context->setConstantBuffer(Gpu::ShaderStage::Pixel, 0,
-                                                                                    nullptr);
+        context.setConstantBuffer(Gpu::ShaderStage::Pixel, 0, nullptr);
     }
 }
 

@@ -320,6 +320,61 @@ TEST_F(ResourceConvertTest, RowsOfAnyPitchDecodeToTheColourOfTheirBytes)
     }
 }
 
+// 8-bit pictures convert on the CPU as they upload: every byte value of each channel (with every
+// alpha, when premultiplied) must come out as the half the GPU's conversion draw stores for it,
+// bit for bit, whatever the width and pitch.
+TEST_F(ResourceConvertTest, EightBitRowsConvertToTheHalvesOfTheGpuDraw)
+{
+    struct Case {
+        const char* name;
+        DXGI_FORMAT format;
+        Resource::ShaderList::General shader;
+        uint32_t width;
+        uint32_t height;
+        uint32_t extraPitch;
+    };
+    // 257 x 256 pixels hold every pair of alpha and channel byte.
+    const Case cases[] = {
+        {"BGRX, every byte", DXGI_FORMAT_B8G8R8X8_UNORM, Resource::ShaderList::OpaqueCopy, 257, 256, 0},
+        {"BGRX, pitch + 5", DXGI_FORMAT_B8G8R8X8_UNORM, Resource::ShaderList::OpaqueCopy, 67, 4, 5},
+        {"BGRX, one pixel", DXGI_FORMAT_B8G8R8X8_UNORM, Resource::ShaderList::OpaqueCopy, 1, 1, 0},
+        {"BGRA, every pair", DXGI_FORMAT_B8G8R8A8_UNORM, Resource::ShaderList::Premultiply, 257, 256, 0},
+        {"BGRA, pitch + 3", DXGI_FORMAT_B8G8R8A8_UNORM, Resource::ShaderList::Premultiply, 67, 4, 3},
+    };
+    const int setting[2] = {0, 0};
+    const auto lock = service().context->lock();
+    for (const Case& c : cases) {
+        Media::ImageBuffer image(c.format);
+        image.allocate(c.width, c.height, c.width * 4 + c.extraPitch);
+        std::memset(image.pixels.data(), 0xa5, image.pixels.size());
+        for (uint32_t y = 0; y < c.height; ++y) {
+            for (uint32_t x = 0; x < c.width; ++x) {
+                const uint32_t i = y * c.width + x;
+                uint8_t* pixel = image.row(y) + x * 4;
+                pixel[0] = uint8_t(i);
+                pixel[1] = uint8_t(255 - i);
+                pixel[2] = uint8_t(i * 7 + 3);
+                pixel[3] = uint8_t(i >> 8);
+            }
+        }
+        Media::ResourceBuffer source;
+        source.createFromImageBuffer(image);
+        Media::ResourceBuffer drawn(c.width, c.height);
+        resources().shaders.general(c.shader).draw(drawn, source, nullptr, nullptr);
+        const std::vector<float> expected = halfChannels(drawn);
+        const std::vector<float> converted = halfChannels(Media::ResourceBuffer(image, setting));
+        ASSERT_EQ(converted.size(), expected.size()) << c.name;
+        int wrong = 0;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            if (converted[i] != expected[i] && ++wrong <= 4) {
+                ADD_FAILURE() << c.name << " pixel " << i / 4 << " channel " << i % 4 << ": " << converted[i]
+                              << " instead of " << expected[i];
+            }
+        }
+        EXPECT_EQ(wrong, 0) << c.name;
+    }
+}
+
 // A movie's frames, one after another, reuse the pool's textures and the upload memory: once the
 // submissions in flight have their memory, decoding makes no GPU object per frame. The frames
 // counted wait for their submission each: how many are in flight otherwise depends on the load of
