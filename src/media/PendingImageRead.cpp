@@ -60,7 +60,7 @@ PendingImageRead::PendingImageRead(RenderBuffer& frame, int targetFormat, bool s
 
 PendingImageRead::~PendingImageRead() = default;
 
-std::shared_ptr<ImageBuffer> PendingImageRead::finish()
+std::shared_ptr<ImageBuffer> PendingImageRead::finish(Rows rows)
 {
     if (done_) {
         return std::move(done_);
@@ -70,17 +70,28 @@ std::shared_ptr<ImageBuffer> PendingImageRead::finish()
     }
     fence_->wait();
     Direct3DService& service = System::Singleton<Media::Direct3DService>::get();
-    Gpu::MappedTexture rows;
+    Gpu::MappedTexture mapped;
     {
         const Gpu::ContextLock lock(*service.context);
         // The copy has completed: the map waits for nothing.
-        rows = service.context->map(*staging_);
+        mapped = service.context->map(*staging_);
     }
-    // The rows stay put while the read-back texture is ours: they are copied without the lock,
-    // which the next frame's drawing needs meanwhile.
     auto image = std::make_shared<ImageBuffer>(imageFormat_);
-    image->allocate(staging_->width(), staging_->height(), rows.rowPitch);
-    std::memcpy(image->pixels.data(), rows.data, size_t(rows.rowPitch) * staging_->height());
+    const uint64_t bytes = uint64_t(mapped.rowPitch) * staging_->height();
+    // The rows stay put while the read-back texture is ours. Read in place, they must start and
+    // end on the image's 32-byte units; else they are copied, without the lock, which the next
+    // frame's drawing needs meanwhile.
+    if (rows == Rows::InPlace && reinterpret_cast<uintptr_t>(mapped.data) % System::AlignedBuffer::alignment == 0 &&
+        bytes % System::AlignedBuffer::alignment == 0 && bytes <= UINT32_MAX) {
+        image->width = staging_->width();
+        image->height = staging_->height();
+        image->pitch = mapped.rowPitch;
+        image->pixels = System::AlignedBuffer::borrow(const_cast<uint8_t*>(mapped.data), uint32_t(bytes),
+                                                      std::shared_ptr<const Gpu::StagingTexture>(std::move(staging_)));
+        return image;
+    }
+    image->allocate(staging_->width(), staging_->height(), mapped.rowPitch);
+    std::memcpy(image->pixels.data(), mapped.data, size_t(bytes));
     staging_.reset();
     return image;
 }

@@ -24,9 +24,14 @@ public:
     PendingImageRead(const PendingImageRead&) = delete;
     PendingImageRead& operator=(const PendingImageRead&) = delete;
 
+    // How finish hands the rows out: copied into the image's own memory, or read where the
+    // read-back texture holds them, the image keeping that texture out of the pool until it goes
+    // (a frame on its way to a file: no copy of it).
+    enum class Rows { Copied, InPlace };
+
     // Any thread, once. Without the GPU lock the wait and the copy of the rows hold no lock and
     // only the map takes it; a caller that holds it keeps it throughout.
-    std::shared_ptr<ImageBuffer> finish();
+    std::shared_ptr<ImageBuffer> finish(Rows rows = Rows::Copied);
 
 private:
     std::shared_ptr<ImageBuffer> done_;

@@ -106,7 +106,7 @@ void RenderVideoWorker::requestFrameImage(int frame, int format, bool straightAl
         // Waits while the delivery worker is full: the frames in flight stay few.
         deliveryWorker_.addTask(0, [read, done, delivery] {
             try {
-                delivery(done, read->finish());
+                delivery(done, read->finish(Media::PendingImageRead::Rows::InPlace));
             } catch (const std::exception& error) {
                 System::Log::error("Render::RenderVideoWorker::requestFrameImage",
                                    "[RenderDeliveryWorkerVideo] exception.\n%s", error.what());

@@ -85,9 +85,19 @@ bool keep(void* pointer, uint32_t capacity)
 
 } // namespace
 
+AlignedBuffer AlignedBuffer::borrow(void* data, uint32_t bytes, std::shared_ptr<const void> owner)
+{
+    AlignedBuffer buffer;
+    buffer.pointer_ = data;
+    buffer.capacity_ = bytes;
+    buffer.size_ = bytes;
+    buffer.owner_ = std::move(owner);
+    return buffer;
+}
+
 AlignedBuffer::AlignedBuffer(AlignedBuffer&& other) noexcept
     : pointer_(std::exchange(other.pointer_, nullptr)), capacity_(std::exchange(other.capacity_, 0)),
-      size_(std::exchange(other.size_, 0))
+      size_(std::exchange(other.size_, 0)), owner_(std::move(other.owner_))
 {
 }
 
@@ -98,6 +108,7 @@ AlignedBuffer& AlignedBuffer::operator=(AlignedBuffer&& other) noexcept
         pointer_ = std::exchange(other.pointer_, nullptr);
         capacity_ = std::exchange(other.capacity_, 0);
         size_ = std::exchange(other.size_, 0);
+        owner_ = std::move(other.owner_);
     }
     return *this;
 }
@@ -129,7 +140,9 @@ void AlignedBuffer::allocMemory(uint32_t bytes)
 
 void AlignedBuffer::release() noexcept
 {
-    if (pointer_ != nullptr && !keep(pointer_, capacity_)) {
+    if (owner_) {
+        owner_.reset();
+    } else if (pointer_ != nullptr && !keep(pointer_, capacity_)) {
         ::_aligned_free(pointer_);
     }
     pointer_ = nullptr;

@@ -1,16 +1,22 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace System {
 
-// Owns one 32-byte aligned heap block (pixel rows, audio samples). Not thread-safe; the owner
-// fills it before publishing it.
+// Owns one 32-byte aligned heap block (pixel rows, audio samples), or views a borrowed one. Not
+// thread-safe; the owner fills it before publishing it.
 class AlignedBuffer {
 public:
     static constexpr uint32_t alignment = 32;
 
     AlignedBuffer() = default;
+    // Rows another owner holds (a mapped read-back copy), kept alive by owner until this buffer
+    // lets them go; never freed here, and a larger allocMemory takes a block of its own.
+    // bytes start at a 32-byte boundary.
+    static AlignedBuffer borrow(void* data, uint32_t bytes, std::shared_ptr<const void> owner);
+
     AlignedBuffer(const AlignedBuffer&) = delete;
     AlignedBuffer& operator=(const AlignedBuffer&) = delete;
     AlignedBuffer(AlignedBuffer&& other) noexcept;
@@ -31,6 +37,7 @@ private:
     void* pointer_ = nullptr;
     uint32_t capacity_ = 0;
     uint32_t size_ = 0;
+    std::shared_ptr<const void> owner_;
 };
 
 } // namespace System

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -114,6 +115,41 @@ TEST(AlignedBufferTest, SmallerRequestsKeepTheBlockAndMovesHandItOver)
     EXPECT_EQ(moved.data(), block);
     EXPECT_EQ(buffer.data(), nullptr);
     EXPECT_EQ(buffer.capacity(), 0u);
+}
+
+TEST(AlignedBufferTest, ABorrowedBlockKeepsItsOwnerAndIsNeverFreedOrKept)
+{
+    // Frame-sized: a borrowed block freed as an own one would be kept and handed to the next
+    // request of its size, while its rows still belong to their owner.
+    constexpr uint32_t bytes = 2 * megabyte - 64;
+    struct Case {
+        const char* what;
+        uint32_t grownTo;
+    };
+    const Case cases[] = {{"dropped", 0}, {"grown", 2 * megabyte}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> rows(bytes);
+        auto owner = std::make_shared<int>(0);
+        const std::weak_ptr<int> watch = owner;
+        {
+            System::AlignedBuffer buffer = System::AlignedBuffer::borrow(rows.data(), bytes, std::move(owner));
+            System::AlignedBuffer moved(std::move(buffer));
+            EXPECT_EQ(moved.data(), rows.data()) << c.what;
+            EXPECT_EQ(moved.size(), bytes) << c.what;
+            moved.allocMemory(megabyte);
+            EXPECT_EQ(moved.data(), rows.data()) << c.what;
+            EXPECT_FALSE(watch.expired()) << c.what;
+            if (c.grownTo != 0) {
+                moved.allocMemory(c.grownTo);
+                EXPECT_NE(moved.data(), rows.data()) << c.what;
+                EXPECT_TRUE(watch.expired()) << c.what;
+            }
+        }
+        EXPECT_TRUE(watch.expired()) << c.what;
+        System::AlignedBuffer next;
+        next.allocMemory(bytes);
+        EXPECT_NE(next.data(), rows.data()) << c.what;
+    }
 }
 
 } // namespace
