@@ -128,7 +128,9 @@ bool dragEntry(const UiCalls& ui, POINT from, POINT to)
     // the loop runs, or it would end the drag where the press was.
     RealInput::pressAndMove(from, 0, 16);
     const bool began = waitFor(draggingOut);
-    RealInput::moveTo({to.x - 8, to.y});
+    // The loop may take the release with the move before the last one: that move goes to the same
+    // frame, a few pixels above, so the drop lands where asked either way.
+    RealInput::moveTo({to.x, to.y - 4});
     RealInput::moveTo(to);
     RealInput::button(MOUSEEVENTF_LEFTUP);
     return began && waitFor([&draggingOut] { return !draggingOut(); });
