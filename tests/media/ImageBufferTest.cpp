@@ -218,15 +218,16 @@ TEST(ImageBuffer, SixtyFourBitDibsFillBothFormatsAlike)
     }
 }
 
-// 24-bit rows are packed four pixels at a time: every width up to two groups and a rest, each
-// pixel's bytes distinct, against the DIB written byte by byte here.
+// 24-bit rows are packed sixteen pixels at a time, then four, then one: every width up to two
+// groups of sixteen and each rest, each pixel's bytes distinct, against the DIB written byte by
+// byte here.
 TEST(ImageBuffer, TwentyFourBitDibsOfEveryWidthPackEachPixelsBytes)
 {
     constexpr uint32_t height = 3;
-    for (uint32_t width = 1; width <= 9; ++width) {
+    for (uint32_t width = 1; width <= 40; ++width) {
         SCOPED_TRACE(testing::Message() << "width " << width);
         auto image = Media::ImageBuffer::create(DXGI_FORMAT_B8G8R8X8_UNORM, width, height);
-        const auto byteOf = [](uint32_t x, uint32_t y, uint32_t channel) { return uint8_t(y * 64 + x * 4 + channel); };
+        const auto byteOf = [](uint32_t x, uint32_t y, uint32_t channel) { return uint8_t(y * 167 + x * 4 + channel); };
         for (uint32_t y = 0; y < height; ++y) {
             for (uint32_t x = 0; x < width; ++x) {
                 for (uint32_t channel = 0; channel < 4; ++channel) {
