@@ -40,7 +40,12 @@ namespace Effect {
 namespace {
 
 // Lines per compute thread group, as the passes declare it.
-constexpr unsigned linesPerGroup = 64;
+constexpr unsigned linesPerGroup = 8;
+// The software driver's compute threads: each takes one contiguous share of a dispatch's groups,
+// so the line groups are a multiple of them and each share holds whole lines.
+constexpr unsigned driverThreads = 8;
+// Fewer groups than this split lines into segments, so that small pictures still spread.
+constexpr unsigned leastGroups = 8 * driverThreads;
 
 struct PassConstants {
     int32_t width;
@@ -54,11 +59,20 @@ struct PassConstants {
 };
 static_assert(sizeof(PassConstants) == 32);
 
-// Output texels one compute thread slides along: long enough that reading in the windows before
-// the first one stays a small part of the segment's work. Two boxes in one pass read in two.
-int segmentLengthFor(int range, int secondRange)
+// The shortest run of output texels one compute thread slides along: long enough that reading in
+// the windows before the first one stays a small part of the segment's work. Two boxes in one pass
+// read in two.
+unsigned shortestSegment(int range, int secondRange)
 {
-    return secondRange > 0 ? std::max(128, 2 * (range + secondRange)) : std::max(64, 2 * range);
+    return unsigned(secondRange > 0 ? std::max(128, 2 * (range + secondRange)) : std::max(64, 2 * range));
+}
+
+// Whole lines a thread when the lines alone make groups enough (no windows read in twice).
+unsigned segmentLengthFor(unsigned length, unsigned lineGroups, unsigned shortest)
+{
+    const unsigned wanted = (leastGroups + lineGroups - 1) / lineGroups;
+    const unsigned segments = std::clamp(length / std::max(shortest, 1u), 1u, wanted);
+    return std::max(1u, (length + segments - 1) / segments);
 }
 
 size_t passIndex(BlurMode mode, bool vertical)
@@ -117,13 +131,13 @@ BokashiFilter::BokashiFilter() : EffectBase(effectName, KindFilter, MediaVideo)
 namespace {
 
 PassConstants passConstants(uint32_t width, uint32_t height, int range, uint32_t inputWidth, uint32_t inputHeight,
-                            int secondRange)
+                            int secondRange, unsigned segmentLength)
 {
     return {static_cast<int32_t>(width),
             static_cast<int32_t>(height),
             range,
             1.0f / (static_cast<float>(2 * range + 1) * static_cast<float>(2 * secondRange + 1)),
-            segmentLengthFor(range, secondRange),
+            static_cast<int32_t>(segmentLength),
             static_cast<int32_t>(inputWidth),
             static_cast<int32_t>(inputHeight),
             secondRange};
@@ -138,7 +152,7 @@ EffectBase::ImagePtr BokashiFilter::blurPixelShader(ImagePtr image, ::Media::Pix
         return image;
     }
     auto result = std::make_unique<::Media::ResourceBuffer>(width, height);
-    const PassConstants values = passConstants(width, height, range, image->width, image->height, 0);
+    const PassConstants values = passConstants(width, height, range, image->width, image->height, 0, 0);
     ::Media::writeConstants(*resource->constants, values);
     shader.draw(*result, *image, resource->constants.get(), nullptr);
     return result;
@@ -159,18 +173,21 @@ void BokashiFilter::dispatchPass(::Media::ResourceBuffer& input, ::Media::Resour
                                  ::Media::ComputeShader& shader, PassArea area, AxisBoxes boxes, bool vertical) const
 {
     const unsigned length = vertical ? area.height : area.width;
-    const auto segmentLength = unsigned(segmentLengthFor(boxes.range, boxes.secondRange));
+    const unsigned lines = vertical ? area.width : area.height;
+    const unsigned lineGroups =
+        ((lines + linesPerGroup - 1) / linesPerGroup + driverThreads - 1) / driverThreads * driverThreads;
+    const unsigned segmentLength =
+        segmentLengthFor(length, lineGroups, shortestSegment(boxes.range, boxes.secondRange));
     const unsigned segments = (length + segmentLength - 1) / segmentLength;
-    const unsigned lineGroups = ((vertical ? area.width : area.height) + linesPerGroup - 1) / linesPerGroup;
     // The pass writes every texel that is read later (a canvas larger than the pass is read only
     // within the pass's size): the output skips its zero fill.
     output.discard();
     ::Media::GpuPass(shader)
         .constants(*resource->constants, passConstants(area.width, area.height, boxes.range, area.inputWidth,
-                                                       area.inputHeight, boxes.secondRange))
+                                                       area.inputHeight, boxes.secondRange, segmentLength))
         .input(input)
         .output(output)
-        .dispatch(lineGroups, segments);
+        .dispatch(lineGroups * segments);
 }
 
 void BokashiFilter::dispatchBoxes(::Media::ResourceBuffer& input, ::Media::ResourceBuffer& output, BlurMode mode,

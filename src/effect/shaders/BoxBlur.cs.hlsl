@@ -1,8 +1,8 @@
 // The compute passes of the shared box blur: each thread slides a running sum along one segment
 // of a line, so a pixel costs about two reads whatever the range, and the segments of every line
-// run side by side. The sums are the pixel passes' windows. Lines are grouped 64 to a thread group
-// along x for both axes: the software driver packs its vector lanes along x, so a group one wide
-// would run each line alone. The dispatch's y counts the segments of a line.
+// run side by side. The sums are the pixel passes' windows. Lines are grouped along x for both
+// axes: the software driver packs its vector lanes along x, so a group one wide would run each
+// line alone. The groups form one row, each group's segments one after another; see runOf.
 // entry: expandHorizontal
 // entry: expandVertical
 // entry: transparentHorizontal
@@ -22,7 +22,8 @@
 
 [[spv::format_rgba16f]] RWTexture2D<float4> destination : register(u0);
 
-static const uint linesPerGroup = 64;
+// One vector of the software driver: more lines a group only make the groups fewer and coarser.
+static const uint linesPerGroup = 8;
 
 // Within the input's own size, which may be less than its texture's: outside, transparent black,
 // or the nearest texel when clamped. Unchecked, the caller knows p lies inside.
@@ -41,28 +42,54 @@ float4 readAt(int2 p, bool clamped, bool checked)
     return texture0.Load(int3(p, 0));
 }
 
-// Whether a segment reads only texels of its line between from and to: then nothing needs
-// checking nor clamping. The same for every line of a dispatch, so the branch is uniform.
-bool readsInside(int from, int to, int inputLength)
+// The thread's line and the segment of it. The software driver hands each of its threads one
+// contiguous run of a dispatch's groups: with a group's segments next to each other and the line
+// groups a multiple of its threads, every run holds whole lines, edges and all, and the runs
+// take the same time.
+struct Run {
+    int lineIndex;
+    uint segment;
+};
+
+Run runOf(uint group, uint lane, int length)
 {
-    return from >= 0 && to < inputLength;
+    uint segments = uint(length + segmentLength - 1) / uint(segmentLength);
+    Run run;
+    run.lineIndex = int((group / segments) * linesPerGroup + lane);
+    run.segment = group % segments;
+    return run;
 }
 
-// origin: the line's first output texel; step: along the line; length: output texels of the
-// line, of which this thread writes the segment-th run of segmentLength.
-void slideRun(int2 origin, int2 step, int first, int last, int low, int high, bool clamped, bool checked)
+// The part of a segment [first, last) whose reads all lie inside the line: no edge rule applies
+// there. Output p reads inputs p - before .. p + after.
+struct Inside {
+    int from;
+    int to;
+};
+
+Inside insidePart(int first, int last, int before, int after, int inputLength)
 {
-    float4 sum = 0;
-    for (int i = first - low; i < first + high; ++i) {
-        sum += readAt(origin + step * i, clamped, checked);
-    }
+    Inside inside;
+    inside.from = clamp(before, first, last);
+    inside.to = clamp(inputLength - after, inside.from, last);
+    return inside;
+}
+
+// origin: the line's first output texel; step: along the line. Writes outputs first .. last - 1
+// from the sum of the window before first and returns the sum before last.
+float4 slideRun(float4 sum, int2 origin, int2 step, int first, int last, int low, int high, bool clamped,
+                bool checked)
+{
     for (int p = first; p < last; ++p) {
         sum += readAt(origin + step * (p + high), clamped, checked);
         destination[origin + step * p] = sum * divide;
         sum -= readAt(origin + step * (p - low), clamped, checked);
     }
+    return sum;
 }
 
+// length: output texels of the line, of which this thread writes the segment-th run of
+// segmentLength.
 void slide(int2 origin, int2 step, int inputLength, int length, uint segment, bool expand, bool clamped)
 {
     // Output p sums the inputs p - low .. p + high.
@@ -70,11 +97,14 @@ void slide(int2 origin, int2 step, int inputLength, int length, uint segment, bo
     int high = expand ? 0 : range;
     int first = int(segment) * segmentLength;
     int last = min(first + segmentLength, length);
-    if (readsInside(first - low, last - 1 + high, inputLength)) {
-        slideRun(origin, step, first, last, low, high, false, false);
-    } else {
-        slideRun(origin, step, first, last, low, high, clamped, true);
+    Inside inside = insidePart(first, last, low, high, inputLength);
+    float4 sum = 0;
+    for (int i = first - low; i < first + high; ++i) {
+        sum += readAt(origin + step * i, clamped, true);
     }
+    sum = slideRun(sum, origin, step, first, inside.from, low, high, clamped, true);
+    sum = slideRun(sum, origin, step, inside.from, inside.to, low, high, clamped, false);
+    slideRun(sum, origin, step, inside.to, last, low, high, clamped, true);
 }
 
 // Two box passes along a line in one, range then secondRange, each with the mode's edge rule:
@@ -85,7 +115,6 @@ struct FirstBox {
     int2 origin;
     int2 step;
     bool clamped;
-    bool checked;
     // Output texel p of the line goes to (y, x) of origin + step·p: a pass along rows writes
     // columns, so the next pass reads the picture's columns along rows.
     bool transposed;
@@ -101,61 +130,62 @@ struct Edge {
     float4 sum;
 };
 
-// The first box's texel the second box reads at k: clamped to the line, or k itself.
-int firstBoxTexel(FirstBox box, int k)
+// The first box's texel the second box reads at k: clamped to the line, or k itself. Unchecked,
+// k lies inside.
+int firstBoxTexel(FirstBox box, int k, bool checked)
 {
-    return box.clamped ? clamp(k, 0, box.length - 1) : k;
+    return checked && box.clamped ? clamp(k, 0, box.length - 1) : k;
 }
 
 Edge startEdge(FirstBox box, int k)
 {
     Edge edge;
-    edge.k = firstBoxTexel(box, k);
+    edge.k = firstBoxTexel(box, k, true);
     edge.sum = 0;
     for (int i = edge.k - box.low; i <= edge.k + box.high; ++i) {
-        edge.sum += readAt(box.origin + box.step * i, box.clamped, box.checked);
+        edge.sum += readAt(box.origin + box.step * i, box.clamped, true);
     }
     return edge;
 }
 
 // To k, one texel past the edge's at most; a clamped edge stays at the line's ends. Unchecked, it
 // moves every step: no comparison, and no masked branch for the software driver.
-Edge advanceEdge(FirstBox box, Edge edge, int k)
+Edge advanceEdge(FirstBox box, Edge edge, int k, bool checked)
 {
-    int next = firstBoxTexel(box, k);
-    if (!box.checked || next != edge.k) {
-        edge.sum += readAt(box.origin + box.step * (next + box.high), box.clamped, box.checked) -
-                    readAt(box.origin + box.step * (next - 1 - box.low), box.clamped, box.checked);
+    int next = firstBoxTexel(box, k, checked);
+    if (!checked || next != edge.k) {
+        edge.sum += readAt(box.origin + box.step * (next + box.high), box.clamped, checked) -
+                    readAt(box.origin + box.step * (next - 1 - box.low), box.clamped, checked);
         edge.k = next;
     }
     return edge;
 }
 
 // The second box's term at k: outside the first box's line there is nothing unless clamped.
-// Unchecked runs stay inside it.
-float4 edgeTerm(FirstBox box, Edge edge, int k)
+// Unchecked, k lies inside it.
+float4 edgeTerm(FirstBox box, Edge edge, int k, bool checked)
 {
-    return !box.checked || box.clamped || (k >= 0 && k < box.length) ? edge.sum : float4(0, 0, 0, 0);
+    return !checked || box.clamped || (k >= 0 && k < box.length) ? edge.sum : float4(0, 0, 0, 0);
 }
 
-void slideTwiceRun(FirstBox box, int first, int last, int low, int high)
+// The second box's sum and the first box's at both of its edges.
+struct Window {
+    Edge leading;
+    Edge trailing;
+    float4 sum;
+};
+
+Window slideTwiceRun(FirstBox box, Window window, int first, int last, int low, int high, bool checked)
 {
-    // One texel before the first the loop asks for, so that every step moves the edges.
-    Edge leading = startEdge(box, first - low - 1);
-    Edge trailing = leading;
-    float4 sum = 0;
-    for (int k = first - low; k < first + high; ++k) {
-        leading = advanceEdge(box, leading, k);
-        sum += edgeTerm(box, leading, k);
-    }
     for (int p = first; p < last; ++p) {
-        leading = advanceEdge(box, leading, p + high);
-        sum += edgeTerm(box, leading, p + high);
+        window.leading = advanceEdge(box, window.leading, p + high, checked);
+        window.sum += edgeTerm(box, window.leading, p + high, checked);
         int2 at = box.origin + box.step * p;
-        destination[box.transposed ? at.yx : at] = sum * divide;
-        trailing = advanceEdge(box, trailing, p - low);
-        sum -= edgeTerm(box, trailing, p - low);
+        destination[box.transposed ? at.yx : at] = window.sum * divide;
+        window.trailing = advanceEdge(box, window.trailing, p - low, checked);
+        window.sum -= edgeTerm(box, window.trailing, p - low, checked);
     }
+    return window;
 }
 
 void slideTwice(int2 origin, int2 step, int inputLength, int length, uint segment, bool expand, bool clamped,
@@ -174,136 +204,156 @@ void slideTwice(int2 origin, int2 step, int inputLength, int length, uint segmen
     int high = expand ? 0 : secondRange;
     int first = int(segment) * segmentLength;
     int last = min(first + segmentLength, length);
-    // The reads run from the first box's texel first - low at its own low end to last - 1 + high
-    // at its high end; inside the line, no edge rule applies.
-    if (readsInside(first - low - 1 - box.low, last - 1 + high + box.high, inputLength)) {
-        box.checked = false;
-        box.clamped = false;
-        slideTwiceRun(box, first, last, low, high);
-    } else {
-        box.checked = true;
-        slideTwiceRun(box, first, last, low, high);
+    // Output p moves the trailing edge to p - low, reading from the first box's texel p - low - 1
+    // at its low end, and the leading edge to p + high, reading to p + high at its high end.
+    Inside inside = insidePart(first, last, low + 1 + box.low, high + box.high, inputLength);
+    Window window;
+    // One texel before the first the loop asks for, so that every step moves the edges.
+    window.leading = startEdge(box, first - low - 1);
+    window.trailing = window.leading;
+    window.sum = 0;
+    for (int k = first - low; k < first + high; ++k) {
+        window.leading = advanceEdge(box, window.leading, k, true);
+        window.sum += edgeTerm(box, window.leading, k, true);
+    }
+    window = slideTwiceRun(box, window, first, inside.from, low, high, true);
+    window = slideTwiceRun(box, window, inside.from, inside.to, low, high, false);
+    slideTwiceRun(box, window, inside.to, last, low, high, true);
+}
+
+[numthreads(linesPerGroup, 1, 1)]
+void expandHorizontal(uint3 group : SV_GroupID, uint3 lane : SV_GroupThreadID)
+{
+    Run run = runOf(group.x, lane.x, width);
+    if (run.lineIndex < height) {
+        slide(int2(0, run.lineIndex), int2(1, 0), inputWidth, width, run.segment, true, false);
     }
 }
 
 [numthreads(linesPerGroup, 1, 1)]
-void expandHorizontal(uint3 id : SV_DispatchThreadID)
+void expandVertical(uint3 group : SV_GroupID, uint3 lane : SV_GroupThreadID)
 {
-    if (int(id.x) < height) {
-        slide(int2(0, id.x), int2(1, 0), inputWidth, width, id.y, true, false);
+    Run run = runOf(group.x, lane.x, height);
+    if (run.lineIndex < width) {
+        slide(int2(run.lineIndex, 0), int2(0, 1), inputHeight, height, run.segment, true, false);
     }
 }
 
 [numthreads(linesPerGroup, 1, 1)]
-void expandVertical(uint3 id : SV_DispatchThreadID)
+void transparentHorizontal(uint3 group : SV_GroupID, uint3 lane : SV_GroupThreadID)
 {
-    if (int(id.x) < width) {
-        slide(int2(id.x, 0), int2(0, 1), inputHeight, height, id.y, true, false);
+    Run run = runOf(group.x, lane.x, width);
+    if (run.lineIndex < height) {
+        slide(int2(0, run.lineIndex), int2(1, 0), inputWidth, width, run.segment, false, false);
     }
 }
 
 [numthreads(linesPerGroup, 1, 1)]
-void transparentHorizontal(uint3 id : SV_DispatchThreadID)
+void transparentVertical(uint3 group : SV_GroupID, uint3 lane : SV_GroupThreadID)
 {
-    if (int(id.x) < height) {
-        slide(int2(0, id.x), int2(1, 0), inputWidth, width, id.y, false, false);
+    Run run = runOf(group.x, lane.x, height);
+    if (run.lineIndex < width) {
+        slide(int2(run.lineIndex, 0), int2(0, 1), inputHeight, height, run.segment, false, false);
     }
 }
 
 [numthreads(linesPerGroup, 1, 1)]
-void transparentVertical(uint3 id : SV_DispatchThreadID)
+void clampHorizontal(uint3 group : SV_GroupID, uint3 lane : SV_GroupThreadID)
 {
-    if (int(id.x) < width) {
-        slide(int2(id.x, 0), int2(0, 1), inputHeight, height, id.y, false, false);
+    Run run = runOf(group.x, lane.x, width);
+    if (run.lineIndex < height) {
+        slide(int2(0, run.lineIndex), int2(1, 0), inputWidth, width, run.segment, false, true);
     }
 }
 
 [numthreads(linesPerGroup, 1, 1)]
-void clampHorizontal(uint3 id : SV_DispatchThreadID)
+void clampVertical(uint3 group : SV_GroupID, uint3 lane : SV_GroupThreadID)
 {
-    if (int(id.x) < height) {
-        slide(int2(0, id.x), int2(1, 0), inputWidth, width, id.y, false, true);
+    Run run = runOf(group.x, lane.x, height);
+    if (run.lineIndex < width) {
+        slide(int2(run.lineIndex, 0), int2(0, 1), inputHeight, height, run.segment, false, true);
     }
 }
 
 [numthreads(linesPerGroup, 1, 1)]
-void clampVertical(uint3 id : SV_DispatchThreadID)
+void expandHorizontalTwice(uint3 group : SV_GroupID, uint3 lane : SV_GroupThreadID)
 {
-    if (int(id.x) < width) {
-        slide(int2(id.x, 0), int2(0, 1), inputHeight, height, id.y, false, true);
+    Run run = runOf(group.x, lane.x, width);
+    if (run.lineIndex < height) {
+        slideTwice(int2(0, run.lineIndex), int2(1, 0), inputWidth, width, run.segment, true, false, false);
     }
 }
 
 [numthreads(linesPerGroup, 1, 1)]
-void expandHorizontalTwice(uint3 id : SV_DispatchThreadID)
+void expandVerticalTwice(uint3 group : SV_GroupID, uint3 lane : SV_GroupThreadID)
 {
-    if (int(id.x) < height) {
-        slideTwice(int2(0, id.x), int2(1, 0), inputWidth, width, id.y, true, false, false);
+    Run run = runOf(group.x, lane.x, height);
+    if (run.lineIndex < width) {
+        slideTwice(int2(run.lineIndex, 0), int2(0, 1), inputHeight, height, run.segment, true, false, false);
     }
 }
 
 [numthreads(linesPerGroup, 1, 1)]
-void expandVerticalTwice(uint3 id : SV_DispatchThreadID)
+void transparentHorizontalTwice(uint3 group : SV_GroupID, uint3 lane : SV_GroupThreadID)
 {
-    if (int(id.x) < width) {
-        slideTwice(int2(id.x, 0), int2(0, 1), inputHeight, height, id.y, true, false, false);
+    Run run = runOf(group.x, lane.x, width);
+    if (run.lineIndex < height) {
+        slideTwice(int2(0, run.lineIndex), int2(1, 0), inputWidth, width, run.segment, false, false, false);
     }
 }
 
 [numthreads(linesPerGroup, 1, 1)]
-void transparentHorizontalTwice(uint3 id : SV_DispatchThreadID)
+void transparentVerticalTwice(uint3 group : SV_GroupID, uint3 lane : SV_GroupThreadID)
 {
-    if (int(id.x) < height) {
-        slideTwice(int2(0, id.x), int2(1, 0), inputWidth, width, id.y, false, false, false);
+    Run run = runOf(group.x, lane.x, height);
+    if (run.lineIndex < width) {
+        slideTwice(int2(run.lineIndex, 0), int2(0, 1), inputHeight, height, run.segment, false, false, false);
     }
 }
 
 [numthreads(linesPerGroup, 1, 1)]
-void transparentVerticalTwice(uint3 id : SV_DispatchThreadID)
+void clampHorizontalTwice(uint3 group : SV_GroupID, uint3 lane : SV_GroupThreadID)
 {
-    if (int(id.x) < width) {
-        slideTwice(int2(id.x, 0), int2(0, 1), inputHeight, height, id.y, false, false, false);
+    Run run = runOf(group.x, lane.x, width);
+    if (run.lineIndex < height) {
+        slideTwice(int2(0, run.lineIndex), int2(1, 0), inputWidth, width, run.segment, false, true, false);
     }
 }
 
 [numthreads(linesPerGroup, 1, 1)]
-void clampHorizontalTwice(uint3 id : SV_DispatchThreadID)
+void clampVerticalTwice(uint3 group : SV_GroupID, uint3 lane : SV_GroupThreadID)
 {
-    if (int(id.x) < height) {
-        slideTwice(int2(0, id.x), int2(1, 0), inputWidth, width, id.y, false, true, false);
-    }
-}
-
-[numthreads(linesPerGroup, 1, 1)]
-void clampVerticalTwice(uint3 id : SV_DispatchThreadID)
-{
-    if (int(id.x) < width) {
-        slideTwice(int2(id.x, 0), int2(0, 1), inputHeight, height, id.y, false, true, false);
+    Run run = runOf(group.x, lane.x, height);
+    if (run.lineIndex < width) {
+        slideTwice(int2(run.lineIndex, 0), int2(0, 1), inputHeight, height, run.segment, false, true, false);
     }
 }
 
 // A row's thread reads its own row; down a column the software driver is far slower, so both axes
 // run along rows: the first pass's rows come out as the second pass's input columns.
 [numthreads(linesPerGroup, 1, 1)]
-void expandRowsTransposed(uint3 id : SV_DispatchThreadID)
+void expandRowsTransposed(uint3 group : SV_GroupID, uint3 lane : SV_GroupThreadID)
 {
-    if (int(id.x) < height) {
-        slideTwice(int2(0, id.x), int2(1, 0), inputWidth, width, id.y, true, false, true);
+    Run run = runOf(group.x, lane.x, width);
+    if (run.lineIndex < height) {
+        slideTwice(int2(0, run.lineIndex), int2(1, 0), inputWidth, width, run.segment, true, false, true);
     }
 }
 
 [numthreads(linesPerGroup, 1, 1)]
-void transparentRowsTransposed(uint3 id : SV_DispatchThreadID)
+void transparentRowsTransposed(uint3 group : SV_GroupID, uint3 lane : SV_GroupThreadID)
 {
-    if (int(id.x) < height) {
-        slideTwice(int2(0, id.x), int2(1, 0), inputWidth, width, id.y, false, false, true);
+    Run run = runOf(group.x, lane.x, width);
+    if (run.lineIndex < height) {
+        slideTwice(int2(0, run.lineIndex), int2(1, 0), inputWidth, width, run.segment, false, false, true);
     }
 }
 
 [numthreads(linesPerGroup, 1, 1)]
-void clampRowsTransposed(uint3 id : SV_DispatchThreadID)
+void clampRowsTransposed(uint3 group : SV_GroupID, uint3 lane : SV_GroupThreadID)
 {
-    if (int(id.x) < height) {
-        slideTwice(int2(0, id.x), int2(1, 0), inputWidth, width, id.y, false, true, true);
+    Run run = runOf(group.x, lane.x, width);
+    if (run.lineIndex < height) {
+        slideTwice(int2(0, run.lineIndex), int2(1, 0), inputWidth, width, run.segment, false, true, true);
     }
 }
