@@ -33,6 +33,7 @@
 #include <array>
 #include <cassert>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace Effect {
@@ -41,11 +42,19 @@ namespace {
 
 // Lines per compute thread group, as the passes declare it.
 constexpr unsigned linesPerGroup = 8;
-// The software driver's compute threads: each takes one contiguous share of a dispatch's groups,
-// so the line groups are a multiple of them and each share holds whole lines.
-constexpr unsigned driverThreads = 8;
+// The software driver's compute threads, one a processor: each takes one contiguous share of a
+// dispatch's groups, so the line groups are a multiple of them and each share holds whole lines.
+unsigned driverThreads()
+{
+    static const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    return threads;
+}
+
 // Fewer groups than this split lines into segments, so that small pictures still spread.
-constexpr unsigned leastGroups = 8 * driverThreads;
+unsigned leastGroups()
+{
+    return 8 * driverThreads();
+}
 
 struct PassConstants {
     int32_t width;
@@ -70,7 +79,7 @@ unsigned shortestSegment(int range, int secondRange)
 // Whole lines a thread when the lines alone make groups enough (no windows read in twice).
 unsigned segmentLengthFor(unsigned length, unsigned lineGroups, unsigned shortest)
 {
-    const unsigned wanted = (leastGroups + lineGroups - 1) / lineGroups;
+    const unsigned wanted = (leastGroups() + lineGroups - 1) / lineGroups;
     const unsigned segments = std::clamp(length / std::max(shortest, 1u), 1u, wanted);
     return std::max(1u, (length + segments - 1) / segments);
 }
@@ -175,7 +184,7 @@ void BokashiFilter::dispatchPass(::Media::ResourceBuffer& input, ::Media::Resour
     const unsigned length = vertical ? area.height : area.width;
     const unsigned lines = vertical ? area.width : area.height;
     const unsigned lineGroups =
-        ((lines + linesPerGroup - 1) / linesPerGroup + driverThreads - 1) / driverThreads * driverThreads;
+        ((lines + linesPerGroup - 1) / linesPerGroup + driverThreads() - 1) / driverThreads() * driverThreads();
     const unsigned segmentLength =
         segmentLengthFor(length, lineGroups, shortestSegment(boxes.range, boxes.secondRange));
     const unsigned segments = (length + segmentLength - 1) / segmentLength;
