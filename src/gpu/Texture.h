@@ -93,6 +93,8 @@ public:
     // two kept aside, or a new one), so that the CPU can write it while the GPU still reads the
     // one it had. False when there is none to be had.
     bool moveToIdleImage(uint64_t completedSerial);
+    // Its image and those kept aside.
+    size_t imageCount() const { return 1 + spares.size(); }
 
 private:
     TextureImage makeImage() const;
