@@ -32,18 +32,22 @@ Viewport fullViewport(const Texture* texture)
 
 // Every texture stays in the GENERAL layout from its first use on; a reused one may still be read
 // or written by earlier commands.
-void toGeneralLayout(const VulkanApi& vk, VkCommandBuffer commands, VkImage image)
+// From PREINITIALIZED, it keeps what the CPU wrote into a linear image (writes before the submission
+// need no barrier of their own).
+void toGeneralLayout(const VulkanApi& vk, VkCommandBuffer commands, const Texture& texture,
+                     VkImageLayout from = VK_IMAGE_LAYOUT_UNDEFINED)
 {
     VkImageMemoryBarrier toGeneral{VK_STRUCTURE_TYPE_IMAGE_MEMORY_BARRIER};
     toGeneral.srcAccessMask = VK_ACCESS_MEMORY_WRITE_BIT;
     toGeneral.dstAccessMask = VK_ACCESS_MEMORY_READ_BIT | VK_ACCESS_MEMORY_WRITE_BIT;
-    toGeneral.oldLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    toGeneral.oldLayout = from;
     toGeneral.newLayout = VK_IMAGE_LAYOUT_GENERAL;
     toGeneral.srcQueueFamilyIndex = toGeneral.dstQueueFamilyIndex = VK_QUEUE_FAMILY_IGNORED;
-    toGeneral.image = image;
+    toGeneral.image = texture.image();
     toGeneral.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
     vk.vkCmdPipelineBarrier(commands, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, 0, 0,
                             nullptr, 0, nullptr, 1, &toGeneral);
+    texture.markGeneralLayout();
 }
 
 } // namespace
@@ -208,6 +212,9 @@ void Context::orderAccesses(const std::vector<Access>& uses)
     }
     for (const Access& use : uses) {
         access(use.resource, use.write);
+        if (use.texture != nullptr) {
+            use.texture->markUsed(frame.serial);
+        }
     }
 }
 
@@ -281,6 +288,7 @@ void Context::beginPass(const VkClearColorValue* targetFill)
         info.renderArea.extent = {target->width(), target->height()};
         info.colorAttachmentCount = 1;
         info.pColorAttachments = &attachment;
+        target->markUsed(frame.serial);
     }
     vk.vkCmdBeginRendering(frame.commands, &info);
     ++stats.renderPasses;
@@ -320,7 +328,7 @@ void Context::prepare(const Texture& texture)
     if (needsBarrier(&texture, true)) {
         barrier();
     }
-    toGeneralLayout(vk, frame.commands, texture.image());
+    toGeneralLayout(vk, frame.commands, texture);
     const std::vector<uint8_t>& bytes = texture.initialBytes();
     if (!bytes.empty()) {
         const UploadSlice slice = ring.allocate(bytes.size(), 16);
@@ -336,6 +344,7 @@ void Context::prepare(const Texture& texture)
         vk.vkCmdClearColorImage(frame.commands, texture.image(), VK_IMAGE_LAYOUT_GENERAL, &fill, 1, &range);
     }
     texture.markInitialized();
+    texture.markUsed(frame.serial);
     access(&texture, true);
     ++commandsInFrame;
 }
@@ -346,6 +355,34 @@ void Context::updateTexture(Texture& texture, const void* data, uint32_t rowPitc
         toStoredLayout(texture.format(), texture.width(), texture.height(), data,
                        rowPitch != 0 ? rowPitch : callerRowPitch(texture.format(), texture.width()), rows);
     });
+}
+
+uint8_t* Context::texelsToWriteInPlace(Texture& texture)
+{
+    if (texture.texelsInPlace() == nullptr) {
+        return nullptr;
+    }
+    // A pass drawing into it goes on into the image it had.
+    if (rendering && passTarget == &texture) {
+        endPass();
+    }
+    reclaim(0);
+    if (texture.lastUse() > completedSerial) {
+        // Commands recorded or submitted still use its image: they keep it, later ones get another.
+        if (!texture.moveToIdleImage(completedSerial)) {
+            return nullptr;
+        }
+        dirty.set({Dirty::GraphicsDescriptors, Dirty::ComputeDescriptors});
+    }
+    if (!texture.inGeneralLayout()) {
+        endPass();
+        toGeneralLayout(vk, frame.commands, texture, VK_IMAGE_LAYOUT_PREINITIALIZED);
+        texture.markUsed(frame.serial);
+        ++commandsInFrame;
+    }
+    texture.markInitialized();
+    ++stats.texturesWrittenInPlace;
+    return texture.texelsInPlace();
 }
 
 uint8_t* Context::recordTextureUpload(Texture& texture)
@@ -371,8 +408,9 @@ void Context::discardResource(Texture& texture)
         return;
     }
     endPass();
-    toGeneralLayout(vk, frame.commands, texture.image());
+    toGeneralLayout(vk, frame.commands, texture);
     texture.markInitialized();
+    texture.markUsed(frame.serial);
     ++commandsInFrame;
 }
 

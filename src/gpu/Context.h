@@ -91,6 +91,8 @@ struct ContextStatistics {
     // Made by the device since it started, read when the statistics are asked for.
     uint64_t texturesCreated = 0;
     uint64_t stagingTexturesCreated = 0;
+    // Whole-texture writes that went straight into the texture's memory.
+    uint64_t texturesWrittenInPlace = 0;
     // Upload memory blocks the context made since it started.
     uint64_t uploadChunksCreated = 0;
 };
@@ -142,8 +144,13 @@ public:
     void updateTexture(Texture& texture, const void* data, uint32_t rowPitch);
     // The whole texture from tight rows of its stored layout that fill(uint8_t* rows) writes
     // straight into upload memory: rows converted on the CPU go in without a copy of their own.
+    // On a device with host images the rows go straight into the texture's own memory.
     template <typename Fill> void writeTexture(Texture& texture, Fill&& fill)
     {
+        if (uint8_t* texels = texelsToWriteInPlace(texture)) {
+            fill(texels);
+            return;
+        }
         fill(recordTextureUpload(texture));
         recorded();
     }
@@ -154,6 +161,10 @@ public:
     void clearRenderTarget(Texture& target, const float color[4]);
     void clearUnorderedAccessViewFloat(Texture& target, const float values[4]);
 
+    // Lets the CPU read the texture's mapped rows (Texture::mappedRows) once the commands recorded
+    // now have completed: a read-back with no copy. False when its rows are not mapped in the
+    // caller's layout; it then needs a staging copy.
+    bool prepareReadInPlace(const Texture& texture);
     // Waits for the copies into the staging texture; the pointer stays valid until the next
     // copy into it.
     MappedTexture map(StagingTexture& staging);
@@ -213,6 +224,9 @@ private:
     UploadSlice upload(const Buffer& buffer);
     std::vector<std::pair<uint32_t, VkFormat>> storageFormats(const Shader& shader,
                                                               const std::array<Texture*, 8>& views) const;
+    // The texture's mapped texels when the CPU may write them now: its image (or another it moves
+    // to) is used by no command recorded or in flight. Null when it must be uploaded.
+    uint8_t* texelsToWriteInPlace(Texture& texture);
     // Records the copy of upload memory into the whole texture; returns that memory, which the
     // caller fills before recorded() may submit the copy.
     uint8_t* recordTextureUpload(Texture& texture);

@@ -336,6 +336,22 @@ void Context::clearUnorderedAccessViewFloat(Texture& texture, const float values
     clearRenderTarget(texture, values);
 }
 
+bool Context::prepareReadInPlace(const Texture& texture)
+{
+    if (texture.mappedRows().data == nullptr || texture.formatInfo().emulation != FormatEmulation::None) {
+        return false;
+    }
+    endPass();
+    orderAccesses({reading(texture)});
+    VkMemoryBarrier memory{VK_STRUCTURE_TYPE_MEMORY_BARRIER};
+    memory.srcAccessMask = VK_ACCESS_MEMORY_WRITE_BIT;
+    memory.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
+    vk.vkCmdPipelineBarrier(frame.commands, VK_PIPELINE_STAGE_ALL_COMMANDS_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 1,
+                            &memory, 0, nullptr, 0, nullptr);
+    recorded();
+    return true;
+}
+
 MappedTexture Context::map(StagingTexture& staging)
 {
     if (staging.lastCopySerial >= frame.serial) {

@@ -24,6 +24,30 @@ constexpr VkDeviceSize recycledTextureMemoryFrom = 32ull << 20;
 constexpr VkDeviceSize keptTextureMemoryBytes = 1ull << 30;
 // Memory no texture took for this many submissions goes: a few frames' worth.
 constexpr uint64_t keptTextureMemorySubmissions = 64;
+constexpr VkMemoryPropertyFlags hostTextureMemory =
+    VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT | VK_MEMORY_PROPERTY_HOST_VISIBLE_BIT | VK_MEMORY_PROPERTY_HOST_COHERENT_BIT;
+
+// The format features an image use needs.
+VkFormatFeatureFlags featuresFor(VkImageUsageFlags usage)
+{
+    VkFormatFeatureFlags features = 0;
+    if (usage & VK_IMAGE_USAGE_TRANSFER_SRC_BIT) {
+        features |= VK_FORMAT_FEATURE_TRANSFER_SRC_BIT;
+    }
+    if (usage & VK_IMAGE_USAGE_TRANSFER_DST_BIT) {
+        features |= VK_FORMAT_FEATURE_TRANSFER_DST_BIT;
+    }
+    if (usage & VK_IMAGE_USAGE_SAMPLED_BIT) {
+        features |= VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT | VK_FORMAT_FEATURE_SAMPLED_IMAGE_FILTER_LINEAR_BIT;
+    }
+    if (usage & VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT) {
+        features |= VK_FORMAT_FEATURE_COLOR_ATTACHMENT_BIT | VK_FORMAT_FEATURE_COLOR_ATTACHMENT_BLEND_BIT;
+    }
+    if (usage & VK_IMAGE_USAGE_STORAGE_BIT) {
+        features |= VK_FORMAT_FEATURE_STORAGE_IMAGE_BIT;
+    }
+    return features;
+}
 
 bool hasExtension(const std::vector<VkExtensionProperties>& extensions, const char* name)
 {
@@ -95,9 +119,11 @@ void Device::choosePhysicalDevice()
                     caps.maxComputeWorkGroupCount[k] = properties.limits.maxComputeWorkGroupCount[k];
                 }
                 caps.maxUniformBufferRange = properties.limits.maxUniformBufferRange;
+                caps.hostImages = properties.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU;
                 caps.minUniformBufferOffsetAlignment =
                     std::max<VkDeviceSize>(16, properties.limits.minUniformBufferOffsetAlignment);
                 vk->vkGetPhysicalDeviceMemoryProperties(physical, &memory);
+                caps.hostImages = caps.hostImages && hasHostTextureMemory();
                 return;
             }
         }
@@ -192,6 +218,35 @@ bool Device::supportsTexture2D(Format format) const
     return (properties.optimalTilingFeatures & VK_FORMAT_FEATURE_SAMPLED_IMAGE_BIT) != 0;
 }
 
+bool Device::hasHostTextureMemory() const
+{
+    for (uint32_t i = 0; i < memory.memoryTypeCount; ++i) {
+        if ((memory.memoryTypes[i].propertyFlags & hostTextureMemory) == hostTextureMemory) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Device::supportsLinearImage(VkFormat format, VkImageUsageFlags usage, uint32_t width, uint32_t height) const
+{
+    if (!caps.hostImages) {
+        return false;
+    }
+    VkFormatProperties properties;
+    vk->vkGetPhysicalDeviceFormatProperties(physical, format, &properties);
+    const VkFormatFeatureFlags needed = featuresFor(usage) & properties.optimalTilingFeatures;
+    if ((properties.linearTilingFeatures & needed) != needed) {
+        return false;
+    }
+    VkImageFormatProperties limits;
+    if (vk->vkGetPhysicalDeviceImageFormatProperties(physical, format, VK_IMAGE_TYPE_2D, VK_IMAGE_TILING_LINEAR, usage,
+                                                     0, &limits) != VK_SUCCESS) {
+        return false;
+    }
+    return width <= limits.maxExtent.width && height <= limits.maxExtent.height;
+}
+
 uint32_t Device::memoryType(const VkMemoryRequirements& requirements, VkMemoryPropertyFlags wanted,
                             VkMemoryPropertyFlags preferred) const
 {
@@ -222,9 +277,10 @@ MemoryHandle Device::allocate(const VkMemoryRequirements& requirements, VkMemory
     return MemoryHandle(vk.get(), device.get(), handle);
 }
 
-TextureMemory Device::allocateTexture(const VkMemoryRequirements& requirements)
+TextureMemory Device::allocateTexture(const VkMemoryRequirements& requirements, bool hostVisible)
 {
-    const uint32_t type = memoryType(requirements, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT, 0);
+    const VkMemoryPropertyFlags wanted = hostVisible ? hostTextureMemory : VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT;
+    const uint32_t type = memoryType(requirements, wanted, 0);
     if (requirements.size >= recycledTextureMemoryFrom) {
         const std::lock_guard lock(keptMemoryLock);
         // The smallest that holds it, wasting at most half of itself; an image bound at offset 0
@@ -245,7 +301,7 @@ TextureMemory Device::allocateTexture(const VkMemoryRequirements& requirements)
         }
     }
     const VkMemoryRequirements exact{requirements.size, requirements.alignment, 1u << type};
-    return {allocate(exact, VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT), requirements.size, type};
+    return {allocate(exact, wanted), requirements.size, type};
 }
 
 VkDeviceSize Device::keptTextureMemory() const

@@ -29,6 +29,9 @@ struct DeviceCapabilities {
     // Thread groups one dispatch may ask for per dimension.
     uint32_t maxComputeWorkGroupCount[3] = {};
     uint32_t maxUniformBufferRange = 0;
+    // A CPU device whose texture memory the host can map: textures whose format allows it are
+    // linear images that the CPU writes and reads in place, with no copy on the queue.
+    bool hostImages = false;
 };
 
 // Objects that a submitted command buffer may still use, destroyed once it has finished.
@@ -60,13 +63,16 @@ public:
 
     // Whether textures of the format can be created with the given use (Texture::Bind flags).
     bool supportsTexture2D(Format format) const;
+    // Whether a linear image of that format, size and usage does all an optimal one does for it.
+    bool supportsLinearImage(VkFormat format, VkImageUsageFlags usage, uint32_t width, uint32_t height) const;
 
     MemoryHandle allocate(const VkMemoryRequirements& requirements, VkMemoryPropertyFlags wanted,
                           VkMemoryPropertyFlags preferred = 0) const;
     // Device-local memory for a texture. A large one takes the memory of a retired texture that
     // fits when there is one: fresh memory of hundreds of MB costs seconds of first touch on the
     // software driver, whose own heap gives such sizes back to the system.
-    TextureMemory allocateTexture(const VkMemoryRequirements& requirements);
+    // Host-visible, it is mappable (hostImages devices only).
+    TextureMemory allocateTexture(const VkMemoryRequirements& requirements, bool hostVisible = false);
     // What is kept for allocateTexture.
     VkDeviceSize keptTextureMemory() const;
     // Push-descriptor set layouts and pipeline layouts shared by every pipeline with the same bindings.
@@ -118,6 +124,7 @@ private:
     std::vector<std::pair<uint64_t, RetiredResources>> retired;
     std::atomic<uint64_t> recording{1};
 
+    bool hasHostTextureMemory() const;
     uint32_t memoryType(const VkMemoryRequirements& requirements, VkMemoryPropertyFlags wanted,
                         VkMemoryPropertyFlags preferred) const;
     // Takes in a retired texture's memory, or lets it go; frees what waited too long, unlocked.

@@ -4,6 +4,7 @@
 #include "gpu/GpuError.h"
 #include "system/Exception.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Gpu {
@@ -27,6 +28,37 @@ VkComponentMapping sampledSwizzle(FormatEmulation emulation)
     return {};
 }
 
+// How many images a texture written in place keeps aside for the GPU to finish reading: a frame
+// recorded, one submitted and one completing.
+constexpr size_t sparesKept = 2;
+
+VkImageUsageFlags imageUsage(uint32_t bind)
+{
+    VkImageUsageFlags usage =
+        VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT;
+    if (bind & BindRenderTarget) {
+        usage |= VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
+    }
+    if (bind & BindUnorderedAccess) {
+        usage |= VK_IMAGE_USAGE_STORAGE_BIT;
+    }
+    return usage;
+}
+
+void retireImage(Device& device, TextureImage image)
+{
+    if (image.mapped != nullptr) {
+        // Its memory may serve another texture, which maps it again.
+        device.api().vkUnmapMemory(device.handle(), image.memory.handle.get());
+    }
+    RetiredResources resources;
+    resources.views[0] = std::move(image.plain);
+    resources.views[1] = std::move(image.sampled);
+    resources.image = std::move(image.image);
+    resources.textureMemory = std::move(image.memory);
+    device.retire(std::move(resources));
+}
+
 } // namespace
 
 Texture::Texture(Device& device, const TextureDesc& desc, const void* data, uint32_t rowPitch)
@@ -36,31 +68,48 @@ Texture::Texture(Device& device, const TextureDesc& desc, const void* data, uint
     if (desc.width == 0 || desc.height == 0 || desc.width > maxSize || desc.height > maxSize) {
         throw System::Exception::fromMessageFormat(place, "invalid texture size.", L"%u x %u", desc.width, desc.height);
     }
+    linear = device.supportsLinearImage(info->vkFormat, imageUsage(desc.bind), desc.width, desc.height);
+    current = makeImage();
+    if (data != nullptr) {
+        initialData.resize(size_t(desc.width) * desc.height * info->storedBytesPerPixel);
+        toStoredLayout(desc.format, desc.width, desc.height, data,
+                       rowPitch != 0 ? rowPitch : callerRowPitch(desc.format, desc.width), initialData.data());
+    }
+}
+
+TextureImage Texture::makeImage() const
+{
     const VulkanApi& vk = device.api();
+    TextureImage made;
     VkImageCreateInfo imageInfo{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
     imageInfo.imageType = VK_IMAGE_TYPE_2D;
     imageInfo.format = info->vkFormat;
-    imageInfo.extent = {desc.width, desc.height, 1};
+    imageInfo.extent = {description.width, description.height, 1};
     imageInfo.mipLevels = 1;
     imageInfo.arrayLayers = 1;
     imageInfo.samples = VK_SAMPLE_COUNT_1_BIT;
-    imageInfo.tiling = VK_IMAGE_TILING_OPTIMAL;
-    imageInfo.usage = VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT | VK_IMAGE_USAGE_SAMPLED_BIT;
-    if (desc.bind & BindRenderTarget) {
-        imageInfo.usage |= VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT;
-    }
-    if (desc.bind & BindUnorderedAccess) {
-        imageInfo.usage |= VK_IMAGE_USAGE_STORAGE_BIT;
-    }
-    imageInfo.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
+    imageInfo.tiling = linear ? VK_IMAGE_TILING_LINEAR : VK_IMAGE_TILING_OPTIMAL;
+    imageInfo.usage = imageUsage(description.bind);
+    // A linear image keeps texels the CPU wrote before its first use.
+    imageInfo.initialLayout = linear ? VK_IMAGE_LAYOUT_PREINITIALIZED : VK_IMAGE_LAYOUT_UNDEFINED;
     VkImage image = VK_NULL_HANDLE;
     checkVk(vk.vkCreateImage(device.handle(), &imageInfo, nullptr, &image), "vkCreateImage", place);
-    imageHandle = ImageHandle(&vk, device.handle(), image);
+    made.image = ImageHandle(&vk, device.handle(), image);
 
     VkMemoryRequirements requirements;
     vk.vkGetImageMemoryRequirements(device.handle(), image, &requirements);
-    memory = device.allocateTexture(requirements);
-    checkVk(vk.vkBindImageMemory(device.handle(), image, memory.handle.get(), 0), "vkBindImageMemory", place);
+    made.memory = device.allocateTexture(requirements, linear);
+    checkVk(vk.vkBindImageMemory(device.handle(), image, made.memory.handle.get(), 0), "vkBindImageMemory", place);
+    if (linear) {
+        const VkImageSubresource subresource{VK_IMAGE_ASPECT_COLOR_BIT, 0, 0};
+        VkSubresourceLayout layout;
+        vk.vkGetImageSubresourceLayout(device.handle(), image, &subresource, &layout);
+        void* pointer = nullptr;
+        checkVk(vk.vkMapMemory(device.handle(), made.memory.handle.get(), 0, VK_WHOLE_SIZE, 0, &pointer), "vkMapMemory",
+                place);
+        made.mapped = static_cast<uint8_t*>(pointer) + layout.offset;
+        made.rowPitch = static_cast<uint32_t>(layout.rowPitch);
+    }
 
     VkImageViewCreateInfo viewInfo{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
     viewInfo.image = image;
@@ -69,29 +118,43 @@ Texture::Texture(Device& device, const TextureDesc& desc, const void* data, uint
     viewInfo.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
     VkImageView view = VK_NULL_HANDLE;
     checkVk(vk.vkCreateImageView(device.handle(), &viewInfo, nullptr, &view), "vkCreateImageView", place);
-    plain = ImageViewHandle(&vk, device.handle(), view);
+    made.plain = ImageViewHandle(&vk, device.handle(), view);
     if (info->emulation != FormatEmulation::None) {
         viewInfo.components = sampledSwizzle(info->emulation);
         checkVk(vk.vkCreateImageView(device.handle(), &viewInfo, nullptr, &view), "vkCreateImageView", place);
-        sampled = ImageViewHandle(&vk, device.handle(), view);
+        made.sampled = ImageViewHandle(&vk, device.handle(), view);
     }
     device.countTexture();
-
-    if (data != nullptr) {
-        initialData.resize(size_t(desc.width) * desc.height * info->storedBytesPerPixel);
-        toStoredLayout(desc.format, desc.width, desc.height, data,
-                       rowPitch != 0 ? rowPitch : callerRowPitch(desc.format, desc.width), initialData.data());
-    }
+    return made;
 }
 
 Texture::~Texture()
 {
-    RetiredResources resources;
-    resources.views[0] = std::move(plain);
-    resources.views[1] = std::move(sampled);
-    resources.image = std::move(imageHandle);
-    resources.textureMemory = std::move(memory);
-    device.retire(std::move(resources));
+    retireImage(device, std::move(current));
+    for (TextureImage& spare : spares) {
+        retireImage(device, std::move(spare));
+    }
+}
+
+uint8_t* Texture::texelsInPlace() const
+{
+    const bool tight = current.rowPitch == description.width * info->storedBytesPerPixel;
+    return tight ? current.mapped : nullptr;
+}
+
+bool Texture::moveToIdleImage(uint64_t completedSerial)
+{
+    auto idle = std::find_if(spares.begin(), spares.end(),
+                             [&](const TextureImage& spare) { return spare.lastUse <= completedSerial; });
+    if (idle == spares.end()) {
+        if (!linear || spares.size() >= sparesKept) {
+            return false;
+        }
+        spares.push_back(makeImage());
+        idle = spares.end() - 1;
+    }
+    std::swap(current, *idle);
+    return true;
 }
 
 void Texture::markInitialized() const

@@ -13,6 +13,17 @@ uint64_t sizeOf(uint32_t width, uint32_t height, Format format)
     return uint64_t(width) * height * formatInfo(format).storedBytesPerPixel;
 }
 
+// A texture counts the images it keeps aside for writes in place too.
+uint64_t keptSize(const Texture& texture)
+{
+    return sizeOf(texture.width(), texture.height(), texture.format()) * texture.imageCount();
+}
+
+uint64_t keptSize(const StagingTexture& staging)
+{
+    return sizeOf(staging.width(), staging.height(), staging.format());
+}
+
 bool sameDesc(const TextureDesc& a, const TextureDesc& b)
 {
     return a.width == b.width && a.height == b.height && a.format == b.format && a.bind == b.bind;
@@ -91,7 +102,7 @@ PooledStaging TexturePool::acquireStaging(uint32_t width, uint32_t height, Forma
 
 template <typename Item> void TexturePool::keep(std::deque<Kept<Item>>& list, std::unique_ptr<Item> owned)
 {
-    const uint64_t size = sizeOf(owned->width(), owned->height(), owned->format());
+    const uint64_t size = keptSize(*owned);
     const std::lock_guard lock(mutex);
     // One too large for the pool is destroyed after the lock is let go.
     if (size <= limit) {

@@ -19,6 +19,7 @@ namespace Gpu {
     X(vkGetPhysicalDeviceQueueFamilyProperties)                                                                        \
     X(vkGetPhysicalDeviceMemoryProperties)                                                                             \
     X(vkGetPhysicalDeviceFormatProperties)                                                                             \
+    X(vkGetPhysicalDeviceImageFormatProperties)                                                                        \
     X(vkEnumerateDeviceExtensionProperties)                                                                            \
     X(vkCreateDevice)                                                                                                  \
     X(vkGetDeviceProcAddr)
@@ -31,6 +32,7 @@ namespace Gpu {
     X(vkAllocateMemory)                                                                                                \
     X(vkFreeMemory)                                                                                                    \
     X(vkMapMemory)                                                                                                     \
+    X(vkUnmapMemory)                                                                                                   \
     X(vkCreateBuffer)                                                                                                  \
     X(vkDestroyBuffer)                                                                                                 \
     X(vkGetBufferMemoryRequirements)                                                                                   \
@@ -39,6 +41,7 @@ namespace Gpu {
     X(vkDestroyImage)                                                                                                  \
     X(vkGetImageMemoryRequirements)                                                                                    \
     X(vkBindImageMemory)                                                                                               \
+    X(vkGetImageSubresourceLayout)                                                                                     \
     X(vkCreateImageView)                                                                                               \
     X(vkDestroyImageView)                                                                                              \
     X(vkCreateSampler)                                                                                                 \

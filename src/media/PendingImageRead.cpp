@@ -53,8 +53,12 @@ PendingImageRead::PendingImageRead(RenderBuffer& frame, int targetFormat, bool s
     System::Singleton<Resource::ResourceService>::get().shaders.general(shader).draw(
         converted, frame.createShaderResourceView(), nullptr);
     const Gpu::Texture& source = converted.createShaderResourceView();
-    staging_ = service.device->texturePool().acquireStaging(source.width(), source.height(), source.format());
-    service.context->copyResource(*staging_, source);
+    if (service.context->prepareReadInPlace(source)) {
+        mapped_ = converted.takeTexture();
+    } else {
+        staging_ = service.device->texturePool().acquireStaging(source.width(), source.height(), source.format());
+        service.context->copyResource(*staging_, source);
+    }
     fence_ = std::make_unique<Gpu::SubmitFence>(*service.device, *service.context);
 }
 
@@ -65,34 +69,48 @@ std::shared_ptr<ImageBuffer> PendingImageRead::finish(Rows rows)
     if (done_) {
         return std::move(done_);
     }
-    if (!staging_) {
+    if (!staging_ && !mapped_) {
         throw System::Exception::fromMessage("Media::PendingImageRead::finish", "read already finished.");
     }
     fence_->wait();
-    Direct3DService& service = System::Singleton<Media::Direct3DService>::get();
     Gpu::MappedTexture mapped;
-    {
-        const Gpu::ContextLock lock(*service.context);
-        // The copy has completed: the map waits for nothing.
-        mapped = service.context->map(*staging_);
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::shared_ptr<const void> owner;
+    if (mapped_) {
+        // The GPU is done with it and nothing else has it: its rows need no lock.
+        const Gpu::Texture::MappedRows texels = mapped_->mappedRows();
+        mapped = {texels.data, texels.rowPitch};
+        width = mapped_->width();
+        height = mapped_->height();
+        owner = std::shared_ptr<const Gpu::Texture>(std::move(mapped_));
+    } else {
+        Direct3DService& service = System::Singleton<Media::Direct3DService>::get();
+        {
+            const Gpu::ContextLock lock(*service.context);
+            // The copy has completed: the map waits for nothing.
+            mapped = service.context->map(*staging_);
+        }
+        width = staging_->width();
+        height = staging_->height();
+        owner = std::shared_ptr<const Gpu::StagingTexture>(std::move(staging_));
     }
     auto image = std::make_shared<ImageBuffer>(imageFormat_);
-    const uint64_t bytes = uint64_t(mapped.rowPitch) * staging_->height();
+    const uint64_t bytes = uint64_t(mapped.rowPitch) * height;
     // The rows stay put while the read-back texture is ours. Read in place, they must start and
     // end on the image's 32-byte units; else they are copied, without the lock, which the next
     // frame's drawing needs meanwhile.
     if (rows == Rows::InPlace && reinterpret_cast<uintptr_t>(mapped.data) % System::AlignedBuffer::alignment == 0 &&
         bytes % System::AlignedBuffer::alignment == 0 && bytes <= UINT32_MAX) {
-        image->width = staging_->width();
-        image->height = staging_->height();
+        image->width = width;
+        image->height = height;
         image->pitch = mapped.rowPitch;
-        image->pixels = System::AlignedBuffer::borrow(const_cast<uint8_t*>(mapped.data), uint32_t(bytes),
-                                                      std::shared_ptr<const Gpu::StagingTexture>(std::move(staging_)));
+        image->pixels =
+            System::AlignedBuffer::borrow(const_cast<uint8_t*>(mapped.data), uint32_t(bytes), std::move(owner));
         return image;
     }
-    image->allocate(staging_->width(), staging_->height(), mapped.rowPitch);
+    image->allocate(width, height, mapped.rowPitch);
     std::memcpy(image->pixels.data(), mapped.data, size_t(bytes));
-    staging_.reset();
     return image;
 }
 

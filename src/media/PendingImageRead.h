@@ -14,7 +14,8 @@ class RenderBuffer;
 
 // A frame's read-back in two steps, so that the next frame is drawn while this one waits for the
 // GPU: the constructor records the conversion to the target format and the copy into a read-back
-// texture and submits them; finish waits for them, then copies the rows out. YUY2 and YC48 are
+// texture and submits them; finish waits for them, then copies the rows out. Where the converted
+// texture's rows are mapped (a software GPU) they are read from it, with no copy. YUY2 and YC48 are
 // converted and read at once.
 class PendingImageRead {
 public:
@@ -36,6 +37,8 @@ public:
 private:
     std::shared_ptr<ImageBuffer> done_;
     Gpu::PooledStaging staging_;
+    // The converted texture when its rows are read in place.
+    Gpu::PooledTexture mapped_;
     std::unique_ptr<Gpu::SubmitFence> fence_;
     DXGI_FORMAT imageFormat_ = DXGI_FORMAT_UNKNOWN;
 };

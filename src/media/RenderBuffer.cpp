@@ -100,6 +100,13 @@ Gpu::Texture& RenderBuffer::createUnorderedAccessView()
                 "Media::RenderBuffer::createUnorderedAccessView");
 }
 
+Gpu::PooledTexture RenderBuffer::takeTexture()
+{
+    width = 0;
+    height = 0;
+    return std::move(texture);
+}
+
 void RenderBuffer::release()
 {
     texture.reset();

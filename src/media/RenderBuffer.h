@@ -33,6 +33,8 @@ public:
     Gpu::Texture& createShaderResourceView();
     Gpu::Texture& createUnorderedAccessView();
     void clear(const float rgba[4]);
+    // Hands the texture over (a read-back keeps it until its rows are read); the size becomes 0.
+    Gpu::PooledTexture takeTexture();
     // Drops the texture, the companion buffers, the lights and the shadow maps; the size becomes 0.
     void release();
 

@@ -142,13 +142,14 @@ TEST_F(ContextStatisticsTest, BarriersPassesAndPipelinesFollowTheOperations)
              context().map(staging);
          },
          {1, 1, 0}},
+        // Written in place where the texture's rows are mapped unpadded: no command to wait for.
         {"an upload then a draw from it",
          [this] {
              const uint8_t pixels[4 * 4 * 4] = {};
              context().updateTexture(a(), pixels, 0);
              drawInto(c(), &a());
          },
-         {1, 1, 0}},
+         {a().texelsInPlace() != nullptr ? 0u : 1u, 1, 0}},
         {"a new blend state makes one pipeline, which the next draw with it finds",
          [this] {
              static const Gpu::BlendState additive(Gpu::BlendDesc{1, Gpu::Blend::One, Gpu::Blend::One});

@@ -63,4 +63,24 @@ TEST_F(TexturePoolTest, WhatIsKeptStaysWithinTheBoundOldestFirst)
     EXPECT_LE(pool.keptBytes(), 2048u);
 }
 
+TEST_F(TexturePoolTest, ImagesATextureKeptAsideCountTowardsTheBound)
+{
+    Gpu::TexturePool pool(device());
+    const std::vector<uint8_t> bytes(16 * 16 * 4, 0x33);
+    size_t images = 0;
+    {
+        Gpu::PooledTexture texture = pool.acquire({16, 16, Gpu::Format::R8G8B8A8_UNORM, pooledTargetUsage});
+        auto target = makeTexture(16, 16, Gpu::Format::R8G8B8A8_UNORM, pooledTargetUsage);
+        // The second write meets the copy recorded after the first: written in place, it moves
+        // the texture to an image of its own.
+        context().updateTexture(*texture, bytes.data(), 0);
+        context().copyResource(*target, *texture);
+        context().updateTexture(*texture, bytes.data(), 0);
+        context().finish();
+        images = texture->imageCount();
+        EXPECT_EQ(images, texture->texelsInPlace() != nullptr ? 2u : 1u);
+    }
+    EXPECT_EQ(pool.keptBytes(), images * 16 * 16 * 4);
+}
+
 } // namespace
