@@ -90,8 +90,8 @@ void onePass(benchmark::State& state)
     state.SetLabel(kind == 0 ? "copies" : "passes");
 }
 
-// The floor of a running-sum pass: 64 lines a group, runs of 128 texels, each texel read once and written once along
-// rows (0) or columns (1), or only written (2).
+// The floor of a running-sum pass: 64 lines a group, runs of 128 texels, each texel read once and
+// written once along rows (0) or columns (1), or only written (2).
 constexpr const char* floorProbe = R"(
 Texture2D source : register(t0);
 RWTexture2D<float4> destination : register(u0);
