@@ -9,6 +9,7 @@
 #include "shaders/BlendMode_blendModeOffset_ps.h"
 #include "shaders/BlendMode_blendMode_ps.h"
 #include "shaders/BoxAverage_horizontalShrink_ps.h"
+#include "shaders/BoxAverage_resizeSingle_ps.h"
 #include "shaders/BoxAverage_resize_ps.h"
 #include "shaders/BoxAverage_verticalShrink_ps.h"
 #include "shaders/ColorMatrix_rgbToYuv_ps.h"
@@ -75,15 +76,15 @@ template <size_t N> constexpr Code code(const uint32_t (&words)[N])
 
 // In the order of the General indexes.
 const Code generalCode[] = {
-    code(ColorMatrix_yuvToRgb_ps),      code(ColorMatrix_rgbToYuv_ps),      code(Copy_plainCopy_ps),
-    code(Copy_solidColor_ps),           code(Copy_opaqueWhite_ps),          code(Copy_offsetCopy_ps),
-    code(Copy_clampedOffsetCopy_ps),    code(Copy_twoTextureCopy_ps),       code(Copy_alphaTint_ps),
-    code(Copy_alphaMultiply_ps),        code(Copy_offsetAlphaMultiply_ps),  code(Copy_sampledCopy_ps),
-    code(Copy_premultiply_ps),          code(Copy_unpremultiply_ps),        code(Copy_opaqueCopy_ps),
-    code(Copy_premultipliedClamp_ps),   code(Copy_saturatingCopy_ps),       code(BoxAverage_horizontalShrink_ps),
-    code(BoxAverage_verticalShrink_ps), code(BoxAverage_resize_ps),         code(Curve_brightPass_ps),
-    code(Curve_exponentialCurve_ps),    code(Curve_logarithmicCurve_ps),    code(Curve_transitionMask_ps),
-    code(BlendMode_blendMode_ps),       code(BlendMode_blendModeOffset_ps),
+    code(ColorMatrix_yuvToRgb_ps),      code(ColorMatrix_rgbToYuv_ps),     code(Copy_plainCopy_ps),
+    code(Copy_solidColor_ps),           code(Copy_opaqueWhite_ps),         code(Copy_offsetCopy_ps),
+    code(Copy_clampedOffsetCopy_ps),    code(Copy_twoTextureCopy_ps),      code(Copy_alphaTint_ps),
+    code(Copy_alphaMultiply_ps),        code(Copy_offsetAlphaMultiply_ps), code(Copy_sampledCopy_ps),
+    code(Copy_premultiply_ps),          code(Copy_unpremultiply_ps),       code(Copy_opaqueCopy_ps),
+    code(Copy_premultipliedClamp_ps),   code(Copy_saturatingCopy_ps),      code(BoxAverage_horizontalShrink_ps),
+    code(BoxAverage_verticalShrink_ps), code(BoxAverage_resize_ps),        code(BoxAverage_resizeSingle_ps),
+    code(Curve_brightPass_ps),          code(Curve_exponentialCurve_ps),   code(Curve_logarithmicCurve_ps),
+    code(Curve_transitionMask_ps),      code(BlendMode_blendMode_ps),      code(BlendMode_blendModeOffset_ps),
 };
 static_assert(std::size(generalCode) == ShaderList::GeneralCount);
 

@@ -47,6 +47,7 @@ public:
         HorizontalShrink,
         VerticalShrink,
         Resize,
+        ResizeSingle,
         BrightPass,
         ExponentialCurve,
         LogarithmicCurve,

@@ -75,7 +75,9 @@ EffectBase::ImagePtr ResizeFilter::filterVideo(Render::RenderContext& context, I
                                 static_cast<float>(std::floor((fullHeight - height) / 2))};
     resources.shaders.setSharedConstants(placement);
     service.bindSampler0(resources.samplerStates.get(nearest.value ? pointClampSampler : linearClampSampler));
-    resources.shaders.general(Resource::ShaderList::Resize)
+    // The shader's own test for a footprint under 1.05 texels, on the same floats.
+    const bool single = std::abs(placement[0]) < 1.05f && std::abs(placement[1]) < 1.05f;
+    resources.shaders.general(single ? Resource::ShaderList::ResizeSingle : Resource::ShaderList::Resize)
         .draw(*result, *image, &resources.shaders.sharedConstantBuffer(), nullptr);
     return result;
 }

@@ -32,15 +32,17 @@ float4 main(float4 position : SV_Position) : SV_Target
     float u = (pix + pia * (rsize - r) - angle) * kx;
     u -= floor(u / size.x) * size.x;
     float footprint = kx / max(r, 1.0) * 1.41421354 + pio;
-    if (footprint < 1.05) {
-        return texture0.SampleLevel(sampler0, float2(u, v) / size, 0);
-    }
+    // Under 1.05 texels one sample at (u, v); else n across the footprint in each of two rows, row
+    // by row for each step. One loop for both, a sample an iteration: the software driver runs
+    // every side of a branch for every pixel, and most pixels take the one sample.
+    bool single = footprint < 1.05;
     int n = int(min(footprint * 0.5 + 1.5, 16.0));
+    int count = single ? 1 : 2 * n;
     float4 sum = 0;
-    for (int i = 0; i < n; ++i) {
-        float x = u + ((i + 0.5) / n - 0.5) * footprint;
-        sum += texture0.SampleLevel(sampler0, float2(x, v - 0.25) / size, 0);
-        sum += texture0.SampleLevel(sampler0, float2(x, v + 0.25) / size, 0);
+    for (int k = 0; k < count; ++k) {
+        float x = single ? u : u + (((k >> 1) + 0.5) / n - 0.5) * footprint;
+        float y = single ? v : v + ((k & 1) != 0 ? 0.25 : -0.25);
+        sum += texture0.SampleLevel(sampler0, float2(x, y) / size, 0);
     }
-    return sum / (2 * n);
+    return sum / count;
 }

@@ -2,6 +2,7 @@
 // entry: horizontalShrink
 // entry: verticalShrink
 // entry: resize
+// entry: resizeSingle
 Texture2D texture0 : register(t0);
 SamplerState sampler0 : register(s0);
 
@@ -42,6 +43,14 @@ float4 verticalShrink(float4 position : SV_Position) : SV_Target
     return step > 0 ? sum / step : float4(0, 0, 0, 0);
 }
 
+// The source position of the pixel's centre, in texture coordinates.
+float2 resizeSource(float4 position)
+{
+    uint width, height;
+    texture0.GetDimensions(width, height);
+    return (position.xy + raw.zw) * raw.xy / float2(width, height);
+}
+
 // Up to 16 x 16 samples spread evenly over the source footprint of the pixel.
 float4 resize(float4 position : SV_Position) : SV_Target
 {
@@ -49,7 +58,7 @@ float4 resize(float4 position : SV_Position) : SV_Target
     uint width, height;
     texture0.GetDimensions(width, height);
     float2 size = float2(width, height);
-    float2 u = (position.xy + raw.zw) * inverseRatio / size;
+    float2 u = resizeSource(position);
     float2 magnitude = abs(inverseRatio);
     if (magnitude.x < 1.05 && magnitude.y < 1.05) {
         return texture0.SampleLevel(sampler0, u, 0);
@@ -65,4 +74,11 @@ float4 resize(float4 position : SV_Position) : SV_Target
         }
     }
     return sum / (n * m);
+}
+
+// resize where the footprint is under 1.05 texels on both axes: the software driver runs both
+// sides of a branch for every pixel, so a footprint the whole draw shares gets its own entry.
+float4 resizeSingle(float4 position : SV_Position) : SV_Target
+{
+    return texture0.SampleLevel(sampler0, resizeSource(position), 0);
 }
