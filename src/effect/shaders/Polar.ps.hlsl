@@ -32,9 +32,9 @@ float4 main(float4 position : SV_Position) : SV_Target
     float u = (pix + pia * (rsize - r) - angle) * kx;
     u -= floor(u / size.x) * size.x;
     float footprint = kx / max(r, 1.0) * 1.41421354 + pio;
-    // Under 1.05 texels one sample at (u, v); else n across the footprint in each of two rows, row
-    // by row for each step. One loop for both, a sample an iteration: the software driver runs
-    // every side of a branch for every pixel, and most pixels take the one sample.
+    // Under 1.05 texels one sample at (u, v); else n steps across the footprint, a sample in each
+    // of two rows a step. One loop for both, a sample an iteration: the software driver runs every
+    // side of a branch for every pixel, and most pixels take the one sample.
     bool single = footprint < 1.05;
     int n = int(min(footprint * 0.5 + 1.5, 16.0));
     int count = single ? 1 : 2 * n;
