@@ -369,6 +369,7 @@ void Device::retire(RetiredResources resources)
 void Device::setSerials(uint64_t nowRecording, uint64_t completed)
 {
     recording.store(nowRecording);
+    this->completed.store(completed);
     std::vector<std::pair<uint64_t, RetiredResources>> done;
     {
         std::lock_guard lock(retireLock);

@@ -82,6 +82,8 @@ public:
     // Destroys the objects after the command buffer being recorded now has completed.
     void retire(RetiredResources resources);
     uint64_t recordingSerial() const { return recording.load(); }
+    // The last submission the context saw complete.
+    uint64_t completedSerial() const { return completed.load(); }
 
     // Textures and read-back copies kept for reuse; they go before the context.
     TexturePool& texturePool() { return *pool; }
@@ -123,6 +125,7 @@ private:
     std::mutex retireLock;
     std::vector<std::pair<uint64_t, RetiredResources>> retired;
     std::atomic<uint64_t> recording{1};
+    std::atomic<uint64_t> completed{0};
 
     bool hasHostTextureMemory() const;
     uint32_t memoryType(const VkMemoryRequirements& requirements, VkMemoryPropertyFlags wanted,

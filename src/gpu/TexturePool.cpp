@@ -74,7 +74,15 @@ PooledTexture TexturePool::acquire(const TextureDesc& desc)
 {
     {
         const std::lock_guard lock(mutex);
-        if (auto kept = takeMatching(textures, bytes, [&](const Texture& t) { return sameDesc(t.desc(), desc); })) {
+        // One the GPU is done with first: written on the CPU, one still in use would need an
+        // image of its own.
+        const uint64_t completed = device.completedSerial();
+        auto kept = takeMatching(
+            textures, bytes, [&](const Texture& t) { return sameDesc(t.desc(), desc) && t.lastUse() <= completed; });
+        if (!kept) {
+            kept = takeMatching(textures, bytes, [&](const Texture& t) { return sameDesc(t.desc(), desc); });
+        }
+        if (kept) {
             return PooledTexture(kept.release(), TextureReturn{this});
         }
     }

@@ -8,8 +8,10 @@
 #include "media/ResourceConvert.h"
 #include "resource/ResourceService.h"
 #include "system/Exception.h"
+#include "system/ScopeExit.h"
 
 #include <cstring>
+#include <optional>
 
 namespace Media {
 
@@ -20,10 +22,29 @@ constexpr int formatBgra8 = DXGI_FORMAT_B8G8R8A8_UNORM;
 constexpr int formatBgrx8 = DXGI_FORMAT_B8G8R8X8_UNORM;
 constexpr int formatYc48 = DXGI_FORMAT_R16G16B16A16_SNORM;
 constexpr int formatYuy2 = DXGI_FORMAT_YUY2;
+constexpr int formatHalf = DXGI_FORMAT_R16G16B16A16_FLOAT;
+
+// The CPU conversion that stands for the format's draw, or none.
+std::optional<ByteRows> byteRowsFor(int targetFormat, bool straightAlpha)
+{
+    if (targetFormat == formatBgrx8) {
+        return ByteRows::Opaque;
+    }
+    if (straightAlpha) {
+        return std::nullopt;
+    }
+    if (targetFormat == formatBgra8) {
+        return ByteRows::PremultipliedBgra;
+    }
+    if (targetFormat == formatRgba8) {
+        return ByteRows::PremultipliedRgba;
+    }
+    return std::nullopt;
+}
 
 } // namespace
 
-PendingImageRead::PendingImageRead(RenderBuffer& frame, int targetFormat, bool straightAlpha)
+PendingImageRead::PendingImageRead(RenderBuffer& frame, int targetFormat, bool straightAlpha, Frame use)
 {
     constexpr const char* place = "Media::PendingImageRead::PendingImageRead";
     if (!frame.hasTexture()) {
@@ -50,9 +71,21 @@ PendingImageRead::PendingImageRead(RenderBuffer& frame, int targetFormat, bool s
     converted.createTexture2D(frame.width, frame.height);
     // The conversion writes every texel: no fill of the target first.
     service.context->discardResource(converted.createRenderTargetView());
+    const Gpu::Texture& source = converted.createShaderResourceView();
+    const std::optional<ByteRows> byteRows = byteRowsFor(targetFormat, straightAlpha);
+    if (use == Frame::GivenUp && byteRows && frame.getFormat() == formatHalf &&
+        service.context->prepareReadInPlace(frame.createShaderResourceView()) &&
+        service.context->prepareReadInPlace(source)) {
+        // Both stay out of the pool and untouched by the GPU until finish has converted the rows.
+        byteRows_ = byteRows;
+        frameRows_ = frame.takeTexture();
+        frameHeld_ = true;
+        mapped_ = converted.takeTexture();
+        fence_ = std::make_unique<Gpu::SubmitFence>(*service.device, *service.context);
+        return;
+    }
     System::Singleton<Resource::ResourceService>::get().shaders.general(shader).draw(
         converted, frame.createShaderResourceView(), nullptr);
-    const Gpu::Texture& source = converted.createShaderResourceView();
     if (service.context->prepareReadInPlace(source)) {
         mapped_ = converted.takeTexture();
     } else {
@@ -64,6 +97,12 @@ PendingImageRead::PendingImageRead(RenderBuffer& frame, int targetFormat, bool s
 
 PendingImageRead::~PendingImageRead() = default;
 
+void PendingImageRead::waitForFrame()
+{
+    std::unique_lock lock(frameMutex_);
+    frameReleased_.wait(lock, [this] { return !frameHeld_; });
+}
+
 std::shared_ptr<ImageBuffer> PendingImageRead::finish(Rows rows)
 {
     if (done_) {
@@ -72,7 +111,24 @@ std::shared_ptr<ImageBuffer> PendingImageRead::finish(Rows rows)
     if (!staging_ && !mapped_) {
         throw System::Exception::fromMessage("Media::PendingImageRead::finish", "read already finished.");
     }
+    // Also when the wait or the conversion throws: the frame is given back.
+    const System::ScopeExit releaseFrame([this] {
+        frameRows_.reset();
+        {
+            const std::lock_guard lock(frameMutex_);
+            frameHeld_ = false;
+        }
+        frameReleased_.notify_all();
+    });
     fence_->wait();
+    if (frameRows_) {
+        // The GPU is done with both, and they are ours alone: the converted texture's rows are
+        // written where the GPU's draw would have put them.
+        const Gpu::Texture::MappedRows from = frameRows_->mappedRows();
+        const Gpu::Texture::MappedRows to = mapped_->mappedRows();
+        readByteRows(from.data, from.rowPitch, mapped_->width(), mapped_->height(), *byteRows_,
+                     const_cast<uint8_t*>(to.data), to.rowPitch);
+    }
     Gpu::MappedTexture mapped;
     uint32_t width = 0;
     uint32_t height = 0;

@@ -18,6 +18,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace Render {
 
@@ -65,6 +66,7 @@ void RenderVideoWorker::stop()
     stopFrameWorker();
     objectWorker_.stop();
     deliveryWorker_.stop();
+    lastRead_.reset();
 }
 
 bool RenderVideoWorker::showsClippingArea() const
@@ -101,7 +103,9 @@ void RenderVideoWorker::requestFrameImage(int frame, int format, bool straightAl
         std::shared_ptr<Media::PendingImageRead> read;
         {
             const Gpu::ContextLock lock(*System::Singleton<Media::Direct3DService>::get().context);
-            read = std::make_shared<Media::PendingImageRead>(buffer, format, straightAlpha);
+            // The frame's buffer goes once this returns: the read may keep its texture.
+            read = std::make_shared<Media::PendingImageRead>(buffer, format, straightAlpha,
+                                                             Media::PendingImageRead::Frame::GivenUp);
         }
         // Waits while the delivery worker is full: the frames in flight stay few.
         deliveryWorker_.addTask(0, [read, done, delivery] {
@@ -112,6 +116,17 @@ void RenderVideoWorker::requestFrameImage(int frame, int format, bool straightAl
                                    "[RenderDeliveryWorkerVideo] exception.\n%s", error.what());
             }
         });
+        // The next walk starts once the frame before this one is read and its texture is back:
+        // the GPU draws this frame meanwhile, and the frames in flight, each holding its
+        // textures until it is read, stay two.
+        if (const std::shared_ptr<Media::PendingImageRead> previous = std::exchange(lastRead_, read)) {
+            previous->waitForFrame();
+            // The context learns what completed, so that the walk takes textures the GPU is done
+            // with rather than ones that need an image of their own to be written.
+            Gpu::Context& gpu = *System::Singleton<Media::Direct3DService>::get().context;
+            const Gpu::ContextLock lock(gpu);
+            gpu.flush();
+        }
     };
     requestRenderingFrame(RenderTaskType::OneShot, frame, std::move(completion));
 }

@@ -20,6 +20,7 @@ struct AnchorPass;
 }
 namespace Media {
 class ImageBuffer;
+class PendingImageRead;
 class ResourceBuffer;
 } // namespace Media
 
@@ -144,6 +145,8 @@ private:
     // Counts preview requests: a preview that gave way is drawn again only while it is the newest.
     std::atomic<uint32_t> previewRequests_{0};
     FrameWalk walk_;
+    // The last frame whose read-back was queued; frame worker only.
+    std::shared_ptr<Media::PendingImageRead> lastRead_;
     Worker::WorkerThread objectWorker_{"RenderObjectWorkerVideo"};
     Worker::WorkerThread deliveryWorker_{"RenderDeliveryWorkerVideo"};
 };

@@ -63,6 +63,29 @@ TEST_F(TexturePoolTest, WhatIsKeptStaysWithinTheBoundOldestFirst)
     EXPECT_LE(pool.keptBytes(), 2048u);
 }
 
+// A texture the GPU still uses would need an image of its own to be written on the CPU: one the GPU
+// is done with serves first, though it went back earlier.
+TEST_F(TexturePoolTest, ATextureTheGpuIsDoneWithServesBeforeOneStillInUse)
+{
+    Gpu::TexturePool pool(device());
+    const Gpu::TextureDesc desc{16, 16, Gpu::Format::R8G8B8A8_UNORM, pooledTargetUsage};
+    Gpu::PooledTexture done = pool.acquire(desc);
+    Gpu::PooledTexture inUse = pool.acquire(desc);
+    Gpu::Texture* doneTexture = done.get();
+    Gpu::Texture* inUseTexture = inUse.get();
+    auto target = makeTexture(16, 16, Gpu::Format::R8G8B8A8_UNORM, pooledTargetUsage);
+    context().copyResource(*target, *done);
+    context().finish();
+    // Recorded, not submitted: the GPU has not done it.
+    context().copyResource(*target, *inUse);
+    done.reset();
+    inUse.reset();
+    Gpu::PooledTexture first = pool.acquire(desc);
+    EXPECT_EQ(first.get(), doneTexture);
+    // With none idle, the most recent one serves.
+    EXPECT_EQ(pool.acquire(desc).get(), inUseTexture);
+}
+
 TEST_F(TexturePoolTest, ImagesATextureKeptAsideCountTowardsTheBound)
 {
     Gpu::TexturePool pool(device());

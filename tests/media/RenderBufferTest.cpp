@@ -1,6 +1,7 @@
 #include "media/RenderBuffer.h"
 
 #include "media/ImageBuffer.h"
+#include "media/PendingImageRead.h"
 #include "media/TextureReadBack.h"
 #include "support/Direct3DFixture.h"
 #include "system/Exception.h"
@@ -82,6 +83,57 @@ TEST_F(RenderBufferTest, ImageBuffersInEachFormatConvertWithTheirShader)
             EXPECT_LE(std::abs(int(bytes[i]) - int(c.expected[i])), tolerance) << "byte " << i;
         }
     }
+}
+
+// A frame given up to its read-back on the software GPU is converted on the CPU: for every half
+// value in each channel, and alpha, the bytes must be those of the GPU's conversion draw, bit for
+// bit, in each 8-bit format. NaN, whose conversion the GPU leaves undefined, is left out.
+TEST_F(RenderBufferTest, FramesGivenUpConvertToTheBytesOfTheGpuDraw)
+{
+    constexpr uint32_t side = 256;
+    const auto isNan = [](uint16_t half) { return (half & 0x7c00) == 0x7c00 && (half & 0x3ff) != 0; };
+    std::vector<uint16_t> halves(side * side * 4);
+    for (uint32_t i = 0; i < side * side; ++i) {
+        // Each channel runs through every value, in its own order against the others.
+        halves[i * 4] = uint16_t(i);
+        halves[i * 4 + 1] = uint16_t(i * 40503u);
+        halves[i * 4 + 2] = uint16_t(~i);
+        halves[i * 4 + 3] = uint16_t(i * 25033u + 7);
+    }
+    std::vector<uint8_t> bytes(halves.size() * 2);
+    std::memcpy(bytes.data(), halves.data(), bytes.size());
+    const auto lock = service().context->lock();
+    for (const int format : {28, 87, 88}) {
+        SCOPED_TRACE(testing::Message() << "format " << format);
+        auto kept = filled(10, DXGI_FORMAT_R16G16B16A16_FLOAT, side, side, 8, bytes);
+        auto givenUp = filled(10, DXGI_FORMAT_R16G16B16A16_FLOAT, side, side, 8, bytes);
+        const auto drawn = Media::PendingImageRead(*kept, format, false).finish();
+        const auto converted =
+            Media::PendingImageRead(*givenUp, format, false, Media::PendingImageRead::Frame::GivenUp).finish();
+        EXPECT_TRUE(kept->hasTexture());
+        EXPECT_FALSE(givenUp->hasTexture()) << "the read took the frame's texture";
+        ASSERT_EQ(int(converted->format), format);
+        const std::vector<uint8_t> expected = imageBytes(*drawn, side * 4);
+        const std::vector<uint8_t> actual = imageBytes(*converted, side * 4);
+        ASSERT_EQ(actual.size(), expected.size());
+        int wrong = 0;
+        for (size_t i = 0; i < actual.size(); ++i) {
+            const uint16_t* pixel = &halves[(i / 4) * 4];
+            if (isNan(pixel[0]) || isNan(pixel[1]) || isNan(pixel[2]) || isNan(pixel[3])) {
+                continue;
+            }
+            if (actual[i] != expected[i] && ++wrong <= 4) {
+                ADD_FAILURE() << "pixel " << i / 4 << " byte " << i % 4 << " (halves " << std::hex << pixel[0] << ' '
+                              << pixel[1] << ' ' << pixel[2] << ' ' << pixel[3] << std::dec << "): " << int(actual[i])
+                              << " instead of " << int(expected[i]);
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+    // Straight alpha divides on the GPU still: the frame keeps its texture.
+    auto straight = filled(10, DXGI_FORMAT_R16G16B16A16_FLOAT, 2, 2, 8, halfBytes(premultiplied));
+    Media::PendingImageRead(*straight, 87, true, Media::PendingImageRead::Frame::GivenUp).finish();
+    EXPECT_TRUE(straight->hasTexture());
 }
 
 TEST_F(RenderBufferTest, ReadBacksKeepTheFormatAndRows)
