@@ -24,20 +24,14 @@ constexpr int formatYc48 = DXGI_FORMAT_R16G16B16A16_SNORM;
 constexpr int formatYuy2 = DXGI_FORMAT_YUY2;
 constexpr int formatHalf = DXGI_FORMAT_R16G16B16A16_FLOAT;
 
-// The CPU conversion that stands for the format's draw, or none.
-std::optional<ByteRows> byteRowsFor(int targetFormat, bool straightAlpha)
+// The CPU conversion that stands for the conversion draw, or none (straight alpha divides).
+std::optional<ByteRows> byteRowsFor(size_t shader, int drawnFormat)
 {
-    if (targetFormat == formatBgrx8) {
+    if (shader == Resource::ShaderList::OpaqueCopy) {
         return ByteRows::Opaque;
     }
-    if (straightAlpha) {
-        return std::nullopt;
-    }
-    if (targetFormat == formatBgra8) {
-        return ByteRows::PremultipliedBgra;
-    }
-    if (targetFormat == formatRgba8) {
-        return ByteRows::PremultipliedRgba;
+    if (shader == Resource::ShaderList::PremultipliedClamp) {
+        return drawnFormat == formatBgra8 ? ByteRows::PremultipliedBgra : ByteRows::PremultipliedRgba;
     }
     return std::nullopt;
 }
@@ -72,7 +66,7 @@ PendingImageRead::PendingImageRead(RenderBuffer& frame, int targetFormat, bool s
     // The conversion writes every texel: no fill of the target first.
     service.context->discardResource(converted.createRenderTargetView());
     const Gpu::Texture& source = converted.createShaderResourceView();
-    const std::optional<ByteRows> byteRows = byteRowsFor(targetFormat, straightAlpha);
+    const std::optional<ByteRows> byteRows = byteRowsFor(shader, drawnFormat);
     if (use == Frame::GivenUp && byteRows && frame.getFormat() == formatHalf &&
         service.context->prepareReadInPlace(frame.createShaderResourceView()) &&
         service.context->prepareReadInPlace(source)) {
