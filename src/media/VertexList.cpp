@@ -182,7 +182,8 @@ template <typename T> void VertexListTemplate<T>::setShaderFor(const DrawExtent&
                 matrix[r][c] = block[c][r];
             }
         }
-        const List::Object pixel = List::texturedPlain(uniformSampleBox(this->stream(false), matrix, extent));
+        const List::Object pixel =
+            List::texturedPlain(uniformSampleBox(this->stream(false), matrix, extent), shaders.objectConstants().blend);
         bindObjectShaders<T>(List::TexturedVertex, pixel, List::ColoredVertex, List::ColoredObject);
     } else {
         setShader();

@@ -41,13 +41,18 @@
 #include "shaders/Object3D_coloredNormal_vs.h"
 #include "shaders/Object3D_colored_ps.h"
 #include "shaders/Object3D_colored_vs.h"
+#include "shaders/Object3D_texturedBox2Over_ps.h"
 #include "shaders/Object3D_texturedBox2_ps.h"
+#include "shaders/Object3D_texturedBox3Over_ps.h"
 #include "shaders/Object3D_texturedBox3_ps.h"
+#include "shaders/Object3D_texturedBox4Over_ps.h"
 #include "shaders/Object3D_texturedBox4_ps.h"
 #include "shaders/Object3D_texturedDepth_ps.h"
 #include "shaders/Object3D_texturedDepth_vs.h"
 #include "shaders/Object3D_texturedNormal_ps.h"
 #include "shaders/Object3D_texturedNormal_vs.h"
+#include "shaders/Object3D_texturedOver_ps.h"
+#include "shaders/Object3D_texturedSingleOver_ps.h"
 #include "shaders/Object3D_texturedSingle_ps.h"
 #include "shaders/Object3D_textured_ps.h"
 #include "shaders/Object3D_textured_vs.h"
@@ -111,6 +116,11 @@ const Code objectCode[] = {
     code(Object3D_texturedBox2_ps),
     code(Object3D_texturedBox3_ps),
     code(Object3D_texturedBox4_ps),
+    code(Object3D_texturedOver_ps),
+    code(Object3D_texturedSingleOver_ps),
+    code(Object3D_texturedBox2Over_ps),
+    code(Object3D_texturedBox3Over_ps),
+    code(Object3D_texturedBox4Over_ps),
 };
 static_assert(std::size(objectCode) == ShaderList::ObjectCount);
 
@@ -146,22 +156,23 @@ ShaderList::ShaderList(Media::Direct3DService& service) : service(service)
     Media::ConstantBufferCommon::create(lightViewBuffer, nullptr, sizeof(LightViewConstants));
 }
 
-ShaderList::Object ShaderList::texturedPlain(const std::optional<Media::SampleBox>& box)
+ShaderList::Object ShaderList::texturedPlain(const std::optional<Media::SampleBox>& box, int blend)
 {
+    const bool over = blend == 0;
     if (!box || box->columns != box->rows) {
-        return TexturedObject;
+        return over ? TexturedOver : TexturedObject;
     }
     switch (box->columns) {
     case 1:
-        return TexturedSingle;
+        return over ? TexturedSingleOver : TexturedSingle;
     case 2:
-        return TexturedBox2;
+        return over ? TexturedBox2Over : TexturedBox2;
     case 3:
-        return TexturedBox3;
+        return over ? TexturedBox3Over : TexturedBox3;
     case 4:
-        return TexturedBox4;
+        return over ? TexturedBox4Over : TexturedBox4;
     default:
-        return TexturedObject;
+        return over ? TexturedOver : TexturedObject;
     }
 }
 

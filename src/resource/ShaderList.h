@@ -75,6 +75,12 @@ public:
         TexturedBox2,
         TexturedBox3,
         TexturedBox4,
+        // The same for the normal blend mode, left to the blend state.
+        TexturedOver,
+        TexturedSingleOver,
+        TexturedBox2Over,
+        TexturedBox3Over,
+        TexturedBox4Over,
         ObjectCount
     };
     // The vertex shaders of the 3D object group.
@@ -96,8 +102,9 @@ public:
     ShaderList& operator=(const ShaderList&) = delete;
 
     // The plain textured pixel stage for draws whose every pixel takes the box: a specialised one
-    // for one sample and square boxes up to 4 x 4, the general one otherwise.
-    static Object texturedPlain(const std::optional<Media::SampleBox>& box);
+    // for one sample and square boxes up to 4 x 4, the general one otherwise; for blend mode 0
+    // (normal) the ones without the other modes' formulas.
+    static Object texturedPlain(const std::optional<Media::SampleBox>& box, int blend);
 
     Media::PixelShader& general(size_t index) { return *generalShaders.at(index); }
     Media::ComputeShader& compute(size_t index) { return *computeShaders.at(index); }

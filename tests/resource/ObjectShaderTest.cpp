@@ -544,8 +544,9 @@ Media::Matrix4 turnedOnScreen(float s, float degrees, float w, float h)
 
 } // namespace
 
-// The plain pass specialised to the box of samples a draw's transform gives draws what the general
-// pass draws, at scales and turns that take one sample, 2 x 2 to 4 x 4 boxes and the general rule.
+// The plain pass specialised to the box of samples a draw's transform gives, and to the normal
+// blend mode, draws what the general pass draws, at scales and turns that take one sample, 2 x 2
+// to 4 x 4 boxes and the general rule, in the normal mode and others.
 TEST_F(ObjectShaderTest, SpecialisedBoxesDrawAsTheGeneralPass)
 {
     constexpr uint32_t imageWidth = 64;
@@ -569,20 +570,24 @@ TEST_F(ObjectShaderTest, SpecialisedBoxesDrawAsTheGeneralPass)
         int blend;
         List::Object pixelStage;
     } cases[] = {
-        {1, 0, 0, List::TexturedSingle},        {1.5f, 10, 0, List::TexturedSingle},
-        {1, 30, 0, List::TexturedBox2},         {1, 163, 3, List::TexturedBox2},
-        {0.5f, 0, 0, List::TexturedBox2},       {0.25f, 0, 0, List::TexturedBox3},
-        {0.25f, 20, 12, List::TexturedBox4},    {0.1f, 45, 0, List::TexturedObject},
-        {1 / 3.0f, 0, 0, List::TexturedObject},
+        {1, 0, 0, List::TexturedSingleOver},   {1.5f, 10, 0, List::TexturedSingleOver},
+        {1, 0, 5, List::TexturedSingle},       {1, 30, 0, List::TexturedBox2Over},
+        {1, 163, 3, List::TexturedBox2},       {0.5f, 0, 0, List::TexturedBox2Over},
+        {0.25f, 0, 0, List::TexturedBox3Over}, {0.25f, 0, 1, List::TexturedBox3},
+        {0.25f, 20, 12, List::TexturedBox4},   {0.2f, 20, 0, List::TexturedBox4Over},
+        {0.1f, 45, 0, List::TexturedOver},     {1 / 3.0f, 0, 0, List::TexturedOver},
+        {0.1f, 45, 8, List::TexturedObject},
     };
     const Pixel frameColour = {0.1f, 0.3f, 0.5f, 1};
     for (const auto& row : cases) {
-        const std::string what = "scale " + std::to_string(row.scale) + " turn " + std::to_string(row.degrees);
+        const std::string what = "scale " + std::to_string(row.scale) + " turn " + std::to_string(row.degrees) +
+                                 " blend " + std::to_string(row.blend);
         const Media::Matrix4 matrix = turnedOnScreen(row.scale, row.degrees, targetWidth, targetHeight);
         resources().shaders.setObjectConstants(objectConstants(matrix, 0.8f, row.blend));
         auto quad = Media::VertexListQuadPosUvCommon::getQuad(imageWidth, imageHeight);
         const Media::DrawExtent extent{imageWidth, imageHeight, targetWidth, targetHeight};
-        EXPECT_EQ(List::texturedPlain(Media::uniformSampleBox(quad->stream(false), matrix, extent)), row.pixelStage)
+        EXPECT_EQ(List::texturedPlain(Media::uniformSampleBox(quad->stream(false), matrix, extent), row.blend),
+                  row.pixelStage)
             << what;
         std::vector<Pixel> drawn[2];
         for (int specialised = 0; specialised < 2; ++specialised) {

@@ -7,6 +7,11 @@
 // entry: texturedBox2
 // entry: texturedBox3
 // entry: texturedBox4
+// entry: texturedOver
+// entry: texturedSingleOver
+// entry: texturedBox2Over
+// entry: texturedBox3Over
+// entry: texturedBox4Over
 // entry: texturedDepth
 // entry: texturedNormal
 // entry: colored
@@ -169,6 +174,34 @@ float4 texturedBox3(float4 position : SV_Position, float2 uv : TEXUV, float opac
 float4 texturedBox4(float4 position : SV_Position, float2 uv : TEXUV, float opacity : COLOR) : SV_Target
 {
     return blendObject(sampleFixedBox(uv, 4), opacity, int2(position.xy), false);
+}
+
+// The plain passes for the normal blend mode, which the blend state composites: they return what
+// blendObject gives for it, without the formulas of the other modes that the software rasterizer
+// would run at every pixel beside it.
+float4 texturedOver(float4 position : SV_Position, float2 uv : TEXUV, float opacity : COLOR) : SV_Target
+{
+    return sampleFootprint(uv) * opacity;
+}
+
+float4 texturedSingleOver(float4 position : SV_Position, float2 uv : TEXUV, float opacity : COLOR) : SV_Target
+{
+    return texture0.SampleLevel(sampler0, uv, 0) * opacity;
+}
+
+float4 texturedBox2Over(float4 position : SV_Position, float2 uv : TEXUV, float opacity : COLOR) : SV_Target
+{
+    return sampleFixedBox(uv, 2) * opacity;
+}
+
+float4 texturedBox3Over(float4 position : SV_Position, float2 uv : TEXUV, float opacity : COLOR) : SV_Target
+{
+    return sampleFixedBox(uv, 3) * opacity;
+}
+
+float4 texturedBox4Over(float4 position : SV_Position, float2 uv : TEXUV, float opacity : COLOR) : SV_Target
+{
+    return sampleFixedBox(uv, 4) * opacity;
 }
 
 float4 texturedDepth(float4 position : SV_Position, float2 uv : TEXUV, float opacity : COLOR) : SV_Target
