@@ -19,11 +19,38 @@
 #include <d2d1_1.h>
 #include <wrl/client.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace Component {
 
 namespace {
+
+// The background where the picture leaves pixels not wholly covered. Under Wine every pixel
+// Direct2D fills costs about what a pixel of the picture does: the whole control filled under
+// the picture was a third of the preview's drawing a shown frame.
+void fillAround(Media::RenderTarget& target, ID2D1Brush* brush, const PreviewControl::ImageRect& image)
+{
+    const float width = static_cast<float>(target.drawRect.width);
+    const float height = static_cast<float>(target.drawRect.height);
+    // In float first: a zoomed picture's edges lie far outside the control.
+    const auto whole = [](float value, float limit) {
+        return static_cast<int32_t>(value > 0.0f ? std::min(value, limit) : 0.0f);
+    };
+    const int32_t left = whole(std::ceil(image.left), width);
+    const int32_t top = whole(std::ceil(image.top), height);
+    const int32_t right = std::max(whole(std::floor(image.right), width), left);
+    const int32_t bottom = std::max(whole(std::floor(image.bottom), height), top);
+    const int32_t w = target.drawRect.width;
+    const int32_t h = target.drawRect.height;
+    const int32_t bars[4][4] = {{0, 0, w, top}, {0, bottom, w, h}, {0, top, left, bottom}, {right, top, w, bottom}};
+    for (const auto& bar : bars) {
+        if (bar[2] > bar[0] && bar[3] > bar[1]) {
+            target.fillRectangle(bar[0], bar[1], bar[2], bar[3], brush);
+        }
+    }
+}
 
 // The brush of a style colour key: the lit element of a two-colour key.
 ID2D1Brush* styleBrush(Media::StyleBrushList& brushes, const char* key)
@@ -229,11 +256,12 @@ void PreviewVideoControl::procPaint()
     }
     const PreviewControl::ImageRect image = picture_.updateImageRect();
     const PaintScope scope(*this);
-    fillBackground(solidBrush(Brush::OutsideDisplay));
     ID2D1Bitmap* bitmap = picture_.getBitmap();
     if (!bitmap) {
+        fillBackground(solidBrush(Brush::OutsideDisplay));
         return;
     }
+    fillAround(*this, solidBrush(Brush::OutsideDisplay), image);
     const float x = static_cast<float>(Media::RenderTarget::origin.x);
     const float y = static_cast<float>(Media::RenderTarget::origin.y);
     drawImage(bitmap, D2D1::RectF(x + image.left, y + image.top, x + image.right, y + image.bottom),

@@ -10,7 +10,9 @@
 
 #include <commctrl.h>
 
+#include <cmath>
 #include <future>
+#include <vector>
 
 namespace ComponentTest {
 namespace {
@@ -54,6 +56,30 @@ TEST_F(PreviewWindowTest, TheCursorFrameShowsTheFigureColourWhereTheFrameLies)
         EXPECT_TRUE(similarColour(shot.at(left + 3, top + 3), 0x000000)) << std::hex << shot.at(left + 3, top + 3);
         EXPECT_TRUE(similarColour(shot.at(view.video.rect.x + 1, view.video.rect.y + 1), outside) ||
                     (image.top < 1.0f && image.left < 1.0f));
+        // Only the bars beside the picture are filled: each bar, on both sides, has the outside colour
+        // next to the picture's edge and at the control's edge.
+        const int x0 = view.video.rect.x;
+        const int y0 = view.video.rect.y;
+        const int w = view.video.rect.width;
+        const int h = view.video.rect.height;
+        std::vector<POINT> bars;
+        if (image.top >= 2.0f) {
+            bars.insert(bars.end(), {{centre.x, y0},
+                                     {centre.x, top - 1},
+                                     {centre.x, y0 + h - 1},
+                                     {centre.x, y0 + static_cast<int>(std::ceil(image.bottom)) + 1}});
+        }
+        if (image.left >= 2.0f) {
+            bars.insert(bars.end(), {{x0, centre.y},
+                                     {left - 1, centre.y},
+                                     {x0 + w - 1, centre.y},
+                                     {x0 + static_cast<int>(std::ceil(image.right)) + 1, centre.y}});
+        }
+        EXPECT_FALSE(bars.empty()) << "a 16:9 picture fills the preview's control exactly";
+        for (const POINT& at : bars) {
+            EXPECT_TRUE(similarColour(shot.at(at.x, at.y), outside))
+                << at.x << "," << at.y << ": " << std::hex << shot.at(at.x, at.y);
+        }
         // The anchors of the focused object came with the frame.
         bool quad = false;
         for (const Anchor::AnchorItem& anchor : view.video.anchors) {
