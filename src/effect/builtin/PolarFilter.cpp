@@ -71,6 +71,9 @@ EffectBase::ImagePtr PolarFilter::filterVideo(Render::RenderContext& context, Im
     context.view.cx = 0;
     context.view.cy = 0;
     auto result = ::Media::ResourceBuffer::create(side, side, image->getFormat());
+    // The pass writes every texel with blending off: a zero fill first would be a whole pass more
+    // over a canvas of up to 16384 x 16384.
+    result->discard();
     service.bindSampler0(System::Singleton<Resource::ResourceService>::get().samplerStates.get(mirrorBorderSampler));
     ::Media::GpuPass(resource->polar).constants(*resource->constants, constants).input(*image).target(*result).draw();
     return result;
