@@ -6,7 +6,8 @@
 #include "media/ResourceBuffer.h"
 #include "render/context/RenderContext.h"
 #include "resource/ResourceService.h"
-#include "shaders/Polar_ps.h"
+#include "shaders/Polar_averaged_ps.h"
+#include "shaders/Polar_oneSample_ps.h"
 
 #include <algorithm>
 #include <cassert>
@@ -27,7 +28,8 @@ constexpr double twoPi = 2 * std::numbers::pi;
 
 PolarFilter::CommonResource::CommonResource()
 {
-    polar.loadFromMemory(Polar_ps);
+    polar.loadFromMemory(Polar_averaged_ps);
+    polarOneSample.loadFromMemory(Polar_oneSample_ps);
     ::Media::ConstantBufferCommon::create(constants, nullptr, sizeof(Constants));
 }
 
@@ -54,6 +56,20 @@ PolarFilter::Constants PolarFilter::constantsFor(uint32_t width, uint32_t height
     return constants;
 }
 
+std::pair<uint32_t, uint32_t> PolarFilter::averagedSquare(const Constants& constants, uint32_t side)
+{
+    // The shader's footprint is kx * sqrt 2 / max(r, 1) + pio; two pixels more for its rounding.
+    const double room = 1.05 - constants.pio;
+    if (!(room > 0)) {
+        return {0, side};
+    }
+    const double reach = constants.kx * 1.41421354 / room + 2;
+    const double first = std::floor(constants.rsize - reach);
+    const double end = std::ceil(constants.rsize + reach);
+    const auto clamp = [side](double at) { return static_cast<uint32_t>(std::clamp(at, 0.0, double(side))); };
+    return {clamp(first), clamp(end)};
+}
+
 EffectBase::ImagePtr PolarFilter::filterVideo(Render::RenderContext& context, ImagePtr image)
 {
     if (!image || !image->hasTexture() || !resource || image->width == 0 || image->height == 0) {
@@ -71,11 +87,29 @@ EffectBase::ImagePtr PolarFilter::filterVideo(Render::RenderContext& context, Im
     context.view.cx = 0;
     context.view.cy = 0;
     auto result = ::Media::ResourceBuffer::create(side, side, image->getFormat());
-    // The pass writes every texel with blending off: a zero fill first would be a whole pass more
+    // The passes write every texel with blending off: a zero fill first would be a whole pass more
     // over a canvas of up to 16384 x 16384.
     result->discard();
     service.bindSampler0(System::Singleton<Resource::ResourceService>::get().samplerStates.get(mirrorBorderSampler));
-    ::Media::GpuPass(resource->polar).constants(*resource->constants, constants).input(*image).target(*result).draw();
+    // The averaging stage costs a third more a pixel on the software GPU, and at 800 % nearly
+    // every pixel of a canvas of up to 16384 x 16384 takes one sample.
+    const auto [first, end] = averagedSquare(constants, side);
+    const auto draw = [&](::Media::PixelShader& shader, uint32_t left, uint32_t top, uint32_t right, uint32_t bottom) {
+        if (left >= right || top >= bottom) {
+            return;
+        }
+        ::Media::GpuPass(shader)
+            .constants(*resource->constants, constants)
+            .input(*image)
+            .target(*result)
+            .area({float(left), float(top), float(right - left), float(bottom - top)})
+            .draw();
+    };
+    draw(resource->polar, first, first, end, end);
+    draw(resource->polarOneSample, 0, 0, side, first);
+    draw(resource->polarOneSample, 0, end, side, side);
+    draw(resource->polarOneSample, 0, first, first, end);
+    draw(resource->polarOneSample, end, first, side, end);
     return result;
 }
 

@@ -5,7 +5,9 @@
 #include "effect/item/EffectItemNumber.h"
 #include "media/PixelShader.h"
 
+#include <cstdint>
 #include <memory>
+#include <utility>
 
 namespace Gpu {
 class Buffer;
@@ -35,6 +37,8 @@ public:
         CommonResource();
         ~CommonResource();
         ::Media::PixelShader polar;
+        // The same mapping with one sample a pixel, for where no footprint reaches 1.05 texels.
+        ::Media::PixelShader polarOneSample;
         std::unique_ptr<Gpu::Buffer> constants;
     };
 
@@ -45,6 +49,9 @@ public:
     // The constants for a picture of the size and the item values.
     static Constants constantsFor(uint32_t width, uint32_t height, double centerWidth, double zoom, double angle,
                                   double spiral);
+    // The square of the canvas's pixels (first, end) on both axes, round the centre, outside which
+    // every footprint is under 1.05 texels; the whole side when a footprint can reach it anywhere.
+    static std::pair<uint32_t, uint32_t> averagedSquare(const Constants& constants, uint32_t side);
 
 private:
     EffectItemNumber centerWidth{items, L"中心幅", 0, 0, 2000, 1};

@@ -80,7 +80,6 @@ EffectBase::ImagePtr RasterFilter::filterVideo(Render::RenderContext& context, I
     }
     assert(System::Singleton<::Media::Direct3DService>::get().lockedByThisThread() &&
            "filters draw under the GPU lock");
-    ::Media::Direct3DService& service = System::Singleton<::Media::Direct3DService>::get();
     const bool columns = vertical.value;
     // At the object's start the middle line is unshifted; whole periods keep the phase positive.
     const auto extent = static_cast<int32_t>(columns ? image->width : image->height);

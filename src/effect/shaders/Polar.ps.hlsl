@@ -1,6 +1,9 @@
 // 極座標変換: the picture wrapped around the centre of a square canvas; its width runs round
 // the circle and its height outward. Near the centre a pixel covers much of the picture's
-// width, so two rows of samples across that footprint are averaged.
+// width, so two rows of samples across that footprint are averaged (averaged); the filter draws
+// the rest of the canvas, where every footprint is under 1.05 texels, with one sample each.
+// entry: averaged
+// entry: oneSample
 Texture2D texture0 : register(t0);
 SamplerState sampler0 : register(s0);
 
@@ -15,11 +18,24 @@ cbuffer constant0 : register(b0)
     float ky;
 };
 
-float4 main(float4 position : SV_Position) : SV_Target
+float2 pictureSize()
 {
     uint w, h;
     texture0.GetDimensions(w, h);
-    float2 size = float2(w, h);
+    return float2(w, h);
+}
+
+// The source column of the pixel at distance r from the centre along d.
+float sourceX(float2 d, float r, float2 size)
+{
+    float angle = atan2(d.y, d.x);
+    float u = (pix + pia * (rsize - r) - angle) * kx;
+    return u - floor(u / size.x) * size.x;
+}
+
+float4 averaged(float4 position : SV_Position) : SV_Target
+{
+    float2 size = pictureSize();
     float2 d = position.xy - rsize;
     float r = length(d);
     float v = r * ky - offset;
@@ -28,9 +44,7 @@ float4 main(float4 position : SV_Position) : SV_Target
     if (v >= size.y + 1 || v <= -1) {
         return float4(0, 0, 0, 0);
     }
-    float angle = atan2(d.y, d.x);
-    float u = (pix + pia * (rsize - r) - angle) * kx;
-    u -= floor(u / size.x) * size.x;
+    float u = sourceX(d, r, size);
     float footprint = kx / max(r, 1.0) * 1.41421354 + pio;
     // Under 1.05 texels one sample at (u, v); else n steps across the footprint, a sample in each
     // of two rows a step. One loop for both, a sample an iteration: the software driver runs every
@@ -45,4 +59,15 @@ float4 main(float4 position : SV_Position) : SV_Target
         sum += texture0.SampleLevel(sampler0, float2(x, y) / size, 0);
     }
     return sum / count;
+}
+
+// No test for the rows beyond the picture's height: the sampler reads them as transparent, and
+// the software driver would run the test's both sides anyway.
+float4 oneSample(float4 position : SV_Position) : SV_Target
+{
+    float2 size = pictureSize();
+    float2 d = position.xy - rsize;
+    float r = length(d);
+    float v = r * ky - offset;
+    return texture0.SampleLevel(sampler0, float2(sourceX(d, r, size), v) / size, 0);
 }
