@@ -279,7 +279,8 @@ MemoryHandle Device::allocate(const VkMemoryRequirements& requirements, VkMemory
 
 TextureMemory Device::allocateTexture(const VkMemoryRequirements& requirements, bool hostVisible)
 {
-    const VkMemoryPropertyFlags wanted = hostVisible ? hostTextureMemory : VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT;
+    const VkMemoryPropertyFlags wanted =
+        hostVisible ? hostTextureMemory : VkMemoryPropertyFlags{VK_MEMORY_PROPERTY_DEVICE_LOCAL_BIT};
     const uint32_t type = memoryType(requirements, wanted, 0);
     if (requirements.size >= recycledTextureMemoryFrom) {
         const std::lock_guard lock(keptMemoryLock);

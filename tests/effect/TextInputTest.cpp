@@ -94,9 +94,9 @@ TEST(TextInputBlocks, EveryBlockIsReplacedAtItsOwnPlace)
         {L"<?=x?><?=x?>", L"[1:=x][2:=x]"}, // identical blocks each get their own result
         {L"x<?=x?>y<?=x?>z", L"x[1:=x]y[2:=x]z"},
         {L"<?a?b?>", L"[1:a?b]"},
-        {L"<?=1", L"<?=1"}, // unterminated: plain text
-        {L"?><?", L"?><?"}, // closing before opening
-        {L"<??>", L"[1:]"}, // empty code still runs
+        {L"<?=1", L"<?=1"},  // unterminated: plain text
+        {L"?><?", L"?><?"},  // closing before opening
+        {L"<?\?>", L"[1:]"}, // empty code still runs
         {L"", L""},
     };
     const auto expand = [](std::wstring_view text) {

@@ -36,13 +36,13 @@ int pictureFormat(const BITMAPINFOHEADER& header)
     case BI_RGB:
         return header.biBitCount == 32   ? DXGI_FORMAT_B8G8R8A8_UNORM
                : header.biBitCount == 24 ? DXGI_FORMAT_B8G8R8X8_UNORM
-                                         : 0;
+                                         : DXGI_FORMAT_UNKNOWN;
     case mmioFOURCC('Y', 'U', 'Y', '2'):
-        return header.biBitCount == 16 ? DXGI_FORMAT_YUY2 : 0;
+        return header.biBitCount == 16 ? DXGI_FORMAT_YUY2 : DXGI_FORMAT_UNKNOWN;
     case mmioFOURCC('P', 'A', '6', '4'):
-        return header.biBitCount == 64 ? DXGI_FORMAT_R16G16B16A16_UNORM : 0;
+        return header.biBitCount == 64 ? DXGI_FORMAT_R16G16B16A16_UNORM : DXGI_FORMAT_UNKNOWN;
     case mmioFOURCC('H', 'F', '6', '4'):
-        return header.biBitCount == 64 ? DXGI_FORMAT_R16G16B16A16_FLOAT : 0;
+        return header.biBitCount == 64 ? DXGI_FORMAT_R16G16B16A16_FLOAT : DXGI_FORMAT_UNKNOWN;
     default:
         return 0;
     }

@@ -34,7 +34,7 @@ int pictureFormat(uint32_t compression, int bits)
 {
     switch (compression) {
     case BI_RGB:
-        return bits == 24 ? DXGI_FORMAT_B8G8R8X8_UNORM : bits == 32 ? DXGI_FORMAT_B8G8R8A8_UNORM : 0;
+        return bits == 24 ? DXGI_FORMAT_B8G8R8X8_UNORM : bits == 32 ? DXGI_FORMAT_B8G8R8A8_UNORM : DXGI_FORMAT_UNKNOWN;
     case mmioFOURCC('Y', 'U', 'Y', '2'):
         return DXGI_FORMAT_YUY2;
     case mmioFOURCC('P', 'A', '6', '4'):
