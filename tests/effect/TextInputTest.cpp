@@ -384,6 +384,24 @@ TEST_F(TextInputRenderTest, ThePictureIsKeptWhileItsLookStaysAndDrawnAgainWhenIt
     EXPECT_EQ(render(3), early);
 }
 
+// Frames of the same look get the kept picture shared: a filter that writes into the picture it
+// got must not reach the one kept for the next frame.
+TEST_F(TextInputRenderTest, AFilterWritingIntoItsPictureLeavesTheKeptOneAlone)
+{
+    text_->text.text = L"Ab";
+    const auto first = render(0);
+    ASSERT_FALSE(inkBox(first).empty());
+    {
+        auto context = contextAt(5);
+        const auto lock = service().context->lock();
+        auto image = text_->inputVideo(context);
+        ASSERT_NE(image, nullptr);
+        const float red[4] = {1, 0, 0, 1};
+        image->clear(red);
+    }
+    EXPECT_EQ(render(45), first);
+}
+
 TEST_F(TextInputRenderTest, ARunawayBlockIsStoppedAndTheRestDraws)
 {
     const unsigned long long saved = Plugin::LuaInstance::timeLimit;

@@ -249,7 +249,7 @@ EffectBase::ImagePtr TextInput::inputVideo(Render::RenderContext& context)
     const std::lock_guard lock(drawnMutex_);
     if (!drawn_ || !(drawnLook_ == look) || drawn_->width != width || drawn_->height != height) {
         drawn_.reset();
-        auto image = std::make_unique<::Media::ResourceBuffer>(width, height);
+        auto image = std::make_shared<::Media::ResourceBuffer>(width, height);
         const float transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
         image->clear(transparent);
         draw->drawToBuffer(*image);
@@ -257,7 +257,7 @@ EffectBase::ImagePtr TextInput::inputVideo(Render::RenderContext& context)
         drawnLook_ = look;
     }
     drawnTimed_ = draw->timed;
-    return drawn_->clone();
+    return ::Media::ResourceBuffer::share(drawn_);
 }
 
 EffectBase::ImagePtr TextInput::keptPicture(Render::RenderContext& context, const TextLook& look)
@@ -272,7 +272,7 @@ EffectBase::ImagePtr TextInput::keptPicture(Render::RenderContext& context, cons
         return nullptr;
     }
     placeAnchor(context, drawn_->width, drawn_->height);
-    return drawn_->clone();
+    return ::Media::ResourceBuffer::share(drawn_);
 }
 
 void TextInput::placeAnchor(Render::RenderContext& context, uint32_t width, uint32_t height) const

@@ -130,10 +130,11 @@ private:
     void drawCharacters(Render::RenderContext& context, ::Media::TextDraw& draw);
 
     // The last picture drawn and what it was drawn from: a frame whose look is the same takes a
-    // copy instead of laying out and drawing the text again.
+    // share of it (copied only if a filter writes into it) instead of laying out and drawing the
+    // text again. A new look draws a new picture; shares of the old one keep it.
     std::mutex drawnMutex_;
     TextLook drawnLook_;
-    std::unique_ptr<::Media::ResourceBuffer> drawn_;
+    std::shared_ptr<const ::Media::ResourceBuffer> drawn_;
     // Whether that picture's text moves with time: then only the same moment may take it.
     bool drawnTimed_ = false;
     // The display name of a long or multi-line text; empty until asked for.
