@@ -1,10 +1,14 @@
 #include "EffectTestSupport.h"
 
+#include "effect/ScriptRunner.h"
 #include "effect/script/ScriptMovement.h"
 #include "support/LogCapture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
 
 using namespace Effect;
 using testing::ElementsAre;
@@ -113,6 +117,53 @@ TEST(ScriptMovementTest, WithoutAScriptEngineTheValueIsZeroAndTheFailureIsLogged
     }
     EXPECT_THAT(log.of("WARN"), ElementsAre(HasSubstr("script exception: no script engine runs.")));
     EXPECT_TRUE(log.of("ERROR").empty());
+}
+
+// Answers every movement with the value given.
+class FixedRunner : public ScriptRunner {
+public:
+    explicit FixedRunner(double value) : value(value) {}
+    double runMovement(const ScriptMovement&, const EffectItemNumber&, const Render::ObjectSection&,
+                       const Render::RenderContext&) const override
+    {
+        return value;
+    }
+
+private:
+    double value;
+};
+
+TEST(ScriptMovementTest, NoNumberFromAScriptIsZeroAndLoggedOnceAndInfinityTheItemsRangeEnd)
+{
+    const struct {
+        double given, expected;
+        size_t warnings;
+    } cases[] = {
+        {std::nan(""), 0.0, 1},
+        {HUGE_VAL, 5000.0, 0},
+        {-HUGE_VAL, 10.0, 0},
+        // A finite number passes as it is, within the range or not.
+        {-1e300, -1e300, 0},
+        {123.45, 123.45, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        Support::LogCapture log;
+        const System::SeamInstall<std::unique_ptr<ScriptRunner>> runner(ScriptRunner::seam(),
+                                                                        std::make_unique<FixedRunner>(c.given));
+        ScriptMovement movement(L"m", "return 0/0", L"lua");
+        EffectItem::ItemList items;
+        EffectItemNumber item(items, L"拡大率", 100, 10, 5000, 0.01);
+        item.movement = &movement;
+        const auto object = EffectTest::makeObject(0, 10);
+        for (int frame = 3; frame < 7; ++frame) {
+            EXPECT_EQ(item.getValue(EffectTest::makeContext(object, frame)), c.expected);
+        }
+        EXPECT_EQ(log.of("WARN").size(), c.warnings);
+        if (c.warnings > 0) {
+            EXPECT_THAT(log.of("WARN")[0], HasSubstr("no number (nan)"));
+        }
+    }
 }
 
 } // namespace

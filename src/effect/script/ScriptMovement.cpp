@@ -7,6 +7,7 @@
 #include "system/Text.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Effect {
 
@@ -45,7 +46,16 @@ double ScriptMovement::getValue(const EffectItemNumber& item, const Render::Obje
                                 const Render::RenderContext& context) const
 {
     try {
-        return ScriptRunner::get().runMovement(*this, item, section, context);
+        const double value = ScriptRunner::get().runMovement(*this, item, section, context);
+        // 0/0 or 1/0 in a script would reach every filter's sizes and counts; an infinity stands
+        // for the end of the item's range a user could type.
+        if (std::isfinite(value)) {
+            return value;
+        }
+        if (std::isinf(value)) {
+            return static_cast<double>(value > 0 ? item.maximum : item.minimum) / item.scale;
+        }
+        reportFailure("the script gave no number (nan)");
     } catch (const std::exception& e) {
         reportFailure(e.what());
     }
