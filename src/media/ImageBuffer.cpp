@@ -115,6 +115,42 @@ void packBgr24(const uint8_t* in, uint8_t* out, uint32_t width, bool shuffles)
     packBgr24Words(in + size_t(done) * 4, out + size_t(done) * 3, width - done);
 }
 
+// Four pixels' twelve bytes of BGR, first in the register, to BGRX with X zero.
+__attribute__((target("ssse3"))) __m128i addX(__m128i bgr)
+{
+    const __m128i order = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    return _mm_shuffle_epi8(bgr, order);
+}
+
+// Packed BGR pixels to BGRX, sixteen at a time from three loads: each frame of a 24-bit movie
+// comes this way on the reader's thread, and byte by byte it took as long as the file's read.
+// Returns the pixels done.
+__attribute__((target("ssse3"))) uint32_t expandBgr24Shuffled(const uint8_t* in, uint8_t* out, uint32_t width)
+{
+    uint32_t x = 0;
+    for (; x + 16 <= width; x += 16, in += 48, out += 64) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 32));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), addX(a));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), addX(_mm_alignr_epi8(b, a, 12)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 32), addX(_mm_alignr_epi8(c, b, 8)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 48), addX(_mm_srli_si128(c, 4)));
+    }
+    return x;
+}
+
+void expandBgr24(const uint8_t* in, uint8_t* out, uint32_t width, bool shuffles)
+{
+    uint32_t x = shuffles ? expandBgr24Shuffled(in, out, width) : 0;
+    for (in += size_t(x) * 3, out += size_t(x) * 4; x < width; ++x, in += 3, out += 4) {
+        out[0] = in[0];
+        out[1] = in[1];
+        out[2] = in[2];
+        out[3] = 0;
+    }
+}
+
 } // namespace
 
 std::shared_ptr<ImageBuffer> ImageBuffer::create(DXGI_FORMAT format, uint32_t width, uint32_t height)
@@ -215,15 +251,9 @@ void ImageBuffer::convertFrom(const BITMAPINFOHEADER& header, const void* bits)
             std::memcpy(row(y), source + y * stride, std::min<size_t>(stride, pitch));
         }
     } else if (sizeMatches && bitCount == 24 && format == DXGI_FORMAT_B8G8R8X8_UNORM) {
+        static const bool shuffles = __builtin_cpu_supports("ssse3");
         for (uint32_t y = 0; y < height; ++y) {
-            const uint8_t* in = source + dibRow(header, y, height) * stride;
-            uint8_t* out = row(y);
-            for (uint32_t x = 0; x < width; ++x, in += 3, out += 4) {
-                out[0] = in[0];
-                out[1] = in[1];
-                out[2] = in[2];
-                out[3] = 0;
-            }
+            expandBgr24(source + dibRow(header, y, height) * stride, row(y), width, shuffles);
         }
     } else if (sizeMatches && bitCount == 32 &&
                (format == DXGI_FORMAT_B8G8R8A8_UNORM || format == DXGI_FORMAT_B8G8R8X8_UNORM)) {

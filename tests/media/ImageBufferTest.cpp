@@ -252,6 +252,36 @@ TEST(ImageBuffer, TwentyFourBitDibsOfEveryWidthPackEachPixelsBytes)
     }
 }
 
+// 24-bit rows are expanded sixteen pixels at a time, then one: every width up to two groups of
+// sixteen and each rest, each pixel's bytes distinct, against the rows written byte by byte here.
+TEST(ImageBuffer, TwentyFourBitDibsOfEveryWidthExpandEachPixelsBytes)
+{
+    constexpr uint32_t height = 3;
+    for (uint32_t width = 1; width <= 40; ++width) {
+        SCOPED_TRACE(testing::Message() << "width " << width);
+        BITMAPINFOHEADER header{};
+        Media::ImageBuffer::getBitmapInfoHeader(header, DXGI_FORMAT_B8G8R8X8_UNORM, width, height);
+        const uint32_t stride = (width * 3 + 3) & ~3u;
+        ASSERT_EQ(header.biSizeImage, size_t(stride) * height);
+        const auto byteOf = [](uint32_t x, uint32_t y, uint32_t channel) { return uint8_t(y * 131 + x * 3 + channel); };
+        std::vector<uint8_t> dib(header.biSizeImage, P);
+        std::vector<uint8_t> expected;
+        for (uint32_t y = 0; y < height; ++y) {
+            for (uint32_t x = 0; x < width; ++x) {
+                for (uint32_t channel = 0; channel < 3; ++channel) {
+                    dib[size_t(height - 1 - y) * stride + x * 3 + channel] = byteOf(x, y, channel);
+                    expected.push_back(byteOf(x, y, channel));
+                }
+                expected.push_back(0);
+            }
+        }
+        auto image = Media::ImageBuffer::create(DXGI_FORMAT_B8G8R8X8_UNORM, width, height);
+        std::memset(image->pixels.data(), 0x55, image->pixels.size());
+        image->convertFrom(header, dib.data());
+        EXPECT_EQ(imageRows(*image, width * 4), expected);
+    }
+}
+
 TEST(ImageBuffer, DibThatDoesNotMatchLeavesAZeroImageAndAWarning)
 {
     BITMAPINFOHEADER header{};
