@@ -115,6 +115,13 @@ void packBgr24(const uint8_t* in, uint8_t* out, uint32_t width, bool shuffles)
     packBgr24Words(in + size_t(done) * 4, out + size_t(done) * 3, width - done);
 }
 
+// Whether the processor has the byte shuffles the 24-bit row conversions use.
+bool hasShuffles()
+{
+    static const bool shuffles = __builtin_cpu_supports("ssse3");
+    return shuffles;
+}
+
 // Four pixels' twelve bytes of BGR, first in the register, to BGRX with X zero.
 __attribute__((target("ssse3"))) __m128i addX(__m128i bgr)
 {
@@ -251,7 +258,7 @@ void ImageBuffer::convertFrom(const BITMAPINFOHEADER& header, const void* bits)
             std::memcpy(row(y), source + y * stride, std::min<size_t>(stride, pitch));
         }
     } else if (sizeMatches && bitCount == 24 && format == DXGI_FORMAT_B8G8R8X8_UNORM) {
-        static const bool shuffles = __builtin_cpu_supports("ssse3");
+        const bool shuffles = hasShuffles();
         for (uint32_t y = 0; y < height; ++y) {
             expandBgr24(source + dibRow(header, y, height) * stride, row(y), width, shuffles);
         }
@@ -308,7 +315,7 @@ void ImageBuffer::convertTo(const BITMAPINFOHEADER& header, void* bits) const
             std::memcpy(dest + y * stride, row(y), std::min<size_t>(stride, pitch));
         }
     } else if (bitCount == 24 && format == DXGI_FORMAT_B8G8R8X8_UNORM) {
-        static const bool shuffles = __builtin_cpu_supports("ssse3");
+        const bool shuffles = hasShuffles();
         for (uint32_t y = 0; y < height; ++y) {
             packBgr24(row(uint32_t(dibRow(header, y, height))), dest + y * stride, width, shuffles);
         }
