@@ -168,10 +168,33 @@ void ImageCache::changeStreamingHolds(int change)
     }
 }
 
+ImageCache::GrowthHold::GrowthHold(ImageCache& cache, int64_t floorBytes) : cache_(cache)
+{
+    cache_.changeGrowthHolds(1, floorBytes);
+}
+
+ImageCache::GrowthHold::~GrowthHold()
+{
+    cache_.changeGrowthHolds(-1, 0);
+}
+
+void ImageCache::changeGrowthHolds(int change, int64_t floorBytes)
+{
+    const std::lock_guard lock(limitMutex_);
+    heldBytes_ = std::max(growthHolds_ > 0 ? heldBytes_ : cache_.getTotal(), floorBytes);
+    growthHolds_ += change;
+    applyLimit();
+}
+
 void ImageCache::applyLimit()
 {
-    const int64_t bytes = CacheSizeSetting::toBytes(setting_.megabytes);
-    cache_.setLimit(streaming_ ? std::min(bytes, CacheSizeSetting::toBytes(streamingMegabytes)) : bytes);
+    int64_t bytes = CacheSizeSetting::toBytes(setting_.megabytes);
+    if (streaming_) {
+        bytes = std::min(bytes, CacheSizeSetting::toBytes(streamingMegabytes));
+    } else if (growthHolds_ > 0) {
+        bytes = std::min(bytes, heldBytes_);
+    }
+    cache_.setLimit(bytes);
 }
 
 } // namespace Cache

@@ -35,6 +35,8 @@ public:
     static constexpr int32_t loadBound = 16;
     static constexpr int defaultMegabytes = 768;
     static constexpr int streamingMegabytes = 32;
+    // What playback keeps at least: its look-ahead of 1080p frames.
+    static constexpr int playbackMegabytes = 128;
 
     ImageCache(Plugin::InputService& input, Event::EventService& events);
 
@@ -67,6 +69,22 @@ public:
         ImageCache& cache_;
     };
     bool isStreaming() const { return streaming_; }
+    // Playback reads forward as an export does, but what the cache holds stays for the frames
+    // looked at afterwards: while any holds one of these the cache takes no more memory than it
+    // held when the first began (at least `floorBytes`), so that new frames take the memory of
+    // those they evict. Fresh memory costs a page fault a page on the reader's thread at every
+    // frame, which in a first playback took the cores the render needed (late frames until the
+    // budget was full). Held from any thread; they may overlap.
+    class GrowthHold {
+    public:
+        GrowthHold(ImageCache& cache, int64_t floorBytes);
+        ~GrowthHold();
+        GrowthHold(const GrowthHold&) = delete;
+        GrowthHold& operator=(const GrowthHold&) = delete;
+
+    private:
+        ImageCache& cache_;
+    };
     void clear() { cache_.clear(); }
 
     Preload& preload() { return cache_; }
@@ -74,6 +92,7 @@ public:
 private:
     Preload::Loader loader(const ImageCacheKey& key);
     void changeStreamingHolds(int change);
+    void changeGrowthHolds(int change, int64_t floorBytes);
     // Under limitMutex_.
     void applyLimit();
 
@@ -84,6 +103,9 @@ private:
     std::mutex limitMutex_;
     int streamingHolds_ = 0;
     std::atomic<bool> streaming_{false};
+    int growthHolds_ = 0;
+    // The bound while growth is held: what the cache held when the first hold began, or its floor.
+    int64_t heldBytes_ = 0;
     std::mutex rendererMutex_;
     SceneFrameRenderer renderer_;
 };

@@ -1,5 +1,6 @@
 #include "render/PlaybackService.h"
 
+#include "cache/CacheService.h"
 #include "edit/EditService.h"
 #include "edit/Scene.h"
 #include "event/EventService.h"
@@ -133,6 +134,12 @@ PlayerHost PlaybackService::makeHost()
     };
     host.playingChanged = [this](bool playing) {
         active = playing;
+        cacheGrowthHold.reset();
+        auto* caches = System::Singleton<Cache::CacheService>::find();
+        if (playing && caches != nullptr) {
+            cacheGrowthHold = std::make_unique<Cache::ImageCache::GrowthHold>(
+                caches->getImageCache(), Cache::CacheSizeSetting::toBytes(Cache::ImageCache::playbackMegabytes));
+        }
         events.callListeners<Event::ListenerType::PlaybackState>(playing);
     };
     host.setCursorFrame = [this](int frame) { edit.getFocus().setCursorFrame(frame); };

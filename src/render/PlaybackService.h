@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cache/ImageCache.h"
 #include "event/EventInstance.h"
 #include "render/MoviePlayer.h"
 #include "render/RenderPlaybackWorkers.h"
@@ -100,6 +101,8 @@ private:
     std::unique_ptr<MoviePlayer> player;
     std::atomic<bool> active{false};
     const Media::ImageBufferCapture* presented = nullptr;
+    // While playing: the image cache reuses the memory of the frames it evicts.
+    std::unique_ptr<Cache::ImageCache::GrowthHold> cacheGrowthHold;
 };
 
 } // namespace Render

@@ -229,3 +229,50 @@ TEST_F(ImageCacheTest, StreamingLastsWhileAnyHoldIsLeft)
     EXPECT_FALSE(cache.isStreaming());
     EXPECT_FALSE(readsAhead(4));
 }
+
+TEST_F(ImageCacheTest, WhilePlaybackHoldsGrowthNewFramesTakeTheMemoryOfTheOldest)
+{
+    const auto get = [this](int frame) {
+        cache.getMovieFrame(L"C:\\big.fake", 0, double(frame) / FakeMedia::videoRate);
+        cache.preload().worker().waitIdle();
+    };
+    get(0);
+    get(1);
+    const int64_t held = cache.preload().getTotal();
+    ASSERT_GT(held, 0);
+    {
+        auto playback = std::make_unique<Cache::ImageCache::GrowthHold>(cache, 0);
+        {
+            // A hold that begins later keeps the first one's bound.
+            const Cache::ImageCache::GrowthHold second(cache, 0);
+            get(2);
+        }
+        get(3);
+        get(4);
+        EXPECT_EQ(cache.preload().getTotal(), held);
+        EXPECT_EQ(cache.preload().find({L"C:\\big.fake", 0}), nullptr) << "the oldest frame goes first";
+        EXPECT_NE(cache.preload().find({L"C:\\big.fake", 4}), nullptr);
+        // No read-ahead: that is an export's.
+        EXPECT_EQ(media.videoReadsOf(L"C:\\big.fake|0|5"), 0);
+        // A smaller setting still bounds it.
+        cache.setCacheSize(0);
+        EXPECT_EQ(cache.preload().getEntryCount(), 0u);
+        cache.setCacheSize(768);
+    }
+    // After playback the cache grows to its setting again.
+    for (int frame = 5; frame < FakeMedia::frames; ++frame) {
+        get(frame);
+    }
+    EXPECT_EQ(cache.preload().getEntryCount(), static_cast<size_t>(FakeMedia::frames - 5));
+}
+
+TEST_F(ImageCacheTest, APlaybackHoldOnASmallCacheKeepsItsFloor)
+{
+    const int64_t frameBytes = 512 * 256 * 4;
+    const Cache::ImageCache::GrowthHold playback(cache, 3 * frameBytes);
+    for (int frame = 0; frame < FakeMedia::frames; ++frame) {
+        cache.getMovieFrame(L"C:\\big.fake", 0, double(frame) / FakeMedia::videoRate);
+    }
+    cache.preload().worker().waitIdle();
+    EXPECT_EQ(cache.preload().getTotal(), 3 * frameBytes);
+}
