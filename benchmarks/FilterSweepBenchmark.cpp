@@ -24,16 +24,19 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
-// Every built-in video filter on a 1080p frame at its defaults, at both ends of each number item
-// and at each choice of its choice items, and every built-in transition of シーンチェンジ half-way,
-// at its defaults and at both ends of each number item it shows; prints each case as it runs,
+// Every built-in video filter on a 1080p picture drawn into a 1080p frame, at its defaults, at
+// both ends of each number item and at each choice of its choice items, and every built-in
+// transition of シーンチェンジ half-way, at its defaults and at both ends of each number item it
+// shows; prints each case as it runs,
 // then the ten slowest with their values and their ratio to a copy pass of the frame, in wall
 // time and in the process's CPU time (the work runs in the software driver's threads; on a busy
 // machine the CPU time stays nearer its quiet figure than the wall time does).
-//   tools/wine-run --prefix build/wine-bench build/bin/filter_sweep_benchmark.exe [name | -name ...]
-// With names, only those effects are swept; "-name" leaves one out.
+//   tools/wine-run --prefix build/wine-bench build/bin/filter_sweep_benchmark.exe [--whole] [name | -name ...]
+// With names, only those effects are swept; "-name" leaves one out. --whole times each filter's
+// whole image without the draw.
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -180,23 +183,35 @@ Timing copyTiming(Media::ResourceBuffer& frame)
                    [&] { Effect::FilterPasses::offsetCopy(*target, frame, 0, 0, Effect::FilterPasses::BlendOff); });
 }
 
-void sweepFilter(Effect::EffectService& effects, const std::wstring& name, Media::ResourceBuffer& frame,
+// Each case: the object's frame as a render draws it (the filter on the picture, then 標準描画
+// into a 1080p frame, which lets the filter make only the part of a larger image that the frame
+// shows), or with `whole` the filter's whole image alone, as a filter after it would read it.
+void sweepFilter(Effect::EffectService& effects, const std::wstring& name, Media::ResourceBuffer& frame, bool whole,
                  std::vector<SweepCase>& cases)
 {
     const auto prototype = effects.createEffect(name);
     auto object = std::make_shared<Edit::Object>();
     object->start = 0;
     object->end = 10;
+    Media::RenderBuffer target;
+    target.createTexture2D(width, height);
     for (const CaseSetting& setting : settingsOf(*prototype)) {
         SweepCase sweep{name, setting.label};
         try {
             auto effect = effects.createEffect(name);
             setting.apply(*effect);
+            object->effects = {effects.createEffect(L"図形"), effects.createEffect(L"標準描画"), effect};
             std::unique_ptr<Media::ResourceBuffer> input;
             const Timing timing = measure([&] { input = frame.clone(); },
                                           [&] {
                                               Render::RenderContext context = contextFor(object, 5);
-                                              auto result = effect->filterVideo(context, std::move(input));
+                                              if (whole) {
+                                                  auto result = effect->filterVideo(context, std::move(input));
+                                                  return;
+                                              }
+                                              context.view.target = &target;
+                                              context.createObjectChain(Effect::EffectBase::MediaVideo);
+                                              context.outputFilteredVideo(std::move(input));
                                           });
             sweep.seconds = timing.wall;
             sweep.cpuSeconds = timing.cpu;
@@ -291,10 +306,13 @@ int main()
 {
     // The names are Japanese: read from the wide command line, not the ANSI one.
     std::vector<std::wstring> names;
+    bool whole = false;
     int argc = 0;
     if (wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc)) {
         for (int i = 1; i < argc; ++i) {
-            if (argv[i][0] != L'\0') {
+            if (std::wstring_view(argv[i]) == L"--whole") {
+                whole = true;
+            } else if (argv[i][0] != L'\0') {
                 names.emplace_back(argv[i]);
             }
         }
@@ -316,7 +334,7 @@ int main()
                                      (entry->getMediaType() & Effect::EffectBase::MediaVideo) != 0;
             if (videoFilter && name != Effect::SceneChange::effectName && dynamic_cast<Effect::EffectDefine*>(entry) &&
                 wanted(names, name)) {
-                sweepFilter(effects, name, *frame, cases);
+                sweepFilter(effects, name, *frame, whole, cases);
             }
         }
         // A control object: no filter entry of the video menu lists it.

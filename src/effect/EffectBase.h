@@ -93,6 +93,14 @@ public:
     virtual void procAnchor(Render::RenderContext&, float /*width*/, float /*height*/) {}
     // The object's placement as its output or control effect gives it.
     virtual OutputView getOutputView(const Render::RenderContext& context) const;
+    // Of an output effect: the part of an image of this size that its outputVideo would show in
+    // the target, when only that part need be made. None: all of it (the default, for outputs
+    // that draw the image elsewhere or several times).
+    virtual std::optional<ImagePart> shownPart(const Render::RenderContext&, uint32_t /*width*/,
+                                               uint32_t /*height*/) const
+    {
+        return std::nullopt;
+    }
     virtual ImagePtr filterVideo(Render::RenderContext& context, ImagePtr image);
     virtual void controlVideo(Render::RenderContext&) {}
     // The audio twins, with the audio render context.

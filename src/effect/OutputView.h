@@ -2,7 +2,9 @@
 
 #include "anchor/AnchorMath.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace Edit {
 class Object;
@@ -19,6 +21,17 @@ namespace Effect {
 
 class ControlStates;
 class ViewControl;
+
+// A rectangle of an image, in its pixels, and the size of the whole image.
+struct ImagePart {
+    uint32_t left = 0;
+    uint32_t top = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t fullWidth = 0;
+    uint32_t fullHeight = 0;
+    bool operator==(const ImagePart&) const = default;
+};
 
 // Where and how an object is placed in the frame: position, rotation, zoom and the controls whose
 // range holds it. Copied by value; the two control references are shared.
@@ -40,6 +53,13 @@ struct OutputView {
     Anchor::Matrix4 getShadowMatrix(const Media::LightRecord& light) const;
     // Projects points given in the object's own space: the world-view-projection product.
     Anchor::Matrix4 getClipMatrix() const { return getWorldViewProjectionMatrix(); }
+
+    // The part of an image of this size, drawn with this view into the target, that the target
+    // shows, with a margin for the draw's sampling; its sizes keep the parity of the image's, so
+    // that the part is centred on whole pixels of it. None when all of it shows, and when the view
+    // cannot tell: under a camera or group control, or with the image turned out of the target's
+    // plane.
+    std::optional<ImagePart> shownPart(uint32_t width, uint32_t height) const;
 
     // The matrices the camera and group controls left, or none.
     const ViewControl* getCameraView() const;

@@ -139,7 +139,10 @@ GpuPass& GpuPass::target(Gpu::Texture& texture)
 
 GpuPass& GpuPass::constants(const Gpu::Buffer& buffer)
 {
-    constantBuffer = &buffer;
+    if (constantCount == maxConstants) {
+        throw System::Exception::fromMessage("Media::GpuPass::constants", "too many constant buffers in one pass.");
+    }
+    constantBuffers[constantCount++] = &buffer;
     return *this;
 }
 
@@ -159,8 +162,8 @@ GpuPass& GpuPass::area(const Gpu::Viewport& rectangle)
 
 void GpuPass::bindResources(GpuBindings& bindings, Gpu::ShaderStage stage) const
 {
-    if (constantBuffer != nullptr) {
-        bindings.constants(stage, 0, *constantBuffer);
+    for (size_t i = 0; i < constantCount; ++i) {
+        bindings.constants(stage, static_cast<uint32_t>(i), *constantBuffers[i]);
     }
     for (size_t i = 0; i < inputCount; ++i) {
         bindings.input(stage, inputs[i].slot, *inputs[i].texture);

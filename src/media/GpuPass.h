@@ -56,7 +56,8 @@ private:
 };
 
 // One pass of an effect: the effect describes it (the shader, the textures it reads at t0, t1, …,
-// what it writes: unordered-access views u0, … or a render target, the constants at b0, and the
+// what it writes: unordered-access views u0, … or a render target, the constants at b0, b1, … in
+// the order named, and the
 // thread groups of a dispatch) and dispatch() or draw() binds it, runs it and unbinds it.
 //     GpuPass(shader).constants(*buffer, values).input(image).output(result).dispatch(groups, rows);
 // The textures are taken when they are named (a shared picture is copied when named as written).
@@ -65,6 +66,7 @@ class GpuPass {
 public:
     static constexpr size_t maxInputs = 8;
     static constexpr size_t maxOutputs = 8;
+    static constexpr size_t maxConstants = 2;
 
     explicit GpuPass(ComputeShader& shader);
     explicit GpuPass(PixelShader& shader);
@@ -80,8 +82,8 @@ public:
     GpuPass& target(ResourceBuffer& buffer);
     GpuPass& target(RenderBuffer& buffer);
     GpuPass& target(Gpu::Texture& texture);
-    // The values are written into the buffer now; a struct that mirrors the shader's cbuffer, of
-    // the buffer's size.
+    // At the next constant slot. The values are written into the buffer now; a struct that mirrors
+    // the shader's cbuffer, of the buffer's size.
     template <class T> GpuPass& constants(Gpu::Buffer& buffer, const T& values)
     {
         writeConstants(buffer, &values, sizeof(T));
@@ -116,7 +118,8 @@ private:
     std::array<Gpu::Texture*, maxOutputs> outputs{};
     size_t outputCount = 0;
     Gpu::Texture* drawTarget = nullptr;
-    const Gpu::Buffer* constantBuffer = nullptr;
+    std::array<const Gpu::Buffer*, maxConstants> constantBuffers{};
+    size_t constantCount = 0;
     const Gpu::BlendState* blendState = nullptr;
     const float* blendFactor = nullptr;
     Gpu::Viewport drawArea;

@@ -12,6 +12,7 @@
 #include "resource/ResourceService.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 namespace Render {
@@ -69,19 +70,28 @@ void runObjectTask(RenderVideoWorker& worker, RenderContext& context, bool keepI
         return;
     }
     worker.previousImage.reset();
-    image = context.filterVideoAfter(std::move(image), nullptr);
-    if (!image) {
-        return;
+    RenderContext::ImageSize size;
+    std::unique_ptr<Media::ResourceBuffer> finalImage;
+    if (keepImage) {
+        // The next object reads the whole final image: no filter may make only a part of it.
+        image = context.filterVideoAfter(std::move(image), nullptr);
+        if (!image) {
+            return;
+        }
+        size = {static_cast<float>(image->width), static_cast<float>(image->height)};
+        finalImage = image->clone();
+        context.outputVideo(std::move(image));
+    } else {
+        const std::optional<RenderContext::ImageSize> drawn = context.outputFilteredVideo(std::move(image));
+        if (!drawn) {
+            return;
+        }
+        size = *drawn;
     }
-    const auto width = static_cast<float>(image->width);
-    const auto height = static_cast<float>(image->height);
-    // The output takes the image; the copy is made only when someone will read it.
-    std::unique_ptr<Media::ResourceBuffer> finalImage = keepImage ? image->clone() : nullptr;
-    context.outputVideo(std::move(image));
     if (!context.flatDraw) {
-        context.procAnchorFilters(width, height);
+        context.procAnchorFilters(size.width, size.height);
     }
-    context.procAnchor(width, height);
+    context.procAnchor(size.width, size.height);
     worker.previousImage = std::move(finalImage);
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 using Anchor::Float4;
 using Anchor::Matrix4;
@@ -176,4 +177,109 @@ TEST(OutputViewTest, ShadowMatrixLooksFromTheLightAtTheCameraTarget)
     // The light follows the camera's target.
     view.cameraControl = control(Matrix4::identity(), Matrix4::identity(), {10, 20, 0, 1});
     expectPoint(view.getShadowMatrix(light).transform({10, 20, 0, 1}), {0, 0, 0.501f, 1});
+}
+
+// Every image pixel that a target pixel (or one just beyond its edges) shows lies in the part,
+// two pixels inside its edges; the part keeps the image's parity. Checked against the placement
+// undone on the CPU: position, perspective of the depth, turn, zoom and centre.
+TEST_F(OutputViewScreenTest, AShownPartHoldsWhatTheTargetShowsOfTheImage)
+{
+    struct Case {
+        uint32_t width, height;
+        float x, y, z, rz, zoomX, zoomY, cx, cy;
+    };
+    const Case cases[] = {
+        {15279, 15279, 0, 0, 0, 0, 1, 1, 0, 0},
+        {16384, 9216, 0, 0, 0, 0, 1, 1, 0, 0},
+        {4001, 2999, 123.5f, -40, 0, 0, 1, 1, 0, 0},
+        {4000, 3000, 0, 0, 0, 30, 1, 1, 0, 0},
+        {4000, 3000, 50, 20, 0, -135, 0.5f, 0.25f, 300, -200},
+        {4000, 3000, 0, 0, 0, 10, 3, 3, 0, 0},
+        {4000, 3000, 0, 0, 500, 0, 1, 1, 0, 0},
+        {4000, 3000, -30, 0, -500, 0, 1, 1, 0, 0},
+    };
+    constexpr int targetWidth = 640;
+    constexpr int targetHeight = 360;
+    Media::RenderBuffer target;
+    target.createTexture2D(targetWidth, targetHeight);
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.width) + "x" + std::to_string(c.height) + " at " +
+                                 std::to_string(c.x) + "," + std::to_string(c.y) + "," + std::to_string(c.z) +
+                                 " turned " + std::to_string(c.rz) + " zoom " + std::to_string(c.zoomX);
+        OutputView view;
+        view.target = &target;
+        view.x = c.x;
+        view.y = c.y;
+        view.z = c.z;
+        view.rz = c.rz;
+        view.zoomX = c.zoomX;
+        view.zoomY = c.zoomY;
+        view.cx = c.cx;
+        view.cy = c.cy;
+        const auto part = view.shownPart(c.width, c.height);
+        ASSERT_TRUE(part) << what;
+        EXPECT_EQ(part->fullWidth, c.width);
+        EXPECT_EQ(part->fullHeight, c.height);
+        EXPECT_EQ(part->width % 2, c.width % 2) << what;
+        EXPECT_EQ(part->height % 2, c.height % 2) << what;
+        EXPECT_LE(part->left + part->width, c.width) << what;
+        EXPECT_LE(part->top + part->height, c.height) << what;
+        EXPECT_LT(uint64_t(part->width) * part->height, uint64_t(c.width) * c.height / 2) << what;
+
+        const double radians = c.rz * 3.14159265358979 / 180;
+        const double cosine = std::cos(radians), sine = std::sin(radians);
+        const double depthScale = (1024.0 + c.z) / 1024.0;
+        int outside = 0;
+        for (int py = -2; py < targetHeight + 2; ++py) {
+            for (int px = -2; px < targetWidth + 2; ++px) {
+                const double wx = (px + 0.5 - targetWidth / 2.0 - c.x) * depthScale;
+                const double wy = (py + 0.5 - targetHeight / 2.0 - c.y) * depthScale;
+                const double u = (wx * cosine + wy * sine) / c.zoomX + c.cx + c.width / 2.0;
+                const double v = (-wx * sine + wy * cosine) / c.zoomY + c.cy + c.height / 2.0;
+                if (u < 0 || v < 0 || u >= c.width || v >= c.height) {
+                    continue;
+                }
+                const bool inside = u >= part->left + 2.0 || part->left == 0;
+                const bool insideRight = u <= part->left + part->width - 2.0 || part->left + part->width == c.width;
+                const bool insideTop = v >= part->top + 2.0 || part->top == 0;
+                const bool insideBottom = v <= part->top + part->height - 2.0 || part->top + part->height == c.height;
+                if (!(inside && insideRight && insideTop && insideBottom) && outside++ == 0) {
+                    ADD_FAILURE() << what << ": target pixel " << px << "," << py << " shows " << u << "," << v
+                                  << " outside the part " << part->left << "," << part->top << " " << part->width << "x"
+                                  << part->height;
+                }
+            }
+        }
+        EXPECT_EQ(outside, 0) << what;
+    }
+}
+
+// All of the image shows, nothing can be told (turned out of the plane, under a camera or a
+// group, no zoom), or none of it shows (the least part of its parity).
+TEST_F(OutputViewScreenTest, AShownPartIsNoneWhenAllShowsOrThePlacementIsNotFlat)
+{
+    Media::RenderBuffer target;
+    target.createTexture2D(640, 360);
+    const auto part = [&](auto change, uint32_t width = 4000, uint32_t height = 3000) {
+        OutputView view;
+        view.target = &target;
+        change(view);
+        return view.shownPart(width, height);
+    };
+    EXPECT_FALSE(part([](OutputView&) {}, 600, 300));
+    EXPECT_FALSE(part([](OutputView& v) { v.rx = 30; }));
+    EXPECT_FALSE(part([](OutputView& v) { v.ry = 0.5f; }));
+    EXPECT_FALSE(part([](OutputView& v) { v.zoomX = v.zoomY = 0; }));
+    EXPECT_FALSE(part([](OutputView& v) { v.x = NAN; }));
+    EXPECT_FALSE(part([](OutputView& v) { v.z = -1024; }));
+    EXPECT_FALSE(part([](OutputView& v) { v.target = nullptr; }));
+    EXPECT_FALSE(part([](OutputView& v) { v.cameraControl = std::make_shared<Edit::Object>(); }));
+    EXPECT_FALSE(part([](OutputView& v) { v.groupControl = std::make_shared<Edit::Object>(); }));
+    // A whole turn leaves it flat.
+    EXPECT_TRUE(part([](OutputView& v) { v.rx = 360; }));
+
+    const auto away = part([](OutputView& v) { v.x = 100000; }, 4001, 3000);
+    ASSERT_TRUE(away);
+    EXPECT_EQ(away->width, 1u);
+    EXPECT_EQ(away->height, 2u);
 }

@@ -55,6 +55,16 @@ void BasicOutput::outputVideo(Render::RenderContext& context, ::Media::RenderBuf
     drawObject(context, *frame, image.get());
 }
 
+std::optional<ImagePart> BasicOutput::shownPart(const Render::RenderContext& context, uint32_t width,
+                                                uint32_t height) const
+{
+    // The direct copy of a flat draw and the geometry's own shape do not place the image by the view.
+    if (context.flatDraw || context.geometry) {
+        return std::nullopt;
+    }
+    return getOutputView(context).shownPart(width, height);
+}
+
 OutputView BasicOutput::placedView(const Render::RenderContext& context) const
 {
     OutputView view = context.view;

@@ -15,6 +15,8 @@ class BasicOutput : public MoveEffect, public OutputShaderEffect {
 public:
     void outputVideo(Render::RenderContext& context, ::Media::RenderBuffer* target, ImagePtr image) override;
     OutputView getOutputView(const Render::RenderContext& context) const override;
+    std::optional<ImagePart> shownPart(const Render::RenderContext& context, uint32_t width,
+                                       uint32_t height) const override;
 
 protected:
     BasicOutput(const wchar_t* name, uint8_t media);

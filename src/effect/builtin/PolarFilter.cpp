@@ -13,12 +13,20 @@
 #include <cassert>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 namespace Effect {
 
 namespace {
 
 static_assert(sizeof(PolarFilter::Constants) == 32);
+
+struct PartOrigin {
+    float x;
+    float y;
+    float unused[2];
+};
+static_assert(sizeof(PartOrigin) == 16);
 
 // Linear, repeating mirrored along the circle, transparent beyond the picture's height.
 constexpr size_t mirrorBorderSampler = 4;
@@ -31,6 +39,7 @@ PolarFilter::CommonResource::CommonResource()
     polar.loadFromMemory(Polar_averaged_ps);
     polarOneSample.loadFromMemory(Polar_oneSample_ps);
     ::Media::ConstantBufferCommon::create(constants, nullptr, sizeof(Constants));
+    ::Media::ConstantBufferCommon::create(partOrigin, nullptr, sizeof(PartOrigin));
 }
 
 PolarFilter::CommonResource::~CommonResource() = default;
@@ -86,23 +95,37 @@ EffectBase::ImagePtr PolarFilter::filterVideo(Render::RenderContext& context, Im
     ::Media::Direct3DService& service = System::Singleton<::Media::Direct3DService>::get();
     context.view.cx = 0;
     context.view.cy = 0;
-    auto result = ::Media::ResourceBuffer::create(side, side, image->getFormat());
+    // At 800 % the canvas of a 1080p picture is 15279 pixels square; the frame may show a small
+    // part of it.
+    const std::optional<ImagePart> part = context.shownPart(*this, side, side);
+    const uint32_t left = part ? part->left : 0;
+    const uint32_t top = part ? part->top : 0;
+    const uint32_t width = part ? part->width : side;
+    const uint32_t height = part ? part->height : side;
+    auto result = ::Media::ResourceBuffer::create(width, height, image->getFormat());
     // The passes write every texel with blending off: a zero fill first would be a whole pass more
     // over a canvas of up to 16384 x 16384.
     result->discard();
     service.bindSampler0(System::Singleton<Resource::ResourceService>::get().samplerStates.get(mirrorBorderSampler));
+    ::Media::writeConstants(*resource->partOrigin, PartOrigin{float(left), float(top), {}});
     // The averaging stage costs a third more a pixel on the software GPU, and at 800 % nearly
-    // every pixel of a canvas of up to 16384 x 16384 takes one sample.
+    // every pixel of the canvas takes one sample.
     const auto [first, end] = averagedSquare(constants, side);
-    const auto draw = [&](::Media::PixelShader& shader, uint32_t left, uint32_t top, uint32_t right, uint32_t bottom) {
-        if (left >= right || top >= bottom) {
+    // Canvas rectangles, drawn where they meet the target.
+    const auto draw = [&](::Media::PixelShader& shader, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
+        x0 = std::clamp(x0, left, left + width) - left;
+        x1 = std::clamp(x1, left, left + width) - left;
+        y0 = std::clamp(y0, top, top + height) - top;
+        y1 = std::clamp(y1, top, top + height) - top;
+        if (x0 >= x1 || y0 >= y1) {
             return;
         }
         ::Media::GpuPass(shader)
             .constants(*resource->constants, constants)
+            .constants(*resource->partOrigin)
             .input(*image)
             .target(*result)
-            .area({float(left), float(top), float(right - left), float(bottom - top)})
+            .area({float(x0), float(y0), float(x1 - x0), float(y1 - y0)})
             .draw();
     };
     draw(resource->polar, first, first, end, end);

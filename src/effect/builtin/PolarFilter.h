@@ -40,6 +40,8 @@ public:
         // The same mapping with one sample a pixel, for where no footprint reaches 1.05 texels.
         ::Media::PixelShader polarOneSample;
         std::unique_ptr<Gpu::Buffer> constants;
+        // The canvas position of the target's first pixel (float2, then 8 unused bytes).
+        std::unique_ptr<Gpu::Buffer> partOrigin;
     };
 
     PolarFilter() : EffectBase(effectName, KindFilter, MediaVideo) { category = L"変形"; }

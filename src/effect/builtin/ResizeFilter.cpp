@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <optional>
 
 namespace Effect {
 
@@ -60,23 +61,32 @@ EffectBase::ImagePtr ResizeFilter::filterVideo(Render::RenderContext& context, I
            "filters draw under the GPU lock");
     ::Media::Direct3DService& service = System::Singleton<::Media::Direct3DService>::get();
     Resource::ResourceService& resources = System::Singleton<Resource::ResourceService>::get();
-    auto result = ::Media::ResourceBuffer::create(width, height, image->getFormat());
+    // The frame may show a small part of it.
+    const std::optional<ImagePart> part = context.shownPart(*this, width, height);
+    auto result =
+        ::Media::ResourceBuffer::create(part ? part->width : width, part ? part->height : height, image->getFormat());
     // Both draws write every texel with blending off: a zero fill first would be a whole pass more
     // over what may be the largest canvas a texture holds.
     result->discard();
-    if (nearest.value && !cropped) {
+    // Unscaled beyond a texture's size and not interpolated, the picture is stretched over the
+    // whole output: one nearest sample a pixel.
+    const bool stretched = nearest.value && !cropped;
+    if (stretched && !part) {
         service.bindSampler0(resources.samplerStates.get(pointClampSampler));
         resources.shaders.general(Resource::ShaderList::SampledCopy).draw(*result, *image, nullptr);
         return result;
     }
-    // The ratio, then the cropped-off texels before the kept part.
-    const float placement[4] = {static_cast<float>(1 / kx), static_cast<float>(1 / ky),
-                                static_cast<float>(std::floor((fullWidth - width) / 2)),
-                                static_cast<float>(std::floor((fullHeight - height) / 2))};
+    // The ratio, then the cropped-off texels before the kept part and the part's own place in it.
+    const float placement[4] = {
+        static_cast<float>(stretched ? image->width / fullWidth : 1 / kx),
+        static_cast<float>(stretched ? image->height / fullHeight : 1 / ky),
+        static_cast<float>(std::floor((fullWidth - width) / 2) + (part ? part->left : 0)),
+        static_cast<float>(std::floor((fullHeight - height) / 2) + (part ? part->top : 0)),
+    };
     resources.shaders.setSharedConstants(placement);
     service.bindSampler0(resources.samplerStates.get(nearest.value ? pointClampSampler : linearClampSampler));
     // The shader's own test for a footprint under 1.05 texels, on the same floats.
-    const bool single = std::abs(placement[0]) < 1.05f && std::abs(placement[1]) < 1.05f;
+    const bool single = stretched || (std::abs(placement[0]) < 1.05f && std::abs(placement[1]) < 1.05f);
     resources.shaders.general(single ? Resource::ShaderList::ResizeSingle : Resource::ShaderList::Resize)
         .draw(*result, *image, &resources.shaders.sharedConstantBuffer(), nullptr);
     return result;

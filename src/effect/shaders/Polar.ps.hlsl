@@ -18,6 +18,14 @@ cbuffer constant0 : register(b0)
     float ky;
 };
 
+// Where the target's first pixel lies on the square canvas: a target may hold only the part of it
+// that the frame shows.
+cbuffer part : register(b1)
+{
+    float2 origin;
+    float2 unused;
+};
+
 float2 pictureSize()
 {
     uint w, h;
@@ -36,7 +44,7 @@ float sourceX(float2 d, float r, float2 size)
 float4 averaged(float4 position : SV_Position) : SV_Target
 {
     float2 size = pictureSize();
-    float2 d = position.xy - rsize;
+    float2 d = position.xy + origin - rsize;
     float r = length(d);
     float v = r * ky - offset;
     // Beyond the picture's height (the corners, the hole of the centre width) every read lands on the
@@ -66,7 +74,7 @@ float4 averaged(float4 position : SV_Position) : SV_Target
 float4 oneSample(float4 position : SV_Position) : SV_Target
 {
     float2 size = pictureSize();
-    float2 d = position.xy - rsize;
+    float2 d = position.xy + origin - rsize;
     float r = length(d);
     float v = r * ky - offset;
     return texture0.SampleLevel(sampler0, float2(sourceX(d, r, size), v) / size, 0);

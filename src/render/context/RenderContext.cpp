@@ -9,6 +9,7 @@
 #include "media/ResourceBuffer.h"
 
 #include <cmath>
+#include <utility>
 
 namespace Render {
 
@@ -145,6 +146,13 @@ void RenderContext::preInputVideoChain()
 
 RenderContext::ImagePtr RenderContext::filterVideoAfter(ImagePtr image, const EffectBase* after)
 {
+    // Only the outermost run's last filter may make a part; runs that filters start themselves
+    // (a script's) hand their image back to them.
+    struct PartFilterRun {
+        const EffectBase*& current;
+        const EffectBase* const allowed;
+        ~PartFilterRun() { current = nullptr; }
+    } partRun{partFilter, std::exchange(partFilter, nullptr)};
     bool skipping = after != nullptr;
     forEachChainEffect(
         *this, [](const EffectBase&) { return true; },
@@ -156,7 +164,9 @@ RenderContext::ImagePtr RenderContext::filterVideoAfter(ImagePtr image, const Ef
             if (effect.disabled || effect.kind != EffectBase::KindFilter || !isVideo(effect)) {
                 return true;
             }
+            partFilter = &effect == partRun.allowed ? partRun.allowed : nullptr;
             image = effect.filterVideo(*this, std::move(image));
+            partFilter = nullptr;
             return image != nullptr;
         });
     return image;
@@ -175,6 +185,81 @@ RenderContext::ImagePtr RenderContext::applyFilterVideo(ImagePtr image, const Ef
         caller->fixedFocus = true;
     }
     return image;
+}
+
+const EffectBase* RenderContext::lastVideoFilter()
+{
+    if (flatDraw || geometry || !view.target || !object || isControl(*object)) {
+        return nullptr;
+    }
+    const EffectBase* last = nullptr;
+    forEachChainEffect(
+        *this,
+        [](const EffectBase& effect) {
+            return !effect.disabled && effect.kind == EffectBase::KindFilter && isVideo(effect);
+        },
+        [&](EffectBase& effect) {
+            last = &effect;
+            return true;
+        });
+    return last;
+}
+
+std::optional<RenderContext::ImageSize> RenderContext::outputFilteredVideo(ImagePtr image)
+{
+    imagePart.reset();
+    partFilter = lastVideoFilter();
+    image = filterVideoAfter(std::move(image), nullptr);
+    if (!image) {
+        imagePart.reset();
+        return std::nullopt;
+    }
+    if (imagePart && (imagePart->width != image->width || imagePart->height != image->height)) {
+        imagePart.reset();
+    }
+    if (!imagePart) {
+        const ImageSize size{static_cast<float>(image->width), static_cast<float>(image->height)};
+        outputVideo(std::move(image));
+        return size;
+    }
+    const Effect::ImagePart part = *imagePart;
+    // The part's centre is this far from the whole image's (whole pixels: the sizes share their
+    // parity); the output turns and zooms the part about the same point as the whole.
+    const float shiftX =
+        (2.0f * static_cast<float>(part.left) + static_cast<float>(part.width) - static_cast<float>(part.fullWidth)) *
+        0.5f;
+    const float shiftY =
+        (2.0f * static_cast<float>(part.top) + static_cast<float>(part.height) - static_cast<float>(part.fullHeight)) *
+        0.5f;
+    struct CentreShift {
+        Effect::OutputView& view;
+        const float x;
+        const float y;
+        ~CentreShift()
+        {
+            view.cx = x;
+            view.cy = y;
+        }
+    } restore{view, view.cx, view.cy};
+    view.cx -= shiftX;
+    view.cy -= shiftY;
+    outputVideo(std::move(image));
+    return ImageSize{static_cast<float>(part.fullWidth), static_cast<float>(part.fullHeight)};
+}
+
+std::optional<Effect::ImagePart> RenderContext::shownPart(const EffectBase& filter, uint32_t width, uint32_t height)
+{
+    if (&filter != partFilter || !chain || chain->empty()) {
+        return std::nullopt;
+    }
+    const ObjectPtr base = baseObject();
+    if (!base || base->effects.size() < 2) {
+        return std::nullopt;
+    }
+    const std::shared_ptr<EffectBase> output = base->effects[1];
+    ObjectSwitch switched(*this, base);
+    imagePart = output->shownPart(*this, width, height);
+    return imagePart;
 }
 
 void RenderContext::procAnchorFilters(float width, float height)

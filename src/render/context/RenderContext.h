@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace Edit {
@@ -81,6 +82,20 @@ struct RenderContext {
     ImagePtr filterVideoAfter(ImagePtr image, const Effect::EffectBase* after);
     // filterVideoAfter without anchors; passes fixedFocus on to the caller's context.
     ImagePtr applyFilterVideo(ImagePtr image, const Effect::EffectBase* after, RenderContext* caller);
+    // The size of an image whose part a filter made: the whole image's.
+    struct ImageSize {
+        float width = 0.0f;
+        float height = 0.0f;
+    };
+    // filterVideoAfter from the start, then outputVideo, as a frame draws an object whose final
+    // image nothing else reads: the chain's last filter may make only the part of its image that
+    // the output shows (shownPart), which is drawn where that part of the whole would be. The
+    // whole image's size, for the anchors; none when a filter left no image.
+    std::optional<ImageSize> outputFilteredVideo(ImagePtr image);
+    // Asked by a filter before it makes an image of this size: while it runs as the chain's last
+    // in outputFilteredVideo, the part of that image the output shows, when less than all of it;
+    // otherwise none. A filter given a part returns an image of exactly that part.
+    std::optional<Effect::ImagePart> shownPart(const Effect::EffectBase& filter, uint32_t width, uint32_t height);
     void procAnchorFilters(float width, float height);
     void controlVideoChain();
     // The anchors of the chain's camera filters.
@@ -142,9 +157,17 @@ struct RenderContext {
     bool individualObject = false;
     // The object is drawn off-screen (into a buffer of its own, not the frame).
     bool offscreen = false;
+    // The part of its image the last filter made in the latest outputFilteredVideo, if it made one.
+    std::optional<Effect::ImagePart> imagePart;
 
 private:
     const ObjectPtr& baseObject() const;
+    // The chain's last enabled video filter, when its image goes straight to a target.
+    const Effect::EffectBase* lastVideoFilter();
+
+    // The filter that may make a part: set for the next filterVideoAfter by outputFilteredVideo,
+    // and only while that filter runs.
+    const Effect::EffectBase* partFilter = nullptr;
 };
 
 } // namespace Render
