@@ -136,7 +136,15 @@ EffectBase::ImagePtr ObjectDivide::filterVideo(Render::RenderContext& context, I
     const int ny = roundedCount(rows, context);
     const int width = static_cast<int>(image->width);
     const int height = static_cast<int>(image->height);
-    PieceDrawer pieces(context, *this, nx * ny);
+    struct Piece {
+        ImagePtr image;
+        float dx = 0.0f;
+        float dy = 0.0f;
+    };
+    // All pieces are cut before any is drawn: a copy between two draws into the frame ends the
+    // frame's render pass, and the software driver drains its rasterizer at each end.
+    std::vector<Piece> cut;
+    cut.reserve(static_cast<size_t>(nx) * static_cast<size_t>(ny));
     for (int r = 0; r < ny; ++r) {
         const int y0 = r * height / ny;
         const int y1 = (r + 1) * height / ny;
@@ -145,13 +153,17 @@ EffectBase::ImagePtr ObjectDivide::filterVideo(Render::RenderContext& context, I
             const int x1 = (c + 1) * width / nx;
             // More pieces than pixels leave some pieces empty: they still count as objects.
             if (x1 == x0 || y1 == y0) {
-                pieces.draw(nullptr, 0.0f, 0.0f);
+                cut.push_back({});
                 continue;
             }
             auto piece = ::Media::ResourceBuffer::create(x1 - x0, y1 - y0, image->getFormat());
             piece->copyRegion(*image, x0, y0, x1 - x0, y1 - y0);
-            pieces.draw(std::move(piece), ((x1 - x0) - width) / 2.0f + x0, ((y1 - y0) - height) / 2.0f + y0);
+            cut.push_back({std::move(piece), ((x1 - x0) - width) / 2.0f + x0, ((y1 - y0) - height) / 2.0f + y0});
         }
+    }
+    PieceDrawer pieces(context, *this, nx * ny);
+    for (Piece& piece : cut) {
+        pieces.draw(std::move(piece.image), piece.dx, piece.dy);
     }
     pieces.finish(static_cast<float>(width), static_cast<float>(height));
     return nullptr;
