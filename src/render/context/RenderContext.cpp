@@ -189,19 +189,21 @@ RenderContext::ImagePtr RenderContext::applyFilterVideo(ImagePtr image, const Ef
 
 const EffectBase* RenderContext::lastVideoFilter()
 {
-    if (flatDraw || geometry || !view.target || !object || isControl(*object)) {
+    if (flatDraw || geometry || !view.target || !object || isControl(*object) || !chain) {
         return nullptr;
     }
+    // Only which effect it is: no member is switched in, as running its effects would need.
     const EffectBase* last = nullptr;
-    forEachChainEffect(
-        *this,
-        [](const EffectBase& effect) {
-            return !effect.disabled && effect.kind == EffectBase::KindFilter && isVideo(effect);
-        },
-        [&](EffectBase& effect) {
-            last = &effect;
-            return true;
-        });
+    for (const ObjectPtr& member : *chain) {
+        if (!member) {
+            continue;
+        }
+        for (const std::shared_ptr<EffectBase>& effect : member->effects) {
+            if (effect && !effect->disabled && effect->kind == EffectBase::KindFilter && isVideo(*effect)) {
+                last = effect.get();
+            }
+        }
+    }
     return last;
 }
 
