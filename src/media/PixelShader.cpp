@@ -112,6 +112,20 @@ void PixelShader::drawArea(ResourceBuffer& target, ResourceBuffer& source, const
            &area);
 }
 
+void PixelShader::drawArea(RenderBuffer& target, ResourceBuffer& source, const Gpu::Buffer* constants,
+                           const Gpu::BlendState* blend, const Gpu::Viewport& area)
+{
+    drawOn(target.createRenderTargetView(), &source.createShaderResourceView(), nullptr, constants, blend, nullptr,
+           &area);
+}
+
+void PixelShader::drawArea(RenderBuffer& target, ResourceBuffer& source0, ResourceBuffer& source1,
+                           const Gpu::BlendState* blend, const Gpu::Viewport& area)
+{
+    drawOn(target.createRenderTargetView(), &source0.createShaderResourceView(), &source1.createShaderResourceView(),
+           nullptr, blend, nullptr, &area);
+}
+
 void PixelShader::draw(ResourceBuffer& target, ResourceBuffer& source, const Gpu::BlendState* blend)
 {
     drawOn(target.createRenderTargetView(), &source.createShaderResourceView(), nullptr, nullptr, blend, nullptr);

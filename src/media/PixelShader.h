@@ -63,6 +63,10 @@ public:
     // texture coordinate would span the rectangle): the rest of the target is left alone.
     void drawArea(ResourceBuffer& target, ResourceBuffer& source, const Gpu::Buffer* constants,
                   const Gpu::BlendState* blend, const Gpu::Viewport& area);
+    void drawArea(RenderBuffer& target, ResourceBuffer& source, const Gpu::Buffer* constants,
+                  const Gpu::BlendState* blend, const Gpu::Viewport& area);
+    void drawArea(RenderBuffer& target, ResourceBuffer& source0, ResourceBuffer& source1, const Gpu::BlendState* blend,
+                  const Gpu::Viewport& area);
 
 private:
     void initializeDrawFunction();

@@ -128,10 +128,12 @@ TEST_F(OutputDrawTest, SimpleOutputCopiesPixelExactlyAtWholePositions)
         float transparency;
     };
     // The 7 x 5 picture's odd size puts its corner half a pixel off the frame centre: the offset
-    // rounds away from zero.
+    // rounds away from zero. Only the pixels the picture covers are drawn: pictures across each
+    // edge of the frame, and wholly beyond it, show the rest is left as it was.
     const Case cases[] = {
-        {0, 0, 0, 0, 0, 0, 0},  {5, -3, 0, 0, 0, 0, 0}, {-20, -16, 0, 0, 0, 0, 0},
-        {3, 2, 4, -1, 2, 0, 0}, {1, 1, 0, 0, 0, 0, 50}, {2, 0, 0, 0, 0, 3, 0},
+        {0, 0, 0, 0, 0, 0, 0},    {5, -3, 0, 0, 0, 0, 0},  {-20, -16, 0, 0, 0, 0, 0}, {3, 2, 4, -1, 2, 0, 0},
+        {1, 1, 0, 0, 0, 0, 50},   {2, 0, 0, 0, 0, 3, 0},   {18, 15, 0, 0, 0, 0, 0},   {18, 15, 0, 0, 0, 3, 25},
+        {-20, 15, 0, 0, 0, 5, 0}, {60, -3, 0, 0, 0, 0, 0}, {0, -40, 0, 0, 0, 3, 0},
     };
     const uint32_t width = 7, height = 5;
     const std::vector<Pixel> picture = distinctPicture(width, height);

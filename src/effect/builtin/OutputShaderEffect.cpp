@@ -9,8 +9,10 @@
 #include "media/VertexList.h"
 #include "render/context/RenderContext.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <optional>
 
 namespace Effect {
 
@@ -62,6 +64,24 @@ void setPlainShader(const Media::VertexList& list, const Media::ResourceBuffer* 
     } else {
         list.setShader();
     }
+}
+
+// The frame's pixels a direct copy reads the image for (frame pixel p shows image pixel p + offset);
+// none when the image lies wholly outside. Elsewhere the image's texels read as transparent and
+// both copies leave the frame as it is, so the rest of the frame is not drawn: an object of a
+// few pixels costs a few pixels, not a frame (a thousand pieces of a divided object).
+std::optional<Gpu::Viewport> directArea(const Media::ResourceBuffer& image, const Media::RenderBuffer& frame,
+                                        const int32_t offset[2])
+{
+    const int64_t left = std::max<int64_t>(0, -static_cast<int64_t>(offset[0]));
+    const int64_t top = std::max<int64_t>(0, -static_cast<int64_t>(offset[1]));
+    const int64_t right = std::min<int64_t>(frame.width, static_cast<int64_t>(image.width) - offset[0]);
+    const int64_t bottom = std::min<int64_t>(frame.height, static_cast<int64_t>(image.height) - offset[1]);
+    if (right <= left || bottom <= top) {
+        return std::nullopt;
+    }
+    return Gpu::Viewport{static_cast<float>(left), static_cast<float>(top), static_cast<float>(right - left),
+                         static_cast<float>(bottom - top)};
 }
 
 } // namespace
@@ -142,7 +162,8 @@ void OutputShaderEffect::drawObjectDirect(Render::RenderContext& context, Media:
         directOffset(static_cast<float>(image->height), static_cast<float>(frame.height), own.cy, own.y),
     };
     const OutputView view = context.getOutputView();
-    if (!(view.alpha > 0.0f)) {
+    const std::optional<Gpu::Viewport> area = directArea(*image, frame, offset);
+    if (!(view.alpha > 0.0f) || !area) {
         return;
     }
     Resource::ShaderList* shaderList = &resources().shaders;
@@ -151,13 +172,13 @@ void OutputShaderEffect::drawObjectDirect(Render::RenderContext& context, Media:
         const std::unique_ptr<Media::ResourceBuffer> frameCopy = frame.createResourceBuffer(true);
         const FlatBlendConstants constants = {view.blend, view.alpha, {offset[0], offset[1]}};
         shaderList->setSharedConstants(&constants);
-        shaderList->general(Resource::ShaderList::BlendModeOffset).draw(frame, *image, *frameCopy, over);
+        shaderList->general(Resource::ShaderList::BlendModeOffset).drawArea(frame, *image, *frameCopy, over, *area);
         return;
     }
     const FlatAlphaConstants constants = {view.alpha, {offset[0], offset[1]}, 0.0f};
     shaderList->setSharedConstants(&constants);
     shaderList->general(Resource::ShaderList::OffsetAlphaMultiply)
-        .draw(frame, *image, &shaderList->sharedConstantBuffer(), over);
+        .drawArea(frame, *image, &shaderList->sharedConstantBuffer(), over, *area);
 }
 
 void OutputShaderEffect::drawImage(const OutputView& view, Media::ResourceBuffer& target, Media::ResourceBuffer* image,
