@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -123,6 +124,8 @@ TEST_F(ShownPartTest, TheLastFiltersPartDrawsTheFrameTheWholeImageDraws)
         std::vector<std::pair<const wchar_t*, double>> numbers;
         bool nearest;
         ObjectPlace at;
+        // 閃光's 合成モード; -1 leaves it.
+        int mode = -1;
     };
     const Case cases[] = {
         {L"極座標変換", {{L"拡大率", 800}}, false, {}},
@@ -132,9 +135,23 @@ TEST_F(ShownPartTest, TheLastFiltersPartDrawsTheFrameTheWholeImageDraws)
         {L"リサイズ", {{L"拡大率", 2000}, {L"X", 150}}, true, {13, 7, 100, 0}},
         {L"リサイズ", {{L"拡大率", 3000}}, true, {0, 0, 230, 15}},
         {L"リサイズ", {{L"拡大率", 4000}}, false, {0, 0, 30, 0}},
+        // Passes of growing step: the passes before the last draw what the part reads, also where
+        // the frame shows streaks only, far from the picture.
+        {L"放射ブラー", {{L"範囲", 80}, {L"X", 400}}, false, {}},
+        {L"放射ブラー", {{L"範囲", 80}, {L"X", 400}}, false, {1200, 0, 100, 0}},
+        {L"放射ブラー", {{L"範囲", 50}, {L"X", -300}, {L"Y", 200}}, false, {40, -30, 150, 25}},
+        // A corner of the canvas no streak reaches.
+        {L"放射ブラー", {{L"範囲", 50}, {L"X", 300}, {L"Y", 300}}, false, {1520, 0, 400, 0}},
+        // One pass sampling each line.
+        {L"放射ブラー", {{L"範囲", 20}, {L"X", 200}}, false, {-60, 10, 500, 0}},
+        {L"閃光", {{L"Y", 500}}, false, {}},
+        {L"閃光", {{L"Y", 500}}, false, {0, 800, 100, 0}},
+        {L"閃光", {{L"X", -400}, {L"Y", 300}, {L"強さ", 50}}, false, {30, 20, 120, -30}, 1},
+        {L"閃光", {{L"Y", -600}, {L"強さ", 80}}, false, {0, -40, 100, 0}, 2},
     };
-    for (const Case& c : cases) {
-        std::string what = std::to_string(c.filter == std::wstring(L"リサイズ")) + " (1: resize)";
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        std::string what = "case " + std::to_string(i) + ":";
         for (const auto& [name, value] : c.numbers) {
             what += " " + std::to_string(value);
         }
@@ -147,6 +164,9 @@ TEST_F(ShownPartTest, TheLastFiltersPartDrawsTheFrameTheWholeImageDraws)
         }
         if (c.nearest) {
             setCheck(filter, L"補間なし", true);
+        }
+        if (c.mode >= 0) {
+            setSelect(filter, L"合成モード", c.mode);
         }
         const Drawn drawn = draw();
         ASSERT_TRUE(drawn.part) << what;

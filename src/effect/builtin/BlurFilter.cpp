@@ -83,9 +83,11 @@ constexpr size_t radialMaxPasses = 16;
 // [1 - amount, 1]; over log s it is a box weighted by s, and weighted boxes chain as plain ones do:
 // taps points a step apart, then taps points taps steps apart, ... make taps^n points one step
 // apart. The first step keeps neighbouring points at most a texel apart where the picture lies
-// farthest from the centre. Each canvas holds what the passes so far reach, within the last
-// canvas (the caller's output).
-std::vector<RadialPass> radialPlan(int width, int height, double cx, double cy, double amount, const RadialBox& last)
+// farthest from the centre. Each canvas holds what the passes so far reach, within the whole
+// canvas and within what the passes after it read to draw the last canvas (the caller's output,
+// the whole canvas or a part of it).
+std::vector<RadialPass> radialPlan(int width, int height, double cx, double cy, double amount, const RadialBox& whole,
+                                   const RadialBox& last)
 {
     const double span = -std::log1p(-amount);
     const double reach =
@@ -97,13 +99,32 @@ std::vector<RadialPass> radialPlan(int width, int height, double cx, double cy, 
         points *= radialTapsPerPass;
     }
     const double centre[2] = {cx, cy};
-    // What the passes so far can reach, kept within a few texels of the last canvas: no later
-    // pass of that canvas reads beyond it where anything is left.
+    // Each pass reads its canvas's points scaled toward the centre by its smallest scale to 1.
+    std::vector<double> smallest(taps.size());
+    double step = span / points;
+    for (size_t i = 0; i < taps.size(); ++i) {
+        smallest[i] = std::exp(-step * (taps[i] - 1));
+        step *= taps[i];
+    }
+    // What each canvas must hold for the passes after it, back from the last canvas; the linear
+    // reads take a texel around each point, and one more covers rounding.
+    std::vector<std::array<double, 4>> needed(taps.size());
+    needed.back() = {double(last.left), double(last.top), double(last.right), double(last.bottom)};
+    for (size_t i = taps.size() - 1; i > 0; --i) {
+        for (int axis = 0; axis < 2; ++axis) {
+            const double a = needed[i][axis];
+            const double b = needed[i][axis + 2];
+            needed[i - 1][axis] = std::min(a, centre[axis] + (a - centre[axis]) * smallest[i]) - 2;
+            needed[i - 1][axis + 2] = std::max(b, centre[axis] + (b - centre[axis]) * smallest[i]) + 2;
+        }
+    }
+    // What the passes so far can reach, kept within a few texels of the whole canvas (no later
+    // pass of it reads beyond it where anything is left) and within what is needed.
     double low[2] = {0, 0};
     double high[2] = {static_cast<double>(width), static_cast<double>(height)};
-    const double lastLow[2] = {last.left - 2.0, last.top - 2.0};
-    const double lastHigh[2] = {last.right + 2.0, last.bottom + 2.0};
-    double step = span / points;
+    const double wholeLow[2] = {whole.left - 2.0, whole.top - 2.0};
+    const double wholeHigh[2] = {whole.right + 2.0, whole.bottom + 2.0};
+    step = span / points;
     double growth = 1;
     std::vector<RadialPass> passes;
     for (size_t i = 0; i < taps.size(); ++i) {
@@ -115,13 +136,14 @@ std::vector<RadialPass> radialPlan(int width, int height, double cx, double cy, 
             sum += std::exp(-step * m);
         }
         pass.weight = static_cast<float>(1 / sum);
-        const double smallest = std::exp(-step * (taps[i] - 1));
         for (int axis = 0; axis < 2; ++axis) {
             // The linear filter reads half a texel around each point; one texel covers rounding too.
             const double a = low[axis] - 1;
             const double b = high[axis] + 1;
-            low[axis] = std::max(std::min(a, centre[axis] + (a - centre[axis]) / smallest), lastLow[axis]);
-            high[axis] = std::min(std::max(b, centre[axis] + (b - centre[axis]) / smallest), lastHigh[axis]);
+            const double lowest = std::max(wholeLow[axis], needed[i][axis]);
+            const double highest = std::min(wholeHigh[axis], needed[i][axis + 2]);
+            low[axis] = std::max(std::min(a, centre[axis] + (a - centre[axis]) / smallest[i]), lowest);
+            high[axis] = std::min(std::max(b, centre[axis] + (b - centre[axis]) / smallest[i]), highest);
         }
         if (i + 1 == taps.size()) {
             pass.canvas = last;
@@ -133,7 +155,7 @@ std::vector<RadialPass> radialPlan(int width, int height, double cx, double cy, 
             pass.canvas.bottom =
                 std::min(static_cast<int>(std::ceil(high[1])), pass.canvas.top + BlurFilter::maxCanvas);
         }
-        growth /= smallest;
+        growth /= smallest[i];
         pass.growth = growth;
         passes.push_back(pass);
         step *= taps[i];
@@ -313,28 +335,54 @@ EffectBase::ImagePtr BlurFilter::blur(::Media::ResourceBuffer& image, float& cen
         return image.clone();
     }
     amount = std::min(amount, 99.0f);
-    const Canvas c = canvasOf(image.width, image.height, centreX, centreY, amount, x, y, fixed);
+    return blurCanvas(image, amount, x, y, canvasOf(image.width, image.height, centreX, centreY, amount, x, y, fixed),
+                      std::nullopt);
+}
+
+EffectBase::ImagePtr BlurFilter::blurCanvas(::Media::ResourceBuffer& image, float amount, float x, float y,
+                                            const Canvas& c, const std::optional<ImagePart>& part) const
+{
+    if (!(amount > 0.0f) || !resource) {
+        return image.clone();
+    }
+    amount = std::min(amount, 99.0f);
     const float cx = static_cast<float>(image.width) * 0.5f + x;
     const float cy = static_cast<float>(image.height) * 0.5f + y;
+    Canvas drawn = c;
+    if (part) {
+        drawn.left = c.left + static_cast<int>(part->left);
+        drawn.top = c.top + static_cast<int>(part->top);
+        drawn.right = drawn.left + static_cast<int>(part->width);
+        drawn.bottom = drawn.top + static_cast<int>(part->height);
+    }
+    // The whole canvas chooses the way, so that a part has the whole's pixels.
     if (static_cast<double>(c.samples) * (c.right - c.left) * (c.bottom - c.top) > directSamples) {
-        return steppedBlur(image, cx, cy, amount, c.left, c.top, c.right, c.bottom);
+        return steppedBlur(image, cx, cy, amount, c, drawn);
     }
     const RadialConstants constants = {c.samples,
                                        amount * 0.01f / static_cast<float>(c.samples),
                                        {cx, cy},
-                                       {static_cast<float>(c.left), static_cast<float>(c.top)},
+                                       {static_cast<float>(drawn.left), static_cast<float>(drawn.top)},
                                        {0, 0}};
-    return drawPass(resource->radial, *resource->constants, constants, image, static_cast<uint32_t>(c.right - c.left),
-                    static_cast<uint32_t>(c.bottom - c.top));
+    return drawPass(resource->radial, *resource->constants, constants, image,
+                    static_cast<uint32_t>(drawn.right - drawn.left), static_cast<uint32_t>(drawn.bottom - drawn.top));
 }
 
-EffectBase::ImagePtr BlurFilter::steppedBlur(::Media::ResourceBuffer& image, float cx, float cy, float amount, int left,
-                                             int top, int right, int bottom) const
+EffectBase::ImagePtr BlurFilter::steppedBlur(::Media::ResourceBuffer& image, float cx, float cy, float amount,
+                                             const Canvas& whole, const Canvas& drawn) const
 {
     ::Media::Direct3DService& service = System::Singleton<::Media::Direct3DService>::get();
     assert(service.lockedByThisThread() && "filters draw under the GPU lock");
-    const std::vector<RadialPass> passes = radialPlan(static_cast<int>(image.width), static_cast<int>(image.height), cx,
-                                                      cy, amount * 0.01, {left, top, right, bottom});
+    const std::vector<RadialPass> passes = radialPlan(
+        static_cast<int>(image.width), static_cast<int>(image.height), cx, cy, amount * 0.01,
+        {whole.left, whole.top, whole.right, whole.bottom}, {drawn.left, drawn.top, drawn.right, drawn.bottom});
+    for (const RadialPass& pass : passes) {
+        if (pass.canvas.right <= pass.canvas.left || pass.canvas.bottom <= pass.canvas.top) {
+            // Nothing the picture reaches is needed: a part of the canvas where no streak lies.
+            return transparentCanvas(static_cast<uint32_t>(drawn.right - drawn.left),
+                                     static_cast<uint32_t>(drawn.bottom - drawn.top));
+        }
+    }
     service.bindSampler0(System::Singleton<Resource::ResourceService>::get().samplerStates.get(radialStepSampler));
     ImagePtr previous;
     ::Media::ResourceBuffer* source = &image;
@@ -396,8 +444,17 @@ EffectBase::ImagePtr BlurFilter::filterVideo(Render::RenderContext& context, Ima
     if (!image || !image->hasTexture() || !resource) {
         return image;
     }
-    return blur(*image, context.view.cx, context.view.cy, static_cast<float>(amount.getValue(context)),
-                static_cast<float>(x.getValue(context)), static_cast<float>(y.getValue(context)), fixedSize.value);
+    const auto a = static_cast<float>(amount.getValue(context));
+    const auto bx = static_cast<float>(x.getValue(context));
+    const auto by = static_cast<float>(y.getValue(context));
+    if (!(a > 0.0f)) {
+        return image->clone();
+    }
+    const Canvas canvas = canvasOf(image->width, image->height, context.view.cx, context.view.cy, std::min(a, 99.0f),
+                                   bx, by, fixedSize.value);
+    const auto part = context.shownPart(*this, static_cast<uint32_t>(canvas.right - canvas.left),
+                                        static_cast<uint32_t>(canvas.bottom - canvas.top));
+    return blurCanvas(*image, a, bx, by, canvas, part);
 }
 
 BlurDirectionFilter::CommonResource::CommonResource()

@@ -8,6 +8,7 @@
 #include "media/PixelShader.h"
 
 #include <memory>
+#include <optional>
 
 namespace Gpu {
 class Buffer;
@@ -60,10 +61,16 @@ public:
     };
     static Canvas canvasOf(uint32_t width, uint32_t height, float& centreX, float& centreY, float amount, float x,
                            float y, bool fixedSize);
+    // The blur of canvasOf's canvas (amount above 0), or only the part of it given (in the canvas's
+    // pixels): the same pixels there as the whole canvas has. A grown canvas can be many times
+    // the frame, which shows a part of it.
+    ImagePtr blurCanvas(::Media::ResourceBuffer& image, float amount, float x, float y, const Canvas& canvas,
+                        const std::optional<ImagePart>& part) const;
 
 private:
-    ImagePtr steppedBlur(::Media::ResourceBuffer& image, float cx, float cy, float amount, int left, int top, int right,
-                         int bottom) const;
+    // In the picture's texel coordinates: the whole canvas, and what to draw of it.
+    ImagePtr steppedBlur(::Media::ResourceBuffer& image, float cx, float cy, float amount, const Canvas& whole,
+                         const Canvas& drawn) const;
 
     EffectItemNumber amount{items, L"範囲", 20, 0, 80, 0.01};
     EffectItemNumber x{items, L"X", 0, -2000, 2000, 0.1};

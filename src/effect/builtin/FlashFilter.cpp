@@ -41,18 +41,24 @@ EffectBase::ImagePtr FlashFilter::filterVideo(Render::RenderContext& context, Im
     if (!image || !image->hasTexture()) {
         return image;
     }
-    float e = 0.0f;
-    float f = 0.0f;
     const auto fx = static_cast<float>(x.getValue(context));
     const auto fy = static_cast<float>(y.getValue(context));
     const auto s = static_cast<float>(strength.getValue(context) / 100.0);
+    float e = 0.0f;
+    float f = 0.0f;
+    const BlurFilter::Canvas canvas =
+        BlurFilter::canvasOf(image->width, image->height, e, f, flashAmount, fx, fy, fixedSize.value);
+    context.view.cx += e;
+    context.view.cy += f;
+    // Rays from a centre far off grow the canvas to many times the frame, which may show a part.
+    const auto part = context.shownPart(*this, static_cast<uint32_t>(canvas.right - canvas.left),
+                                        static_cast<uint32_t>(canvas.bottom - canvas.top));
     ImagePtr flash;
     if (s == 0.0f) {
         // No light: only the canvas the rays would have grown.
-        const BlurFilter::Canvas canvas =
-            BlurFilter::canvasOf(image->width, image->height, e, f, flashAmount, fx, fy, fixedSize.value);
-        flash = transparentCanvas(static_cast<uint32_t>(canvas.right - canvas.left),
-                                  static_cast<uint32_t>(canvas.bottom - canvas.top));
+        flash = part ? transparentCanvas(part->width, part->height)
+                     : transparentCanvas(static_cast<uint32_t>(canvas.right - canvas.left),
+                                         static_cast<uint32_t>(canvas.bottom - canvas.top));
     } else {
         // The colour and the strength act on each pixel alone and the rays only average pixels:
         // applied to the picture they cost its size, not the grown canvas's.
@@ -67,15 +73,14 @@ EffectBase::ImagePtr FlashFilter::filterVideo(Render::RenderContext& context, Im
             const float scale[4] = {0.0f, 0.0f, 0.0f, s};
             fill(*light, scale, BlendMultiply);
         }
-        flash = sharedRadialBlur().blur(light ? *light : *image, e, f, flashAmount, fx, fy, fixedSize.value);
+        flash = sharedRadialBlur().blurCanvas(light ? *light : *image, flashAmount, fx, fy, canvas, part);
     }
-    context.view.cx += e;
-    context.view.cy += f;
     if (mode.value == 0 || mode.value == 1) {
-        const float dx = (static_cast<float>(image->width) - static_cast<float>(flash->width)) / 2.0f - e;
-        const float dy = (static_cast<float>(image->height) - static_cast<float>(flash->height)) / 2.0f - f;
+        // Flash pixel p shows the picture's texel p plus the canvas's (or part's) corner.
+        const int dx = canvas.left + (part ? static_cast<int>(part->left) : 0);
+        const int dy = canvas.top + (part ? static_cast<int>(part->top) : 0);
         // Both blends leave the flash alone where the picture is transparent.
-        offsetCopyCovered(*flash, *image, nearest(dx), nearest(dy), mode.value == 0 ? BlendAddUnder : BlendOver);
+        offsetCopyCovered(*flash, *image, dx, dy, mode.value == 0 ? BlendAddUnder : BlendOver);
     }
     return flash;
 }
