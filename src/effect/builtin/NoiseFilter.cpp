@@ -10,8 +10,14 @@
 #include "media/ResourceBuffer.h"
 #include "render/context/RenderContext.h"
 #include "resource/ResourceService.h"
-#include "shaders/Noise_noisePattern_ps.h"
+#include "shaders/Noise_type1_ps.h"
+#include "shaders/Noise_type2_ps.h"
+#include "shaders/Noise_type3_ps.h"
+#include "shaders/Noise_type4_ps.h"
+#include "shaders/Noise_type5_ps.h"
+#include "shaders/Noise_type6_ps.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 
@@ -42,7 +48,12 @@ double secondsSinceStart(const Render::RenderContext& context)
 
 NoiseFilter::CommonResource::CommonResource()
 {
-    noise.loadFromMemory(Noise_noisePattern_ps);
+    noise[0].loadFromMemory(Noise_type1_ps);
+    noise[1].loadFromMemory(Noise_type2_ps);
+    noise[2].loadFromMemory(Noise_type3_ps);
+    noise[3].loadFromMemory(Noise_type4_ps);
+    noise[4].loadFromMemory(Noise_type5_ps);
+    noise[5].loadFromMemory(Noise_type6_ps);
     ::Media::ConstantBufferCommon::create(constants, nullptr, sizeof(Constants));
 }
 
@@ -113,7 +124,7 @@ EffectBase::ImagePtr NoiseFilter::filterVideo(Render::RenderContext& context, Im
     constants.limitRatio = static_cast<float>(1 / (1 - limit));
 
     service.bindSampler0(resources.samplerStates.get(wrapSampler));
-    ::Media::GpuPass(resource->noise)
+    ::Media::GpuPass(resource->noise[static_cast<size_t>(std::clamp(type.value, 0, 5))])
         .constants(*resource->constants, constants)
         .input(*table)
         .input(*slices)

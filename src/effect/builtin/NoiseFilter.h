@@ -7,6 +7,7 @@
 #include "effect/item/EffectItemSelect.h"
 #include "media/PixelShader.h"
 
+#include <array>
 #include <memory>
 
 namespace Gpu {
@@ -36,7 +37,8 @@ public:
     struct CommonResource {
         CommonResource();
         ~CommonResource();
-        ::Media::PixelShader noise;
+        // One a type ("Type1" … "Type6").
+        std::array<::Media::PixelShader, 6> noise;
         std::unique_ptr<Gpu::Buffer> constants;
     };
 

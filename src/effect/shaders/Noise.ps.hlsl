@@ -1,5 +1,12 @@
-// ノイズ: a noise pattern written as alpha (colour 0), which the blend applies to the image.
-// entry: noisePattern
+// ノイズ: a noise pattern written as alpha (colour 0), which the blend applies to the image. Each
+// type has its own entry: the software driver runs every side of a branch on a constant, so one
+// shader for all types computed the octaves five times a pixel.
+// entry: type1
+// entry: type2
+// entry: type3
+// entry: type4
+// entry: type5
+// entry: type6
 Texture2D table : register(t0);
 Texture2D sliceTable : register(t1);
 SamplerState sampler0 : register(s0);
@@ -7,6 +14,7 @@ SamplerState sampler0 : register(s0);
 cbuffer constant0 : register(b0)
 {
     float3 octaveStep;
+    // The entry is the type; the block keeps its place.
     int type;
     float2 offset;
     float2 cycle;
@@ -52,30 +60,60 @@ float octaves(float3 q, bool absolute)
     return n;
 }
 
-float4 noisePattern(float4 position : SV_Position) : SV_Target
+float4 noisePattern(float4 position, const int kind)
 {
     float2 p = floor(position.xy) * cycle + offset;
     float3 q = float3(p, accelerate);
     float v = 0;
-    if (type == 0) {
+    if (kind == 0) {
         v = saturate((octaves(q, false) + 0.5 - limit) * limitRatio);
-    } else if (type == 1) {
+    } else if (kind == 1) {
         v = saturate((1 - 2 * octaves(q, true) - limit) * limitRatio);
-    } else if (type == 2) {
+    } else if (kind == 2) {
         v = saturate((2 * octaves(q, true) - limit) * limitRatio);
-    } else if (type == 3) {
+    } else if (kind == 3) {
         float z = accelerate * 10;
         float k = floor(z);
         float a = sliceTable.SampleLevel(sampler0, (p + 79 * k + 0.5) / 256, 0).r;
         float b = sliceTable.SampleLevel(sampler0, (p + 79 * (k + 1) + 0.5) / 256, 0).r;
         v = saturate(a + (b - a) * (z - k) - limit);
-    } else if (type == 4) {
+    } else if (kind == 4) {
         float n = octaves(q, true);
         v = saturate((sin(((0.5 - n) + p.x / 256) * 12.566371) * 0.5 + 0.5 - limit) * limitRatio);
-    } else if (type == 5) {
+    } else if (kind == 5) {
         float n = octaves(q, false);
         v = saturate((sin(sin(n * 25.1327419) * 6.28318548) * 0.5 + 0.5 - limit) * limitRatio);
     }
     float alpha = level <= 1 ? 1 + (v - 1) * level : (2 - level) * v;
     return float4(0, 0, 0, alpha);
+}
+
+float4 type1(float4 position : SV_Position) : SV_Target
+{
+    return noisePattern(position, 0);
+}
+
+float4 type2(float4 position : SV_Position) : SV_Target
+{
+    return noisePattern(position, 1);
+}
+
+float4 type3(float4 position : SV_Position) : SV_Target
+{
+    return noisePattern(position, 2);
+}
+
+float4 type4(float4 position : SV_Position) : SV_Target
+{
+    return noisePattern(position, 3);
+}
+
+float4 type5(float4 position : SV_Position) : SV_Target
+{
+    return noisePattern(position, 4);
+}
+
+float4 type6(float4 position : SV_Position) : SV_Target
+{
+    return noisePattern(position, 5);
 }
