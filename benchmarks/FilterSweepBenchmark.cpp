@@ -19,7 +19,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cwchar>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -34,9 +36,14 @@
 // then the ten slowest with their values and their ratio to a copy pass of the frame, in wall
 // time and in the process's CPU time (the work runs in the software driver's threads; on a busy
 // machine the CPU time stays nearer its quiet figure than the wall time does).
-//   tools/wine-run --prefix build/wine-bench build/bin/filter_sweep_benchmark.exe [--whole] [name | -name ...]
+//   tools/wine-run --prefix build/wine-bench build/bin/filter_sweep_benchmark.exe [--whole] [--between]
+//       [name | -name ...]
+//       [item=value ...]
 // With names, only those effects are swept; "-name" leaves one out. --whole times each filter's
-// whole image without the draw.
+// whole image without the draw. Each item=value adds a case to every swept effect with a number
+// item of that name: values between the ends, where a filter may change its way. --between adds
+// each number item at 1, 2 and 5 times the powers of ten between its ends (a cost that peaks
+// just below a filter's change of way shows between the ends only).
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -128,12 +135,55 @@ struct CaseSetting {
     std::function<void(Effect::EffectBase&)> apply;
 };
 
-std::vector<CaseSetting> settingsOf(const Effect::EffectBase& prototype)
+// A number item's value asked for on the command line.
+struct ExtraValue {
+    std::wstring item;
+    double value = 0;
+};
+
+// 1, 2 and 5 times the powers of ten strictly between the ends, and their negatives.
+std::vector<double> valuesBetween(double low, double high)
+{
+    std::vector<double> values;
+    for (double power = 1; power < std::max(std::fabs(low), std::fabs(high)); power *= 10) {
+        for (const double step : {1.0, 2.0, 5.0}) {
+            for (const double value : {step * power, -step * power}) {
+                if (value > low && value < high) {
+                    values.push_back(value);
+                }
+            }
+        }
+    }
+    return values;
+}
+
+std::vector<CaseSetting> settingsOf(const Effect::EffectBase& prototype, const std::vector<ExtraValue>& extras = {},
+                                    bool between = false)
 {
     std::vector<CaseSetting> settings{{L"(defaults)", [](Effect::EffectBase&) {}}};
     for (size_t i = 0; i < prototype.items.size(); ++i) {
         const Effect::EffectItem* item = prototype.items[i];
         if (const auto* number = dynamic_cast<const Effect::EffectItemNumber*>(item)) {
+            std::vector<double> values;
+            for (const ExtraValue& extra : extras) {
+                if (extra.item == item->name) {
+                    values.push_back(extra.value);
+                }
+            }
+            if (between) {
+                const double defaultValue = static_cast<double>(number->defaultValue) / number->scale;
+                for (const double value : valuesBetween(static_cast<double>(number->minimum) / number->scale,
+                                                        static_cast<double>(number->maximum) / number->scale)) {
+                    if (value != defaultValue) {
+                        values.push_back(value);
+                    }
+                }
+            }
+            for (const double value : values) {
+                settings.push_back({item->name + L"=" + numberText(value), [i, value](Effect::EffectBase& effect) {
+                                        setNumberItem(dynamic_cast<Effect::EffectItemNumber&>(*effect.items[i]), value);
+                                    }});
+            }
             for (const int end : {number->minimum, number->maximum}) {
                 if (end == number->defaultValue) {
                     continue;
@@ -187,7 +237,7 @@ Timing copyTiming(Media::ResourceBuffer& frame)
 // into a 1080p frame, which lets the filter make only the part of a larger image that the frame
 // shows), or with `whole` the filter's whole image alone, as a filter after it would read it.
 void sweepFilter(Effect::EffectService& effects, const std::wstring& name, Media::ResourceBuffer& frame, bool whole,
-                 std::vector<SweepCase>& cases)
+                 const std::vector<ExtraValue>& extras, bool between, std::vector<SweepCase>& cases)
 {
     const auto prototype = effects.createEffect(name);
     auto object = std::make_shared<Edit::Object>();
@@ -195,7 +245,7 @@ void sweepFilter(Effect::EffectService& effects, const std::wstring& name, Media
     object->end = 10;
     Media::RenderBuffer target;
     target.createTexture2D(width, height);
-    for (const CaseSetting& setting : settingsOf(*prototype)) {
+    for (const CaseSetting& setting : settingsOf(*prototype, extras, between)) {
         SweepCase sweep{name, setting.label};
         try {
             auto effect = effects.createEffect(name);
@@ -306,12 +356,19 @@ int main()
 {
     // The names are Japanese: read from the wide command line, not the ANSI one.
     std::vector<std::wstring> names;
+    std::vector<ExtraValue> extras;
     bool whole = false;
+    bool between = false;
     int argc = 0;
     if (wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc)) {
         for (int i = 1; i < argc; ++i) {
-            if (std::wstring_view(argv[i]) == L"--whole") {
+            const std::wstring_view arg(argv[i]);
+            if (arg == L"--whole") {
                 whole = true;
+            } else if (arg == L"--between") {
+                between = true;
+            } else if (const size_t equals = arg.find(L'='); equals != std::wstring_view::npos && equals > 0) {
+                extras.push_back({std::wstring(arg.substr(0, equals)), std::wcstod(argv[i] + equals + 1, nullptr)});
             } else if (argv[i][0] != L'\0') {
                 names.emplace_back(argv[i]);
             }
@@ -334,7 +391,7 @@ int main()
                                      (entry->getMediaType() & Effect::EffectBase::MediaVideo) != 0;
             if (videoFilter && name != Effect::SceneChange::effectName && dynamic_cast<Effect::EffectDefine*>(entry) &&
                 wanted(names, name)) {
-                sweepFilter(effects, name, *frame, whole, cases);
+                sweepFilter(effects, name, *frame, whole, extras, between, cases);
             }
         }
         // A control object: no filter entry of the video menu lists it.

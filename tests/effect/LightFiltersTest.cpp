@@ -536,7 +536,8 @@ TEST_F(LightFiltersTest, BloomAddsFourBlurredLayersOfTheBrightPart)
 TEST_F(LightFiltersTest, LightFallsOnTheObjectAndAroundIt)
 {
     // Ratio 100: outer light only; -100: inner only; strength 0: unchanged; spread 0: windows of
-    // one texel and no margin; from spread 100 on the same sums come from running sums.
+    // one texel and no margin; from LightFilter::runningSumsFrom on the same sums come from running
+    // sums.
     const LightCase cases[] = {{100, 2, 0, false},  {100, 2, 100, false}, {100, 2, -100, false}, {0, 3, 0, false},
                                {150, 0, 0, false},  {80, 2, 30, true},    {120, 3, -40, true},   {100, 100, 0, false},
                                {80, 120, 30, true}, {60, 100, -100, true}};

@@ -30,8 +30,9 @@ class BorderFilter : public EffectBase, public Cache::CacheInstance {
 public:
     static constexpr const wchar_t* effectName = L"縁取り";
     static constexpr int directLimit = 40;
-    // From this size the convolution costs less than the taps.
-    static constexpr int spectralFrom = 10;
+    // From this size the convolution costs less than the taps (for a 1080p picture: at size 3
+    // both take about 56 ms; at 9 the taps took 340 ms, the convolution 56).
+    static constexpr int spectralFrom = 3;
 
     // How an outline pass sums the window.
     enum Outline : size_t { Direct, Scaled, Spectral, Phased, outlineKinds };

@@ -23,7 +23,9 @@ namespace Effect {
 class LightFilter : public EffectBase {
 public:
     static constexpr const wchar_t* effectName = L"ライト";
-    static constexpr int runningSumsFrom = 100;
+    // From here running sums cost less than the windows' taps (a 1080p picture: 42 ms both at 4,
+    // and at 99 the taps took 645 ms, the sums 44).
+    static constexpr int runningSumsFrom = 4;
 
     // Box sums of the window: outer horizontal, outer vertical, inner horizontal, inner
     // vertical, backlight vertical.
