@@ -276,7 +276,7 @@ void sweepFilter(Effect::EffectService& effects, const std::wstring& name, Media
 // The built-in transitions (not the wipes, which come from the transition list) at frame 4 of 1
 // to 8, where the blurs are strongest: each at its defaults and at both ends of each number item
 // it shows.
-void sweepSceneChange(Effect::EffectService& effects, std::vector<SweepCase>& cases)
+void sweepSceneChange(Effect::EffectService& effects, bool between, std::vector<SweepCase>& cases)
 {
     auto object = std::make_shared<Edit::Object>();
     object->start = 1;
@@ -288,7 +288,7 @@ void sweepSceneChange(Effect::EffectService& effects, std::vector<SweepCase>& ca
         shown->kind.value = static_cast<int>(kind);
         shown->updateItemState();
         std::vector<CaseSetting> settings;
-        for (CaseSetting& setting : settingsOf(*shown)) {
+        for (CaseSetting& setting : settingsOf(*shown, {}, between)) {
             const std::wstring item = setting.label.substr(0, setting.label.find(L'='));
             const bool number =
                 std::any_of(shown->items.begin(), shown->items.end(), [&](const Effect::EffectItem* entry) {
@@ -396,7 +396,7 @@ int main()
         }
         // A control object: no filter entry of the video menu lists it.
         if (wanted(names, Effect::SceneChange::effectName)) {
-            sweepSceneChange(effects, cases);
+            sweepSceneChange(effects, between, cases);
         }
         std::stable_sort(cases.begin(), cases.end(),
                          [](const SweepCase& a, const SweepCase& b) { return a.seconds > b.seconds; });
