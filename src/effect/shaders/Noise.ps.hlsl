@@ -88,32 +88,16 @@ float4 noisePattern(float4 position, const int kind)
     return float4(0, 0, 0, alpha);
 }
 
-float4 type1(float4 position : SV_Position) : SV_Target
-{
-    return noisePattern(position, 0);
-}
+// One entry a type, each with its type fixed.
+#define NOISE_ENTRY(name, kind)                                                                   \
+    float4 name(float4 position : SV_Position) : SV_Target                                         \
+    {                                                                                              \
+        return noisePattern(position, kind);                                                       \
+    }
 
-float4 type2(float4 position : SV_Position) : SV_Target
-{
-    return noisePattern(position, 1);
-}
-
-float4 type3(float4 position : SV_Position) : SV_Target
-{
-    return noisePattern(position, 2);
-}
-
-float4 type4(float4 position : SV_Position) : SV_Target
-{
-    return noisePattern(position, 3);
-}
-
-float4 type5(float4 position : SV_Position) : SV_Target
-{
-    return noisePattern(position, 4);
-}
-
-float4 type6(float4 position : SV_Position) : SV_Target
-{
-    return noisePattern(position, 5);
-}
+NOISE_ENTRY(type1, 0)
+NOISE_ENTRY(type2, 1)
+NOISE_ENTRY(type3, 2)
+NOISE_ENTRY(type4, 3)
+NOISE_ENTRY(type5, 4)
+NOISE_ENTRY(type6, 5)
