@@ -1,8 +1,12 @@
 # Files the media tests compare against, made at build time by independent tools from Debian's
 # packages (tools/setup.sh installs them) into test-data/ beside bin/:
 # - svg/<name>.svg and svg/<name>.png, the drawing rendered by librsvg (rsvg-convert -w 64 -h 64);
-# - colour-glyphs.ttf, a small COLR/CPAL font made with fontTools (fonts/make_colour_font.py).
+# - colour-glyphs.ttf, a small COLR/CPAL font made with fontTools (fonts/make_colour_font.py);
+# - rle8.avi, three 64x48 ffmpeg test pictures in 256 colours coded as RLE8 (a key frame, then
+#   delta frames) by movies/make_rle8_avi.py (ffmpeg 5 writes no RLE8), and rle8.bgra, ffmpeg's
+#   own decode of that file (B, G, R, A a pixel, top row first, picture after picture).
 find_program(SORVEL_RSVG_CONVERT rsvg-convert REQUIRED)
+find_program(SORVEL_FFMPEG ffmpeg REQUIRED)
 # Debian's own interpreter, which has python3-fonttools, whatever python3 comes first on PATH.
 find_program(SORVEL_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 set(test_data_dir "${CMAKE_BINARY_DIR}/test-data")
@@ -25,5 +29,20 @@ add_custom_command(OUTPUT "${test_data_dir}/colour-glyphs.ttf"
     COMMAND ${SORVEL_SYSTEM_PYTHON} "${colour_font_script}" "${test_data_dir}/colour-glyphs.ttf"
     DEPENDS "${colour_font_script}" VERBATIM)
 list(APPEND test_data_files "${test_data_dir}/colour-glyphs.ttf")
+set(rle8_script "${CMAKE_CURRENT_SOURCE_DIR}/plugin/movies/make_rle8_avi.py")
+set(rle8_pictures "${test_data_dir}/rle8.pal8")
+set(rle8_movie "${test_data_dir}/rle8.avi")
+set(rle8_reference "${test_data_dir}/rle8.bgra")
+add_custom_command(OUTPUT "${rle8_movie}" "${rle8_reference}"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${test_data_dir}"
+    COMMAND ${SORVEL_FFMPEG} -nostdin -loglevel error -y -f lavfi -i testsrc=size=64x48:rate=5 -frames:v 3
+            -pix_fmt pal8 -f rawvideo "${rle8_pictures}"
+    COMMAND ${SORVEL_SYSTEM_PYTHON} "${rle8_script}" 64 48 5 "${rle8_pictures}" "${rle8_movie}"
+    COMMAND ${SORVEL_FFMPEG} -nostdin -loglevel error -y -i "${rle8_movie}" -f rawvideo -pix_fmt bgra
+            "${rle8_reference}"
+    DEPENDS "${rle8_script}" VERBATIM)
+list(APPEND test_data_files "${rle8_movie}" "${rle8_reference}")
 add_custom_target(sorvel_test_data DEPENDS ${test_data_files})
 add_dependencies(media_tests sorvel_test_data)
+add_dependencies(plugin_tests sorvel_test_data)
+add_dependencies(render_tests sorvel_test_data)

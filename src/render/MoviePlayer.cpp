@@ -139,7 +139,7 @@ void MoviePlayer::play(Edit::Scene& target, bool waitForFrames)
     startFrame = scene->editState.cursorFrame;
     endFrame = scene->getLastFrame();
     nextVideoFrame = nextAudioFrame = startFrame;
-    startTime = timeOf(startFrame);
+    startTime = soundFrom = timeOf(startFrame);
     endTime = timeOf(endFrame);
     const double bufferSeconds = std::max(settings.bufferTimeMs, 0) / 1000.0;
     videoAhead = std::max(static_cast<int>(std::lround(fps * bufferSeconds)), 2);
@@ -388,8 +388,38 @@ void MoviePlayer::audioDone(int frame, std::shared_ptr<Media::AudioBuffer> audio
     audioQueue.push_back({frame, std::move(audio)});
 }
 
+// The voice ran dry while there is sound left to play: rather than hold the picture until the
+// render catches up, the sound starts again a second ahead of the clock, time for the render to
+// get there, and the picture goes on meanwhile on the wall clock.
+void MoviePlayer::restartSoundAhead()
+{
+    const double now = pictureClock();
+    soundClock = false;
+    sound.stop();
+    sound.clearBuffer();
+    workers.cancelAudio();
+    const std::lock_guard lock(audioMutex);
+    audioQueue.clear();
+    nextAudioFrame = static_cast<int>(std::lround((now + 1.0) * fps));
+    soundFrom = timeOf(nextAudioFrame);
+    levels.resetValues();
+}
+
+bool MoviePlayer::isAllAudioHandedOver() const
+{
+    return nextAudioFrame > endFrame && audioQueue.empty() && workers.queuedAudio() == 0;
+}
+
 void MoviePlayer::audioStep()
 {
+    bool dry = false;
+    {
+        const std::lock_guard lock(audioMutex);
+        dry = sound.isStarted() && sound.queuedInVoice() == 0 && !isAllAudioHandedOver();
+    }
+    if (dry) {
+        restartSoundAhead();
+    }
     {
         const std::lock_guard lock(audioMutex);
         if (nextAudioFrame <= endFrame) {
@@ -399,7 +429,7 @@ void MoviePlayer::audioStep()
             }
         }
     }
-    if (!sound.isStarted() && !clockHeld && pictureClock() >= startTime && sound.hasPlayer()) {
+    if (!sound.isStarted() && !clockHeld && soundFrom <= endTime && pictureClock() >= soundFrom && sound.hasPlayer()) {
         sound.play();
         startSoundClock();
     }
@@ -414,10 +444,10 @@ void MoviePlayer::audioStep()
             sound.submitBuffer(interleave(*audioQueue.front().audio));
             audioQueue.pop_front();
         }
-        allHandedOver = nextAudioFrame > endFrame && audioQueue.empty() && workers.queuedAudio() == 0;
+        allHandedOver = isAllAudioHandedOver();
     }
-    // A voice that ran dry holds the picture until it is fed again; once everything has played, or
-    // the voice is gone, the wall clock goes on from where the sound stopped.
+    // Once everything has played, or the voice is gone, the wall clock goes on from where the
+    // sound stopped.
     if (soundClock && (!sound.hasPlayer() || (allHandedOver && sound.queuedInVoice() == 0))) {
         setClock(pictureClock());
         soundClock = false;

@@ -81,10 +81,10 @@ struct PlayerSettings {
 // Plays a scene in real time from its cursor: keeps the workers a fixed time ahead of the clock,
 // which waits at the start for the first frame (5 s at most) and goes on from it once it is shown,
 // presents each frame on the tick when its time has come (dropping late ones), feeds the audio to
-// the sound output and records the levels of what plays. Once the sound plays, the clock is the
-// sound's played position, never running faster than the wall clock: a voice that runs dry holds
-// the picture until it is fed again, and nothing is skipped; without sound (or once all of it has
-// played) the clock is the wall clock.
+// the sound output and records the levels of what plays. While the sound plays, the clock is the
+// sound's played position, never running faster than the wall clock; without sound the clock is
+// the wall clock. A voice that runs dry before the end starts again one second ahead of the clock
+// while the picture goes on.
 // Counts the frames shown and dropped and logs them at stop.
 // Play, stop and the tick run on the UI thread; completions on the workers' threads.
 class MoviePlayer {
@@ -146,6 +146,9 @@ private:
     bool isDue(int frame, double now);
     void tickIn(double seconds);
     void audioStep();
+    void restartSoundAhead();
+    // Under the audio queue's lock.
+    bool isAllAudioHandedOver() const;
     void frameDone(int frame, std::shared_ptr<Media::ImageBufferCapture> image);
     void audioDone(int frame, std::shared_ptr<Media::AudioBuffer> audio);
 
@@ -163,6 +166,8 @@ private:
     int endFrame = 0;
     double startTime = 0.0;
     double endTime = 0.0;
+    // The sound starts once the clock gets here: the start, or a second ahead of a dry voice.
+    double soundFrom = 0.0;
     // Until a frame is ready the clock stays at the start; host.clock() when play was called.
     bool clockHeld = false;
     double playStartedAt = 0.0;

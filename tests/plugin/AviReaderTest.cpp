@@ -1,12 +1,15 @@
 #include "media/AudioBuffer.h"
 #include "media/AviFileParse.h"
 #include "media/ImageBuffer.h"
+#include "media/VideoDecompressor.h"
 #include "plugin/input/AviFileReader.h"
 #include "plugin/input/InputService.h"
+#include "plugin/input/MediaFileParse.h"
 #include "plugin/input/ReadBuffers.h"
 #include "support/AudioReference.h"
 #include "support/AviFileWriter.h"
 #include "support/TempInstall.h"
+#include "support/TestData.h"
 #include "system/Exception.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -268,6 +273,89 @@ TEST_F(AviReaderTest, ACodecStreamDecodesFromTheLastFrameOrTheNearestKeyFrame)
         ASSERT_NE(image, nullptr);
         EXPECT_EQ(file->getDecodeCount() - before, read.decodes);
         EXPECT_EQ(pictureOf(*image), expectRlePicture(read.shows));
+    }
+}
+
+// Wine's RLE8 decoder gives 32-bit pictures whose fourth byte it leaves 0: they are opaque
+// unless the stream's own format names alpha bits.
+TEST_F(AviReaderTest, ACodecsThirtyTwoBitPicturesCarryAlphaOnlyWhenTheStreamHasIt)
+{
+    constexpr int frames = 4;
+    struct Case {
+        const char* title;
+        bool v4AlphaMask;
+        DXGI_FORMAT delivered;
+    };
+    for (const Case& c : {Case{"an RLE8 stream", false, DXGI_FORMAT_B8G8R8X8_UNORM},
+                          Case{"an RLE8 stream whose format names alpha bits", true, DXGI_FORMAT_B8G8R8A8_UNORM}}) {
+        SCOPED_TRACE(c.title);
+        std::vector<AviChunk> chunks;
+        for (int f = 0; f < frames; ++f) {
+            chunks.push_back({0, isRleKey(f) ? "db" : "dc", makeRleFrame(f), isRleKey(f)});
+        }
+        Bytes format = TestMedia::makeBitmapInfo(rleWidth, rleHeight, 8, "\1\0\0\0"s, makeRlePalette());
+        if (c.v4AlphaMask) {
+            // A BITMAPV4HEADER before the palette.
+            format[0] = 108;
+            format.insert(format.begin() + 40, 68, 0);
+            format[52 + 3] = 0xFF; // alpha mask 0xFF000000
+        }
+        const std::vector<AviStream> streams = {{"vids", "mrle", 1, 30, frames, 0, format}};
+        const auto file = open(TestMedia::makeAvi(streams, chunks, AviIndex::relative));
+        ASSERT_NE(file, nullptr);
+        ASSERT_TRUE(file->hasVideo()) << "the codec decodes the stream";
+        EXPECT_EQ(file->format, c.delivered);
+        for (int f = 0; f < frames; ++f) {
+            const auto image = file->readVideo(f);
+            ASSERT_NE(image, nullptr);
+            EXPECT_EQ(int(image->format), int(c.delivered));
+            EXPECT_EQ(pictureOf(*image), expectRlePicture(f)) << "frame " << f;
+        }
+    }
+}
+
+// An RLE8 movie made at build time (tests/TestData.cmake) from ffmpeg's pictures, decoded by the
+// system's codec to 32 bits a pixel: opaque, and each picture as ffmpeg's own decoder gives it.
+TEST_F(AviReaderTest, AnRle8MovieIsOpaqueAndDecodesAsFfmpegDecodesIt)
+{
+    const std::filesystem::path folder = Support::testDataFolder();
+    const std::wstring path = (folder / L"rle8.avi").wstring();
+    constexpr int width = 64;
+    constexpr int height = 48;
+    constexpr int frames = 3;
+
+    const Media::AviFileInfo info = Plugin::parseMediaFile(path, Media::parseAviFile);
+    Media::VideoDecompressor codec;
+    ASSERT_TRUE(codec.open(info.videoFormat, info.codec));
+    ASSERT_TRUE(codec.hasCodec()) << "the pictures come from the system's codec";
+    EXPECT_EQ(codec.getOutputHeader().biBitCount, 32);
+    EXPECT_EQ(codec.getOutputHeader().biCompression, DWORD(BI_RGB));
+
+    std::ifstream referenceFile(folder / L"rle8.bgra", std::ios::binary);
+    const Bytes reference{std::istreambuf_iterator<char>(referenceFile), std::istreambuf_iterator<char>()};
+    ASSERT_EQ(reference.size(), size_t(width * height * 4 * frames));
+
+    const auto file = std::dynamic_pointer_cast<Plugin::AviFileInput>(reader.open(path, 0));
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(file->hasVideo());
+    EXPECT_EQ(file->format, DXGI_FORMAT_B8G8R8X8_UNORM);
+    // The last picture first: decoded from the key frame through the deltas.
+    for (const int f : {2, 0, 1}) {
+        SCOPED_TRACE("frame " + std::to_string(f));
+        const auto image = file->readVideo(f);
+        ASSERT_NE(image, nullptr);
+        ASSERT_EQ(image->width, uint32_t(width));
+        ASSERT_EQ(image->height, uint32_t(height));
+        EXPECT_EQ(int(image->format), int(DXGI_FORMAT_B8G8R8X8_UNORM));
+        int differing = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const uint8_t* ours = image->row(uint32_t(y)) + x * 4;
+                const uint8_t* theirs = &reference[size_t(((f * height + y) * width + x) * 4)];
+                differing += !std::equal(ours, ours + 3, theirs);
+            }
+        }
+        EXPECT_EQ(differing, 0) << "pixels unlike ffmpeg's";
     }
 }
 

@@ -25,6 +25,7 @@
 #include "support/PixelTable.h"
 #include "support/PngWriter.h"
 #include "support/TempInstall.h"
+#include "support/TestData.h"
 #include "system/Seam.h"
 #include "system/Singleton.h"
 
@@ -32,7 +33,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <future>
+#include <iterator>
 #include <optional>
 
 using Render::RenderTaskType;
@@ -337,6 +341,36 @@ TEST_F(MediaInputRenderTest, TheFrameBufferCopiesTheFrameWithOrWithoutAlphaAndCl
         expectColumns(render(2), c.middle, c.sides,
                       "keep " + std::to_string(c.keepAlpha) + " clear " + std::to_string(c.clear) + " transparency " +
                           std::to_string(c.transparency));
+    }
+}
+
+// An RLE8 movie that the system's codec decodes to 32 bits a pixel (made at build time, see
+// tests/TestData.cmake) is drawn opaque, its pixels as ffmpeg decodes them: the codec's fourth
+// byte of 0 is no alpha. The canvas shows the middle of its 64 x 48 pictures.
+TEST_F(MediaInputRenderTest, AnRle8MovieDecodedByTheSystemCodecIsDrawnOpaque)
+{
+    constexpr int width = 64;
+    constexpr int height = 48;
+    const std::filesystem::path folder = Support::testDataFolder();
+    std::ifstream referenceFile(folder / L"rle8.bgra", std::ios::binary);
+    const Bytes reference{std::istreambuf_iterator<char>(referenceFile), std::istreambuf_iterator<char>()};
+    ASSERT_EQ(reference.size(), size_t(width * height * 4 * 3));
+    placeInput<Effect::MovieLoad>(0, 0, 99, (folder / L"rle8.avi").wstring());
+    // 5 pictures a second in a scene of 30 frames a second.
+    for (const int picture : {0, 2}) {
+        const std::vector<Pixel> pixels = render(picture * 6);
+        ASSERT_EQ(pixels.size(), size_t(canvasWidth * canvasHeight));
+        for (int y = 0; y < canvasHeight; ++y) {
+            for (int x = 0; x < canvasWidth; ++x) {
+                const int sx = x + (width - canvasWidth) / 2;
+                const int sy = y + (height - canvasHeight) / 2;
+                const uint8_t* bgra = &reference[size_t(((picture * height + sy) * width + sx) * 4)];
+                const Pixel expected = opaque({bgra[0], bgra[1], bgra[2]});
+                const Pixel& got = pixels[size_t(y * canvasWidth + x)];
+                EXPECT_TRUE(closeTo(got, expected)) << "picture " << picture << " at " << x << "," << y << ": "
+                                                    << describe(got) << " expected " << describe(expected);
+            }
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include "media/ImageBufferCapture.h"
 #include "media/XAudio2Service.h"
 #include "support/EditHookScript.h"
+#include "support/FakeXAudio2.h"
 #include "support/LogCapture.h"
 #include "system/Singleton.h"
 
@@ -378,15 +379,16 @@ TEST_F(MoviePlayerTest, PlayedAudioLeavesLevelRecordsUnlessTheMeterIsHidden)
     }
 }
 
-// Wine's XAudio2 on the silent device of the test prefix plays the fed audio; the position it
-// reports is the test's own, so that the picture's clock is the test's to move.
-TEST_F(MoviePlayerTest, OnceTheSoundPlaysThePictureFollowsItsPlayedPositionNeverFasterThanTime)
+// The voice plays only what the test says: the position it reports is the test's own, so that the
+// picture's clock is the test's to move.
+TEST_F(MoviePlayerTest, WhileTheSoundPlaysThePictureFollowsItsPlayedPositionNeverFasterThanTime)
 {
-    Media::XAudio2Service device;
+    Support::FakeXAudio2 engine;
+    Media::XAudio2Service device(engine.creator());
     uint64_t played = 7000;
     auto player = makePlayer({.bufferTimeMs = 0}, &device, [&played] { return played; });
     player->play(scene, false);
-    ASSERT_TRUE(device.hasPlayer()) << "XAudio2 did not start";
+    ASSERT_TRUE(device.hasPlayer());
     player->tick();
     workers.completeFrames();
     workers.completeAudio(1600);
@@ -397,19 +399,12 @@ TEST_F(MoviePlayerTest, OnceTheSoundPlaysThePictureFollowsItsPlayedPositionNever
     EXPECT_TRUE(player->isClockFromSound());
     EXPECT_EQ(presented, std::vector<int>{0});
 
-    // The wall clock runs on ten seconds while the voice plays nothing: the picture waits for it,
-    // and nothing is restarted or skipped.
-    now += 10.0;
-    for (int i = 0; i < 3; ++i) {
-        workers.completeFrames();
-        workers.completeAudio(1600);
-        player->tick();
-    }
+    // The wall clock runs on while the voice has not yet played what it holds: the picture waits.
+    now += 0.1;
+    workers.completeFrames();
+    workers.completeAudio(1600);
+    player->tick();
     EXPECT_EQ(presented, std::vector<int>{0});
-    EXPECT_EQ(workers.audioCancels, 0);
-    for (size_t i = 0; i < workers.audioAsked.size(); ++i) {
-        EXPECT_EQ(workers.audioAsked[i], static_cast<int>(i)) << "the audio goes on where it was";
-    }
 
     // 2000 samples at 48 kHz: frame 1 (33 ms) is due, frame 2 (67 ms) is not.
     played += 2000;
@@ -422,8 +417,73 @@ TEST_F(MoviePlayerTest, OnceTheSoundPlaysThePictureFollowsItsPlayedPositionNever
     player->tick();
     EXPECT_EQ(presented, (std::vector<int>{0, 1}));
     EXPECT_EQ(scene.editState.playbackFrame, 1);
+    EXPECT_EQ(workers.audioCancels, 0) << "a voice with sound left never restarts";
+    EXPECT_EQ(engine.voice.starts, 1);
     player->stop(true);
     EXPECT_FALSE(player->isClockFromSound());
+}
+
+// The voice plays the four frames of sound it was given and runs dry, the audio render being
+// behind: the sound starts again one second ahead of the clock, and the picture goes on.
+TEST_F(MoviePlayerTest, AVoiceThatRunsDryStartsAgainOneSecondAheadWhileThePictureGoesOn)
+{
+    constexpr uint32_t samplesPerFrame = 1600;
+    Support::FakeXAudio2 engine;
+    Media::XAudio2Service device(engine.creator());
+    auto player = makePlayer({.bufferTimeMs = 0}, &device);
+    player->play(scene, false);
+    ASSERT_TRUE(device.hasPlayer());
+    player->tick();
+    workers.completeFrames();
+    workers.completeAudio(samplesPerFrame);
+    now += 0.333;
+    const double started = now;
+    player->tick();
+    ASSERT_EQ(presented, std::vector<int>{0});
+    ASSERT_TRUE(engine.voice.started);
+    ASSERT_EQ(engine.voice.queuedSamples(), 4 * samplesPerFrame) << "audio frames 0 to 3";
+    ASSERT_EQ(player->getLevelMeter().getHistory().size(), 4u);
+    workers.audio.clear(); // the audio render falls behind
+    const size_t askedBefore = workers.audioAsked.size();
+
+    // Four frames of sound and of time later the voice is dry.
+    engine.voice.play(4 * samplesPerFrame);
+    now = started + at(4);
+    player->tick();
+    EXPECT_FALSE(engine.voice.started) << "stopped";
+    EXPECT_TRUE(engine.voice.buffers.empty()) << "flushed";
+    EXPECT_EQ(workers.audioCancels, 1);
+    EXPECT_FALSE(player->isClockFromSound());
+    EXPECT_TRUE(player->getLevelMeter().getHistory().empty());
+    for (const float value : player->getLevelMeter().getCurrent()) {
+        EXPECT_EQ(value, Render::LevelMeter::silence);
+    }
+    ASSERT_GT(workers.audioAsked.size(), askedBefore);
+    EXPECT_EQ(workers.audioAsked[askedBefore], 34) << "the sound of the clock (frame 4) plus one second";
+
+    // The picture goes on with the wall clock while the sound waits for the clock to reach frame
+    // 34 (the render a tick behind: a frame in three is not begun in time); the sound then plays
+    // from there.
+    const size_t shownAtDry = presented.size();
+    ASSERT_LE(presented.back(), 4);
+    int soundingFrom = -1;
+    for (int frame = 5; frame <= 34; ++frame) {
+        now = started + at(frame) + 1e-6;
+        workers.completeFrames();
+        workers.completeAudio(samplesPerFrame);
+        player->tick();
+        if (engine.voice.started && soundingFrom < 0) {
+            soundingFrom = frame;
+        }
+    }
+    EXPECT_EQ(soundingFrom, 34);
+    EXPECT_GE(presented.size() - shownAtDry, 20u) << "the picture went on";
+    EXPECT_GE(presented.back(), 32);
+    EXPECT_EQ(engine.voice.starts, 2);
+    EXPECT_TRUE(player->isClockFromSound());
+    EXPECT_GE(engine.voice.queuedSamples(), samplesPerFrame) << "the sound of frame 34 on";
+    EXPECT_EQ(player->getLevelMeter().getHistory().front().frame, 34);
+    player->stop(false);
 }
 
 TEST_F(MoviePlayerTest, ShownAndDroppedFramesAreCountedAndLoggedAtStop)

@@ -53,11 +53,19 @@ bool isInsideFile(uint64_t offset, uint64_t size, uint64_t fileSize)
     return offset <= fileSize && size <= fileSize - offset;
 }
 
-// A BITMAPV4HEADER or later names its alpha bits (the mask after the red, green and blue ones).
+// A header of 56 bytes or more (BITMAPV3INFOHEADER, V4, V5) names its alpha bits after the red,
+// green and blue masks; past a smaller header the bytes are the palette.
 bool hasAlphaMask(const std::vector<uint8_t>& format)
 {
     constexpr size_t alphaMaskAt = 52;
-    return format.size() >= alphaMaskAt + 4 && Media::readLe32(format.data() + alphaMaskAt) != 0;
+    return format.size() >= alphaMaskAt + 4 && Media::readLe32(format.data()) >= alphaMaskAt + 4 &&
+           Media::readLe32(format.data() + alphaMaskAt) != 0;
+}
+
+int streamBitCount(const std::vector<uint8_t>& format)
+{
+    constexpr size_t bitCountAt = 14;
+    return format.size() >= bitCountAt + 2 ? Media::readLe16(format.data() + bitCountAt) : 0;
 }
 
 // Pictures looked at for a used fourth byte: a few, so that the open stays cheap.
@@ -84,10 +92,7 @@ bool AviFileInput::open(const std::wstring& path)
     if (info.hasVideo && info.frameCount > 0 && openVideo(info)) {
         flags.set(Flag::video);
         videoFile_.open(path, System::File::Mode::read);
-        // Most writers leave the fourth byte of 32-bit pictures unused, 0: it is alpha only when
-        // the format carries alpha or the first pictures use it; else the pictures are opaque.
-        if (format == DXGI_FORMAT_B8G8R8A8_UNORM && !videoDecompressor_.hasCodec() && !hasAlphaMask(info.videoFormat) &&
-            !firstPicturesUseAlpha()) {
+        if (format == DXGI_FORMAT_B8G8R8A8_UNORM && !picturesCarryAlpha(info.videoFormat)) {
             format = DXGI_FORMAT_B8G8R8X8_UNORM;
         }
     }
@@ -156,6 +161,21 @@ void AviFileInput::findWholePictures(uint32_t pictureBytes)
         }
         wholePicture_[i] = last;
     }
+}
+
+// Most writers leave the fourth byte of 32-bit pictures unused, 0, and a codec fills it as it
+// likes (0 from an RLE8 stream): it is alpha only when the format names alpha bits, or the first
+// stored pictures use it, or a codec decodes a stream of 32 bits a pixel; else the pictures are
+// opaque.
+bool AviFileInput::picturesCarryAlpha(const std::vector<uint8_t>& streamFormat)
+{
+    if (hasAlphaMask(streamFormat)) {
+        return true;
+    }
+    if (videoDecompressor_.hasCodec()) {
+        return streamBitCount(streamFormat) == 32;
+    }
+    return firstPicturesUseAlpha();
 }
 
 bool AviFileInput::firstPicturesUseAlpha()

@@ -49,6 +49,8 @@ private:
     // Frame i of a stream without codec shows the last frame at or before it that holds a whole
     // picture; -1 shows black.
     void findWholePictures(uint32_t pictureBytes);
+    // Whether the fourth byte of the delivered 32-bit pictures is alpha.
+    bool picturesCarryAlpha(const std::vector<uint8_t>& streamFormat);
     // Whether a fourth byte of the first whole stored pictures is not 0.
     bool firstPicturesUseAlpha();
 
