@@ -2,7 +2,6 @@
 # Installs the build machine's packages and cross-builds the third-party libraries
 # from Debian's source packages, side by side. Fast when nothing changed: every built
 # dependency is cached under $SORVEL_DEPS, keyed by its package version and its recipe.
-#   tools/setup.sh [--fuzz]   (--fuzz adds clang and libFuzzer for tools/fuzz.sh)
 set -euo pipefail
 
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,32 +14,29 @@ sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 
 # What the build and the tests need (ffprobe reads the exported AVI files back; rsvg-convert and
-# fontTools make the SVG reference pictures and the colour font of the media tests), and
-# clang-format for tools/check-format.sh.
+# fontTools make the SVG reference pictures and the colour font of the media tests),
+# clang-format for tools/check-format.sh, and clang with libFuzzer and the sanitizers' run-time
+# (libclang-rt-dev) for tools/fuzz.sh, whose targets CI builds and runs.
 packages=(
     wine wine64 fonts-wine g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev cmake ninja-build
     xvfb libgl1-mesa-dri libglx-mesa0 mesa-vulkan-drivers libvulkan1 libvulkan-dev
     glslang-tools spirv-tools googletest libboost-math-dev fonts-dejavu-core fonts-ipafont-gothic
-    dpkg-dev python3 locales ccache clang-format ffmpeg librsvg2-bin python3-fonttools
+    dpkg-dev python3 locales ccache clang-format ffmpeg librsvg2-bin python3-fonttools clang libclang-rt-dev
 )
-if [ "${1:-}" = --fuzz ]; then
-    packages+=(clang libclang-rt-dev)
-fi
 
-# The quick path: nothing below runs again while this script, its recipes and toolchain, its
-# arguments, the installed packages, the package lists and the locales are what they were at the
-# last complete run. The checks below cost seconds even when they find nothing to do.
+# The quick path: nothing below runs again while this script, its recipes and toolchain, the
+# installed packages, the package lists and the locales are what they were at the last complete
+# run. The checks below cost seconds even when they find nothing to do.
 toolchain=$repo/cmake/mingw-w64.cmake
 quick_key() {
     {
         cat "$repo/tools/setup.sh" "$toolchain"
         find "$repo/tools/deps" -type f -print0 | sort -z | xargs -0 cat
-        echo "$*"
         stat -c '%n %Y %s' /var/lib/dpkg/status /var/lib/apt/lists /usr/lib/locale/locale-archive "$deps/stamps"/* 2>&1
     } | sha1sum | cut -c1-40
 }
 quick_stamp=$deps/setup-checked
-if [ -f "$quick_stamp" ] && [ "$(cat "$quick_stamp")" = "$(quick_key "$@")" ]; then
+if [ -f "$quick_stamp" ] && [ "$(cat "$quick_stamp")" = "$(quick_key)" ]; then
     exit 0
 fi
 
@@ -179,4 +175,4 @@ for d in vulkan vk_video boost; do
 done
 
 # The key is taken after the run, which may have installed packages and built dependencies.
-quick_key "$@" > "$quick_stamp"
+quick_key > "$quick_stamp"

@@ -2,10 +2,6 @@
 
 #include "media/RiffFile.h"
 
-#include <windows.h>
-
-#include <mmreg.h>
-
 #include <algorithm>
 #include <optional>
 
@@ -17,6 +13,13 @@ constexpr char parsePlace[] = "Plugin::WaveFileReader::WavFileInput::FileParse::
 constexpr uint64_t maxFormatSize = 0x10000;
 // WAVEFORMATEX: tag, channels, rate, bytes per second, alignment, bits, extra-byte count.
 constexpr size_t waveFormatExSize = 18;
+// The format tags the parser tells apart, as the registered numbers: the parser is built without
+// the platform's headers, natively for fuzzing too.
+constexpr int waveTagPcm = 0x0001;
+constexpr int waveTagMsAdpcm = 0x0002;
+constexpr int waveTagIeeeFloat = 0x0003;
+constexpr int waveTagImaAdpcm = 0x0011;
+constexpr int waveTagGsm610 = 0x0031;
 
 WaveFileInfo failed(WaveFileInfo& info, const char* place, const char* message)
 {
@@ -28,14 +31,14 @@ WaveFileInfo failed(WaveFileInfo& info, const char* place, const char* message)
 
 bool isPlainFormat(int tag)
 {
-    return tag == WAVE_FORMAT_PCM || tag == WAVE_FORMAT_IEEE_FLOAT;
+    return tag == waveTagPcm || tag == waveTagIeeeFloat;
 }
 
 // The codecs whose format extra starts with the samples of one block (MS ADPCM, IMA ADPCM, GSM
 // 6.10), when the extra holds it.
 std::optional<uint32_t> samplesPerBlockOf(int tag, const std::vector<uint8_t>& format)
 {
-    const bool counted = tag == WAVE_FORMAT_ADPCM || tag == WAVE_FORMAT_IMA_ADPCM || tag == WAVE_FORMAT_GSM610;
+    const bool counted = tag == waveTagMsAdpcm || tag == waveTagImaAdpcm || tag == waveTagGsm610;
     if (!counted || format.size() < waveFormatExSize + 2 || readLe16(format.data() + 16) < 2) {
         return std::nullopt;
     }
