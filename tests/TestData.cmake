@@ -1,7 +1,10 @@
 # Files the media tests compare against, made at build time by independent tools from Debian's
 # packages (tools/setup.sh installs them) into test-data/ beside bin/:
 # - svg/<name>.svg and svg/<name>.png, the drawing rendered by librsvg (rsvg-convert -w 64 -h 64);
-# - colour-glyphs.ttf, a small COLR/CPAL font made with fontTools (fonts/make_colour_font.py).
+# - colour-glyphs.ttf, a small COLR/CPAL font made with fontTools (fonts/make_colour_font.py);
+# - glyphs/, the bitmap (CBDT, sbix) and SVG glyph fonts with their picture and SVG drawing
+#   (fonts/make_picture_fonts.py), the drawing rendered by librsvg (svg-glyph.png, 64 x 64), and
+#   the picture the system's colour emoji font holds for U+1F600 (emoji.png).
 find_program(SORVEL_RSVG_CONVERT rsvg-convert REQUIRED)
 # Debian's own interpreter, which has python3-fonttools, whatever python3 comes first on PATH.
 find_program(SORVEL_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
@@ -25,5 +28,22 @@ add_custom_command(OUTPUT "${test_data_dir}/colour-glyphs.ttf"
     COMMAND ${SORVEL_SYSTEM_PYTHON} "${colour_font_script}" "${test_data_dir}/colour-glyphs.ttf"
     DEPENDS "${colour_font_script}" VERBATIM)
 list(APPEND test_data_files "${test_data_dir}/colour-glyphs.ttf")
+set(picture_font_script "${CMAKE_CURRENT_SOURCE_DIR}/media/fonts/make_picture_fonts.py")
+set(glyphs_dir "${test_data_dir}/glyphs")
+set(picture_fonts "")
+foreach(name IN ITEMS cbdt-glyphs.ttf sbix-glyphs.ttf svg-glyphs.ttf svg-glyphs-gzip.ttf picture.png svg-glyph.svg)
+    list(APPEND picture_fonts "${glyphs_dir}/${name}")
+endforeach()
+add_custom_command(OUTPUT ${picture_fonts} "${glyphs_dir}/svg-glyph.png"
+    COMMAND ${SORVEL_SYSTEM_PYTHON} "${picture_font_script}" "${glyphs_dir}"
+    COMMAND ${SORVEL_RSVG_CONVERT} -w 64 -h 64 -o "${glyphs_dir}/svg-glyph.png" "${glyphs_dir}/svg-glyph.svg"
+    DEPENDS "${picture_font_script}" VERBATIM)
+set(emoji_font /usr/share/fonts/truetype/noto/NotoColorEmoji.ttf)
+set(emoji_script "${CMAKE_CURRENT_SOURCE_DIR}/media/fonts/extract_bitmap_glyph.py")
+add_custom_command(OUTPUT "${glyphs_dir}/emoji.png"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${glyphs_dir}"
+    COMMAND ${SORVEL_SYSTEM_PYTHON} "${emoji_script}" "${emoji_font}" 0x1F600 "${glyphs_dir}/emoji.png"
+    DEPENDS "${emoji_script}" "${emoji_font}" VERBATIM)
+list(APPEND test_data_files ${picture_fonts} "${glyphs_dir}/svg-glyph.png" "${glyphs_dir}/emoji.png")
 add_custom_target(sorvel_test_data DEPENDS ${test_data_files})
 add_dependencies(media_tests sorvel_test_data)

@@ -2,9 +2,11 @@
 
 #include "media/Color.h"
 #include "media/ColorGlyph.h"
+#include "media/ColorGlyphSvg.h"
 #include "media/Direct2DService.h"
 #include "media/FontFallback.h"
 #include "media/GlyphRaster.h"
+#include "media/PictureStretch.h"
 #include "media/RenderTargetDirect3D.h"
 #include "media/ResourceBuffer.h"
 #include "media/TextTag.h"
@@ -13,6 +15,7 @@
 #include "system/NumberParse.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cwctype>
 #include <limits>
@@ -428,39 +431,77 @@ void TextDraw::placeLayers(const std::vector<CoverageLayer>& layers, int left, i
     target->drawPixels(left, top, uint32_t(width), uint32_t(height), pixels.data());
 }
 
-// A glyph with colour layers (an emoji of a COLR font) is drawn in its own colours, each layer
-// filled on the CPU like a plain glyph; it gets no outline, shadow or strike-through.
+// A colour glyph (an emoji) is drawn in its own colours: each layer of a COLR glyph filled on the
+// CPU like a plain glyph, a bitmap or SVG glyph as its picture; it gets no outline, shadow or
+// strike-through.
 bool TextDraw::drawColorGlyph(float x, float y)
 {
-    const std::vector<ColorGlyphLayer> parts =
-        translateColorGlyph(System::Singleton<Media::Direct2DService>::get().writeFactory.Get(), font.get(), fontSize,
-                            glyph.index, glyph.advance, drawPlace);
-    if (parts.empty()) {
+    const ColorGlyph colour = translateColorGlyph(System::Singleton<Media::Direct2DService>::get().writeFactory.Get(),
+                                                  font.get(), fontSize, glyph.index, glyph.advance, drawPlace);
+    if (colour.empty()) {
         return false;
+    }
+    if (colour.picture) {
+        placePicture(*colour.picture, x, y);
+        return true;
+    }
+    const float bufferWidth = float(target->width()), bufferHeight = float(target->height());
+    const auto pixelBox = [&](const D2D1_RECT_F& box, float pad) {
+        return std::array<int, 4>{int(std::clamp(std::floor(x + box.left - pad), 0.0f, bufferWidth)),
+                                  int(std::clamp(std::floor(y + box.top - pad), 0.0f, bufferHeight)),
+                                  int(std::clamp(std::ceil(x + box.right + pad), 0.0f, bufferWidth)),
+                                  int(std::clamp(std::ceil(y + box.bottom + pad), 0.0f, bufferHeight))};
+    };
+    if (colour.svg) {
+        const auto [left, top, right, bottom] = pixelBox(colour.svg->reach, 1);
+        if (right > left && bottom > top) {
+            placePicture(drawSvgGlyph(*colour.svg, x, y, left, top, uint32_t(right - left), uint32_t(bottom - top)), x,
+                         y);
+        }
+        return true;
     }
     constexpr float huge = std::numeric_limits<float>::max();
     D2D1_RECT_F box{huge, huge, -huge, -huge};
-    for (const ColorGlyphLayer& part : parts) {
+    for (const ColorGlyphLayer& part : colour.layers) {
         const D2D1_RECT_F b = part.outline.bounds();
         box = {std::min(box.left, b.left), std::min(box.top, b.top), std::max(box.right, b.right),
                std::max(box.bottom, b.bottom)};
     }
-    const float bufferWidth = float(target->width()), bufferHeight = float(target->height());
-    const int left = int(std::clamp(std::floor(x + box.left - 1), 0.0f, bufferWidth));
-    const int top = int(std::clamp(std::floor(y + box.top - 1), 0.0f, bufferHeight));
-    const int right = int(std::clamp(std::ceil(x + box.right + 1), 0.0f, bufferWidth));
-    const int bottom = int(std::clamp(std::ceil(y + box.bottom + 1), 0.0f, bufferHeight));
+    const auto [left, top, right, bottom] = pixelBox(box, 1);
     if (box.right < box.left || right <= left || bottom <= top) {
         return true;
     }
     std::vector<CoverageLayer> layers;
-    for (const ColorGlyphLayer& part : parts) {
+    for (const ColorGlyphLayer& part : colour.layers) {
         GlyphCoverage coverage(left, top, right - left, bottom - top);
         coverage.addFill(part.outline, x, y);
         layers.push_back({std::move(coverage), part.textColor ? fillColor : part.color});
     }
     placeLayers(layers, left, top, right - left, bottom - top);
     return true;
+}
+
+void TextDraw::placePicture(const ColorGlyphPicture& picture, float x, float y)
+{
+    // A corner a rounding error away from a whole pixel is on it: a picture drawn for its place
+    // comes back unchanged.
+    const auto snap = [](float value) {
+        const float whole = std::round(value);
+        return std::abs(value - whole) < 1e-3f ? whole : value;
+    };
+    const D2D1_RECT_F box{snap(x + picture.box.left), snap(y + picture.box.top), snap(x + picture.box.right),
+                          snap(y + picture.box.bottom)};
+    const float bufferWidth = float(target->width()), bufferHeight = float(target->height());
+    const int left = int(std::clamp(std::floor(box.left), 0.0f, bufferWidth));
+    const int top = int(std::clamp(std::floor(box.top), 0.0f, bufferHeight));
+    const int right = int(std::clamp(std::ceil(box.right), 0.0f, bufferWidth));
+    const int bottom = int(std::clamp(std::ceil(box.bottom), 0.0f, bufferHeight));
+    if (right <= left || bottom <= top) {
+        return;
+    }
+    const std::vector<uint32_t> pixels = stretchPicture(picture.pixels.data(), picture.width, picture.height, box, left,
+                                                        top, uint32_t(right - left), uint32_t(bottom - top));
+    target->drawPixels(left, top, uint32_t(right - left), uint32_t(bottom - top), pixels.data());
 }
 
 void TextDraw::drawGlyph(float x, float y)

@@ -16,6 +16,7 @@ namespace Media {
 class RenderTargetDirect3D;
 class ResourceBuffer;
 struct GlyphOutline;
+struct ColorGlyphPicture;
 class GlyphCoverage;
 
 // Lays the string of one text object out glyph by glyph (inline tags, horizontal or vertical
@@ -99,6 +100,8 @@ private:
     struct CoverageLayer;
     // Composites the layers, first at the bottom, and places the pixels on the target.
     void placeLayers(const std::vector<CoverageLayer>& layers, int left, int top, int width, int height);
+    // Stretches a colour glyph's picture over its box from the glyph's origin (x, y).
+    void placePicture(const ColorGlyphPicture& picture, float x, float y);
     void flushStrike();
     bool parseTag();
     void growLine();
