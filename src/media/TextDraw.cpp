@@ -1,6 +1,7 @@
 #include "media/TextDraw.h"
 
 #include "media/Color.h"
+#include "media/ColorEmojiFamily.h"
 #include "media/ColorGlyph.h"
 #include "media/ColorGlyphSvg.h"
 #include "media/Direct2DService.h"
@@ -85,6 +86,30 @@ TextDraw::TextDraw(const wchar_t* text, const std::wstring& fontName, float size
       baseFillColor(fillColor), baseDecorationColor(decorationColor), characterSpacing(characterSpacing),
       lineSpacing(lineSpacing), displaySpeed(displaySpeed)
 {
+    // The text's family is chosen for the rest of its characters: its emoji go to the colour font.
+    emojiFamily = colorEmojiFamily(System::Singleton<Media::Direct2DService>::get().fontManager);
+    if (emojiFamily.empty()) {
+        return;
+    }
+    std::wstring rest;
+    bool any = false;
+    for (const wchar_t* at = this->text; *at != 0; ++at) {
+        char32_t c = *at;
+        const wchar_t* next = at + 1;
+        if (c >= 0xd800 && c < 0xdc00 && *next >= 0xdc00 && *next < 0xe000) {
+            c = 0x10000 + ((c - 0xd800) << 10) + (char32_t(*next) - 0xdc00);
+            ++next;
+        }
+        if (isEmojiCharacter(c, *next)) {
+            any = true;
+            at = next - 1;
+            continue;
+        }
+        rest += *at;
+    }
+    if (any) {
+        familyText = std::move(rest);
+    }
 }
 
 TextDraw::~TextDraw() = default;
@@ -113,8 +138,11 @@ void TextDraw::setFont(const std::wstring& name, float size, float width, const 
 {
     size = std::clamp(size, 1.0f, 1000.0f);
     // A missing family draws with one that has the text's glyphs, never as empty boxes.
-    font.setFont(findDrawnFamily(System::Singleton<Media::Direct2DService>::get().fontManager, name, text), size, style,
-                 vertical);
+    font.setFont(findDrawnFamily(System::Singleton<Media::Direct2DService>::get().fontManager, name,
+                                 familyText ? std::wstring_view(*familyText) : std::wstring_view(text)),
+                 size, style, vertical);
+    fontHasColor = hasColorGlyphTables(font.get());
+    emojiFontReady = false;
     fontSize = size;
     decorationWidth = std::max(width, 0.0f);
     strokeRound = roundJoins;
@@ -265,7 +293,8 @@ bool TextDraw::layoutLine()
         if (c == L'<' && parseTag()) {
             continue;
         }
-        if (c < 0x20) {
+        // Variation selectors choose a form; they have no glyph of their own.
+        if (c < 0x20 || (c >= 0xFE00 && c <= 0xFE0F)) {
             continue;
         }
         if (c >= 0xd800 && c < 0xdc00 && *cursor >= 0xdc00 && *cursor < 0xe000) {
@@ -318,11 +347,29 @@ bool TextDraw::layoutLine()
     }
 }
 
+void TextDraw::chooseGlyphFont(char32_t character)
+{
+    glyphFont = &font;
+    if (fontHasColor || emojiFamily.empty() || !isEmojiCharacter(character, char32_t(*cursor))) {
+        return;
+    }
+    if (!emojiFontReady) {
+        emojiFont.setFont(emojiFamily, fontSize, {}, vertical);
+        emojiFontReady = true;
+    }
+    UINT16 index = 0;
+    const UINT32 code = character;
+    if (SUCCEEDED(emojiFont.get()->GetGlyphIndices(&code, 1, &index)) && index != 0) {
+        glyphFont = &emojiFont;
+    }
+}
+
 void TextDraw::measureGlyph(char32_t character)
 {
     float widthPrime = 0, heightPrime = 0;
+    chooseGlyphFont(character);
     if (!vertical) {
-        font.setGlyph(character, glyph);
+        glyphFont->setGlyph(character, glyph);
         glyph.offsetY += lineAscent;
         if (!measured) {
             if (penX + glyph.leftBearing < 0) {
@@ -337,7 +384,7 @@ void TextDraw::measureGlyph(char32_t character)
         widthPrime = glyph.rightOverhang + glyph.leftOverhang + leadPad + trailPad + glyph.advance;
         heightPrime = glyph.bottomOverhang + glyph.topOverhang + leadPad + trailPad + font.lineHeight;
     } else {
-        font.setGlyphVertical(character, glyph);
+        glyphFont->setGlyphVertical(character, glyph);
         glyph.offsetX -= lineAscent;
         if (!measured) {
             if (penY + glyph.topBearing < 0) {
@@ -437,7 +484,7 @@ void TextDraw::placeLayers(const std::vector<CoverageLayer>& layers, int left, i
 bool TextDraw::drawColorGlyph(float x, float y)
 {
     const ColorGlyph colour = translateColorGlyph(System::Singleton<Media::Direct2DService>::get().writeFactory.Get(),
-                                                  font.get(), fontSize, glyph.index, glyph.advance, drawPlace);
+                                                  glyphFont->get(), fontSize, glyph.index, glyph.advance, drawPlace);
     if (colour.empty()) {
         return false;
     }
@@ -511,7 +558,7 @@ void TextDraw::drawGlyph(float x, float y)
     if (drawColorGlyph(gx, gy)) {
         return;
     }
-    drawOutline(GlyphOutline::fromFontFace(font.get(), fontSize, glyph.index, drawPlace), gx, gy);
+    drawOutline(GlyphOutline::fromFontFace(glyphFont->get(), fontSize, glyph.index, drawPlace), gx, gy);
     if (font.strikethroughThickness <= 0 || split) {
         return;
     }

@@ -282,22 +282,13 @@ TEST_F(ColorGlyphTest, TheSystemsColourEmojiDrawsInATextAsItsBitmap)
 {
     // Debian's Noto Color Emoji has one strike of 109 pixels an em, whose picture of U+1F600 is
     // 136 x 128 (build/test-data/glyphs/emoji.png, copied out of the font by fontTools): at that
-    // size the text shows it unscaled.
+    // size the text shows it unscaled. An emoji in a text of a font without colour (DejaVu Sans
+    // draws U+1F600 as a plain outline, IPA Gothic not at all) is drawn by the colour font, and
+    // the emoji form's selector U+FE0F draws nothing; the rest of the text keeps its font.
     uint32_t width = 0, height = 0;
     const std::vector<uint32_t> reference = referencePixels(L"glyphs/emoji.png", width, height);
     ASSERT_EQ(width, 136u);
     ASSERT_EQ(height, 128u);
-    Media::TextDraw draw(L"\U0001F600", L"Noto Color Emoji", 109, 0, 0, {}, 0, 0, 0, 0, 0, D2D1::ColorF(0, 0, 0, 1),
-                         D2D1::ColorF(0, 0, 0, 1));
-    draw.layoutText(nullptr);
-    Media::ResourceBuffer buffer(uint32_t(draw.imageWidth()), uint32_t(draw.imageHeight()));
-    const float clear[4] = {0, 0, 0, 0};
-    buffer.clear(clear);
-    draw.drawToBuffer(buffer);
-    const Picture picture(buffer);
-    const Picture::Box ink = picture.ink(0.5f);
-    ASSERT_FALSE(ink.empty());
-    // The reference's own ink, for its size.
     int left = int(width), top = int(height), right = -1, bottom = -1;
     for (uint32_t y = 0; y < height; ++y) {
         for (uint32_t x = 0; x < width; ++x) {
@@ -309,22 +300,55 @@ TEST_F(ColorGlyphTest, TheSystemsColourEmojiDrawsInATextAsItsBitmap)
             }
         }
     }
-    EXPECT_NEAR(ink.width(), right - left + 1, 1);
-    EXPECT_NEAR(ink.height(), bottom - top + 1, 1);
-    // Its colours where they are, not the text's black: the mean difference over the ink.
-    double difference = 0;
-    int count = 0;
-    for (int y = 0; y < ink.height(); ++y) {
-        for (int x = 0; x < ink.width(); ++x) {
-            const uint32_t want = reference[size_t(top + y) * width + size_t(left + x)];
-            const float* got = picture.at(ink.left + x, ink.top + y);
-            for (int c = 0; c < 3; ++c) {
-                difference += std::abs(got[c] - float(want >> (16 - 8 * c) & 0xFF) / 255.0f);
+    struct Case {
+        const wchar_t* text;
+        const wchar_t* family;
+        bool letter;
+    };
+    const Case cases[] = {
+        {L"\U0001F600", L"Noto Color Emoji", false},
+        {L"\U0001F600 A", L"DejaVu Sans", true},
+        {L"\U0001F600\uFE0F A", L"IPAGothic", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::filesystem::path(c.family).string());
+        Media::TextDraw draw(c.text, c.family, 109, 0, 0, {}, 0, 0, 0, 0, 0, D2D1::ColorF(1, 1, 1, 1),
+                             D2D1::ColorF(0, 0, 0, 1));
+        draw.layoutText(nullptr);
+        Media::ResourceBuffer buffer(uint32_t(draw.imageWidth()), uint32_t(draw.imageHeight()));
+        const float clear[4] = {0, 0, 0, 0};
+        buffer.clear(clear);
+        draw.drawToBuffer(buffer);
+        const Picture picture(buffer);
+        // The emoji's advance is 136 pixels; the letter stands a space after it.
+        const Picture::Box ink = picture.ink(0.5f, 0, 0, std::min(picture.width, 150));
+        ASSERT_FALSE(ink.empty());
+        EXPECT_NEAR(ink.width(), right - left + 1, 1);
+        EXPECT_NEAR(ink.height(), bottom - top + 1, 1);
+        // Its colours where they are, not the text's white: the mean difference over the ink.
+        double difference = 0;
+        int count = 0;
+        for (int y = 0; y < ink.height(); ++y) {
+            for (int x = 0; x < ink.width(); ++x) {
+                const uint32_t want = reference[size_t(top + y) * width + size_t(left + x)];
+                const float* got = picture.at(ink.left + x, ink.top + y);
+                for (int channel = 0; channel < 3; ++channel) {
+                    difference += std::abs(got[channel] - float(want >> (16 - 8 * channel) & 0xFF) / 255.0f);
+                }
+                ++count;
             }
-            ++count;
+        }
+        EXPECT_LT(difference / (count * 3), 0.06);
+        const Picture::Box letter = picture.ink(0.5f, 150, 0, picture.width, picture.height);
+        EXPECT_EQ(letter.empty(), !c.letter);
+        if (c.letter && !letter.empty()) {
+            // About 0.7 em high, in the text's white.
+            EXPECT_NEAR(letter.height(), 80, 8);
+            const float* leg = picture.at(letter.left + 3, letter.bottom - 2);
+            EXPECT_NEAR(leg[0], 1, 0.02);
+            EXPECT_NEAR(leg[3], 1, 0.02);
         }
     }
-    EXPECT_LT(difference / (count * 3), 0.06);
 }
 
 } // namespace
