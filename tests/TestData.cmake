@@ -3,9 +3,11 @@
 # - svg/<name>.svg and svg/<name>.png, the drawing rendered by librsvg (rsvg-convert -w 64 -h 64);
 # - colour-glyphs.ttf, a small COLR/CPAL font made with fontTools (fonts/make_colour_font.py);
 # - glyphs/, the bitmap (CBDT, sbix) and SVG glyph fonts with their picture and SVG drawing
-#   (fonts/make_picture_fonts.py), the drawing rendered by librsvg (svg-glyph.png, 64 x 64), and
+#   (fonts/make_picture_fonts.py), the picture as JPEG and TIFF by ffmpeg for the sbix fonts of
+#   those types, the drawing rendered by librsvg (svg-glyph.png, 64 x 64), and
 #   the picture the system's colour emoji font holds for U+1F600 (emoji.png).
 find_program(SORVEL_RSVG_CONVERT rsvg-convert REQUIRED)
+find_program(SORVEL_FFMPEG ffmpeg REQUIRED)
 # Debian's own interpreter, which has python3-fonttools, whatever python3 comes first on PATH.
 find_program(SORVEL_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
 set(test_data_dir "${CMAKE_BINARY_DIR}/test-data")
@@ -31,11 +33,16 @@ list(APPEND test_data_files "${test_data_dir}/colour-glyphs.ttf")
 set(picture_font_script "${CMAKE_CURRENT_SOURCE_DIR}/media/fonts/make_picture_fonts.py")
 set(glyphs_dir "${test_data_dir}/glyphs")
 set(picture_fonts "")
-foreach(name IN ITEMS cbdt-glyphs.ttf sbix-glyphs.ttf svg-glyphs.ttf svg-glyphs-gzip.ttf picture.png svg-glyph.svg)
+foreach(name IN ITEMS cbdt-glyphs.ttf sbix-glyphs.ttf svg-glyphs.ttf svg-glyphs-gzip.ttf picture.png svg-glyph.svg
+                      picture.jpg picture.tiff sbix-jpeg.ttf sbix-tiff.ttf)
     list(APPEND picture_fonts "${glyphs_dir}/${name}")
 endforeach()
 add_custom_command(OUTPUT ${picture_fonts} "${glyphs_dir}/svg-glyph.png"
     COMMAND ${SORVEL_SYSTEM_PYTHON} "${picture_font_script}" "${glyphs_dir}"
+    COMMAND ${SORVEL_FFMPEG} -loglevel error -y -i "${glyphs_dir}/picture.png" "${glyphs_dir}/picture.jpg"
+    COMMAND ${SORVEL_FFMPEG} -loglevel error -y -i "${glyphs_dir}/picture.png" -pix_fmt rgba
+        "${glyphs_dir}/picture.tiff"
+    COMMAND ${SORVEL_SYSTEM_PYTHON} "${picture_font_script}" --sbix-pictures "${glyphs_dir}"
     COMMAND ${SORVEL_RSVG_CONVERT} -w 64 -h 64 -o "${glyphs_dir}/svg-glyph.png" "${glyphs_dir}/svg-glyph.svg"
     DEPENDS "${picture_font_script}" VERBATIM)
 set(emoji_font /usr/share/fonts/truetype/noto/NotoColorEmoji.ttf)

@@ -178,28 +178,28 @@ Ink inkOf(const std::vector<uint32_t>& pixels, uint32_t width, int shift)
 TEST_F(ColorGlyphTest, BitmapGlyphsAreTheirStrikesPicturesPlacedAndScaledToTheSize)
 {
     // The fonts of tests/media/fonts/make_picture_fonts.py: picture.png (20 x 16) in the strikes of
-    // 20 pixels an em, a grey square of the strike's size in the others.
+    // 20 pixels an em (as JPEG and TIFF in two sbix fonts), a grey square of the strike's size in
+    // the others (no reference).
     struct Case {
         const wchar_t* font;
         float emSize;
-        bool picture;
+        const wchar_t* reference;
         D2D1_RECT_F box;
     };
     const Case cases[] = {
-        {L"cbdt-glyphs.ttf", 20, true, {2, -14, 22, 2}},
-        {L"cbdt-glyphs.ttf", 15, true, {1.5f, -10.5f, 16.5f, 1.5f}},
-        {L"cbdt-glyphs.ttf", 8, false, {0.8f, -5.6f, 8.8f, 2.4f}},
-        {L"cbdt-glyphs.ttf", 30, false, {3, -21, 33, 9}},
-        {L"cbdt-glyphs.ttf", 50, false, {5, -35, 55, 15}},
+        {L"cbdt-glyphs.ttf", 20, L"picture.png", {2, -14, 22, 2}},
+        {L"cbdt-glyphs.ttf", 15, L"picture.png", {1.5f, -10.5f, 16.5f, 1.5f}},
+        {L"cbdt-glyphs.ttf", 8, nullptr, {0.8f, -5.6f, 8.8f, 2.4f}},
+        {L"cbdt-glyphs.ttf", 30, nullptr, {3, -21, 33, 9}},
+        {L"cbdt-glyphs.ttf", 50, nullptr, {5, -35, 55, 15}},
         // sbix: the bottom-left corner at the origin offset, glyph 1 a 'dupe' of glyph 2 at 20.
-        {L"sbix-glyphs.ttf", 20, true, {3, -14, 23, 2}},
-        {L"sbix-glyphs.ttf", 60, false, {9, -54, 69, 6}},
-        {L"sbix-glyphs.ttf", 100, false, {15, -90, 115, 10}},
+        {L"sbix-glyphs.ttf", 20, L"picture.png", {3, -14, 23, 2}},
+        {L"sbix-glyphs.ttf", 60, nullptr, {9, -54, 69, 6}},
+        {L"sbix-glyphs.ttf", 100, nullptr, {15, -90, 115, 10}},
+        {L"sbix-jpeg.ttf", 20, L"picture.jpg", {3, -14, 23, 2}},
+        {L"sbix-tiff.ttf", 40, L"picture.tiff", {6, -28, 46, 4}},
     };
     IDWriteFactory4* factory = System::Singleton<Media::Direct2DService>::get().writeFactory.Get();
-    uint32_t width = 0, height = 0;
-    const std::vector<uint32_t> reference = referencePixels(L"glyphs/picture.png", width, height);
-    ASSERT_EQ(width, 20u);
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::filesystem::path(c.font).string() << " at " << c.emSize);
         const auto face = fontFace(std::filesystem::path(L"glyphs") / c.font);
@@ -213,7 +213,11 @@ TEST_F(ColorGlyphTest, BitmapGlyphsAreTheirStrikesPicturesPlacedAndScaledToTheSi
         EXPECT_NEAR(picture.box.top, c.box.top, 1e-4);
         EXPECT_NEAR(picture.box.right, c.box.right, 1e-4);
         EXPECT_NEAR(picture.box.bottom, c.box.bottom, 1e-4);
-        if (c.picture) {
+        if (c.reference != nullptr) {
+            uint32_t width = 0, height = 0;
+            const std::vector<uint32_t> reference =
+                referencePixels(std::filesystem::path(L"glyphs") / c.reference, width, height);
+            ASSERT_EQ(width, 20u);
             ASSERT_EQ(picture.pixels.size(), reference.size());
             for (size_t i = 0; i < reference.size(); ++i) {
                 EXPECT_LE(channelDifference(picture.pixels[i], reference[i]), 1) << i;

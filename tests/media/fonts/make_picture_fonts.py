@@ -8,11 +8,14 @@ checked against:
 - sbix-glyphs.ttf: the picture in sbix strikes of 20 (a 'dupe' of glyph "src", which holds the
   picture) and 80 pixels (grey), its bottom-left corner 3 pixels right of the origin and 2 below
   the baseline;
+- with --sbix-pictures, after picture.jpg and picture.tiff were made from picture.png (by
+  ffmpeg): sbix-jpeg.ttf and sbix-tiff.ttf, each with that picture in one strike of 20 pixels at
+  the same place;
 - svg-glyphs.ttf: an SVG glyph (svg-glyph.svg without its view box), and svg-glyphs-gzip.ttf the
   same document gzip-compressed; svg-glyph.svg draws the em square above the baseline, for
   rsvg-convert to render as the reference.
 
-Usage: make_picture_fonts.py OUTPUT_FOLDER
+Usage: make_picture_fonts.py [--sbix-pictures] OUTPUT_FOLDER
 """
 import os
 import struct
@@ -145,6 +148,18 @@ GLYPH = ('<rect x="100" y="-900" width="800" height="800" fill="#ff0000"/>'
          '<rect x="100" y="-60" width="800" height="60" fill-opacity="0.5" fill="#00ff00"/>')
 
 
+def sbix_picture_font(path, graphic_type, picture):
+    builder = base_font()
+    name(builder, "Picture Glyph sbix " + graphic_type.strip())
+    sbix = table__s_b_i_x()
+    strike = SbixStrike(ppem=20, resolution=72)
+    strike.glyphs["pic"] = SbixGlyph(glyphName="pic", graphicType=graphic_type, originOffsetX=3, originOffsetY=-2,
+                                     imageData=picture)
+    sbix.strikes[20] = strike
+    builder.font["sbix"] = sbix
+    builder.save(path)
+
+
 def svg_font(path, compress):
     builder = base_font()
     name(builder, "Picture Glyph SVG")
@@ -159,6 +174,12 @@ def svg_font(path, compress):
 
 def main(folder):
     os.makedirs(folder, exist_ok=True)
+    if len(sys.argv) > 2:
+        for graphic_type, picture, font in (("jpg ", "picture.jpg", "sbix-jpeg.ttf"),
+                                            ("tiff", "picture.tiff", "sbix-tiff.ttf")):
+            with open(os.path.join(folder, picture), "rb") as source:
+                sbix_picture_font(os.path.join(folder, font), graphic_type, source.read())
+        return
     with open(os.path.join(folder, "picture.png"), "wb") as out:
         out.write(PICTURE)
     with open(os.path.join(folder, "svg-glyph.svg"), "w") as out:
@@ -170,4 +191,4 @@ def main(folder):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1])
+    main(sys.argv[-1])
