@@ -4,7 +4,11 @@
 # - colour-glyphs.ttf, a small COLR/CPAL font made with fontTools (fonts/make_colour_font.py);
 # - rle8.avi, three 64x48 ffmpeg test pictures in 256 colours coded as RLE8 (a key frame, then
 #   delta frames) by movies/make_rle8_avi.py (ffmpeg 5 writes no RLE8), and rle8.bgra, ffmpeg's
-#   own decode of that file (B, G, R, A a pixel, top row first, picture after picture).
+#   own decode of that file (B, G, R, A a pixel, top row first, picture after picture);
+# - glyphs/, the bitmap (CBDT, sbix) and SVG glyph fonts with their picture and SVG drawing
+#   (fonts/make_picture_fonts.py), the picture as JPEG and TIFF by ffmpeg for the sbix fonts of
+#   those types, the drawing rendered by librsvg (svg-glyph.png, 64 x 64), and
+#   the picture the system's colour emoji font holds for U+1F600 (emoji.png).
 find_program(SORVEL_RSVG_CONVERT rsvg-convert REQUIRED)
 find_program(SORVEL_FFMPEG ffmpeg REQUIRED)
 # Debian's own interpreter, which has python3-fonttools, whatever python3 comes first on PATH.
@@ -42,6 +46,28 @@ add_custom_command(OUTPUT "${rle8_movie}" "${rle8_reference}"
             "${rle8_reference}"
     DEPENDS "${rle8_script}" VERBATIM)
 list(APPEND test_data_files "${rle8_movie}" "${rle8_reference}")
+set(picture_font_script "${CMAKE_CURRENT_SOURCE_DIR}/media/fonts/make_picture_fonts.py")
+set(glyphs_dir "${test_data_dir}/glyphs")
+set(picture_fonts "")
+foreach(name IN ITEMS cbdt-glyphs.ttf sbix-glyphs.ttf svg-glyphs.ttf svg-glyphs-gzip.ttf picture.png svg-glyph.svg
+                      picture.jpg picture.tiff sbix-jpeg.ttf sbix-tiff.ttf)
+    list(APPEND picture_fonts "${glyphs_dir}/${name}")
+endforeach()
+add_custom_command(OUTPUT ${picture_fonts} "${glyphs_dir}/svg-glyph.png"
+    COMMAND ${SORVEL_SYSTEM_PYTHON} "${picture_font_script}" "${glyphs_dir}"
+    COMMAND ${SORVEL_FFMPEG} -loglevel error -y -i "${glyphs_dir}/picture.png" "${glyphs_dir}/picture.jpg"
+    COMMAND ${SORVEL_FFMPEG} -loglevel error -y -i "${glyphs_dir}/picture.png" -pix_fmt rgba
+        "${glyphs_dir}/picture.tiff"
+    COMMAND ${SORVEL_SYSTEM_PYTHON} "${picture_font_script}" --sbix-pictures "${glyphs_dir}"
+    COMMAND ${SORVEL_RSVG_CONVERT} -w 64 -h 64 -o "${glyphs_dir}/svg-glyph.png" "${glyphs_dir}/svg-glyph.svg"
+    DEPENDS "${picture_font_script}" VERBATIM)
+set(emoji_font /usr/share/fonts/truetype/noto/NotoColorEmoji.ttf)
+set(emoji_script "${CMAKE_CURRENT_SOURCE_DIR}/media/fonts/extract_bitmap_glyph.py")
+add_custom_command(OUTPUT "${glyphs_dir}/emoji.png"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${glyphs_dir}"
+    COMMAND ${SORVEL_SYSTEM_PYTHON} "${emoji_script}" "${emoji_font}" 0x1F600 "${glyphs_dir}/emoji.png"
+    DEPENDS "${emoji_script}" "${emoji_font}" VERBATIM)
+list(APPEND test_data_files ${picture_fonts} "${glyphs_dir}/svg-glyph.png" "${glyphs_dir}/emoji.png")
 add_custom_target(sorvel_test_data DEPENDS ${test_data_files})
 add_dependencies(media_tests sorvel_test_data)
 add_dependencies(plugin_tests sorvel_test_data)

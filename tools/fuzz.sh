@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The fuzz job, apart from ./test: builds the media file parsers natively with libFuzzer, ASan and
 # UBSan, seeds each target from the reader tests' hand-made files and runs it.
-#   tools/fuzz.sh [target|all] [seconds]   targets: wave bmp tga avi picture; default all, 600 seconds each
+#   tools/fuzz.sh [target|all] [seconds]   targets: wave bmp tga avi picture glyphs; default all, 600 seconds each
 # Every target named is built before the first runs; they then run one after another, one process
 # each (one core). Jobs of single targets may run side by side. CI (.ci/run) builds them all and
 # runs each a few seconds on its seeds (`tools/fuzz.sh all 5`), so that the parsers stay free of
@@ -16,9 +16,9 @@ target=${1:-all}
 seconds=${2:-600}
 out=build-fuzz
 declare -A sources=([wave]=fuzz/RiffWaveFuzz.cpp [bmp]=fuzz/BmpFuzz.cpp [tga]=fuzz/TgaFuzz.cpp
-    [picture]=fuzz/PictureHeaderFuzz.cpp [avi]=fuzz/AviFuzz.cpp)
+    [picture]=fuzz/PictureHeaderFuzz.cpp [avi]=fuzz/AviFuzz.cpp [glyphs]=fuzz/ColorGlyphTablesFuzz.cpp)
 if [ "$target" = all ]; then
-    targets=(wave bmp tga picture avi)
+    targets=(wave bmp tga picture avi glyphs)
 elif [ -n "${sources[$target]:-}" ]; then
     targets=("$target")
 else
@@ -31,7 +31,7 @@ mkdir -p "$out"
 flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer -Isrc -Itests)
 sanitize=(-fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
 parsers=(src/media/RiffFile.cpp src/media/WaveFileParse.cpp src/media/BitmapFileParse.cpp src/media/AviFileParse.cpp
-    src/media/PictureHeaderCheck.cpp)
+    src/media/PictureHeaderCheck.cpp src/media/ColorGlyphTables.cpp)
 
 # Waits for every background job named; fails when one of them failed.
 wait_all() {
@@ -52,6 +52,20 @@ jobs=()
         tests/support/PngWriter.cpp -o "$out/make_seeds.$$"
     mv -f "$out/make_seeds.$$" "$out/make_seeds"
     "$out/make_seeds" "$out/seeds"
+    # The colour glyph readers start from the tables of the glyph tests' fonts, behind the three
+    # bytes that pick the reader, the size and the glyph.
+    /usr/bin/python3 tests/media/fonts/make_picture_fonts.py "$out/glyph-fonts"
+    mkdir -p "$out/seeds/glyphs"
+    /usr/bin/python3 - "$out/glyph-fonts" "$out/seeds/glyphs" <<'EOF'
+import os, sys
+from fontTools.ttLib import TTFont
+fonts, seeds = sys.argv[1:]
+for reader, font, tag in ((0, "cbdt-glyphs.ttf", "CBLC"), (0, "cbdt-glyphs.ttf", "CBDT"), (1, "sbix-glyphs.ttf", "sbix"),
+                          (2, "svg-glyphs.ttf", "SVG ")):
+    table = TTFont(os.path.join(fonts, font)).reader[tag]
+    with open(os.path.join(seeds, tag.strip() + ".bin"), "wb") as out:
+        out.write(bytes([reader, 20, 1]) + table)
+EOF
 ) 9>"$out/seeds.lock" &
 jobs+=($!)
 objects=()

@@ -14,11 +14,12 @@ sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 
 # What the build and the tests need (ffprobe reads the exported AVI files back; rsvg-convert and
-# fontTools make the SVG reference pictures and the colour font of the media tests),
-# clang-format for tools/check-format.sh, and clang with libFuzzer and the sanitizers' run-time
-# (libclang-rt-dev) for tools/fuzz.sh, whose targets CI builds and runs.
+# fontTools make the SVG reference pictures and the colour font of the media tests), zlib for
+# mingw (gzip-compressed SVG glyphs of colour fonts), clang-format for tools/check-format.sh, and
+# clang with libFuzzer and the sanitizers' run-time (libclang-rt-dev) for tools/fuzz.sh, whose
+# targets CI builds and runs.
 packages=(
-    wine wine64 fonts-wine g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev cmake ninja-build
+    wine wine64 fonts-wine g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev libz-mingw-w64-dev cmake ninja-build
     xvfb libgl1-mesa-dri libglx-mesa0 mesa-vulkan-drivers libvulkan1 libvulkan-dev
     glslang-tools spirv-tools googletest libboost-math-dev fonts-dejavu-core fonts-ipafont-gothic
     dpkg-dev python3 locales ccache clang-format ffmpeg librsvg2-bin python3-fonttools clang libclang-rt-dev

@@ -1,9 +1,13 @@
 #include "media/ColorGlyph.h"
 
+#include "media/ColorGlyphSvg.h"
+#include "media/FontTable.h"
+#include "media/ImageService.h"
 #include "system/Log.h"
 
 #include <wrl/client.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 
@@ -11,48 +15,15 @@ namespace Media {
 
 namespace {
 
-// A font table read through the face, released when done.
-class FontTable {
-public:
-    FontTable(IDWriteFontFace* face, UINT32 tag) : face(face)
-    {
-        BOOL exists = FALSE;
-        if (FAILED(face->TryGetFontTable(tag, &data, &size, &context, &exists)) || !exists) {
-            data = nullptr;
-            size = 0;
-        }
-    }
-    ~FontTable()
-    {
-        if (data) {
-            face->ReleaseFontTable(context);
-        }
-    }
-    FontTable(const FontTable&) = delete;
-    FontTable& operator=(const FontTable&) = delete;
-
-    // Big-endian numbers; 0 past the end, which the callers check against first.
-    uint32_t u16(size_t at) const
-    {
-        const auto* bytes = static_cast<const uint8_t*>(data);
-        return at + 2 <= size ? uint32_t(bytes[at]) << 8 | bytes[at + 1] : 0;
-    }
-    uint32_t u32(size_t at) const { return u16(at) << 16 | u16(at + 2); }
-    const uint8_t* bytes() const { return static_cast<const uint8_t*>(data); }
-
-    IDWriteFontFace* face;
-    const void* data = nullptr;
-    UINT32 size = 0;
-    void* context = nullptr;
-};
-
 // The glyph's layers from the font's own COLR (version 0) and CPAL tables, palette 0, for a
 // DirectWrite that translates no colour glyphs (Wine's answers DWRITE_E_NOCOLOR). Every offset
 // and count is checked against the tables' sizes.
 std::vector<ColorGlyphLayer> readColorTables(IDWriteFontFace* face, float emSize, uint16_t glyph, const char* place)
 {
-    const FontTable colr(face, DWRITE_MAKE_OPENTYPE_TAG('C', 'O', 'L', 'R'));
-    const FontTable cpal(face, DWRITE_MAKE_OPENTYPE_TAG('C', 'P', 'A', 'L'));
+    const FontTable colrTable(face, DWRITE_MAKE_OPENTYPE_TAG('C', 'O', 'L', 'R'));
+    const FontTable cpalTable(face, DWRITE_MAKE_OPENTYPE_TAG('C', 'P', 'A', 'L'));
+    const FontTableBytes& colr = colrTable.bytes();
+    const FontTableBytes& cpal = cpalTable.bytes();
     if (colr.size < 14 || cpal.size < 12) {
         return {};
     }
@@ -98,7 +69,7 @@ std::vector<ColorGlyphLayer> readColorTables(IDWriteFontFace* face, float emSize
             if (entry >= entries || firstRecord + entry >= records) {
                 return {};
             }
-            const uint8_t* bgra = cpal.bytes() + recordOffset + (firstRecord + entry) * 4;
+            const uint8_t* bgra = cpal.data + recordOffset + (firstRecord + entry) * 4;
             layer.color = D2D1::ColorF(bgra[2] / 255.0f, bgra[1] / 255.0f, bgra[0] / 255.0f, bgra[3] / 255.0f);
         }
         layers.push_back(std::move(layer));
@@ -106,10 +77,75 @@ std::vector<ColorGlyphLayer> readColorTables(IDWriteFontFace* face, float emSize
     return layers;
 }
 
+// Pictures of bitmap glyphs past this side are refused before they are decoded: an emoji strike
+// is a few hundred pixels.
+constexpr uint32_t maxPictureSide = 4096;
+
+void warnBitmapOnce(std::atomic_flag& said, const char* place, const char* what)
+{
+    if (!said.test_and_set()) {
+        System::Log::warn(place, what);
+    }
+}
+
+// The glyph's bitmap from CBLC/CBDT, else from sbix, decoded and placed at the em size.
+std::optional<ColorGlyphPicture> readBitmapGlyph(IDWriteFontFace* face, float emSize, uint16_t glyph, const char* place)
+{
+    std::optional<GlyphBitmap> bitmap;
+    const FontTable cblc(face, DWRITE_MAKE_OPENTYPE_TAG('C', 'B', 'L', 'C'));
+    const FontTable cbdt(face, DWRITE_MAKE_OPENTYPE_TAG('C', 'B', 'D', 'T'));
+    const FontTable sbix(face, DWRITE_MAKE_OPENTYPE_TAG('s', 'b', 'i', 'x'));
+    if (cblc.bytes().size > 0) {
+        bitmap = findCbdtGlyph(cblc.bytes(), cbdt.bytes(), glyph, emSize);
+    }
+    if (!bitmap && sbix.bytes().size > 0) {
+        bitmap = findSbixGlyph(sbix.bytes(), face->GetGlyphCount(), glyph, emSize);
+    }
+    if (!bitmap) {
+        return std::nullopt;
+    }
+    static std::atomic_flag unreadable;
+    ColorGlyphPicture picture;
+    try {
+        ImageService::Pixels decoded =
+            ImageService::get().decodeFromMemory(bitmap->picture.data(), bitmap->picture.size(), maxPictureSide);
+        picture.width = decoded.width;
+        picture.height = decoded.height;
+        picture.pixels = std::move(decoded.pixels);
+    } catch (const std::exception&) {
+        warnBitmapOnce(unreadable, place, "a bitmap colour glyph's picture cannot be read; drawn as its outline");
+        return std::nullopt;
+    }
+    const float scaleX = emSize / bitmap->ppemX, scaleY = emSize / bitmap->ppemY;
+    const float top = bitmap->corner == GlyphBitmap::Corner::topLeft ? bitmap->y : bitmap->y - float(picture.height);
+    picture.box = {bitmap->x * scaleX, top * scaleY, (bitmap->x + float(picture.width)) * scaleX,
+                   (top + float(picture.height)) * scaleY};
+    const float reach = maxColorGlyphReach * emSize;
+    if (!(std::max({-picture.box.left, -picture.box.top, picture.box.right, picture.box.bottom}) <= reach)) {
+        warnBitmapOnce(unreadable, place, "a bitmap colour glyph's picture cannot be read; drawn as its outline");
+        return std::nullopt;
+    }
+    return picture;
+}
+
+// The glyph in the font's own tables: COLR layers, an SVG glyph, a bitmap glyph.
+ColorGlyph readFontColors(IDWriteFontFace* face, float emSize, uint16_t glyph, const char* place)
+{
+    ColorGlyph result;
+    result.layers = readColorTables(face, emSize, glyph, place);
+    if (result.layers.empty()) {
+        result.svg = readSvgGlyph(face, emSize, glyph, place);
+    }
+    if (result.layers.empty() && !result.svg) {
+        result.picture = readBitmapGlyph(face, emSize, glyph, place);
+    }
+    return result;
+}
+
 } // namespace
 
-std::vector<ColorGlyphLayer> translateColorGlyph(IDWriteFactory4* factory, IDWriteFontFace* face, float emSize,
-                                                 uint16_t glyph, float advance, const char* place)
+ColorGlyph translateColorGlyph(IDWriteFactory4* factory, IDWriteFontFace* face, float emSize, uint16_t glyph,
+                               float advance, const char* place)
 {
     const DWRITE_GLYPH_OFFSET offset{};
     const DWRITE_GLYPH_RUN run{face, emSize, 1, &glyph, &advance, &offset, FALSE, 0};
@@ -121,27 +157,32 @@ std::vector<ColorGlyphLayer> translateColorGlyph(IDWriteFactory4* factory, IDWri
     // Only exactly S_OK has layers; otherwise the font's own tables are read.
     if (factory->TranslateColorGlyphRun({0.0f, 0.0f}, &run, nullptr, formats, DWRITE_MEASURING_MODE_NATURAL, nullptr, 0,
                                         &runs) != S_OK) {
-        return readColorTables(face, emSize, glyph, place);
+        return readFontColors(face, emSize, glyph, place);
     }
-    std::vector<ColorGlyphLayer> layers;
+    ColorGlyph result;
     BOOL more = FALSE;
     while (SUCCEEDED(runs->MoveNext(&more)) && more) {
         const DWRITE_COLOR_GLYPH_RUN1* layer = nullptr;
         if (FAILED(runs->GetCurrentRun(&layer)) || layer == nullptr) {
             return {};
         }
-        // Outline layers; NONE is what an enumerator of the older interface says of them.
+        const DWRITE_GLYPH_RUN& glyphs = layer->glyphRun;
+        // An SVG or bitmap layer is the whole glyph; its pictures are read from the font here.
         if (layer->glyphImageFormat != DWRITE_GLYPH_IMAGE_FORMATS_COLR &&
             layer->glyphImageFormat != DWRITE_GLYPH_IMAGE_FORMATS_NONE &&
             layer->glyphImageFormat != DWRITE_GLYPH_IMAGE_FORMATS_TRUETYPE &&
             layer->glyphImageFormat != DWRITE_GLYPH_IMAGE_FORMATS_CFF) {
-            static std::atomic_flag logged;
-            if (!logged.test_and_set()) {
-                System::Log::warn(place, "colour glyphs in SVG or bitmap form are drawn as plain outlines");
+            if (glyphs.glyphCount == 0 || glyphs.fontFace == nullptr) {
+                return {};
             }
-            return {};
+            ColorGlyph picture;
+            if (layer->glyphImageFormat == DWRITE_GLYPH_IMAGE_FORMATS_SVG) {
+                picture.svg = readSvgGlyph(glyphs.fontFace, glyphs.fontEmSize, glyphs.glyphIndices[0], place);
+            } else {
+                picture.picture = readBitmapGlyph(glyphs.fontFace, glyphs.fontEmSize, glyphs.glyphIndices[0], place);
+            }
+            return picture;
         }
-        const DWRITE_GLYPH_RUN& glyphs = layer->glyphRun;
         float pen = layer->baselineOriginX;
         for (UINT32 i = 0; i < glyphs.glyphCount; ++i) {
             ColorGlyphLayer part;
@@ -158,11 +199,11 @@ std::vector<ColorGlyphLayer> translateColorGlyph(IDWriteFactory4* factory, IDWri
             }
             part.textColor = layer->paletteIndex == 0xFFFF;
             part.color = layer->runColor;
-            layers.push_back(std::move(part));
+            result.layers.push_back(std::move(part));
             pen += glyphs.glyphAdvances ? glyphs.glyphAdvances[i] : 0.0f;
         }
     }
-    return layers;
+    return result;
 }
 
 } // namespace Media

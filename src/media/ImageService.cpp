@@ -360,6 +360,50 @@ ID2D1Bitmap* ImageService::loadFromMemory(const void* bytes, size_t size, ID2D1R
     return bitmap;
 }
 
+ImageService::Pixels ImageService::decodeFromMemory(const void* bytes, size_t size, uint32_t maxSide) const
+{
+    const char* place = "Media::ImageService::decodeFromMemory";
+    const auto check = [place](HRESULT result, const char* apiName) {
+        if (FAILED(result)) {
+            throw System::Exception::fromHResult(apiName, place, result);
+        }
+    };
+    if (size == 0 || size > UINT32_MAX) {
+        throw System::Exception::fromMessage(place, "invalid image.", "empty or too large");
+    }
+    MemoryByteSource source(bytes, size);
+    const PictureHeaderCheck header = checkPictureHeader(source);
+    if (header.refusal != nullptr) {
+        throw System::Exception::fromMessage(place, header.refusal,
+                                             std::to_string(header.width) + "x" + std::to_string(header.height));
+    }
+    ComPtr<IWICStream> stream;
+    check(factory_->CreateStream(&stream), "factory->CreateStream");
+    check(stream->InitializeFromMemory(static_cast<BYTE*>(const_cast<void*>(bytes)), DWORD(size)),
+          "stream->InitializeFromMemory");
+    ComPtr<IWICBitmapDecoder> decoder;
+    check(factory_->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, &decoder),
+          "factory->CreateDecoderFromStream");
+    ComPtr<IWICBitmapFrameDecode> frame;
+    check(decoder->GetFrame(0, &frame), "decoder->GetFrame");
+    UINT width = 0, height = 0;
+    check(frame->GetSize(&width, &height), "frame->GetSize");
+    if (!isImageSizeAllowed(width, height) || width > maxSide || height > maxSide) {
+        throw System::Exception::fromMessage(place, "image too large.",
+                                             std::to_string(width) + "x" + std::to_string(height));
+    }
+    ComPtr<IWICFormatConverter> converter;
+    check(factory_->CreateFormatConverter(&converter), "factory->CreateFormatConverter");
+    check(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
+                                WICBitmapPaletteTypeMedianCut),
+          "converter->Initialize");
+    Pixels decoded{width, height, std::vector<uint32_t>(size_t(width) * height)};
+    check(converter->CopyPixels(nullptr, width * 4, UINT(decoded.pixels.size() * 4),
+                                reinterpret_cast<BYTE*>(decoded.pixels.data())),
+          "converter->CopyPixels");
+    return decoded;
+}
+
 Microsoft::WRL::ComPtr<IWICBitmap> ImageService::createBitmap(uint32_t width, uint32_t height) const
 {
     Microsoft::WRL::ComPtr<IWICBitmap> bitmap;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Media {
 
@@ -44,6 +45,14 @@ public:
     // An encoded picture (PNG, JPEG, any WIC reads) in memory as a premultiplied bitmap; throws when
     // it cannot be read or passes the image size limits. The caller owns the reference.
     ID2D1Bitmap* loadFromMemory(const void* bytes, size_t size, ID2D1RenderTarget* target) const;
+    struct Pixels {
+        uint32_t width = 0, height = 0;
+        // Premultiplied B, G, R, A words, rows top down.
+        std::vector<uint32_t> pixels;
+    };
+    // An encoded picture (PNG, JPEG, TIFF, any WIC reads) in memory, frame 0, no wider or higher than
+    // maxSide; throws when it cannot be read or is larger, refused by its header where it can be.
+    Pixels decodeFromMemory(const void* bytes, size_t size, uint32_t maxSide) const;
 
 private:
     Microsoft::WRL::ComPtr<IWICImagingFactory2> factory_;

@@ -125,9 +125,10 @@ void recolor(SvgXmlElement& element, const D2D1_COLOR_F& color)
 
 } // namespace
 
-SvgDocument::SvgDocument(const std::wstring& path) : path_(path)
+SvgDocument::SvgDocument(const std::wstring& path) : SvgDocument(parseSvgXml(readFile(path)), path) {}
+
+SvgDocument::SvgDocument(SvgXmlElement root, const std::wstring& path) : root_(std::move(root)), path_(path)
 {
-    root_ = parseSvgXml(readFile(path));
     if (root_.name != "svg") {
         throw System::Exception::fromMessage(constructorPlace, "invalid svg file.", "the root is not svg");
     }
@@ -180,6 +181,15 @@ void SvgDocument::draw(ID2D1RenderTarget* target, float width, float height) con
     D2D1_MATRIX_3X2_F saved;
     target->GetTransform(&saved);
     drawSvg(target, root_, rootWidth, rootHeight, view, path_, maxSegments);
+    target->SetTransform(saved);
+}
+
+void SvgDocument::drawTransformed(ID2D1RenderTarget* target, const D2D1_MATRIX_3X2_F& transform, float width,
+                                  float height) const
+{
+    D2D1_MATRIX_3X2_F saved;
+    target->GetTransform(&saved);
+    drawSvg(target, root_, width, height, transform, path_, maxSegments);
     target->SetTransform(saved);
 }
 

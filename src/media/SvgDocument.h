@@ -26,6 +26,9 @@ public:
 
     // Reads and parses the file; an unreadable, oversized or malformed file throws (logged).
     explicit SvgDocument(const std::wstring& path);
+    // A tree parsed elsewhere (a font's glyph); `path` names it in the log, and images named by a
+    // relative path are looked for in its folder.
+    SvgDocument(SvgXmlElement root, const std::wstring& path);
 
     // The extension, in any case, is "svg".
     static bool canLoadFile(const std::wstring& path);
@@ -44,6 +47,10 @@ public:
     void setSize(float width, float height);
     // Draws into the target (inside its draw) with the document's viewport width x height.
     void draw(ID2D1RenderTarget* target, float width, float height) const;
+    // Draws with `transform` from the root's user space to the target's pixels, whatever the root's
+    // size and view box say, in a viewport of width x height.
+    void drawTransformed(ID2D1RenderTarget* target, const D2D1_MATRIX_3X2_F& transform, float width,
+                         float height) const;
 
     const SvgXmlElement& getRoot() const { return root_; }
 

@@ -1,10 +1,13 @@
 #include "media/TextDraw.h"
 
 #include "media/Color.h"
+#include "media/ColorEmojiFamily.h"
 #include "media/ColorGlyph.h"
+#include "media/ColorGlyphSvg.h"
 #include "media/Direct2DService.h"
 #include "media/FontFallback.h"
 #include "media/GlyphRaster.h"
+#include "media/PictureStretch.h"
 #include "media/RenderTargetDirect3D.h"
 #include "media/ResourceBuffer.h"
 #include "media/TextTag.h"
@@ -13,6 +16,7 @@
 #include "system/NumberParse.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cwctype>
 #include <limits>
@@ -82,6 +86,30 @@ TextDraw::TextDraw(const wchar_t* text, const std::wstring& fontName, float size
       baseFillColor(fillColor), baseDecorationColor(decorationColor), characterSpacing(characterSpacing),
       lineSpacing(lineSpacing), displaySpeed(displaySpeed)
 {
+    // The text's family is chosen for the rest of its characters: its emoji go to the colour font.
+    emojiFamily = colorEmojiFamily(System::Singleton<Media::Direct2DService>::get().fontManager);
+    if (emojiFamily.empty()) {
+        return;
+    }
+    std::wstring rest;
+    bool any = false;
+    for (const wchar_t* at = this->text; *at != 0; ++at) {
+        char32_t c = *at;
+        const wchar_t* next = at + 1;
+        if (c >= 0xd800 && c < 0xdc00 && *next >= 0xdc00 && *next < 0xe000) {
+            c = 0x10000 + ((c - 0xd800) << 10) + (char32_t(*next) - 0xdc00);
+            ++next;
+        }
+        if (isEmojiCharacter(c, *next)) {
+            any = true;
+            at = next - 1;
+            continue;
+        }
+        rest += *at;
+    }
+    if (any) {
+        familyText = std::move(rest);
+    }
 }
 
 TextDraw::~TextDraw() = default;
@@ -110,8 +138,11 @@ void TextDraw::setFont(const std::wstring& name, float size, float width, const 
 {
     size = std::clamp(size, 1.0f, 1000.0f);
     // A missing family draws with one that has the text's glyphs, never as empty boxes.
-    font.setFont(findDrawnFamily(System::Singleton<Media::Direct2DService>::get().fontManager, name, text), size, style,
-                 vertical);
+    font.setFont(findDrawnFamily(System::Singleton<Media::Direct2DService>::get().fontManager, name,
+                                 familyText ? std::wstring_view(*familyText) : std::wstring_view(text)),
+                 size, style, vertical);
+    fontHasColor = hasColorGlyphTables(font.get());
+    emojiFontReady = false;
     fontSize = size;
     decorationWidth = std::max(width, 0.0f);
     strokeRound = roundJoins;
@@ -262,7 +293,8 @@ bool TextDraw::layoutLine()
         if (c == L'<' && parseTag()) {
             continue;
         }
-        if (c < 0x20) {
+        // Variation selectors choose a form; they have no glyph of their own.
+        if (c < 0x20 || (c >= 0xFE00 && c <= 0xFE0F)) {
             continue;
         }
         if (c >= 0xd800 && c < 0xdc00 && *cursor >= 0xdc00 && *cursor < 0xe000) {
@@ -315,11 +347,29 @@ bool TextDraw::layoutLine()
     }
 }
 
+void TextDraw::chooseGlyphFont(char32_t character)
+{
+    glyphFont = &font;
+    if (fontHasColor || emojiFamily.empty() || !isEmojiCharacter(character, char32_t(*cursor))) {
+        return;
+    }
+    if (!emojiFontReady) {
+        emojiFont.setFont(emojiFamily, fontSize, {}, vertical);
+        emojiFontReady = true;
+    }
+    UINT16 index = 0;
+    const UINT32 code = character;
+    if (SUCCEEDED(emojiFont.get()->GetGlyphIndices(&code, 1, &index)) && index != 0) {
+        glyphFont = &emojiFont;
+    }
+}
+
 void TextDraw::measureGlyph(char32_t character)
 {
     float widthPrime = 0, heightPrime = 0;
+    chooseGlyphFont(character);
     if (!vertical) {
-        font.setGlyph(character, glyph);
+        glyphFont->setGlyph(character, glyph);
         glyph.offsetY += lineAscent;
         if (!measured) {
             if (penX + glyph.leftBearing < 0) {
@@ -334,7 +384,7 @@ void TextDraw::measureGlyph(char32_t character)
         widthPrime = glyph.rightOverhang + glyph.leftOverhang + leadPad + trailPad + glyph.advance;
         heightPrime = glyph.bottomOverhang + glyph.topOverhang + leadPad + trailPad + font.lineHeight;
     } else {
-        font.setGlyphVertical(character, glyph);
+        glyphFont->setGlyphVertical(character, glyph);
         glyph.offsetX -= lineAscent;
         if (!measured) {
             if (penY + glyph.topBearing < 0) {
@@ -428,39 +478,77 @@ void TextDraw::placeLayers(const std::vector<CoverageLayer>& layers, int left, i
     target->drawPixels(left, top, uint32_t(width), uint32_t(height), pixels.data());
 }
 
-// A glyph with colour layers (an emoji of a COLR font) is drawn in its own colours, each layer
-// filled on the CPU like a plain glyph; it gets no outline, shadow or strike-through.
+// A colour glyph (an emoji) is drawn in its own colours: each layer of a COLR glyph filled on the
+// CPU like a plain glyph, a bitmap or SVG glyph as its picture; it gets no outline, shadow or
+// strike-through.
 bool TextDraw::drawColorGlyph(float x, float y)
 {
-    const std::vector<ColorGlyphLayer> parts =
-        translateColorGlyph(System::Singleton<Media::Direct2DService>::get().writeFactory.Get(), font.get(), fontSize,
-                            glyph.index, glyph.advance, drawPlace);
-    if (parts.empty()) {
+    const ColorGlyph colour = translateColorGlyph(System::Singleton<Media::Direct2DService>::get().writeFactory.Get(),
+                                                  glyphFont->get(), fontSize, glyph.index, glyph.advance, drawPlace);
+    if (colour.empty()) {
         return false;
+    }
+    if (colour.picture) {
+        placePicture(*colour.picture, x, y);
+        return true;
+    }
+    const float bufferWidth = float(target->width()), bufferHeight = float(target->height());
+    const auto pixelBox = [&](const D2D1_RECT_F& box, float pad) {
+        return std::array<int, 4>{int(std::clamp(std::floor(x + box.left - pad), 0.0f, bufferWidth)),
+                                  int(std::clamp(std::floor(y + box.top - pad), 0.0f, bufferHeight)),
+                                  int(std::clamp(std::ceil(x + box.right + pad), 0.0f, bufferWidth)),
+                                  int(std::clamp(std::ceil(y + box.bottom + pad), 0.0f, bufferHeight))};
+    };
+    if (colour.svg) {
+        const auto [left, top, right, bottom] = pixelBox(colour.svg->reach, 1);
+        if (right > left && bottom > top) {
+            placePicture(drawSvgGlyph(*colour.svg, x, y, left, top, uint32_t(right - left), uint32_t(bottom - top)), x,
+                         y);
+        }
+        return true;
     }
     constexpr float huge = std::numeric_limits<float>::max();
     D2D1_RECT_F box{huge, huge, -huge, -huge};
-    for (const ColorGlyphLayer& part : parts) {
+    for (const ColorGlyphLayer& part : colour.layers) {
         const D2D1_RECT_F b = part.outline.bounds();
         box = {std::min(box.left, b.left), std::min(box.top, b.top), std::max(box.right, b.right),
                std::max(box.bottom, b.bottom)};
     }
-    const float bufferWidth = float(target->width()), bufferHeight = float(target->height());
-    const int left = int(std::clamp(std::floor(x + box.left - 1), 0.0f, bufferWidth));
-    const int top = int(std::clamp(std::floor(y + box.top - 1), 0.0f, bufferHeight));
-    const int right = int(std::clamp(std::ceil(x + box.right + 1), 0.0f, bufferWidth));
-    const int bottom = int(std::clamp(std::ceil(y + box.bottom + 1), 0.0f, bufferHeight));
+    const auto [left, top, right, bottom] = pixelBox(box, 1);
     if (box.right < box.left || right <= left || bottom <= top) {
         return true;
     }
     std::vector<CoverageLayer> layers;
-    for (const ColorGlyphLayer& part : parts) {
+    for (const ColorGlyphLayer& part : colour.layers) {
         GlyphCoverage coverage(left, top, right - left, bottom - top);
         coverage.addFill(part.outline, x, y);
         layers.push_back({std::move(coverage), part.textColor ? fillColor : part.color});
     }
     placeLayers(layers, left, top, right - left, bottom - top);
     return true;
+}
+
+void TextDraw::placePicture(const ColorGlyphPicture& picture, float x, float y)
+{
+    // A corner a rounding error away from a whole pixel is on it: a picture drawn for its place
+    // comes back unchanged.
+    const auto snap = [](float value) {
+        const float whole = std::round(value);
+        return std::abs(value - whole) < 1e-3f ? whole : value;
+    };
+    const D2D1_RECT_F box{snap(x + picture.box.left), snap(y + picture.box.top), snap(x + picture.box.right),
+                          snap(y + picture.box.bottom)};
+    const float bufferWidth = float(target->width()), bufferHeight = float(target->height());
+    const int left = int(std::clamp(std::floor(box.left), 0.0f, bufferWidth));
+    const int top = int(std::clamp(std::floor(box.top), 0.0f, bufferHeight));
+    const int right = int(std::clamp(std::ceil(box.right), 0.0f, bufferWidth));
+    const int bottom = int(std::clamp(std::ceil(box.bottom), 0.0f, bufferHeight));
+    if (right <= left || bottom <= top) {
+        return;
+    }
+    const std::vector<uint32_t> pixels = stretchPicture(picture.pixels.data(), picture.width, picture.height, box, left,
+                                                        top, uint32_t(right - left), uint32_t(bottom - top));
+    target->drawPixels(left, top, uint32_t(right - left), uint32_t(bottom - top), pixels.data());
 }
 
 void TextDraw::drawGlyph(float x, float y)
@@ -470,7 +558,7 @@ void TextDraw::drawGlyph(float x, float y)
     if (drawColorGlyph(gx, gy)) {
         return;
     }
-    drawOutline(GlyphOutline::fromFontFace(font.get(), fontSize, glyph.index, drawPlace), gx, gy);
+    drawOutline(GlyphOutline::fromFontFace(glyphFont->get(), fontSize, glyph.index, drawPlace), gx, gy);
     if (font.strikethroughThickness <= 0 || split) {
         return;
     }

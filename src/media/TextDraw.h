@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ namespace Media {
 class RenderTargetDirect3D;
 class ResourceBuffer;
 struct GlyphOutline;
+struct ColorGlyphPicture;
 class GlyphCoverage;
 
 // Lays the string of one text object out glyph by glyph (inline tags, horizontal or vertical
@@ -92,6 +94,8 @@ private:
     bool layoutLine();
     void beginLine();
     void addLine();
+    // The emoji font for a character the current font draws without colour, else the current font.
+    void chooseGlyphFont(char32_t character);
     void measureGlyph(char32_t character);
     void drawGlyph(float x, float y);
     void drawOutline(const GlyphOutline& outline, float gx, float gy);
@@ -99,6 +103,8 @@ private:
     struct CoverageLayer;
     // Composites the layers, first at the bottom, and places the pixels on the target.
     void placeLayers(const std::vector<CoverageLayer>& layers, int left, int top, int width, int height);
+    // Stretches a colour glyph's picture over its box from the glyph's origin (x, y).
+    void placePicture(const ColorGlyphPicture& picture, float x, float y);
     void flushStrike();
     bool parseTag();
     void growLine();
@@ -112,6 +118,15 @@ private:
     float penX = 0, penY = 0, depth = 0;
     // font
     Resource::FontGlyph font;
+    bool fontHasColor = false;
+    // The registered colour emoji family (empty without one), its face at the current size, made
+    // when a glyph needs it, and the face the current glyph is drawn with.
+    std::wstring emojiFamily;
+    Resource::FontGlyph emojiFont;
+    bool emojiFontReady = false;
+    const Resource::FontGlyph* glyphFont = &font;
+    // The text without its emoji, which the text's family is chosen by; unset when it has none.
+    std::optional<std::wstring> familyText;
     float fontSize = 0, decorationWidth = 0, shadowOffset = 0, leadPad = 0, trailPad = 0;
     bool strokeRound = false;
     // Direct2D's default stroke cuts a miter join at ten half widths from the corner.

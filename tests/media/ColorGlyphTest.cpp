@@ -1,5 +1,8 @@
 #include "media/ColorGlyph.h"
+#include "media/ColorGlyphSvg.h"
 #include "media/Direct2DService.h"
+#include "media/ImageService.h"
+#include "media/PictureStretch.h"
 #include "media/ResourceBuffer.h"
 #include "media/TextDraw.h"
 #include "support/Direct2DFixture.h"
@@ -8,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <wrl/client.h>
+
+#include <cmath>
 
 namespace {
 
@@ -19,10 +24,10 @@ constexpr char32_t emoji = 0x1F600;
 
 class ColorGlyphTest : public Direct2DTest {
 protected:
-    static Microsoft::WRL::ComPtr<IDWriteFontFace> fontFace()
+    static Microsoft::WRL::ComPtr<IDWriteFontFace> fontFace(const std::filesystem::path& name = L"colour-glyphs.ttf")
     {
         IDWriteFactory4* factory = System::Singleton<Media::Direct2DService>::get().writeFactory.Get();
-        const std::wstring path = (Support::testDataFolder() / L"colour-glyphs.ttf").wstring();
+        const std::wstring path = (Support::testDataFolder() / name).wstring();
         Microsoft::WRL::ComPtr<IDWriteFontFile> file;
         Microsoft::WRL::ComPtr<IDWriteFontFace> face;
         EXPECT_HRESULT_SUCCEEDED(factory->CreateFontFileReference(path.c_str(), nullptr, &file));
@@ -45,7 +50,8 @@ TEST_F(ColorGlyphTest, LayersComeFromTheFontsColourTablesInOrder)
     const auto face = fontFace();
     ASSERT_NE(face, nullptr);
     IDWriteFactory4* factory = System::Singleton<Media::Direct2DService>::get().writeFactory.Get();
-    const auto layers = Media::translateColorGlyph(factory, face.Get(), 100, glyphOf(face.Get(), emoji), 100, "test");
+    const auto layers =
+        Media::translateColorGlyph(factory, face.Get(), 100, glyphOf(face.Get(), emoji), 100, "test").layers;
     ASSERT_EQ(layers.size(), 3u);
     struct Expected {
         D2D1_RECT_F box;
@@ -118,6 +124,235 @@ TEST_F(ColorGlyphTest, AnEmojiInATextIsDrawnInItsLayersColoursAtTheirPlaces)
     ASSERT_FALSE(square.empty());
     EXPECT_NEAR(plain.at(square.left + 40, square.top + 40)[0], 1, 0.02);
     EXPECT_NEAR(plain.at(square.left + 40, square.top + 40)[2], 1, 0.02);
+}
+
+// A reference picture read by WIC from its own file, premultiplied as the glyph's pixels are.
+std::vector<uint32_t> referencePixels(const std::filesystem::path& file, uint32_t& width, uint32_t& height)
+{
+    const auto image = Media::ImageService::get().loadFromFile((Support::testDataFolder() / file).wstring());
+    width = image->width;
+    height = image->height;
+    std::vector<uint32_t> pixels;
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t* row = image->row(y);
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint32_t a = row[x * 4 + 3];
+            const auto times = [a](uint32_t value) { return (value * a + 127) / 255; };
+            pixels.push_back(times(row[x * 4 + 2]) | times(row[x * 4 + 1]) << 8 | times(row[x * 4]) << 16 | a << 24);
+        }
+    }
+    return pixels;
+}
+
+// The largest difference of one channel between two pixels, in 0..255.
+int channelDifference(uint32_t a, uint32_t b)
+{
+    int most = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        most = std::max(most, std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)));
+    }
+    return most;
+}
+
+// How much of one channel a picture holds, and where its centre of mass lies.
+struct Ink {
+    double amount = 0, x = 0, y = 0;
+};
+
+Ink inkOf(const std::vector<uint32_t>& pixels, uint32_t width, int shift)
+{
+    Ink ink;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const double value = double(pixels[i] >> shift & 0xFF) / 255.0;
+        ink.amount += value;
+        ink.x += value * double(i % width);
+        ink.y += value * double(i / width);
+    }
+    if (ink.amount > 0) {
+        ink.x /= ink.amount;
+        ink.y /= ink.amount;
+    }
+    return ink;
+}
+
+TEST_F(ColorGlyphTest, BitmapGlyphsAreTheirStrikesPicturesPlacedAndScaledToTheSize)
+{
+    // The fonts of tests/media/fonts/make_picture_fonts.py: picture.png (20 x 16) in the strikes of
+    // 20 pixels an em (as JPEG and TIFF in two sbix fonts), a grey square of the strike's size in
+    // the others (no reference).
+    struct Case {
+        const wchar_t* font;
+        float emSize;
+        const wchar_t* reference;
+        D2D1_RECT_F box;
+    };
+    const Case cases[] = {
+        {L"cbdt-glyphs.ttf", 20, L"picture.png", {2, -14, 22, 2}},
+        {L"cbdt-glyphs.ttf", 15, L"picture.png", {1.5f, -10.5f, 16.5f, 1.5f}},
+        {L"cbdt-glyphs.ttf", 8, nullptr, {0.8f, -5.6f, 8.8f, 2.4f}},
+        {L"cbdt-glyphs.ttf", 30, nullptr, {3, -21, 33, 9}},
+        {L"cbdt-glyphs.ttf", 50, nullptr, {5, -35, 55, 15}},
+        // sbix: the bottom-left corner at the origin offset, glyph 1 a 'dupe' of glyph 2 at 20.
+        {L"sbix-glyphs.ttf", 20, L"picture.png", {3, -14, 23, 2}},
+        {L"sbix-glyphs.ttf", 60, nullptr, {9, -54, 69, 6}},
+        {L"sbix-glyphs.ttf", 100, nullptr, {15, -90, 115, 10}},
+        {L"sbix-jpeg.ttf", 20, L"picture.jpg", {3, -14, 23, 2}},
+        {L"sbix-tiff.ttf", 40, L"picture.tiff", {6, -28, 46, 4}},
+    };
+    IDWriteFactory4* factory = System::Singleton<Media::Direct2DService>::get().writeFactory.Get();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::filesystem::path(c.font).string() << " at " << c.emSize);
+        const auto face = fontFace(std::filesystem::path(L"glyphs") / c.font);
+        ASSERT_NE(face, nullptr);
+        const Media::ColorGlyph glyph =
+            Media::translateColorGlyph(factory, face.Get(), c.emSize, glyphOf(face.Get(), emoji), c.emSize, "test");
+        ASSERT_TRUE(glyph.picture);
+        EXPECT_TRUE(glyph.layers.empty());
+        const Media::ColorGlyphPicture& picture = *glyph.picture;
+        EXPECT_NEAR(picture.box.left, c.box.left, 1e-4);
+        EXPECT_NEAR(picture.box.top, c.box.top, 1e-4);
+        EXPECT_NEAR(picture.box.right, c.box.right, 1e-4);
+        EXPECT_NEAR(picture.box.bottom, c.box.bottom, 1e-4);
+        if (c.reference != nullptr) {
+            uint32_t width = 0, height = 0;
+            const std::vector<uint32_t> reference =
+                referencePixels(std::filesystem::path(L"glyphs") / c.reference, width, height);
+            ASSERT_EQ(width, 20u);
+            ASSERT_EQ(picture.pixels.size(), reference.size());
+            for (size_t i = 0; i < reference.size(); ++i) {
+                EXPECT_LE(channelDifference(picture.pixels[i], reference[i]), 1) << i;
+            }
+        } else {
+            for (const uint32_t pixel : picture.pixels) {
+                EXPECT_LE(channelDifference(pixel, 0xFF808080u), 1);
+            }
+        }
+    }
+}
+
+TEST_F(ColorGlyphTest, AnSvgGlyphIsDrawnAsLibrsvgDrawsItsDocument)
+{
+    // Both fonts hold one document for glyphs 1 and 2 (gzip-compressed in the second): glyph 1 is
+    // svg-glyph.svg's drawing, glyph 2 a yellow square that must not show in glyph 1.
+    IDWriteFactory4* factory = System::Singleton<Media::Direct2DService>::get().writeFactory.Get();
+    uint32_t width = 0, height = 0;
+    const std::vector<uint32_t> reference = referencePixels(L"glyphs/svg-glyph.png", width, height);
+    ASSERT_EQ(width, 64u);
+    ASSERT_EQ(height, 64u);
+    for (const wchar_t* font : {L"svg-glyphs.ttf", L"svg-glyphs-gzip.ttf"}) {
+        SCOPED_TRACE(std::filesystem::path(font).string());
+        const auto face = fontFace(std::filesystem::path(L"glyphs") / font);
+        ASSERT_NE(face, nullptr);
+        const Media::ColorGlyph glyph =
+            Media::translateColorGlyph(factory, face.Get(), 64, glyphOf(face.Get(), emoji), 64, "test");
+        ASSERT_TRUE(glyph.svg);
+        // The font's box (its triangle, 0..800 units above the baseline) and the em square above
+        // the baseline (ascent 900) are inside the reach.
+        EXPECT_LE(glyph.svg->reach.left, 0);
+        EXPECT_LE(glyph.svg->reach.top, -0.9f * 64);
+        EXPECT_GE(glyph.svg->reach.right, 64);
+        // The em square above the baseline, origin at the bottom-left of 64 x 64 pixels.
+        const Media::ColorGlyphPicture drawn = Media::drawSvgGlyph(*glyph.svg, 0, 64, 0, 0, 64, 64);
+        ASSERT_EQ(drawn.pixels.size(), reference.size());
+        // Wine's Direct2D fills without anti-aliasing, so edge pixels differ (a curve's by up to
+        // 6 % of its area); inside the shapes every pixel is the same, and each colour covers about
+        // as much and lies where it does.
+        int differing = 0;
+        for (size_t i = 0; i < reference.size(); ++i) {
+            differing += channelDifference(drawn.pixels[i], reference[i]) > 24 ? 1 : 0;
+        }
+        EXPECT_LE(differing, 400);
+        for (int shift = 0; shift < 24; shift += 8) {
+            const Ink want = inkOf(reference, 64, shift), got = inkOf(drawn.pixels, 64, shift);
+            SCOPED_TRACE(shift);
+            EXPECT_NEAR(got.amount, want.amount, want.amount * 0.08);
+            EXPECT_NEAR(got.x, want.x, 0.25);
+            EXPECT_NEAR(got.y, want.y, 0.25);
+        }
+        const auto at = [&](int x, int y) { return drawn.pixels[size_t(y) * 64 + size_t(x)]; };
+        EXPECT_LE(channelDifference(at(10, 10), 0xFFFF0000u), 2); // red
+        EXPECT_LE(channelDifference(at(32, 32), 0xFF0000FFu), 2); // blue
+        EXPECT_LE(channelDifference(at(32, 62), 0x80008000u), 3); // green at half alpha
+        EXPECT_EQ(at(2, 2), 0u);
+        // Glyph 2 of the same document is its own element only.
+        const Media::ColorGlyph other = Media::translateColorGlyph(factory, face.Get(), 64, 2, 64, "test");
+        ASSERT_TRUE(other.svg);
+        const Media::ColorGlyphPicture yellow = Media::drawSvgGlyph(*other.svg, 0, 0, 0, 0, 64, 64);
+        EXPECT_LE(channelDifference(yellow.pixels[size_t(32) * 64 + 32], 0xFFFFFF00u), 2);
+    }
+}
+
+TEST_F(ColorGlyphTest, TheSystemsColourEmojiDrawsInATextAsItsBitmap)
+{
+    // Debian's Noto Color Emoji has one strike of 109 pixels an em, whose picture of U+1F600 is
+    // 136 x 128 (build/test-data/glyphs/emoji.png, copied out of the font by fontTools): at that
+    // size the text shows it unscaled. An emoji in a text of a font without colour (DejaVu Sans
+    // draws U+1F600 as a plain outline, IPA Gothic not at all) is drawn by the colour font, and
+    // the emoji form's selector U+FE0F draws nothing; the rest of the text keeps its font.
+    uint32_t width = 0, height = 0;
+    const std::vector<uint32_t> reference = referencePixels(L"glyphs/emoji.png", width, height);
+    ASSERT_EQ(width, 136u);
+    ASSERT_EQ(height, 128u);
+    int left = int(width), top = int(height), right = -1, bottom = -1;
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            if ((reference[y * width + x] >> 24) > 128) {
+                left = std::min(left, int(x));
+                top = std::min(top, int(y));
+                right = std::max(right, int(x));
+                bottom = std::max(bottom, int(y));
+            }
+        }
+    }
+    struct Case {
+        const wchar_t* text;
+        const wchar_t* family;
+        bool letter;
+    };
+    const Case cases[] = {
+        {L"\U0001F600", L"Noto Color Emoji", false},
+        {L"\U0001F600 A", L"DejaVu Sans", true},
+        {L"\U0001F600\uFE0F A", L"IPAGothic", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::filesystem::path(c.family).string());
+        Media::TextDraw draw(c.text, c.family, 109, 0, 0, {}, 0, 0, 0, 0, 0, D2D1::ColorF(1, 1, 1, 1),
+                             D2D1::ColorF(0, 0, 0, 1));
+        draw.layoutText(nullptr);
+        Media::ResourceBuffer buffer(uint32_t(draw.imageWidth()), uint32_t(draw.imageHeight()));
+        const float clear[4] = {0, 0, 0, 0};
+        buffer.clear(clear);
+        draw.drawToBuffer(buffer);
+        const Picture picture(buffer);
+        // The emoji's advance is 136 pixels; the letter stands a space after it.
+        const Picture::Box ink = picture.ink(0.5f, 0, 0, std::min(picture.width, 150));
+        ASSERT_FALSE(ink.empty());
+        EXPECT_NEAR(ink.width(), right - left + 1, 1);
+        EXPECT_NEAR(ink.height(), bottom - top + 1, 1);
+        // Its colours where they are, not the text's white: the mean difference over the ink.
+        double difference = 0;
+        int count = 0;
+        for (int y = 0; y < ink.height(); ++y) {
+            for (int x = 0; x < ink.width(); ++x) {
+                const uint32_t want = reference[size_t(top + y) * width + size_t(left + x)];
+                const float* got = picture.at(ink.left + x, ink.top + y);
+                for (int channel = 0; channel < 3; ++channel) {
+                    difference += std::abs(got[channel] - float(want >> (16 - 8 * channel) & 0xFF) / 255.0f);
+                }
+                ++count;
+            }
+        }
+        EXPECT_LT(difference / (count * 3), 0.06);
+        const Picture::Box letter = picture.ink(0.5f, 150, 0, picture.width, picture.height);
+        EXPECT_EQ(letter.empty(), !c.letter);
+        if (c.letter && !letter.empty()) {
+            // About 0.7 em high, in the text's white.
+            EXPECT_NEAR(letter.height(), 80, 8);
+            const float* leg = picture.at(letter.left + 3, letter.bottom - 2);
+            EXPECT_NEAR(leg[0], 1, 0.02);
+            EXPECT_NEAR(leg[3], 1, 0.02);
+        }
+    }
 }
 
 } // namespace

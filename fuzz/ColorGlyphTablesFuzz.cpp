@@ -1,0 +1,39 @@
+// The colour glyph table readers on arbitrary bytes: the first byte picks the reader (CBLC with
+// the same bytes as CBDT, sbix, SVG), the second the size and the third the glyph; the rest is
+// the table. Whatever is found lies inside the bytes.
+#include "media/ColorGlyphTables.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 3) {
+        return 0;
+    }
+    const Media::FontTableBytes table{data + 3, size - 3};
+    const float ppem = float(data[1]);
+    const uint32_t glyph = data[2];
+    std::optional<std::string_view> found;
+    switch (data[0] % 3) {
+    case 0:
+        if (const auto bitmap = Media::findCbdtGlyph(table, table, glyph, ppem)) {
+            found = bitmap->picture;
+        }
+        break;
+    case 1:
+        if (const auto bitmap = Media::findSbixGlyph(table, 256, glyph, ppem)) {
+            found = bitmap->picture;
+        }
+        break;
+    default:
+        found = Media::findSvgGlyphDocument(table, glyph);
+    }
+    if (found && (reinterpret_cast<const uint8_t*>(found->data()) < table.data ||
+                  reinterpret_cast<const uint8_t*>(found->data()) + found->size() > table.data + table.size)) {
+        __builtin_trap();
+    }
+    return 0;
+}
