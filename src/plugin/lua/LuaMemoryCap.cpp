@@ -20,6 +20,9 @@ struct Counter {
 
 int enforcing = 0;
 size_t allowedBlock = 0;
+// The Lua thread the host's work runs for, outside any protected call of it; null: none.
+lua_State* hostWork = nullptr;
+bool refusalDeferred = false;
 // What a block of the library holds beside the size asked for.
 constexpr size_t blockHeader = 256;
 
@@ -37,12 +40,18 @@ void* allocate(void* data, void* block, size_t oldSize, size_t newSize)
     const long long growth = static_cast<long long>(newSize) - before;
     if (growth > 0 && enforcing > 0) {
         if (LuaInstance::runExpired()) {
-            LuaInstance::stopRun(counter.state);
-            return nullptr;
-        }
-        if (counter.used + growth > counter.limit || (newSize > maxAllocation && !largeBlockAllowed(newSize))) {
+            // A stopped run fails at the thread's next instruction.
+            LuaInstance::stopRun(hostWork != nullptr ? hostWork : counter.state);
+            if (hostWork == nullptr) {
+                return nullptr;
+            }
+        } else if (counter.used + growth > counter.limit || (newSize > maxAllocation && !largeBlockAllowed(newSize))) {
             counter.hit = true;
-            return nullptr;
+            if (hostWork == nullptr) {
+                return nullptr;
+            }
+            refusalDeferred = true;
+            LuaInstance::currentLibrary().lua_sethook(hostWork, &LuaInstance::guardHook, LuaInstance::hookMask, 1);
         }
     }
     void* result = counter.original(counter.originalData, block, oldSize, newSize);
@@ -98,16 +107,29 @@ void allowBlock(size_t size)
     allowedBlock = size;
 }
 
-Enforcement::Enforcement()
+Enforcement::Enforcement() : outerWork_(std::exchange(hostWork, nullptr))
 {
     ++enforcing;
 }
 
 Enforcement::~Enforcement()
 {
+    hostWork = outerWork_;
     if (--enforcing == 0) {
         allowedBlock = 0;
     }
+}
+
+HostWorkScope::HostWorkScope(lua_State* thread) : outer_(std::exchange(hostWork, thread)) {}
+
+HostWorkScope::~HostWorkScope()
+{
+    hostWork = outer_;
+}
+
+bool takeDeferredRefusal()
+{
+    return std::exchange(refusalDeferred, false);
 }
 
 } // namespace Plugin::LuaMemoryCap

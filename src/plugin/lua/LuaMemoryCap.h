@@ -31,6 +31,27 @@ public:
     ~Enforcement();
     Enforcement(const Enforcement&) = delete;
     Enforcement& operator=(const Enforcement&) = delete;
+
+private:
+    lua_State* outerWork_;
 };
+
+// While one exists the host's own work runs for the Lua thread (LuaHostCall.h), holding locks and
+// C++ objects that a Lua error would jump over: its requests are served, and a refusal (the limit,
+// or a run out of time) waits for the thread's next instruction, where LuaInstance::guardHook
+// raises it. A protected call inside the work enforces at once again. Engine lock held.
+class HostWorkScope {
+public:
+    explicit HostWorkScope(lua_State* thread);
+    ~HostWorkScope();
+    HostWorkScope(const HostWorkScope&) = delete;
+    HostWorkScope& operator=(const HostWorkScope&) = delete;
+
+private:
+    lua_State* outer_;
+};
+
+// Whether a refusal of the host's work waits to be raised; asking clears it.
+bool takeDeferredRefusal();
 
 } // namespace Plugin::LuaMemoryCap

@@ -37,6 +37,7 @@ inline constexpr int luaTypeUserdata = 7;
 inline constexpr int luaMaskCall = 1 << 0;
 inline constexpr int luaMaskCount = 1 << 3;
 inline constexpr int luaHookCount = 3;
+inline constexpr int luaErrorRun = 2;
 
 // One pointer per function, in the order they are resolved.
 struct LuaFunctions {
