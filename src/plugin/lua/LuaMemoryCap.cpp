@@ -2,6 +2,7 @@
 
 #include "plugin/lua/LuaInstance.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace Plugin::LuaMemoryCap {
@@ -16,6 +17,8 @@ struct Counter {
     // Bytes taken since the counter was put on; blocks made before count negative when freed.
     long long used;
     bool hit;
+    // The least count seen between runs since the last full collection.
+    long long retained;
 };
 
 int enforcing = 0;
@@ -81,7 +84,7 @@ void attach(const LuaModule& module, lua_State* state, long long limit)
     }
     void* data = nullptr;
     const lua_Alloc original = lua.lua_getallocf(state, &data);
-    lua.lua_setallocf(state, &allocate, new Counter{state, original, data, limit, 0, false});
+    lua.lua_setallocf(state, &allocate, new Counter{state, original, data, limit, 0, false, 0});
 }
 
 void close(const LuaModule& module, lua_State* state)
@@ -130,6 +133,47 @@ HostWorkScope::~HostWorkScope()
 bool takeDeferredRefusal()
 {
     return std::exchange(refusalDeferred, false);
+}
+
+namespace {
+
+// No C++ object lives here: a Lua error of a finaliser leaves this frame. Each collection halves
+// the engine's string buffer (Lua 5.1's for concatenation, LuaJIT's for building strings), which
+// keeps the size of the longest string built: collect again while that gives much back.
+int collectAll(lua_State* state)
+{
+    constexpr int enoughKilobytes = 1024;
+    const LuaFunctions& lua = LuaInstance::currentLibrary();
+    int kilobytes = lua.lua_gc(state, luaGcCount, 0);
+    for (int round = 0; round < 16; ++round) {
+        lua.lua_gc(state, luaGcCollect, 0);
+        const int left = lua.lua_gc(state, luaGcCount, 0);
+        if (kilobytes - left < enoughKilobytes) {
+            break;
+        }
+        kilobytes = left;
+    }
+    return 0;
+}
+
+} // namespace
+
+bool collectAfterGrowth(const LuaModule& module, lua_State* state)
+{
+    Counter* counter = counterOf(module, state);
+    if (counter == nullptr) {
+        return true;
+    }
+    if (counter->used - counter->retained <= collectionGrowth) {
+        counter->retained = std::min(counter->retained, counter->used);
+        return true;
+    }
+    const LuaFunctions& lua = module.functions();
+    lua.lua_pushcclosure(state, &collectAll, 0);
+    const bool collected = lua.lua_pcall(state, 0, 0, 0) == 0;
+    lua.lua_settop(state, 0);
+    counter->retained = counter->used;
+    return collected;
 }
 
 } // namespace Plugin::LuaMemoryCap

@@ -54,4 +54,12 @@ private:
 // Whether a refusal of the host's work waits to be raised; asking clears it.
 bool takeDeferredRefusal();
 
+// What a pooled state may grow past what it held after its last full collection before a run's
+// end collects it: the incremental collector leaves a heavy run's garbage to later runs, which
+// keep it for as long as they take small steps.
+inline constexpr long long collectionGrowth = 16ll << 20;
+// Between runs: a full collection, in protected mode, when the state grew by collectionGrowth.
+// False when the collection failed (the state is then closed).
+bool collectAfterGrowth(const LuaModule& module, lua_State* state);
+
 } // namespace Plugin::LuaMemoryCap
