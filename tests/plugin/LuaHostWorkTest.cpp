@@ -78,6 +78,7 @@ TEST_P(LuaHostWorkTest, AStopInsideObjEffectLeavesTheGpuLockFree)
     };
     const Case cases[] = {
         {"the time limit", "while true do obj.effect('outlasting') end", "it ran too long"},
+        {"the time limit in obj.effect's own loop", "while true do obj.effect() end", "it ran too long"},
         // Filled, with the collector stopped, up to the last small block: the only requests left
         // are obj.effect's own.
         {"the memory cap",
