@@ -109,6 +109,8 @@ public:
     Context& operator=(const Context&) = delete;
 
     std::unique_lock<OwnedMutex> lock() { return std::unique_lock(mutex); }
+    // The lock when no thread holds it, else an empty one.
+    std::unique_lock<OwnedMutex> tryLock() { return std::unique_lock(mutex, std::try_to_lock); }
     bool lockedByThisThread() const { return mutex.heldByThisThread(); }
 
     // Binds the target (null for none) and a viewport covering it.

@@ -165,6 +165,38 @@ TEST_P(LuaRunawayTest, AMemoryBombStopsAndGivesItsMemoryBack)
     }
 }
 
+// A run that built a 100 MB text leaves its garbage to no later run of the pooled state: the
+// state's bytes, as the library counts them, and the process's are back near where they were.
+TEST_P(LuaRunawayTest, APooledStateGivesBackAHeavyRunsGarbage)
+{
+    constexpr double kept = 8 << 20;
+    const std::string heavy = "local s = string.rep('x', 100 * 2^20) .. 'y'";
+    const std::string count = "collectgarbage('count') * 1024";
+    LuaInstance::timeLimit = savedTime_;
+    LuaBase::memoryLimit = savedMemory_;
+    Effect::CarriedCode::setAccepted(true);
+    for (const bool carried : {false, true}) {
+        const char* pool = carried ? "accepted project code" : "script file";
+        // Carried code reads the count as its item's value.
+        auto probe = filter("--value@probe:Probe,0\ndebug_print(tostring(probe))");
+        probe->getItemMap().at("@local probe")->to<Effect::EffectItemString>().text =
+            std::wstring(count.begin(), count.end());
+        if (!carried) {
+            probe = filter("debug_print(tostring(" + count + "))");
+        }
+        const double before = std::stod(runOn(*probe));
+        const size_t residentBefore = residentBytes();
+        EXPECT_EQ(runOn(carried ? *carrying(heavy) : *filter(heavy + " debug_print('ran to the end')")),
+                  "ran to the end")
+            << pool;
+        const double after = std::stod(runOn(*probe));
+        EXPECT_LT(after, before + kept) << pool << ": " << (after - before) / 1024 << " KB kept";
+        const size_t residentAfter = residentBytes();
+        EXPECT_LT(residentAfter, residentBefore + (32u << 20))
+            << pool << ": " << (residentAfter - residentBefore) / 1024 << " KB resident";
+    }
+}
+
 TEST_P(LuaRunawayTest, GuardedFunctionsKeepTheirResults)
 {
     struct Case {

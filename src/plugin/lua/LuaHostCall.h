@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugin/lua/LuaInstance.h"
+#include "plugin/lua/LuaMemoryCap.h"
 
 #include <cstdint>
 #include <cstring>
@@ -10,7 +11,9 @@
 
 // Every host function is split in two: the work, which may hold C++ objects and throw, runs
 // inside a try; the Lua error, a longjmp through the library, is raised only after it returned,
-// from a frame that holds nothing to destroy.
+// from a frame that holds nothing to destroy. The Lua API calls of the work raise no error of
+// the memory cap or the time limit: those wait for the script's next instruction
+// (LuaMemoryCap::HostWorkScope).
 namespace Plugin {
 
 // The registry entry that keeps the base library's rawset for the host, whatever the script
@@ -32,6 +35,7 @@ using HostWork = int (*)(lua_State*, const LuaFunctions&, HostError&);
 
 inline int runHostWork(lua_State* state, HostWork work, HostError& error) noexcept
 {
+    const LuaMemoryCap::HostWorkScope scope(state);
     try {
         return work(state, LuaInstance::currentLibrary(), error);
     } catch (const std::exception& e) {

@@ -308,6 +308,10 @@ void LuaInstance::guardHook(lua_State* state, lua_Debug* debug)
         stopRun(state);
         currentFunctions->luaL_error(state, "%s", timeStopMessage);
     }
+    if (LuaMemoryCap::takeDeferredRefusal()) {
+        currentFunctions->lua_sethook(state, &guardHook, hookMask, hookStep);
+        currentFunctions->luaL_error(state, "%s", memoryStopMessage);
+    }
     if (nativeStackLow()) {
         currentFunctions->luaL_error(state, "C stack overflow");
     }
@@ -343,9 +347,17 @@ int LuaInstance::protectedCall(int arguments, int results, const char* place)
     // Calls nest when a host function calls back into the state.
     const bool outer = broken_;
     broken_ = true;
-    const LuaMemoryCap::Enforcement capped;
-    const int status = callPluginProc([&] { return lua.lua_pcall(state_, arguments, results, 0); }, "lua.pcall", place);
+    int status = 0;
+    {
+        const LuaMemoryCap::Enforcement capped;
+        status = callPluginProc([&] { return lua.lua_pcall(state_, arguments, results, 0); }, "lua.pcall", place);
+    }
     broken_ = outer;
+    // A refusal of host work that no instruction met before the call ended fails the call.
+    if (status == 0 && (LuaMemoryCap::takeDeferredRefusal() || runStopped)) {
+        lua.lua_pushstring(state_, runStopped ? timeStopMessage : memoryStopMessage);
+        status = luaErrorRun;
+    }
     return status;
 }
 

@@ -137,8 +137,8 @@ public:
     std::string setScriptVariables();
 
     // Set on every state, on instruction counts and calls: stops a run-away script, also one
-    // that loops inside pcall, and turns recursion that would exhaust the native stack into a
-    // Lua error.
+    // that loops inside pcall, turns recursion that would exhaust the native stack into a Lua
+    // error, and raises a memory refusal the host's work deferred.
     static void guardHook(lua_State* state, lua_Debug* debug);
     static constexpr int hookMask = luaMaskCall | luaMaskCount;
     static constexpr int hookStep = 1000;
@@ -156,7 +156,8 @@ private:
     // A clear stack, a fresh instruction count and, in a pooled state, the host's globals and
     // metatables as the state was made.
     void startRun(const char* place);
-    // Runs the function on the state's stack top in protected mode, guarded against faults.
+    // Runs the function on the state's stack top in protected mode, guarded against faults; a
+    // stop or refusal of host work inside it that no instruction met fails it.
     int protectedCall(int arguments, int results, const char* place);
     // Runs the C function with the data in protected mode; a Lua error it raises throws.
     void protectedHostCall(lua_CFunction function, void* data, const char* place);

@@ -2,6 +2,7 @@
 
 #include "plugin/lua/LuaInstance.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace Plugin::LuaMemoryCap {
@@ -16,10 +17,15 @@ struct Counter {
     // Bytes taken since the counter was put on; blocks made before count negative when freed.
     long long used;
     bool hit;
+    // The least count seen between runs since the last full collection.
+    long long retained;
 };
 
 int enforcing = 0;
 size_t allowedBlock = 0;
+// The Lua thread the host's work runs for, outside any protected call of it; null: none.
+lua_State* hostWork = nullptr;
+bool refusalDeferred = false;
 // What a block of the library holds beside the size asked for.
 constexpr size_t blockHeader = 256;
 
@@ -37,12 +43,18 @@ void* allocate(void* data, void* block, size_t oldSize, size_t newSize)
     const long long growth = static_cast<long long>(newSize) - before;
     if (growth > 0 && enforcing > 0) {
         if (LuaInstance::runExpired()) {
-            LuaInstance::stopRun(counter.state);
-            return nullptr;
-        }
-        if (counter.used + growth > counter.limit || (newSize > maxAllocation && !largeBlockAllowed(newSize))) {
+            // A stopped run fails at the thread's next instruction.
+            LuaInstance::stopRun(hostWork != nullptr ? hostWork : counter.state);
+            if (hostWork == nullptr) {
+                return nullptr;
+            }
+        } else if (counter.used + growth > counter.limit || (newSize > maxAllocation && !largeBlockAllowed(newSize))) {
             counter.hit = true;
-            return nullptr;
+            if (hostWork == nullptr) {
+                return nullptr;
+            }
+            refusalDeferred = true;
+            LuaInstance::currentLibrary().lua_sethook(hostWork, &LuaInstance::guardHook, LuaInstance::hookMask, 1);
         }
     }
     void* result = counter.original(counter.originalData, block, oldSize, newSize);
@@ -72,7 +84,7 @@ void attach(const LuaModule& module, lua_State* state, long long limit)
     }
     void* data = nullptr;
     const lua_Alloc original = lua.lua_getallocf(state, &data);
-    lua.lua_setallocf(state, &allocate, new Counter{state, original, data, limit, 0, false});
+    lua.lua_setallocf(state, &allocate, new Counter{state, original, data, limit, 0, false, 0});
 }
 
 void close(const LuaModule& module, lua_State* state)
@@ -98,16 +110,70 @@ void allowBlock(size_t size)
     allowedBlock = size;
 }
 
-Enforcement::Enforcement()
+Enforcement::Enforcement() : outerWork_(std::exchange(hostWork, nullptr))
 {
     ++enforcing;
 }
 
 Enforcement::~Enforcement()
 {
+    hostWork = outerWork_;
     if (--enforcing == 0) {
         allowedBlock = 0;
     }
+}
+
+HostWorkScope::HostWorkScope(lua_State* thread) : outer_(std::exchange(hostWork, thread)) {}
+
+HostWorkScope::~HostWorkScope()
+{
+    hostWork = outer_;
+}
+
+bool takeDeferredRefusal()
+{
+    return std::exchange(refusalDeferred, false);
+}
+
+namespace {
+
+// No C++ object lives here: a Lua error of a finaliser leaves this frame. Each collection halves
+// the engine's string buffer (Lua 5.1's for concatenation, LuaJIT's for building strings), which
+// keeps the size of the longest string built: collect again while that gives much back.
+int collectAll(lua_State* state)
+{
+    constexpr int enoughKilobytes = 1024;
+    const LuaFunctions& lua = LuaInstance::currentLibrary();
+    int kilobytes = lua.lua_gc(state, luaGcCount, 0);
+    for (int round = 0; round < 16; ++round) {
+        lua.lua_gc(state, luaGcCollect, 0);
+        const int left = lua.lua_gc(state, luaGcCount, 0);
+        if (kilobytes - left < enoughKilobytes) {
+            break;
+        }
+        kilobytes = left;
+    }
+    return 0;
+}
+
+} // namespace
+
+bool collectAfterGrowth(const LuaModule& module, lua_State* state)
+{
+    Counter* counter = counterOf(module, state);
+    if (counter == nullptr) {
+        return true;
+    }
+    if (counter->used - counter->retained <= collectionGrowth) {
+        counter->retained = std::min(counter->retained, counter->used);
+        return true;
+    }
+    const LuaFunctions& lua = module.functions();
+    lua.lua_pushcclosure(state, &collectAll, 0);
+    const bool collected = lua.lua_pcall(state, 0, 0, 0) == 0;
+    lua.lua_settop(state, 0);
+    counter->retained = counter->used;
+    return collected;
 }
 
 } // namespace Plugin::LuaMemoryCap

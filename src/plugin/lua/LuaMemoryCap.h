@@ -31,6 +31,35 @@ public:
     ~Enforcement();
     Enforcement(const Enforcement&) = delete;
     Enforcement& operator=(const Enforcement&) = delete;
+
+private:
+    lua_State* outerWork_;
 };
+
+// While one exists the host's own work runs for the Lua thread (LuaHostCall.h), holding locks and
+// C++ objects that a Lua error would jump over: its requests are served, and a refusal (the limit,
+// or a run out of time) waits for the thread's next instruction, where LuaInstance::guardHook
+// raises it. A protected call inside the work enforces at once again. Engine lock held.
+class HostWorkScope {
+public:
+    explicit HostWorkScope(lua_State* thread);
+    ~HostWorkScope();
+    HostWorkScope(const HostWorkScope&) = delete;
+    HostWorkScope& operator=(const HostWorkScope&) = delete;
+
+private:
+    lua_State* outer_;
+};
+
+// Whether a refusal of the host's work waits to be raised; asking clears it.
+bool takeDeferredRefusal();
+
+// What a pooled state may grow past what it held after its last full collection before a run's
+// end collects it: the incremental collector leaves a heavy run's garbage to later runs, which
+// keep it for as long as they take small steps.
+inline constexpr long long collectionGrowth = 16ll << 20;
+// Between runs: a full collection, in protected mode, when the state grew by collectionGrowth.
+// False when the collection failed (the state is then closed).
+bool collectAfterGrowth(const LuaModule& module, lua_State* state);
 
 } // namespace Plugin::LuaMemoryCap

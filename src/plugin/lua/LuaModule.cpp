@@ -22,7 +22,7 @@ constexpr const char* functionNames[] = {
     "lua_touserdata",   "lua_toboolean",     "lua_isuserdata",    "lua_newuserdata",  "lua_next",
     "lua_objlen",       "lua_rawget",        "lua_rawgeti",       "lua_rawseti",      "luaopen_base",
     "luaopen_math",     "luaopen_string",    "luaopen_table",     "lua_pushcclosure", "lua_call",
-    "lua_checkstack",   "lua_pushvalue",     "lua_insert",
+    "lua_checkstack",   "lua_pushvalue",     "lua_insert",        "lua_gc",
 };
 static_assert(sizeof(LuaFunctions) == std::size(functionNames) * sizeof(void*));
 

@@ -37,6 +37,9 @@ inline constexpr int luaTypeUserdata = 7;
 inline constexpr int luaMaskCall = 1 << 0;
 inline constexpr int luaMaskCount = 1 << 3;
 inline constexpr int luaHookCount = 3;
+inline constexpr int luaGcCollect = 2;
+inline constexpr int luaGcCount = 3;
+inline constexpr int luaErrorRun = 2;
 
 // One pointer per function, in the order they are resolved.
 struct LuaFunctions {
@@ -88,6 +91,7 @@ struct LuaFunctions {
     int (*lua_checkstack)(lua_State*, int);
     void (*lua_pushvalue)(lua_State*, int);
     void (*lua_insert)(lua_State*, int);
+    int (*lua_gc)(lua_State*, int, int);
 };
 
 // Resolved when the library has them; the host works without them (no memory cap).

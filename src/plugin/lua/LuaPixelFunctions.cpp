@@ -321,8 +321,9 @@ int fillBlock(lua_State* state, const LuaFunctions& lua, void* block, const Bloc
     return 1;
 }
 
-template <class Work> int runWork(Work work, HostError& error) noexcept
+template <class Work> int runWork(lua_State* state, Work work, HostError& error) noexcept
 {
+    const LuaMemoryCap::HostWorkScope scope(state);
     try {
         return work();
     } catch (const std::exception& e) {
@@ -340,7 +341,8 @@ int getPixelData(lua_State* state)
     const LuaFunctions& lua = LuaInstance::currentLibrary();
     HostError error;
     BlockRequest request{};
-    if (runWork([&] { return prepareBlock(state, lua, request, error); }, error) < 0) {
+    if (runWork(
+            state, [&] { return prepareBlock(state, lua, request, error); }, error) < 0) {
         return lua.luaL_error(state, "%s", error.text);
     }
     if (request.none) {
@@ -349,7 +351,8 @@ int getPixelData(lua_State* state)
     const size_t bytes = size_t(request.width) * request.height * 4;
     LuaMemoryCap::allowBlock(bytes);
     void* block = lua.lua_newuserdata(state, bytes);
-    const int filled = runWork([&] { return fillBlock(state, lua, block, request); }, error);
+    const int filled = runWork(
+        state, [&] { return fillBlock(state, lua, block, request); }, error);
     if (filled < 0) {
         return lua.luaL_error(state, "%s", error.text);
     }

@@ -305,7 +305,11 @@ int dispatchModuleCall(lua_State* state)
     const CallState outer = call;
     call = {state, &lua, lua.lua_gettop(state), 0};
     callError.clear();
-    entry->func(&moduleCall);
+    {
+        // The module's frames may hold objects of their own.
+        const LuaMemoryCap::HostWorkScope scope(state);
+        entry->func(&moduleCall);
+    }
     const int results = call.results;
     call = outer;
     if (!callError.empty()) {

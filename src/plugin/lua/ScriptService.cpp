@@ -94,7 +94,8 @@ void LuaBase::releaseLuaState(LuaStateKind kind, StateCondition condition)
     lua_State*& state = poolOf(kind)[depth_];
     if (condition == StateCondition::broken) {
         state = nullptr;
-    } else if (condition == StateCondition::spoiled || LuaMemoryCap::wasHit(*this, state)) {
+    } else if (condition == StateCondition::spoiled || LuaMemoryCap::wasHit(*this, state) ||
+               !LuaMemoryCap::collectAfterGrowth(*this, state)) {
         closeState(state);
         state = nullptr;
     }

@@ -90,7 +90,8 @@ public:
     };
     // Lock held: the state of the innermost level goes back to the pool, or is forgotten when it
     // is broken (it is then neither closed nor reused). One that ran into the memory cap, or is
-    // spoiled, is closed and made again when next needed.
+    // spoiled, is closed and made again when next needed; one that grew much since its last full
+    // collection is collected.
     void releaseLuaState(LuaStateKind kind, StateCondition condition);
     void closeOwnState(lua_State* state, bool broken);
     int getDepth() const { return depth_; }
