@@ -16,11 +16,13 @@ sudo_cmd=()
 
 # What the build and the tests need (ffprobe reads the exported AVI files back; rsvg-convert and
 # fontTools make the SVG reference pictures and the colour font of the media tests), and
-# clang-format for tools/check-format.sh.
+# clang-format for tools/check-format.sh. The colour emoji font draws a typed emoji in colour
+# and is one of the test prefixes' fonts; fc-list gives the program's prefix the machine's fonts.
 packages=(
     wine wine64 fonts-wine g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev cmake ninja-build
     xvfb libgl1-mesa-dri libglx-mesa0 mesa-vulkan-drivers libvulkan1 libvulkan-dev
     glslang-tools spirv-tools googletest libboost-math-dev fonts-dejavu-core fonts-ipafont-gothic
+    fonts-noto-color-emoji fontconfig
     dpkg-dev python3 locales ccache clang-format ffmpeg librsvg2-bin python3-fonttools
 )
 if [ "${1:-}" = --fuzz ]; then
