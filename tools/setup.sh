@@ -18,10 +18,13 @@ sudo_cmd=()
 # mingw (gzip-compressed SVG glyphs of colour fonts), clang-format for tools/check-format.sh, and
 # clang with libFuzzer and the sanitizers' run-time (libclang-rt-dev) for tools/fuzz.sh, whose
 # targets CI builds and runs.
+# The colour emoji font draws a typed emoji in colour and is one of the test prefixes' fonts;
+# fc-list gives the program's prefix the machine's fonts.
 packages=(
     wine wine64 fonts-wine g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev libz-mingw-w64-dev cmake ninja-build
     xvfb libgl1-mesa-dri libglx-mesa0 mesa-vulkan-drivers libvulkan1 libvulkan-dev
     glslang-tools spirv-tools googletest libboost-math-dev fonts-dejavu-core fonts-ipafont-gothic
+    fonts-noto-color-emoji fontconfig
     dpkg-dev python3 locales ccache clang-format ffmpeg librsvg2-bin python3-fonttools clang libclang-rt-dev
 )
 

@@ -4,6 +4,7 @@
 #include "system/Log.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace Media {
 
@@ -45,63 +46,119 @@ std::wstring readName(IDWriteLocalizedStrings* names, UINT32 index, const char* 
     return text;
 }
 
+// The user's locale name; empty when the system gives none.
+std::wstring userLocaleName()
+{
+    wchar_t locale[85] = {};
+    return ::GetUserDefaultLocaleName(locale, 85) > 0 ? locale : L"";
+}
+
+// The family's name in the user's language (localized: it has one), else in English, else the first.
+std::wstring chosenFamilyName(IDWriteFontFamily& family, const wchar_t* userLocale, bool& localized)
+{
+    Microsoft::WRL::ComPtr<IDWriteLocalizedStrings> familyNames;
+    check(family.GetFamilyNames(&familyNames), "family->GetFamilyNames", registerPlace);
+    const UINT32 nameIndex = chooseName(familyNames.Get(), userLocale, localized);
+    return readName(familyNames.Get(), nameIndex, "familyNames->GetStringLength", "familyNames->GetString");
+}
+
+// The face's Win32 family name, chosen as the family's name is; the family's name without one.
+std::wstring win32FamilyName(IDWriteFont& font, const std::wstring& familyName, const wchar_t* userLocale)
+{
+    Microsoft::WRL::ComPtr<IDWriteLocalizedStrings> fontNames;
+    BOOL exists = FALSE;
+    check(font.GetInformationalStrings(DWRITE_INFORMATIONAL_STRING_WIN32_FAMILY_NAMES, &fontNames, &exists),
+          "font->GetInformationalStrings", registerPlace);
+    if (!exists || !fontNames) {
+        return familyName;
+    }
+    bool ignored = false;
+    return readName(fontNames.Get(), chooseName(fontNames.Get(), userLocale, ignored), "fontNames->GetStringLength",
+                    "fontNames->GetString");
+}
+
+// One upright face of the collection under the name the register gives it.
+struct UprightFace {
+    std::wstring name;
+    Microsoft::WRL::ComPtr<IDWriteFont> font;
+    // The family has a name in the user's language.
+    bool localized = false;
+};
+
+// Every upright face of the collection, in order (italic and oblique faces are never registered).
+// A failure ends its family, logged by the exception: one broken family must not hide the others.
+void forEachUprightFace(IDWriteFontCollection& collection, const wchar_t* userLocale,
+                        const std::function<void(const UprightFace&)>& each)
+{
+    const UINT32 count = collection.GetFontFamilyCount();
+    for (UINT32 i = 0; i < count; ++i) {
+        try {
+            Microsoft::WRL::ComPtr<IDWriteFontFamily> family;
+            check(collection.GetFontFamily(i, &family), "collection->GetFontFamily", registerPlace);
+            bool localized = false;
+            const std::wstring familyName = chosenFamilyName(*family.Get(), userLocale, localized);
+            const UINT32 faces = family->GetFontCount();
+            for (UINT32 j = 0; j < faces; ++j) {
+                Microsoft::WRL::ComPtr<IDWriteFont> font;
+                check(family->GetFont(j, &font), "family->GetFont", registerPlace);
+                if (font->GetStyle() == DWRITE_FONT_STYLE_NORMAL) {
+                    each({win32FamilyName(*font.Get(), familyName, userLocale), font, localized});
+                }
+            }
+        } catch (const System::Exception&) {
+            // Already logged.
+        }
+    }
+}
+
 } // namespace
 
 void FontManager::registerFont(IDWriteFactory4* factory, System::IniFile& store)
 {
     writeFactory = factory;
-    wchar_t locale[85] = {};
-    const bool knownLocale = ::GetUserDefaultLocaleName(locale, 85) > 0;
+    const std::wstring locale = userLocaleName();
 
     Microsoft::WRL::ComPtr<IDWriteFontCollection> collection;
     check(static_cast<IDWriteFactory*>(factory)->GetSystemFontCollection(&collection, FALSE),
           "writeFactory->GetSystemFontCollection", registerPlace);
-    const UINT32 count = collection->GetFontFamilyCount();
-    fonts.reserve(count);
-    for (UINT32 i = 0; i < count; ++i) {
-        try {
-            Microsoft::WRL::ComPtr<IDWriteFontFamily> family;
-            check(collection->GetFontFamily(i, &family), "collection->GetFontFamily", registerPlace);
-            registerFamily(family.Get(), knownLocale ? locale : nullptr, store);
-        } catch (const System::Exception&) {
-            // Already logged; one broken family must not hide the others.
-        }
-    }
-}
-
-void FontManager::registerFamily(IDWriteFontFamily* family, const wchar_t* userLocale, System::IniFile& store)
-{
-    Microsoft::WRL::ComPtr<IDWriteLocalizedStrings> familyNames;
-    check(family->GetFamilyNames(&familyNames), "family->GetFamilyNames", registerPlace);
-    bool localized = false;
-    const UINT32 nameIndex = chooseName(familyNames.Get(), userLocale, localized);
-    const std::wstring familyName =
-        readName(familyNames.Get(), nameIndex, "familyNames->GetStringLength", "familyNames->GetString");
-
-    const UINT32 faces = family->GetFontCount();
-    for (UINT32 j = 0; j < faces; ++j) {
-        Microsoft::WRL::ComPtr<IDWriteFont> font;
-        check(family->GetFont(j, &font), "family->GetFont", registerPlace);
-        if (font->GetStyle() != DWRITE_FONT_STYLE_NORMAL) {
-            continue;
-        }
-        Microsoft::WRL::ComPtr<IDWriteLocalizedStrings> fontNames;
-        BOOL exists = FALSE;
-        check(font->GetInformationalStrings(DWRITE_INFORMATIONAL_STRING_WIN32_FAMILY_NAMES, &fontNames, &exists),
-              "font->GetInformationalStrings", registerPlace);
-        std::wstring win32Name = familyName;
-        if (exists && fontNames) {
-            bool ignored = false;
-            win32Name = readName(fontNames.Get(), chooseName(fontNames.Get(), userLocale, ignored),
-                                 "fontNames->GetStringLength", "fontNames->GetString");
-        }
+    fonts.reserve(collection->GetFontFamilyCount());
+    forEachUprightFace(*collection.Get(), locale.empty() ? nullptr : locale.c_str(), [&](const UprightFace& face) {
         // Every upright face takes an order number, added or not.
         const int order = nextOrder++;
-        if (fonts.contains(win32Name)) {
-            continue;
+        if (fonts.contains(face.name)) {
+            return;
         }
-        fonts.emplace(win32Name, std::make_unique<FontDefine>(store, win32Name, font, order, localized));
-        System::Log::infoW(registerPlace, L"register font [%s]%c", win32Name.c_str(), localized ? L'*' : L' ');
+        fonts.emplace(face.name, std::make_unique<FontDefine>(store, face.name, face.font, order, face.localized));
+        System::Log::infoW(registerPlace, L"register font [%s]%c", face.name.c_str(), face.localized ? L'*' : L' ');
+    });
+}
+
+std::vector<std::wstring> FontManager::registeredNames(IDWriteFactory& factory)
+{
+    Microsoft::WRL::ComPtr<IDWriteFontCollection> collection;
+    if (FAILED(factory.GetSystemFontCollection(&collection, FALSE))) {
+        return {};
+    }
+    const std::wstring locale = userLocaleName();
+    std::vector<std::wstring> names;
+    forEachUprightFace(*collection.Get(), locale.empty() ? nullptr : locale.c_str(),
+                       [&names](const UprightFace& face) { names.push_back(face.name); });
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+std::wstring FontManager::registeredName(IDWriteFont& font)
+{
+    const std::wstring locale = userLocaleName();
+    const wchar_t* userLocale = locale.empty() ? nullptr : locale.c_str();
+    try {
+        Microsoft::WRL::ComPtr<IDWriteFontFamily> family;
+        check(font.GetFontFamily(&family), "font->GetFontFamily", registerPlace);
+        bool localized = false;
+        return win32FamilyName(font, chosenFamilyName(*family.Get(), userLocale, localized), userLocale);
+    } catch (const System::Exception&) {
+        return {};
     }
 }
 

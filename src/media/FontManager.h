@@ -32,6 +32,13 @@ public:
 
     // Fills the register; the fonts' menu settings live in store, which must outlive them.
     void registerFont(IDWriteFactory4* writeFactory, System::IniFile& store);
+    // The names the register gives the system collection's fonts, sorted, without a register:
+    // every name draws with a face of its own. Empty when the collection cannot be read. Any
+    // thread.
+    static std::vector<std::wstring> registeredNames(IDWriteFactory& factory);
+    // The name the register gives an upright face: its Win32 family name in the user's language,
+    // else in English, else the first one, else the family's name so chosen. Any thread.
+    static std::wstring registeredName(IDWriteFont& font);
 
     // A registered name gives its own face (or the bold/italic match of its family); any other
     // name the default family, or the collection's first family when that is missing too.
@@ -44,8 +51,6 @@ public:
     std::wstring defaultFamily = Setting::Defaults::defaultFamily;
 
 private:
-    void registerFamily(IDWriteFontFamily* family, const wchar_t* userLocale, System::IniFile& store);
-
     Microsoft::WRL::ComPtr<IDWriteFactory4> writeFactory;
     std::unordered_map<std::wstring, std::unique_ptr<FontDefine>> fonts;
     int32_t nextOrder = 0;

@@ -2,6 +2,7 @@
 
 #include "media/DrawnFamily.h"
 #include "media/FontFallback.h"
+#include "media/FontManager.h"
 #include "setting/Metric.h"
 #include "system/Text.h"
 
@@ -10,7 +11,6 @@
 #include <dwrite.h>
 #include <wrl/client.h>
 
-#include <algorithm>
 #include <array>
 
 namespace Effect {
@@ -20,36 +20,6 @@ namespace {
 int defaultValue = -1;
 // The install of the font name source the list was read from.
 uint64_t listGeneration = 0;
-
-std::wstring getFamilyName(IDWriteFontFamily& family)
-{
-    Microsoft::WRL::ComPtr<IDWriteLocalizedStrings> names;
-    if (FAILED(family.GetFamilyNames(&names)) || names->GetCount() == 0) {
-        return {};
-    }
-    UINT32 index = 0;
-    BOOL exists = FALSE;
-    wchar_t locale[LOCALE_NAME_MAX_LENGTH] = {};
-    if (::GetUserDefaultLocaleName(locale, LOCALE_NAME_MAX_LENGTH) > 0) {
-        names->FindLocaleName(locale, &index, &exists);
-    }
-    if (!exists) {
-        names->FindLocaleName(L"en-us", &index, &exists);
-    }
-    if (!exists) {
-        index = 0;
-    }
-    UINT32 length = 0;
-    if (FAILED(names->GetStringLength(index, &length))) {
-        return {};
-    }
-    std::wstring name(length + 1, L'\0');
-    if (FAILED(names->GetString(index, name.data(), length + 1))) {
-        return {};
-    }
-    name.resize(length);
-    return name;
-}
 
 Microsoft::WRL::ComPtr<IDWriteFactory> createFontListFactory()
 {
@@ -61,13 +31,17 @@ Microsoft::WRL::ComPtr<IDWriteFactory> createFontListFactory()
     return factory;
 }
 
-// The family the user interface draws its texts with where the default family is missing: the
-// one DirectWrite draws in its place. Empty when it draws nothing.
+// The font the user interface draws its texts with where the default family is missing (the
+// family DirectWrite draws in its place), under the name the font register gives it. Empty when
+// it draws nothing.
 std::wstring uiDrawingFamily()
 {
     if (const Microsoft::WRL::ComPtr<IDWriteFactory> factory = createFontListFactory()) {
-        if (const auto family = Media::findDrawingFamily(*factory.Get(), Setting::Metric::DefaultFamily)) {
-            return getFamilyName(*family.Get());
+        Microsoft::WRL::ComPtr<IDWriteFont> font;
+        if (const auto family = Media::findDrawingFamily(*factory.Get(), Setting::Metric::DefaultFamily);
+            family && SUCCEEDED(family->GetFirstMatchingFont(DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STRETCH_NORMAL,
+                                                             DWRITE_FONT_STYLE_NORMAL, &font))) {
+            return Media::FontManager::registeredName(*font.Get());
         }
     }
     return {};
@@ -77,27 +51,8 @@ std::wstring uiDrawingFamily()
 
 std::vector<std::wstring> getSystemFontFamilyNames()
 {
-    std::vector<std::wstring> result;
     const Microsoft::WRL::ComPtr<IDWriteFactory> factory = createFontListFactory();
-    if (!factory) {
-        return result;
-    }
-    Microsoft::WRL::ComPtr<IDWriteFontCollection> collection;
-    if (FAILED(factory->GetSystemFontCollection(&collection, FALSE))) {
-        return result;
-    }
-    const UINT32 count = collection->GetFontFamilyCount();
-    for (UINT32 i = 0; i < count; ++i) {
-        Microsoft::WRL::ComPtr<IDWriteFontFamily> family;
-        if (SUCCEEDED(collection->GetFontFamily(i, &family))) {
-            if (std::wstring name = getFamilyName(*family.Get()); !name.empty()) {
-                result.push_back(std::move(name));
-            }
-        }
-    }
-    std::sort(result.begin(), result.end());
-    result.erase(std::unique(result.begin(), result.end()), result.end());
-    return result;
+    return factory ? Media::FontManager::registeredNames(*factory.Get()) : std::vector<std::wstring>();
 }
 
 System::Seam<EffectItemFontSelect::FontNameSource>& EffectItemFontSelect::fontNameSource()

@@ -36,9 +36,9 @@ public:
     // name, the one the user interface draws with in its place (else the system's message font
     // family), else 0; -1 before the list is built.
     static int getDefaultValue();
-    // Where the list takes its names from; until the font service installs its own, the family
-    // names of the system font collection, sorted. A list already built is read again from the
-    // new source, in place, when next asked for: only while no render reads a font item.
+    // Where the list takes its names from; unless a test installs its own, those of
+    // getSystemFontFamilyNames. A list already built is read again from the new source, in
+    // place, when next asked for: only while no render reads a font item.
     static System::Seam<FontNameSource>& fontNameSource();
 
 private:
@@ -53,8 +53,11 @@ private:
     std::wstring unknownName_;
 };
 
-// The family names of the DirectWrite system font collection in the user's language (else
-// English, else the first name given), sorted; empty when DirectWrite is unavailable.
+// The names the font register gives the fonts of the DirectWrite system collection
+// (`Media::FontManager::registeredNames`), sorted, so that each listed name draws with a face of
+// its own: a family's name would list one that has only italic faces, or a family that is only
+// another's replacement (Wine's "Tahoma"), both drawn with another family. Empty when DirectWrite
+// is unavailable.
 std::vector<std::wstring> getSystemFontFamilyNames();
 
 } // namespace Effect
