@@ -110,6 +110,8 @@ TEST_F(SvgFeatureTest, EachFeatureMatchesAnIndependentRenderer)
         {"stroke", 0.03, 0.08, D2D1::ColorF(D2D1::ColorF::White)},
         {"text", 0.03, 0.06},
         {"image", 0.05, 0.15, D2D1::ColorF(0x808080)},
+        // Every keyword in a cell of its own, aligned to pixels: one unknown name is 16 pixels.
+        {"color-names", 0.002, 0.001},
     };
     const std::filesystem::path folder = Support::testDataFolder() / L"svg";
     for (const Case& c : cases) {
