@@ -1,5 +1,6 @@
 #include "media/SvgPaint.h"
 
+#include "media/Direct2DService.h"
 #include "media/SvgGeometry.h"
 
 #include <algorithm>
@@ -63,6 +64,34 @@ std::vector<D2D1_GRADIENT_STOP> spreadStops(const std::vector<D2D1_GRADIENT_STOP
         }
     }
     return spread;
+}
+
+// The stops premultiplied. Between two stops of different opacities the straight colours are
+// interpolated, as Direct2D and SVG do, in pieces short enough that interpolating their
+// premultiplied ends strays by less than a level in 8 bits (of at most a quarter of the square of
+// the piece's length).
+constexpr size_t maxPremultipliedStops = 512;
+
+std::vector<D2D1_GRADIENT_STOP> premultipliedStops(const std::vector<D2D1_GRADIENT_STOP>& stops)
+{
+    const size_t pieces = std::clamp<size_t>(maxPremultipliedStops / std::max<size_t>(stops.size(), 1), 1, 8);
+    const auto premultiplied = [](const D2D1_COLOR_F& c) { return D2D1_COLOR_F{c.r * c.a, c.g * c.a, c.b * c.a, c.a}; };
+    std::vector<D2D1_GRADIENT_STOP> result;
+    for (size_t i = 0; i < stops.size(); ++i) {
+        if (i > 0 && stops[i].color.a != stops[i - 1].color.a) {
+            const D2D1_GRADIENT_STOP& from = stops[i - 1];
+            const D2D1_GRADIENT_STOP& to = stops[i];
+            for (size_t k = 1; k < pieces; ++k) {
+                const float t = float(k) / float(pieces);
+                const auto mix = [t](float a, float b) { return a + (b - a) * t; };
+                result.push_back({mix(from.position, to.position),
+                                  premultiplied({mix(from.color.r, to.color.r), mix(from.color.g, to.color.g),
+                                                 mix(from.color.b, to.color.b), mix(from.color.a, to.color.a)})});
+            }
+        }
+        result.push_back({stops[i].position, premultiplied(stops[i].color)});
+    }
+    return result;
 }
 
 } // namespace
@@ -228,8 +257,12 @@ ComPtr<ID2D1Brush> SvgPainter::makeBrush(ID2D1RenderTarget* target, const SvgPai
                                      {bounds.right, bounds.top},
                                      {bounds.left, bounds.bottom},
                                      {bounds.right, bounds.bottom}};
+    // Where the platform would draw the stops as given into the premultiplied target, showing a
+    // stop's colour at full strength whatever its opacity, they go in premultiplied.
+    const std::vector<D2D1_GRADIENT_STOP> drawn =
+        System::Singleton<Direct2DService>::get().premultipliesGradientStops() ? stops : premultipliedStops(stops);
     const auto collection = [&](int first, int periods) -> ComPtr<ID2D1GradientStopCollection> {
-        const std::vector<D2D1_GRADIENT_STOP> spread = spreadStops(stops, first, periods, reflect);
+        const std::vector<D2D1_GRADIENT_STOP> spread = spreadStops(drawn, first, periods, reflect);
         ComPtr<ID2D1GradientStopCollection> made;
         return SUCCEEDED(target->CreateGradientStopCollection(spread.data(), UINT32(spread.size()), D2D1_GAMMA_2_2,
                                                               D2D1_EXTEND_MODE_CLAMP, &made))
@@ -253,7 +286,7 @@ ComPtr<ID2D1Brush> SvgPainter::makeBrush(ID2D1RenderTarget* target, const SvgPai
                 low = std::min(low, t);
                 high = std::max(high, t);
             }
-            coverPeriods(low, high, stops.size(), first, periods);
+            coverPeriods(low, high, drawn.size(), first, periods);
             end = {start.x + ax * float(first + periods), start.y + ay * float(first + periods)};
             start = {start.x + ax * float(first), start.y + ay * float(first)};
         }
@@ -278,7 +311,7 @@ ComPtr<ID2D1Brush> SvgPainter::makeBrush(ID2D1RenderTarget* target, const SvgPai
             const D2D1_POINT_2F p = inverse.TransformPoint(corner);
             high = std::max(high, std::hypot(p.x - fx, p.y - fy) / r);
         }
-        coverPeriods(0.0f, high, stops.size(), first, periods);
+        coverPeriods(0.0f, high, drawn.size(), first, periods);
     }
     const ComPtr<ID2D1GradientStopCollection> made = collection(first, periods);
     const float radius = r * float(periods);
