@@ -41,6 +41,8 @@ constexpr size_t maxTextLength = 4096;
 struct DrawState {
     SvgPaint fill = SvgPaint::solid(D2D1::ColorF(0.0f, 0.0f, 0.0f, 1.0f));
     SvgPaint stroke;
+    // The "color" property, which "currentColor" paints with.
+    D2D1_COLOR_F color = D2D1::ColorF(0.0f, 0.0f, 0.0f, 1.0f);
     float fillOpacity = 1.0f;
     float strokeOpacity = 1.0f;
     float opacity = 1.0f;
@@ -242,9 +244,9 @@ public:
            size_t segments)
         : target(target), width(width), height(height), file(std::move(file)),
           folder(System::FileName::getDirectory(this->file)), maxSegments(segments), segments(segments),
-          painter(ids, width, height)
+          painter(ids, stopColors, width, height)
     {
-        collectIds(root);
+        collectIds(root, DrawState().color);
     }
 
     ~Drawer()
@@ -265,7 +267,7 @@ private:
         ComPtr<ID2D1SolidColorBrush> brush;
         return SUCCEEDED(target->CreateSolidColorBrush(D2D1::ColorF(1, 1, 1, 1), &brush)) ? brush : nullptr;
     }
-    void collectIds(const SvgXmlElement& element);
+    void collectIds(const SvgXmlElement& element, D2D1_COLOR_F color);
     void note(const std::string& what);
     void inherit(const SvgXmlElement& element, DrawState& state) const;
     void drawContent(const SvgXmlElement& element, const DrawState& state);
@@ -290,19 +292,27 @@ private:
     int layerDepth = 0;
     int layersLeft = maxLayers;
     SvgIdMap ids;
+    SvgStopColorMap stopColors;
     SvgPainter painter;
     // The elements being drawn, outermost first: a reference to one of them is a loop.
     std::vector<const SvgXmlElement*> path;
     std::set<std::string> noted;
 };
 
-void Drawer::collectIds(const SvgXmlElement& element)
+// Also the "color" of each stop that paints with it, inherited along the file's tree.
+void Drawer::collectIds(const SvgXmlElement& element, D2D1_COLOR_F color)
 {
     if (const std::string* id = element.find("id")) {
         ids.emplace(*id, &element);
     }
+    if (const std::string* text = element.find("color")) {
+        color = SvgGeometry::parseColor(*text).value_or(color);
+    }
+    if (const std::string* stop = element.find("stop-color"); stop && SvgPaint::isCurrentColor(*stop)) {
+        stopColors.emplace(&element, color);
+    }
     for (const SvgXmlElement& child : element.children) {
-        collectIds(child);
+        collectIds(child, color);
     }
 }
 
@@ -332,6 +342,9 @@ void Drawer::inherit(const SvgXmlElement& element, DrawState& state) const
     }
     if (const std::string* stroke = element.find("stroke")) {
         state.stroke = SvgPaint::parse(*stroke);
+    }
+    if (const std::string* color = element.find("color")) {
+        state.color = SvgGeometry::parseColor(*color).value_or(state.color);
     }
     state.fillOpacity = clampUnit(svgAttributeLength(element, "fill-opacity", 1.0f, state.fillOpacity));
     state.strokeOpacity = clampUnit(svgAttributeLength(element, "stroke-opacity", 1.0f, state.strokeOpacity));
@@ -491,9 +504,9 @@ void Drawer::fill(ID2D1Geometry* geometry, const DrawState& state)
         return;
     }
     std::string why;
-    const ComPtr<ID2D1Brush> brush =
-        state.clipping ? solidWhite()
-                       : painter.makeBrush(target, state.fill, state.fillOpacity * state.opacity, bounds, why);
+    const ComPtr<ID2D1Brush> brush = state.clipping ? solidWhite()
+                                                    : painter.makeBrush(target, state.fill.resolved(state.color),
+                                                                        state.fillOpacity * state.opacity, bounds, why);
     note(why);
     if (brush) {
         target->FillGeometry(geometry, brush.Get());
@@ -504,7 +517,7 @@ void Drawer::stroke(const std::vector<SvgPolyline>& lines, const D2D1_RECT_F& bo
 {
     std::string why;
     const ComPtr<ID2D1Brush> brush =
-        painter.makeBrush(target, state.stroke, state.strokeOpacity * state.opacity, bounds, why);
+        painter.makeBrush(target, state.stroke.resolved(state.color), state.strokeOpacity * state.opacity, bounds, why);
     note(why);
     ComPtr<ID2D1PathGeometry> outline;
     ComPtr<ID2D1GeometrySink> sink;

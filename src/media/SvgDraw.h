@@ -10,7 +10,7 @@ namespace Media {
 
 // Draws a parsed SVG tree with Direct2D: shapes, groups, <use> of elements and symbols, linear and
 // radial gradients, strokes with their dashes, caps and joins (outlined here: Wine's Direct2D
-// ignores stroke styles), clip paths and masks, text in a
+// ignores stroke styles), "color" and "currentColor", clip paths and masks, text in a
 // system font (DirectWrite) and embedded or neighbouring PNG and JPEG images. Wine's Direct2D has no
 // layers, so a clipped or masked element is drawn into a bitmap of its own, multiplied by its
 // clip or mask on the CPU and drawn back. Whatever is not drawn is logged once a file and process;

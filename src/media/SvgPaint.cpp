@@ -4,6 +4,7 @@
 #include "media/SvgGeometry.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 
@@ -115,11 +116,35 @@ SvgPaint SvgPaint::parse(std::string_view text)
         paint.kind = Kind::reference;
         paint.id = std::string(reference.substr(1));
         paint.fallback = SvgGeometry::parseColor(text.substr(close + 1));
+        paint.currentFallback = isCurrentColor(text.substr(close + 1));
         return paint;
     }
-    if (const std::optional<D2D1_COLOR_F> color = SvgGeometry::parseColor(text)) {
+    if (isCurrentColor(text)) {
+        paint.kind = Kind::current;
+    } else if (const std::optional<D2D1_COLOR_F> color = SvgGeometry::parseColor(text)) {
         paint.kind = Kind::color;
         paint.color = *color;
+    }
+    return paint;
+}
+
+bool SvgPaint::isCurrentColor(std::string_view text)
+{
+    text = trim(text);
+    constexpr std::string_view keyword = "currentcolor";
+    return text.size() == keyword.size() && std::equal(text.begin(), text.end(), keyword.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == b;
+           });
+}
+
+SvgPaint SvgPaint::resolved(const D2D1_COLOR_F& current) const
+{
+    SvgPaint paint = *this;
+    if (kind == Kind::current) {
+        paint.kind = Kind::color;
+        paint.color = current;
+    } else if (currentFallback) {
+        paint.fallback = current;
     }
     return paint;
 }
@@ -170,6 +195,20 @@ const std::string* SvgPainter::gradientAttribute(const SvgXmlElement& gradient, 
     return nullptr;
 }
 
+D2D1_COLOR_F SvgPainter::stopColor(const SvgXmlElement& stop) const
+{
+    const D2D1_COLOR_F black = D2D1::ColorF(0, 0, 0, 1);
+    const std::string* text = stop.find("stop-color");
+    if (!text) {
+        return black;
+    }
+    if (SvgPaint::isCurrentColor(*text)) {
+        const auto found = stopColors.find(&stop);
+        return found != stopColors.end() ? found->second : black;
+    }
+    return SvgGeometry::parseColor(*text).value_or(black);
+}
+
 ComPtr<ID2D1Brush> SvgPainter::makeBrush(ID2D1RenderTarget* target, const SvgPaint& paint, float opacity,
                                          const D2D1_RECT_F& bounds, std::string& note) const
 {
@@ -207,9 +246,7 @@ ComPtr<ID2D1Brush> SvgPainter::makeBrush(ID2D1RenderTarget* target, const SvgPai
             if (!stops.empty()) {
                 offset = std::max(offset, stops.back().position);
             }
-            const std::string* colorText = child.find("stop-color");
-            D2D1_COLOR_F color = colorText ? SvgGeometry::parseColor(*colorText).value_or(D2D1::ColorF(0, 0, 0, 1))
-                                           : D2D1::ColorF(0, 0, 0, 1);
+            D2D1_COLOR_F color = stopColor(child);
             const std::string* opacityText = child.find("stop-opacity");
             color.a *= opacityText ? clampPaintUnit(SvgGeometry::parseLength(*opacityText, 1.0f).value_or(1.0f)) : 1.0f;
             stops.push_back({offset, color});

@@ -112,6 +112,7 @@ TEST_F(SvgFeatureTest, EachFeatureMatchesAnIndependentRenderer)
         {"image", 0.05, 0.15, D2D1::ColorF(0x808080)},
         // Every keyword in a cell of its own, aligned to pixels: one unknown name is 16 pixels.
         {"color-names", 0.002, 0.001},
+        {"current-color", 0.01, 0.03},
         // Stops of different opacities: interpolating their premultiplied colours instead of
         // the straight ones is 0.02 away.
         {"radial-opacity", 0.005, 0.005},
