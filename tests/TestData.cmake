@@ -1,4 +1,4 @@
-# Files the media tests compare against, made at build time by independent tools from Debian's
+# Files the media and program tests compare against, made at build time by independent tools from Debian's
 # packages (tools/setup.sh installs them) into test-data/ beside bin/:
 # - svg/<name>.svg and svg/<name>.png, the drawing rendered by librsvg (rsvg-convert -w 64 -h 64);
 # - colour-glyphs.ttf, a small COLR/CPAL font made with fontTools (fonts/make_colour_font.py).
@@ -27,3 +27,4 @@ add_custom_command(OUTPUT "${test_data_dir}/colour-glyphs.ttf"
 list(APPEND test_data_files "${test_data_dir}/colour-glyphs.ttf")
 add_custom_target(sorvel_test_data DEPENDS ${test_data_files})
 add_dependencies(media_tests sorvel_test_data)
+add_dependencies(app_tests sorvel_test_data)

@@ -119,6 +119,8 @@ TEST_F(SvgFeatureTest, EachFeatureMatchesAnIndependentRenderer)
         {"clip-bounding-box", 0.015, 0.04},
         // The overlap of a group faded shape by shape is 0.18 of the pixels.
         {"group-opacity", 0.01, 0.02},
+        // The running program's figure (tests/app/ProgramSvgFigureTest.cpp).
+        {"figure", 0.01, 0.04},
     };
     const std::filesystem::path folder = Support::testDataFolder() / L"svg";
     for (const Case& c : cases) {
