@@ -31,8 +31,8 @@ constexpr const char* place = "Media::SvgDocument::draw";
 // times) cannot multiply its work beyond this.
 constexpr size_t maxVisits = 50000;
 constexpr int maxUseDepth = 16;
-// Clipped or masked elements inside each other, and in all: each takes two bitmaps the size of
-// the target.
+// Clipped, masked or faded elements inside each other, and in all: each takes up to three bitmaps
+// the size of the target.
 constexpr int maxLayerDepth = 3;
 constexpr int maxLayers = 16;
 constexpr size_t maxTextLength = 4096;
@@ -846,7 +846,7 @@ bool Drawer::drawLayered(const SvgXmlElement& element, const DrawState& state, f
         return units && *units == "objectBoundingBox";
     };
     const bool clipInBox = inBoxUnits(clip, "clipPathUnits");
-    const bool maskInBox = !clip && inBoxUnits(mask, "maskContentUnits");
+    const bool maskInBox = inBoxUnits(mask, "maskContentUnits");
     std::optional<D2D1::Matrix3x2F> box;
     if (clipInBox || maskInBox) {
         box = boundingBoxUnits(element, state);
@@ -864,10 +864,9 @@ bool Drawer::drawLayered(const SvgXmlElement& element, const DrawState& state, f
     }
     --layersLeft;
     const D2D1_SIZE_U size = target->GetPixelSize();
-    const bool covered = clip || mask;
-    Offscreen content, cover;
+    Offscreen content, clipCover, maskCover;
     if (size.width == 0 || size.height == 0 || !content.create(size.width, size.height) ||
-        (covered && !cover.create(size.width, size.height))) {
+        (clip && !clipCover.create(size.width, size.height)) || (mask && !maskCover.create(size.width, size.height))) {
         return true;
     }
     DrawState contentState = state;
@@ -878,28 +877,29 @@ bool Drawer::drawLayered(const SvgXmlElement& element, const DrawState& state, f
     ++layerDepth;
     target = content.target.Get();
     drawContent(element, contentState);
-    if (covered) {
-        target = cover.target.Get();
-        const D2D1::Matrix3x2F units = box ? *box * state.transform : state.transform;
-        if (clip) {
-            DrawState clipState;
-            clipState.clipping = true;
-            clipState.transform = units;
-            path.push_back(clip);
-            inherit(*clip, clipState);
-            drawChildren(*clip, clipState);
-            path.pop_back();
-        } else {
-            DrawState maskState;
-            maskState.transform = units;
-            path.push_back(mask);
-            drawChildren(*mask, maskState);
-            path.pop_back();
-        }
+    const auto units = [&](bool inBox) { return inBox ? *box * state.transform : state.transform; };
+    if (clip) {
+        target = clipCover.target.Get();
+        DrawState clipState;
+        clipState.clipping = true;
+        clipState.transform = units(clipInBox);
+        path.push_back(clip);
+        inherit(*clip, clipState);
+        drawChildren(*clip, clipState);
+        path.pop_back();
+    }
+    if (mask) {
+        target = maskCover.target.Get();
+        DrawState maskState;
+        maskState.transform = units(maskInBox);
+        path.push_back(mask);
+        drawChildren(*mask, maskState);
+        path.pop_back();
     }
     --layerDepth;
     target = outer;
-    if (FAILED(content.target->EndDraw()) || (covered && !cover.coverUp(content, clip != nullptr))) {
+    if (FAILED(content.target->EndDraw()) || (clip && !clipCover.coverUp(content, true)) ||
+        (mask && !maskCover.coverUp(content, false))) {
         return true;
     }
     ComPtr<ID2D1Bitmap> result;
