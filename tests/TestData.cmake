@@ -1,5 +1,5 @@
-# Files the media tests compare against, made at build time by independent tools from Debian's
-# packages (tools/setup.sh installs them) into test-data/ beside bin/:
+# Files the media, reader, render and program tests compare against, made at build time by
+# independent tools from Debian's packages (tools/setup.sh installs them) into test-data/ beside bin/:
 # - svg/<name>.svg and svg/<name>.png, the drawing rendered by librsvg (rsvg-convert -w 64 -h 64);
 # - colour-glyphs.ttf, a small COLR/CPAL font made with fontTools (fonts/make_colour_font.py);
 # - rle8.avi, three 64x48 ffmpeg test pictures in 256 colours coded as RLE8 (a key frame, then
@@ -72,3 +72,4 @@ add_custom_target(sorvel_test_data DEPENDS ${test_data_files})
 add_dependencies(media_tests sorvel_test_data)
 add_dependencies(plugin_tests sorvel_test_data)
 add_dependencies(render_tests sorvel_test_data)
+add_dependencies(app_tests sorvel_test_data)

@@ -1,5 +1,6 @@
 #include "media/Direct2DService.h"
 
+#include "media/ImageService.h"
 #include "setting/Metric.h"
 #include "setting/SettingService.h"
 #include "system/Exception.h"
@@ -26,6 +27,40 @@ System::IniFile* mainStore()
 {
     auto* settings = System::Singleton<Setting::SettingService>::find();
     return settings != nullptr ? &settings->getMainStore() : nullptr;
+}
+
+// A pixel filled by a gradient whose stops are both white at half opacity: premultiplied, its
+// colour is half. A probe that cannot draw counts as the documented behaviour.
+bool drawsPremultipliedStops(ID2D1Factory1* factory)
+{
+    using Microsoft::WRL::ComPtr;
+    const ComPtr<IWICBitmap> bitmap = ImageService::get().createBitmap(1, 1);
+    const D2D1_RENDER_TARGET_PROPERTIES properties = D2D1::RenderTargetProperties(
+        D2D1_RENDER_TARGET_TYPE_SOFTWARE, D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED),
+        96.0f, 96.0f);
+    const D2D1_GRADIENT_STOP stops[] = {{0.0f, D2D1::ColorF(1.0f, 1.0f, 1.0f, 0.5f)},
+                                        {1.0f, D2D1::ColorF(1.0f, 1.0f, 1.0f, 0.5f)}};
+    ComPtr<ID2D1RenderTarget> target;
+    ComPtr<ID2D1GradientStopCollection> collection;
+    ComPtr<ID2D1LinearGradientBrush> brush;
+    if (!bitmap || FAILED(factory->CreateWicBitmapRenderTarget(bitmap.Get(), &properties, &target)) ||
+        FAILED(target->CreateGradientStopCollection(stops, 2, D2D1_GAMMA_2_2, D2D1_EXTEND_MODE_CLAMP, &collection)) ||
+        FAILED(target->CreateLinearGradientBrush({{0.0f, 0.0f}, {1.0f, 0.0f}}, collection.Get(), &brush))) {
+        return true;
+    }
+    target->BeginDraw();
+    target->Clear(D2D1::ColorF(0, 0, 0, 0));
+    target->FillRectangle(D2D1::RectF(0.0f, 0.0f, 1.0f, 1.0f), brush.Get());
+    ComPtr<IWICBitmapLock> lock;
+    const WICRect all{0, 0, 1, 1};
+    UINT size = 0;
+    BYTE* pixel = nullptr;
+    if (FAILED(target->EndDraw()) || FAILED(bitmap->Lock(&all, WICBitmapLockRead, &lock)) ||
+        FAILED(lock->GetDataPointer(&size, &pixel)) || size < 4) {
+        return true;
+    }
+    // About 128 premultiplied, 255 as given.
+    return pixel[0] < 192;
 }
 
 } // namespace
@@ -70,6 +105,15 @@ ID2D1StrokeStyle* Direct2DService::getRoundStrokeStyle()
         }
     });
     return roundStroke_.Get();
+}
+
+bool Direct2DService::premultipliesGradientStops()
+{
+    std::call_once(gradientProbeOnce_, [this] {
+        const std::lock_guard lock(direct2DDrawLock());
+        premultipliesGradientStops_ = drawsPremultipliedStops(factory.Get());
+    });
+    return premultipliesGradientStops_;
 }
 
 } // namespace Media

@@ -34,6 +34,9 @@ public:
 
     // Round start, end and dash caps and round joins (vector icons); made on first use.
     ID2D1StrokeStyle* getRoundStrokeStyle();
+    // Whether gradient brushes premultiply their stops' colours as Direct2D specifies: Wine's
+    // draws them as given into premultiplied targets. Found once by drawing a pixel.
+    bool premultipliesGradientStops();
 
 private:
     // Declared first: the registered fonts write their settings into it when they go.
@@ -48,6 +51,8 @@ public:
 private:
     std::once_flag roundStrokeOnce_;
     Microsoft::WRL::ComPtr<ID2D1StrokeStyle> roundStroke_;
+    std::once_flag gradientProbeOnce_;
+    bool premultipliesGradientStops_ = true;
 };
 
 } // namespace Media

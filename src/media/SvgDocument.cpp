@@ -5,6 +5,7 @@
 #include "media/ResourceBuffer.h"
 #include "media/SvgDraw.h"
 #include "media/SvgGeometry.h"
+#include "media/SvgPaint.h"
 #include "system/Exception.h"
 #include "system/File.h"
 #include "system/FileName.h"
@@ -90,32 +91,40 @@ void setAttribute(SvgXmlElement& element, const char* key, std::string value)
     element.attributes.emplace_back(key, std::move(value));
 }
 
-// Whether every plain fill shares one red, green and blue; `color` collects the first.
-bool checkMonochrome(const SvgXmlElement& element, D2D1_COLOR_F& color)
+// Whether every plain fill shares one red, green and blue; `color` collects the first. A fill of
+// "currentColor" is the plain colour of the element's "color", inherited (black when none is
+// given); a "color" no fill uses does not count.
+bool checkMonochrome(const SvgXmlElement& element, D2D1_COLOR_F& color, D2D1_COLOR_F current)
 {
+    if (const std::string* text = element.find("color")) {
+        current = SvgGeometry::parseColor(*text).value_or(current);
+    }
     if (const std::string* fill = element.find("fill")) {
-        if (const std::optional<D2D1_COLOR_F> c = SvgGeometry::parseColor(*fill)) {
-            if (c->r != color.r || c->g != color.g || c->b != color.b) {
-                if (color.a > 0.0f) {
-                    return false;
-                }
-                color = *c;
+        const std::optional<D2D1_COLOR_F> c =
+            SvgPaint::isCurrentColor(*fill) ? std::optional(current) : SvgGeometry::parseColor(*fill);
+        if (c && (c->r != color.r || c->g != color.g || c->b != color.b)) {
+            if (color.a > 0.0f) {
+                return false;
             }
+            color = *c;
         }
     }
     for (const SvgXmlElement& child : element.children) {
-        if (!checkMonochrome(child, color)) {
+        if (!checkMonochrome(child, color, current)) {
             return false;
         }
     }
     return true;
 }
 
+// Plain fills and "color" values take the colour's red, green and blue and keep their alpha.
 void recolor(SvgXmlElement& element, const D2D1_COLOR_F& color)
 {
-    if (const std::string* fill = element.find("fill")) {
-        if (const std::optional<D2D1_COLOR_F> c = SvgGeometry::parseColor(*fill)) {
-            setAttribute(element, "fill", colorText(D2D1::ColorF(color.r, color.g, color.b, c->a)));
+    for (const char* key : {"fill", "color"}) {
+        if (const std::string* value = element.find(key)) {
+            if (const std::optional<D2D1_COLOR_F> c = SvgGeometry::parseColor(*value)) {
+                setAttribute(element, key, colorText(D2D1::ColorF(color.r, color.g, color.b, c->a)));
+            }
         }
     }
     for (SvgXmlElement& child : element.children) {
@@ -134,10 +143,16 @@ SvgDocument::SvgDocument(SvgXmlElement root, const std::wstring& path) : root_(s
     }
     applyStyle(root_);
     D2D1_COLOR_F color = D2D1::ColorF(0.0f, 0.0f, 0.0f, 0.0f);
-    monochrome_ = checkMonochrome(root_, color);
-    if (color.a == 0.0f) {
-        // Shapes without a fill of their own become white, and so recolourable.
+    monochrome_ = checkMonochrome(root_, color, D2D1::ColorF(0.0f, 0.0f, 0.0f, 1.0f));
+    if (color.a == 0.0f && !root_.find("fill")) {
+        // Shapes without a fill of their own become white, and so recolourable. A root's own
+        // fill ("none" of an outlined icon) stays.
         setAttribute(root_, "fill", colorText(D2D1::ColorF(1.0f, 1.0f, 1.0f, 1.0f)));
+    }
+    if (monochrome_ && !root_.find("color")) {
+        // What paints with "currentColor" is recoloured with the fills: the colour it names is
+        // black until then.
+        setAttribute(root_, "color", colorText(D2D1::ColorF(0.0f, 0.0f, 0.0f, 1.0f)));
     }
     hasSize_ = root_.find("width") || root_.find("height");
 }

@@ -14,8 +14,10 @@ class ResourceBuffer;
 
 // An SVG file drawn as a figure. Wine's Direct2D has no SVG documents, so the file is parsed here
 // and drawn with Direct2D by our own layer (SvgDraw.h: shapes, groups, uses and symbols,
-// gradients, dashed strokes, clip paths, masks, text and images). A drawing whose fills share one colour is recoloured
-// to the figure colour; one with several colours keeps them. Built and drawn on render worker threads.
+// gradients, dashed strokes, clip paths, masks, text and images). A drawing whose fills share one
+// colour (a fill of "currentColor" counting as the colour it names) is recoloured to the figure
+// colour, with what paints with "currentColor"; one with several colours keeps them. Built and
+// drawn on render worker threads.
 class SvgDocument {
 public:
     // Files larger than this are refused before they are read.

@@ -31,8 +31,8 @@ constexpr const char* place = "Media::SvgDocument::draw";
 // times) cannot multiply its work beyond this.
 constexpr size_t maxVisits = 50000;
 constexpr int maxUseDepth = 16;
-// Clipped or masked elements inside each other, and in all: each takes two bitmaps the size of
-// the target.
+// Clipped, masked or faded elements inside each other, and in all: each takes up to three bitmaps
+// the size of the target.
 constexpr int maxLayerDepth = 3;
 constexpr int maxLayers = 16;
 constexpr size_t maxTextLength = 4096;
@@ -41,6 +41,8 @@ constexpr size_t maxTextLength = 4096;
 struct DrawState {
     SvgPaint fill = SvgPaint::solid(D2D1::ColorF(0.0f, 0.0f, 0.0f, 1.0f));
     SvgPaint stroke;
+    // The "color" property, which "currentColor" paints with.
+    D2D1_COLOR_F color = D2D1::ColorF(0.0f, 0.0f, 0.0f, 1.0f);
     float fillOpacity = 1.0f;
     float strokeOpacity = 1.0f;
     float opacity = 1.0f;
@@ -170,6 +172,31 @@ void fitViewBox(const SvgXmlElement& element, float w, float h, DrawState& state
     }
 }
 
+// Elements whose parts may overlap: drawn at a reduced opacity, they are drawn whole and then
+// faded, so that one part does not show through another.
+bool isContainer(const std::string& name)
+{
+    return name == "svg" || name == "g" || name == "a" || name == "switch" || name == "use";
+}
+
+// The union of rectangles, empty until the first.
+struct SvgBounds {
+    bool empty = true;
+    D2D1_RECT_F rect{};
+
+    void add(const D2D1_RECT_F& more)
+    {
+        if (!(more.left <= more.right && more.top <= more.bottom) || !std::isfinite(more.left) ||
+            !std::isfinite(more.right) || !std::isfinite(more.top) || !std::isfinite(more.bottom)) {
+            return;
+        }
+        rect = empty ? more
+                     : D2D1::RectF(std::fmin(rect.left, more.left), std::fmin(rect.top, more.top),
+                                   std::fmax(rect.right, more.right), std::fmax(rect.bottom, more.bottom));
+        empty = false;
+    }
+};
+
 bool isShape(const std::string& name)
 {
     return name == "path" || name == "rect" || name == "circle" || name == "ellipse" || name == "line" ||
@@ -214,13 +241,16 @@ std::wstring collapseSpace(const std::string& utf8)
     return System::utf8ToWide(text);
 }
 
-// A bitmap the size of the target to draw a clipped or masked element into.
+// A bitmap the size of the target to draw a clipped, masked or faded element into.
 struct Offscreen {
     ComPtr<IWICBitmap> bitmap;
     ComPtr<ID2D1RenderTarget> target;
+    UINT width = 0, height = 0;
 
-    bool create(UINT width, UINT height)
+    bool create(UINT w, UINT h)
     {
+        width = w;
+        height = h;
         bitmap = ImageService::get().createBitmap(width, height);
         const D2D1_RENDER_TARGET_PROPERTIES properties = D2D1::RenderTargetProperties(
             D2D1_RENDER_TARGET_TYPE_SOFTWARE,
@@ -234,6 +264,36 @@ struct Offscreen {
         target->Clear(D2D1::ColorF(0, 0, 0, 0));
         return true;
     }
+
+    // Ends this drawing and multiplies the layer's pixels by it: as a clip, by what its shapes
+    // cover; as a mask, by its luminance times its alpha (the premultiplied colour's luminance).
+    bool coverUp(Offscreen& layer, bool clip)
+    {
+        const WICRect all{0, 0, INT(width), INT(height)};
+        ComPtr<IWICBitmapLock> layerLock, coverLock;
+        UINT layerStride = 0, coverStride = 0, layerSize = 0, coverSize = 0;
+        BYTE* pixels = nullptr;
+        BYTE* factors = nullptr;
+        if (FAILED(target->EndDraw()) ||
+            FAILED(layer.bitmap->Lock(&all, WICBitmapLockRead | WICBitmapLockWrite, &layerLock)) ||
+            FAILED(bitmap->Lock(&all, WICBitmapLockRead, &coverLock)) || FAILED(layerLock->GetStride(&layerStride)) ||
+            FAILED(coverLock->GetStride(&coverStride)) || FAILED(layerLock->GetDataPointer(&layerSize, &pixels)) ||
+            FAILED(coverLock->GetDataPointer(&coverSize, &factors))) {
+            return false;
+        }
+        for (UINT y = 0; y < height; ++y) {
+            BYTE* row = pixels + size_t(y) * layerStride;
+            const BYTE* by = factors + size_t(y) * coverStride;
+            for (UINT x = 0; x < width; ++x) {
+                const BYTE* m = by + x * 4;
+                const float k = clip ? m[3] / 255.0f : (0.0721f * m[0] + 0.7154f * m[1] + 0.2125f * m[2]) / 255.0f;
+                for (int c = 0; c < 4; ++c) {
+                    row[x * 4 + c] = BYTE(std::lround(row[x * 4 + c] * k));
+                }
+            }
+        }
+        return true;
+    }
 };
 
 class Drawer {
@@ -242,9 +302,9 @@ public:
            size_t segments)
         : target(target), width(width), height(height), file(std::move(file)),
           folder(System::FileName::getDirectory(this->file)), maxSegments(segments), segments(segments),
-          painter(ids, width, height)
+          painter(ids, stopColors, width, height)
     {
-        collectIds(root);
+        collectIds(root, DrawState().color);
     }
 
     ~Drawer()
@@ -265,7 +325,7 @@ private:
         ComPtr<ID2D1SolidColorBrush> brush;
         return SUCCEEDED(target->CreateSolidColorBrush(D2D1::ColorF(1, 1, 1, 1), &brush)) ? brush : nullptr;
     }
-    void collectIds(const SvgXmlElement& element);
+    void collectIds(const SvgXmlElement& element, D2D1_COLOR_F color);
     void note(const std::string& what);
     void inherit(const SvgXmlElement& element, DrawState& state) const;
     void drawContent(const SvgXmlElement& element, const DrawState& state);
@@ -277,7 +337,10 @@ private:
     void fill(ID2D1Geometry* geometry, const DrawState& state);
     void stroke(const std::vector<SvgPolyline>& lines, const D2D1_RECT_F& bounds, const DrawState& state);
     const SvgXmlElement* lookUp(const std::string* url, const char* kind);
-    bool drawLayered(const SvgXmlElement& element, const DrawState& state);
+    bool drawLayered(const SvgXmlElement& element, const DrawState& state, float inheritedOpacity);
+    bool drawsOverlapping(const SvgXmlElement& element, const DrawState& state) const;
+    std::optional<D2D1::Matrix3x2F> boundingBoxUnits(const SvgXmlElement& element, const DrawState& state);
+    void measure(ID2D1Geometry* geometry, const D2D1::Matrix3x2F& transform);
 
     ID2D1RenderTarget* target;
     float width, height;
@@ -290,19 +353,29 @@ private:
     int layerDepth = 0;
     int layersLeft = maxLayers;
     SvgIdMap ids;
+    SvgStopColorMap stopColors;
     SvgPainter painter;
+    // While set, elements are measured into it instead of drawn (their bounding box).
+    SvgBounds* measured = nullptr;
     // The elements being drawn, outermost first: a reference to one of them is a loop.
     std::vector<const SvgXmlElement*> path;
     std::set<std::string> noted;
 };
 
-void Drawer::collectIds(const SvgXmlElement& element)
+// Also the "color" of each stop that paints with it, inherited along the file's tree.
+void Drawer::collectIds(const SvgXmlElement& element, D2D1_COLOR_F color)
 {
     if (const std::string* id = element.find("id")) {
         ids.emplace(*id, &element);
     }
+    if (const std::string* text = element.find("color")) {
+        color = SvgGeometry::parseColor(*text).value_or(color);
+    }
+    if (const std::string* stop = element.find("stop-color"); stop && SvgPaint::isCurrentColor(*stop)) {
+        stopColors.emplace(&element, color);
+    }
     for (const SvgXmlElement& child : element.children) {
-        collectIds(child);
+        collectIds(child, color);
     }
 }
 
@@ -333,10 +406,13 @@ void Drawer::inherit(const SvgXmlElement& element, DrawState& state) const
     if (const std::string* stroke = element.find("stroke")) {
         state.stroke = SvgPaint::parse(*stroke);
     }
+    if (const std::string* color = element.find("color")) {
+        state.color = SvgGeometry::parseColor(*color).value_or(state.color);
+    }
     state.fillOpacity = clampUnit(svgAttributeLength(element, "fill-opacity", 1.0f, state.fillOpacity));
     state.strokeOpacity = clampUnit(svgAttributeLength(element, "stroke-opacity", 1.0f, state.strokeOpacity));
     state.line.width = svgAttributeLength(element, "stroke-width", width, state.line.width);
-    // Group opacity is applied to each shape: overlapping shapes of a group show through.
+    // Multiplied into each shape's paint; an element drawn as one layer takes its own back out.
     state.opacity *= clampUnit(svgAttributeLength(element, "opacity", 1.0f, 1.0f));
     if (const std::string* rule = element.find("fill-rule")) {
         state.fillMode = *rule == "evenodd" ? D2D1_FILL_MODE_ALTERNATE : D2D1_FILL_MODE_WINDING;
@@ -402,8 +478,10 @@ void Drawer::drawElement(const SvgXmlElement& element, DrawState state)
         return;
     }
     path.push_back(&element);
+    const float inheritedOpacity = state.opacity;
     inherit(element, state);
-    if (isFinite(state.transform) && !drawLayered(element, state)) {
+    // A bounding box takes no account of clips, masks or opacity.
+    if (isFinite(state.transform) && (measured || !drawLayered(element, state, inheritedOpacity))) {
         drawContent(element, state);
     }
     path.pop_back();
@@ -491,9 +569,9 @@ void Drawer::fill(ID2D1Geometry* geometry, const DrawState& state)
         return;
     }
     std::string why;
-    const ComPtr<ID2D1Brush> brush =
-        state.clipping ? solidWhite()
-                       : painter.makeBrush(target, state.fill, state.fillOpacity * state.opacity, bounds, why);
+    const ComPtr<ID2D1Brush> brush = state.clipping ? solidWhite()
+                                                    : painter.makeBrush(target, state.fill.resolved(state.color),
+                                                                        state.fillOpacity * state.opacity, bounds, why);
     note(why);
     if (brush) {
         target->FillGeometry(geometry, brush.Get());
@@ -504,7 +582,7 @@ void Drawer::stroke(const std::vector<SvgPolyline>& lines, const D2D1_RECT_F& bo
 {
     std::string why;
     const ComPtr<ID2D1Brush> brush =
-        painter.makeBrush(target, state.stroke, state.strokeOpacity * state.opacity, bounds, why);
+        painter.makeBrush(target, state.stroke.resolved(state.color), state.strokeOpacity * state.opacity, bounds, why);
     note(why);
     ComPtr<ID2D1PathGeometry> outline;
     ComPtr<ID2D1GeometrySink> sink;
@@ -543,6 +621,10 @@ void Drawer::drawShape(const SvgXmlElement& element, const DrawState& state)
     const bool any = addTo(sink.Get(), segments);
     D2D1_RECT_F bounds{};
     if (FAILED(sink->Close()) || !any || FAILED(geometry->GetBounds(nullptr, &bounds))) {
+        return;
+    }
+    if (measured) {
+        measure(geometry.Get(), state.transform);
         return;
     }
     target->SetTransform(state.transform);
@@ -622,6 +704,10 @@ void Drawer::drawText(const SvgXmlElement& element, const DrawState& state)
     if (!isFinite(placed.transform)) {
         return;
     }
+    if (measured) {
+        measure(geometry.Get(), placed.transform);
+        return;
+    }
     target->SetTransform(placed.transform);
     fill(geometry.Get(), placed);
     D2D1_RECT_F bounds{};
@@ -638,6 +724,20 @@ void Drawer::drawImage(const SvgXmlElement& element, const DrawState& state)
 {
     const std::string* href = element.find("href");
     if (!href || state.clipping) {
+        return;
+    }
+    if (measured) {
+        // Its viewport; an image without a width and height counts for nothing.
+        const float x = svgAttributeLength(element, "x", width, 0.0f),
+                    y = svgAttributeLength(element, "y", height, 0.0f);
+        const float w = svgAttributeLength(element, "width", width, 0.0f);
+        const float h = svgAttributeLength(element, "height", height, 0.0f);
+        ComPtr<ID2D1RectangleGeometry> box;
+        if (w > 0.0f && h > 0.0f &&
+            SUCCEEDED(System::Singleton<Media::Direct2DService>::get().factory->CreateRectangleGeometry(
+                D2D1::RectF(x, y, x + w, y + h), &box))) {
+            measure(box.Get(), state.transform);
+        }
         return;
     }
     std::string why;
@@ -687,95 +787,126 @@ const SvgXmlElement* Drawer::lookUp(const std::string* url, const char* kind)
                                                                                                         : nullptr;
 }
 
-bool Drawer::drawLayered(const SvgXmlElement& element, const DrawState& state)
+bool Drawer::drawsOverlapping(const SvgXmlElement& element, const DrawState& state) const
+{
+    if (isContainer(element.name)) {
+        return true;
+    }
+    return (isShape(element.name) || element.name == "text") && state.fill.kind != SvgPaint::Kind::none &&
+           isStroked(state);
+}
+
+// The transform from an element's bounding box units to its user space; none when the box has
+// no area, as such an element is not drawn.
+std::optional<D2D1::Matrix3x2F> Drawer::boundingBoxUnits(const SvgXmlElement& element, const DrawState& state)
+{
+    SvgBounds box;
+    DrawState local = state;
+    local.transform = D2D1::Matrix3x2F::Identity();
+    measured = &box;
+    drawContent(element, local);
+    measured = nullptr;
+    const float w = box.rect.right - box.rect.left, h = box.rect.bottom - box.rect.top;
+    if (box.empty || !(w > 0.0f && h > 0.0f)) {
+        return std::nullopt;
+    }
+    return D2D1::Matrix3x2F::Scale(w, h) * D2D1::Matrix3x2F::Translation(box.rect.left, box.rect.top);
+}
+
+void Drawer::measure(ID2D1Geometry* geometry, const D2D1::Matrix3x2F& transform)
+{
+    D2D1_RECT_F bounds{};
+    if (SUCCEEDED(geometry->GetBounds(transform, &bounds))) {
+        measured->add(bounds);
+    }
+}
+
+// An element with a clip path or a mask, or a group faded as a whole, is drawn into a layer of its
+// own that is then clipped or masked and faded. False when the element needs none.
+bool Drawer::drawLayered(const SvgXmlElement& element, const DrawState& state, float inheritedOpacity)
 {
     const SvgXmlElement* clip = lookUp(reference(element, "clip-path"), "clipPath");
     const SvgXmlElement* mask = state.clipping ? nullptr : lookUp(reference(element, "mask"), "mask");
-    if (!clip && !mask) {
+    const float opacity = clampUnit(svgAttributeLength(element, "opacity", 1.0f, 1.0f));
+    const bool faded = !state.clipping && opacity < 1.0f && drawsOverlapping(element, state);
+    if (!clip && !mask && !faded) {
         return false;
     }
+    if (faded && !(opacity > 0.0f)) {
+        return true;
+    }
     for (const SvgXmlElement* used : {clip, mask}) {
-        if (!used) {
-            continue;
-        }
-        const std::string* units = used->find(used == clip ? "clipPathUnits" : "maskContentUnits");
-        if (units && *units == "objectBoundingBox") {
-            note("clip paths and masks in bounding box units");
-            return true;
-        }
-        if (std::find(path.begin(), path.end(), used) != path.end()) {
+        if (used && std::find(path.begin(), path.end(), used) != path.end()) {
             note("an element that refers to itself");
             return true;
         }
     }
+    const auto inBoxUnits = [](const SvgXmlElement* used, const char* key) {
+        const std::string* units = used ? used->find(key) : nullptr;
+        return units && *units == "objectBoundingBox";
+    };
+    const bool clipInBox = inBoxUnits(clip, "clipPathUnits");
+    const bool maskInBox = inBoxUnits(mask, "maskContentUnits");
+    std::optional<D2D1::Matrix3x2F> box;
+    if (clipInBox || maskInBox) {
+        box = boundingBoxUnits(element, state);
+        if (!box) {
+            return true;
+        }
+    }
     if (layerDepth >= maxLayerDepth || layersLeft == 0) {
+        if (!clip && !mask) {
+            // Faded shape by shape instead.
+            return false;
+        }
         note("clip paths and masks nested too deeply or too many");
         return true;
     }
     --layersLeft;
     const D2D1_SIZE_U size = target->GetPixelSize();
-    Offscreen content, cover;
+    Offscreen content, clipCover, maskCover;
     if (size.width == 0 || size.height == 0 || !content.create(size.width, size.height) ||
-        !cover.create(size.width, size.height)) {
+        (clip && !clipCover.create(size.width, size.height)) || (mask && !maskCover.create(size.width, size.height))) {
         return true;
+    }
+    DrawState contentState = state;
+    if (faded) {
+        contentState.opacity = inheritedOpacity;
     }
     ID2D1RenderTarget* const outer = target;
     ++layerDepth;
     target = content.target.Get();
-    drawContent(element, state);
-    target = cover.target.Get();
+    drawContent(element, contentState);
+    const auto units = [&](bool inBox) { return inBox ? *box * state.transform : state.transform; };
     if (clip) {
+        target = clipCover.target.Get();
         DrawState clipState;
         clipState.clipping = true;
-        clipState.transform = state.transform;
+        clipState.transform = units(clipInBox);
         path.push_back(clip);
         inherit(*clip, clipState);
         drawChildren(*clip, clipState);
         path.pop_back();
-    } else {
+    }
+    if (mask) {
+        target = maskCover.target.Get();
         DrawState maskState;
-        maskState.transform = state.transform;
+        maskState.transform = units(maskInBox);
         path.push_back(mask);
         drawChildren(*mask, maskState);
         path.pop_back();
     }
     --layerDepth;
     target = outer;
-    const bool drawn = SUCCEEDED(content.target->EndDraw()) && SUCCEEDED(cover.target->EndDraw());
-    ComPtr<IWICBitmapLock> contentLock, coverLock;
-    const WICRect all{0, 0, INT(size.width), INT(size.height)};
-    if (!drawn || FAILED(content.bitmap->Lock(&all, WICBitmapLockRead | WICBitmapLockWrite, &contentLock)) ||
-        FAILED(cover.bitmap->Lock(&all, WICBitmapLockRead, &coverLock))) {
+    if (FAILED(content.target->EndDraw()) || (clip && !clipCover.coverUp(content, true)) ||
+        (mask && !maskCover.coverUp(content, false))) {
         return true;
     }
-    UINT contentStride = 0, coverStride = 0, contentSize = 0, coverSize = 0;
-    BYTE* pixels = nullptr;
-    BYTE* factors = nullptr;
-    if (FAILED(contentLock->GetStride(&contentStride)) || FAILED(coverLock->GetStride(&coverStride)) ||
-        FAILED(contentLock->GetDataPointer(&contentSize, &pixels)) ||
-        FAILED(coverLock->GetDataPointer(&coverSize, &factors))) {
-        return true;
-    }
-    for (UINT y = 0; y < size.height; ++y) {
-        BYTE* row = pixels + size_t(y) * contentStride;
-        const BYTE* by = factors + size_t(y) * coverStride;
-        for (UINT x = 0; x < size.width; ++x) {
-            const BYTE* m = by + x * 4;
-            // A clip keeps what its shapes cover; a mask, its luminance times its alpha (the
-            // premultiplied colour's luminance).
-            const float k = clip ? m[3] / 255.0f : (0.0721f * m[0] + 0.7154f * m[1] + 0.2125f * m[2]) / 255.0f;
-            for (int c = 0; c < 4; ++c) {
-                row[x * 4 + c] = BYTE(std::lround(row[x * 4 + c] * k));
-            }
-        }
-    }
-    contentLock.Reset();
-    coverLock.Reset();
     ComPtr<ID2D1Bitmap> result;
     if (SUCCEEDED(target->CreateBitmapFromWicBitmap(content.bitmap.Get(), nullptr, &result))) {
         target->SetTransform(D2D1::Matrix3x2F::Identity());
-        target->DrawBitmap(result.Get(), D2D1::RectF(0, 0, float(size.width), float(size.height)), 1.0f,
-                           D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
+        target->DrawBitmap(result.Get(), D2D1::RectF(0, 0, float(size.width), float(size.height)),
+                           faded ? opacity : 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
     }
     return true;
 }

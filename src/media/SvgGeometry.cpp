@@ -1,9 +1,10 @@
 #include "media/SvgGeometry.h"
 
+#include "media/SvgColorNames.h"
+
 #include "system/Text.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -126,19 +127,6 @@ std::string_view trim(std::string_view text)
         text.remove_suffix(1);
     }
     return text;
-}
-
-bool equalsIgnoreCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // The two flags of an arc command.
@@ -264,19 +252,8 @@ std::optional<D2D1_COLOR_F> parseColor(std::string_view text)
         }
         return D2D1::ColorF(v[0], v[1], v[2], v[3]);
     }
-    static const struct {
-        const char* name;
-        uint32_t rgb;
-    } names[] = {
-        {"black", 0x000000},   {"white", 0xffffff},  {"red", 0xff0000},    {"lime", 0x00ff00},   {"green", 0x008000},
-        {"blue", 0x0000ff},    {"yellow", 0xffff00}, {"cyan", 0x00ffff},   {"aqua", 0x00ffff},   {"magenta", 0xff00ff},
-        {"fuchsia", 0xff00ff}, {"gray", 0x808080},   {"grey", 0x808080},   {"silver", 0xc0c0c0}, {"maroon", 0x800000},
-        {"navy", 0x000080},    {"olive", 0x808000},  {"purple", 0x800080}, {"teal", 0x008080},   {"orange", 0xffa500},
-    };
-    for (const auto& entry : names) {
-        if (equalsIgnoreCase(text, entry.name)) {
-            return D2D1::ColorF(entry.rgb, 1.0f);
-        }
+    if (const std::optional<uint32_t> rgb = findColorName(text)) {
+        return D2D1::ColorF(*rgb, 1.0f);
     }
     return std::nullopt;
 }

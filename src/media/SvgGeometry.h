@@ -12,7 +12,8 @@ namespace Media {
 namespace SvgGeometry {
 
 // A plain colour: "#rgb", "#rrggbb", "rgb(r, g, b)", "rgba(r, g, b, a)" (numbers or percentages)
-// or a basic colour name. "none", references and unknown text give no colour.
+// or one of the 147 colour keywords, in any case. "none", "currentColor", references and unknown
+// text give no colour.
 std::optional<D2D1_COLOR_F> parseColor(std::string_view text);
 // A number, optionally followed by "px" or, relative to `percentOf`, "%".
 std::optional<float> parseLength(std::string_view text, float percentOf);

@@ -1,8 +1,10 @@
 #include "media/SvgPaint.h"
 
+#include "media/Direct2DService.h"
 #include "media/SvgGeometry.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 
@@ -65,6 +67,34 @@ std::vector<D2D1_GRADIENT_STOP> spreadStops(const std::vector<D2D1_GRADIENT_STOP
     return spread;
 }
 
+// The stops premultiplied. Between two stops of different opacities the straight colours are
+// interpolated, as Direct2D and SVG do, in pieces short enough that interpolating their
+// premultiplied ends strays by less than a level in 8 bits (of at most a quarter of the square of
+// the piece's length).
+constexpr size_t maxPremultipliedStops = 512;
+
+std::vector<D2D1_GRADIENT_STOP> premultipliedStops(const std::vector<D2D1_GRADIENT_STOP>& stops)
+{
+    const size_t pieces = std::clamp<size_t>(maxPremultipliedStops / std::max<size_t>(stops.size(), 1), 1, 8);
+    const auto premultiplied = [](const D2D1_COLOR_F& c) { return D2D1_COLOR_F{c.r * c.a, c.g * c.a, c.b * c.a, c.a}; };
+    std::vector<D2D1_GRADIENT_STOP> result;
+    for (size_t i = 0; i < stops.size(); ++i) {
+        if (i > 0 && stops[i].color.a != stops[i - 1].color.a) {
+            const D2D1_GRADIENT_STOP& from = stops[i - 1];
+            const D2D1_GRADIENT_STOP& to = stops[i];
+            for (size_t k = 1; k < pieces; ++k) {
+                const float t = float(k) / float(pieces);
+                const auto mix = [t](float a, float b) { return a + (b - a) * t; };
+                result.push_back({mix(from.position, to.position),
+                                  premultiplied({mix(from.color.r, to.color.r), mix(from.color.g, to.color.g),
+                                                 mix(from.color.b, to.color.b), mix(from.color.a, to.color.a)})});
+            }
+        }
+        result.push_back({stops[i].position, premultiplied(stops[i].color)});
+    }
+    return result;
+}
+
 } // namespace
 
 SvgPaint SvgPaint::parse(std::string_view text)
@@ -86,11 +116,35 @@ SvgPaint SvgPaint::parse(std::string_view text)
         paint.kind = Kind::reference;
         paint.id = std::string(reference.substr(1));
         paint.fallback = SvgGeometry::parseColor(text.substr(close + 1));
+        paint.currentFallback = isCurrentColor(text.substr(close + 1));
         return paint;
     }
-    if (const std::optional<D2D1_COLOR_F> color = SvgGeometry::parseColor(text)) {
+    if (isCurrentColor(text)) {
+        paint.kind = Kind::current;
+    } else if (const std::optional<D2D1_COLOR_F> color = SvgGeometry::parseColor(text)) {
         paint.kind = Kind::color;
         paint.color = *color;
+    }
+    return paint;
+}
+
+bool SvgPaint::isCurrentColor(std::string_view text)
+{
+    text = trim(text);
+    constexpr std::string_view keyword = "currentcolor";
+    return text.size() == keyword.size() && std::equal(text.begin(), text.end(), keyword.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == b;
+           });
+}
+
+SvgPaint SvgPaint::resolved(const D2D1_COLOR_F& current) const
+{
+    SvgPaint paint = *this;
+    if (kind == Kind::current) {
+        paint.kind = Kind::color;
+        paint.color = current;
+    } else if (currentFallback) {
+        paint.fallback = current;
     }
     return paint;
 }
@@ -141,6 +195,20 @@ const std::string* SvgPainter::gradientAttribute(const SvgXmlElement& gradient, 
     return nullptr;
 }
 
+D2D1_COLOR_F SvgPainter::stopColor(const SvgXmlElement& stop) const
+{
+    const D2D1_COLOR_F black = D2D1::ColorF(0, 0, 0, 1);
+    const std::string* text = stop.find("stop-color");
+    if (!text) {
+        return black;
+    }
+    if (SvgPaint::isCurrentColor(*text)) {
+        const auto found = stopColors.find(&stop);
+        return found != stopColors.end() ? found->second : black;
+    }
+    return SvgGeometry::parseColor(*text).value_or(black);
+}
+
 ComPtr<ID2D1Brush> SvgPainter::makeBrush(ID2D1RenderTarget* target, const SvgPaint& paint, float opacity,
                                          const D2D1_RECT_F& bounds, std::string& note) const
 {
@@ -178,9 +246,7 @@ ComPtr<ID2D1Brush> SvgPainter::makeBrush(ID2D1RenderTarget* target, const SvgPai
             if (!stops.empty()) {
                 offset = std::max(offset, stops.back().position);
             }
-            const std::string* colorText = child.find("stop-color");
-            D2D1_COLOR_F color = colorText ? SvgGeometry::parseColor(*colorText).value_or(D2D1::ColorF(0, 0, 0, 1))
-                                           : D2D1::ColorF(0, 0, 0, 1);
+            D2D1_COLOR_F color = stopColor(child);
             const std::string* opacityText = child.find("stop-opacity");
             color.a *= opacityText ? clampPaintUnit(SvgGeometry::parseLength(*opacityText, 1.0f).value_or(1.0f)) : 1.0f;
             stops.push_back({offset, color});
@@ -228,8 +294,12 @@ ComPtr<ID2D1Brush> SvgPainter::makeBrush(ID2D1RenderTarget* target, const SvgPai
                                      {bounds.right, bounds.top},
                                      {bounds.left, bounds.bottom},
                                      {bounds.right, bounds.bottom}};
+    // Where the platform would draw the stops as given into the premultiplied target, showing a
+    // stop's colour at full strength whatever its opacity, they go in premultiplied.
+    const std::vector<D2D1_GRADIENT_STOP> drawn =
+        System::Singleton<Direct2DService>::get().premultipliesGradientStops() ? stops : premultipliedStops(stops);
     const auto collection = [&](int first, int periods) -> ComPtr<ID2D1GradientStopCollection> {
-        const std::vector<D2D1_GRADIENT_STOP> spread = spreadStops(stops, first, periods, reflect);
+        const std::vector<D2D1_GRADIENT_STOP> spread = spreadStops(drawn, first, periods, reflect);
         ComPtr<ID2D1GradientStopCollection> made;
         return SUCCEEDED(target->CreateGradientStopCollection(spread.data(), UINT32(spread.size()), D2D1_GAMMA_2_2,
                                                               D2D1_EXTEND_MODE_CLAMP, &made))
@@ -253,7 +323,7 @@ ComPtr<ID2D1Brush> SvgPainter::makeBrush(ID2D1RenderTarget* target, const SvgPai
                 low = std::min(low, t);
                 high = std::max(high, t);
             }
-            coverPeriods(low, high, stops.size(), first, periods);
+            coverPeriods(low, high, drawn.size(), first, periods);
             end = {start.x + ax * float(first + periods), start.y + ay * float(first + periods)};
             start = {start.x + ax * float(first), start.y + ay * float(first)};
         }
@@ -278,7 +348,7 @@ ComPtr<ID2D1Brush> SvgPainter::makeBrush(ID2D1RenderTarget* target, const SvgPai
             const D2D1_POINT_2F p = inverse.TransformPoint(corner);
             high = std::max(high, std::hypot(p.x - fx, p.y - fy) / r);
         }
-        coverPeriods(0.0f, high, stops.size(), first, periods);
+        coverPeriods(0.0f, high, drawn.size(), first, periods);
     }
     const ComPtr<ID2D1GradientStopCollection> made = collection(first, periods);
     const float radius = r * float(periods);

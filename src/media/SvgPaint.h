@@ -15,18 +15,26 @@ namespace Media {
 
 // The elements of an SVG drawing by their "id" (the first of a name wins).
 using SvgIdMap = std::unordered_map<std::string_view, const SvgXmlElement*>;
+// The "color" that a gradient stop's "currentColor" names, by stop.
+using SvgStopColorMap = std::unordered_map<const SvgXmlElement*, D2D1_COLOR_F>;
 
-// A "fill" or "stroke": nothing, a plain colour, or a reference to a paint server
-// ("url(#id)", with the colour used when the reference is missing).
+// A "fill" or "stroke": nothing, a plain colour, the element's "color" ("currentColor"), or a
+// reference to a paint server ("url(#id)", with the colour used when the reference is missing).
 struct SvgPaint {
-    enum class Kind { none, color, reference };
+    enum class Kind { none, color, current, reference };
     Kind kind = Kind::none;
     D2D1_COLOR_F color{};
     std::string id;
     std::optional<D2D1_COLOR_F> fallback;
+    // The fallback is "currentColor".
+    bool currentFallback = false;
 
     static SvgPaint parse(std::string_view text);
     static SvgPaint solid(const D2D1_COLOR_F& color) { return {Kind::color, color, {}, {}}; }
+    // "currentColor" (any case).
+    static bool isCurrentColor(std::string_view text);
+    // The paint with "currentColor" replaced by the colour.
+    SvgPaint resolved(const D2D1_COLOR_F& current) const;
 };
 
 // How a stroke is drawn.
@@ -44,8 +52,8 @@ struct SvgStroke {
 // by "id". `note` names what cannot be drawn (it is logged once).
 class SvgPainter {
 public:
-    SvgPainter(const SvgIdMap& ids, float viewportWidth, float viewportHeight)
-        : ids(ids), viewportWidth(viewportWidth), viewportHeight(viewportHeight)
+    SvgPainter(const SvgIdMap& ids, const SvgStopColorMap& stopColors, float viewportWidth, float viewportHeight)
+        : ids(ids), stopColors(stopColors), viewportWidth(viewportWidth), viewportHeight(viewportHeight)
     {
     }
 
@@ -60,7 +68,10 @@ private:
     const SvgXmlElement* findGradient(const SvgXmlElement& gradient, size_t steps) const;
     const std::string* gradientAttribute(const SvgXmlElement& gradient, std::string_view name) const;
 
+    D2D1_COLOR_F stopColor(const SvgXmlElement& stop) const;
+
     const SvgIdMap& ids;
+    const SvgStopColorMap& stopColors;
     float viewportWidth, viewportHeight;
 };
 

@@ -88,6 +88,57 @@ TEST_F(SvgDocumentTest, ARecolouredFillKeepsItsOwnAlpha)
     expectPixel(Picture(*rgba), 4, 4, {0, 0.5f, 0, 0.5f});
 }
 
+TEST_F(SvgDocumentTest, WhatPaintsWithCurrentColorIsRecolouredWithTheFills)
+{
+    struct Point {
+        int x, y;
+        float rgba[4];
+    };
+    const struct {
+        const char* svg;
+        bool monochrome;
+        Point first, second;
+    } cases[] = {
+        // An icon filled with the colour it is given: black until recoloured.
+        {"<svg viewBox=\"0 0 2 1\" fill=\"currentColor\"><rect width=\"1\" height=\"1\"/></svg>",
+         true,
+         {5, 5, {0, 1, 0, 1}},
+         {15, 5, {0, 0, 0, 0}}},
+        // An outlined icon: the root's own fill "none" stays, the outline takes the colour.
+        {"<svg viewBox=\"0 0 2 1\" fill=\"none\" stroke=\"currentColor\" stroke-width=\"0.2\">"
+         "<rect x=\"0.2\" y=\"0.2\" width=\"0.6\" height=\"0.6\"/></svg>",
+         true,
+         {2, 5, {0, 1, 0, 1}},
+         {5, 5, {0, 0, 0, 0}}},
+        // A colour named for it is recoloured, its fill keeping its own alpha.
+        {"<svg viewBox=\"0 0 2 1\" color=\"#123456\"><rect width=\"1\" height=\"1\" fill=\"currentColor\" "
+         "fill-opacity=\"0.5\"/></svg>",
+         true,
+         {5, 5, {0, 0.5f, 0, 0.5f}},
+         {15, 5, {0, 0, 0, 0}}},
+        // Beside another colour it is a colour of its own: both are kept.
+        {"<svg viewBox=\"0 0 2 1\"><rect width=\"1\" height=\"1\" fill=\"red\"/>"
+         "<rect x=\"1\" width=\"1\" height=\"1\" fill=\"currentColor\"/></svg>",
+         false,
+         {5, 5, {1, 0, 0, 1}},
+         {15, 5, {0, 0, 0, 1}}},
+        // A colour that nothing paints with does not make a drawing of two colours.
+        {"<svg viewBox=\"0 0 2 1\"><rect width=\"2\" height=\"1\" style=\"color:#000000;fill:#ff0000\"/></svg>",
+         true,
+         {5, 5, {0, 1, 0, 1}},
+         {15, 5, {0, 1, 0, 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.svg);
+        EXPECT_EQ(Media::SvgDocument(file(c.svg)).isMonochrome(), c.monochrome);
+        const auto buffer = draw(c.svg, 20, 10);
+        ASSERT_NE(buffer, nullptr);
+        const Picture picture(*buffer);
+        expectPixel(picture, c.first.x, c.first.y, c.first.rgba);
+        expectPixel(picture, c.second.x, c.second.y, c.second.rgba);
+    }
+}
+
 TEST_F(SvgDocumentTest, TheRootSizeBecomesTheTextureSize)
 {
     // Without a view box the drawing keeps its user units: only the 10 x 10 corner is drawn.

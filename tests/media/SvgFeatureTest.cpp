@@ -110,6 +110,17 @@ TEST_F(SvgFeatureTest, EachFeatureMatchesAnIndependentRenderer)
         {"stroke", 0.03, 0.08, D2D1::ColorF(D2D1::ColorF::White)},
         {"text", 0.03, 0.06},
         {"image", 0.05, 0.15, D2D1::ColorF(0x808080)},
+        // Every keyword in a cell of its own, aligned to pixels: one unknown name is 16 pixels.
+        {"color-names", 0.002, 0.001},
+        {"current-color", 0.01, 0.03},
+        // Stops of different opacities: interpolating their premultiplied colours instead of
+        // the straight ones is 0.02 away.
+        {"radial-opacity", 0.005, 0.005},
+        {"clip-bounding-box", 0.015, 0.04},
+        // The overlap of a group faded shape by shape is 0.18 of the pixels.
+        {"group-opacity", 0.01, 0.02},
+        // The running program's figure (tests/app/ProgramSvgFigureTest.cpp).
+        {"figure", 0.01, 0.04},
     };
     const std::filesystem::path folder = Support::testDataFolder() / L"svg";
     for (const Case& c : cases) {
@@ -221,6 +232,14 @@ TEST_F(SvgFeatureTest, HostileDrawingsAreBoundedAndDrawWhatTheyCan)
         "stroke-miterlimit=\"-5\" stroke-linejoin=\"x\"/></svg>",
         "<svg><text font-size=\"1e30\">big</text><text font-size=\"-4\">neg</text><text>" + std::string(100000, 'W') +
             "</text><text font-family=\"No Such Font\" x=\"nan\">&lt;&#x1F600;&nbsp;&bogus;</text></svg>",
+        "<svg><clipPath id=\"b\" clipPathUnits=\"objectBoundingBox\"><rect width=\"1\" height=\"nan\"/></clipPath>"
+        "<g id=\"g\" clip-path=\"url(#b)\"><use href=\"#g\"/><rect width=\"9\" height=\"9\"/></g>"
+        "<rect width=\"0\" height=\"9\" clip-path=\"url(#b)\"/><path d=\"M0 0\" clip-path=\"url(#b)\"/>"
+        "<rect width=\"1e38\" height=\"1e38\" transform=\"scale(1e38)\" clip-path=\"url(#b)\"/>"
+        "<mask id=\"m\" maskContentUnits=\"objectBoundingBox\"><rect width=\"1\" height=\"1\" fill=\"white\"/></mask>"
+        "<g mask=\"url(#m)\" opacity=\"0.5\"><text>t</text><image width=\"4\" height=\"4\"/></g></svg>",
+        "<svg><g opacity=\"nan\"><g opacity=\"-1\"><rect width=\"9\" height=\"9\" stroke=\"red\" opacity=\"0\"/>"
+        "</g></g><g opacity=\"1e999\"><circle r=\"3\"/></g></svg>",
         "<svg><image width=\"1e30\" height=\"1e30\" href=\"data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAQAAAAEC\"/>"
         "<symbol id=\"s\" viewBox=\"0 0 0 0\"><rect width=\"1\" height=\"1\"/></symbol><use href=\"#s\" width=\"nan\"/>"
         "<foreignObject/><pattern id=\"p\"/><rect width=\"9\" height=\"9\" fill=\"url(#p)\"/></svg>",
@@ -248,6 +267,35 @@ TEST_F(SvgFeatureTest, HostileDrawingsAreBoundedAndDrawWhatTheyCan)
     EXPECT_NE(drawFile(write(empty), 10), nullptr);
     EXPECT_EQ(log.of("WARN"),
               std::vector<std::string>{"Media::SvgDocument::draw|svg drawing cut off after 50000 elements"});
+}
+
+TEST_F(SvgFeatureTest, FadedGroupsPastTheLayerBudgetAreFadedShapeByShape)
+{
+    // Forty half-opaque groups side by side, each of two overlapping squares: the first ones
+    // drawn as layers (the overlap half opaque), the others shape by shape (three quarters).
+    std::string svg = "<svg width=\"160\" height=\"8\">";
+    for (int i = 0; i < 40; ++i) {
+        const std::string x = std::to_string(i * 4);
+        svg += "<g opacity=\"0.5\"><rect x=\"" + x + "\" width=\"4\" height=\"8\" fill=\"red\"/><rect x=\"" + x +
+               "\" width=\"4\" height=\"8\" fill=\"blue\"/></g>";
+    }
+    svg += "</svg>";
+    Support::LogCapture log;
+    const auto buffer = Media::SvgDocument::drawToBuffer(write(svg).wstring(), 160, 8, svgFeatureGreen, 0);
+    ASSERT_NE(buffer, nullptr);
+    const Picture picture(*buffer);
+    int layered = 0;
+    for (int i = 0; i < 40; ++i) {
+        SCOPED_TRACE(i);
+        const float alpha = picture.alpha(i * 4 + 2, 4);
+        EXPECT_TRUE(std::fabs(alpha - 0.5f) < 0.02f || std::fabs(alpha - 0.75f) < 0.02f) << alpha;
+        layered += alpha < 0.6f ? 1 : 0;
+        // Blue over red either way.
+        EXPECT_GT(picture.at(i * 4 + 2, 4)[2], 0.45f);
+    }
+    EXPECT_GE(layered, 8);
+    EXPECT_LT(layered, 40);
+    EXPECT_EQ(log.of("WARN"), std::vector<std::string>{});
 }
 
 } // namespace
