@@ -1,8 +1,10 @@
 // Another program's file drag, for the tests of drops from outside: a window at a screen point
 // that starts the system's drag loop with the shell's data object of the named files when it is
 // pressed. Its caption tells the test where the drag is: "ready", "dragging", then
-// "dropped <result> <effect>" (hexadecimal). The window stays until it is closed.
-//   file_drag_source.exe <x> <y> <file>...
+// "dropped <result> <effect>" (hexadecimal). The window stays until it is closed. With
+// --drop-at it drags the files to that screen point itself, by input of its own, for a look at a
+// drop in the running program.
+//   file_drag_source.exe [--drop-at <x> <y>] <x> <y> <file>...
 #include <ole2.h>
 #include <shellapi.h>
 #include <shlobj.h>
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <cwchar>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -111,19 +114,54 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     }
 }
 
+void sendMouse(POINT point, DWORD flags)
+{
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = static_cast<LONG>((point.x * 65536 + 32768) / ::GetSystemMetrics(SM_CXSCREEN));
+    input.mi.dy = static_cast<LONG>((point.y * 65536 + 32768) / ::GetSystemMetrics(SM_CYSCREEN));
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | flags;
+    ::SendInput(1, &input, sizeof(input));
+    ::Sleep(50);
+}
+
+// Presses on the window, waits for the drag loop and lets go at the point.
+void dropAt(HWND window, POINT from, POINT to)
+{
+    wchar_t caption[64] = {};
+    sendMouse(from, 0);
+    sendMouse(from, MOUSEEVENTF_LEFTDOWN);
+    while (::GetWindowTextW(window, caption, 64) > 0 && std::wcscmp(caption, L"dragging") != 0) {
+        ::Sleep(20);
+    }
+    for (int step = 1; step <= 8; ++step) {
+        sendMouse({from.x + (to.x - from.x) * step / 8, from.y + (to.y - from.y) * step / 8}, 0);
+    }
+    sendMouse(to, MOUSEEVENTF_LEFTUP);
+}
+
 } // namespace
 
 int main()
 {
     int count = 0;
     wchar_t** arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-    if (arguments == nullptr || count < 4) {
-        std::fprintf(stderr, "usage: file_drag_source <x> <y> <file>...\n");
+    int first = 1;
+    bool dropping = false;
+    POINT target{};
+    if (arguments != nullptr && count > 3 && std::wcscmp(arguments[1], L"--drop-at") == 0) {
+        dropping = true;
+        target = {static_cast<LONG>(std::wcstol(arguments[2], nullptr, 10)),
+                  static_cast<LONG>(std::wcstol(arguments[3], nullptr, 10))};
+        first = 4;
+    }
+    if (arguments == nullptr || count < first + 3) {
+        std::fprintf(stderr, "usage: file_drag_source [--drop-at <x> <y>] <x> <y> <file>...\n");
         return 2;
     }
-    const int x = static_cast<int>(std::wcstol(arguments[1], nullptr, 10));
-    const int y = static_cast<int>(std::wcstol(arguments[2], nullptr, 10));
-    files.assign(arguments + 3, arguments + count);
+    const int x = static_cast<int>(std::wcstol(arguments[first], nullptr, 10));
+    const int y = static_cast<int>(std::wcstol(arguments[first + 1], nullptr, 10));
+    files.assign(arguments + first + 2, arguments + count);
     ::LocalFree(arguments);
     if (FAILED(::OleInitialize(nullptr))) {
         return 3;
@@ -139,6 +177,9 @@ int main()
                                           120, 90, nullptr, nullptr, type.hInstance, nullptr);
     if (window == nullptr) {
         return 4;
+    }
+    if (dropping) {
+        std::thread([window, x, y, target] { dropAt(window, {x + 60, y + 45}, target); }).detach();
     }
     MSG message;
     while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
