@@ -70,8 +70,8 @@ class PreviewVideoControl::Host final : public Anchor::AnchorHost {
 public:
     explicit Host(PreviewVideoControl& video) : video_(video) {}
 
-    bool isCtrlDown() override { return Window::isKeyDown(VK_CONTROL); }
-    // A mouse step reads Shift from its own move; an arrow-key step from the keyboard.
+    // Ctrl as the keyboard has it (the default). A mouse step reads Shift from its own move, an
+    // arrow-key step from the keyboard.
     bool isShiftDown() override
     {
         return video_.keyStep_ ? Window::isKeyDown(VK_SHIFT) : video_.mouseService->isShiftHeldForMouse();
