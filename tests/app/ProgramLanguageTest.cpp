@@ -189,18 +189,21 @@ public:
             ADD_FAILURE() << "the drag source did not start: " << ::GetLastError();
             return;
         }
-        waitFor([this] {
-            window_ = ::FindWindowW(L"SorvelTestFileDragSource", nullptr);
-            return window_ != nullptr && ::IsWindowVisible(window_);
-        });
+        // A Wine program may take many seconds to start on a loaded machine.
+        waitFor(
+            [this] {
+                window_ = ::FindWindowW(L"SorvelTestFileDragSource", nullptr);
+                return window_ != nullptr && ::IsWindowVisible(window_);
+            },
+            90000);
     }
     ~DragSourceProgram()
     {
         if (process_.hProcess == nullptr) {
             return;
         }
-        ::PostMessageW(window_, WM_CLOSE, 0, 0);
-        if (::WaitForSingleObject(process_.hProcess, 20000) != WAIT_OBJECT_0) {
+        if (window_ == nullptr || !::PostMessageW(window_, WM_CLOSE, 0, 0) ||
+            ::WaitForSingleObject(process_.hProcess, 20000) != WAIT_OBJECT_0) {
             ::TerminateProcess(process_.hProcess, 1);
         }
         ::CloseHandle(process_.hThread);
