@@ -189,13 +189,9 @@ public:
             ADD_FAILURE() << "the drag source did not start: " << ::GetLastError();
             return;
         }
-        // A Wine program may take many seconds to start on a loaded machine.
-        waitFor(
-            [this] {
-                window_ = ::FindWindowW(L"SorvelTestFileDragSource", nullptr);
-                return window_ != nullptr && ::IsWindowVisible(window_);
-            },
-            90000);
+        // A Wine program may take many seconds to start on a loaded machine; the window is the one
+        // of this process, never one an earlier source left behind.
+        waitFor([this] { return (window_ = shownWindow()) != nullptr; }, 90000);
     }
     ~DragSourceProgram()
     {
@@ -246,6 +242,30 @@ public:
     }
 
 private:
+    HWND shownWindow() const
+    {
+        struct Search {
+            DWORD process;
+            HWND found = nullptr;
+        } search{process_.dwProcessId};
+        ::EnumWindows(
+            [](HWND window, LPARAM data) -> BOOL {
+                auto& search = *reinterpret_cast<Search*>(data);
+                DWORD process = 0;
+                ::GetWindowThreadProcessId(window, &process);
+                wchar_t name[32] = {};
+                ::GetClassNameW(window, name, 32);
+                if (process == search.process && std::wstring(name) == L"SorvelTestFileDragSource" &&
+                    ::IsWindowVisible(window)) {
+                    search.found = window;
+                    return FALSE;
+                }
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        return search.found;
+    }
+
     PROCESS_INFORMATION process_{};
     HWND window_ = nullptr;
     POINT corner_{};
@@ -288,9 +308,13 @@ POINT buttonCentre(HWND box, int id)
     return WindowTest::centreOf(rect);
 }
 
-// The program takes a click: the File menu opens from the bar and closes again.
+// The program takes a click: the File menu opens from the bar and closes again. The click waits
+// until the closed box has given the main window back its input and the front.
 bool takesClicks(HWND main)
 {
+    if (!waitFor([main] { return ::IsWindowEnabled(main) && ::GetForegroundWindow() == main; })) {
+        return false;
+    }
     WindowTest::RealInput::clickAt(barItemPoint(main, 0));
     const bool opened = WindowTest::MenuPopups::waitForMenu(window().fileMenu.getHandle()) != nullptr;
     WindowTest::RealInput::pressKeys({}, VK_ESCAPE);
