@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace Anchor {
 
@@ -43,7 +44,13 @@ bool insidePolygon(const std::vector<Float2>& points, float x, float y)
 
 } // namespace
 
-AnchorControl::AnchorControl(AnchorDocument& document, Hooks hooks) : document_(document), hooks_(std::move(hooks)) {}
+AnchorControl::AnchorControl(AnchorDocument& document, std::unique_ptr<AnchorHost> host)
+    : document_(document), host_(std::move(host))
+{
+    if (!host_) {
+        throw std::invalid_argument("Anchor::AnchorControl: no host.");
+    }
+}
 
 void AnchorControl::setAnchors(AnchorList list)
 {

@@ -3,8 +3,8 @@
 #include "anchor/AnchorCanvas.h"
 #include "anchor/AnchorDocument.h"
 #include "anchor/AnchorEvent.h"
+#include "anchor/AnchorHost.h"
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -31,36 +31,14 @@ class AnchorControl {
 public:
     enum DragState : int { DragNone = 0, DragAnchor = 1, DragCamera = 2 };
 
-    // What the preview provides; a missing hook does nothing (keys count as released).
-    struct Hooks {
-        std::function<bool()> isCtrlDown;
-        std::function<bool()> isShiftDown;
-        // Take the mouse capture for a drag from the press point; sizeAll for the camera drag.
-        std::function<void(int x, int y, bool sizeAll)> beginCapture;
-        // A drag ended on its own (an effect failed); the preview releases the capture.
-        std::function<void()> releaseCapture;
-        // Records the undo state of an effect once per drag.
-        std::function<void(const ObjectPtr& object, const EffectPtr& effect)> pushEffectUndo;
-        // The click selection of the edit service (with the object's group when asked); without
-        // it the object alone is selected.
-        std::function<void(const ObjectPtr& object, bool withGroup)> clickSelectObject;
-        // Buttons and section anchors of the anchor effects: switch the clipping view; show an
-        // object's values at a frame in the object setting window.
-        std::function<void()> toggleClippingView;
-        std::function<void(const ObjectPtr& object, int frame)> showSettingSection;
-        // The object setting window's current section (-1 none), and whether it shows the
-        // section after it too.
-        std::function<int()> currentSection;
-        std::function<bool()> nextSectionShown;
-    };
-
     struct DragRecord {
         AnchorEvent event;
         int lastX = 0;
         int lastY = 0;
     };
 
-    AnchorControl(AnchorDocument& document, Hooks hooks);
+    // The host may not be null.
+    AnchorControl(AnchorDocument& document, std::unique_ptr<AnchorHost> host);
     virtual ~AnchorControl() = default;
     AnchorControl(const AnchorControl&) = delete;
     AnchorControl& operator=(const AnchorControl&) = delete;
@@ -100,7 +78,7 @@ public:
     // The capture ended: the drag's undo group is committed.
     void endDrag();
     AnchorDocument& getDocument() const { return document_; }
-    const Hooks& getHooks() const { return hooks_; }
+    AnchorHost& getHost() const { return *host_; }
     DragState getDragState() const { return dragging_; }
     const std::vector<DragRecord>& getDragRecords() const { return records_; }
 
@@ -128,7 +106,7 @@ private:
                     bool hover) const;
 
     AnchorDocument& document_;
-    Hooks hooks_;
+    std::unique_ptr<AnchorHost> host_;
     AnchorItem* hovered_ = nullptr;
     EffectPtr hoveredEffect_;
     int hoveredId_ = 0;

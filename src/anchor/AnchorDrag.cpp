@@ -13,7 +13,7 @@ namespace Anchor {
 
 bool AnchorControl::isCtrlDown() const
 {
-    return hooks_.isCtrlDown && hooks_.isCtrlDown();
+    return host_->isCtrlDown();
 }
 
 bool AnchorControl::isSelected(const AnchorItem& item) const
@@ -85,23 +85,16 @@ void AnchorControl::selectAnchorObject(const ObjectPtr& object)
     if (!object || !scene || object->layer < 0) {
         return;
     }
-    if (hooks_.clickSelectObject) {
-        hooks_.clickSelectObject(object, document_.getAnchorOptions().clickSelectGroup);
-    } else {
-        document_.selectAnchorObject(object);
-    }
+    host_->clickSelectObject(object, document_.getAnchorOptions().clickSelectGroup);
 }
 
 void AnchorControl::recordUndo(const AnchorEvent& event)
 {
-    if (!hooks_.pushEffectUndo) {
-        return;
-    }
-    hooks_.pushEffectUndo(event.object, event.effect);
+    host_->pushEffectUndo(event.object, event.effect);
     // The size handles change an item of the object's first effect as well.
     if (event.flags.test(AnchorItem::Flag::firstEffectUndo) && event.effect &&
         event.effect->kind == Effect::EffectBase::KindOutput && event.object && !event.object->effects.empty()) {
-        hooks_.pushEffectUndo(event.object, event.object->effects.front());
+        host_->pushEffectUndo(event.object, event.object->effects.front());
     }
 }
 
@@ -123,16 +116,12 @@ void AnchorControl::beginDrag(int x, int y, PressButton button, AnchorItem* anch
     offsetX_ = 0;
     offsetY_ = 0;
     if (!anchor) {
-        if (hooks_.beginCapture) {
-            hooks_.beginCapture(x, y, false);
-        }
+        host_->beginCapture(x, y, false);
         return;
     }
     if (button == PressButton::right) {
         records_ = {{AnchorEvent::fromItem(this, *anchor, AnchorEvent::TypeCameraDrag)}};
-        if (hooks_.beginCapture) {
-            hooks_.beginCapture(x, y, true);
-        }
+        host_->beginCapture(x, y, true);
         startDrag(DragCamera);
         return;
     }
@@ -158,9 +147,7 @@ void AnchorControl::beginDrag(int x, int y, PressButton button, AnchorItem* anch
         }
         sendPress(press);
     }
-    if (hooks_.beginCapture) {
-        hooks_.beginCapture(x, y, false);
-    }
+    host_->beginCapture(x, y, false);
     const auto scene = document_.getAnchorScene();
     const bool anySelected = scene && !scene->editState.selection.objects.empty();
     records_.clear();
@@ -189,7 +176,7 @@ void AnchorControl::dragAnchors(int x, int y)
     offsetY_ = y;
     int lockedX = x;
     int lockedY = y;
-    if (hooks_.isShiftDown && hooks_.isShiftDown()) {
+    if (host_->isShiftDown()) {
         if (std::abs(x) < std::abs(y)) {
             lockedX = 0;
         } else {
@@ -217,9 +204,7 @@ void AnchorControl::dragAnchors(int x, int y)
         // earlier steps changed stays as one undo step.
         System::Log::error("Anchor::AnchorControl::dragAnchors", "anchor drag failed: %s", e.what());
         endDrag();
-        if (hooks_.releaseCapture) {
-            hooks_.releaseCapture();
-        }
+        host_->releaseCapture();
     }
 }
 

@@ -44,11 +44,11 @@ void drawSegments(AnchorCanvas& canvas, const std::vector<Float2>& points, const
 AnchorPaint AnchorControl::getAnchorBrush(const AnchorItem& item) const
 {
     if (item.kind == AnchorItem::KindObjectPoint || item.kind == AnchorItem::KindQuad) {
-        const int current = hooks_.currentSection ? hooks_.currentSection() : -1;
+        const int current = host_->currentSection();
         if (current >= 0 && item.id == current) {
             return paint("AnchorIn");
         }
-        if (current >= 0 && item.id == current + 1 && hooks_.nextSectionShown && hooks_.nextSectionShown()) {
+        if (current >= 0 && item.id == current + 1 && host_->nextSectionShown()) {
             return paint("AnchorOut");
         }
     }

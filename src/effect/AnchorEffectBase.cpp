@@ -96,13 +96,11 @@ bool AnchorEffectBase::anchorEvent(Anchor::AnchorEvent& event)
         return true;
     case Anchor::AnchorEvent::TypeActivate:
         if (event.control && event.object) {
-            const auto& hooks = event.control->getHooks();
+            Anchor::AnchorHost& host = event.control->getHost();
             if (event.id == Anchor::AnchorItem::clippingButtonId) {
-                if (hooks.toggleClippingView) {
-                    hooks.toggleClippingView();
-                }
-            } else if (event.id <= Anchor::AnchorItem::maxSectionId && hooks.showSettingSection) {
-                hooks.showSettingSection(event.object, getSectionPointFrame(*event.object, event.id));
+                host.toggleClippingView();
+            } else if (event.id <= Anchor::AnchorItem::maxSectionId) {
+                host.showSettingSection(event.object, getSectionPointFrame(*event.object, event.id));
             }
         }
         return true;

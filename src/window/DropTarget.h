@@ -32,6 +32,9 @@ public:
     static constexpr UINT dropMessage = WM_USER + 2;
     // The drag left the window or ended.
     static constexpr UINT dragEndMessage = WM_USER + 3;
+    // Posted by the receiver of an accepted drop: the dropped files reach the object under the
+    // drop once Drop has returned and the source's drag loop has ended.
+    static constexpr UINT takeDropMessage = WM_USER + 4;
 
     explicit DropTarget(HWND window) : window_(window) {}
 

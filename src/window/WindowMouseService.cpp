@@ -150,6 +150,7 @@ bool WindowMouseService::procMessage(HWND window, UINT message, WPARAM wParam, L
     case DropTarget::dragOverMessage:
     case DropTarget::dropMessage:
     case DropTarget::dragEndMessage:
+    case DropTarget::takeDropMessage:
         fileDrag_.procFileDrag(window, message, lParam);
         return true;
     default:

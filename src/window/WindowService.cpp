@@ -45,7 +45,7 @@ bool isLockedInput(UINT message)
 {
     return message == WM_CLOSE || message == WM_COMMAND || (message >= WM_KEYFIRST && message <= WM_UNICHAR) ||
            (message >= WM_MOUSEFIRST && message <= WM_MOUSEHWHEEL) ||
-           (message >= DropTarget::dragOverMessage && message <= DropTarget::dragEndMessage);
+           (message >= DropTarget::dragOverMessage && message <= DropTarget::takeDropMessage);
 }
 
 } // namespace

@@ -106,6 +106,39 @@ TEST_F(AnchorControlTest, ABadAnchorIsLoggedAndSkippedWhilePainting)
         0u);
 }
 
+// The buttons and section anchors act through the host that made the control: a host without
+// them does not compile, where a missing hook once left section anchor clicks doing nothing.
+TEST_F(AnchorControlTest, TheClippingButtonAndASectionAnchorReachTheHost)
+{
+    const auto a = addObject(0, 0, 99, effect, {50});
+    Anchor::addRect(list, a, effect, AnchorItem::clippingButtonId, 5);
+    list.push_back(point(8, 300, 100, 1, a));
+    show();
+    const auto press = [this](int id) {
+        for (AnchorItem* item : control->hittable) {
+            if (item->id == id) {
+                control->updateHover(item);
+                control->pressLeft(static_cast<int>(item->center.x), static_cast<int>(item->center.y), false);
+                control->endDrag();
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(press(AnchorItem::clippingButtonId));
+    EXPECT_EQ(host->clippingToggles, 1);
+    EXPECT_TRUE(host->shownSections.empty());
+    // The anchor of the first point shows the object's values at that point's frame.
+    ASSERT_TRUE(press(1));
+    EXPECT_EQ(host->shownSections, std::vector<int>{50});
+    EXPECT_EQ(host->clippingToggles, 1);
+}
+
+TEST_F(AnchorControlTest, AControlWithoutAHostIsRefused)
+{
+    EXPECT_THROW(Anchor::AnchorControl(service.getAnchorDocument(), nullptr), std::invalid_argument);
+}
+
 class ThrowingFilter : public PointFilter {
 public:
     void moveAnchor(Anchor::AnchorEvent& event) override
@@ -125,10 +158,7 @@ TEST_F(AnchorControlTest, AFailingDragStepEndsThatDragOnly)
     focus(object);
     render(object, 0);
     show();
-    bool released = false;
-    Anchor::AnchorControl::Hooks hooks;
-    hooks.releaseCapture = [&] { released = true; };
-    Anchor::AnchorControl preview(service.getAnchorDocument(), hooks);
+    Anchor::AnchorControl preview(service.getAnchorDocument(), makeHost());
     preview.setVideoRect(halfSizeView(), 960.0f);
     preview.setAnchors(list);
     Support::LogCapture log;
@@ -139,7 +169,7 @@ TEST_F(AnchorControlTest, AFailingDragStepEndsThatDragOnly)
     preview.dragAnchors(5, 0);
     preview.dragAnchors(10, 0);
     EXPECT_EQ(preview.getDragState(), Anchor::AnchorControl::DragNone);
-    EXPECT_TRUE(released);
+    EXPECT_TRUE(host->released);
     EXPECT_EQ(undo.begun, 1);
     EXPECT_EQ(undo.committed, 1);
     // The first step stays; the next moves do nothing.
@@ -157,10 +187,8 @@ TEST_F(AnchorControlTest, ShiftKeepsTheLargerMovementAndArrowKeysStepOnePixel)
     const auto object = addObject(0, 0, 10, filter);
     focus(object);
     render(object, 0);
-    bool shift = true;
-    Anchor::AnchorControl::Hooks hooks;
-    hooks.isShiftDown = [&] { return shift; };
-    Anchor::AnchorControl preview(service.getAnchorDocument(), hooks);
+    Anchor::AnchorControl preview(service.getAnchorDocument(), makeHost());
+    host->shift = true;
     preview.setVideoRect(halfSizeView(), 960.0f);
     preview.setAnchors(list);
     preview.updateHover(preview.hittable.front());
@@ -168,7 +196,7 @@ TEST_F(AnchorControlTest, ShiftKeepsTheLargerMovementAndArrowKeysStepOnePixel)
     preview.dragAnchors(10, -4);
     EXPECT_EQ(filter->x.values, (std::vector<int>{200}));
     EXPECT_EQ(filter->y.values, (std::vector<int>{0}));
-    shift = false;
+    host->shift = false;
     EXPECT_TRUE(preview.dragByKey(VK_DOWN));
     EXPECT_EQ(filter->y.values, (std::vector<int>{-60}));
     preview.endDrag();

@@ -17,14 +17,20 @@ protected:
     AnchorFixture()
     {
         service.getHooks().setUndoConnection(&undo);
-        Anchor::AnchorControl::Hooks hooks;
-        hooks.pushEffectUndo = [this](const auto&, const auto& effect) { undoEffects.push_back(effect.get()); };
-        control = std::make_unique<Anchor::AnchorControl>(service.getAnchorDocument(), std::move(hooks));
+        control = std::make_unique<Anchor::AnchorControl>(service.getAnchorDocument(), makeHost());
         control->setVideoRect(halfSizeView(), 960.0f);
         pass.list = &list;
         frameGroup->effects = {std::make_shared<FlatGroup>()};
     }
     ~AnchorFixture() override { service.getHooks().setUndoConnection(nullptr); }
+
+    // A host for a control of the test's own, kept in `host` while the control owns it.
+    std::unique_ptr<RecordingHost> makeHost()
+    {
+        auto made = std::make_unique<RecordingHost>(service.getAnchorDocument(), undoEffects);
+        host = made.get();
+        return made;
+    }
 
     // An object on a layer whose chain is the given effect, after an input for an output effect.
     std::shared_ptr<Edit::Object> addObject(int layer, int start, int end, std::shared_ptr<Effect::EffectBase> effect,
@@ -95,6 +101,7 @@ protected:
     Edit::EditService service{events};
     UndoRecorder undo;
     std::vector<const Effect::EffectBase*> undoEffects;
+    RecordingHost* host = nullptr;
     std::unique_ptr<Anchor::AnchorControl> control;
     Anchor::AnchorList list;
     Effect::AnchorPass pass;

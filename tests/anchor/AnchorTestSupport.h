@@ -111,6 +111,41 @@ public:
     int committed = 0;
 };
 
+// The preview's part as the anchor tests play it: the keys as the test sets them, undo pushes
+// into the test's list, the capture calls counted, the click selection through the document, no
+// setting window.
+class RecordingHost : public Anchor::AnchorHost {
+public:
+    RecordingHost(Anchor::AnchorDocument& document, std::vector<const Effect::EffectBase*>& undoEffects)
+        : document_(document), undoEffects_(undoEffects)
+    {
+    }
+    bool isCtrlDown() override { return ctrl; }
+    bool isShiftDown() override { return shift; }
+    void beginCapture(int, int, bool) override { ++captures; }
+    void releaseCapture() override { released = true; }
+    void pushEffectUndo(const Anchor::ObjectPtr&, const Anchor::EffectPtr& effect) override
+    {
+        undoEffects_.push_back(effect.get());
+    }
+    void clickSelectObject(const Anchor::ObjectPtr& object, bool) override { document_.selectAnchorObject(object); }
+    void toggleClippingView() override { ++clippingToggles; }
+    void showSettingSection(const Anchor::ObjectPtr&, int frame) override { shownSections.push_back(frame); }
+    int currentSection() override { return -1; }
+    bool nextSectionShown() override { return false; }
+
+    bool ctrl = false;
+    bool shift = false;
+    int captures = 0;
+    bool released = false;
+    int clippingToggles = 0;
+    std::vector<int> shownSections;
+
+private:
+    Anchor::AnchorDocument& document_;
+    std::vector<const Effect::EffectBase*>& undoEffects_;
+};
+
 // Draw calls as text, one per call: "<call> <paint> <width>".
 class CanvasRecorder : public Anchor::AnchorCanvas {
 public:

@@ -21,11 +21,7 @@ class CameraDragTest : public AnchorTest::AnchorFixture {
 protected:
     CameraDragTest()
     {
-        Anchor::AnchorControl::Hooks hooks;
-        hooks.isCtrlDown = [this] { return ctrl; };
-        hooks.isShiftDown = [] { return false; };
-        hooks.pushEffectUndo = [this](const auto&, const auto& effect) { undoEffects.push_back(effect.get()); };
-        control = std::make_unique<Anchor::AnchorControl>(service.getAnchorDocument(), std::move(hooks));
+        control = std::make_unique<Anchor::AnchorControl>(service.getAnchorDocument(), makeHost());
         control->setVideoRect(AnchorTest::halfSizeView(), 960.0f);
         settings.cameraGrid = 0;
         object = addObject(0, 0, 100, camera);
@@ -71,7 +67,6 @@ protected:
 
     Render::DisplaySettings settings;
     System::Singleton<Render::DisplaySettings>::Scoped settingsScope{settings};
-    bool ctrl = false;
     // At 0 the anchor edits the first key; inside a section every key.
     int frame = 0;
     std::shared_ptr<CameraControl> camera = std::make_shared<CameraControl>();
@@ -114,7 +109,7 @@ TEST_F(CameraDragTest, TheFreeViewStaysAtLeast256FromItsTarget)
     settings.cameraFreeView = 1;
     Edit::Scene& scene = *service.getCurrentScene();
     scene.editState.cameraView.values = {0, 0, -1000, 0, 0, 0};
-    ctrl = true;
+    host->ctrl = true;
     // Ctrl pulls the eye towards the target, down to 4; the target then moves away to 256.
     orbit(0, -100000);
     const auto& v = scene.editState.cameraView.values;

@@ -1,12 +1,15 @@
 // A change of language in the running program, the two ways a user makes it: the language dialog
 // of the Settings menu, and a language file dropped on the preview. The menus, the windows'
-// titles and the title bars of the colour, text and time-curve windows follow each change.
+// titles and the title bars of the colour, text and time-curve windows follow each change. A file
+// dragged from another program is asked about and confirmed once the drop has returned, and the
+// program takes input after the boxes.
 
 #include "../dialog/RealKeys.h"
 #include "ProgramSteps.h"
 #include "component/color/EffectColorSettingComponent.h"
 #include "component/text/EffectTextSettingComponent.h"
 #include "component/timecurve/EffectTimeSettingComponent.h"
+#include "dialog/MessageBoxHook.h"
 #include "support/DialogDriver.h"
 #include "support/MessageBoxRecorder.h"
 #include "system/Text.h"
@@ -16,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cwchar>
 #include <map>
 #include <string>
 #include <vector>
@@ -165,6 +169,206 @@ TEST(RealInputProgramLanguage, TheDialogAndADroppedFileSwitchEveryTitleAndDefaul
             EXPECT_TRUE(waitFor([&] { return ui.get<ShownTexts>(shownTexts) == builtIn; }))
                 << "the screen: " << keepScreen(L"language-default-failed.png").string();
         });
+}
+
+// Another program's window that drags the files to wherever the pointer lets go
+// (tests/harness/FileDragSource.cpp), at the bottom right of the screen; closed when it goes.
+class DragSourceProgram {
+public:
+    explicit DragSourceProgram(const std::vector<std::filesystem::path>& files)
+    {
+        corner_ = {::GetSystemMetrics(SM_CXSCREEN) - 140, ::GetSystemMetrics(SM_CYSCREEN) - 110};
+        std::wstring command = L"\"" + (exeFolder() / L"file_drag_source.exe").wstring() + L"\" " +
+                               std::to_wstring(corner_.x) + L" " + std::to_wstring(corner_.y);
+        for (const auto& file : files) {
+            command += L" \"" + file.wstring() + L"\"";
+        }
+        STARTUPINFOW startup{sizeof(startup)};
+        if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                              &process_)) {
+            ADD_FAILURE() << "the drag source did not start: " << ::GetLastError();
+            return;
+        }
+        // A Wine program may take many seconds to start on a loaded machine; the window is the one
+        // of this process, never one an earlier source left behind.
+        waitFor([this] { return (window_ = shownWindow()) != nullptr; }, 90000);
+    }
+    ~DragSourceProgram()
+    {
+        if (process_.hProcess == nullptr) {
+            return;
+        }
+        if (window_ == nullptr || !::PostMessageW(window_, WM_CLOSE, 0, 0) ||
+            ::WaitForSingleObject(process_.hProcess, 20000) != WAIT_OBJECT_0) {
+            ::TerminateProcess(process_.hProcess, 1);
+        }
+        ::CloseHandle(process_.hThread);
+        ::CloseHandle(process_.hProcess);
+    }
+    DragSourceProgram(const DragSourceProgram&) = delete;
+    DragSourceProgram& operator=(const DragSourceProgram&) = delete;
+
+    // The drag by real input: a press on the window starts the source's drag loop, which takes
+    // the moves to the point and the release there. Whether the loop began.
+    bool dragTo(POINT point) const
+    {
+        if (window_ == nullptr) {
+            return false;
+        }
+        using WindowTest::RealInput;
+        const POINT from{corner_.x + 60, corner_.y + 45};
+        RealInput::moveTo(from);
+        RealInput::button(MOUSEEVENTF_LEFTDOWN);
+        if (!waitFor([this] { return caption() == L"dragging"; })) {
+            RealInput::button(MOUSEEVENTF_LEFTUP);
+            return false;
+        }
+        for (int step = 1; step <= 4; ++step) {
+            RealInput::moveTo({from.x + (point.x - from.x) * step / 4, from.y + (point.y - from.y) * step / 4});
+        }
+        RealInput::moveTo({point.x, point.y + 1});
+        RealInput::moveTo(point);
+        RealInput::button(MOUSEEVENTF_LEFTUP);
+        return true;
+    }
+
+    // "dropped <result> <effect>" once the source's drag loop returned; read without a message
+    // to the source.
+    std::wstring caption() const
+    {
+        wchar_t text[64] = {};
+        ::GetWindowTextW(window_, text, 64);
+        return text;
+    }
+
+private:
+    HWND shownWindow() const
+    {
+        struct Search {
+            DWORD process;
+            HWND found = nullptr;
+        } search{process_.dwProcessId};
+        ::EnumWindows(
+            [](HWND window, LPARAM data) -> BOOL {
+                auto& search = *reinterpret_cast<Search*>(data);
+                DWORD process = 0;
+                ::GetWindowThreadProcessId(window, &process);
+                wchar_t name[32] = {};
+                ::GetClassNameW(window, name, 32);
+                if (process == search.process && std::wstring(name) == L"SorvelTestFileDragSource" &&
+                    ::IsWindowVisible(window)) {
+                    search.found = window;
+                    return FALSE;
+                }
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&search));
+        return search.found;
+    }
+
+    PROCESS_INFORMATION process_{};
+    HWND window_ = nullptr;
+    POINT corner_{};
+};
+
+// The text of the UI thread's visible message box, or empty when none shows.
+std::wstring shownBoxText(HWND box)
+{
+    std::wstring longest;
+    for (HWND label : Support::DialogDriver::findChildren(box, L"Static")) {
+        const std::wstring text = DialogTest::windowText(label);
+        if (text.size() > longest.size()) {
+            longest = text;
+        }
+    }
+    return longest;
+}
+
+// Waits for the box with the text; null when it did not show.
+HWND waitForBox(HWND main, const std::wstring& text)
+{
+    HWND found = nullptr;
+    waitFor([&] {
+        for (HWND box : openDialogs(main)) {
+            if (shownBoxText(box).starts_with(text)) {
+                found = box;
+                return true;
+            }
+        }
+        return false;
+    });
+    return found;
+}
+
+// The screen centre of the box's button.
+POINT buttonCentre(HWND box, int id)
+{
+    RECT rect{};
+    ::GetWindowRect(::GetDlgItem(box, id), &rect);
+    return WindowTest::centreOf(rect);
+}
+
+// The program takes a click: the File menu opens from the bar and closes again. The click waits
+// until the closed box has given the main window back its input and the front.
+bool takesClicks(HWND main)
+{
+    if (!waitFor([main] { return ::IsWindowEnabled(main) && ::GetForegroundWindow() == main; })) {
+        return false;
+    }
+    WindowTest::RealInput::clickAt(barItemPoint(main, 0));
+    const bool opened = WindowTest::MenuPopups::waitForMenu(window().fileMenu.getHandle()) != nullptr;
+    WindowTest::RealInput::pressKeys({}, VK_ESCAPE);
+    WindowTest::RealInput::pressKeys({}, VK_ESCAPE);
+    return opened && waitFor([] { return WindowTest::MenuPopups::openPopups().empty(); });
+}
+
+TEST(RealInputProgramLanguageDrop, AFileFromAnotherProgramIsAskedAndConfirmedAfterTheDropAndTheProgramGoesOn)
+{
+    TempInstall install;
+    const std::filesystem::path dropped = install.data() / L"Deutsch.svl2";
+    TempInstall::write(dropped,
+                       menuSection(deutsch) + "[Message]\r\n言語ファイルを設定しました=Sprachdatei gesetzt\r\n");
+    // The boxes are the system's own, answered by real input.
+    const System::SeamInstall<Dialog::MessageBoxHook> realBoxes{
+        Dialog::messageBoxHook(), [](const Dialog::MessageBoxRequest& request) {
+            const std::wstring text(request.text);
+            const std::wstring caption(request.caption);
+            return ::MessageBoxW(request.owner, text.c_str(), caption.c_str(), request.type);
+        }};
+    runDriven(install, {}, [&](const UiCalls& ui) {
+        const HWND main = mainWindow();
+        const std::wstring installed = (install.data() / L"Language" / L"Deutsch.svl2").wstring();
+        // The first drop installs the file; the second finds its namesake and asks first.
+        for (const bool namesake : {false, true}) {
+            SCOPED_TRACE(namesake ? "the namesake's drop" : "the first drop");
+            const DragSourceProgram source({dropped});
+            ASSERT_TRUE(source.dragTo(ui.get<POINT>(previewCentre)))
+                << "the source's drag did not begin; the screen: " << keepScreen(L"language-drag-begin.png").string();
+            // The source's drag loop ends whatever the boxes wait for: copied, never moved.
+            EXPECT_TRUE(waitFor([&source] { return source.caption().starts_with(L"dropped"); }))
+                << "the drop did not return; the screen: " << keepScreen(L"language-drop-held.png").string();
+            EXPECT_EQ(source.caption(), L"dropped 00040100 1");
+            if (namesake) {
+                const HWND question =
+                    waitForBox(main, L"同じ名前の言語ファイルがあります。置き換えますか？\n" + installed);
+                ASSERT_NE(question, nullptr) << "the screen: " << keepScreen(L"language-no-question.png").string();
+                WindowTest::RealInput::clickAt(buttonCentre(question, IDOK));
+                EXPECT_TRUE(waitFor([question] { return !::IsWindow(question); }))
+                    << "the question took no click; the screen: " << keepScreen(L"language-question-held.png").string();
+            }
+            const HWND done = waitForBox(main, L"Sprachdatei gesetzt");
+            ASSERT_NE(done, nullptr) << "the screen: " << keepScreen(L"language-no-confirmation.png").string();
+            WindowTest::RealInput::pressKeys({}, VK_RETURN);
+            EXPECT_TRUE(waitFor([done] { return !::IsWindow(done); }))
+                << "the confirmation took no Enter; the screen: "
+                << keepScreen(L"language-confirmation-held.png").string();
+            EXPECT_TRUE(takesClicks(main)) << "the screen: " << keepScreen(L"language-after-drop.png").string();
+            EXPECT_EQ(
+                ui.get<std::wstring>([] { return System::Singleton<Translate::TranslateService>::get().language; }),
+                L"Deutsch");
+        }
+        EXPECT_TRUE(std::filesystem::exists(install.data() / L"Language" / L"Deutsch.svl2"));
+    });
 }
 
 } // namespace

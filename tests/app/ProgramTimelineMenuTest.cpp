@@ -67,6 +67,7 @@ public:
     }
 
     // The drop target's messages: a drag over the point, then the drop; whether each accepted.
+    // The files reach the timeline once the drop's answer is given, from the pumped messages.
     std::pair<bool, bool> drop(POINT point, std::vector<std::wstring> files) const
     {
         Window::DropInfo info;
@@ -310,8 +311,9 @@ TEST(RealInputProgramTimelineMenu, DroppedFilesBecomeObjectsOnConsecutiveLayersA
             placedWhenShown = timeline.layer(1).size();
             post ? post(text) : void(Event::postErrorText(text));
         };
+        // The drop is answered from the file leading the drag; the unsupported one is told after.
         EXPECT_EQ(timeline.drop(timeline.at(400, 1), files({L"a.bmp", L"d.xyz", L"c.BMP"})),
-                  std::make_pair(true, false));
+                  std::make_pair(true, true));
         hooks.postError = post;
         EXPECT_EQ(placedWhenShown, 1u);
         EXPECT_EQ(timeline.layer(1).size(), 1u);

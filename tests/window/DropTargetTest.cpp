@@ -1,3 +1,4 @@
+#include "RealInput.h"
 #include "WindowFixture.h"
 
 #include "system/ComInterface.h"
@@ -158,7 +159,7 @@ TEST_F(DropTargetTest, EveryFrameworkWindowRegistersItsTargetFromCreationToDestr
     EXPECT_FALSE(::IsWindow(floating));
 }
 
-TEST_F(DropTargetTest, ThreeFilesReachTheAcceptingPanelWhichGetsTheLeaveAfterTheDrop)
+TEST_F(DropTargetTest, ThreeFilesReachTheAcceptingPanelOnceTheDropHasReturned)
 {
     IDropTarget* target = registeredTarget(mainWindow());
     ASSERT_NE(target, nullptr);
@@ -184,11 +185,34 @@ TEST_F(DropTargetTest, ThreeFilesReachTheAcceptingPanelWhichGetsTheLeaveAfterThe
     EXPECT_EQ(target->DragOver(MK_LBUTTON, screenPoint(*accepting_, 30, 40), &effect), S_OK);
     EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_COPY));
     // A move offered by the source is answered as the copy it is, so the source keeps its files.
+    // The panel gets the files only after Drop returned: another program's drag loop waits on
+    // the call, and what the drop shows (a question, a box) must not run inside it.
     effect = DROPEFFECT_MOVE | DROPEFFECT_COPY;
     EXPECT_EQ(target->Drop(data.Get(), MK_LBUTTON, screenPoint(*accepting_, 30, 40), &effect), S_OK);
     EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_COPY));
-    EXPECT_EQ(accepting_->calls, (std::vector<std::string>{"over", "leave", "over", "drop", "leave"}));
+    EXPECT_EQ(accepting_->calls, (std::vector<std::string>{"over", "leave", "over", "leave"}));
+    accepting_->files.clear();
+    RealInput::pump(0);
+    EXPECT_EQ(accepting_->calls, (std::vector<std::string>{"over", "leave", "over", "leave", "drop"}));
     EXPECT_EQ(accepting_->files, paths_);
+    EXPECT_TRUE(refusing_->calls.empty());
+}
+
+TEST_F(DropTargetTest, ADropOnAPanelThatTakesNoDropsIsRefusedAndReachesNobody)
+{
+    IDropTarget* target = registeredTarget(mainWindow());
+    ASSERT_NE(target, nullptr);
+    ComPtr<IDataObject> data = fileData({L"a.png"});
+    ASSERT_NE(data, nullptr);
+
+    DWORD effect = DROPEFFECT_COPY;
+    EXPECT_EQ(target->DragEnter(data.Get(), MK_LBUTTON, screenPoint(*accepting_, 10, 20), &effect), S_OK);
+    // The pointer left the accepting panel between the last drag over and the drop.
+    effect = DROPEFFECT_COPY;
+    EXPECT_EQ(target->Drop(data.Get(), MK_LBUTTON, screenPoint(*refusing_, 5, 5), &effect), S_OK);
+    EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
+    RealInput::pump(0);
+    EXPECT_EQ(accepting_->calls, (std::vector<std::string>{"over", "leave"}));
     EXPECT_TRUE(refusing_->calls.empty());
 }
 

@@ -66,54 +66,68 @@ ID2D1Brush* styleBrush(Media::StyleBrushList& brushes, const char* key)
 
 } // namespace
 
-PreviewVideoControl::PreviewVideoControl(PreviewControl& picture, Window::WindowControl& parent,
-                                         Edit::EditService& edit, int32_t x, int32_t y, int32_t width, int32_t height)
-    : AnchorControl(edit.getAnchorDocument(), makeHooks()), WindowControlRenderTarget(parent, x, y, width, height),
-      picture_(picture), edit_(edit)
-{
-    acceptsRightButton = true;
-}
+class PreviewVideoControl::Host final : public Anchor::AnchorHost {
+public:
+    explicit Host(PreviewVideoControl& video) : video_(video) {}
 
-Anchor::AnchorControl::Hooks PreviewVideoControl::makeHooks()
-{
-    Hooks hooks;
-    hooks.isCtrlDown = [] { return Window::isKeyDown(VK_CONTROL); };
-    // A mouse step reads Shift from its own move; an arrow-key step from the keyboard.
-    hooks.isShiftDown = [this] { return keyStep_ ? Window::isKeyDown(VK_SHIFT) : mouseService->isShiftHeldForMouse(); };
-    hooks.beginCapture = [this](int x, int y, bool sizeAll) {
+    // Ctrl as the keyboard has it (the default). A mouse step reads Shift from its own move, an
+    // arrow-key step from the keyboard.
+    bool isShiftDown() override
+    {
+        return video_.keyStep_ ? Window::isKeyDown(VK_SHIFT) : video_.mouseService->isShiftHeldForMouse();
+    }
+    void beginCapture(int x, int y, bool sizeAll) override
+    {
         using Cursor = Window::Cursor;
-        mouseService->getPress().beginDrag(x, y, sizeAll || getHovered() ? Cursor::SizeAll : Cursor::Arrow);
-    };
-    hooks.releaseCapture = [this] { mouseService->getPress().cancelDrag(); };
-    hooks.pushEffectUndo = [this](const Anchor::ObjectPtr&, const Anchor::EffectPtr& effect) {
-        if (undoService && effect) {
-            undoService->pushEffectUpdate(effect);
+        video_.mouseService->getPress().beginDrag(x, y,
+                                                  sizeAll || video_.getHovered() ? Cursor::SizeAll : Cursor::Arrow);
+    }
+    void releaseCapture() override { video_.mouseService->getPress().cancelDrag(); }
+    void pushEffectUndo(const Anchor::ObjectPtr&, const Anchor::EffectPtr& effect) override
+    {
+        if (video_.undoService && effect) {
+            video_.undoService->pushEffectUpdate(effect);
         }
-    };
-    hooks.clickSelectObject = [this](const Anchor::ObjectPtr& object, bool withGroup) {
-        clickSelectObject(edit_, *this, object, withGroup);
-    };
-    hooks.toggleClippingView = [] {
+    }
+    void clickSelectObject(const Anchor::ObjectPtr& object, bool withGroup) override
+    {
+        Component::clickSelectObject(video_.edit_, video_, object, withGroup);
+    }
+    void toggleClippingView() override
+    {
         if (const auto* display = System::Singleton<Render::DisplaySettings>::find()) {
             Edit::EditCommand::setVisibleClippingObjectView(display->visibleClippingObject == 0);
         }
-    };
+    }
     // The section anchors belong to the object the setting window shows.
-    hooks.showSettingSection = [](const Anchor::ObjectPtr& object, int frame) {
+    void showSettingSection(const Anchor::ObjectPtr& object, int frame) override
+    {
         auto* setting = System::Singleton<SettingComponent>::find();
         if (setting && object && setting->getObject() == object) {
             setting->showSectionAt(frame);
         }
-    };
-    hooks.currentSection = [] {
+    }
+    int currentSection() override
+    {
         const auto* setting = System::Singleton<SettingComponent>::find();
         return setting && setting->getObject() ? setting->sectionIndex : -1;
-    };
-    hooks.nextSectionShown = [] {
+    }
+    bool nextSectionShown() override
+    {
         const auto* setting = System::Singleton<SettingComponent>::find();
         return setting && setting->showsNextSection();
-    };
-    return hooks;
+    }
+
+private:
+    PreviewVideoControl& video_;
+};
+
+PreviewVideoControl::PreviewVideoControl(PreviewControl& picture, Window::WindowControl& parent,
+                                         Edit::EditService& edit, int32_t x, int32_t y, int32_t width, int32_t height)
+    : AnchorControl(edit.getAnchorDocument(), std::make_unique<Host>(*this)),
+      WindowControlRenderTarget(parent, x, y, width, height), picture_(picture), edit_(edit)
+{
+    acceptsRightButton = true;
 }
 
 void PreviewVideoControl::procMouseMove(int x, int y)

@@ -40,7 +40,9 @@ public:
     std::wstring hoverText() const;
 
 private:
-    Hooks makeHooks();
+    // The anchors' keys, capture, undo, selection and setting window, from this control.
+    class Host;
+
     // A click selection lives while Ctrl is held; a lost capture or the key's release ends it.
     void clearClickSelection();
     void drawImage(ID2D1Bitmap* bitmap, const D2D1_RECT_F& at, bool smooth);

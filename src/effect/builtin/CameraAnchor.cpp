@@ -26,12 +26,12 @@ constexpr float nearestFreeView = 256.0f;
 
 bool shiftDown(const Anchor::AnchorEvent& event)
 {
-    return event.control && event.control->getHooks().isShiftDown && event.control->getHooks().isShiftDown();
+    return event.control && event.control->getHost().isShiftDown();
 }
 
 bool ctrlDown(const Anchor::AnchorEvent& event)
 {
-    return event.control && event.control->getHooks().isCtrlDown && event.control->getHooks().isCtrlDown();
+    return event.control && event.control->getHost().isCtrlDown();
 }
 
 void showForbidden()

@@ -303,6 +303,8 @@ TEST_F(ListWindowFixture, DroppedObjectFilesMakeScenesAndTextFilesAreRefused)
             ::SendMessageW(mainWindow(), Window::DropTarget::dropMessage, 0, reinterpret_cast<LPARAM>(&info));
         }
         ::SendMessageW(mainWindow(), Window::DropTarget::dragEndMessage, 0, 0);
+        // The list takes the file once the drop's answer is given.
+        RealInput::pump(0);
         return std::make_pair(over, info.accepted);
     };
     EXPECT_EQ(drop((install_.data() / L"note.txt").wstring()), std::make_pair(false, false));

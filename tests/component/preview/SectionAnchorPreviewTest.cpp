@@ -53,10 +53,9 @@ TEST_F(RealInputSectionAnchorTest, AClickedSectionAnchorBecomesTheSettingWindows
         ASSERT_NE(last, nullptr);
         ASSERT_EQ(setting().getObject(), object);
         EXPECT_EQ(setting().sectionIndex, 0);
-        const Anchor::AnchorControl::Hooks& hooks = preview().picture.video.getHooks();
-        ASSERT_TRUE(hooks.currentSection && hooks.nextSectionShown);
-        EXPECT_EQ(hooks.currentSection(), 0);
-        EXPECT_TRUE(hooks.nextSectionShown());
+        Anchor::AnchorHost& host = preview().picture.video.getHost();
+        EXPECT_EQ(host.currentSection(), 0);
+        EXPECT_TRUE(host.nextSectionShown());
 
         // The middle of the last point's anchor, 300 frame pixels right of the centre: no other
         // section's anchor reaches there.
@@ -81,13 +80,13 @@ TEST_F(RealInputSectionAnchorTest, AClickedSectionAnchorBecomesTheSettingWindows
         // draws the new section's anchors.
         EXPECT_TRUE(waitForFrames(counter, framesBefore + 1));
         EXPECT_EQ(setting().sectionIndex, 1);
-        EXPECT_EQ(hooks.currentSection(), 1);
+        EXPECT_EQ(host.currentSection(), 1);
         EXPECT_EQ(edit().getCurrentScene()->editState.cursorFrame, 0);
         save(picture(), L"section-anchor-clicked.png");
 
         // Without the next section shown, the preview is told so.
         setting().settings.sectionViewMode = static_cast<int>(Component::SectionViewMode::Hidden);
-        EXPECT_FALSE(hooks.nextSectionShown());
+        EXPECT_FALSE(host.nextSectionShown());
     });
 }
 

@@ -93,6 +93,7 @@ protected:
         }
     }
     // The file dragged over the editor and dropped: whether it was accepted over and at the drop.
+    // The editor reads the file once the drop's answer is given, from the pumped messages.
     std::pair<bool, bool> dropOnEditor(const std::wstring& path)
     {
         Window::DropInfo info;
@@ -104,6 +105,7 @@ protected:
         ::SendMessageW(mainWindow(), Window::DropTarget::dropMessage, 0, reinterpret_cast<LPARAM>(&info));
         const bool dropped = info.accepted;
         ::SendMessageW(mainWindow(), Window::DropTarget::dragEndMessage, 0, 0);
+        RealInput::pump(0);
         return {over, dropped};
     }
 
@@ -254,8 +256,9 @@ TEST_F(RealInputTextWindowTest, ADroppedTextFileGoesInAtTheCaret)
     EXPECT_EQ(dropOnEditor(other.wstring()), std::make_pair(false, false));
     EXPECT_EQ(dropOnEditor(note.wstring()), std::make_pair(true, true));
     EXPECT_EQ(texts[0]->text.text, L"Helloあ one\ntwo");
-    EXPECT_EQ(dropOnEditor(large.wstring()), std::make_pair(true, false));
-    EXPECT_EQ(dropOnEditor((folder / L"missing.txt").wstring()), std::make_pair(true, false));
+    // A text file is taken at the drop; one that cannot be read is told after it.
+    EXPECT_EQ(dropOnEditor(large.wstring()), std::make_pair(true, true));
+    EXPECT_EQ(dropOnEditor((folder / L"missing.txt").wstring()), std::make_pair(true, true));
     EXPECT_EQ(texts[0]->text.text, L"Helloあ one\ntwo");
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_EQ(errors[1], L"ファイルの読み込みに失敗しました");
