@@ -4,6 +4,7 @@
 #include "system/Log.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -56,7 +57,20 @@ struct Choices {
     std::map<std::wstring, std::wstring> last;
     std::map<std::pair<std::wstring, std::vector<UINT32>>, std::wstring> partial;
     std::set<std::pair<std::wstring, std::wstring>> logged;
+    // Per family, the registered name DirectWrite draws it with: asked once, as it lays out text.
+    std::map<std::wstring, std::wstring> drawing;
 };
+
+// The registered font that draws the family, under the choices' lock.
+const FontDefine* drawingFont(Choices& chosen, const FontManager& fonts, const std::wstring& family,
+                              const std::function<const FontDefine*(const std::wstring&)>& byName)
+{
+    auto found = chosen.drawing.find(family);
+    if (found == chosen.drawing.end()) {
+        found = chosen.drawing.emplace(family, fonts.drawingName(family)).first;
+    }
+    return byName(found->second);
+}
 
 Choices& choices()
 {
@@ -94,10 +108,17 @@ std::wstring findDrawnFamily(const FontManager& fonts, const std::wstring& name,
 
     const FontDefine* drawn = nullptr;
     const auto last = chosen.last.find(name);
-    // Past the default family, the system's own: an arbitrary face with the glyphs could be a
-    // symbol or mathematics font.
-    for (const FontDefine* candidate : {last != chosen.last.end() ? byName(last->second) : nullptr,
-                                        byName(fonts.defaultFamily), byName(systemUiFamily())}) {
+    // Past the default family, the faces DirectWrite draws it and the system's own family with, as
+    // the user interface does: an arbitrary face with the glyphs could be a symbol or mathematics
+    // font. Each is looked for only when those before it lack glyphs.
+    const std::function<const FontDefine*()> candidates[] = {
+        [&] { return last != chosen.last.end() ? byName(last->second) : nullptr; },
+        [&] { return byName(fonts.defaultFamily); },
+        [&] { return drawingFont(chosen, fonts, fonts.defaultFamily, byName); },
+        [&] { return drawingFont(chosen, fonts, systemUiFamily(), byName); },
+    };
+    for (const auto& candidateOf : candidates) {
+        const FontDefine* candidate = candidateOf();
         if (candidate != nullptr && coveredCount(*candidate, characters) == characters.size()) {
             drawn = candidate;
             break;

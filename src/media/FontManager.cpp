@@ -1,5 +1,6 @@
 #include "media/FontManager.h"
 
+#include "media/DrawnFamily.h"
 #include "system/Exception.h"
 #include "system/Log.h"
 
@@ -160,6 +161,20 @@ std::wstring FontManager::registeredName(IDWriteFont& font)
     } catch (const System::Exception&) {
         return {};
     }
+}
+
+std::wstring FontManager::drawingName(const std::wstring& family) const
+{
+    if (!writeFactory) {
+        return {};
+    }
+    Microsoft::WRL::ComPtr<IDWriteFont> font;
+    const auto drawing = findDrawingFamily(*static_cast<IDWriteFactory*>(writeFactory.Get()), family);
+    if (!drawing || FAILED(drawing->GetFirstMatchingFont(DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STRETCH_NORMAL,
+                                                         DWRITE_FONT_STYLE_NORMAL, &font))) {
+        return {};
+    }
+    return registeredName(*font.Get());
 }
 
 Microsoft::WRL::ComPtr<IDWriteFont> FontManager::getFont(const std::wstring& name, FontEmphasis emphasis) const

@@ -39,6 +39,10 @@ public:
     // The name the register gives an upright face: its Win32 family name in the user's language,
     // else in English, else the first one, else the family's name so chosen. Any thread.
     static std::wstring registeredName(IDWriteFont& font);
+    // The registered name of the face DirectWrite draws the family with: the family's own, or the
+    // one that stands in for it where it is missing (Wine's "Tahoma" is another family's face).
+    // Empty when nothing draws it or the register is not filled. Any thread.
+    std::wstring drawingName(const std::wstring& family) const;
 
     // A registered name gives its own face (or the bold/italic match of its family); any other
     // name the default family, or the collection's first family when that is missing too.

@@ -204,7 +204,12 @@ TEST(EffectItemChoiceTest, FontListTakesTheSourceOrderAndTheDefaultFamily)
         source.reset();
         source.emplace(EffectItemFontSelect::fontNameSource(), std::move(names));
     };
-    const std::wstring family = Setting::Metric::DefaultFamily;
+    // The cases below read the default family too: it is the style's own for the whole test, not
+    // whatever an earlier test of the process left (empty when none loaded the settings).
+    struct DefaultFamilyGuard {
+        std::wstring saved = Setting::Metric::DefaultFamily;
+        ~DefaultFamilyGuard() { Setting::Metric::DefaultFamily = saved; }
+    } familyGuard;
     Setting::Metric::DefaultFamily = L"Yu Gothic UI";
     useFonts([] { return std::vector<std::wstring>{L"Arial", L"MS Gothic", L"Yu Gothic UI", L"メイリオ"}; });
     const auto& list = EffectItemFontSelect::getFontList();
@@ -224,7 +229,6 @@ TEST(EffectItemChoiceTest, FontListTakesTheSourceOrderAndTheDefaultFamily)
         EXPECT_EQ(EffectItemFontSelect(items, L"フォント", L"").getFontName(), system);
     }
     useFonts([] { return std::vector<std::wstring>{L"Arial", L"MS Gothic", L"Yu Gothic UI", L"メイリオ"}; });
-    Setting::Metric::DefaultFamily = family;
 
     // A loaded name the list lacks (a font of another machine) is kept, outside the list.
     const struct {
