@@ -1,6 +1,7 @@
 #include "media/FontManager.h"
 
 #include "media/Direct2DService.h"
+#include "media/FontFallback.h"
 #include "support/LogCapture.h"
 #include "system/Singleton.h"
 
@@ -150,4 +151,20 @@ TEST_F(FontManagerTest, UnknownNameFallsBackToFirstFamilyWhenDefaultIsMissing)
     ASSERT_NE(font.Get(), nullptr);
     EXPECT_EQ(familyName(font.Get()), familyName(firstFont.Get()));
     EXPECT_EQ(font->GetStyle(), DWRITE_FONT_STYLE_NORMAL);
+}
+
+// A text in a missing family draws with the face the user interface shows for the missing default
+// family: the test prefixes have Wine draw it with "Tahoma", their replacement name for IPA Gothic,
+// a name the register never holds ("IPAゴシック" in the Japanese locale). Not the register's
+// first family that has the glyphs.
+TEST_F(FontManagerTest, AMissingFamilyDrawsWithTheFaceDirectWriteDrawsTheDefaultWith)
+{
+    const std::wstring ipaGothic = L"IPAゴシック";
+    EXPECT_EQ(fonts().drawingName(L"Family That Is Not Installed"), ipaGothic);
+    EXPECT_EQ(fonts().drawingName(L"DejaVu Serif"), L"DejaVu Serif");
+    for (const wchar_t* text : {L"Hg", L"日本語のHg"}) {
+        EXPECT_EQ(Media::findDrawnFamily(fonts(), L"No Such Font", text), ipaGothic) << text;
+    }
+    // A family that lacks glyphs of the text still gives way to the default's face.
+    EXPECT_EQ(Media::findDrawnFamily(fonts(), L"DejaVu Serif", L"日本"), ipaGothic);
 }
