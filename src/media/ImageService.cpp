@@ -324,9 +324,9 @@ ID2D1Bitmap* ImageService::loadFromResource(int id, ID2D1RenderTarget* target) c
     return loadFromMemory(bytes, size, target);
 }
 
-ID2D1Bitmap* ImageService::loadFromMemory(const void* bytes, size_t size, ID2D1RenderTarget* target) const
+ImageService::ConvertedFrame ImageService::convertFromMemory(const void* bytes, size_t size, uint32_t maxSide,
+                                                             WICDecodeOptions cache, const char* place) const
 {
-    const char* place = "Media::ImageService::loadFromMemory";
     const auto check = [place](HRESULT result, const char* apiName) {
         if (FAILED(result)) {
             throw System::Exception::fromHResult(apiName, place, result);
@@ -340,34 +340,39 @@ ID2D1Bitmap* ImageService::loadFromMemory(const void* bytes, size_t size, ID2D1R
     check(stream->InitializeFromMemory(static_cast<BYTE*>(const_cast<void*>(bytes)), DWORD(size)),
           "stream->InitializeFromMemory");
     ComPtr<IWICBitmapDecoder> decoder;
-    check(factory_->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnLoad, &decoder),
+    check(factory_->CreateDecoderFromStream(stream.Get(), nullptr, cache, &decoder),
           "factory->CreateDecoderFromStream");
     ComPtr<IWICBitmapFrameDecode> frame;
     check(decoder->GetFrame(0, &frame), "decoder->GetFrame");
-    UINT width = 0, height = 0;
-    check(frame->GetSize(&width, &height), "frame->GetSize");
-    if (!isImageSizeAllowed(width, height)) {
+    ConvertedFrame converted;
+    check(frame->GetSize(&converted.width, &converted.height), "frame->GetSize");
+    if (!isImageSizeAllowed(converted.width, converted.height) || converted.width > maxSide ||
+        converted.height > maxSide) {
         throw System::Exception::fromMessage(place, "image too large.",
-                                             std::to_string(width) + "x" + std::to_string(height));
+                                             std::to_string(converted.width) + "x" + std::to_string(converted.height));
     }
-    ComPtr<IWICFormatConverter> converter;
-    check(factory_->CreateFormatConverter(&converter), "factory->CreateFormatConverter");
-    check(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
-                                WICBitmapPaletteTypeMedianCut),
+    check(factory_->CreateFormatConverter(&converted.converter), "factory->CreateFormatConverter");
+    check(converted.converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr,
+                                          0.0, WICBitmapPaletteTypeMedianCut),
           "converter->Initialize");
+    return converted;
+}
+
+ID2D1Bitmap* ImageService::loadFromMemory(const void* bytes, size_t size, ID2D1RenderTarget* target) const
+{
+    const char* place = "Media::ImageService::loadFromMemory";
+    const ConvertedFrame converted = convertFromMemory(bytes, size, UINT32_MAX, WICDecodeMetadataCacheOnLoad, place);
     ID2D1Bitmap* bitmap = nullptr;
-    check(target->CreateBitmapFromWicBitmap(converter.Get(), nullptr, &bitmap), "target->CreateBitmapFromWicBitmap");
+    if (const HRESULT result = target->CreateBitmapFromWicBitmap(converted.converter.Get(), nullptr, &bitmap);
+        FAILED(result)) {
+        throw System::Exception::fromHResult("target->CreateBitmapFromWicBitmap", place, result);
+    }
     return bitmap;
 }
 
 ImageService::Pixels ImageService::decodeFromMemory(const void* bytes, size_t size, uint32_t maxSide) const
 {
     const char* place = "Media::ImageService::decodeFromMemory";
-    const auto check = [place](HRESULT result, const char* apiName) {
-        if (FAILED(result)) {
-            throw System::Exception::fromHResult(apiName, place, result);
-        }
-    };
     if (size == 0 || size > UINT32_MAX) {
         throw System::Exception::fromMessage(place, "invalid image.", "empty or too large");
     }
@@ -377,30 +382,15 @@ ImageService::Pixels ImageService::decodeFromMemory(const void* bytes, size_t si
         throw System::Exception::fromMessage(place, header.refusal,
                                              std::to_string(header.width) + "x" + std::to_string(header.height));
     }
-    ComPtr<IWICStream> stream;
-    check(factory_->CreateStream(&stream), "factory->CreateStream");
-    check(stream->InitializeFromMemory(static_cast<BYTE*>(const_cast<void*>(bytes)), DWORD(size)),
-          "stream->InitializeFromMemory");
-    ComPtr<IWICBitmapDecoder> decoder;
-    check(factory_->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, &decoder),
-          "factory->CreateDecoderFromStream");
-    ComPtr<IWICBitmapFrameDecode> frame;
-    check(decoder->GetFrame(0, &frame), "decoder->GetFrame");
-    UINT width = 0, height = 0;
-    check(frame->GetSize(&width, &height), "frame->GetSize");
-    if (!isImageSizeAllowed(width, height) || width > maxSide || height > maxSide) {
-        throw System::Exception::fromMessage(place, "image too large.",
-                                             std::to_string(width) + "x" + std::to_string(height));
+    const ConvertedFrame converted = convertFromMemory(bytes, size, maxSide, WICDecodeMetadataCacheOnDemand, place);
+    Pixels decoded{converted.width, converted.height,
+                   std::vector<uint32_t>(size_t(converted.width) * converted.height)};
+    if (const HRESULT result =
+            converted.converter->CopyPixels(nullptr, converted.width * 4, UINT(decoded.pixels.size() * 4),
+                                            reinterpret_cast<BYTE*>(decoded.pixels.data()));
+        FAILED(result)) {
+        throw System::Exception::fromHResult("converter->CopyPixels", place, result);
     }
-    ComPtr<IWICFormatConverter> converter;
-    check(factory_->CreateFormatConverter(&converter), "factory->CreateFormatConverter");
-    check(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
-                                WICBitmapPaletteTypeMedianCut),
-          "converter->Initialize");
-    Pixels decoded{width, height, std::vector<uint32_t>(size_t(width) * height)};
-    check(converter->CopyPixels(nullptr, width * 4, UINT(decoded.pixels.size() * 4),
-                                reinterpret_cast<BYTE*>(decoded.pixels.data())),
-          "converter->CopyPixels");
     return decoded;
 }
 

@@ -55,6 +55,15 @@ public:
     Pixels decodeFromMemory(const void* bytes, size_t size, uint32_t maxSide) const;
 
 private:
+    struct ConvertedFrame {
+        Microsoft::WRL::ComPtr<IWICFormatConverter> converter;
+        UINT width = 0, height = 0;
+    };
+    // Frame 0 of an encoded picture in memory, converted to premultiplied B, G, R, A; throws under
+    // place when it cannot be read or passes the size limits or maxSide.
+    ConvertedFrame convertFromMemory(const void* bytes, size_t size, uint32_t maxSide, WICDecodeOptions cache,
+                                     const char* place) const;
+
     Microsoft::WRL::ComPtr<IWICImagingFactory2> factory_;
 };
 

@@ -31,15 +31,7 @@ protected:
     {
         Media::TextDraw draw(L"A", family, 40, 0, 0, {}, 0, 0, 0, 0, 0, D2D1::ColorF(1, 1, 1, 1),
                              D2D1::ColorF(0, 0, 1, 1));
-        draw.layoutText(nullptr);
-        if (draw.imageWidth() == 0 || draw.imageHeight() == 0) {
-            return std::nullopt;
-        }
-        Media::ResourceBuffer buffer(uint32_t(draw.imageWidth()), uint32_t(draw.imageHeight()));
-        const float clear[4] = {0, 0, 0, 0};
-        buffer.clear(clear);
-        draw.drawToBuffer(buffer);
-        return Picture(buffer);
+        return drawnText(draw);
     }
 
     // The default family, the fallback's first choice, for a scope.

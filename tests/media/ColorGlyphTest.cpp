@@ -13,6 +13,7 @@
 #include <wrl/client.h>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -87,12 +88,7 @@ TEST_F(ColorGlyphTest, AnEmojiInATextIsDrawnInItsLayersColoursAtTheirPlaces)
     const auto render = [](const wchar_t* text) {
         Media::TextDraw draw(text, colourFamily, 100, 0, 0, {}, 0, 0, 0, 0, 0, D2D1::ColorF(1, 1, 1, 1),
                              D2D1::ColorF(0, 0, 0, 1));
-        draw.layoutText(nullptr);
-        Media::ResourceBuffer buffer(uint32_t(draw.imageWidth()), uint32_t(draw.imageHeight()));
-        const float clear[4] = {0, 0, 0, 0};
-        buffer.clear(clear);
-        draw.drawToBuffer(buffer);
-        return Picture(buffer);
+        return drawnText(draw).value();
     };
     const Picture picture = render(L"\U0001F600");
     // The ink is the red square and the bar below it: 80 by 90 pixels.
@@ -318,12 +314,9 @@ TEST_F(ColorGlyphTest, TheSystemsColourEmojiDrawsInATextAsItsBitmap)
         SCOPED_TRACE(testing::Message() << std::filesystem::path(c.family).string());
         Media::TextDraw draw(c.text, c.family, 109, 0, 0, {}, 0, 0, 0, 0, 0, D2D1::ColorF(1, 1, 1, 1),
                              D2D1::ColorF(0, 0, 0, 1));
-        draw.layoutText(nullptr);
-        Media::ResourceBuffer buffer(uint32_t(draw.imageWidth()), uint32_t(draw.imageHeight()));
-        const float clear[4] = {0, 0, 0, 0};
-        buffer.clear(clear);
-        draw.drawToBuffer(buffer);
-        const Picture picture(buffer);
+        const std::optional<Picture> drawn = drawnText(draw);
+        ASSERT_TRUE(drawn);
+        const Picture& picture = *drawn;
         // The emoji's advance is 136 pixels; the letter stands a space after it.
         const Picture::Box ink = picture.ink(0.5f, 0, 0, std::min(picture.width, 150));
         ASSERT_FALSE(ink.empty());

@@ -36,15 +36,7 @@ protected:
         Media::TextDraw draw(text.c_str(), o.font, o.size, o.decorationRatio, o.shadowStrength,
                              {.roundJoins = o.roundJoins, .vertical = o.vertical}, 0, 0, 0, o.time, o.speed,
                              D2D1::ColorF(1, 1, 1, 1), D2D1::ColorF(0, 0, 1, 1));
-        draw.layoutText(nullptr);
-        if (draw.imageWidth() == 0 || draw.imageHeight() == 0) {
-            return std::nullopt;
-        }
-        Media::ResourceBuffer buffer(uint32_t(draw.imageWidth()), uint32_t(draw.imageHeight()));
-        const float clear[4] = {0, 0, 0, 0};
-        buffer.clear(clear);
-        draw.drawToBuffer(buffer);
-        return Picture(buffer);
+        return drawnText(draw);
     }
 };
 

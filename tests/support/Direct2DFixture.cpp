@@ -1,6 +1,7 @@
 #include "support/Direct2DFixture.h"
 
 #include "media/Direct2DService.h"
+#include "media/TextDraw.h"
 #include "media/TextureReadBack.h"
 #include "system/Singleton.h"
 
@@ -125,4 +126,17 @@ int Picture::inkCount(float threshold) const
         count += rgba[i] > threshold ? 1 : 0;
     }
     return count;
+}
+
+std::optional<Picture> drawnText(Media::TextDraw& draw)
+{
+    draw.layoutText(nullptr);
+    if (draw.imageWidth() == 0 || draw.imageHeight() == 0) {
+        return std::nullopt;
+    }
+    Media::ResourceBuffer buffer(uint32_t(draw.imageWidth()), uint32_t(draw.imageHeight()));
+    const float clear[4] = {0, 0, 0, 0};
+    buffer.clear(clear);
+    draw.drawToBuffer(buffer);
+    return Picture(buffer);
 }

@@ -10,6 +10,10 @@
 #include <optional>
 #include <vector>
 
+namespace Media {
+class TextDraw;
+}
+
 // The Direct3D suite fixture plus the Direct2D service (with its font register) and the WIC
 // service that Direct2D drawing into textures needs.
 class Direct2DTest : public Direct3DTest {
@@ -45,3 +49,6 @@ struct Picture {
     int height = 0;
     std::vector<float> rgba;
 };
+
+// The text measured, then drawn into a transparent buffer of its size; none when it measures empty.
+std::optional<Picture> drawnText(Media::TextDraw& draw);
