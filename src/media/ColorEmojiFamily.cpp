@@ -16,11 +16,12 @@ std::wstring colorEmojiFamily(const FontManager& fonts)
     static std::mutex mutex;
     static std::pair<const FontManager*, size_t> seen{nullptr, 0};
     static std::wstring family;
-    const std::vector<FontDefine*> registered = fonts.getFontListByOrder();
+    // Asked by every text: the register is walked only when it is another or has changed.
     const std::lock_guard lock(mutex);
-    if (seen == std::pair(&fonts, registered.size())) {
+    if (seen == std::pair(&fonts, fonts.size())) {
         return family;
     }
+    const std::vector<FontDefine*> registered = fonts.getFontListByOrder();
     // Faces, hands, hearts, a party popper, fire, a thumbs up.
     constexpr std::array<UINT32, 6> common{0x1F600, 0x1F64F, 0x1F496, 0x1F389, 0x1F525, 0x1F44D};
     family.clear();

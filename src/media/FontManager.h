@@ -49,6 +49,7 @@ public:
     Microsoft::WRL::ComPtr<IDWriteFont> getFont(const std::wstring& name, FontEmphasis emphasis) const;
 
     std::vector<FontDefine*> getFontListByName() const;
+    size_t size() const { return fonts.size(); }
     std::vector<FontDefine*> getFontListByOrder() const;
 
     // The style setting [Font] "DefaultFamily".

@@ -492,12 +492,8 @@ bool TextDraw::drawColorGlyph(float x, float y)
         placePicture(*colour.picture, x, y);
         return true;
     }
-    const float bufferWidth = float(target->width()), bufferHeight = float(target->height());
     const auto pixelBox = [&](const D2D1_RECT_F& box, float pad) {
-        return std::array<int, 4>{int(std::clamp(std::floor(x + box.left - pad), 0.0f, bufferWidth)),
-                                  int(std::clamp(std::floor(y + box.top - pad), 0.0f, bufferHeight)),
-                                  int(std::clamp(std::ceil(x + box.right + pad), 0.0f, bufferWidth)),
-                                  int(std::clamp(std::ceil(y + box.bottom + pad), 0.0f, bufferHeight))};
+        return pixelsCovering({x + box.left - pad, y + box.top - pad, x + box.right + pad, y + box.bottom + pad});
     };
     if (colour.svg) {
         const auto [left, top, right, bottom] = pixelBox(colour.svg->reach, 1);
@@ -528,6 +524,15 @@ bool TextDraw::drawColorGlyph(float x, float y)
     return true;
 }
 
+std::array<int, 4> TextDraw::pixelsCovering(const D2D1_RECT_F& box) const
+{
+    const float bufferWidth = float(target->width()), bufferHeight = float(target->height());
+    return {int(std::clamp(std::floor(box.left), 0.0f, bufferWidth)),
+            int(std::clamp(std::floor(box.top), 0.0f, bufferHeight)),
+            int(std::clamp(std::ceil(box.right), 0.0f, bufferWidth)),
+            int(std::clamp(std::ceil(box.bottom), 0.0f, bufferHeight))};
+}
+
 void TextDraw::placePicture(const ColorGlyphPicture& picture, float x, float y)
 {
     // A corner a rounding error away from a whole pixel is on it: a picture drawn for its place
@@ -538,11 +543,7 @@ void TextDraw::placePicture(const ColorGlyphPicture& picture, float x, float y)
     };
     const D2D1_RECT_F box{snap(x + picture.box.left), snap(y + picture.box.top), snap(x + picture.box.right),
                           snap(y + picture.box.bottom)};
-    const float bufferWidth = float(target->width()), bufferHeight = float(target->height());
-    const int left = int(std::clamp(std::floor(box.left), 0.0f, bufferWidth));
-    const int top = int(std::clamp(std::floor(box.top), 0.0f, bufferHeight));
-    const int right = int(std::clamp(std::ceil(box.right), 0.0f, bufferWidth));
-    const int bottom = int(std::clamp(std::ceil(box.bottom), 0.0f, bufferHeight));
+    const auto [left, top, right, bottom] = pixelsCovering(box);
     if (right <= left || bottom <= top) {
         return;
     }

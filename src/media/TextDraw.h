@@ -5,6 +5,7 @@
 #include <d2d1_1.h>
 #include <wrl/client.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -105,6 +106,8 @@ private:
     void placeLayers(const std::vector<CoverageLayer>& layers, int left, int top, int width, int height);
     // Stretches a colour glyph's picture over its box from the glyph's origin (x, y).
     void placePicture(const ColorGlyphPicture& picture, float x, float y);
+    // The target's whole pixels a box touches: left, top, right, bottom, each within the target.
+    std::array<int, 4> pixelsCovering(const D2D1_RECT_F& box) const;
     void flushStrike();
     bool parseTag();
     void growLine();

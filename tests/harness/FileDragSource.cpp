@@ -10,8 +10,12 @@
 #include <shlobj.h>
 #include <windows.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cwchar>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +23,8 @@
 namespace {
 
 constexpr wchar_t className[] = L"SorvelTestFileDragSource";
+
+void looked(bool dragging);
 
 class DropSource final : public IDropSource {
 public:
@@ -36,6 +42,7 @@ public:
     ULONG STDMETHODCALLTYPE Release() override { return --references_; }
     HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escape, DWORD keys) override
     {
+        looked(true);
         if (escape) {
             return DRAGDROP_S_CANCEL;
         }
@@ -85,6 +92,36 @@ IDataObject* shellData(const std::vector<std::wstring>& files)
 
 std::vector<std::wstring> files;
 
+// What the drag loop saw last, for --drop-at: its moves wait until the loop asked where the
+// pointer is after each, so that none is lost.
+struct LoopSight {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool dragging = false;
+    POINT pointer{};
+} sight;
+
+void looked(bool dragging)
+{
+    POINT pointer{};
+    ::GetCursorPos(&pointer);
+    const std::lock_guard lock(sight.mutex);
+    sight.dragging = dragging;
+    sight.pointer = pointer;
+    sight.changed.notify_all();
+}
+
+// Waits until the loop saw the drag (and the pointer at the point, when given); a few seconds at
+// most, as a look at the program must not hang on a loop that went.
+void awaitSight(const POINT* at)
+{
+    std::unique_lock lock(sight.mutex);
+    sight.changed.wait_for(lock, std::chrono::seconds(5), [at] {
+        return sight.dragging &&
+               (at == nullptr || (std::abs(sight.pointer.x - at->x) <= 1 && std::abs(sight.pointer.y - at->y) <= 1));
+    });
+}
+
 LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -100,6 +137,7 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         const HRESULT result =
             ::DoDragDrop(data, &source, DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK, &effect);
         data->Release();
+        looked(false);
         wchar_t caption[64];
         std::swprintf(caption, 64, L"dropped %08lX %lX", static_cast<unsigned long>(result),
                       static_cast<unsigned long>(effect));
@@ -122,20 +160,19 @@ void sendMouse(POINT point, DWORD flags)
     input.mi.dy = static_cast<LONG>((point.y * 65536 + 32768) / ::GetSystemMetrics(SM_CYSCREEN));
     input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | flags;
     ::SendInput(1, &input, sizeof(input));
-    ::Sleep(50);
 }
 
-// Presses on the window, waits for the drag loop and lets go at the point.
-void dropAt(HWND window, POINT from, POINT to)
+// Presses on the window, waits for the drag loop, moves to the point as the loop follows and
+// lets go there.
+void dropAt(POINT from, POINT to)
 {
-    wchar_t caption[64] = {};
     sendMouse(from, 0);
     sendMouse(from, MOUSEEVENTF_LEFTDOWN);
-    while (::GetWindowTextW(window, caption, 64) > 0 && std::wcscmp(caption, L"dragging") != 0) {
-        ::Sleep(20);
-    }
+    awaitSight(nullptr);
     for (int step = 1; step <= 8; ++step) {
-        sendMouse({from.x + (to.x - from.x) * step / 8, from.y + (to.y - from.y) * step / 8}, 0);
+        const POINT point{from.x + (to.x - from.x) * step / 8, from.y + (to.y - from.y) * step / 8};
+        sendMouse(point, 0);
+        awaitSight(&point);
     }
     sendMouse(to, MOUSEEVENTF_LEFTUP);
 }
@@ -179,7 +216,7 @@ int main()
         return 4;
     }
     if (dropping) {
-        std::thread([window, x, y, target] { dropAt(window, {x + 60, y + 45}, target); }).detach();
+        std::thread([x, y, target] { dropAt({x + 60, y + 45}, target); }).detach();
     }
     MSG message;
     while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
