@@ -7,7 +7,8 @@
 #   own decode of that file (B, G, R, A a pixel, top row first, picture after picture);
 # - glyphs/, the bitmap (CBDT, sbix) and SVG glyph fonts with their picture and SVG drawing
 #   (fonts/make_picture_fonts.py), the picture as JPEG and TIFF by ffmpeg for the sbix fonts of
-#   those types, the drawing rendered by librsvg (svg-glyph.png, 64 x 64), and
+#   those types, the drawings rendered by librsvg (svg-glyph.png and svg-palette-glyph.png,
+#   64 x 64), the uncompressed bitmap font with the rows of its glyphs (bgra-*.bgra), and
 #   the picture the system's colour emoji font holds for U+1F600 (emoji.png).
 find_program(SORVEL_RSVG_CONVERT rsvg-convert REQUIRED)
 find_program(SORVEL_FFMPEG ffmpeg REQUIRED)
@@ -50,16 +51,20 @@ set(picture_font_script "${CMAKE_CURRENT_SOURCE_DIR}/media/fonts/make_picture_fo
 set(glyphs_dir "${test_data_dir}/glyphs")
 set(picture_fonts "")
 foreach(name IN ITEMS cbdt-glyphs.ttf sbix-glyphs.ttf svg-glyphs.ttf svg-glyphs-gzip.ttf picture.png svg-glyph.svg
-                      picture.jpg picture.tiff sbix-jpeg.ttf sbix-tiff.ttf)
+                      picture.jpg picture.tiff sbix-jpeg.ttf sbix-tiff.ttf svg-palette-glyphs.ttf svg-palette-glyph.svg
+                      bgra-glyphs.ttf bgra-pic.bgra bgra-f2.bgra bgra-f5a.bgra bgra-f5b.bgra bgra-f6.bgra bgra-f7.bgra
+                      bgra-f5c.bgra bgra-f5d.bgra)
     list(APPEND picture_fonts "${glyphs_dir}/${name}")
 endforeach()
-add_custom_command(OUTPUT ${picture_fonts} "${glyphs_dir}/svg-glyph.png"
+add_custom_command(OUTPUT ${picture_fonts} "${glyphs_dir}/svg-glyph.png" "${glyphs_dir}/svg-palette-glyph.png"
     COMMAND ${SORVEL_SYSTEM_PYTHON} "${picture_font_script}" "${glyphs_dir}"
     COMMAND ${SORVEL_FFMPEG} -loglevel error -y -i "${glyphs_dir}/picture.png" "${glyphs_dir}/picture.jpg"
     COMMAND ${SORVEL_FFMPEG} -loglevel error -y -i "${glyphs_dir}/picture.png" -pix_fmt rgba
         "${glyphs_dir}/picture.tiff"
     COMMAND ${SORVEL_SYSTEM_PYTHON} "${picture_font_script}" --sbix-pictures "${glyphs_dir}"
     COMMAND ${SORVEL_RSVG_CONVERT} -w 64 -h 64 -o "${glyphs_dir}/svg-glyph.png" "${glyphs_dir}/svg-glyph.svg"
+    COMMAND ${SORVEL_RSVG_CONVERT} -w 64 -h 64 -o "${glyphs_dir}/svg-palette-glyph.png"
+        "${glyphs_dir}/svg-palette-glyph.svg"
     DEPENDS "${picture_font_script}" VERBATIM)
 set(emoji_font /usr/share/fonts/truetype/noto/NotoColorEmoji.ttf)
 set(emoji_script "${CMAKE_CURRENT_SOURCE_DIR}/media/fonts/extract_bitmap_glyph.py")
@@ -67,7 +72,8 @@ add_custom_command(OUTPUT "${glyphs_dir}/emoji.png"
     COMMAND ${CMAKE_COMMAND} -E make_directory "${glyphs_dir}"
     COMMAND ${SORVEL_SYSTEM_PYTHON} "${emoji_script}" "${emoji_font}" 0x1F600 "${glyphs_dir}/emoji.png"
     DEPENDS "${emoji_script}" "${emoji_font}" VERBATIM)
-list(APPEND test_data_files ${picture_fonts} "${glyphs_dir}/svg-glyph.png" "${glyphs_dir}/emoji.png")
+list(APPEND test_data_files ${picture_fonts} "${glyphs_dir}/svg-glyph.png" "${glyphs_dir}/svg-palette-glyph.png"
+     "${glyphs_dir}/emoji.png")
 add_custom_target(sorvel_test_data DEPENDS ${test_data_files})
 add_dependencies(media_tests sorvel_test_data)
 add_dependencies(plugin_tests sorvel_test_data)

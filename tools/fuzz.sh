@@ -31,7 +31,7 @@ mkdir -p "$out"
 flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer -Isrc -Itests)
 sanitize=(-fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
 parsers=(src/media/RiffFile.cpp src/media/WaveFileParse.cpp src/media/BitmapFileParse.cpp src/media/AviFileParse.cpp
-    src/media/PictureHeaderCheck.cpp src/media/ColorGlyphTables.cpp)
+    src/media/PictureHeaderCheck.cpp src/media/ColorGlyphTables.cpp src/media/SvgGlyphPalette.cpp)
 
 # Waits for every background job named; fails when one of them failed.
 wait_all() {
@@ -53,7 +53,8 @@ jobs=()
     mv -f "$out/make_seeds.$$" "$out/make_seeds"
     "$out/make_seeds" "$out/seeds"
     # The colour glyph readers start from the tables of the glyph tests' fonts, behind the three
-    # bytes that pick the reader, the size and the glyph.
+    # bytes that pick the reader, the size and the glyph; the palette variables from the SVG
+    # glyph that has them.
     /usr/bin/python3 tests/media/fonts/make_picture_fonts.py "$out/glyph-fonts"
     mkdir -p "$out/seeds/glyphs"
     /usr/bin/python3 - "$out/glyph-fonts" "$out/seeds/glyphs" <<'EOF'
@@ -61,10 +62,14 @@ import os, sys
 from fontTools.ttLib import TTFont
 fonts, seeds = sys.argv[1:]
 for reader, font, tag in ((0, "cbdt-glyphs.ttf", "CBLC"), (0, "cbdt-glyphs.ttf", "CBDT"), (1, "sbix-glyphs.ttf", "sbix"),
-                          (2, "svg-glyphs.ttf", "SVG ")):
+                          (2, "svg-glyphs.ttf", "SVG "), (0, "bgra-glyphs.ttf", "CBLC"), (0, "bgra-glyphs.ttf", "CBDT"),
+                          (3, "svg-palette-glyphs.ttf", "CPAL")):
     table = TTFont(os.path.join(fonts, font)).reader[tag]
-    with open(os.path.join(seeds, tag.strip() + ".bin"), "wb") as out:
+    with open(os.path.join(seeds, font[:-4] + "-" + tag.strip() + ".bin"), "wb") as out:
         out.write(bytes([reader, 20, 1]) + table)
+document = TTFont(os.path.join(fonts, "svg-palette-glyphs.ttf"))["SVG "].docList[0].data
+with open(os.path.join(seeds, "palette-variables.bin"), "wb") as out:
+    out.write(bytes([4, 20, 1]) + document.encode())
 EOF
 ) 9>"$out/seeds.lock" &
 jobs+=($!)

@@ -24,7 +24,7 @@ std::vector<ColorGlyphLayer> readColorTables(IDWriteFontFace* face, float emSize
     const FontTable cpalTable(face, DWRITE_MAKE_OPENTYPE_TAG('C', 'P', 'A', 'L'));
     const FontTableBytes& colr = colrTable.bytes();
     const FontTableBytes& cpal = cpalTable.bytes();
-    if (colr.size < 14 || cpal.size < 12) {
+    if (colr.size < 14) {
         return {};
     }
     const uint32_t baseCount = colr.u16(2), baseOffset = colr.u32(4), layerOffset = colr.u32(8),
@@ -33,11 +33,6 @@ std::vector<ColorGlyphLayer> readColorTables(IDWriteFontFace* face, float emSize
         uint64_t(layerOffset) + uint64_t(layerCount) * 4 > colr.size) {
         return {};
     }
-    const uint32_t entries = cpal.u16(2), palettes = cpal.u16(4), records = cpal.u16(6), recordOffset = cpal.u32(8);
-    if (palettes == 0 || uint64_t(recordOffset) + uint64_t(records) * 4 > cpal.size) {
-        return {};
-    }
-    const uint32_t firstRecord = cpal.u16(12);
     // Base glyph records are sorted by glyph: a binary search.
     uint32_t low = 0, high = baseCount;
     while (low < high) {
@@ -66,11 +61,12 @@ std::vector<ColorGlyphLayer> readColorTables(IDWriteFontFace* face, float emSize
         const uint32_t entry = colr.u16(at + 2);
         layer.textColor = entry == 0xFFFF;
         if (!layer.textColor) {
-            if (entry >= entries || firstRecord + entry >= records) {
+            const std::optional<PaletteColor> color = findPaletteColor(cpal, entry);
+            if (!color) {
                 return {};
             }
-            const uint8_t* bgra = cpal.data + recordOffset + (firstRecord + entry) * 4;
-            layer.color = D2D1::ColorF(bgra[2] / 255.0f, bgra[1] / 255.0f, bgra[0] / 255.0f, bgra[3] / 255.0f);
+            layer.color =
+                D2D1::ColorF(color->red / 255.0f, color->green / 255.0f, color->blue / 255.0f, color->alpha / 255.0f);
         }
         layers.push_back(std::move(layer));
     }
@@ -86,6 +82,20 @@ void warnBitmapOnce(std::atomic_flag& said, const char* place, const char* what)
     if (!said.test_and_set()) {
         System::Log::warn(place, what);
     }
+}
+
+// The words of uncompressed B, G, R, A bytes. A colour above its alpha is no premultiplied colour:
+// it is cut to the alpha, so that nothing after (an unpremultiplied colour) goes past 1.
+std::vector<uint32_t> premultipliedPixels(std::string_view bytes)
+{
+    std::vector<uint32_t> pixels(bytes.size() / 4);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const auto byte = [&](size_t at) { return uint32_t(uint8_t(bytes[i * 4 + at])); };
+        const uint32_t alpha = byte(3);
+        pixels[i] =
+            std::min(byte(0), alpha) | std::min(byte(1), alpha) << 8 | std::min(byte(2), alpha) << 16 | alpha << 24;
+    }
+    return pixels;
 }
 
 // The glyph's bitmap from CBLC/CBDT, else from sbix, decoded and placed at the em size.
@@ -106,15 +116,21 @@ std::optional<ColorGlyphPicture> readBitmapGlyph(IDWriteFontFace* face, float em
     }
     static std::atomic_flag unreadable;
     ColorGlyphPicture picture;
-    try {
-        ImageService::Pixels decoded =
-            ImageService::get().decodeFromMemory(bitmap->picture.data(), bitmap->picture.size(), maxPictureSide);
-        picture.width = decoded.width;
-        picture.height = decoded.height;
-        picture.pixels = std::move(decoded.pixels);
-    } catch (const std::exception&) {
-        warnBitmapOnce(unreadable, place, "a bitmap colour glyph's picture cannot be read; drawn as its outline");
-        return std::nullopt;
+    if (bitmap->type == GlyphBitmap::Type::bgra) {
+        picture.width = bitmap->width;
+        picture.height = bitmap->height;
+        picture.pixels = premultipliedPixels(bitmap->picture);
+    } else {
+        try {
+            ImageService::Pixels decoded =
+                ImageService::get().decodeFromMemory(bitmap->picture.data(), bitmap->picture.size(), maxPictureSide);
+            picture.width = decoded.width;
+            picture.height = decoded.height;
+            picture.pixels = std::move(decoded.pixels);
+        } catch (const std::exception&) {
+            warnBitmapOnce(unreadable, place, "a bitmap colour glyph's picture cannot be read; drawn as its outline");
+            return std::nullopt;
+        }
     }
     const float scaleX = emSize / bitmap->ppemX, scaleY = emSize / bitmap->ppemY;
     const float top = bitmap->corner == GlyphBitmap::Corner::topLeft ? bitmap->y : bitmap->y - float(picture.height);

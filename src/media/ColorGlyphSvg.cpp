@@ -6,6 +6,7 @@
 #include "media/GzipData.h"
 #include "media/ImageService.h"
 #include "media/SvgDocument.h"
+#include "media/SvgGlyphPalette.h"
 #include "media/SvgXml.h"
 #include "system/Exception.h"
 #include "system/Log.h"
@@ -154,6 +155,7 @@ std::optional<ColorGlyphSvg> readSvgGlyph(IDWriteFontFace* face, float emSize, u
             warnSvgOnce(unreadable, place, "an SVG colour glyph cannot be read; drawn as its outline");
             return std::nullopt;
         }
+        applyGlyphPalette(*cut, FontTable(face, DWRITE_MAKE_OPENTYPE_TAG('C', 'P', 'A', 'L')).bytes());
         // SVG's own default, which a figure's document replaces.
         if (cut->find("fill") == nullptr) {
             cut->attributes.emplace_back("fill", "black");

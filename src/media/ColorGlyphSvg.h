@@ -14,8 +14,9 @@ namespace Media {
 struct SvgXmlElement;
 
 // The glyph's document from the font's SVG table, cut down to the glyph's element (id "glyphN")
-// and the definitions it may refer to; nothing when the font has none for the glyph, or when the
-// document cannot be read (logged once a process).
+// and the definitions it may refer to, its palette variables given the colours of the font's
+// first palette; nothing when the font has none for the glyph, or when the document cannot be
+// read (logged once a process).
 std::optional<ColorGlyphSvg> readSvgGlyph(IDWriteFontFace* face, float emSize, uint16_t glyph, const char* place);
 
 // The part of a document that draws glyph `id`: the element and its ancestors, and the elements

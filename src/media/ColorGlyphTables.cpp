@@ -119,47 +119,64 @@ std::optional<CbdtEntry> findCblcEntry(FontTableBytes cblc, uint64_t strike, uin
     return std::nullopt;
 }
 
-// The picture of a CBDT entry with its bearings (pixels right of and above the origin).
-std::optional<GlyphBitmap> readCbdtPicture(FontTableBytes cblc, FontTableBytes cbdt, const CbdtEntry& entry)
+// The picture of a CBDT entry with its bearings (pixels right of and above the origin). Formats
+// 1, 2 and 17 start with small metrics, 6, 7 and 18 with big ones (whose first four bytes are the
+// same); 5 and 19 have big ones in the index. The uncompressed formats hold colour only in a strike of 32
+// bits a pixel, where bit-aligned rows are byte-aligned too.
+std::optional<GlyphBitmap> readCbdtPicture(FontTableBytes cblc, FontTableBytes cbdt, const CbdtEntry& entry,
+                                           uint32_t bitDepth)
 {
     if (!cbdt.holds(entry.start, entry.end - entry.start)) {
         return std::nullopt;
     }
-    uint64_t lengthAt = 0;
-    int32_t bearingX = 0, bearingY = 0;
+    FontTableBytes metricsTable = cbdt;
+    uint64_t metrics = entry.start, dataAt = 0;
     switch (entry.imageFormat) {
+    case 1:
+    case 2:
     case 17:
-        bearingX = cbdt.s8(entry.start + 2);
-        bearingY = cbdt.s8(entry.start + 3);
-        lengthAt = entry.start + 5;
+        dataAt = entry.start + 5;
         break;
+    case 6:
+    case 7:
     case 18:
-        bearingX = cbdt.s8(entry.start + 2);
-        bearingY = cbdt.s8(entry.start + 3);
-        lengthAt = entry.start + 8;
+        dataAt = entry.start + 8;
         break;
+    case 5:
     case 19:
         if (!entry.hasIndexMetrics) {
             return std::nullopt;
         }
-        bearingX = cblc.s8(entry.indexMetrics + 2);
-        bearingY = cblc.s8(entry.indexMetrics + 3);
-        lengthAt = entry.start;
+        metricsTable = cblc;
+        metrics = entry.indexMetrics;
+        dataAt = entry.start;
         break;
     default:
         return std::nullopt;
     }
-    if (lengthAt + 4 > entry.end) {
-        return std::nullopt;
-    }
-    const uint64_t length = cbdt.u32(lengthAt);
-    if (length == 0 || length > entry.end - (lengthAt + 4)) {
-        return std::nullopt;
-    }
     GlyphBitmap bitmap;
-    bitmap.picture = std::string_view(reinterpret_cast<const char*>(cbdt.data + lengthAt + 4), size_t(length));
-    bitmap.x = float(bearingX);
-    bitmap.y = -float(bearingY);
+    uint64_t length = 0;
+    if (entry.imageFormat >= 17) {
+        if (dataAt + 4 > entry.end) {
+            return std::nullopt;
+        }
+        length = cbdt.u32(dataAt);
+        dataAt += 4;
+    } else {
+        if (bitDepth != 32) {
+            return std::nullopt;
+        }
+        bitmap.type = GlyphBitmap::Type::bgra;
+        bitmap.height = metricsTable.u8(metrics);
+        bitmap.width = metricsTable.u8(metrics + 1);
+        length = uint64_t(bitmap.width) * bitmap.height * 4;
+    }
+    if (length == 0 || dataAt > entry.end || length > entry.end - dataAt) {
+        return std::nullopt;
+    }
+    bitmap.picture = std::string_view(reinterpret_cast<const char*>(cbdt.data + dataAt), size_t(length));
+    bitmap.x = float(metricsTable.s8(metrics + 2));
+    bitmap.y = -float(metricsTable.s8(metrics + 3));
     return bitmap;
 }
 
@@ -189,7 +206,8 @@ std::optional<GlyphBitmap> findCbdtGlyph(FontTableBytes cblc, FontTableBytes cbd
             continue;
         }
         const std::optional<CbdtEntry> entry = findCblcEntry(cblc, strike, glyph);
-        std::optional<GlyphBitmap> found = entry ? readCbdtPicture(cblc, cbdt, *entry) : std::nullopt;
+        std::optional<GlyphBitmap> found =
+            entry ? readCbdtPicture(cblc, cbdt, *entry, cblc.u8(strike + 46)) : std::nullopt;
         if (found) {
             found->ppemX = float(ppemX);
             found->ppemY = float(ppemY);
@@ -249,6 +267,23 @@ std::optional<GlyphBitmap> findSbixGlyph(FontTableBytes sbix, uint32_t glyphCoun
         }
     }
     return best;
+}
+
+std::optional<PaletteColor> findPaletteColor(FontTableBytes cpal, uint32_t entry)
+{
+    const uint32_t entries = cpal.u16(2), palettes = cpal.u16(4), records = cpal.u16(6);
+    const uint64_t recordArray = cpal.u32(8);
+    // The palettes' first record indices follow the 12 bytes of the header.
+    if (palettes == 0 || entry >= entries || !cpal.holds(12, uint64_t(palettes) * 2)) {
+        return std::nullopt;
+    }
+    const uint64_t first = cpal.u16(12);
+    if (first + entries > records || !cpal.holds(recordArray, uint64_t(records) * 4)) {
+        return std::nullopt;
+    }
+    const uint64_t at = recordArray + (first + entry) * 4;
+    return PaletteColor{uint8_t(cpal.u8(at + 2)), uint8_t(cpal.u8(at + 1)), uint8_t(cpal.u8(at)),
+                        uint8_t(cpal.u8(at + 3))};
 }
 
 std::optional<std::string_view> findSvgGlyphDocument(FontTableBytes svg, uint32_t glyph)

@@ -2,6 +2,7 @@
 #include "media/Direct2DService.h"
 #include "media/FontTable.h"
 #include "media/GzipData.h"
+#include "media/SvgGlyphPalette.h"
 #include "support/Direct2DFixture.h"
 #include "support/TestData.h"
 
@@ -92,6 +93,31 @@ TEST_F(ColorGlyphTablesTest, BrokenCbdtTablesFindNothingOutsideThem)
     }
 }
 
+TEST_F(ColorGlyphTablesTest, BrokenUncompressedBitmapTablesFindNothingOutsideThem)
+{
+    // bgra-glyphs.ttf: glyphs 1 to 7 and 9, one for each image format and index subtable format.
+    const std::vector<uint8_t> cblc = fontTableBytes(L"bgra-glyphs.ttf", DWRITE_MAKE_OPENTYPE_TAG('C', 'B', 'L', 'C'));
+    const std::vector<uint8_t> cbdt = fontTableBytes(L"bgra-glyphs.ttf", DWRITE_MAKE_OPENTYPE_TAG('C', 'B', 'D', 'T'));
+    const auto picture = [](const std::optional<Media::GlyphBitmap>& found) {
+        return found ? std::optional(found->picture) : std::nullopt;
+    };
+    for (const uint32_t glyph : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 9u}) {
+        for (const float ppem : {20.0f, 100.0f}) {
+            SCOPED_TRACE(testing::Message() << "glyph " << glyph << " at " << ppem);
+            attack(cblc, [&](const std::vector<uint8_t>& bytes) {
+                return where(picture(Media::findCbdtGlyph({bytes.data(), bytes.size()}, {cbdt.data(), cbdt.size()},
+                                                          glyph, ppem)),
+                             cbdt);
+            });
+            attack(cbdt, [&](const std::vector<uint8_t>& bytes) {
+                return where(picture(Media::findCbdtGlyph({cblc.data(), cblc.size()}, {bytes.data(), bytes.size()},
+                                                          glyph, ppem)),
+                             bytes);
+            });
+        }
+    }
+}
+
 TEST_F(ColorGlyphTablesTest, BrokenSbixAndSvgTablesFindNothingOutsideThem)
 {
     const std::vector<uint8_t> sbix = fontTableBytes(L"sbix-glyphs.ttf", DWRITE_MAKE_OPENTYPE_TAG('s', 'b', 'i', 'x'));
@@ -126,6 +152,117 @@ TEST_F(ColorGlyphTablesTest, TheStrikeForASizeIsTheSmallestAtLeastAsLargeElseThe
     }
     // Only glyph 1 has a bitmap.
     EXPECT_FALSE(Media::findCbdtGlyph({cblc.data(), cblc.size()}, {cbdt.data(), cbdt.size()}, 2, 20));
+    // Uncompressed bitmaps are colour only in a strike of 32 bits a pixel: bgra-glyphs.ttf's strike
+    // of 30 pixels an em, of 8 bits, is passed over.
+    const std::vector<uint8_t> bgraCblc =
+        fontTableBytes(L"bgra-glyphs.ttf", DWRITE_MAKE_OPENTYPE_TAG('C', 'B', 'L', 'C'));
+    const std::vector<uint8_t> bgraCbdt =
+        fontTableBytes(L"bgra-glyphs.ttf", DWRITE_MAKE_OPENTYPE_TAG('C', 'B', 'D', 'T'));
+    const Media::FontTableBytes bgraLocations{bgraCblc.data(), bgraCblc.size()},
+        bgraData{bgraCbdt.data(), bgraCbdt.size()};
+    for (const Case& c : {Case{10, 20}, Case{20, 20}, Case{25, 40}, Case{30, 40}, Case{1000, 40}}) {
+        const auto found = Media::findCbdtGlyph(bgraLocations, bgraData, pictureGlyph, c.ppem);
+        ASSERT_TRUE(found) << c.ppem;
+        EXPECT_EQ(found->type, Media::GlyphBitmap::Type::bgra);
+        EXPECT_EQ(found->ppemY, c.strike) << c.ppem;
+    }
+    // Glyph 2 is in the strike of 20 only; glyph 8 lies in an index subtable's range but not in it.
+    EXPECT_EQ(Media::findCbdtGlyph(bgraLocations, bgraData, 2, 100)->ppemY, 20);
+    EXPECT_FALSE(Media::findCbdtGlyph(bgraLocations, bgraData, 8, 20));
+}
+
+// A CPAL table of two palettes of two entries, the first palette's records after the second's:
+// records B, G, R, A (1, 2, 3, 4), (5, 6, 7, 8), (10, 20, 30, 255), (40, 50, 60, 128).
+std::vector<uint8_t> twoPalettes()
+{
+    return {0, 0, 0, 2, 0, 2, 0, 4, 0, 0, 0, 16, 0, 2, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 20, 30, 255, 40, 50, 60, 128};
+}
+
+TEST(PaletteTest, EntriesComeFromTheFirstPaletteWhenTheTableHoldsIt)
+{
+    const std::vector<uint8_t> table = twoPalettes();
+    const auto find = [](const std::vector<uint8_t>& bytes, uint32_t entry) {
+        return Media::findPaletteColor({bytes.data(), bytes.size()}, entry);
+    };
+    EXPECT_EQ(find(table, 0), (Media::PaletteColor{30, 20, 10, 255}));
+    EXPECT_EQ(find(table, 1), (Media::PaletteColor{60, 50, 40, 128}));
+    EXPECT_FALSE(find(table, 2));
+    EXPECT_FALSE(find(table, 0xFFFFFFFFu));
+    // Every byte is needed: the record indices of both palettes and every record.
+    for (size_t length = 0; length < table.size(); ++length) {
+        EXPECT_FALSE(find({table.begin(), table.begin() + std::ptrdiff_t(length)}, 0)) << "cut at " << length;
+    }
+    struct Case {
+        const char* what;
+        size_t at;
+        std::vector<uint8_t> bytes;
+    };
+    const Case broken[] = {
+        {"no palette", 4, {0, 0}},
+        {"the palettes' indices past the end", 4, {0xFF, 0xFF}},
+        {"entries past the records", 2, {0xFF, 0xFF}},
+        {"the first palette's records past the records", 12, {0, 3}},
+        {"more records than the table holds", 6, {0, 5}},
+        {"65535 records", 6, {0xFF, 0xFF}},
+        {"the records at 2^31", 8, {0x80, 0, 0, 0}},
+        {"the records at 2^32 - 1", 8, {0xFF, 0xFF, 0xFF, 0xFF}},
+        {"the records one byte late", 8, {0, 0, 0, 17}},
+    };
+    for (const Case& c : broken) {
+        std::vector<uint8_t> changed = table;
+        std::copy(c.bytes.begin(), c.bytes.end(), changed.begin() + std::ptrdiff_t(c.at));
+        EXPECT_FALSE(find(changed, 0)) << c.what;
+    }
+    // The first palette may start at any record, sharing records with the second.
+    std::vector<uint8_t> shared = table;
+    shared[13] = 1;
+    EXPECT_EQ(find(shared, 0), (Media::PaletteColor{7, 6, 5, 8}));
+}
+
+TEST(PaletteTest, PaletteVariablesBecomeTheirEntryElseTheirFallback)
+{
+    const std::vector<uint8_t> table = twoPalettes();
+    const Media::FontTableBytes cpal{table.data(), table.size()};
+    const std::string deep = [] {
+        std::string text;
+        for (int i = 0; i < 100000; ++i) {
+            text += "var(--x, ";
+        }
+        return text + "red" + std::string(100000, ')');
+    }();
+    struct Case {
+        std::string value;
+        std::optional<std::string> resolved;
+    };
+    const Case cases[] = {
+        {"var(--color0)", "rgba(30,20,10,1)"},
+        {"var( --color1 , red)", "rgba(60,50,40,0.501960784)"},
+        {"var(--color2, #00ff00)", "#00ff00"},
+        {"var(--color2)", std::nullopt},
+        // A custom property's name is its text: these name no entry.
+        {"var(--color01, blue)", "blue"},
+        {"var(--color-1, blue)", "blue"},
+        {"var(--color, blue)", "blue"},
+        {"var(--Color0, blue)", "blue"},
+        {"var(--color4294967296, blue)", "blue"},
+        {"var(--other, rgb(1, 2, 3))", "rgb(1, 2, 3)"},
+        {"var(--color5,)", ""},
+        {"var(--color5, var(--color1, red))", "rgba(60,50,40,0.501960784)"},
+        {"var(--color5, var(--color6))", std::nullopt},
+        {"var(--x, var(--x, var(--x, var(--x, var(--x, var(--x, var(--x, var(--x, red))))))))", "red"},
+        {deep, std::nullopt},
+        {"var(--color0", std::nullopt},
+        {"var(--color0, red", std::nullopt},
+        {"url(#paint) var(--color0)", "url(#paint) rgba(30,20,10,1)"},
+        {"var(--color0)var(--color9, none)", "rgba(30,20,10,1)none"},
+        {"#123456", "#123456"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Media::resolvePaletteVariables(c.value, cpal), c.resolved) << c.value.substr(0, 100);
+    }
+    // A font without a palette gives every variable its fallback.
+    EXPECT_EQ(Media::resolvePaletteVariables("var(--color0, red)", {}), "red");
 }
 
 std::string gzipOf(const std::string& text)

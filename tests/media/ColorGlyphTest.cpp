@@ -13,6 +13,8 @@
 #include <wrl/client.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <optional>
 
 namespace {
@@ -226,6 +228,86 @@ TEST_F(ColorGlyphTest, BitmapGlyphsAreTheirStrikesPicturesPlacedAndScaledToTheSi
     }
 }
 
+// The rows make_picture_fonts.py wrote into bgra-glyphs.ttf for a glyph, as premultiplied words.
+// A colour above its alpha (its first glyph has one) is cut to the alpha.
+std::vector<uint32_t> writtenRows(const std::string& glyph)
+{
+    std::ifstream file(Support::testDataFolder() / "glyphs" / ("bgra-" + glyph + ".bgra"), std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
+    std::vector<uint32_t> words;
+    for (size_t i = 0; i + 4 <= bytes.size(); i += 4) {
+        const uint32_t alpha = bytes[i + 3];
+        const auto channel = [&](size_t at) { return std::min<uint32_t>(bytes[i + at], alpha); };
+        words.push_back(channel(0) | channel(1) << 8 | channel(2) << 16 | alpha << 24);
+    }
+    return words;
+}
+
+TEST_F(ColorGlyphTest, UncompressedBitmapGlyphsAreTheRowsOfTheirStrikePlacedAndScaledToTheSize)
+{
+    // bgra-glyphs.ttf: a glyph for each image format (1, 2, 5, 6, 7) and index subtable format (1
+    // to 5) in the strike of 20 pixels an em; glyph 1 also in a strike of 30 of 8 bits a pixel,
+    // which is no colour, and one of 40 in grey (20 x 20 pixels, 4 right of the origin, 28 above).
+    struct Case {
+        uint16_t glyph;
+        const char* rows;
+        float emSize;
+        uint32_t width, height;
+        D2D1_RECT_F box;
+    };
+    const Case cases[] = {
+        {1, "pic", 20, 12, 10, {2, -14, 14, -4}},   {2, "f2", 20, 9, 7, {1, -10, 10, -3}},
+        {3, "f5a", 20, 8, 8, {3, -12, 11, -4}},     {4, "f5b", 20, 8, 8, {3, -12, 11, -4}},
+        {5, "f6", 20, 10, 12, {-1, -15, 9, -3}},    {6, "f7", 20, 7, 9, {0, -9, 7, 0}},
+        {7, "f5c", 20, 6, 6, {4, -8, 10, -2}},      {9, "f5d", 20, 6, 6, {4, -8, 10, -2}},
+        {1, "pic", 10, 12, 10, {1, -7, 7, -2}},     {2, "f2", 40, 9, 7, {2, -20, 20, -6}},
+        {1, nullptr, 30, 20, 20, {3, -21, 18, -6}}, {1, nullptr, 40, 20, 20, {4, -28, 24, -8}},
+    };
+    IDWriteFactory4* factory = System::Singleton<Media::Direct2DService>::get().writeFactory.Get();
+    const auto face = fontFace(L"glyphs/bgra-glyphs.ttf");
+    ASSERT_NE(face, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "glyph " << c.glyph << " at " << c.emSize);
+        const Media::ColorGlyph glyph =
+            Media::translateColorGlyph(factory, face.Get(), c.emSize, c.glyph, c.emSize, "test");
+        ASSERT_TRUE(glyph.picture);
+        const Media::ColorGlyphPicture& picture = *glyph.picture;
+        EXPECT_EQ(picture.width, c.width);
+        EXPECT_EQ(picture.height, c.height);
+        EXPECT_NEAR(picture.box.left, c.box.left, 1e-4);
+        EXPECT_NEAR(picture.box.top, c.box.top, 1e-4);
+        EXPECT_NEAR(picture.box.right, c.box.right, 1e-4);
+        EXPECT_NEAR(picture.box.bottom, c.box.bottom, 1e-4);
+        if (c.rows != nullptr) {
+            EXPECT_EQ(picture.pixels, writtenRows(c.rows));
+        } else {
+            EXPECT_EQ(picture.pixels, std::vector<uint32_t>(400, 0xFF808080u));
+        }
+    }
+    // Glyph 8 has no bitmap: it is drawn as its outline.
+    EXPECT_TRUE(Media::translateColorGlyph(factory, face.Get(), 20, 8, 20, "test").empty());
+}
+
+// A drawing of an SVG glyph against librsvg's of the same document. Wine's Direct2D fills without
+// anti-aliasing, so edge pixels differ (a curve's by up to 6 % of its area); inside the shapes
+// every pixel is the same, and each colour covers about as much and lies where it does.
+void expectDrawnAsReference(const std::vector<uint32_t>& drawn, const std::vector<uint32_t>& reference)
+{
+    ASSERT_EQ(drawn.size(), reference.size());
+    int differing = 0;
+    for (size_t i = 0; i < reference.size(); ++i) {
+        differing += channelDifference(drawn[i], reference[i]) > 24 ? 1 : 0;
+    }
+    EXPECT_LE(differing, 400);
+    for (int shift = 0; shift < 24; shift += 8) {
+        const Ink want = inkOf(reference, 64, shift), got = inkOf(drawn, 64, shift);
+        SCOPED_TRACE(shift);
+        EXPECT_NEAR(got.amount, want.amount, want.amount * 0.08);
+        EXPECT_NEAR(got.x, want.x, 0.25);
+        EXPECT_NEAR(got.y, want.y, 0.25);
+    }
+}
+
 TEST_F(ColorGlyphTest, AnSvgGlyphIsDrawnAsLibrsvgDrawsItsDocument)
 {
     // Both fonts hold one document for glyphs 1 and 2 (gzip-compressed in the second): glyph 1 is
@@ -249,22 +331,7 @@ TEST_F(ColorGlyphTest, AnSvgGlyphIsDrawnAsLibrsvgDrawsItsDocument)
         EXPECT_GE(glyph.svg->reach.right, 64);
         // The em square above the baseline, origin at the bottom-left of 64 x 64 pixels.
         const Media::ColorGlyphPicture drawn = Media::drawSvgGlyph(*glyph.svg, 0, 64, 0, 0, 64, 64);
-        ASSERT_EQ(drawn.pixels.size(), reference.size());
-        // Wine's Direct2D fills without anti-aliasing, so edge pixels differ (a curve's by up to
-        // 6 % of its area); inside the shapes every pixel is the same, and each colour covers about
-        // as much and lies where it does.
-        int differing = 0;
-        for (size_t i = 0; i < reference.size(); ++i) {
-            differing += channelDifference(drawn.pixels[i], reference[i]) > 24 ? 1 : 0;
-        }
-        EXPECT_LE(differing, 400);
-        for (int shift = 0; shift < 24; shift += 8) {
-            const Ink want = inkOf(reference, 64, shift), got = inkOf(drawn.pixels, 64, shift);
-            SCOPED_TRACE(shift);
-            EXPECT_NEAR(got.amount, want.amount, want.amount * 0.08);
-            EXPECT_NEAR(got.x, want.x, 0.25);
-            EXPECT_NEAR(got.y, want.y, 0.25);
-        }
+        expectDrawnAsReference(drawn.pixels, reference);
         const auto at = [&](int x, int y) { return drawn.pixels[size_t(y) * 64 + size_t(x)]; };
         EXPECT_LE(channelDifference(at(10, 10), 0xFFFF0000u), 2); // red
         EXPECT_LE(channelDifference(at(32, 32), 0xFF0000FFu), 2); // blue
@@ -275,6 +342,38 @@ TEST_F(ColorGlyphTest, AnSvgGlyphIsDrawnAsLibrsvgDrawsItsDocument)
         ASSERT_TRUE(other.svg);
         const Media::ColorGlyphPicture yellow = Media::drawSvgGlyph(*other.svg, 0, 0, 0, 0, 64, 64);
         EXPECT_LE(channelDifference(yellow.pixels[size_t(32) * 64 + 32], 0xFFFFFF00u), 2);
+    }
+}
+
+TEST_F(ColorGlyphTest, AnSvgGlyphTakesItsPaletteColoursFromTheFontsFirstPalette)
+{
+    // svg-palette-glyphs.ttf: glyph 1 paints with palette variables (an attribute, a style
+    // declaration, a missing entry with a fallback, one without, a fallback that is a variable);
+    // svg-palette-glyph.svg is the same drawing with the colours they stand for, drawn by librsvg.
+    uint32_t width = 0, height = 0;
+    const std::vector<uint32_t> reference = referencePixels(L"glyphs/svg-palette-glyph.png", width, height);
+    ASSERT_EQ(width, 64u);
+    ASSERT_EQ(height, 64u);
+    IDWriteFactory4* factory = System::Singleton<Media::Direct2DService>::get().writeFactory.Get();
+    const auto face = fontFace(L"glyphs/svg-palette-glyphs.ttf");
+    ASSERT_NE(face, nullptr);
+    const Media::ColorGlyph glyph = Media::translateColorGlyph(factory, face.Get(), 64, 1, 64, "test");
+    ASSERT_TRUE(glyph.svg);
+    const Media::ColorGlyphPicture drawn = Media::drawSvgGlyph(*glyph.svg, 0, 64, 0, 0, 64, 64);
+    expectDrawnAsReference(drawn.pixels, reference);
+    // Inside each shape: entry 0 (orange), entry 1 (blue at half alpha) over it, the fallback of a
+    // missing entry (cyan), the group's olive where a variable has no value, and entry 2 (green)
+    // as a fallback.
+    struct Probe {
+        int x, y;
+        uint32_t color;
+    };
+    for (const Probe& p : {Probe{10, 10, 0xFFFF8000u}, Probe{32, 32, 0xFF7F4080u}, Probe{32, 62, 0xFF00FFFFu},
+                           Probe{14, 50, 0xFF808000u}, Probe{50, 50, 0xFF00A000u}}) {
+        SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
+        const size_t at = size_t(p.y) * 64 + size_t(p.x);
+        EXPECT_LE(channelDifference(reference[at], p.color), 2);
+        EXPECT_LE(channelDifference(drawn.pixels[at], reference[at]), 2);
     }
 }
 
