@@ -121,8 +121,8 @@ std::optional<CbdtEntry> findCblcEntry(FontTableBytes cblc, uint64_t strike, uin
 
 // The picture of a CBDT entry with its bearings (pixels right of and above the origin). Formats
 // 1, 2 and 17 start with small metrics, 6, 7 and 18 with big ones (whose first four bytes are the
-// same); 5 and 19 have big ones in the index. The uncompressed formats hold colour only in a strike of 32
-// bits a pixel, where bit-aligned rows are byte-aligned too.
+// same); 5 and 19 have big ones in the index. The uncompressed formats hold colour only in a
+// strike of 32 bits a pixel, where bit-aligned rows are byte-aligned too.
 std::optional<GlyphBitmap> readCbdtPicture(FontTableBytes cblc, FontTableBytes cbdt, const CbdtEntry& entry,
                                            uint32_t bitDepth)
 {

@@ -60,7 +60,7 @@ std::optional<uint32_t> paletteEntry(std::string_view name)
     return entry;
 }
 
-std::string colorText(const PaletteColor& color)
+std::string paletteColorText(const PaletteColor& color)
 {
     char text[64];
     std::snprintf(text, sizeof(text), "rgba(%u,%u,%u,%.9g)", unsigned(color.red), unsigned(color.green),
@@ -86,7 +86,7 @@ bool resolveInto(std::string_view text, FontTableBytes cpal, int nesting, std::s
         const size_t comma = inside.find(',');
         const std::optional<uint32_t> entry = paletteEntry(trimmed(inside.substr(0, comma)));
         if (const std::optional<PaletteColor> color = entry ? findPaletteColor(cpal, *entry) : std::nullopt) {
-            out += colorText(*color);
+            out += paletteColorText(*color);
         } else if (comma == std::string_view::npos ||
                    !resolveInto(trimmed(inside.substr(comma + 1)), cpal, nesting + 1, out)) {
             return false;
