@@ -5,6 +5,9 @@
 # - rle8.avi, three 64x48 ffmpeg test pictures in 256 colours coded as RLE8 (a key frame, then
 #   delta frames) by movies/make_rle8_avi.py (ffmpeg 5 writes no RLE8), and rle8.bgra, ffmpeg's
 #   own decode of that file (B, G, R, A a pixel, top row first, picture after picture);
+# - msvideo1.avi and cinepak.avi, three 64x48 ffmpeg test pictures coded by ffmpeg's MS Video 1 and
+#   Cinepak encoders (a key frame, then delta frames), each with ffmpeg's own decode beside it as
+#   msvideo1.bgra and cinepak.bgra (as rle8.bgra);
 # - glyphs/, the bitmap (CBDT, sbix) and SVG glyph fonts with their picture and SVG drawing
 #   (fonts/make_picture_fonts.py), the picture as JPEG and TIFF by ffmpeg for the sbix fonts of
 #   those types, the drawings rendered by librsvg (svg-glyph.png and svg-palette-glyph.png,
@@ -47,6 +50,18 @@ add_custom_command(OUTPUT "${rle8_movie}" "${rle8_reference}"
             "${rle8_reference}"
     DEPENDS "${rle8_script}" VERBATIM)
 list(APPEND test_data_files "${rle8_movie}" "${rle8_reference}")
+foreach(codec IN ITEMS msvideo1 cinepak)
+    set(codec_movie "${test_data_dir}/${codec}.avi")
+    set(codec_reference "${test_data_dir}/${codec}.bgra")
+    add_custom_command(OUTPUT "${codec_movie}" "${codec_reference}"
+        COMMAND ${CMAKE_COMMAND} -E make_directory "${test_data_dir}"
+        COMMAND ${SORVEL_FFMPEG} -nostdin -loglevel error -y -f lavfi -i testsrc=size=64x48:rate=5 -frames:v 3
+                -c:v ${codec} "${codec_movie}"
+        COMMAND ${SORVEL_FFMPEG} -nostdin -loglevel error -y -i "${codec_movie}" -f rawvideo -pix_fmt bgra
+                "${codec_reference}"
+        VERBATIM)
+    list(APPEND test_data_files "${codec_movie}" "${codec_reference}")
+endforeach()
 set(picture_font_script "${CMAKE_CURRENT_SOURCE_DIR}/media/fonts/make_picture_fonts.py")
 set(glyphs_dir "${test_data_dir}/glyphs")
 set(picture_fonts "")

@@ -27,12 +27,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int sceneWidth = 96;
-constexpr int sceneHeight = 80;
+constexpr int figureSceneWidth = 96;
+constexpr int figureSceneHeight = 80;
 constexpr int figureSize = 64;
 // The figure is placed at the frame's centre.
-constexpr int figureLeft = (sceneWidth - figureSize) / 2;
-constexpr int figureTop = (sceneHeight - figureSize) / 2;
+constexpr int figureLeft = (figureSceneWidth - figureSize) / 2;
+constexpr int figureTop = (figureSceneHeight - figureSize) / 2;
 
 using Rgba = std::array<int, 4>;
 
@@ -40,7 +40,7 @@ using Rgba = std::array<int, 4>;
 struct FramePixels {
     std::vector<Rgba> pixels;
 
-    Rgba at(int x, int y) const { return pixels[size_t(y) * sceneWidth + size_t(x)]; }
+    Rgba at(int x, int y) const { return pixels[size_t(y) * figureSceneWidth + size_t(x)]; }
 };
 
 // The preview's picture: premultiplied, in the capture's byte order.
@@ -48,9 +48,9 @@ FramePixels previewPixels(const Media::ImageBuffer& image)
 {
     const bool bgra = image.format == DXGI_FORMAT_B8G8R8A8_UNORM;
     FramePixels frame;
-    for (int y = 0; y < sceneHeight; ++y) {
+    for (int y = 0; y < figureSceneHeight; ++y) {
         const uint8_t* row = image.row(uint32_t(y));
-        for (int x = 0; x < sceneWidth; ++x) {
+        for (int x = 0; x < figureSceneWidth; ++x) {
             const uint8_t* p = row + x * 4;
             frame.pixels.push_back(bgra ? Rgba{p[2], p[1], p[0], p[3]} : Rgba{p[0], p[1], p[2], p[3]});
         }
@@ -63,13 +63,13 @@ FramePixels pngPixels(const fs::path& path)
 {
     const auto image = Media::ImageService::get().loadFromFile(path.wstring());
     FramePixels frame;
-    if (!image || image->width != uint32_t(sceneWidth) || image->height != uint32_t(sceneHeight)) {
+    if (!image || image->width != uint32_t(figureSceneWidth) || image->height != uint32_t(figureSceneHeight)) {
         ADD_FAILURE() << "the picture of " << path.string();
         return frame;
     }
-    for (int y = 0; y < sceneHeight; ++y) {
+    for (int y = 0; y < figureSceneHeight; ++y) {
         const uint8_t* row = image->row(uint32_t(y));
-        for (int x = 0; x < sceneWidth; ++x) {
+        for (int x = 0; x < figureSceneWidth; ++x) {
             const uint8_t* p = row + x * 4;
             const auto times = [a = p[3]](int c) { return (c * a + 127) / 255; };
             frame.pixels.push_back({times(p[0]), times(p[1]), times(p[2]), p[3]});
@@ -87,13 +87,13 @@ FramePixels aviPixels(const fs::path& path)
     const auto input = std::dynamic_pointer_cast<Plugin::AviFileInput>(reader.open(path.wstring(), 0));
     FramePixels frame;
     const auto picture = input ? input->readVideo(0) : nullptr;
-    if (!picture || picture->width != uint32_t(sceneWidth) || picture->height != uint32_t(sceneHeight)) {
+    if (!picture || picture->width != uint32_t(figureSceneWidth) || picture->height != uint32_t(figureSceneHeight)) {
         ADD_FAILURE() << "the first frame of " << path.string();
         return frame;
     }
-    for (int y = 0; y < sceneHeight; ++y) {
+    for (int y = 0; y < figureSceneHeight; ++y) {
         const uint8_t* row = picture->row(uint32_t(y));
-        for (int x = 0; x < sceneWidth; ++x) {
+        for (int x = 0; x < figureSceneWidth; ++x) {
             const uint8_t* p = row + x * 4;
             frame.pixels.push_back({p[2], p[1], p[0], 255});
         }
@@ -110,8 +110,8 @@ struct Worst {
 Worst compareColours(const FramePixels& a, const FramePixels& b)
 {
     Worst worst;
-    for (int y = 0; y < sceneHeight; ++y) {
-        for (int x = 0; x < sceneWidth; ++x) {
+    for (int y = 0; y < figureSceneHeight; ++y) {
+        for (int x = 0; x < figureSceneWidth; ++x) {
             for (int c = 0; c < 3; ++c) {
                 const int d = std::abs(a.at(x, y)[c] - b.at(x, y)[c]);
                 if (d > worst.difference) {
@@ -141,8 +141,8 @@ TEST(ProgramSvgFigure, ThePreviewTheAviAndThePngShowTheSameFigure)
     lifecycle.start = [&](App::ServiceList& services) {
         App::startServices(services);
         Edit::Scene& scene = *ProgramTest::edit().getCurrentScene();
-        scene.videoWidth = sceneWidth;
-        scene.videoHeight = sceneHeight;
+        scene.videoWidth = figureSceneWidth;
+        scene.videoHeight = figureSceneHeight;
         auto& effects = System::Singleton<Effect::EffectService>::get();
         const auto figure = std::dynamic_pointer_cast<Effect::FigureLoad>(effects.createEffect(L"図形"));
         ASSERT_NE(figure, nullptr);
@@ -158,12 +158,12 @@ TEST(ProgramSvgFigure, ThePreviewTheAviAndThePngShowTheSameFigure)
         // Until the preview holds the frame of this scene with the figure's centre drawn.
         EXPECT_TRUE(ProgramTest::pumpUntil([&] {
             const Media::ImageBufferCapture::Frame frame = previewPanel.getHandover()->capture.share();
-            if (!frame.image || frame.frameWidth != uint32_t(sceneWidth) ||
-                frame.frameHeight != uint32_t(sceneHeight) || frame.image->width != uint32_t(sceneWidth)) {
+            if (!frame.image || frame.frameWidth != uint32_t(figureSceneWidth) ||
+                frame.frameHeight != uint32_t(figureSceneHeight) || frame.image->width != uint32_t(figureSceneWidth)) {
                 return false;
             }
             preview = frame.image;
-            return previewPixels(*preview).at(sceneWidth / 2, sceneHeight / 2)[3] > 240;
+            return previewPixels(*preview).at(figureSceneWidth / 2, figureSceneHeight / 2)[3] > 240;
         })) << "the figure in the preview";
         // For a person to look at beside librsvg's picture, once the panel painted the frame: its
         // centre is the gradient's pale yellow.
@@ -207,8 +207,8 @@ TEST(ProgramSvgFigure, ThePreviewTheAviAndThePngShowTheSameFigure)
     ASSERT_EQ(expected->width, uint32_t(figureSize));
     double total = 0;
     int edges = 0;
-    for (int y = 0; y < sceneHeight; ++y) {
-        for (int x = 0; x < sceneWidth; ++x) {
+    for (int y = 0; y < figureSceneHeight; ++y) {
+        for (int x = 0; x < figureSceneWidth; ++x) {
             const int fx = x - figureLeft, fy = y - figureTop;
             const bool inside = fx >= 0 && fy >= 0 && fx < figureSize && fy < figureSize;
             Rgba want{0, 0, 0, 0};
@@ -226,7 +226,7 @@ TEST(ProgramSvgFigure, ThePreviewTheAviAndThePngShowTheSameFigure)
             edges += worst > 51 ? 1 : 0;
         }
     }
-    EXPECT_LT(total / (255.0 * 4 * sceneWidth * sceneHeight), 0.01);
+    EXPECT_LT(total / (255.0 * 4 * figureSceneWidth * figureSceneHeight), 0.01);
     EXPECT_LT(edges, figureSize * figureSize / 20);
     // The gradient's corner is 20 % opaque, its colour faded with it.
     const Rgba corner = shown.at(figureLeft, figureTop);

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -356,6 +357,56 @@ TEST_F(AviReaderTest, AnRle8MovieIsOpaqueAndDecodesAsFfmpegDecodesIt)
             }
         }
         EXPECT_EQ(differing, 0) << "pixels unlike ffmpeg's";
+    }
+}
+
+// MS Video 1 and Cinepak movies made at build time by ffmpeg's encoders (tests/TestData.cmake),
+// decoded by the system's codecs as ffmpeg's own decoders decode them: upright and each channel
+// of every pixel within two levels (one measured: the decoders round apart). Wine's codecs accept
+// a YUY2 output and write 16-bit RGB rows into it, bottom row first, which delivered as YUY2
+// showed upside down in other colours.
+TEST_F(AviReaderTest, MsVideo1AndCinepakMoviesDecodeUprightAsFfmpegDecodesThem)
+{
+    constexpr int width = 64;
+    constexpr int height = 48;
+    constexpr int frames = 3;
+    constexpr int tolerance = 2;
+    const std::filesystem::path folder = Support::testDataFolder();
+    for (const wchar_t* name : {L"msvideo1", L"cinepak"}) {
+        SCOPED_TRACE(std::filesystem::path(name).string());
+        std::ifstream referenceFile(folder / (std::wstring(name) + L".bgra"), std::ios::binary);
+        const Bytes reference{std::istreambuf_iterator<char>(referenceFile), std::istreambuf_iterator<char>()};
+        ASSERT_EQ(reference.size(), size_t(width * height * 4 * frames));
+        const auto file = std::dynamic_pointer_cast<Plugin::AviFileInput>(
+            reader.open((folder / (std::wstring(name) + L".avi")).wstring(), 0));
+        ASSERT_NE(file, nullptr);
+        ASSERT_TRUE(file->hasVideo());
+        EXPECT_NE(file->format, DXGI_FORMAT_B8G8R8A8_UNORM) << "opaque pictures";
+        // The last picture first: decoded from the key frame through the deltas.
+        for (const int f : {2, 0, 1}) {
+            SCOPED_TRACE("frame " + std::to_string(f));
+            const auto image = file->readVideo(f);
+            ASSERT_NE(image, nullptr);
+            ASSERT_EQ(image->width, uint32_t(width));
+            ASSERT_EQ(image->height, uint32_t(height));
+            ASSERT_EQ(int(image->format), int(DXGI_FORMAT_B8G8R8X8_UNORM));
+            int worst = 0;
+            int differing = 0;
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    const uint8_t* ours = image->row(uint32_t(y)) + x * 4;
+                    const uint8_t* theirs = &reference[size_t(((f * height + y) * width + x) * 4)];
+                    int pixelWorst = 0;
+                    for (int c = 0; c < 3; ++c) {
+                        pixelWorst = std::max(pixelWorst, std::abs(int(ours[c]) - int(theirs[c])));
+                    }
+                    worst = std::max(worst, pixelWorst);
+                    differing += pixelWorst > tolerance;
+                }
+            }
+            EXPECT_EQ(differing, 0) << "pixels unlike ffmpeg's, by up to " << worst;
+            EXPECT_LE(worst, tolerance);
+        }
     }
 }
 

@@ -89,11 +89,16 @@ bool AviFileInput::open(const std::wstring& path)
 {
     Media::AviFileInfo info = parseFile(path);
     fileSize_ = info.fileSize;
-    if (info.hasVideo && info.frameCount > 0 && openVideo(info)) {
-        flags.set(Flag::video);
+    if (info.hasVideo && info.frameCount > 0) {
+        // Open first: the codec's outputs are checked on the first key frame.
         videoFile_.open(path, System::File::Mode::read);
-        if (format == DXGI_FORMAT_B8G8R8A8_UNORM && !picturesCarryAlpha(info.videoFormat)) {
-            format = DXGI_FORMAT_B8G8R8X8_UNORM;
+        if (openVideo(info)) {
+            flags.set(Flag::video);
+            if (format == DXGI_FORMAT_B8G8R8A8_UNORM && !picturesCarryAlpha(info.videoFormat)) {
+                format = DXGI_FORMAT_B8G8R8X8_UNORM;
+            }
+        } else {
+            videoFile_.close();
         }
     }
     if (info.hasAudio && info.sampleCount > 0 && openAudio(info, path)) {
@@ -105,7 +110,9 @@ bool AviFileInput::open(const std::wstring& path)
 
 bool AviFileInput::openVideo(const Media::AviFileInfo& info)
 {
-    if (!videoDecompressor_.open(info.videoFormat, info.codec)) {
+    const std::vector<uint8_t> keyFrame =
+        Media::VideoDecompressor::isStored(info.codec) ? std::vector<uint8_t>{} : firstKeyFrame(info.video);
+    if (!videoDecompressor_.open(info.videoFormat, info.codec, keyFrame)) {
         System::Log::info(parsePlace, "no video codec for %08x.", unsigned(info.codec));
         return false;
     }
@@ -149,6 +156,19 @@ bool AviFileInput::openAudio(const Media::AviFileInfo& info, const std::wstring&
     audioRate_ = info.audioRate;
     audioScale_ = info.audioScale;
     return true;
+}
+
+std::vector<uint8_t> AviFileInput::firstKeyFrame(const std::vector<Media::AviVideoEntry>& frames)
+{
+    const auto key = std::find_if(frames.begin(), frames.end(),
+                                  [](const Media::AviVideoEntry& entry) { return !entry.delta && entry.size > 0; });
+    if (key == frames.end() || !isInsideFile(key->offset, key->size, fileSize_)) {
+        return {};
+    }
+    std::vector<uint8_t> bytes(key->size);
+    videoFile_.seek(key->offset);
+    videoFile_.readBlock(bytes.data(), key->size);
+    return bytes;
 }
 
 void AviFileInput::findWholePictures(uint32_t pictureBytes)

@@ -42,6 +42,8 @@ public:
 
 private:
     bool openVideo(const Media::AviFileInfo& info);
+    // The bytes of the first key frame that holds any; empty when there is none in the file.
+    std::vector<uint8_t> firstKeyFrame(const std::vector<Media::AviVideoEntry>& frames);
     bool openAudio(const Media::AviFileInfo& info, const std::wstring& path);
     // Reads the frame's bytes into the read buffer; throws when the index points outside the file.
     void readFrame(const Media::AviVideoEntry& entry, System::AlignedBuffer& bytes);
