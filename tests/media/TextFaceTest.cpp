@@ -39,7 +39,7 @@ void makeRun(GlyphRun& run, const std::wstring& family, float size, const std::v
 {
     Resource::FontGlyph font;
     font.setFont(family, size, {}, false);
-    DWRITE_FONT_METRICS metrics{};
+    DWRITE_FONT_METRICS1 metrics{};
     font.get()->GetMetrics(&metrics);
     run.indices.resize(characters.size());
     ASSERT_HRESULT_SUCCEEDED(
@@ -99,7 +99,7 @@ TEST_F(TextFaceTest, ACharacterTheFaceLacksIsItsMissingGlyphShape)
         {L"\U0001F600", L"", standIn, {0x1F600}},
         {L"\U0001F600", L"No Such Font", standIn, {0x1F600}},
     };
-    constexpr float size = 60;
+    constexpr float size = 120;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.text) + " in " + testing::PrintToString(c.family));
         GlyphRun run;

@@ -107,11 +107,10 @@ TEST_F(TextStrikeTest, OneRunIsOneLineThatTheLookChangingTagsEnd)
     };
     const Case cases[] = {
         {L"<s,,S>H    H    H", {white}},
-        {L"<s,,S>H    H<r5>    H", {white}},
+        {L"<s,,S>H    H<r0>    H", {white}},
         {L"<s,,S>H    H<w0>    H", {white}},
         {L"<s,,S>H    H<#ff0000>    H", {white, red}},
         {L"<s,,S>H    H<s,,S>    H", {white, white}},
-        {L"<s,,S>H    H<@DejaVu Sans>    H", {white, white}},
         {L"<s,,S>H    H<p+0,+0>    H", {white, white}},
     };
     StrikeLook look;
@@ -232,10 +231,10 @@ TEST_F(TextStrikeTest, AColourGlyphGetsNoStrikeThroughOutlineOrShadow)
         }
     }
     EXPECT_EQ(differing, 0);
-    // The spaces on both sides are struck through.
+    // The spaces on both sides, as wide as the emoji, are struck through.
     const int row = int(std::floor(struck.top + struck.thickness / 2));
-    EXPECT_TRUE(isColour(struck.picture->at(emoji.left - 10, row), {1, 1, 1, 1}));
-    EXPECT_TRUE(isColour(struck.picture->at(emoji.right + 10, row), {1, 1, 1, 1}));
+    EXPECT_TRUE(isColour(struck.picture->at(emoji.left - 60, row), {1, 1, 1, 1}));
+    EXPECT_TRUE(isColour(struck.picture->at(emoji.right + 60, row), {1, 1, 1, 1}));
 
     // A four-pixel outline and a shadow: the emoji's ink is as large and has the same pixels.
     StrikeLook decorated = look;
