@@ -12,7 +12,9 @@
 #   (fonts/make_picture_fonts.py), the picture as JPEG and TIFF by ffmpeg for the sbix fonts of
 #   those types, the drawings rendered by librsvg (svg-glyph.png and svg-palette-glyph.png,
 #   64 x 64), the uncompressed bitmap font with the rows of its glyphs (bgra-*.bgra), and
-#   the picture the system's colour emoji font holds for U+1F600 (emoji.png).
+#   the picture the system's colour emoji font holds for U+1F600 (emoji.png);
+# - register/, the faces of one family the font register chooses among, each in a file of its
+#   own (fonts/make_register_fonts.py).
 find_program(SORVEL_RSVG_CONVERT rsvg-convert REQUIRED)
 find_program(SORVEL_FFMPEG ffmpeg REQUIRED)
 # Debian's own interpreter, which has python3-fonttools, whatever python3 comes first on PATH.
@@ -89,6 +91,15 @@ add_custom_command(OUTPUT "${glyphs_dir}/emoji.png"
     DEPENDS "${emoji_script}" "${emoji_font}" VERBATIM)
 list(APPEND test_data_files ${picture_fonts} "${glyphs_dir}/svg-glyph.png" "${glyphs_dir}/svg-palette-glyph.png"
      "${glyphs_dir}/emoji.png")
+set(register_font_script "${CMAKE_CURRENT_SOURCE_DIR}/media/fonts/make_register_fonts.py")
+set(register_fonts "")
+foreach(face IN ITEMS regular bold light condensed italic)
+    list(APPEND register_fonts "${test_data_dir}/register/register-${face}.ttf")
+endforeach()
+add_custom_command(OUTPUT ${register_fonts}
+    COMMAND ${SORVEL_SYSTEM_PYTHON} "${register_font_script}" "${test_data_dir}/register"
+    DEPENDS "${register_font_script}" VERBATIM)
+list(APPEND test_data_files ${register_fonts})
 add_custom_target(sorvel_test_data DEPENDS ${test_data_files})
 add_dependencies(media_tests sorvel_test_data)
 add_dependencies(plugin_tests sorvel_test_data)

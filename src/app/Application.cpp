@@ -30,6 +30,7 @@
 #include "edit/Scene.h"
 #include "effect/AnchorEffectBase.h"
 #include "effect/EffectService.h"
+#include "effect/PalettePresetColors.h"
 #include "effect/ScriptRunner.h"
 #include "effect/builtin/TransitionClips.h"
 #include "effect/input/ModelFileLoad.h"
@@ -42,6 +43,7 @@
 #include "media/Direct3DService.h"
 #include "media/ImageService.h"
 #include "media/ModelBuffer.h"
+#include "media/PresetColorLookup.h"
 #include "media/XAudio2Service.h"
 #include "menu/MenuBar.h"
 #include "plugin/filter/FilterPluginService.h"
@@ -259,6 +261,8 @@ void startServices(ServiceList& services)
     services.hold<Effect::EffectService>();
     // The built-in wipes draw with the registry's clip and blur prototypes.
     Resource::TransitionEffects::seam().install(&Effect::registryTransitionEffects());
+    // A text's colour tag names the palettes' preset colours.
+    Media::PresetColorLookup::seam().install(&Effect::palettePresetColors());
     // The project model finds effects through the registry from here on.
     services.hold<Edit::RegistryLookup>();
     services.hold<Undo::UndoService>();

@@ -20,8 +20,9 @@ public:
     std::wstring getName() const override { return name; }
 
     const std::wstring name;
-    // The first upright face registered under the name.
-    const Microsoft::WRL::ComPtr<IDWriteFont> font;
+    // Of the upright faces registered under the name, the one nearest the regular face (normal
+    // stretch and weight), the first of equals. Chosen while the register is filled.
+    Microsoft::WRL::ComPtr<IDWriteFont> font;
 };
 
 } // namespace Media

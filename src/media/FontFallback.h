@@ -1,19 +1,17 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 namespace Media {
 
 class FontManager;
 
-// The registered family a text is drawn with: the named family when it is registered and has
-// glyphs for every character of the text; otherwise (the stored name stays what it was) the
-// first of these that has them all: the default family, the face DirectWrite draws the default
-// family with, the face it draws the system's message font family with; else the first
-// registered family, in register order, with the most of them. Each substitution is logged once.
-// Any thread.
-std::wstring findDrawnFamily(const FontManager& fonts, const std::wstring& name, std::wstring_view text);
+// The registered family a text in the named family is drawn with: the family itself when it is
+// registered, its own face drawing every character (one it lacks as its missing-glyph shape);
+// otherwise, the stored name staying what it was, the registered face DirectWrite draws the
+// default family with, as the user interface shows it, logged once per name. The name itself when
+// that face is not registered either: the register then gives the default family. Any thread.
+std::wstring findDrawnFamily(const FontManager& fonts, const std::wstring& name);
 
 // The family of the system's message font, the one its boxes and menus are written in: what
 // stands in for a missing default family. Empty when the system names none. Any thread.

@@ -5,7 +5,9 @@
 #include "system/Log.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <utility>
 
 namespace Media {
 
@@ -112,21 +114,41 @@ void forEachUprightFace(IDWriteFontCollection& collection, const wchar_t* userLo
     }
 }
 
+// The face lies nearer the family's regular face than the kept one: normal stretch first, then
+// normal weight; the kept one wins a tie.
+bool nearerRegular(IDWriteFont& face, IDWriteFont& kept)
+{
+    const auto distance = [](IDWriteFont& font) {
+        return std::pair(std::abs(int(font.GetStretch()) - int(DWRITE_FONT_STRETCH_NORMAL)),
+                         std::abs(int(font.GetWeight()) - int(DWRITE_FONT_WEIGHT_NORMAL)));
+    };
+    return distance(face) < distance(kept);
+}
+
 } // namespace
 
 void FontManager::registerFont(IDWriteFactory4* factory, System::IniFile& store)
 {
-    writeFactory = factory;
-    const std::wstring locale = userLocaleName();
-
     Microsoft::WRL::ComPtr<IDWriteFontCollection> collection;
     check(static_cast<IDWriteFactory*>(factory)->GetSystemFontCollection(&collection, FALSE),
           "writeFactory->GetSystemFontCollection", registerPlace);
-    fonts.reserve(collection->GetFontFamilyCount());
-    forEachUprightFace(*collection.Get(), locale.empty() ? nullptr : locale.c_str(), [&](const UprightFace& face) {
+    registerFont(factory, *collection.Get(), store);
+}
+
+void FontManager::registerFont(IDWriteFactory4* factory, IDWriteFontCollection& collection, System::IniFile& store)
+{
+    writeFactory = factory;
+    const std::wstring locale = userLocaleName();
+    fonts.reserve(collection.GetFontFamilyCount());
+    forEachUprightFace(collection, locale.empty() ? nullptr : locale.c_str(), [&](const UprightFace& face) {
         // Every upright face takes an order number, added or not.
         const int order = nextOrder++;
-        if (fonts.contains(face.name)) {
+        if (const auto found = fonts.find(face.name); found != fonts.end()) {
+            // The family's regular face, wherever the collection lists it: Wine lists a family's
+            // faces by their registry names, which puts "Bold" before "Regular" and "Roman".
+            if (nearerRegular(*face.font.Get(), *found->second->font.Get())) {
+                found->second->font = face.font;
+            }
             return;
         }
         fonts.emplace(face.name, std::make_unique<FontDefine>(store, face.name, face.font, order, face.localized));

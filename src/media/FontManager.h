@@ -30,8 +30,11 @@ public:
     FontManager(const FontManager&) = delete;
     FontManager& operator=(const FontManager&) = delete;
 
-    // Fills the register; the fonts' menu settings live in store, which must outlive them.
+    // Fills the register from the system collection; the fonts' menu settings live in store, which
+    // must outlive them.
     void registerFont(IDWriteFactory4* writeFactory, System::IniFile& store);
+    // The same from the given collection; names it lacks are drawn from the system collection.
+    void registerFont(IDWriteFactory4* writeFactory, IDWriteFontCollection& collection, System::IniFile& store);
     // The names the register gives the system collection's fonts, sorted, without a register:
     // every name draws with a face of its own. Empty when the collection cannot be read. Any
     // thread.
@@ -50,6 +53,7 @@ public:
 
     std::vector<FontDefine*> getFontListByName() const;
     size_t size() const { return fonts.size(); }
+    bool isRegistered(const std::wstring& name) const { return fonts.contains(name); }
     std::vector<FontDefine*> getFontListByOrder() const;
 
     // The style setting [Font] "DefaultFamily".

@@ -1,13 +1,13 @@
 #include "media/TextDraw.h"
 
 #include "media/Color.h"
-#include "media/ColorEmojiFamily.h"
 #include "media/ColorGlyph.h"
 #include "media/ColorGlyphSvg.h"
 #include "media/Direct2DService.h"
 #include "media/FontFallback.h"
 #include "media/GlyphRaster.h"
 #include "media/PictureStretch.h"
+#include "media/PresetColorLookup.h"
 #include "media/RenderTargetDirect3D.h"
 #include "media/ResourceBuffer.h"
 #include "media/TextTag.h"
@@ -36,16 +36,20 @@ void check(HRESULT hr, const char* call, const char* place)
     }
 }
 
-// Six hexadecimal digits are a colour; anything else (preset colour names are not registered
-// yet) keeps the fallback.
+// Six hexadecimal digits are a colour, any other text the name of a preset colour; a group that is
+// missing, empty or names no preset keeps the fallback.
 D2D1_COLOR_F parseColor(const std::optional<std::wstring>& group, const D2D1_COLOR_F& fallback)
 {
-    if (!group || group->size() != 6 || !std::all_of(group->begin(), group->end(), ::iswxdigit)) {
+    if (!group || group->empty()) {
         return fallback;
     }
-    RGBF color;
-    color.fromWString(*group);
-    return D2D1::ColorF(color.r, color.g, color.b, 1.0f);
+    if (group->size() == 6 && std::all_of(group->begin(), group->end(), ::iswxdigit)) {
+        RGBF color;
+        color.fromWString(*group);
+        return D2D1::ColorF(color.r, color.g, color.b, 1.0f);
+    }
+    const std::optional<RGBF> preset = PresetColorLookup::get().find(*group);
+    return preset ? D2D1::ColorF(preset->r, preset->g, preset->b, preset->a) : fallback;
 }
 
 // A tag's number as the standard stof and stod read it; nothing where they throw (no number, out
@@ -86,30 +90,6 @@ TextDraw::TextDraw(const wchar_t* text, const std::wstring& fontName, float size
       baseFillColor(fillColor), baseDecorationColor(decorationColor), characterSpacing(characterSpacing),
       lineSpacing(lineSpacing), displaySpeed(displaySpeed)
 {
-    // The text's family is chosen for the rest of its characters: its emoji go to the colour font.
-    emojiFamily = colorEmojiFamily(System::Singleton<Media::Direct2DService>::get().fontManager);
-    if (emojiFamily.empty()) {
-        return;
-    }
-    std::wstring rest;
-    bool any = false;
-    for (const wchar_t* at = this->text; *at != 0; ++at) {
-        char32_t c = *at;
-        const wchar_t* next = at + 1;
-        if (c >= 0xd800 && c < 0xdc00 && *next >= 0xdc00 && *next < 0xe000) {
-            c = 0x10000 + ((c - 0xd800) << 10) + (char32_t(*next) - 0xdc00);
-            ++next;
-        }
-        if (isEmojiCharacter(c, *next)) {
-            any = true;
-            at = next - 1;
-            continue;
-        }
-        rest += *at;
-    }
-    if (any) {
-        familyText = std::move(rest);
-    }
 }
 
 TextDraw::~TextDraw() = default;
@@ -137,12 +117,9 @@ int TextDraw::atlasPixelHeight() const
 void TextDraw::setFont(const std::wstring& name, float size, float width, const Resource::FontStyle& style)
 {
     size = std::clamp(size, 1.0f, 1000.0f);
-    // A missing family draws with one that has the text's glyphs, never as empty boxes.
-    font.setFont(findDrawnFamily(System::Singleton<Media::Direct2DService>::get().fontManager, name,
-                                 familyText ? std::wstring_view(*familyText) : std::wstring_view(text)),
-                 size, style, vertical);
-    fontHasColor = hasColorGlyphTables(font.get());
-    emojiFontReady = false;
+    // A family that is not registered draws with the face the user interface shows in its place.
+    font.setFont(findDrawnFamily(System::Singleton<Media::Direct2DService>::get().fontManager, name), size, style,
+                 vertical);
     fontSize = size;
     decorationWidth = std::max(width, 0.0f);
     strokeRound = roundJoins;
@@ -347,29 +324,11 @@ bool TextDraw::layoutLine()
     }
 }
 
-void TextDraw::chooseGlyphFont(char32_t character)
-{
-    glyphFont = &font;
-    if (fontHasColor || emojiFamily.empty() || !isEmojiCharacter(character, char32_t(*cursor))) {
-        return;
-    }
-    if (!emojiFontReady) {
-        emojiFont.setFont(emojiFamily, fontSize, {}, vertical);
-        emojiFontReady = true;
-    }
-    UINT16 index = 0;
-    const UINT32 code = character;
-    if (SUCCEEDED(emojiFont.get()->GetGlyphIndices(&code, 1, &index)) && index != 0) {
-        glyphFont = &emojiFont;
-    }
-}
-
 void TextDraw::measureGlyph(char32_t character)
 {
     float widthPrime = 0, heightPrime = 0;
-    chooseGlyphFont(character);
     if (!vertical) {
-        glyphFont->setGlyph(character, glyph);
+        font.setGlyph(character, glyph);
         glyph.offsetY += lineAscent;
         if (!measured) {
             if (penX + glyph.leftBearing < 0) {
@@ -384,7 +343,7 @@ void TextDraw::measureGlyph(char32_t character)
         widthPrime = glyph.rightOverhang + glyph.leftOverhang + leadPad + trailPad + glyph.advance;
         heightPrime = glyph.bottomOverhang + glyph.topOverhang + leadPad + trailPad + font.lineHeight;
     } else {
-        glyphFont->setGlyphVertical(character, glyph);
+        font.setGlyphVertical(character, glyph);
         glyph.offsetX -= lineAscent;
         if (!measured) {
             if (penY + glyph.topBearing < 0) {
@@ -484,7 +443,7 @@ void TextDraw::placeLayers(const std::vector<CoverageLayer>& layers, int left, i
 bool TextDraw::drawColorGlyph(float x, float y)
 {
     const ColorGlyph colour = translateColorGlyph(System::Singleton<Media::Direct2DService>::get().writeFactory.Get(),
-                                                  glyphFont->get(), fontSize, glyph.index, glyph.advance, drawPlace);
+                                                  font.get(), fontSize, glyph.index, glyph.advance, drawPlace);
     if (colour.empty()) {
         return false;
     }
@@ -557,9 +516,12 @@ void TextDraw::drawGlyph(float x, float y)
     const float gx = x + glyph.offsetX;
     const float gy = y + glyph.offsetY;
     if (drawColorGlyph(gx, gy)) {
+        // It gets no strike-through: the line of the glyphs before it ends there, and the glyphs
+        // after it start a line of their own.
+        flushStrike();
         return;
     }
-    drawOutline(GlyphOutline::fromFontFace(glyphFont->get(), fontSize, glyph.index, drawPlace), gx, gy);
+    drawOutline(GlyphOutline::fromFontFace(font.get(), fontSize, glyph.index, drawPlace), gx, gy);
     if (font.strikethroughThickness <= 0 || split) {
         return;
     }

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -95,8 +94,6 @@ private:
     bool layoutLine();
     void beginLine();
     void addLine();
-    // The emoji font for a character the current font draws without colour, else the current font.
-    void chooseGlyphFont(char32_t character);
     void measureGlyph(char32_t character);
     void drawGlyph(float x, float y);
     void drawOutline(const GlyphOutline& outline, float gx, float gy);
@@ -121,15 +118,6 @@ private:
     float penX = 0, penY = 0, depth = 0;
     // font
     Resource::FontGlyph font;
-    bool fontHasColor = false;
-    // The registered colour emoji family (empty without one), its face at the current size, made
-    // when a glyph needs it, and the face the current glyph is drawn with.
-    std::wstring emojiFamily;
-    Resource::FontGlyph emojiFont;
-    bool emojiFontReady = false;
-    const Resource::FontGlyph* glyphFont = &font;
-    // The text without its emoji, which the text's family is chosen by; unset when it has none.
-    std::optional<std::wstring> familyText;
     float fontSize = 0, decorationWidth = 0, shadowOffset = 0, leadPad = 0, trailPad = 0;
     bool strokeRound = false;
     // Direct2D's default stroke cuts a miter join at ten half widths from the corner.

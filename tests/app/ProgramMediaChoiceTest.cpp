@@ -366,7 +366,7 @@ TEST(RealInputProgramMediaChoice, AFontChosenFromTheFontMenuDrawsTheText)
         ProgramTest::exportTo(1, before, failures);
         // The family the text is drawn with now; the menu's first other entry is chosen.
         const auto& fonts = System::Singleton<Media::Direct2DService>::get().fontManager;
-        const std::wstring drawn = Media::findDrawnFamily(fonts, text.font.getFontName(), text.text.text);
+        const std::wstring drawn = Media::findDrawnFamily(fonts, text.font.getFontName());
         Component::EffectItemFontSelectControl* row = nullptr;
         ASSERT_TRUE(ProgramTest::pumpUntil(
             [&] { return (row = findControl<Component::EffectItemFontSelectControl>(text.font)) != nullptr; }, 5000));

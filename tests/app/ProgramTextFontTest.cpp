@@ -1,7 +1,7 @@
-// Japanese text whose family is missing, or has no Japanese glyphs, draws with a family that has
-// them: the family chosen for a text, and the running program's export of a text object whose
-// font is the default of a system without it, read back by the platform's decoder; and a font
-// named by a project of another machine kept through a load and a save.
+// A text whose family is missing draws with the face DirectWrite draws the default family with:
+// the family chosen for a text, and the running program's export of a text object whose font is
+// the default of a system without it, read back by the platform's decoder; and a font named by a
+// project of another machine kept through a load and a save.
 
 #include "ProgramTestSupport.h"
 #include "app/Application.h"
@@ -65,6 +65,18 @@ int stillInk(const fs::path& still)
     return ink;
 }
 
+// An exported still picture's pixels, B, G, R, A a pixel, top row first; empty when it does not load.
+std::vector<uint8_t> stillPixels(const fs::path& still)
+{
+    System::SingletonHolder<Media::ImageService> images;
+    const auto frame = Media::ImageService::get().loadFromFile(still.wstring());
+    std::vector<uint8_t> pixels;
+    for (uint32_t y = 0; frame && y < frame->height; ++y) {
+        pixels.insert(pixels.end(), frame->row(y), frame->row(y) + frame->width * 4);
+    }
+    return pixels;
+}
+
 // Whether the registered family has a glyph for every character.
 bool covers(const std::wstring& family, std::wstring_view text)
 {
@@ -89,62 +101,37 @@ protected:
     static inline std::optional<System::SingletonHolder<Media::Direct2DService>> direct2D;
 };
 
-TEST_F(FontFallbackTest, AFamilyWithoutTheGlyphsOfTheTextGivesWayToOneWithThem)
+// A registered family draws every text in its own face, whatever glyphs it lacks; a family that
+// is not registered draws with the face DirectWrite draws the default family with (the suite's
+// default is missing too), logged once per name.
+TEST_F(FontFallbackTest, OnlyAFamilyThatIsNotRegisteredDrawsWithAnotherFace)
 {
-    const auto uiFamilyIfRegistered = [] {
-        const std::wstring family = Media::systemUiFamily();
-        return covers(family, L"Sorvel 2") ? family : std::wstring();
-    };
-    // The test prefix registers IPAGothic, under whatever name the register gives it.
-    std::wstring japaneseFamily;
-    for (const Media::FontDefine* font : fonts().getFontListByOrder()) {
-        if (japaneseFamily.empty() && covers(font->name, japanese)) {
-            japaneseFamily = font->name;
-        }
-    }
-    ASSERT_FALSE(japaneseFamily.empty()) << "a family with Japanese glyphs";
     ASSERT_FALSE(covers(L"DejaVu Sans", japanese));
+    const std::wstring standIn = fonts().drawingName(fonts().defaultFamily);
+    ASSERT_TRUE(fonts().isRegistered(standIn)) << System::wideToUtf8(standIn);
     struct Case {
-        const char* name;
         std::wstring family;
-        std::wstring text;
-        // Empty: any family that has every glyph of the text other than the named one.
         std::wstring drawn;
     };
     const Case cases[] = {
-        {"an installed family with the glyphs", japaneseFamily, japanese, japaneseFamily},
-        {"a missing family", L"Yu Gothic UI", japanese, L""},
-        {"an installed family without them", L"DejaVu Sans", japanese, L""},
-        {"Latin text in an installed family", L"DejaVu Sans", L"Sorvel 2", L"DejaVu Sans"},
-        // Neither it nor the default family is installed: the system's own font where it is a
-        // registered family (Wine's is not), else a family with the glyphs.
-        {"Latin text in a missing family", L"No Such Family", L"Sorvel 2", uiFamilyIfRegistered()},
-        {"no text", L"DejaVu Sans", L"", L"DejaVu Sans"},
-        {"control characters only", L"DejaVu Sans", L"\r\n\t", L"DejaVu Sans"},
+        {L"DejaVu Sans", L"DejaVu Sans"}, {L"DejaVu Serif", L"DejaVu Serif"}, {standIn, standIn},
+        {L"Yu Gothic UI", standIn},       {L"No Such Family", standIn},
     };
-    for (const Case& test : cases) {
-        SCOPED_TRACE(test.name);
-        const std::wstring drawn = Media::findDrawnFamily(fonts(), test.family, test.text);
-        if (!test.drawn.empty()) {
-            EXPECT_EQ(System::wideToUtf8(drawn), System::wideToUtf8(test.drawn));
-        } else {
-            EXPECT_NE(drawn, test.family);
-            EXPECT_TRUE(covers(drawn, test.text)) << System::wideToUtf8(drawn);
+    Support::LogCapture log;
+    for (int round = 0; round < 2; ++round) {
+        for (const Case& test : cases) {
+            SCOPED_TRACE(System::wideToUtf8(test.family));
+            EXPECT_EQ(System::wideToUtf8(Media::findDrawnFamily(fonts(), test.family)), System::wideToUtf8(test.drawn));
         }
     }
-}
-
-TEST_F(FontFallbackTest, EachSubstitutionIsLoggedOnce)
-{
-    Support::LogCapture log;
-    for (int i = 0; i < 3; ++i) {
-        Media::findDrawnFamily(fonts(), L"Family Logged Once", japanese);
-    }
     const auto lines = log.lines();
-    EXPECT_EQ(
-        std::count_if(lines.begin(), lines.end(),
-                      [](const std::string& line) { return line.find("Family Logged Once") != std::string::npos; }),
-        1);
+    const auto logged = [&lines](const std::string& name) {
+        return std::count_if(lines.begin(), lines.end(), [&name](const std::string& line) {
+            return line.find("font [" + name + "] not found") != std::string::npos;
+        });
+    };
+    EXPECT_EQ(logged("No Such Family"), 1);
+    EXPECT_EQ(logged("DejaVu Sans"), 0);
 }
 
 // The running program with the shipped settings, whose default family Wine does not have: a
@@ -238,8 +225,8 @@ TEST(ProgramTextFont, JapaneseTextInTheDefaultFontOfAnotherSystemDrawsWithJapane
 
 // A project saved on a machine with a font this one lacks: loaded, shown, drawn and saved again,
 // the stored name comes back unchanged; the row shows the placeholder with one warning, and the
-// text draws with an installed family that has its glyphs.
-TEST(ProgramTextFont, AFontOfAnotherMachineKeepsItsNameThroughLoadAndSaveAndDrawsWithAnInstalledFamily)
+// text draws exactly as the face DirectWrite draws the default family with draws it.
+TEST(ProgramTextFont, AFontOfAnotherMachineKeepsItsNameThroughLoadAndSaveAndDrawsWithTheDefaultsFace)
 {
     TempInstall install;
     for (const wchar_t* name : {L"system.conf", L"style.conf", L"effect.conf"}) {
@@ -256,7 +243,9 @@ TEST(ProgramTextFont, AFontOfAnotherMachineKeepsItsNameThroughLoadAndSaveAndDraw
                                     foreign + "\r\n[0.1]\r\neffect.name=標準描画\r\n");
     const fs::path saved = install.data() / L"saved.svp2";
     const fs::path still = install.data() / L"foreign.png";
+    const fs::path standInStill = install.data() / L"stand-in.png";
     std::vector<std::wstring> failures;
+    std::wstring standIn;
     std::wstring loadedName;
     std::wstring shown;
     bool savedOk = false;
@@ -302,6 +291,16 @@ TEST(ProgramTextFont, AFontOfAnotherMachineKeepsItsNameThroughLoadAndSaveAndDraw
         }
         ProgramTest::exportTo(1, still, failures);
         savedOk = edit.getProjectCommands().saveProject(saved.wstring(), false);
+        // The same text in the face DirectWrite draws the default family with, chosen by name.
+        const auto& fonts = System::Singleton<Media::Direct2DService>::get().fontManager;
+        const auto& fontList = Effect::EffectItemFontSelect::getFontList();
+        standIn = fonts.drawingName(fonts.defaultFamily);
+        if (fontList.contains(standIn)) {
+            Edit::UpdateSection section = edit.createUpdateSection();
+            section.contentChanged = true;
+            text.font.value = fontList.getValue(standIn);
+        }
+        ProgramTest::exportTo(1, standInStill, failures);
         edit.getHooks().getUndo().setModified(false);
         ::PostMessageW(mainWindow, WM_CLOSE, 0, 0);
     };
@@ -318,9 +317,11 @@ TEST(ProgramTextFont, AFontOfAnotherMachineKeepsItsNameThroughLoadAndSaveAndDraw
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(bytes.find("フォント=" + foreign + "\r\n"), std::string::npos) << bytes;
 
-    // The Japanese text is drawn: ink in the middle of the frame.
+    // The Japanese text is drawn, as the default family's face draws it.
     const int ink = stillInk(still);
-    EXPECT_GT(ink, 200) << "the text drew with a family that has its glyphs";
+    EXPECT_GT(ink, 200) << "the text drew";
+    ASSERT_TRUE(Effect::EffectItemFontSelect::getFontList().contains(standIn)) << System::wideToUtf8(standIn);
+    EXPECT_EQ(stillPixels(still), stillPixels(standInStill)) << System::wideToUtf8(standIn);
 }
 
 // Latin text drawn by Direct2D in a family, white on black, as the interface draws its texts.

@@ -381,9 +381,9 @@ TEST_F(ColorGlyphTest, TheSystemsColourEmojiDrawsInATextAsItsBitmap)
 {
     // Debian's Noto Color Emoji has one strike of 109 pixels an em, whose picture of U+1F600 is
     // 136 x 128 (build/test-data/glyphs/emoji.png, copied out of the font by fontTools): at that
-    // size the text shows it unscaled. An emoji in a text of a font without colour (DejaVu Sans
-    // draws U+1F600 as a plain outline, IPA Gothic not at all) is drawn by the colour font, and
-    // the emoji form's selector U+FE0F draws nothing; the rest of the text keeps its font.
+    // size the text shows it unscaled. Chosen by a font tag in a text of another font, it is drawn
+    // the same, the emoji form's selector U+FE0F draws nothing, and the letter after the next font
+    // tag is that font's.
     uint32_t width = 0, height = 0;
     const std::vector<uint32_t> reference = referencePixels(L"glyphs/emoji.png", width, height);
     ASSERT_EQ(width, 136u);
@@ -406,8 +406,8 @@ TEST_F(ColorGlyphTest, TheSystemsColourEmojiDrawsInATextAsItsBitmap)
     };
     const Case cases[] = {
         {L"\U0001F600", L"Noto Color Emoji", false},
-        {L"\U0001F600 A", L"DejaVu Sans", true},
-        {L"\U0001F600\uFE0F A", L"IPAGothic", true},
+        {L"<@Noto Color Emoji>\U0001F600<@DejaVu Sans> A", L"DejaVu Sans", true},
+        {L"<@Noto Color Emoji>\U0001F600\uFE0F<@DejaVu Serif> A", L"DejaVu Sans", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::filesystem::path(c.family).string());

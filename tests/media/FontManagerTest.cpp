@@ -3,13 +3,17 @@
 #include "media/Direct2DService.h"
 #include "media/FontFallback.h"
 #include "support/LogCapture.h"
+#include "support/TestData.h"
+#include "system/IniFile.h"
 #include "system/Singleton.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <set>
+#include <vector>
 
 using Microsoft::WRL::ComPtr;
 
@@ -58,6 +62,76 @@ protected:
 };
 
 Support::LogCapture* FontManagerTest::log = nullptr;
+
+// A collection of the given font files, listed in the given order. Lives on the stack of one test:
+// its reference count is not used to free it.
+class FileListCollection final : public IDWriteFontCollectionLoader, public IDWriteFontFileEnumerator {
+public:
+    FileListCollection(IDWriteFactory& factory, std::vector<std::filesystem::path> files)
+        : factory(factory), files(std::move(files))
+    {
+        EXPECT_HRESULT_SUCCEEDED(factory.RegisterFontCollectionLoader(this));
+    }
+    ~FileListCollection() { factory.UnregisterFontCollectionLoader(this); }
+
+    ComPtr<IDWriteFontCollection> collection()
+    {
+        ComPtr<IDWriteFontCollection> made;
+        EXPECT_HRESULT_SUCCEEDED(factory.CreateCustomFontCollection(this, "", 1, &made));
+        return made;
+    }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override
+    {
+        if (id == __uuidof(IUnknown) || id == __uuidof(IDWriteFontCollectionLoader)) {
+            *object = static_cast<IDWriteFontCollectionLoader*>(this);
+            return S_OK;
+        }
+        if (id == __uuidof(IDWriteFontFileEnumerator)) {
+            *object = static_cast<IDWriteFontFileEnumerator*>(this);
+            return S_OK;
+        }
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+
+    HRESULT STDMETHODCALLTYPE CreateEnumeratorFromKey(IDWriteFactory*, const void*, UINT32,
+                                                      IDWriteFontFileEnumerator** enumerator) override
+    {
+        next = 0;
+        *enumerator = this;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE MoveNext(BOOL* hasCurrent) override
+    {
+        *hasCurrent = next < files.size() ? TRUE : FALSE;
+        current.Reset();
+        if (next < files.size()) {
+            const HRESULT hr = factory.CreateFontFileReference(files[next++].wstring().c_str(), nullptr, &current);
+            if (FAILED(hr)) {
+                return hr;
+            }
+        }
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetCurrentFontFile(IDWriteFontFile** file) override
+    {
+        *file = current.Get();
+        if (*file == nullptr) {
+            return E_FAIL;
+        }
+        current->AddRef();
+        return S_OK;
+    }
+
+private:
+    IDWriteFactory& factory;
+    std::vector<std::filesystem::path> files;
+    size_t next = 0;
+    ComPtr<IDWriteFontFile> current;
+};
 
 } // namespace
 
@@ -155,16 +229,58 @@ TEST_F(FontManagerTest, UnknownNameFallsBackToFirstFamilyWhenDefaultIsMissing)
 
 // A text in a missing family draws with the face the user interface shows for the missing default
 // family: the test prefixes have Wine draw it with "Tahoma", their replacement name for IPA Gothic,
-// a name the register never holds ("IPAゴシック" in the Japanese locale). Not the register's
-// first family that has the glyphs.
+// a name the register never holds ("IPAゴシック" in the Japanese locale). A registered family
+// draws in its own face, whatever glyphs of the text it lacks.
 TEST_F(FontManagerTest, AMissingFamilyDrawsWithTheFaceDirectWriteDrawsTheDefaultWith)
 {
     const std::wstring ipaGothic = L"IPAゴシック";
     EXPECT_EQ(fonts().drawingName(L"Family That Is Not Installed"), ipaGothic);
     EXPECT_EQ(fonts().drawingName(L"DejaVu Serif"), L"DejaVu Serif");
-    for (const wchar_t* text : {L"Hg", L"日本語のHg"}) {
-        EXPECT_EQ(Media::findDrawnFamily(fonts(), L"No Such Font", text), ipaGothic) << text;
+    EXPECT_EQ(Media::findDrawnFamily(fonts(), L"No Such Font"), ipaGothic);
+    EXPECT_EQ(Media::findDrawnFamily(fonts(), L"DejaVu Serif"), L"DejaVu Serif");
+}
+
+// A family's faces in any order: the register keeps the one nearest the regular face (normal
+// stretch first, then normal weight), under the number of the family's first upright face. Wine
+// lists a family's faces by their registry names, which put "C059 Bold" before "C059 Roman".
+TEST_F(FontManagerTest, AFamilyIsRegisteredWithTheFaceNearestItsRegularOne)
+{
+    struct Case {
+        std::vector<const wchar_t*> faces;
+        DWRITE_FONT_WEIGHT weight;
+        DWRITE_FONT_STRETCH stretch;
+    };
+    const Case cases[] = {
+        {{L"bold", L"regular"}, DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STRETCH_NORMAL},
+        {{L"regular", L"bold"}, DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STRETCH_NORMAL},
+        {{L"italic", L"bold", L"light", L"regular"}, DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STRETCH_NORMAL},
+        {{L"bold", L"light"}, DWRITE_FONT_WEIGHT_LIGHT, DWRITE_FONT_STRETCH_NORMAL},
+        {{L"condensed", L"bold"}, DWRITE_FONT_WEIGHT_BOLD, DWRITE_FONT_STRETCH_NORMAL},
+        {{L"condensed", L"regular"}, DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STRETCH_NORMAL},
+    };
+    IDWriteFactory4* factory = System::Singleton<Media::Direct2DService>::get().writeFactory.Get();
+    for (const Case& c : cases) {
+        std::vector<std::filesystem::path> files;
+        std::string trace;
+        for (const wchar_t* face : c.faces) {
+            files.push_back(Support::testDataFolder() / L"register" / (std::wstring(L"register-") + face + L".ttf"));
+            trace += files.back().stem().string() + " ";
+        }
+        SCOPED_TRACE(trace);
+        FileListCollection list(*factory, files);
+        const ComPtr<IDWriteFontCollection> collection = list.collection();
+        ASSERT_NE(collection, nullptr);
+        System::IniFile store;
+        Media::FontManager manager;
+        manager.registerFont(factory, *collection.Get(), store);
+        const std::vector<Media::FontDefine*> registered = manager.getFontListByOrder();
+        ASSERT_EQ(registered.size(), 1u);
+        EXPECT_EQ(registered[0]->name, L"Register Order Test");
+        EXPECT_EQ(registered[0]->order, 0);
+        EXPECT_EQ(registered[0]->font->GetWeight(), c.weight);
+        EXPECT_EQ(registered[0]->font->GetStretch(), c.stretch);
+        EXPECT_EQ(registered[0]->font->GetStyle(), DWRITE_FONT_STYLE_NORMAL);
+        // Plain text draws with the face kept.
+        EXPECT_EQ(manager.getFont(L"Register Order Test", {}).Get(), registered[0]->font.Get());
     }
-    // A family that lacks glyphs of the text still gives way to the default's face.
-    EXPECT_EQ(Media::findDrawnFamily(fonts(), L"DejaVu Serif", L"日本"), ipaGothic);
 }

@@ -174,7 +174,7 @@ TextInput::TextLook TextInput::describeText(Render::RenderContext* context)
         look.elapsed =
             (context->time - context->object->start) * context->scene->videoScale / context->scene->videoRate;
     }
-    // A name of another machine's font is drawn with an installed family that has the glyphs.
+    // A name of another machine's font is drawn with the face the default family is drawn with.
     look.font = font.getFontName();
     if (look.font.empty()) {
         throw System::Exception::fromMessage("Effect::TextInput::buildTextDraw", "font not found.");
