@@ -24,8 +24,8 @@ void circleFigure(benchmark::State& state)
     const Resource::Figure& entry = *s.resources->figures.find(circle);
     const auto lock = s.direct3D->context->lock();
     for (auto _ : state) {
-        auto figure = Resource::FigureList::drawFigure(entry, nullptr, size, size, D2D1::ColorF(1, 0, 0, 1), line,
-                                                       false, 0);
+        auto figure =
+            Resource::FigureList::drawFigure(entry, nullptr, size, size, D2D1::ColorF(1, 0, 0, 1), line, false, 0);
         s.direct3D->context->finish();
         benchmark::DoNotOptimize(figure);
     }
@@ -63,10 +63,7 @@ void svgFigure(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(circleFigure)
-    ->ArgsProduct({{64, 256, 1024, 2048}, {0, 1}})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK(circleFigure)->ArgsProduct({{64, 256, 1024, 2048}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(svgFigure)->Arg(64)->Arg(256)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();
