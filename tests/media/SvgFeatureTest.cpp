@@ -260,9 +260,17 @@ TEST_F(SvgFeatureTest, HostileDrawingsAreBoundedAndDrawWhatTheyCan)
         empty += "</g>";
     }
     empty += "</svg>";
+    // Turned inner drawings each take a layer: past the budget they are left out.
+    std::string turned = "<svg><svg width=\"nan\" height=\"inf\" x=\"-1e38\"><rect width=\"9\" height=\"9\"/></svg>";
+    for (int i = 0; i < 40; ++i) {
+        turned += "<g transform=\"rotate(30)\"><svg width=\"4\" height=\"4\" viewBox=\"0 0 0 4\">"
+                  "<use href=\"#s\"/></svg><svg width=\"1e38\" height=\"4\"><circle r=\"3\"/></svg></g>";
+    }
+    turned += "<symbol id=\"s\" overflow=\"nan\"><rect width=\"9\" height=\"9\"/></symbol></svg>";
     const std::string cases[] = {
         laughs,
         empty,
+        turned,
         "<svg><g id=\"a\"><use href=\"#a\"/></g><use id=\"b\" href=\"#b\"/><rect width=\"9\" height=\"9\" "
         "fill=\"red\"/></svg>",
         "<svg><use id=\"x\" href=\"#y\"/><use id=\"y\" href=\"#x\"/><rect width=\"9\" height=\"9\"/></svg>",
