@@ -63,6 +63,55 @@ bool drawsPremultipliedStops(ID2D1Factory1* factory)
     return pixel[0] < 192;
 }
 
+// A triangle whose long edge crosses 8 x 8 pixels at a slant: anti-aliased, pixels on that edge
+// are partly covered. A probe that cannot draw counts as the documented behaviour.
+bool drawsAntialiasedEdges(ID2D1Factory1* factory)
+{
+    using Microsoft::WRL::ComPtr;
+    constexpr UINT size = 8;
+    const ComPtr<IWICBitmap> bitmap = ImageService::get().createBitmap(size, size);
+    const D2D1_RENDER_TARGET_PROPERTIES properties = D2D1::RenderTargetProperties(
+        D2D1_RENDER_TARGET_TYPE_SOFTWARE, D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED),
+        96.0f, 96.0f);
+    ComPtr<ID2D1RenderTarget> target;
+    ComPtr<ID2D1SolidColorBrush> brush;
+    ComPtr<ID2D1PathGeometry> triangle;
+    ComPtr<ID2D1GeometrySink> sink;
+    if (!bitmap || FAILED(factory->CreateWicBitmapRenderTarget(bitmap.Get(), &properties, &target)) ||
+        FAILED(target->CreateSolidColorBrush(D2D1::ColorF(1.0f, 1.0f, 1.0f, 1.0f), &brush)) ||
+        FAILED(factory->CreatePathGeometry(&triangle)) || FAILED(triangle->Open(&sink))) {
+        return true;
+    }
+    sink->BeginFigure({0.0f, 0.0f}, D2D1_FIGURE_BEGIN_FILLED);
+    const D2D1_POINT_2F corners[] = {{float(size), 0.0f}, {0.0f, float(size) * 0.7f}};
+    sink->AddLines(corners, 2);
+    sink->EndFigure(D2D1_FIGURE_END_CLOSED);
+    if (FAILED(sink->Close())) {
+        return true;
+    }
+    target->SetAntialiasMode(D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
+    target->BeginDraw();
+    target->Clear(D2D1::ColorF(0, 0, 0, 0));
+    target->FillGeometry(triangle.Get(), brush.Get());
+    ComPtr<IWICBitmapLock> lock;
+    const WICRect all{0, 0, INT(size), INT(size)};
+    UINT stride = 0, bytes = 0;
+    BYTE* pixels = nullptr;
+    if (FAILED(target->EndDraw()) || FAILED(bitmap->Lock(&all, WICBitmapLockRead, &lock)) ||
+        FAILED(lock->GetStride(&stride)) || FAILED(lock->GetDataPointer(&bytes, &pixels)) || bytes < stride * size) {
+        return true;
+    }
+    for (UINT y = 0; y < size; ++y) {
+        for (UINT x = 0; x < size; ++x) {
+            const BYTE alpha = pixels[y * stride + x * 4 + 3];
+            if (alpha > 0 && alpha < 255) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 Direct2DService::Direct2DService() : Direct2DService(mainStore(), Setting::Metric::DefaultFamily) {}
@@ -114,6 +163,15 @@ bool Direct2DService::premultipliesGradientStops()
         premultipliesGradientStops_ = drawsPremultipliedStops(factory.Get());
     });
     return premultipliesGradientStops_;
+}
+
+bool Direct2DService::antialiasesGeometry()
+{
+    std::call_once(geometryProbeOnce_, [this] {
+        const std::lock_guard lock(direct2DDrawLock());
+        antialiasesGeometry_ = drawsAntialiasedEdges(factory.Get());
+    });
+    return antialiasesGeometry_;
 }
 
 } // namespace Media

@@ -37,6 +37,9 @@ public:
     // Whether gradient brushes premultiply their stops' colours as Direct2D specifies: Wine's
     // draws them as given into premultiplied targets. Found once by drawing a pixel.
     bool premultipliesGradientStops();
+    // Whether geometry drawn with D2D1_ANTIALIAS_MODE_PER_PRIMITIVE has anti-aliased edges: Wine's
+    // draws every edge aliased. Found once by drawing a triangle.
+    bool antialiasesGeometry();
 
 private:
     // Declared first: the registered fonts write their settings into it when they go.
@@ -53,6 +56,8 @@ private:
     Microsoft::WRL::ComPtr<ID2D1StrokeStyle> roundStroke_;
     std::once_flag gradientProbeOnce_;
     bool premultipliesGradientStops_ = true;
+    std::once_flag geometryProbeOnce_;
+    bool antialiasesGeometry_ = true;
 };
 
 } // namespace Media

@@ -47,11 +47,25 @@ const Gpu::BlendState& premultipliedOver()
 
 } // namespace
 
-RenderTargetDirect3D::RenderTargetDirect3D(ResourceBuffer& buffer) : buffer(buffer)
+RenderTargetDirect3D::RenderTargetDirect3D(ResourceBuffer& buffer, Edges edges) : buffer(buffer)
 {
     if (!buffer.hasTexture()) {
         throw System::Exception::fromMessage(place, "no texture.");
     }
+    if (edges == Edges::smoothed && !System::Singleton<Media::Direct2DService>::get().antialiasesGeometry()) {
+        multiple_ = smoothingMultiple(buffer.width, buffer.height);
+    }
+}
+
+uint32_t RenderTargetDirect3D::smoothingMultiple(uint32_t width, uint32_t height)
+{
+    for (uint32_t multiple = maxMultiple; multiple > 1; --multiple) {
+        const uint64_t side = uint64_t(std::max(width, height)) * multiple;
+        if (side <= maxSmoothedSide && uint64_t(width) * height * multiple * multiple <= maxSmoothedPixels) {
+            return multiple;
+        }
+    }
+    return 1;
 }
 
 RenderTargetDirect3D::~RenderTargetDirect3D() = default;
@@ -78,7 +92,7 @@ ID2D1RenderTarget* RenderTargetDirect3D::get()
 // own, tens of megabytes, which pixels placed by drawPixels do not need.
 void RenderTargetDirect3D::createTarget()
 {
-    bitmap = ImageService::get().createBitmap(buffer.width, buffer.height);
+    bitmap = ImageService::get().createBitmap(buffer.width * multiple_, buffer.height * multiple_);
     const D2D1_RENDER_TARGET_PROPERTIES properties = D2D1::RenderTargetProperties(
         D2D1_RENDER_TARGET_TYPE_SOFTWARE, D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED),
         96.0f, 96.0f);
@@ -92,6 +106,7 @@ void RenderTargetDirect3D::createTarget()
     target->SetTextAntialiasMode(D2D1_TEXT_ANTIALIAS_MODE_CLEARTYPE);
     target->BeginDraw();
     target->Clear(D2D1::ColorF(0, 0, 0, 0));
+    target->SetTransform(D2D1::Matrix3x2F::Scale(float(multiple_), float(multiple_)));
     if (!canvas.empty()) {
         // What was placed before goes under what Direct2D draws next.
         drawBitmap(0, 0, buffer.width, buffer.height, canvas.data());
@@ -106,6 +121,7 @@ void RenderTargetDirect3D::beginDraw()
     if (target) {
         target->BeginDraw();
         target->Clear(D2D1::ColorF(0, 0, 0, 0));
+        target->SetTransform(D2D1::Matrix3x2F::Scale(float(multiple_), float(multiple_)));
     }
 }
 
@@ -124,7 +140,11 @@ void RenderTargetDirect3D::endDraw(bool upload)
     const Gpu::TextureDesc desc{buffer.width, buffer.height, Gpu::Format::B8G8R8A8_UNORM};
     constexpr const char* uploadPlace = "Media::RenderTargetDirect3D::endDraw";
     Gpu::PooledTexture layer;
-    if (target) {
+    if (target && multiple_ > 1) {
+        const std::vector<uint32_t> averaged = averagedBitmap();
+        layer = createTexture(System::Singleton<Media::Direct3DService>::get(), desc, averaged.data(), buffer.width * 4,
+                              uploadPlace);
+    } else if (target) {
         layer = createTexture(System::Singleton<Media::Direct3DService>::get(), desc, nullptr, 0, uploadPlace);
         System::Singleton<Media::Direct3DService>::get().uploadBitmap(bitmap.Get(), *layer);
     } else {
@@ -212,8 +232,59 @@ void RenderTargetDirect3D::drawBitmap(int x, int y, uint32_t width, uint32_t hei
     if (FAILED(hr)) {
         throw System::Exception::fromHResult("target->CreateBitmap", "Media::RenderTargetDirect3D::drawPixels", hr);
     }
-    const D2D1_RECT_F place = D2D1::RectF(float(x), float(y), float(x) + float(width), float(y) + float(height));
+    // Whole buffer pixels, whatever transform the drawing set.
+    const float k = float(multiple_);
+    const D2D1_RECT_F place =
+        D2D1::RectF(float(x) * k, float(y) * k, (float(x) + float(width)) * k, (float(y) + float(height)) * k);
+    D2D1_MATRIX_3X2_F transform;
+    target->GetTransform(&transform);
+    target->SetTransform(D2D1::Matrix3x2F::Identity());
     target->DrawBitmap(picture.Get(), place, 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR, nullptr);
+    target->SetTransform(transform);
+}
+
+std::vector<uint32_t> RenderTargetDirect3D::averagedBitmap() const
+{
+    constexpr const char* averagePlace = "Media::RenderTargetDirect3D::endDraw";
+    const uint32_t k = multiple_;
+    const WICRect all{0, 0, INT(buffer.width * k), INT(buffer.height * k)};
+    Microsoft::WRL::ComPtr<IWICBitmapLock> lock;
+    UINT stride = 0, size = 0;
+    BYTE* pixels = nullptr;
+    HRESULT hr = bitmap->Lock(&all, WICBitmapLockRead, &lock);
+    if (SUCCEEDED(hr)) {
+        hr = lock->GetStride(&stride);
+    }
+    if (SUCCEEDED(hr)) {
+        hr = lock->GetDataPointer(&size, &pixels);
+    }
+    if (FAILED(hr) || uint64_t(size) < uint64_t(stride) * (buffer.height * k - 1) + uint64_t(buffer.width) * k * 4) {
+        throw System::Exception::fromHResult("bitmap->Lock", averagePlace, FAILED(hr) ? hr : E_UNEXPECTED);
+    }
+    const uint32_t samples = k * k;
+    std::vector<uint32_t> averaged(size_t(buffer.width) * buffer.height);
+    std::vector<uint32_t> sums(size_t(buffer.width) * 4);
+    for (uint32_t y = 0; y < buffer.height; ++y) {
+        std::fill(sums.begin(), sums.end(), 0u);
+        for (uint32_t row = y * k; row < (y + 1) * k; ++row) {
+            const BYTE* from = pixels + size_t(row) * stride;
+            for (uint32_t x = 0; x < buffer.width * k; ++x) {
+                uint32_t* sum = &sums[size_t(x / k) * 4];
+                for (int c = 0; c < 4; ++c) {
+                    sum[c] += from[size_t(x) * 4 + c];
+                }
+            }
+        }
+        uint32_t* to = averaged.data() + size_t(y) * buffer.width;
+        for (uint32_t x = 0; x < buffer.width; ++x) {
+            uint32_t pixel = 0;
+            for (int c = 0; c < 4; ++c) {
+                pixel |= ((sums[size_t(x) * 4 + c] + samples / 2) / samples) << (8 * c);
+            }
+            to[x] = pixel;
+        }
+    }
+    return averaged;
 }
 
 } // namespace Media

@@ -22,7 +22,20 @@ class ResourceBuffer;
 // Direct2D lock.
 class RenderTargetDirect3D {
 public:
-    explicit RenderTargetDirect3D(ResourceBuffer& buffer);
+    // Smoothed: where Direct2D draws geometry aliased (Direct2DService::antialiasesGeometry), it
+    // draws into a bitmap multiple() times the buffer's size, under a transform that scales the
+    // buffer's pixels onto it, and each block of multiple() x multiple() pixels is averaged into one
+    // as the draw ends. A caller that sets a transform of its own multiplies it by that scale.
+    enum class Edges { asDrawn, smoothed };
+    // Past this many pixels the bitmap of a smoothed target is drawn at a smaller multiple: under
+    // Wine each drawn pixel costs about a tenth of a microsecond at the first draw and again at
+    // each read-back, and the bitmap is held twice more by Wine's device.
+    static constexpr uint64_t maxSmoothedPixels = uint64_t(1) << 20;
+    static constexpr uint32_t maxMultiple = 4;
+    // The largest bitmap side Direct2D draws into on a Direct3D 10 device.
+    static constexpr uint32_t maxSmoothedSide = 8192;
+
+    explicit RenderTargetDirect3D(ResourceBuffer& buffer, Edges edges = Edges::asDrawn);
     ~RenderTargetDirect3D();
     RenderTargetDirect3D(const RenderTargetDirect3D&) = delete;
     RenderTargetDirect3D& operator=(const RenderTargetDirect3D&) = delete;
@@ -50,6 +63,12 @@ public:
 
     uint32_t width() const;
     uint32_t height() const;
+    // How many bitmap pixels a buffer pixel is drawn as along each axis: 1 unless smoothed.
+    uint32_t multiple() const { return multiple_; }
+    // The multiple a smoothed buffer of the size is drawn at where Direct2D draws aliased: the
+    // largest up to maxMultiple that keeps the bitmap within maxSmoothedPixels and
+    // maxSmoothedSide, else 1.
+    static uint32_t smoothingMultiple(uint32_t width, uint32_t height);
 
     // Premultiplied BGRA rows placed at whole pixels, "over" what is drawn.
     void drawPixels(int x, int y, uint32_t width, uint32_t height, const uint32_t* pixels);
@@ -60,8 +79,11 @@ private:
     void endDraw(bool upload);
     void createTarget();
     void drawBitmap(int x, int y, uint32_t width, uint32_t height, const uint32_t* pixels);
+    // The bitmap's blocks averaged into premultiplied BGRA of the buffer's size.
+    std::vector<uint32_t> averagedBitmap() const;
 
     ResourceBuffer& buffer;
+    uint32_t multiple_ = 1;
     // Premultiplied BGRA of the buffer's size while there is no Direct2D target.
     std::vector<uint32_t> canvas;
     Microsoft::WRL::ComPtr<IWICBitmap> bitmap;

@@ -195,7 +195,10 @@ void SvgDocument::draw(ID2D1RenderTarget* target, float width, float height) con
     }
     D2D1_MATRIX_3X2_F saved;
     target->GetTransform(&saved);
-    drawSvg(target, root_, rootWidth, rootHeight, view, path_, maxSegments);
+    // Onto the target's own transform: a smoothed target's scales pixels onto a larger bitmap.
+    const D2D1::Matrix3x2F onTarget =
+        D2D1::Matrix3x2F::ReinterpretBaseType(&view)[0] * D2D1::Matrix3x2F::ReinterpretBaseType(&saved)[0];
+    drawSvg(target, root_, rootWidth, rootHeight, onTarget, path_, maxSegments);
     target->SetTransform(saved);
 }
 
@@ -227,10 +230,10 @@ std::unique_ptr<ResourceBuffer> SvgDocument::drawToBuffer(const std::wstring& pa
             format != DXGI_FORMAT_UNKNOWN ? format : System::Singleton<Media::Direct3DService>::get().pixelFormat);
         const float transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
         buffer->clear(transparent);
-        auto target = buffer->getSurface();
+        RenderTargetDirect3D target(*buffer, RenderTargetDirect3D::Edges::smoothed);
         {
-            RenderTargetDirect3D::DrawScope scope(*target);
-            document.draw(target->get(), static_cast<float>(buffer->width), static_cast<float>(buffer->height));
+            RenderTargetDirect3D::DrawScope scope(target);
+            document.draw(target.get(), static_cast<float>(buffer->width), static_cast<float>(buffer->height));
         }
         return buffer;
     } catch (const std::exception&) {

@@ -47,7 +47,8 @@ public:
     void setColor(const D2D1_COLOR_F& color);
     // The root's width and height.
     void setSize(float width, float height);
-    // Draws into the target (inside its draw) with the document's viewport width x height.
+    // Draws into the target (inside its draw) with the document's viewport width x height, under
+    // the target's transform.
     void draw(ID2D1RenderTarget* target, float width, float height) const;
     // Draws with `transform` from the root's user space to the target's pixels, whatever the root's
     // size and view box say, in a viewport of width x height.

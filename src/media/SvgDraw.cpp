@@ -57,6 +57,8 @@ struct DrawState {
     D2D1::Matrix3x2F transform = D2D1::Matrix3x2F::Identity();
     // Inside a clip path: every shape is filled opaque by the clip rule, nothing stroked.
     bool clipping = false;
+    // "visibility": a hidden group's children draw where they set it back to visible.
+    bool visible = true;
 };
 
 float clampUnit(float value)
@@ -330,6 +332,11 @@ private:
     void inherit(const SvgXmlElement& element, DrawState& state) const;
     void drawContent(const SvgXmlElement& element, const DrawState& state);
     void drawChildren(const SvgXmlElement& element, const DrawState& state);
+    void drawViewport(const SvgXmlElement& element, const D2D1_RECT_F& box, const D2D1::Matrix3x2F& outer,
+                      const DrawState& inner);
+    void drawClippedToBox(const SvgXmlElement& element, const D2D1_RECT_F& box, const D2D1::Matrix3x2F& outer,
+                          const DrawState& inner);
+    void drawBack(Offscreen& layer, float opacity);
     void drawUse(const SvgXmlElement& element, DrawState state);
     void drawShape(const SvgXmlElement& element, const DrawState& state);
     void drawText(const SvgXmlElement& element, const DrawState& state);
@@ -414,6 +421,13 @@ void Drawer::inherit(const SvgXmlElement& element, DrawState& state) const
     state.line.width = svgAttributeLength(element, "stroke-width", width, state.line.width);
     // Multiplied into each shape's paint; an element drawn as one layer takes its own back out.
     state.opacity *= clampUnit(svgAttributeLength(element, "opacity", 1.0f, 1.0f));
+    if (const std::string* visibility = element.find("visibility")) {
+        if (*visibility == "visible") {
+            state.visible = true;
+        } else if (*visibility == "hidden" || *visibility == "collapse") {
+            state.visible = false;
+        }
+    }
     if (const std::string* rule = element.find("fill-rule")) {
         state.fillMode = *rule == "evenodd" ? D2D1_FILL_MODE_ALTERNATE : D2D1_FILL_MODE_WINDING;
     }
@@ -468,9 +482,7 @@ void Drawer::drawElement(const SvgXmlElement& element, DrawState state)
         }
         --visits;
     }
-    const std::string* display = element.find("display");
-    const std::string* visibility = element.find("visibility");
-    if ((display && *display == "none") || (visibility && *visibility == "hidden")) {
+    if (const std::string* display = element.find("display"); display && *display == "none") {
         return;
     }
     if (std::find(path.begin(), path.end(), &element) != path.end()) {
@@ -492,14 +504,15 @@ void Drawer::drawContent(const SvgXmlElement& element, const DrawState& state)
     const std::string& name = element.name;
     if (name == "svg" && path.size() > 1) {
         // A drawing inside the drawing: its own viewport, like a used symbol's.
+        const float x = svgAttributeLength(element, "x", width, 0.0f),
+                    y = svgAttributeLength(element, "y", height, 0.0f);
+        const float w = svgAttributeLength(element, "width", width, width);
+        const float h = svgAttributeLength(element, "height", height, height);
         DrawState inner = state;
-        inner.transform = D2D1::Matrix3x2F::Translation(svgAttributeLength(element, "x", width, 0.0f),
-                                                        svgAttributeLength(element, "y", height, 0.0f)) *
-                          state.transform;
-        fitViewBox(element, svgAttributeLength(element, "width", width, width),
-                   svgAttributeLength(element, "height", height, height), inner);
+        inner.transform = D2D1::Matrix3x2F::Translation(x, y) * state.transform;
+        fitViewBox(element, w, h, inner);
         if (isFinite(inner.transform)) {
-            drawChildren(element, inner);
+            drawViewport(element, D2D1::RectF(x, y, x + w, y + h), state.transform, inner);
         }
     } else if (name == "svg" || name == "g" || name == "a" || name == "switch") {
         drawChildren(element, state);
@@ -550,16 +563,85 @@ void Drawer::drawUse(const SvgXmlElement& element, DrawState state)
     if (used.name == "symbol") {
         path.push_back(&used);
         inherit(used, state);
-        fitViewBox(used, svgAttributeLength(element, "width", width, width),
-                   svgAttributeLength(element, "height", height, height), state);
+        const D2D1::Matrix3x2F outer = state.transform;
+        const float w = svgAttributeLength(element, "width", width, width);
+        const float h = svgAttributeLength(element, "height", height, height);
+        fitViewBox(used, w, h, state);
         if (isFinite(state.transform)) {
-            drawChildren(used, state);
+            drawViewport(used, D2D1::RectF(0.0f, 0.0f, w, h), outer, state);
         }
         path.pop_back();
     } else {
         drawElement(used, state);
     }
     --useDepth;
+}
+
+// What a viewport (an inner drawing's, a used symbol's) holds shows only inside it unless its
+// "overflow" says otherwise; `box` is the viewport in the user space of `outer`.
+void Drawer::drawViewport(const SvgXmlElement& element, const D2D1_RECT_F& box, const D2D1::Matrix3x2F& outer,
+                          const DrawState& inner)
+{
+    const std::string* overflow = element.find("overflow");
+    if (measured || (overflow && (*overflow == "visible" || *overflow == "auto"))) {
+        drawChildren(element, inner);
+        return;
+    }
+    if (!(box.right > box.left && box.bottom > box.top)) {
+        return;
+    }
+    // Turned by quarter turns at most, the box stays a rectangle of the target.
+    const bool axisAligned = (outer._12 == 0.0f && outer._21 == 0.0f) || (outer._11 == 0.0f && outer._22 == 0.0f);
+    if (!axisAligned) {
+        drawClippedToBox(element, box, outer, inner);
+        return;
+    }
+    target->SetTransform(outer);
+    target->PushAxisAlignedClip(box, D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
+    ID2D1RenderTarget* const clipped = target;
+    drawChildren(element, inner);
+    clipped->PopAxisAlignedClip();
+}
+
+// A viewport turned or skewed: its content is drawn into a layer that the box covers.
+void Drawer::drawClippedToBox(const SvgXmlElement& element, const D2D1_RECT_F& box, const D2D1::Matrix3x2F& outer,
+                              const DrawState& inner)
+{
+    if (layerDepth >= maxLayerDepth || layersLeft == 0) {
+        note("clip paths and masks nested too deeply or too many");
+        return;
+    }
+    --layersLeft;
+    const D2D1_SIZE_U size = target->GetPixelSize();
+    Offscreen content, cover;
+    ComPtr<ID2D1SolidColorBrush> white;
+    if (size.width == 0 || size.height == 0 || !content.create(size.width, size.height) ||
+        !cover.create(size.width, size.height) ||
+        FAILED(cover.target->CreateSolidColorBrush(D2D1::ColorF(1, 1, 1, 1), &white))) {
+        return;
+    }
+    ID2D1RenderTarget* const outerTarget = target;
+    ++layerDepth;
+    target = content.target.Get();
+    drawChildren(element, inner);
+    --layerDepth;
+    target = outerTarget;
+    cover.target->SetTransform(outer);
+    cover.target->FillRectangle(box, white.Get());
+    if (SUCCEEDED(content.target->EndDraw()) && cover.coverUp(content, true)) {
+        drawBack(content, 1.0f);
+    }
+}
+
+// A finished layer drawn over the target, pixel for pixel.
+void Drawer::drawBack(Offscreen& layer, float opacity)
+{
+    ComPtr<ID2D1Bitmap> result;
+    if (SUCCEEDED(target->CreateBitmapFromWicBitmap(layer.bitmap.Get(), nullptr, &result))) {
+        target->SetTransform(D2D1::Matrix3x2F::Identity());
+        target->DrawBitmap(result.Get(), D2D1::RectF(0, 0, float(layer.width), float(layer.height)), opacity,
+                           D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
+    }
 }
 
 void Drawer::fill(ID2D1Geometry* geometry, const DrawState& state)
@@ -602,25 +684,25 @@ void Drawer::drawShape(const SvgXmlElement& element, const DrawState& state)
 {
     bool points = false;
     bool closed = false;
-    const std::string data = shapeData(element, width, height, points, closed);
+    const std::string data = state.visible ? shapeData(element, width, height, points, closed) : std::string();
     if (data.empty()) {
         return;
     }
+    // Filled and stroked as lines: see SvgPathRecorder::replay.
+    SvgPathRecorder recorder(tolerance(state));
+    const bool any = points ? SvgGeometry::addPoints(&recorder, data, closed, segments)
+                            : SvgGeometry::addPathData(&recorder, data, segments);
     ComPtr<ID2D1PathGeometry> geometry;
     ComPtr<ID2D1GeometrySink> sink;
-    if (FAILED(System::Singleton<Media::Direct2DService>::get().factory->CreatePathGeometry(&geometry)) ||
+    if (!any || recorder.figures.empty() ||
+        FAILED(System::Singleton<Media::Direct2DService>::get().factory->CreatePathGeometry(&geometry)) ||
         FAILED(geometry->Open(&sink))) {
         return;
     }
     sink->SetFillMode(state.clipping ? state.clipMode : state.fillMode);
-    const auto addTo = [&](ID2D1GeometrySink* into, size_t& budget) {
-        return points ? SvgGeometry::addPoints(into, data, closed, budget)
-                      : SvgGeometry::addPathData(into, data, budget);
-    };
-    size_t strokeBudget = segments;
-    const bool any = addTo(sink.Get(), segments);
+    recorder.replay(sink.Get());
     D2D1_RECT_F bounds{};
-    if (FAILED(sink->Close()) || !any || FAILED(geometry->GetBounds(nullptr, &bounds))) {
+    if (FAILED(sink->Close()) || FAILED(geometry->GetBounds(nullptr, &bounds))) {
         return;
     }
     if (measured) {
@@ -633,8 +715,6 @@ void Drawer::drawShape(const SvgXmlElement& element, const DrawState& state)
         fill(geometry.Get(), state);
     }
     if (isStroked(state)) {
-        SvgPathRecorder recorder(tolerance(state));
-        addTo(&recorder, strokeBudget);
         stroke(recorder.figures, bounds, state);
     }
 }
@@ -648,7 +728,7 @@ void Drawer::drawText(const SvgXmlElement& element, const DrawState& state)
         }
     }
     const std::wstring text = collapseSpace(utf8);
-    if (text.empty() || !(state.fontSize > 0.0f) || state.fontSize > 1e6f) {
+    if (!state.visible || text.empty() || !(state.fontSize > 0.0f) || state.fontSize > 1e6f) {
         return;
     }
     // The first family of the list; the font register gives its default for an unknown one.
@@ -723,7 +803,7 @@ void Drawer::drawText(const SvgXmlElement& element, const DrawState& state)
 void Drawer::drawImage(const SvgXmlElement& element, const DrawState& state)
 {
     const std::string* href = element.find("href");
-    if (!href || state.clipping) {
+    if (!href || state.clipping || !state.visible) {
         return;
     }
     if (measured) {
@@ -902,12 +982,7 @@ bool Drawer::drawLayered(const SvgXmlElement& element, const DrawState& state, f
         (mask && !maskCover.coverUp(content, false))) {
         return true;
     }
-    ComPtr<ID2D1Bitmap> result;
-    if (SUCCEEDED(target->CreateBitmapFromWicBitmap(content.bitmap.Get(), nullptr, &result))) {
-        target->SetTransform(D2D1::Matrix3x2F::Identity());
-        target->DrawBitmap(result.Get(), D2D1::RectF(0, 0, float(size.width), float(size.height)),
-                           faded ? opacity : 1.0f, D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
-    }
+    drawBack(content, faded ? opacity : 1.0f);
     return true;
 }
 

@@ -285,6 +285,15 @@ void SvgPathRecorder::EndFigure(D2D1_FIGURE_END end)
     }
 }
 
+void SvgPathRecorder::replay(ID2D1GeometrySink* sink) const
+{
+    for (const SvgPolyline& figure : figures) {
+        sink->BeginFigure(figure.points.front(), D2D1_FIGURE_BEGIN_FILLED);
+        sink->AddLines(figure.points.data() + 1, UINT32(figure.points.size() - 1));
+        sink->EndFigure(figure.closed ? D2D1_FIGURE_END_CLOSED : D2D1_FIGURE_END_OPEN);
+    }
+}
+
 void addSvgStrokeOutline(ID2D1GeometrySink* sink, const std::vector<SvgPolyline>& figures, SvgStroke stroke,
                          const D2D1_RECT_F& bounds, float tolerance, std::string& note)
 {

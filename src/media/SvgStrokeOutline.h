@@ -43,6 +43,10 @@ public:
 
     std::vector<SvgPolyline> figures;
 
+    // Writes the polylines into a sink as figures of lines, to be filled. Wine's Direct2D draws a
+    // cubic curve as one quadratic, which strays from a circle by up to 1 % of its radius.
+    void replay(ID2D1GeometrySink* sink) const;
+
 private:
     void add(D2D1_POINT_2F point);
 

@@ -146,24 +146,27 @@ std::unique_ptr<Media::ResourceBuffer> FigureList::drawPath(const Figure& entry,
     const float boxHeight = circle ? h - 1 : h;
     const float ratio = entry.path->getInnerRatio();
     {
-        const auto surface = texture->getSurface();
-        const Media::RenderTargetDirect3D::DrawScope scope(*surface);
-        ID2D1RenderTarget* target = surface->get();
+        Media::RenderTargetDirect3D surface(*texture, Media::RenderTargetDirect3D::Edges::smoothed);
+        const Media::RenderTargetDirect3D::DrawScope scope(surface);
+        ID2D1RenderTarget* target = surface.get();
         const auto brush = ColorBrush::create(target, color);
         const float inscribed = std::min(ratio * boxWidth, ratio * boxHeight);
+        // A tenth of a pixel of the bitmap drawn into.
+        const float tolerance = 0.1f / float(surface.multiple());
         if (filledRectangle) {
             target->FillRectangle(D2D1::RectF(left, top, left + w, top + h), brush.Get());
         } else if (ratio > 0 && (roundCorners || lineWidth * 2 < inscribed)) {
             const float line = std::min(lineWidth, inscribed);
             const float inset = line / ratio;
-            const auto geometry = entry.path->createPathGeometry(left + inset / 2 + offset, top + inset / 2 + offset,
-                                                                 boxWidth - inset, boxHeight - inset);
+            const auto geometry = entry.path->createFlatGeometry(left + inset / 2 + offset, top + inset / 2 + offset,
+                                                                 boxWidth - inset, boxHeight - inset, tolerance);
             ID2D1StrokeStyle* style =
                 roundCorners ? System::Singleton<Resource::ResourceService>::get().strokeStyles.get(roundStroke)
                              : nullptr;
             target->DrawGeometry(geometry.Get(), brush.Get(), line, style);
         } else {
-            const auto geometry = entry.path->createPathGeometry(left + offset, top + offset, boxWidth, boxHeight);
+            const auto geometry =
+                entry.path->createFlatGeometry(left + offset, top + offset, boxWidth, boxHeight, tolerance);
             target->FillGeometry(geometry.Get(), brush.Get());
         }
     }

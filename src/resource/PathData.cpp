@@ -1,14 +1,15 @@
 #include "resource/PathData.h"
 
 #include "media/Direct2DService.h"
+#include "media/SvgStrokeOutline.h"
 #include "system/Exception.h"
 
 namespace Resource {
 
-Microsoft::WRL::ComPtr<ID2D1PathGeometry> PathData::createPathGeometry(float x, float y, float width,
-                                                                       float height) const
+namespace {
+
+template <typename Write> Microsoft::WRL::ComPtr<ID2D1PathGeometry> makePathGeometry(const char* place, Write write)
 {
-    constexpr const char* place = "Resource::PathData::createPathGeometry";
     Microsoft::WRL::ComPtr<ID2D1PathGeometry> path;
     HRESULT hr = System::Singleton<Media::Direct2DService>::get().factory->CreatePathGeometry(path.GetAddressOf());
     if (FAILED(hr)) {
@@ -20,12 +21,30 @@ Microsoft::WRL::ComPtr<ID2D1PathGeometry> PathData::createPathGeometry(float x, 
     if (FAILED(hr)) {
         throw System::Exception::fromHResult("path->Open", place, hr);
     }
-    addToSink(sink.Get(), x, y, width, height);
+    write(sink.Get());
     hr = sink->Close();
     if (FAILED(hr)) {
         throw System::Exception::fromHResult("slink->Close", place, hr);
     }
     return path;
+}
+
+} // namespace
+
+Microsoft::WRL::ComPtr<ID2D1PathGeometry> PathData::createPathGeometry(float x, float y, float width,
+                                                                       float height) const
+{
+    return makePathGeometry("Resource::PathData::createPathGeometry",
+                            [&](ID2D1GeometrySink* sink) { addToSink(sink, x, y, width, height); });
+}
+
+Microsoft::WRL::ComPtr<ID2D1PathGeometry> PathData::createFlatGeometry(float x, float y, float width, float height,
+                                                                       float tolerance) const
+{
+    Media::SvgPathRecorder recorder(tolerance);
+    addToSink(&recorder, x, y, width, height);
+    return makePathGeometry("Resource::PathData::createFlatGeometry",
+                            [&](ID2D1GeometrySink* sink) { recorder.replay(sink); });
 }
 
 void PathData::addToSink(ID2D1GeometrySink* sink, float x, float y, float width, float height) const

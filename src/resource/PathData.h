@@ -21,6 +21,9 @@ public:
 
     // A new geometry of the path with its box stretched over (x, y, width, height).
     Microsoft::WRL::ComPtr<ID2D1PathGeometry> createPathGeometry(float x, float y, float width, float height) const;
+    // The same with its curves as lines within `tolerance` (see Media::SvgPathRecorder::replay).
+    Microsoft::WRL::ComPtr<ID2D1PathGeometry> createFlatGeometry(float x, float y, float width, float height,
+                                                                 float tolerance) const;
     // Feeds every command to the sink with its box stretched over (x, y, width, height).
     void addToSink(ID2D1GeometrySink* sink, float x, float y, float width, float height) const;
 

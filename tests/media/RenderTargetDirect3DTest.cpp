@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -236,41 +237,69 @@ TEST_F(RenderTargetDirect3DTest, PlacedPixelsStackWithDirect2DDrawsInTheirOrder)
     };
     constexpr int width = 16, height = 14;
     const std::array<float, 4> blue{0, 0, 0.5f, 0.5f};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Media::ResourceBuffer buffer(width, height);
-        buffer.clear(blue.data());
-        std::vector<std::array<float, 4>> expected(size_t(width) * height, blue);
-        auto target = buffer.getSurface();
-        {
-            Media::RenderTargetDirect3D::DrawScope scope(*target);
-            for (const Step& step : c.steps) {
-                const std::array<float, 4>& k = step.color;
-                if (step.direct2D) {
-                    auto fill = brush(*target, D2D1::ColorF(k[0] / k[3], k[1] / k[3], k[2] / k[3], k[3]));
-                    target->drawGeometry(square(0, 0, float(step.size), float(step.size)).Get(), fill.Get(),
-                                         float(step.x), float(step.y), nullptr, 0, nullptr);
-                } else {
-                    const auto byte = [](float v) { return uint32_t(std::lround(v * 255)); };
-                    const uint32_t bgra = byte(k[2]) | byte(k[1]) << 8 | byte(k[0]) << 16 | byte(k[3]) << 24;
-                    const std::vector<uint32_t> pixels(size_t(step.size) * step.size, bgra);
-                    target->drawPixels(step.x, step.y, uint32_t(step.size), uint32_t(step.size), pixels.data());
-                }
-                for (int y = std::max(step.y, 0); y < std::min(step.y + step.size, height); ++y) {
-                    for (int x = std::max(step.x, 0); x < std::min(step.x + step.size, width); ++x) {
-                        std::array<float, 4>& p = expected[size_t(y) * width + x];
-                        for (int i = 0; i < 4; ++i) {
-                            p[size_t(i)] = k[size_t(i)] + p[size_t(i)] * (1 - k[3]);
+    // Smoothed, whole pixels land on whole blocks of the larger bitmap (where Direct2D draws
+    // aliased) and average back to themselves.
+    for (const auto edges : {Media::RenderTargetDirect3D::Edges::asDrawn, Media::RenderTargetDirect3D::Edges::smoothed})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) +
+                         (edges == Media::RenderTargetDirect3D::Edges::smoothed ? ", smoothed" : ""));
+            Media::ResourceBuffer buffer(width, height);
+            buffer.clear(blue.data());
+            std::vector<std::array<float, 4>> expected(size_t(width) * height, blue);
+            auto target = std::make_unique<Media::RenderTargetDirect3D>(buffer, edges);
+            {
+                Media::RenderTargetDirect3D::DrawScope scope(*target);
+                for (const Step& step : c.steps) {
+                    const std::array<float, 4>& k = step.color;
+                    if (step.direct2D) {
+                        auto fill = brush(*target, D2D1::ColorF(k[0] / k[3], k[1] / k[3], k[2] / k[3], k[3]));
+                        target->drawGeometry(square(0, 0, float(step.size), float(step.size)).Get(), fill.Get(),
+                                             float(step.x), float(step.y), nullptr, 0, nullptr);
+                    } else {
+                        const auto byte = [](float v) { return uint32_t(std::lround(v * 255)); };
+                        const uint32_t bgra = byte(k[2]) | byte(k[1]) << 8 | byte(k[0]) << 16 | byte(k[3]) << 24;
+                        const std::vector<uint32_t> pixels(size_t(step.size) * step.size, bgra);
+                        target->drawPixels(step.x, step.y, uint32_t(step.size), uint32_t(step.size), pixels.data());
+                    }
+                    for (int y = std::max(step.y, 0); y < std::min(step.y + step.size, height); ++y) {
+                        for (int x = std::max(step.x, 0); x < std::min(step.x + step.size, width); ++x) {
+                            std::array<float, 4>& p = expected[size_t(y) * width + x];
+                            for (int i = 0; i < 4; ++i) {
+                                p[size_t(i)] = k[size_t(i)] + p[size_t(i)] * (1 - k[3]);
+                            }
                         }
                     }
                 }
             }
-        }
-        const Picture picture(buffer);
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                expectPixel(picture, x, y, expected[size_t(y) * width + x]);
+            const Picture picture(buffer);
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    expectPixel(picture, x, y, expected[size_t(y) * width + x]);
+                }
             }
+        }
+}
+
+// A smoothed target's bitmap stays within its pixel and side bounds, whatever the buffer's size.
+TEST(RenderTargetSmoothingTest, TheMultipleShrinksForLargeBuffers)
+{
+    struct Case {
+        uint32_t width, height, multiple;
+    };
+    const Case cases[] = {
+        {1, 1, 4},     {64, 64, 4},     {256, 256, 4},       {257, 256, 3},
+        {512, 512, 2}, {513, 512, 1},   {2048, 1, 4},        {2049, 1, 3},
+        {4096, 1, 2},  {4097, 1, 1},    {8192, 1, 1},        {1, 16384, 1},
+        {0, 0, 4},     {1920, 1080, 1}, {0xffffffffu, 1, 1}, {0xffffffffu, 0xffffffffu, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const uint32_t multiple = Media::RenderTargetDirect3D::smoothingMultiple(c.width, c.height);
+        EXPECT_EQ(multiple, c.multiple);
+        if (multiple > 1) {
+            EXPECT_LE(uint64_t(c.width) * c.height * multiple * multiple,
+                      Media::RenderTargetDirect3D::maxSmoothedPixels);
+            EXPECT_LE(uint64_t(std::max(c.width, c.height)) * multiple, Media::RenderTargetDirect3D::maxSmoothedSide);
         }
     }
 }

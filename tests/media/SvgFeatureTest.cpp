@@ -20,8 +20,7 @@ namespace {
 const D2D1_COLOR_F svgFeatureGreen = D2D1::ColorF(0.0f, 1.0f, 0.0f, 1.0f);
 
 // How far a drawing is from librsvg's: the mean difference of the premultiplied channels, and
-// the share of pixels where a channel differs by more than a fifth (edges, which Wine's Direct2D
-// does not anti-alias, land there).
+// the share of pixels where a channel differs by more than a fifth.
 struct Difference {
     double mean = 0;
     double badShare = 0;
@@ -99,6 +98,8 @@ TEST_F(SvgFeatureTest, EachFeatureMatchesAnIndependentRenderer)
         double badShare;
         // A drawing of one plain colour takes the figure's: given its own, it keeps it.
         D2D1_COLOR_F color = svgFeatureGreen;
+        // librsvg's picture of another file when its own of this one is wrong.
+        const char* reference = nullptr;
     };
     // Test data made by tests/TestData.cmake from tests/media/svg/<name>.svg.
     const Case cases[] = {
@@ -121,6 +122,13 @@ TEST_F(SvgFeatureTest, EachFeatureMatchesAnIndependentRenderer)
         {"group-opacity", 0.01, 0.02},
         // The running program's figure (tests/app/ProgramSvgFigureTest.cpp).
         {"figure", 0.01, 0.04},
+        // Inner drawings clipped to their viewports unless their overflow is visible or auto.
+        {"overflow", 0.01, 0.02},
+        // librsvg 2.54 clips a used symbol only where its overflow says visible: the same drawing
+        // as inner drawings is the reference.
+        {"overflow-symbol", 0.01, 0.02, svgFeatureGreen, "overflow-symbol-nested"},
+        // Hidden groups whose children are visible again.
+        {"visibility", 0.005, 0.01},
     };
     const std::filesystem::path folder = Support::testDataFolder() / L"svg";
     for (const Case& c : cases) {
@@ -130,12 +138,53 @@ TEST_F(SvgFeatureTest, EachFeatureMatchesAnIndependentRenderer)
         ASSERT_NE(buffer, nullptr);
         const Picture picture(*buffer);
         saveFeaturePicture(picture, folder / ("svg-" + std::string(c.name) + ".png"));
-        const Difference difference = compareWithReference(picture, folder / (std::string(c.name) + ".png"));
+        const Difference difference =
+            compareWithReference(picture, folder / (std::string(c.reference ? c.reference : c.name) + ".png"));
         EXPECT_LT(difference.mean, c.mean) << "share of differing pixels " << difference.badShare;
         EXPECT_LT(difference.badShare, c.badShare);
         // Everything in these files is drawn: nothing is logged as left out.
         EXPECT_EQ(log.of("WARN"), std::vector<std::string>{});
     }
+}
+
+// A stroked ring and a rectangle clipped by an ellipse have anti-aliased edges: where librsvg's
+// pixels are partly covered, ours are covered alike.
+TEST_F(SvgFeatureTest, EdgesAreAntialiasedAsAnIndependentRendererDrawsThem)
+{
+    const std::filesystem::path folder = Support::testDataFolder() / L"svg";
+    const auto buffer = drawFile(folder / L"ring.svg");
+    ASSERT_NE(buffer, nullptr);
+    const Picture picture(*buffer);
+    saveFeaturePicture(picture, folder / L"svg-ring.png");
+    const auto reference = Media::ImageService::get().loadFromFile((folder / L"ring.png").wstring());
+    ASSERT_EQ(int(reference->width), picture.width);
+    // librsvg's partly covered pixels, those a fair share of which is covered, and of those the
+    // ones drawn partly covered.
+    int edges = 0, middle = 0, partial = 0;
+    double total = 0;
+    float worst = 0;
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const float alpha = picture.alpha(x, y);
+            const float expected = reference->row(uint32_t(y))[x * 4 + 3] / 255.0f;
+            if (expected > 0.15f && expected < 0.85f) {
+                ++middle;
+                partial += alpha > 0.02f && alpha < 0.98f ? 1 : 0;
+            }
+            if (expected == 0.0f || expected == 1.0f) {
+                continue;
+            }
+            ++edges;
+            total += std::fabs(alpha - expected);
+            worst = std::max(worst, std::fabs(alpha - expected));
+        }
+    }
+    // librsvg's picture has 312 partly covered pixels on the ring's two edges and the ellipse's.
+    ASSERT_GT(edges, 250);
+    EXPECT_GE(partial, middle * 95 / 100);
+    // Under Wine, drawn at 4 x 4 points a pixel: about 0.024 and 0.08.
+    EXPECT_LT(total / edges, 0.04) << "worst " << worst;
+    EXPECT_LT(worst, 0.15f);
 }
 
 TEST_F(SvgFeatureTest, ImagesAreReadOnlyFromTheSvgsFolder)
@@ -211,9 +260,17 @@ TEST_F(SvgFeatureTest, HostileDrawingsAreBoundedAndDrawWhatTheyCan)
         empty += "</g>";
     }
     empty += "</svg>";
+    // Turned inner drawings each take a layer: past the budget they are left out.
+    std::string turned = "<svg><svg width=\"nan\" height=\"inf\" x=\"-1e38\"><rect width=\"9\" height=\"9\"/></svg>";
+    for (int i = 0; i < 40; ++i) {
+        turned += "<g transform=\"rotate(30)\"><svg width=\"4\" height=\"4\" viewBox=\"0 0 0 4\">"
+                  "<use href=\"#s\"/></svg><svg width=\"1e38\" height=\"4\"><circle r=\"3\"/></svg></g>";
+    }
+    turned += "<symbol id=\"s\" overflow=\"nan\"><rect width=\"9\" height=\"9\"/></symbol></svg>";
     const std::string cases[] = {
         laughs,
         empty,
+        turned,
         "<svg><g id=\"a\"><use href=\"#a\"/></g><use id=\"b\" href=\"#b\"/><rect width=\"9\" height=\"9\" "
         "fill=\"red\"/></svg>",
         "<svg><use id=\"x\" href=\"#y\"/><use id=\"y\" href=\"#x\"/><rect width=\"9\" height=\"9\"/></svg>",

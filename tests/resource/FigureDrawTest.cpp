@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace {
@@ -58,6 +60,60 @@ TEST_F(FigureDrawTest, ShapesAreOutlinedOrFilledByTheirLineWidth)
     }
     const auto lock = service().context->lock();
     EXPECT_EQ(resources().figures.createFigure(99, nullptr, 4, 4, D2D1::ColorF(1, 1, 1, 1), 1, false), nullptr);
+}
+
+// "円" has anti-aliased edges: each pixel's alpha is the share of it that the circle (filled) or
+// its outline covers, measured on a grid of 64 x 64 points a pixel.
+TEST_F(FigureDrawTest, CircleEdgesAreCoveredAsTheCircleCoversThePixels)
+{
+    struct Case {
+        uint32_t width, height;
+        float line;
+    };
+    const Case cases[] = {{64, 64, 65536}, {64, 64, 6}, {41, 29, 65536}, {120, 120, 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " line " + std::to_string(c.line));
+        const std::vector<Pixel> pixels = draw(1, c.width, c.height, c.line);
+        // The circle's box is one pixel smaller, half a pixel in; an outline lies inside it.
+        const double cx = c.width / 2.0, cy = c.height / 2.0;
+        const double rx = (c.width - 1) / 2.0, ry = (c.height - 1) / 2.0;
+        const double line = std::min<double>(c.line, std::min(rx, ry) * 2);
+        const auto inside = [&](double x, double y, double shrink) {
+            const double dx = (x - cx) / (rx - shrink), dy = (y - cy) / (ry - shrink);
+            return shrink < std::min(rx, ry) && dx * dx + dy * dy <= 1.0;
+        };
+        constexpr int grid = 64;
+        // Pixels a fair share of which the shape covers, and of those the ones drawn partly covered.
+        int edges = 0, middle = 0, partial = 0;
+        double total = 0, worst = 0;
+        for (uint32_t y = 0; y < c.height; ++y) {
+            for (uint32_t x = 0; x < c.width; ++x) {
+                int covered = 0;
+                for (int j = 0; j < grid; ++j) {
+                    for (int i = 0; i < grid; ++i) {
+                        const double px = x + (i + 0.5) / grid, py = y + (j + 0.5) / grid;
+                        covered += inside(px, py, 0) && !inside(px, py, line) ? 1 : 0;
+                    }
+                }
+                const double expected = double(covered) / (grid * grid);
+                const float alpha = pixels[size_t(y) * c.width + x][3];
+                if (expected > 0.15 && expected < 0.85) {
+                    ++middle;
+                    partial += alpha > 0.02f && alpha < 0.98f ? 1 : 0;
+                }
+                if (expected > 0 && expected < 1) {
+                    ++edges;
+                    total += std::fabs(alpha - expected);
+                    worst = std::max(worst, std::fabs(alpha - expected));
+                }
+            }
+        }
+        ASSERT_GT(middle, 0);
+        EXPECT_GE(partial, middle * 95 / 100);
+        // Drawn at 4 x 4 points a pixel under Wine: about 0.02 and 0.09.
+        EXPECT_LT(total / edges, 0.04) << "worst " << worst;
+        EXPECT_LT(worst, 0.15);
+    }
 }
 
 // Built-in figures come from a cache after their first drawing: each later one has the pixels of a
