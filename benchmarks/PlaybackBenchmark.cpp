@@ -9,8 +9,12 @@
 #include "system/Singleton.h"
 #include "window/WindowService.h"
 
+#include "ProcessCpuTime.h"
+#include "ThreadCpuTimes.h"
+
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -21,8 +25,8 @@
 
 // Plays projects in the running program's preview, as a user does with Space, for ten seconds
 // each, and prints the frames shown and dropped as the playback service counts them (the drops
-// split into renders that came too late and frames the preview passed over) and the UI thread's
-// CPU time over the playback.
+// split into renders that came too late and frames the preview passed over), the CPU time over the
+// playback of the UI thread, of the render workers and of the whole process, and by thread.
 //   tools/wine-run --prefix build/wine-bench build/bin/playback_benchmark.exe [project.svp2 ...]
 // Without a project it plays export-composition.svp2 (its media are made in bench-media beside
 // the program by export_benchmark's first run) and playback-text.svp2, one outlined text; both
@@ -139,6 +143,9 @@ void playProject(const UiThreadCalls& ui, HWND main, HANDLE uiThread, const fs::
     waitUntil([&ui] { return renderIdle(ui); }, 60000);
 
     const auto playing = [] { return System::Singleton<Render::PlaybackService>::get().isActive(); };
+    ThreadCpuTimes threadsBefore;
+    threadsBefore.take();
+    const double processBefore = processCpuSeconds();
     const double cpuBefore = threadCpuSeconds(uiThread);
     const ULONGLONG started = ::GetTickCount64();
     pressSpace(main);
@@ -166,6 +173,10 @@ void playProject(const UiThreadCalls& ui, HWND main, HANDLE uiThread, const fs::
     }
     const double seconds = double(::GetTickCount64() - started) / 1000.0;
     const double cpu = threadCpuSeconds(uiThread) - cpuBefore;
+    const double process = processCpuSeconds() - processBefore;
+    ThreadCpuTimes threadsAfter;
+    threadsAfter.take();
+    const double workers = threadsAfter.secondsSince(threadsBefore, "Render");
     Render::PlaybackCounts counts;
     ui.run([&counts] { counts = System::Singleton<Render::PlaybackService>::get().getPlayer().getCounts(); });
     const int passed = counts.shown + counts.dropped;
@@ -177,6 +188,9 @@ void playProject(const UiThreadCalls& ui, HWND main, HANDLE uiThread, const fs::
                 percent(counts.lateRenders), counts.droppedByPreview, percent(counts.droppedByPreview));
     std::printf("  UI thread CPU %.2f s (%.0f %% of the time), %.2f ms a shown frame\n", cpu, 100.0 * cpu / seconds,
                 counts.shown ? cpu * 1e3 / counts.shown : 0.0);
+    std::printf("  render workers CPU %.2f s, %.2f ms a shown frame; process CPU %.1f s\n", workers,
+                counts.shown ? workers * 1e3 / counts.shown : 0.0, process);
+    threadsAfter.printSince(threadsBefore, std::max(counts.shown, 1), seconds, process);
     std::fflush(stdout);
 }
 

@@ -22,6 +22,16 @@ class ThreadCpuTimes {
 public:
     void take() { named_ = namedThreads(); }
 
+    // The CPU seconds since earlier of the threads whose name begins with prefix.
+    double secondsSince(const ThreadCpuTimes& earlier, const std::string& prefix) const
+    {
+        double sum = 0.0;
+        for (const auto& [name, seconds] : difference(named_, earlier.named_)) {
+            sum += name.starts_with(prefix) ? seconds : 0.0;
+        }
+        return sum;
+    }
+
     // Each thread's CPU between earlier and this snapshot in ms a frame, the busiest first down to
     // min ms a frame, then the rest of the process's CPU over the same time: the host threads.
     void printSince(const ThreadCpuTimes& earlier, int frames, double wallSeconds, double processSeconds,

@@ -398,11 +398,17 @@ void MoviePlayer::restartSoundAhead()
     sound.stop();
     sound.clearBuffer();
     workers.cancelAudio();
-    const std::lock_guard lock(audioMutex);
-    audioQueue.clear();
-    nextAudioFrame = static_cast<int>(std::lround((now + 1.0) * fps));
-    soundFrom = timeOf(nextAudioFrame);
+    const int restartFrame = static_cast<int>(std::lround((now + 1.0) * fps));
+    {
+        const std::lock_guard lock(audioMutex);
+        audioQueue.clear();
+        nextAudioFrame = restartFrame;
+    }
+    soundFrom = timeOf(restartFrame);
     levels.resetValues();
+    System::Log::info("Render::MoviePlayer::restartSoundAhead",
+                      "the sound ran dry at frame %d: it starts again at frame %d",
+                      static_cast<int>(std::lround(now * fps)), restartFrame);
 }
 
 bool MoviePlayer::isAllAudioHandedOver() const

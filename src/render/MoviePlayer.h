@@ -84,7 +84,7 @@ struct PlayerSettings {
 // the sound output and records the levels of what plays. While the sound plays, the clock is the
 // sound's played position, never running faster than the wall clock; without sound the clock is
 // the wall clock. A voice that runs dry before the end starts again one second ahead of the clock
-// while the picture goes on.
+// while the picture goes on, and logs it.
 // Counts the frames shown and dropped and logs them at stop.
 // Play, stop and the tick run on the UI thread; completions on the workers' threads.
 class MoviePlayer {

@@ -428,6 +428,16 @@ TEST_F(MoviePlayerTest, WhileTheSoundPlaysThePictureFollowsItsPlayedPositionNeve
 TEST_F(MoviePlayerTest, AVoiceThatRunsDryStartsAgainOneSecondAheadWhileThePictureGoesOn)
 {
     constexpr uint32_t samplesPerFrame = 1600;
+    Support::LogCapture log;
+    const auto restartLines = [&log] {
+        std::vector<std::string> found;
+        for (const std::string& line : log.of("INFO")) {
+            if (line.rfind("Render::MoviePlayer::restartSoundAhead|", 0) == 0) {
+                found.push_back(line);
+            }
+        }
+        return found;
+    };
     Support::FakeXAudio2 engine;
     Media::XAudio2Service device(engine.creator());
     auto player = makePlayer({.bufferTimeMs = 0}, &device);
@@ -445,6 +455,7 @@ TEST_F(MoviePlayerTest, AVoiceThatRunsDryStartsAgainOneSecondAheadWhileThePictur
     ASSERT_EQ(player->getLevelMeter().getHistory().size(), 4u);
     workers.audio.clear(); // the audio render falls behind
     const size_t askedBefore = workers.audioAsked.size();
+    EXPECT_TRUE(restartLines().empty()) << "a voice with sound left never restarts";
 
     // Four frames of sound and of time later the voice is dry.
     engine.voice.play(4 * samplesPerFrame);
@@ -460,6 +471,8 @@ TEST_F(MoviePlayerTest, AVoiceThatRunsDryStartsAgainOneSecondAheadWhileThePictur
     }
     ASSERT_GT(workers.audioAsked.size(), askedBefore);
     EXPECT_EQ(workers.audioAsked[askedBefore], 34) << "the sound of the clock (frame 4) plus one second";
+    EXPECT_EQ(restartLines(), std::vector<std::string>{"Render::MoviePlayer::restartSoundAhead|the sound ran dry at "
+                                                       "frame 4: it starts again at frame 34"});
 
     // The picture goes on with the wall clock while the sound waits for the clock to reach frame
     // 34 (the render a tick behind: a frame in three is not begun in time); the sound then plays
@@ -483,6 +496,7 @@ TEST_F(MoviePlayerTest, AVoiceThatRunsDryStartsAgainOneSecondAheadWhileThePictur
     EXPECT_TRUE(player->isClockFromSound());
     EXPECT_GE(engine.voice.queuedSamples(), samplesPerFrame) << "the sound of frame 34 on";
     EXPECT_EQ(player->getLevelMeter().getHistory().front().frame, 34);
+    EXPECT_EQ(restartLines().size(), 1u) << "once fed again, the sound goes on";
     player->stop(false);
 }
 
