@@ -10,7 +10,8 @@
 #include <fstream>
 
 // Figures drawn into new textures, past the figure cache: the filled circle "円" and its outline
-// (argument 1), and an SVG figure with a stroked ring and a clipped ellipse, at square sizes.
+// (argument 1), and an SVG figure with a stroked ring and a clipped ellipse, at square sizes; and
+// that SVG figure as every frame after the first has it, from the figure cache.
 //   tools/wine-run --prefix build/wine-bench build/bin/figure_benchmark.exe
 namespace {
 
@@ -61,9 +62,27 @@ void svgFigure(benchmark::State& state)
     state.SetLabel("figures");
 }
 
+void svgFigureKept(benchmark::State& state)
+{
+    BenchmarkServices& s = BenchmarkServices::get();
+    const auto size = static_cast<uint32_t>(state.range(0));
+    const std::wstring path = ringFile().wstring();
+    const auto lock = s.direct3D->context->lock();
+    // The first frame's drawing, which keeps it.
+    s.resources->figures.createFileFigure(path, size, size, D2D1::ColorF(1, 0, 0, 1));
+    for (auto _ : state) {
+        auto figure = s.resources->figures.createFileFigure(path, size, size, D2D1::ColorF(1, 0, 0, 1));
+        s.direct3D->context->finish();
+        benchmark::DoNotOptimize(figure);
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.SetLabel("figures");
+}
+
 } // namespace
 
 BENCHMARK(circleFigure)->ArgsProduct({{64, 256, 1024, 2048}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(svgFigure)->Arg(64)->Arg(256)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(svgFigureKept)->Arg(64)->Arg(256)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

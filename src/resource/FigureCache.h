@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <tuple>
 
 namespace Media {
@@ -17,14 +18,19 @@ class ResourceBuffer;
 namespace Resource {
 
 // Figures already drawn, by everything that decides their pixels: Direct2D draws a figure at a
-// cost far above copying its texture, so a project of many alike figures draws each look once.
-// The least recently used go once the kept pixels pass the bound. Render threads, under the GPU
-// lock.
+// cost far above copying its texture, so a project of many alike figures draws each look once,
+// and a figure of an SVG file once while the file keeps its write time and size. The least
+// recently used go once the kept pixels pass the bound. Render threads, under the GPU lock.
 class FigureCache {
 public:
     // Floats by their bits: a NaN is a look of its own, never a broken order.
     struct Key {
+        // The built-in shape; fileFigure for an SVG file.
         int index = 0;
+        // The SVG file as it was when drawn: a file changed on disk is a look of its own.
+        std::wstring file;
+        uint64_t writeTime = 0;
+        uint64_t fileSize = 0;
         uint32_t width = 0;
         uint32_t height = 0;
         // The part drawn: x, y, width, height (FigureWindow).
@@ -35,6 +41,7 @@ public:
         int format = 0;
         auto operator<=>(const Key&) const = default;
     };
+    static constexpr int fileFigure = -1;
 
     explicit FigureCache(size_t byteLimit);
     ~FigureCache();

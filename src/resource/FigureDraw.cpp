@@ -23,6 +23,27 @@ constexpr float filledLine = 65536.0f;
 // Round caps and joins.
 constexpr size_t roundStroke = 2;
 
+// What every figure's look holds: its colour and its format (0 the pixel format).
+void setColorAndFormat(FigureCache::Key& key, const D2D1_COLOR_F& color, int format)
+{
+    key.color = {std::bit_cast<uint32_t>(color.r), std::bit_cast<uint32_t>(color.g), std::bit_cast<uint32_t>(color.b),
+                 std::bit_cast<uint32_t>(color.a)};
+    key.format = format == DXGI_FORMAT_UNKNOWN ? System::Singleton<Media::Direct3DService>::get().pixelFormat : format;
+}
+
+// The file's last write time and size, without opening it: read for every drawing of it.
+bool readFileStamp(const std::wstring& file, FigureCache::Key& key)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!::GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data)) {
+        return false;
+    }
+    key.writeTime =
+        (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
+    key.fileSize = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    return true;
+}
+
 } // namespace
 
 std::unique_ptr<Media::ResourceBuffer> FigureList::createFigure(int index, const Edit::Scene* scene, uint32_t width,
@@ -32,6 +53,12 @@ std::unique_ptr<Media::ResourceBuffer> FigureList::createFigure(int index, const
     const Figure* entry = find(index);
     return entry ? drawCached(*entry, scene, width, height, {0, 0, width, height}, color, lineWidth, roundCorners, 0)
                  : nullptr;
+}
+
+std::unique_ptr<Media::ResourceBuffer> FigureList::createFileFigure(const std::wstring& file, uint32_t width,
+                                                                    uint32_t height, const D2D1_COLOR_F& color) const
+{
+    return drawFile(file, width, height, color, 0);
 }
 
 std::unique_ptr<Media::ResourceBuffer> FigureList::createFigureWindow(int index, const Edit::Scene* scene,
@@ -63,9 +90,8 @@ std::unique_ptr<Media::ResourceBuffer> FigureList::drawCached(const Figure& entr
                                                               const FigureWindow& window, const D2D1_COLOR_F& color,
                                                               float lineWidth, bool roundCorners, int format) const
 {
-    // An SVG file may change on disk; the built-in shapes never do.
     if (!entry.path) {
-        return drawFigure(entry, scene, width, height, color, lineWidth, roundCorners, format);
+        return drawFile(entry.file, width, height, color, format);
     }
     FigureCache::Key key;
     key.index = static_cast<int>(&entry - entries_.data());
@@ -79,17 +105,43 @@ std::unique_ptr<Media::ResourceBuffer> FigureList::drawCached(const Figure& entr
     if (entry.kind == Figure::KindBackground) {
         key.window = {0, 0, key.width, key.height};
     }
-    key.color = {std::bit_cast<uint32_t>(color.r), std::bit_cast<uint32_t>(color.g), std::bit_cast<uint32_t>(color.b),
-                 std::bit_cast<uint32_t>(color.a)};
+    setColorAndFormat(key, color, format);
     key.lineWidth = std::bit_cast<uint32_t>(lineWidth);
     key.roundCorners = roundCorners;
-    key.format = format == DXGI_FORMAT_UNKNOWN ? System::Singleton<Media::Direct3DService>::get().pixelFormat : format;
     if (auto kept = cache_->find(key)) {
         return kept;
     }
     auto image = entry.kind == Figure::KindBackground
                      ? drawFigure(entry, scene, width, height, color, lineWidth, roundCorners, format)
                      : drawPath(entry, width, height, window, color, lineWidth, roundCorners, format);
+    if (image) {
+        cache_->keep(key, *image);
+    }
+    return image;
+}
+
+std::unique_ptr<Media::ResourceBuffer> FigureList::drawFile(const std::wstring& file, uint32_t width, uint32_t height,
+                                                            const D2D1_COLOR_F& color, int format) const
+{
+    if (width == 0 || height == 0) {
+        return nullptr;
+    }
+    FigureCache::Key key;
+    key.index = FigureCache::fileFigure;
+    key.file = file;
+    key.width = width;
+    key.height = height;
+    key.window = {0, 0, width, height};
+    setColorAndFormat(key, color, format);
+    // Read before the drawing: a file rewritten meanwhile is kept under its old time, which the
+    // next drawing no longer finds, never the old pixels under the new time.
+    if (!readFileStamp(file, key)) {
+        return Media::SvgDocument::drawToBuffer(file, width, height, color, format);
+    }
+    if (auto kept = cache_->find(key)) {
+        return kept;
+    }
+    auto image = Media::SvgDocument::drawToBuffer(file, width, height, color, format);
     if (image) {
         cache_->keep(key, *image);
     }

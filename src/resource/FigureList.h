@@ -76,10 +76,15 @@ public:
     // The figure drawn into a new width x height texture in the pixel format: outlined with the
     // line width while that stays below half the shape's inscribed circle (or with round corners),
     // else filled. Null for a bad index or a zero size. Render threads, under the GPU lock.
-    // Built-in shapes are drawn once per look and copied after that.
+    // Each look is drawn once and copied after that; an SVG file's look while the file keeps its
+    // write time and size.
     std::unique_ptr<Media::ResourceBuffer> createFigure(int index, const Edit::Scene* scene, uint32_t width,
                                                         uint32_t height, const D2D1_COLOR_F& color, float lineWidth,
                                                         bool roundCorners) const;
+    // An SVG file given by its full path, drawn and kept as createFigure draws the list's SVG
+    // entries, in the pixel format. Null for a zero size or a file that cannot be read or drawn.
+    std::unique_ptr<Media::ResourceBuffer> createFileFigure(const std::wstring& file, uint32_t width, uint32_t height,
+                                                            const D2D1_COLOR_F& color) const;
     // The window of the figure as createFigure would draw it at width x height, in a texture of the
     // window's size, for a caller that reads a small part of a large figure. Null as createFigure,
     // and for figures that cannot be drawn in part: SVG files and the background (the scene's size).
@@ -100,6 +105,8 @@ private:
                                                       uint32_t height, const FigureWindow& window,
                                                       const D2D1_COLOR_F& color, float lineWidth, bool roundCorners,
                                                       int format) const;
+    std::unique_ptr<Media::ResourceBuffer> drawFile(const std::wstring& file, uint32_t width, uint32_t height,
+                                                    const D2D1_COLOR_F& color, int format) const;
     // A built-in shape's window.
     static std::unique_ptr<Media::ResourceBuffer> drawPath(const Figure& entry, uint32_t width, uint32_t height,
                                                            const FigureWindow& window, const D2D1_COLOR_F& color,

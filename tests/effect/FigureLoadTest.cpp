@@ -6,6 +6,7 @@
 #include "media/ResourceBuffer.h"
 #include "render/context/RenderContext.h"
 #include "support/Direct2DFixture.h"
+#include "support/FileTime.h"
 #include "support/PixelTable.h"
 #include "support/TempInstall.h"
 
@@ -147,6 +148,31 @@ TEST_F(FigureLoadTest, AnSvgFileIsSizedAndRecoloured)
     ASSERT_EQ(image->width, 40u);
     // The upper half is the rectangle, in the figure's colour.
     expectCoverage(*image, [](float, float y) { return y < 19 ? 1.0f : y > 21 ? 0.0f : 0.5f; }, {0, 1, 0, 1});
+}
+
+// The figure of an SVG file is kept while the file keeps its last write time and size: rewritten
+// under its old ones it still shows what was drawn; under a new time it is drawn anew.
+TEST_F(FigureLoadTest, AnSvgFileIsDrawnAgainOnceItChangesOnDisk)
+{
+    const auto path = install.install() / L"kept.svg";
+    const auto rectangleAt = [&](const char* y, uint64_t time) {
+        std::string text = std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\" "
+                                       "viewBox=\"0 0 10 10\"><rect y=\"") +
+                           y + "\" width=\"10\" height=\"5\"/></svg>";
+        TempInstall::write(path, text);
+        ASSERT_TRUE(setLastWriteTime(path, time));
+    };
+    constexpr uint64_t time = 0x01D0'0000'1234'5678;
+    rectangleAt("0", time);
+    Effect::ItemEvent given{Effect::ItemEvent::FileGiven, nullptr, object.get(), figure, path.wstring()};
+    ASSERT_TRUE(figure->procItemEvent(given));
+    const auto upper = [](float, float y) { return y < 19 ? 1.0f : y > 21 ? 0.0f : 0.5f; };
+    const auto lower = [&](float x, float y) { return 1.0f - upper(x, y); };
+    expectCoverage(*draw(40, 0), upper, {1, 1, 1, 1});
+    rectangleAt("5", time);
+    expectCoverage(*draw(40, 0), upper, {1, 1, 1, 1});
+    rectangleAt("5", time + 10'000'000);
+    expectCoverage(*draw(40, 0), lower, {1, 1, 1, 1});
 }
 
 TEST_F(FigureLoadTest, ABrokenSvgIsRefusedAndTheListFigureComesBack)

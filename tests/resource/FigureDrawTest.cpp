@@ -1,13 +1,18 @@
 #include "resource/FigureList.h"
 
 #include "media/ResourceBuffer.h"
+#include "media/SvgDocument.h"
+#include "resource/PathList.h"
 #include "support/Direct2DFixture.h"
+#include "support/FileTime.h"
 #include "support/PixelTable.h"
+#include "support/TempInstall.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 
 namespace {
@@ -152,6 +157,97 @@ TEST_F(FigureDrawTest, AFigureFromTheCacheHasThePixelsOfAFreshDrawing)
                       readHalfPixels(service(), fresh->createShaderResourceView()));
             drawn->clear(blue);
         }
+    }
+}
+
+// The text padded with spaces to `bytes` bytes, so that files of different drawings can have the
+// same size.
+std::string paddedTo(std::string text, size_t bytes)
+{
+    text.resize(std::max(text.size(), bytes), ' ');
+    return text;
+}
+
+// A drawing of one white rectangle, which the figure colour recolours.
+std::string svgRectangle(const char* rectangle)
+{
+    return std::string("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\" viewBox=\"0 0 10 10\">"
+                       "<rect ") +
+           rectangle + "/></svg>";
+}
+
+// An SVG figure is drawn once per look while its file keeps its last write time and size, by the
+// figure list's entry and by its path alike: rewritten in place under its old time and size, the
+// file still shows the kept pixels; any other change draws it anew; a file that cannot be drawn
+// or read keeps nothing.
+TEST_F(FigureDrawTest, AnSvgFigureIsKeptWhileItsFileKeepsItsTimeAndSize)
+{
+    const std::map<std::string, std::string> texts = {
+        {"top", svgRectangle("width=\"10\" height=\"5\"")},
+        {"bottom", svgRectangle("y=\"5\" width=\"10\" height=\"5\"")},
+        {"left", svgRectangle("width=\"5\" height=\"10\"")},
+        {"broken", "<svg"},
+    };
+    constexpr size_t bytes = 300;
+    constexpr uint64_t time = 0x01D0'0000'1234'5678, second = 10'000'000;
+    enum Through { List, Path };
+    struct Step {
+        const char* what;
+        // The text written, padded to `bytes` plus extraBytes, under the time; none removes the file.
+        const char* text;
+        size_t extraBytes;
+        uint64_t time;
+        Through through;
+        // The drawing shown; none for no figure.
+        const char* shown;
+    };
+    const Step steps[] = {
+        {"the first drawing", "top", 0, time, List, "top"},
+        {"rewritten in place, its time and size put back", "bottom", 0, time, Path, "top"},
+        {"a new write time", "bottom", 0, time + second, List, "bottom"},
+        {"another size under the same time", "left", 1, time + second, Path, "left"},
+        {"a broken file", "broken", 0, time + 2 * second, List, nullptr},
+        {"a drawing under the broken file's time and size", "left", 0, time + 2 * second, Path, "left"},
+        {"the file removed", nullptr, 0, 0, List, nullptr},
+    };
+    const TempInstall install;
+    const std::filesystem::path file = install.install() / L"figure.svg";
+    const Resource::PathList paths;
+    const Resource::FigureList figures(paths, {file.wstring()});
+    const int entry = 8;
+    ASSERT_EQ(figures.find(entry)->file, file.wstring());
+    constexpr uint32_t side = 24;
+    const D2D1_COLOR_F red = D2D1::ColorF(1, 0, 0, 1);
+    const auto lock = service().context->lock();
+    // What each drawing looks like, drawn afresh from a file of its own.
+    std::map<std::string, std::vector<Pixel>> expected;
+    for (const char* name : {"top", "bottom", "left"}) {
+        const std::filesystem::path own = install.install() / (std::string(name) + ".svg");
+        TempInstall::write(own, texts.at(name));
+        const auto drawn = Media::SvgDocument::drawToBuffer(own.wstring(), side, side, red, 0);
+        ASSERT_NE(drawn, nullptr) << name;
+        expected[name] = readHalfPixels(service(), drawn->createShaderResourceView());
+    }
+    ASSERT_NE(expected["top"], expected["bottom"]);
+    ASSERT_NE(expected["top"], expected["left"]);
+    ASSERT_NE(expected["bottom"], expected["left"]);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.text) {
+            TempInstall::write(file, paddedTo(texts.at(step.text), bytes + step.extraBytes));
+            ASSERT_EQ(std::filesystem::file_size(file), bytes + step.extraBytes);
+            ASSERT_TRUE(setLastWriteTime(file, step.time));
+        } else {
+            ASSERT_TRUE(std::filesystem::remove(file));
+        }
+        const auto figure = step.through == List ? figures.createFigure(entry, nullptr, side, side, red, 4, false)
+                                                 : figures.createFileFigure(file.wstring(), side, side, red);
+        if (!step.shown) {
+            EXPECT_EQ(figure, nullptr);
+            continue;
+        }
+        ASSERT_NE(figure, nullptr);
+        EXPECT_EQ(readHalfPixels(service(), figure->createShaderResourceView()), expected.at(step.shown));
     }
 }
 

@@ -35,11 +35,12 @@ EffectBase::ImagePtr FigureLoad::inputVideo(Render::RenderContext& context)
     const ::Media::RGBF rgb = color.getColor(context);
     const D2D1_COLOR_F fill{rgb.r, rgb.g, rgb.b, rgb.a};
     const auto w = static_cast<uint32_t>(std::ceil(width)), h = static_cast<uint32_t>(std::ceil(height));
+    const Resource::FigureList& figures = System::Singleton<Resource::ResourceService>::get().figures;
     if (figure.index < 0) {
-        return ::Media::SvgDocument::drawToBuffer(figure.path, w, h, fill, 0);
+        return figures.createFileFigure(figure.path, w, h, fill);
     }
-    return System::Singleton<Resource::ResourceService>::get().figures.createFigure(
-        figure.index, context.scene, w, h, fill, static_cast<float>(lineWidth.getValue(context)), roundCorners.value);
+    return figures.createFigure(figure.index, context.scene, w, h, fill,
+                                static_cast<float>(lineWidth.getValue(context)), roundCorners.value);
 }
 
 bool FigureLoad::isDropFileSupported(const std::wstring& path) const

@@ -6,7 +6,6 @@
 #include "gpu/ContextLock.h"
 #include "media/ImageBuffer.h"
 #include "media/ResourceBuffer.h"
-#include "media/SvgDocument.h"
 #include "media/TextDraw.h"
 #include "plugin/input/InputService.h"
 #include "plugin/lua/LuaLoadFunctions.h"
@@ -179,25 +178,22 @@ bool loadFigure(lua_State* state, const LuaFunctions& lua, LoadCall& call, HostE
     const std::wstring wide = System::utf8ToWide(name);
     const auto side = static_cast<uint32_t>(size);
     const auto& figures = Effect::getFigureNameList();
+    const Resource::ResourceService* resources = System::Singleton<Resource::ResourceService>::find();
+    const bool builtIn = figures.contains(wide);
+    // A file name is used as it is given.
+    if (resources == nullptr || (!builtIn && !isLoadableFile(wide))) {
+        error.set("figure not exist");
+        return false;
+    }
     const GpuAccess gpu;
-    if (figures.contains(wide)) {
-        const Resource::ResourceService* resources = System::Singleton<Resource::ResourceService>::find();
-        if (resources == nullptr) {
-            error.set("figure not exist");
-            return false;
-        }
+    if (builtIn) {
         call.instance.setObjectBuffer(resources->figures.createFigure(figures.getValue(wide), call.context.scene, side,
                                                                       side, packedColor(color),
                                                                       static_cast<float>(lineWidth), roundCorners));
         return true;
     }
-    // A file name is used as it is given.
-    if (!isLoadableFile(wide)) {
-        error.set("figure not exist");
-        return false;
-    }
     std::unique_ptr<Media::ResourceBuffer> image =
-        Media::SvgDocument::drawToBuffer(wide, side, side, packedColor(color), 0);
+        resources->figures.createFileFigure(wide, side, side, packedColor(color));
     if (!image) {
         error.set("not supported figure file");
         return false;
