@@ -19,7 +19,12 @@ rm -rf "$data"
 mkdir -p "$data"
 printf '[Logger]\r\nFileLogLevel=2\r\n' > "$data/sorvel2.ini"
 
-"$wine_run" --prefix "$prefix" "$program" &
+# The program's exit code as Windows gives it to a process that waits for it, written once the
+# program ended: under heavy load Wine's server kills a process whose Unix side has not ended a
+# second after its last thread did, and a clean end then leaves status 137 to the Unix parent.
+ended=$prefix/ended
+rm -f "$ended"
+"$wine_run" --prefix "$prefix" cmd.exe /v:on /c start "" /wait /unix "$program" "&" echo ended '!errorlevel!' >"$ended" &
 program_pid=$!
 # The main window closes once start-up is over: the start-up listeners' step comes after the last
 # effect is registered, and a close asked for earlier waits for the message loop. Asked until the
@@ -35,9 +40,9 @@ while kill -0 "$program_pid" 2>/dev/null; do
     "$wine_run" --prefix "$prefix" taskkill.exe /im "$(basename "$program")" >/dev/null 2>&1 || true
     sleep 1
 done
-status=0
-wait "$program_pid" || status=$?
-[ "$status" -eq 0 ] || { echo "the program ended with status $status"; exit 1; }
+wait "$program_pid" || true
+status=$(tr -d '\r' <"$ended")
+[ "$status" = "ended 0" ] || { echo "the program ended with \"${status:-no status}\""; exit 1; }
 
 python3 - "$data"/Log/*.log <<'PY'
 import sys

@@ -153,21 +153,19 @@ TEST_F(ExplorerFileListTest, FoldersComeFirstThenTheAcceptedFilesSortedByTheClic
         clickList(*control, first.x, first.y);
         EXPECT_EQ(control->getFileList()->getSelected(), 1);
         // The test panel paints only its background, whenever the window asks: the list is drawn
-        // over it until a picture of the screen shows it.
+        // over it until a picture of the screen shows it, which takes a loaded machine seconds.
         const Control::FileListControl& list = *control->getFileList();
         const int x = list.rect.x + list.rect.width - Setting::Metric::ScrollBarSize - 4;
         RECT shown{};
         ::GetClientRect(mainWindow(), &shown);
         ::MapWindowPoints(mainWindow(), nullptr, reinterpret_cast<POINT*>(&shown), 2);
         std::optional<WindowTest::ScreenPicture> picture;
-        for (int attempt = 0; attempt < 50; ++attempt) {
+        const ULONGLONG end = ::GetTickCount64() + 60000;
+        do {
             WindowTest::RealInput::pump(50);
             control->getFileList()->procPaint();
             picture.emplace(shown);
-            if ((picture->at(x, list.rowRect(1).y + 2) & 0xFFFFFF) == 0x3a6ea8u) {
-                break;
-            }
-        }
+        } while ((picture->at(x, list.rowRect(1).y + 2) & 0xFFFFFF) != 0x3a6ea8u && ::GetTickCount64() < end);
         picture->save(L"explorer-file-list.png");
         EXPECT_EQ(picture->at(x, list.rowRect(1).y + 2) & 0xFFFFFF, 0x3a6ea8u) << "the selected row";
         EXPECT_NE(picture->at(x, list.rowRect(2).y + 2) & 0xFFFFFF, 0x3a6ea8u) << "the row below";

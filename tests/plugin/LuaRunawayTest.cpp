@@ -172,7 +172,9 @@ TEST_P(LuaRunawayTest, APooledStateGivesBackAHeavyRunsGarbage)
     constexpr double kept = 8 << 20;
     const std::string heavy = "local s = string.rep('x', 100 * 2^20) .. 'y'";
     const std::string count = "collectgarbage('count') * 1024";
-    LuaInstance::timeLimit = savedTime_;
+    // The heavy run takes seconds of processor time in Lua 5.1, more on a loaded machine: the case is
+    // about memory, so no time limit may stop it.
+    LuaInstance::timeLimit = 10 * 60 * 1000;
     LuaBase::memoryLimit = savedMemory_;
     Effect::CarriedCode::setAccepted(true);
     for (const bool carried : {false, true}) {
