@@ -1,6 +1,7 @@
 #include "media/SvgGeometry.h"
 
 #include "media/SvgColorNames.h"
+#include "media/SvgXml.h"
 
 #include "system/Text.h"
 
@@ -118,17 +119,6 @@ private:
     size_t pos_ = 0;
 };
 
-std::string_view trim(std::string_view text)
-{
-    while (!text.empty() && isSpace(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && isSpace(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 // The two flags of an arc command.
 struct ArcFlags {
     bool large = false;
@@ -207,7 +197,7 @@ void addArc(ID2D1GeometrySink* sink, D2D1_POINT_2F from, float rx, float ry, flo
 
 std::optional<D2D1_COLOR_F> parseColor(std::string_view text)
 {
-    text = trim(text);
+    text = trimSvgSpace(text);
     if (text.size() == 4 && text[0] == '#') {
         int v[3];
         for (int i = 0; i < 3; ++i) {
@@ -260,7 +250,7 @@ std::optional<D2D1_COLOR_F> parseColor(std::string_view text)
 
 std::optional<float> parseLength(std::string_view text, float percentOf)
 {
-    NumberReader reader(trim(text));
+    NumberReader reader(trimSvgSpace(text));
     const std::optional<float> value = reader.number();
     if (!value) {
         return std::nullopt;
@@ -278,14 +268,14 @@ std::optional<float> parseLength(std::string_view text, float percentOf)
 std::optional<D2D1_MATRIX_3X2_F> parseTransform(std::string_view text)
 {
     D2D1::Matrix3x2F result = D2D1::Matrix3x2F::Identity();
-    text = trim(text);
+    text = trimSvgSpace(text);
     while (!text.empty()) {
         const size_t open = text.find('(');
         const size_t close = text.find(')');
         if (open == std::string_view::npos || close == std::string_view::npos || close < open) {
             return std::nullopt;
         }
-        const std::string_view name = trim(text.substr(0, open));
+        const std::string_view name = trimSvgSpace(text.substr(0, open));
         NumberReader reader(text.substr(open + 1, close - open - 1));
         std::vector<float> values;
         while (!reader.atEnd()) {
@@ -315,9 +305,9 @@ std::optional<D2D1_MATRIX_3X2_F> parseTransform(std::string_view text)
         }
         // The list applies right to left: the last transform acts on the points first.
         result = step * result;
-        text = trim(text.substr(close + 1));
+        text = trimSvgSpace(text.substr(close + 1));
         if (!text.empty() && text.front() == ',') {
-            text = trim(text.substr(1));
+            text = trimSvgSpace(text.substr(1));
         }
     }
     return result;

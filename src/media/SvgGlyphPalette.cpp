@@ -11,15 +11,6 @@ namespace {
 // character is read a bounded number of times.
 constexpr int maxNesting = 8;
 
-std::string_view trimmed(std::string_view text)
-{
-    const size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 // The ')' that closes a '(' just before `from`.
 size_t closingParenthesis(std::string_view text, size_t from)
 {
@@ -84,11 +75,11 @@ bool resolveInto(std::string_view text, FontTableBytes cpal, int nesting, std::s
         }
         const std::string_view inside = text.substr(open, close - open);
         const size_t comma = inside.find(',');
-        const std::optional<uint32_t> entry = paletteEntry(trimmed(inside.substr(0, comma)));
+        const std::optional<uint32_t> entry = paletteEntry(trimSvgSpace(inside.substr(0, comma)));
         if (const std::optional<PaletteColor> color = entry ? findPaletteColor(cpal, *entry) : std::nullopt) {
             out += paletteColorText(*color);
         } else if (comma == std::string_view::npos ||
-                   !resolveInto(trimmed(inside.substr(comma + 1)), cpal, nesting + 1, out)) {
+                   !resolveInto(trimSvgSpace(inside.substr(comma + 1)), cpal, nesting + 1, out)) {
             return false;
         }
         at = close + 1;
@@ -115,7 +106,7 @@ std::string resolveStyle(std::string_view style, FontTableBytes cpal, std::vecto
         } else if (const std::optional<std::string> value = resolvePaletteVariables(declaration, cpal)) {
             out.append(*value).push_back(';');
         } else {
-            dropped.emplace_back(trimmed(declaration.substr(0, declaration.find(':'))));
+            dropped.emplace_back(trimSvgSpace(declaration.substr(0, declaration.find(':'))));
         }
     }
     return out;

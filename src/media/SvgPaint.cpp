@@ -18,15 +18,6 @@ namespace {
 // end here.
 constexpr size_t maxGradientChain = 8;
 
-std::string_view trim(std::string_view text)
-{
-    const size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 bool isGradient(const SvgXmlElement& element)
 {
     return element.name == "linearGradient" || element.name == "radialGradient";
@@ -99,14 +90,14 @@ std::vector<D2D1_GRADIENT_STOP> premultipliedStops(const std::vector<D2D1_GRADIE
 
 SvgPaint SvgPaint::parse(std::string_view text)
 {
-    text = trim(text);
+    text = trimSvgSpace(text);
     SvgPaint paint;
     if (text.starts_with("url(")) {
         const size_t close = text.find(')');
         if (close == std::string_view::npos) {
             return paint;
         }
-        std::string_view reference = trim(text.substr(4, close - 4));
+        std::string_view reference = trimSvgSpace(text.substr(4, close - 4));
         if (reference.size() >= 2 && (reference.front() == '"' || reference.front() == '\'')) {
             reference = reference.substr(1, reference.size() - 2);
         }
@@ -130,7 +121,7 @@ SvgPaint SvgPaint::parse(std::string_view text)
 
 bool SvgPaint::isCurrentColor(std::string_view text)
 {
-    text = trim(text);
+    text = trimSvgSpace(text);
     constexpr std::string_view keyword = "currentcolor";
     return text.size() == keyword.size() && std::equal(text.begin(), text.end(), keyword.begin(), [](char a, char b) {
                return std::tolower(static_cast<unsigned char>(a)) == b;

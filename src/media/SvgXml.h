@@ -33,4 +33,7 @@ struct SvgXmlLimits {
 // System::Exception with the reason (place "Media::SvgXml::parse").
 SvgXmlElement parseSvgXml(std::string_view text, const SvgXmlLimits& limits = {});
 
+// The text without the XML white space (space, tab, carriage return, line feed) around it.
+std::string_view trimSvgSpace(std::string_view text);
+
 } // namespace Media
