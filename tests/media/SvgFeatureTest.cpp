@@ -2,6 +2,7 @@
 #include "media/ResourceBuffer.h"
 #include "media/SvgDocument.h"
 #include "support/Direct2DFixture.h"
+#include "support/EdgeCoverage.h"
 #include "support/LogCapture.h"
 #include "support/PngWriter.h"
 #include "support/TempInstall.h"
@@ -160,31 +161,16 @@ TEST_F(SvgFeatureTest, EdgesAreAntialiasedAsAnIndependentRendererDrawsThem)
     ASSERT_EQ(int(reference->width), picture.width);
     // librsvg's partly covered pixels, those a fair share of which is covered, and of those the
     // ones drawn partly covered.
-    int edges = 0, middle = 0, partial = 0;
-    double total = 0;
-    float worst = 0;
+    Support::EdgeCoverage coverage;
     for (int y = 0; y < picture.height; ++y) {
         for (int x = 0; x < picture.width; ++x) {
-            const float alpha = picture.alpha(x, y);
-            const float expected = reference->row(uint32_t(y))[x * 4 + 3] / 255.0f;
-            if (expected > 0.15f && expected < 0.85f) {
-                ++middle;
-                partial += alpha > 0.02f && alpha < 0.98f ? 1 : 0;
-            }
-            if (expected == 0.0f || expected == 1.0f) {
-                continue;
-            }
-            ++edges;
-            total += std::fabs(alpha - expected);
-            worst = std::max(worst, std::fabs(alpha - expected));
+            coverage.add(reference->row(uint32_t(y))[x * 4 + 3] / 255.0f, picture.alpha(x, y));
         }
     }
     // librsvg's picture has 312 partly covered pixels on the ring's two edges and the ellipse's.
-    ASSERT_GT(edges, 250);
-    EXPECT_GE(partial, middle * 95 / 100);
+    ASSERT_GT(coverage.edges, 250);
     // Under Wine, drawn at 4 x 4 points a pixel: about 0.024 and 0.08.
-    EXPECT_LT(total / edges, 0.04) << "worst " << worst;
-    EXPECT_LT(worst, 0.15f);
+    coverage.expectAlike(0.04, 0.15f);
 }
 
 TEST_F(SvgFeatureTest, ImagesAreReadOnlyFromTheSvgsFolder)

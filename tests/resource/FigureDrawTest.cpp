@@ -4,6 +4,7 @@
 #include "media/SvgDocument.h"
 #include "resource/PathList.h"
 #include "support/Direct2DFixture.h"
+#include "support/EdgeCoverage.h"
 #include "support/FileTime.h"
 #include "support/PixelTable.h"
 #include "support/TempInstall.h"
@@ -89,8 +90,7 @@ TEST_F(FigureDrawTest, CircleEdgesAreCoveredAsTheCircleCoversThePixels)
         };
         constexpr int grid = 64;
         // Pixels a fair share of which the shape covers, and of those the ones drawn partly covered.
-        int edges = 0, middle = 0, partial = 0;
-        double total = 0, worst = 0;
+        Support::EdgeCoverage coverage;
         for (uint32_t y = 0; y < c.height; ++y) {
             for (uint32_t x = 0; x < c.width; ++x) {
                 int covered = 0;
@@ -100,24 +100,12 @@ TEST_F(FigureDrawTest, CircleEdgesAreCoveredAsTheCircleCoversThePixels)
                         covered += inside(px, py, 0) && !inside(px, py, line) ? 1 : 0;
                     }
                 }
-                const double expected = double(covered) / (grid * grid);
-                const float alpha = pixels[size_t(y) * c.width + x][3];
-                if (expected > 0.15 && expected < 0.85) {
-                    ++middle;
-                    partial += alpha > 0.02f && alpha < 0.98f ? 1 : 0;
-                }
-                if (expected > 0 && expected < 1) {
-                    ++edges;
-                    total += std::fabs(alpha - expected);
-                    worst = std::max(worst, std::fabs(alpha - expected));
-                }
+                coverage.add(double(covered) / (grid * grid), pixels[size_t(y) * c.width + x][3]);
             }
         }
-        ASSERT_GT(middle, 0);
-        EXPECT_GE(partial, middle * 95 / 100);
+        ASSERT_GT(coverage.middle, 0);
         // Drawn at 4 x 4 points a pixel under Wine: about 0.02 and 0.09.
-        EXPECT_LT(total / edges, 0.04) << "worst " << worst;
-        EXPECT_LT(worst, 0.15);
+        coverage.expectAlike(0.04, 0.15);
     }
 }
 
