@@ -337,13 +337,4 @@ SvgXmlElement parseSvgXml(std::string_view text, const SvgXmlLimits& limits)
     return Parser(text, limits).parseDocument();
 }
 
-std::string_view trimSvgSpace(std::string_view text)
-{
-    const size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
-
 } // namespace Media

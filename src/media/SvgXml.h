@@ -33,7 +33,15 @@ struct SvgXmlLimits {
 // System::Exception with the reason (place "Media::SvgXml::parse").
 SvgXmlElement parseSvgXml(std::string_view text, const SvgXmlLimits& limits = {});
 
-// The text without the XML white space (space, tab, carriage return, line feed) around it.
-std::string_view trimSvgSpace(std::string_view text);
+// The text without the XML white space (space, tab, carriage return, line feed) around it. Inline, so
+// that the table readers fuzzed apart from the program need not link the parser.
+inline std::string_view trimSvgSpace(std::string_view text)
+{
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
 
 } // namespace Media
