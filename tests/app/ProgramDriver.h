@@ -52,6 +52,10 @@ public:
                 (*reinterpret_cast<const std::function<void()>*>(wParam))();
                 return 0;
             }
+            if (message == WM_APP + 1) {
+                ::SetEvent(reinterpret_cast<HANDLE>(wParam));
+                return 0;
+            }
             return ::DefWindowProcW(window, message, wParam, lParam);
         };
         type.hInstance = ::GetModuleHandleW(nullptr);
@@ -70,6 +74,22 @@ public:
         DWORD_PTR ignored = 0;
         return ::SendMessageTimeoutW(window_, WM_APP, reinterpret_cast<WPARAM>(&call), 0, SMTO_NORMAL, 30000,
                                      &ignored) != 0;
+    }
+
+    // Waits until the UI thread has handled every message posted to it before this call, which a
+    // sent call overtakes; false when it did not within the time.
+    bool drainPosted() const
+    {
+        const HANDLE handled = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        if (handled == nullptr || !::PostMessageW(window_, WM_APP + 1, reinterpret_cast<WPARAM>(handled), 0)) {
+            return false;
+        }
+        const bool done = ::WaitForSingleObject(handled, 30000) == WAIT_OBJECT_0;
+        // A message handled after the time-out still sets the event: it is then left open.
+        if (done) {
+            ::CloseHandle(handled);
+        }
+        return done;
     }
 
     template <typename Result> Result get(const std::function<Result()>& read) const

@@ -103,19 +103,20 @@ TEST(RealInputProgramEndToEnd, AFigureAddedMovedPlayedAndSavedComesBackAfterARes
         }
         waitFor(atFirstFrame);
 
-        // Ctrl+S on the untitled project asks for a name through the dialog's seam.
+        // Saved with the focus, which the project keeps. Ctrl+S on the untitled project asks for a
+        // name through the dialog's seam.
+        ASSERT_TRUE(ProgramTest::focusObject(ui, 0));
         RealInput::pressKeys({VK_CONTROL}, 'S');
         saved = waitFor([&ui, &project] {
             return ui.get<bool>([&project] { return edit().getProject().path == project.wstring(); });
         });
-        ASSERT_TRUE(ProgramTest::focusObject(ui, 0));
-        settledPreview(ui);
         // The setting window may still be rebuilding its panels after the click: read it once it
         // shows the object again.
         EXPECT_TRUE(waitFor([&] {
             before = ui.get<Shown>(ProgramTest::readShown);
             return before.values.contains(L"X");
         })) << "the setting window shows the saved object";
+        before.preview = settledPreview(ui);
         keepShot(ui, L"end-to-end-saved.png");
     });
     EXPECT_TRUE(added);
@@ -134,7 +135,9 @@ TEST(RealInputProgramEndToEnd, AFigureAddedMovedPlayedAndSavedComesBackAfterARes
     ProgramTest::runDriven(install, {}, [&](const UiCalls& ui) {
         ASSERT_TRUE(ProgramTest::openRecentProject(mainWindow()));
         ASSERT_TRUE(waitFor([&ui] { return ui.get<bool>([] { return firstObject(0) != nullptr; }); }));
-        ASSERT_TRUE(ProgramTest::focusObject(ui, 0));
+        // The focus comes back with the project, with no click: one on the timeline could land
+        // before the reopened project's rows have their places.
+        EXPECT_TRUE(waitFor([&ui] { return ProgramTest::showsFocused(ui, 0); })) << "the saved focus";
         sameAsBefore = waitFor([&] {
             reopened = ui.get<Shown>(ProgramTest::readShown);
             return reopened.preview == before.preview && reopened.values.contains(L"X");

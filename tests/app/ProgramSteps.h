@@ -19,6 +19,8 @@
 #include "edit/Scene.h"
 #include "effect/EffectBase.h"
 #include "effect/item/EffectItemNumber.h"
+#include "render/RenderService.h"
+#include "render/RenderVideoWorker.h"
 #include "system/Logger.h"
 #include "window/WindowClient.h"
 
@@ -205,18 +207,21 @@ inline void typeText(const std::wstring& text)
     }
 }
 
+// Whether the first object of the layer has the focus and the setting window shows its item.
+inline bool showsFocused(const UiCalls& ui, int layer, const wchar_t* shownItem = L"X")
+{
+    return ui.get<bool>([layer, shownItem] {
+        const auto object = firstObject(layer);
+        return object && edit().getCurrentScene()->editState.focusObject == object && shownNumber(shownItem) != nullptr;
+    });
+}
+
 // A left click on the cell of the layer's first object: it gets the focus and the setting window
 // shows it with the named number.
 inline bool focusObject(const UiCalls& ui, int layer, const wchar_t* shownItem = L"X")
 {
     WindowTest::RealInput::clickAt(ui.get<POINT>([layer] { return timelineCell(0, layer); }));
-    const bool focused = waitFor([&ui, layer, shownItem] {
-        return ui.get<bool>([layer, shownItem] {
-            const auto object = firstObject(layer);
-            return object && edit().getCurrentScene()->editState.focusObject == object &&
-                   shownNumber(shownItem) != nullptr;
-        });
-    });
+    const bool focused = waitFor([&ui, layer, shownItem] { return showsFocused(ui, layer, shownItem); });
     if (!focused) {
         ADD_FAILURE() << "the click on the object did not focus it; the screen: "
                       << keepScreen(L"focus-object-failed.png").string();
@@ -354,13 +359,25 @@ inline PreviewPixels previewPixels()
     return result;
 }
 
-// Waits until the preview shows the same picture twice in a row, after the renders it asked for.
+// Waits until the preview renders asked for so far have reached the window: the render workers
+// have run them and the UI thread has taken the frames they posted. Driver thread.
+inline void waitForPreviewRenders(const UiCalls& ui)
+{
+    Render::RenderVideoWorker& video = System::Singleton<Render::RenderService>::get().getVideoWorker();
+    video.getFrameWorker().waitIdle();
+    video.getObjectWorker().waitIdle();
+    ui.drainPosted();
+}
+
+// Waits until the preview shows the same picture twice in a row, each read after the renders
+// asked for before it: two equal reads alone may both precede a render still on its way.
 inline PreviewPixels settledPreview(const UiCalls& ui)
 {
-    PreviewPixels last = ui.get<PreviewPixels>(previewPixels);
+    PreviewPixels last;
     waitFor([&] {
+        waitForPreviewRenders(ui);
         const PreviewPixels next = ui.get<PreviewPixels>(previewPixels);
-        const bool same = next == last && last.inkCentreX() >= 0;
+        const bool same = next == last && next.inkCentreX() >= 0;
         last = next;
         return same;
     });

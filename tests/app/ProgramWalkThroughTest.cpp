@@ -392,10 +392,10 @@ TEST(RealInputProgramWalkThrough, ANewUsersFirstProjectIsExportedSavedQuitAndCom
 
         // Saved under a name typed without its extension; what the program shows of it then.
         RealInput::bringToFront(main);
-        savedPath = saveAsTyped(ui, typedName);
         ASSERT_TRUE(focusObject(ui, 0));
-        settledPreview(ui);
+        savedPath = saveAsTyped(ui, typedName);
         before = ui.get<Shown>(readShown);
+        before.preview = settledPreview(ui);
         movieBefore = ui.get<std::wstring>([] { return fileOf(2); });
         shot(ui, "walk-6-saved.png");
 
@@ -458,7 +458,9 @@ TEST(RealInputProgramWalkThrough, ANewUsersFirstProjectIsExportedSavedQuitAndCom
         ASSERT_TRUE(openRecentProject(mainWindow()));
         ASSERT_TRUE(waitFor(
             [&ui] { return ui.get<bool>([] { return firstObject(0) != nullptr && firstObject(2) != nullptr; }); }));
-        ASSERT_TRUE(focusObject(ui, 0));
+        // The focus comes back with the project, with no click: one on the timeline could land
+        // before the reopened project's rows have their places.
+        EXPECT_TRUE(waitFor([&ui] { return showsFocused(ui, 0); })) << "the saved focus";
         sameAsBefore = waitFor([&] {
             reopened = ui.get<Shown>(readShown);
             return reopened.preview == before.preview;

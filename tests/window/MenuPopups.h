@@ -37,32 +37,38 @@ public:
         return reinterpret_cast<HMENU>(result);
     }
 
-    // Waits until a popup is visible; the one opened last, or null after about five seconds.
+    // Waits until a popup is visible; the one opened last, or null after twenty seconds (a loaded
+    // machine may take seconds to show one).
     static HWND waitForAnyPopup()
     {
-        for (int i = 0; i < 170; ++i) {
+        const ULONGLONG deadline = ::GetTickCount64() + popupWaitMs;
+        do {
             const std::vector<HWND> popups = openPopups();
             if (!popups.empty()) {
                 return popups.front();
             }
             ::Sleep(30);
-        }
+        } while (::GetTickCount64() < deadline);
         return nullptr;
     }
 
-    // Waits until the popup showing the menu is visible; its window or null.
+    // Waits until the popup showing the menu is visible; its window or null after twenty seconds.
     static HWND waitForMenu(HMENU menu)
     {
-        for (int i = 0; i < 100; ++i) {
+        const ULONGLONG deadline = ::GetTickCount64() + popupWaitMs;
+        do {
             for (HWND popup : openPopups()) {
                 if (shownMenu(popup) == menu) {
                     return popup;
                 }
             }
             ::Sleep(30);
-        }
+        } while (::GetTickCount64() < deadline);
         return nullptr;
     }
+
+private:
+    static constexpr ULONGLONG popupWaitMs = 20000;
 };
 
 inline POINT centreOf(const RECT& rect)
