@@ -231,6 +231,24 @@ Microsoft::WRL::ComPtr<ID2D1Bitmap> createBitmap(ID2D1RenderTarget& target, cons
     return made;
 }
 
+// Copies the picture a band of rows at a time. Wine's Direct3D stages each copy in memory of its
+// own, and a stage the size of a whole picture is fresh pages every frame, each one faulted in:
+// bands stay small enough for memory that is reused.
+void copyInBands(ID2D1Bitmap& bitmap, const Media::ImageBuffer& image)
+{
+    constexpr uint32_t bandBytes = 64 * 1024;
+    const uint32_t rows = std::max<uint32_t>(1, bandBytes / std::max<uint32_t>(image.pitch, 1));
+    for (uint32_t top = 0; top < image.height; top += rows) {
+        const D2D1_RECT_U band{0, top, image.width, std::min(top + rows, image.height)};
+        const HRESULT result =
+            bitmap.CopyFromMemory(&band, image.pixels.data() + size_t(top) * image.pitch, image.pitch);
+        if (FAILED(result)) {
+            throw System::Exception::fromHResult("bitmap->CopyFromMemory", "Component::PreviewControl::keepImage",
+                                                 result);
+        }
+    }
+}
+
 } // namespace
 
 void PreviewControl::keepImage(const Media::ImageBufferCapture::Frame& frame)
@@ -239,11 +257,7 @@ void PreviewControl::keepImage(const Media::ImageBufferCapture::Frame& frame)
     if (owner->target && bitmap_ && bitmapTarget_ == owner->target) {
         const D2D1_SIZE_U size = bitmap_->GetPixelSize();
         if (size.width == image.width && size.height == image.height) {
-            const HRESULT result = bitmap_->CopyFromMemory(nullptr, image.pixels.data(), image.pitch);
-            if (FAILED(result)) {
-                throw System::Exception::fromHResult("bitmap->CopyFromMemory", "Component::PreviewControl::keepImage",
-                                                     result);
-            }
+            copyInBands(*bitmap_.Get(), image);
             image_ = frame.image;
             frameWidth_ = static_cast<int>(frame.frameWidth);
             frameHeight_ = static_cast<int>(frame.frameHeight);

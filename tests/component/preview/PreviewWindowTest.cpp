@@ -2,6 +2,8 @@
 #include "PreviewProgram.h"
 
 #include "anchor/AnchorItem.h"
+#include "media/ImageBuffer.h"
+#include "media/ImageBufferCapture.h"
 #include "render/RenderService.h"
 #include "undo/UndoService.h"
 #include "window/ReplaceClient.h"
@@ -10,6 +12,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <future>
 #include <vector>
@@ -277,6 +280,63 @@ TEST_F(RealInputPreviewWindowTest, DraggingThePositionAnchorMovesTheObjectAsOneU
         RealInput::pump(100);
         EXPECT_NEAR(item(*object, L"X").values[0], expected, scale * 100 + 1);
         EXPECT_EQ(item(*object, L"Y").values, std::vector<int>{0});
+    });
+}
+
+// A frame of the size the preview already shows is copied into the window's bitmap a band of
+// rows at a time: on the screen, every stripe of the second frame shows where it lies. (A picture
+// of the window draws the kept pixels on a target of its own, so only the screen shows the copy.)
+TEST_F(RealInputPreviewWindowTest, ASecondFrameOfTheSameSizeShowsEveryRowWhereItLies)
+{
+    run([&] {
+        RealInput::bringToFront(mainWindow());
+        constexpr uint32_t width = 640;
+        constexpr uint32_t height = 360;
+        constexpr uint32_t stripe = 40;
+        const auto frameOf = [](const std::function<uint32_t(uint32_t row)>& colour) {
+            const std::shared_ptr<Media::ImageBuffer> image =
+                Media::ImageBuffer::create(DXGI_FORMAT_B8G8R8A8_UNORM, width, height);
+            for (uint32_t y = 0; y < height; ++y) {
+                auto* row = reinterpret_cast<uint32_t*>(image->row(y));
+                std::fill(row, row + width, 0xFF000000u | colour(y));
+            }
+            return Media::ImageBufferCapture::Frame{image, 1920, 1080};
+        };
+        const auto stripeColour = [](uint32_t row) {
+            const uint32_t n = row / stripe;
+            return ((n * 97u) & 0xFFu) << 16 | ((n * 53u + 40u) & 0xFFu) << 8 | ((255u - n * 29u) & 0xFFu);
+        };
+        Component::PreviewControl& view = preview().picture;
+        // The rows of the stripes that the screen shows wrong.
+        const auto wrongRows = [&](const std::function<uint32_t(uint32_t row)>& colour) {
+            const Component::PreviewControl::ImageRect image = view.updateImageRect();
+            RECT area{};
+            ::GetWindowRect(mainWindow(), &area);
+            const WindowTest::ScreenPicture shot(area);
+            const POINT origin = screen({view.video.rect.x, view.video.rect.y});
+            const double scale = (image.bottom - image.top) / height;
+            const int x = origin.x - area.left + static_cast<int>((image.left + image.right) / 2);
+            std::vector<uint32_t> wrong;
+            for (uint32_t y = stripe / 2; y < height; y += stripe) {
+                const int at = origin.y - area.top + static_cast<int>(image.top + (y + 0.5) * scale);
+                if (!similarColour(shot.at(x, at), colour(y))) {
+                    wrong.push_back(y);
+                }
+            }
+            return wrong;
+        };
+        const auto waitForScreen = [&](const std::function<uint32_t(uint32_t row)>& colour) {
+            const ULONGLONG end = ::GetTickCount64() + 20000;
+            while (!wrongRows(colour).empty() && ::GetTickCount64() < end) {
+                RealInput::pump(20);
+            }
+            return wrongRows(colour);
+        };
+        const auto grey = [](uint32_t) { return 0x808080u; };
+        view.showPlaybackFrame(frameOf(grey));
+        ASSERT_TRUE(waitForScreen(grey).empty()) << "the first frame on the screen";
+        view.showPlaybackFrame(frameOf(stripeColour));
+        EXPECT_EQ(waitForScreen(stripeColour), std::vector<uint32_t>{}) << "rows shown wrong";
     });
 }
 
