@@ -240,8 +240,7 @@ void copyInBands(ID2D1Bitmap& bitmap, const Media::ImageBuffer& image)
     const uint32_t rows = std::max<uint32_t>(1, bandBytes / std::max<uint32_t>(image.pitch, 1));
     for (uint32_t top = 0; top < image.height; top += rows) {
         const D2D1_RECT_U band{0, top, image.width, std::min(top + rows, image.height)};
-        const HRESULT result =
-            bitmap.CopyFromMemory(&band, image.pixels.data() + size_t(top) * image.pitch, image.pitch);
+        const HRESULT result = bitmap.CopyFromMemory(&band, image.row(top), image.pitch);
         if (FAILED(result)) {
             throw System::Exception::fromHResult("bitmap->CopyFromMemory", "Component::PreviewControl::keepImage",
                                                  result);
