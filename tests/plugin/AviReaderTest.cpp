@@ -317,6 +317,39 @@ TEST_F(AviReaderTest, ACodecsThirtyTwoBitPicturesCarryAlphaOnlyWhenTheStreamHasI
 
 // An RLE8 movie made at build time (tests/TestData.cmake) from ffmpeg's pictures, decoded by the
 // system's codec to 32 bits a pixel: opaque, and each picture as ffmpeg's own decoder gives it.
+namespace {
+
+struct FfmpegDifference {
+    // Pixels with a colour channel more than the tolerance apart.
+    int differing = 0;
+    // The largest difference of a colour channel.
+    int worst = 0;
+};
+
+// A frame of ours against ffmpeg's decode of the movie: its B, G, R, x rows, frame after frame.
+FfmpegDifference differenceFromFfmpeg(const Media::ImageBuffer& image, const TestMedia::Bytes& reference, int frame,
+                                      int tolerance)
+{
+    const int width = int(image.width);
+    const int height = int(image.height);
+    FfmpegDifference difference;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* ours = image.row(uint32_t(y)) + x * 4;
+            const uint8_t* theirs = &reference[size_t(((frame * height + y) * width + x) * 4)];
+            int pixelWorst = 0;
+            for (int c = 0; c < 3; ++c) {
+                pixelWorst = std::max(pixelWorst, std::abs(int(ours[c]) - int(theirs[c])));
+            }
+            difference.worst = std::max(difference.worst, pixelWorst);
+            difference.differing += pixelWorst > tolerance;
+        }
+    }
+    return difference;
+}
+
+} // namespace
+
 TEST_F(AviReaderTest, AnRle8MovieIsOpaqueAndDecodesAsFfmpegDecodesIt)
 {
     const std::filesystem::path folder = Support::testDataFolder();
@@ -348,15 +381,7 @@ TEST_F(AviReaderTest, AnRle8MovieIsOpaqueAndDecodesAsFfmpegDecodesIt)
         ASSERT_EQ(image->width, uint32_t(width));
         ASSERT_EQ(image->height, uint32_t(height));
         EXPECT_EQ(int(image->format), int(DXGI_FORMAT_B8G8R8X8_UNORM));
-        int differing = 0;
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                const uint8_t* ours = image->row(uint32_t(y)) + x * 4;
-                const uint8_t* theirs = &reference[size_t(((f * height + y) * width + x) * 4)];
-                differing += !std::equal(ours, ours + 3, theirs);
-            }
-        }
-        EXPECT_EQ(differing, 0) << "pixels unlike ffmpeg's";
+        EXPECT_EQ(differenceFromFfmpeg(*image, reference, f, 0).differing, 0) << "pixels unlike ffmpeg's";
     }
 }
 
@@ -390,22 +415,9 @@ TEST_F(AviReaderTest, MsVideo1AndCinepakMoviesDecodeUprightAsFfmpegDecodesThem)
             ASSERT_EQ(image->width, uint32_t(width));
             ASSERT_EQ(image->height, uint32_t(height));
             ASSERT_EQ(int(image->format), int(DXGI_FORMAT_B8G8R8X8_UNORM));
-            int worst = 0;
-            int differing = 0;
-            for (int y = 0; y < height; ++y) {
-                for (int x = 0; x < width; ++x) {
-                    const uint8_t* ours = image->row(uint32_t(y)) + x * 4;
-                    const uint8_t* theirs = &reference[size_t(((f * height + y) * width + x) * 4)];
-                    int pixelWorst = 0;
-                    for (int c = 0; c < 3; ++c) {
-                        pixelWorst = std::max(pixelWorst, std::abs(int(ours[c]) - int(theirs[c])));
-                    }
-                    worst = std::max(worst, pixelWorst);
-                    differing += pixelWorst > tolerance;
-                }
-            }
-            EXPECT_EQ(differing, 0) << "pixels unlike ffmpeg's, by up to " << worst;
-            EXPECT_LE(worst, tolerance);
+            const FfmpegDifference difference = differenceFromFfmpeg(*image, reference, f, tolerance);
+            EXPECT_EQ(difference.differing, 0) << "pixels unlike ffmpeg's, by up to " << difference.worst;
+            EXPECT_LE(difference.worst, tolerance);
         }
     }
 }
