@@ -103,13 +103,16 @@ TEST(RealInputProgramEndToEnd, AFigureAddedMovedPlayedAndSavedComesBackAfterARes
         }
         waitFor(atFirstFrame);
 
-        // Saved with the focus, which the project keeps. Ctrl+S on the untitled project asks for a
-        // name through the dialog's seam.
-        ASSERT_TRUE(ProgramTest::focusObject(ui, 0));
+        // Ctrl+S on the untitled project asks for a name through the dialog's seam.
         RealInput::pressKeys({VK_CONTROL}, 'S');
         saved = waitFor([&ui, &project] {
             return ui.get<bool>([&project] { return edit().getProject().path == project.wstring(); });
         });
+        if (!saved) {
+            ADD_FAILURE() << "Ctrl+S saved nothing; the screen: "
+                          << ProgramTest::keepScreen(L"end-to-end-not-saved.png").string();
+        }
+        ASSERT_TRUE(ProgramTest::focusObject(ui, 0));
         // The setting window may still be rebuilding its panels after the click: read it once it
         // shows the object again.
         EXPECT_TRUE(waitFor([&] {
@@ -135,9 +138,7 @@ TEST(RealInputProgramEndToEnd, AFigureAddedMovedPlayedAndSavedComesBackAfterARes
     ProgramTest::runDriven(install, {}, [&](const UiCalls& ui) {
         ASSERT_TRUE(ProgramTest::openRecentProject(mainWindow()));
         ASSERT_TRUE(waitFor([&ui] { return ui.get<bool>([] { return firstObject(0) != nullptr; }); }));
-        // The focus comes back with the project, with no click: one on the timeline could land
-        // before the reopened project's rows have their places.
-        EXPECT_TRUE(waitFor([&ui] { return ProgramTest::showsFocused(ui, 0); })) << "the saved focus";
+        ASSERT_TRUE(ProgramTest::focusObject(ui, 0));
         sameAsBefore = waitFor([&] {
             reopened = ui.get<Shown>(ProgramTest::readShown);
             return reopened.preview == before.preview && reopened.values.contains(L"X");

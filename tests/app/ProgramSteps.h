@@ -220,8 +220,18 @@ inline bool showsFocused(const UiCalls& ui, int layer, const wchar_t* shownItem 
 // shows it with the named number.
 inline bool focusObject(const UiCalls& ui, int layer, const wchar_t* shownItem = L"X")
 {
+    // The click is handled, press and release, before this returns: keys pressed next would
+    // otherwise reach the program first, Ctrl then held down for the late click. A focus the
+    // object has already would end the wait before the press is handled, so it goes first.
+    // The cell's place is read once the program has handled what it posted (a project just
+    // opened, for one).
+    ui.drainPosted();
+    ui.run([] { edit().getFocus().setFocusObject(nullptr); });
     WindowTest::RealInput::clickAt(ui.get<POINT>([layer] { return timelineCell(0, layer); }));
-    const bool focused = waitFor([&ui, layer, shownItem] { return showsFocused(ui, layer, shownItem); });
+    const bool focused = waitFor([&ui, layer, shownItem] {
+        return showsFocused(ui, layer, shownItem) &&
+               ui.get<bool>([] { return !System::Singleton<Component::EditComponent>::get().objectArea->pressed; });
+    });
     if (!focused) {
         ADD_FAILURE() << "the click on the object did not focus it; the screen: "
                       << keepScreen(L"focus-object-failed.png").string();
