@@ -1,5 +1,6 @@
 #pragma once
 
+#include "RealInput.h"
 #include "WindowFixture.h"
 #include "window/ShortcutService.h"
 
@@ -38,34 +39,13 @@ protected:
         }
     }
 
-    // Real key presses (posted key messages leave the key state unchanged): the modifiers go
-    // down, the key is pressed and released, the modifiers come up.
+    // Real key presses (posted key messages leave the key state unchanged), the window in front.
     void pressKeys(std::initializer_list<WORD> modifiers, WORD key)
     {
         ::SetForegroundWindow(mainWindow());
         ::SetFocus(mainWindow());
         pumpFor(50);
-        std::vector<INPUT> inputs;
-        auto add = [&](WORD code, bool up) {
-            INPUT input{};
-            input.type = INPUT_KEYBOARD;
-            input.ki.wVk = code;
-            input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-            inputs.push_back(input);
-        };
-        for (WORD modifier : modifiers) {
-            add(modifier, false);
-        }
-        add(key, false);
-        add(key, true);
-        for (auto it = std::rbegin(modifiers); it != std::rend(modifiers); ++it) {
-            add(*it, true);
-        }
-        // Dispatched one by one, so that the key state at each message is that of the press.
-        for (INPUT& input : inputs) {
-            ASSERT_EQ(::SendInput(1, &input, sizeof(INPUT)), 1u);
-            pumpFor(20);
-        }
+        WindowTest::RealInput::pressKeys(modifiers, key);
         pumpFor(50);
     }
 

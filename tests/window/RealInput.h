@@ -129,17 +129,32 @@ public:
         send(input);
     }
 
-    // The modifiers go down, the key is pressed and released, the modifiers come up.
+    // The modifiers go down, the key is pressed and released, the modifiers come up: in one call,
+    // so that the events are queued together. Wine sets its key state to the X server's keymap
+    // whenever a window appears under the pointer (a tooltip) or a pointer grab ends, and the X
+    // server never saw an injected key: a modifier injected on its own came up silently once
+    // nothing else was queued, and the key after it arrived without it. While key messages are
+    // queued, the receiving thread's key state follows its messages alone.
     static void pressKeys(std::initializer_list<WORD> modifiers, WORD code)
     {
+        std::vector<INPUT> inputs;
+        const auto add = [&inputs](WORD key, bool up) {
+            INPUT input{};
+            input.type = INPUT_KEYBOARD;
+            input.ki.wVk = key;
+            input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+            inputs.push_back(input);
+        };
         for (WORD modifier : modifiers) {
-            key(modifier, false);
+            add(modifier, false);
         }
-        key(code, false);
-        key(code, true);
+        add(code, false);
+        add(code, true);
         for (auto it = std::rbegin(modifiers); it != std::rend(modifiers); ++it) {
-            key(*it, true);
+            add(*it, true);
         }
+        ASSERT_EQ(::SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)), inputs.size());
+        pump(30);
     }
 
     static void bringToFront(HWND window)
