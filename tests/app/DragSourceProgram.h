@@ -60,10 +60,12 @@ public:
         }
         using WindowTest::RealInput;
         const POINT from{corner_.x + 60, corner_.y + 45};
+        // The press and the release carry their points: a move Wine makes after a window of the
+        // program went (a closed dialog) may come between the test's move and its press.
         RealInput::moveTo(from);
-        RealInput::button(MOUSEEVENTF_LEFTDOWN);
+        RealInput::buttonAt(from, MOUSEEVENTF_LEFTDOWN);
         if (!waitFor([this] { return caption() == L"dragging"; })) {
-            RealInput::button(MOUSEEVENTF_LEFTUP);
+            RealInput::buttonAt(from, MOUSEEVENTF_LEFTUP);
             return false;
         }
         for (int step = 1; step <= 4; ++step) {
@@ -71,7 +73,7 @@ public:
         }
         RealInput::moveTo({point.x, point.y + 1});
         RealInput::moveTo(point);
-        RealInput::button(MOUSEEVENTF_LEFTUP);
+        RealInput::buttonAt(point, MOUSEEVENTF_LEFTUP);
         return true;
     }
 

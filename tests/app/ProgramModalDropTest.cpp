@@ -97,8 +97,10 @@ TEST(RealInputProgramModalDrop, AFileDroppedWhileTheNewProjectDialogIsUpIsRefuse
             ASSERT_TRUE(waitFor([dialog] { return ::GetForegroundWindow() == dialog; }))
                 << "the dialog did not come to the front; the screen: " << keepScreen(L"modal-drop-front.png").string();
             WindowTest::RealInput::pressKeys({}, VK_ESCAPE);
-            ASSERT_TRUE(waitFor([main] { return openDialogs(main).empty() && ::IsWindowEnabled(main); }))
-                << "the dialog took no Escape; the screen: " << keepScreen(L"modal-drop-cancel.png").string();
+            ASSERT_TRUE(waitFor([main] {
+                return openDialogs(main).empty() && ::IsWindowEnabled(main) && ::GetForegroundWindow() == main;
+            })) << "the dialog took no Escape; the screen: "
+                << keepScreen(L"modal-drop-cancel.png").string();
 
             ASSERT_TRUE(source.dragTo(*point))
                 << "the second drag did not begin; the screen: " << keepScreen(L"modal-drop-begin-again.png").string();
