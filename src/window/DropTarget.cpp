@@ -24,6 +24,20 @@ template <typename Body> HRESULT guarded(const char* place, Body&& body)
     return E_UNEXPECTED;
 }
 
+// A modal section disables the framework windows. Windows keeps a drag away from a window that
+// takes no input (disabled, or inside a disabled parent); Wine's drag loop brings it all the same,
+// and a drop taken behind a modal box is lost to what the box does next.
+bool takesNoInput(HWND window)
+{
+    const HWND desktop = ::GetDesktopWindow();
+    for (HWND shown = window; shown != nullptr && shown != desktop; shown = ::GetAncestor(shown, GA_PARENT)) {
+        if (!::IsWindowEnabled(shown)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 void DropTarget::registerWindow(HWND window)
@@ -85,6 +99,12 @@ bool DropTarget::readFileList(IDataObject* data, std::vector<std::wstring>& file
 
 void DropTarget::sendDragOver(POINTL point, DWORD* effect)
 {
+    if (takesNoInput(window_)) {
+        if (effect) {
+            *effect = DROPEFFECT_NONE;
+        }
+        return;
+    }
     dropInfo_.point = {point.x, point.y};
     dropInfo_.accepted = false;
     ::SendMessageW(window_, dragOverMessage, 0, reinterpret_cast<LPARAM>(&dropInfo_));
@@ -114,10 +134,7 @@ HRESULT STDMETHODCALLTYPE DropTarget::DragOver(DWORD, POINTL point, DWORD* effec
 
 HRESULT STDMETHODCALLTYPE DropTarget::DragLeave()
 {
-    return guarded("Window::DropTarget::DragLeave", [&] {
-        dropInfo_.files.clear();
-        ::SendMessageW(window_, dragEndMessage, 0, 0);
-    });
+    return guarded("Window::DropTarget::DragLeave", [&] { endDrag(); });
 }
 
 HRESULT STDMETHODCALLTYPE DropTarget::Drop(IDataObject*, DWORD, POINTL point, DWORD* effect)
@@ -125,14 +142,22 @@ HRESULT STDMETHODCALLTYPE DropTarget::Drop(IDataObject*, DWORD, POINTL point, DW
     return guarded("Window::DropTarget::Drop", [&] {
         dropInfo_.point = {point.x, point.y};
         dropInfo_.accepted = false;
-        ::SendMessageW(window_, dropMessage, 0, reinterpret_cast<LPARAM>(&dropInfo_));
+        // Refused behind a modal box, the drop still ends a hover begun before the box came up.
+        if (!takesNoInput(window_)) {
+            ::SendMessageW(window_, dropMessage, 0, reinterpret_cast<LPARAM>(&dropInfo_));
+        }
         // The source learns what happened: a move answered back would let it delete its files.
         if (effect) {
             *effect = dropInfo_.accepted ? DROPEFFECT_COPY : DROPEFFECT_NONE;
         }
-        dropInfo_.files.clear();
-        ::SendMessageW(window_, dragEndMessage, 0, 0);
+        endDrag();
     });
+}
+
+void DropTarget::endDrag()
+{
+    dropInfo_.files.clear();
+    ::SendMessageW(window_, dragEndMessage, 0, 0);
 }
 
 } // namespace Window

@@ -54,8 +54,11 @@ public:
 private:
     ~DropTarget() override = default;
 
-    // Sends the drag-over message and answers the effect.
+    // Sends the drag-over message and answers the effect; a window that takes no input (a modal
+    // section is up) hears nothing and refuses the drag.
     void sendDragOver(POINTL point, DWORD* effect);
+    // Forgets the files and tells the window the drag left or ended.
+    void endDrag();
 
     HWND window_;
     DropInfo dropInfo_;

@@ -3,6 +3,7 @@
 
 #include "system/ComInterface.h"
 #include "window/DropTarget.h"
+#include "window/ModalWindowSection.h"
 #include "window/WindowFloating.h"
 
 #include <shlobj.h>
@@ -214,6 +215,49 @@ TEST_F(DropTargetTest, ADropOnAPanelThatTakesNoDropsIsRefusedAndReachesNobody)
     RealInput::pump(0);
     EXPECT_EQ(accepting_->calls, (std::vector<std::string>{"over", "leave"}));
     EXPECT_TRUE(refusing_->calls.empty());
+}
+
+// While a modal box is up (Wine's drag loop still reaches the windows it disabled) a drag is
+// refused and reaches nobody; a hover begun before the box came up is ended by the drop.
+TEST_F(DropTargetTest, AWindowDisabledByAModalSectionRefusesTheDragUntilTheSectionEnds)
+{
+    IDropTarget* target = registeredTarget(mainWindow());
+    ASSERT_NE(target, nullptr);
+    ComPtr<IDataObject> data = fileData({L"a.png"});
+    ASSERT_NE(data, nullptr);
+    const auto drop = [&](const char* step) {
+        SCOPED_TRACE(step);
+        DWORD effect = DROPEFFECT_COPY;
+        EXPECT_EQ(target->DragOver(MK_LBUTTON, screenPoint(*accepting_, 30, 40), &effect), S_OK);
+        const DWORD overEffect = effect;
+        effect = DROPEFFECT_COPY;
+        EXPECT_EQ(target->Drop(data.Get(), MK_LBUTTON, screenPoint(*accepting_, 30, 40), &effect), S_OK);
+        EXPECT_EQ(effect, overEffect);
+        RealInput::pump(0);
+        return effect;
+    };
+
+    DWORD effect = DROPEFFECT_COPY;
+    EXPECT_EQ(target->DragEnter(data.Get(), MK_LBUTTON, screenPoint(*accepting_, 10, 20), &effect), S_OK);
+    EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_COPY));
+    {
+        const Window::ModalWindowSection modal;
+        EXPECT_EQ(drop("the hover begun before the box"), static_cast<DWORD>(DROPEFFECT_NONE));
+        EXPECT_EQ(accepting_->calls, (std::vector<std::string>{"over", "leave"}));
+
+        effect = DROPEFFECT_COPY;
+        EXPECT_EQ(target->DragEnter(data.Get(), MK_LBUTTON, screenPoint(*accepting_, 10, 20), &effect), S_OK);
+        EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
+        EXPECT_EQ(drop("a drag begun behind the box"), static_cast<DWORD>(DROPEFFECT_NONE));
+        EXPECT_EQ(accepting_->calls, (std::vector<std::string>{"over", "leave"}));
+    }
+
+    accepting_->calls.clear();
+    effect = DROPEFFECT_COPY;
+    EXPECT_EQ(target->DragEnter(data.Get(), MK_LBUTTON, screenPoint(*accepting_, 10, 20), &effect), S_OK);
+    EXPECT_EQ(drop("the box answered"), static_cast<DWORD>(DROPEFFECT_COPY));
+    EXPECT_EQ(accepting_->calls, (std::vector<std::string>{"over", "over", "leave", "drop"}));
+    EXPECT_EQ(accepting_->files, paths_);
 }
 
 TEST_F(DropTargetTest, ATextDragIsRefusedAtItsStartAndReachesNobody)

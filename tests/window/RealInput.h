@@ -90,6 +90,14 @@ public:
         wheel(delta);
     }
 
+    // A press or a release that carries the point itself, as those of clickAt do.
+    static void buttonAt(POINT point, DWORD flag)
+    {
+        INPUT input = at(point);
+        input.mi.dwFlags |= flag;
+        send(input);
+    }
+
     static void button(DWORD flag)
     {
         INPUT input{};
