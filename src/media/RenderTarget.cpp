@@ -132,8 +132,13 @@ void RenderTarget::drawText(const wchar_t* text, IDWriteTextFormat* format, ID2D
     const float y = float(origin.y + top);
     const float right = width != 0 ? x + float(width) : float(drawRect.x + drawRect.width);
     const float bottom = height != 0 ? y + float(height) : float(drawRect.y + drawRect.height);
-    owner->target->DrawText(text, static_cast<UINT32>(wcslen(text)), format, D2D1::RectF(x, y, right, bottom), brush,
-                            D2D1_DRAW_TEXT_OPTIONS_CLIP, DWRITE_MEASURING_MODE_NATURAL);
+    const D2D1_RECT_F box = D2D1::RectF(x, y, right, bottom);
+    // Wine's Direct2D ignores the clip option and lets the text run past its box; this clip cuts
+    // the text at the same whole pixels as the option does where it is honoured.
+    owner->target->PushAxisAlignedClip(box, D2D1_ANTIALIAS_MODE_ALIASED);
+    owner->target->DrawText(text, static_cast<UINT32>(wcslen(text)), format, box, brush, D2D1_DRAW_TEXT_OPTIONS_CLIP,
+                            DWRITE_MEASURING_MODE_NATURAL);
+    owner->target->PopAxisAlignedClip();
 }
 
 void RenderTarget::drawRectangle(int32_t left, int32_t top, int32_t right, int32_t bottom, ID2D1Brush* brush,

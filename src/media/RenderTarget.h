@@ -84,6 +84,8 @@ public:
     void beginDraw();
     void endDraw();
 
+    // The text in its layout box (a width or height of 0 reaches the draw rectangle's edge), cut
+    // at the box's edges.
     void drawText(const wchar_t* text, IDWriteTextFormat* format, ID2D1Brush* brush, int32_t left, int32_t top,
                   int32_t width, int32_t height);
     void drawRectangle(int32_t left, int32_t top, int32_t right, int32_t bottom, ID2D1Brush* brush, int32_t strokeWidth,

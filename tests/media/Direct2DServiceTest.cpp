@@ -125,6 +125,52 @@ TEST_F(Direct2DServiceTest, RectangleOutlinesLieOnPixelCentres)
     EXPECT_EQ(alpha(11, 5), 0);
 }
 
+// A row of full blocks far wider and taller than its layout box shows only inside the box, up to
+// its edges: the box given, or reaching the draw rectangle's right and bottom edges.
+TEST_F(Direct2DServiceTest, TextShowsOnlyInsideItsLayoutBox)
+{
+    constexpr int side = 64;
+    struct Case {
+        int32_t left, top, width, height;
+        RECT box; // in bitmap pixels
+    };
+    // Origin (4, 2); draw rectangle (4, 2)-(44, 34). The text's line is about 19 pixels high.
+    const Case cases[] = {{6, 4, 16, 10, {10, 6, 26, 16}}, {6, 20, 0, 0, {10, 22, 44, 34}}};
+    Media::Direct2DService& direct2D = System::Singleton<Media::Direct2DService>::get();
+    ComPtr<IDWriteTextFormat> format;
+    ASSERT_HRESULT_SUCCEEDED(direct2D.writeFactory->CreateTextFormat(
+        L"DejaVu Sans", nullptr, DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL, DWRITE_FONT_STRETCH_NORMAL, 16.0f,
+        L"", format.GetAddressOf()));
+    format->SetWordWrapping(DWRITE_WORD_WRAPPING_NO_WRAP);
+    const std::wstring blocks(12, L'\x2588');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.top);
+        BitmapTarget bitmap(side, side);
+        Media::RenderTarget window;
+        window.target = bitmap.target.Get();
+        window.drawRect = {4, 2, 40, 32};
+        window.origin = {4, 2};
+        auto white = brush(window.target, 1, 1, 1);
+        window.beginDraw();
+        window.drawText(blocks.c_str(), format.Get(), white.Get(), c.left, c.top, c.width, c.height);
+        window.endDraw();
+        const std::vector<uint8_t> pixels = bitmap.pixels(side, side);
+        int outside = 0;
+        int lastColumn = 0;
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x) {
+                const bool ink = pixels[(y * side + x) * 4 + 3] != 0;
+                const bool inBox = x >= c.box.left && x < c.box.right && y >= c.box.top && y < c.box.bottom;
+                outside += ink && !inBox ? 1 : 0;
+                lastColumn += ink && inBox && x == c.box.right - 1 ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(outside, 0);
+        // The blocks run on to the box's last column: the edge cut them.
+        EXPECT_GT(lastColumn, 4);
+    }
+}
+
 TEST_F(Direct2DServiceTest, ComResourceWithoutGeneratorThrows)
 {
     Media::ComResource<ID2D1SolidColorBrush> empty;
