@@ -183,7 +183,7 @@ void SvgDocument::setSize(float width, float height)
     setAttribute(root_, "height", svgNumberText(height));
 }
 
-void SvgDocument::draw(ID2D1RenderTarget* target, float width, float height) const
+void SvgDocument::draw(ID2D1RenderTarget* target, float width, float height, System::StampedFiles* imageFiles) const
 {
     const float rootWidth = svgAttributeLength(root_, "width", width, width);
     const float rootHeight = svgAttributeLength(root_, "height", height, height);
@@ -198,7 +198,7 @@ void SvgDocument::draw(ID2D1RenderTarget* target, float width, float height) con
     // Onto the target's own transform: a smoothed target's scales pixels onto a larger bitmap.
     const D2D1::Matrix3x2F onTarget =
         D2D1::Matrix3x2F::ReinterpretBaseType(&view)[0] * D2D1::Matrix3x2F::ReinterpretBaseType(&saved)[0];
-    drawSvg(target, root_, rootWidth, rootHeight, onTarget, path_, maxSegments);
+    drawSvg(target, root_, rootWidth, rootHeight, onTarget, path_, maxSegments, imageFiles);
     target->SetTransform(saved);
 }
 
@@ -212,7 +212,8 @@ void SvgDocument::drawTransformed(ID2D1RenderTarget* target, const D2D1_MATRIX_3
 }
 
 std::unique_ptr<ResourceBuffer> SvgDocument::drawToBuffer(const std::wstring& path, uint32_t width, uint32_t height,
-                                                          const D2D1_COLOR_F& color, int format)
+                                                          const D2D1_COLOR_F& color, int format,
+                                                          System::StampedFiles* imageFiles)
 {
     if (width == 0 || height == 0) {
         return nullptr;
@@ -233,7 +234,8 @@ std::unique_ptr<ResourceBuffer> SvgDocument::drawToBuffer(const std::wstring& pa
         RenderTargetDirect3D target(*buffer, RenderTargetDirect3D::Edges::smoothed);
         {
             RenderTargetDirect3D::DrawScope scope(target);
-            document.draw(target.get(), static_cast<float>(buffer->width), static_cast<float>(buffer->height));
+            document.draw(target.get(), static_cast<float>(buffer->width), static_cast<float>(buffer->height),
+                          imageFiles);
         }
         return buffer;
     } catch (const std::exception&) {

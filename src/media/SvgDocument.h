@@ -1,6 +1,7 @@
 #pragma once
 
 #include "media/SvgXml.h"
+#include "system/FileStamp.h"
 
 #include <d2d1.h>
 
@@ -37,9 +38,11 @@ public:
     // A document can be built from the file.
     static bool checkFile(const std::wstring& path);
     // The drawing in a new width x height texture (format 0: the pixel format), recoloured when
-    // monochrome; null when the file cannot be read or drawn, or a size is 0.
+    // monochrome; null when the file cannot be read or drawn, or a size is 0. The files its images
+    // tried to read go into `imageFiles`, when given (see drawSvg).
     static std::unique_ptr<ResourceBuffer> drawToBuffer(const std::wstring& path, uint32_t width, uint32_t height,
-                                                        const D2D1_COLOR_F& color, int format);
+                                                        const D2D1_COLOR_F& color, int format,
+                                                        System::StampedFiles* imageFiles = nullptr);
 
     bool isMonochrome() const { return monochrome_; }
     bool hasSize() const { return hasSize_; }
@@ -48,8 +51,8 @@ public:
     // The root's width and height.
     void setSize(float width, float height);
     // Draws into the target (inside its draw) with the document's viewport width x height, under
-    // the target's transform.
-    void draw(ID2D1RenderTarget* target, float width, float height) const;
+    // the target's transform; the files its images tried to read go into `imageFiles`, when given.
+    void draw(ID2D1RenderTarget* target, float width, float height, System::StampedFiles* imageFiles = nullptr) const;
     // Draws with `transform` from the root's user space to the target's pixels, whatever the root's
     // size and view box say, in a viewport of width x height.
     void drawTransformed(ID2D1RenderTarget* target, const D2D1_MATRIX_3X2_F& transform, float width,

@@ -301,10 +301,10 @@ struct Offscreen {
 class Drawer {
 public:
     Drawer(ID2D1RenderTarget* target, const SvgXmlElement& root, float width, float height, std::wstring file,
-           size_t segments)
+           size_t segments, System::StampedFiles& imageFiles)
         : target(target), width(width), height(height), file(std::move(file)),
           folder(System::FileName::getDirectory(this->file)), maxSegments(segments), segments(segments),
-          painter(ids, stopColors, width, height)
+          imageFiles(imageFiles), painter(ids, stopColors, width, height)
     {
         collectIds(root, DrawState().color);
     }
@@ -355,6 +355,7 @@ private:
     std::wstring folder;
     const size_t maxSegments;
     size_t segments;
+    System::StampedFiles& imageFiles;
     size_t visits = maxVisits;
     int useDepth = 0;
     int layerDepth = 0;
@@ -821,7 +822,7 @@ void Drawer::drawImage(const SvgXmlElement& element, const DrawState& state)
         return;
     }
     std::string why;
-    const std::optional<std::string> bytes = readSvgImage(*href, folder, why);
+    const std::optional<std::string> bytes = readSvgImage(*href, folder, why, imageFiles);
     note(why);
     if (!bytes) {
         return;
@@ -1013,9 +1014,11 @@ D2D1_MATRIX_3X2_F svgViewBoxTransform(const D2D1_RECT_F& box, float width, float
 }
 
 void drawSvg(ID2D1RenderTarget* target, const SvgXmlElement& root, float viewportWidth, float viewportHeight,
-             const D2D1_MATRIX_3X2_F& viewTransform, const std::wstring& file, size_t maxSegments)
+             const D2D1_MATRIX_3X2_F& viewTransform, const std::wstring& file, size_t maxSegments,
+             System::StampedFiles* imageFiles)
 {
-    Drawer drawer(target, root, viewportWidth, viewportHeight, file, maxSegments);
+    System::StampedFiles ownFiles;
+    Drawer drawer(target, root, viewportWidth, viewportHeight, file, maxSegments, imageFiles ? *imageFiles : ownFiles);
     DrawState state;
     state.transform = D2D1::Matrix3x2F::ReinterpretBaseType(&viewTransform)[0];
     drawer.drawElement(root, state);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "media/SvgXml.h"
+#include "system/FileStamp.h"
 
 #include <d2d1.h>
 
@@ -20,9 +21,11 @@ namespace Media {
 // is logged once a file and process; hostile files are bounded in references followed, segments,
 // layers and pixels.
 // `viewTransform` maps the root's user space to the target's pixels; `file` is the SVG's path
-// (images are looked for beside it).
+// (images are looked for beside it). The image files it tries to read go into `imageFiles`, when
+// given, each stamped before its first read.
 void drawSvg(ID2D1RenderTarget* target, const SvgXmlElement& root, float viewportWidth, float viewportHeight,
-             const D2D1_MATRIX_3X2_F& viewTransform, const std::wstring& file, size_t maxSegments);
+             const D2D1_MATRIX_3X2_F& viewTransform, const std::wstring& file, size_t maxSegments,
+             System::StampedFiles* imageFiles = nullptr);
 
 // The transform that fits a box of the size into a viewport as "preserveAspectRatio" says
 // (default "xMidYMid meet").

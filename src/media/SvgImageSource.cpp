@@ -103,7 +103,8 @@ std::optional<std::string> decodeBase64(std::string_view text)
     return bytes;
 }
 
-std::optional<std::string> readSvgImage(std::string_view href, const std::wstring& folder, std::string& note)
+std::optional<std::string> readSvgImage(std::string_view href, const std::wstring& folder, std::string& note,
+                                        System::StampedFiles& files)
 {
     if (href.starts_with("data:")) {
         const size_t comma = href.find(',');
@@ -127,9 +128,13 @@ std::optional<std::string> readSvgImage(std::string_view href, const std::wstrin
         note = "image outside the svg file's folder";
         return std::nullopt;
     }
+    const std::wstring path = folder + L"\\" + System::utf8ToWide(href);
+    if (!files.contains(path)) {
+        files.emplace(path, System::FileStamp::read(path));
+    }
     try {
         System::File file;
-        if (!file.openIfExists(folder + L"\\" + System::utf8ToWide(href), System::File::Mode::read)) {
+        if (!file.openIfExists(path, System::File::Mode::read)) {
             note = "image file that is missing";
             return std::nullopt;
         }

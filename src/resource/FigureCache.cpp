@@ -22,11 +22,15 @@ std::unique_ptr<Media::ResourceBuffer> FigureCache::find(const Key& key)
     if (found == entries_.end()) {
         return nullptr;
     }
+    if (!System::areCurrent(found->second.filesRead)) {
+        erase(found);
+        return nullptr;
+    }
     uses_.splice(uses_.begin(), uses_, found->second.use);
     return found->second.image->clone();
 }
 
-void FigureCache::keep(const Key& key, const Media::ResourceBuffer& image)
+void FigureCache::keep(const Key& key, const Media::ResourceBuffer& image, System::StampedFiles filesRead)
 {
     const size_t bytes = size_t{image.width} * image.height * bytesPerPixel;
     if (bytes > byteLimit_) {
@@ -37,14 +41,18 @@ void FigureCache::keep(const Key& key, const Media::ResourceBuffer& image)
         return;
     }
     while (bytes_ + bytes > byteLimit_ && !uses_.empty()) {
-        const auto oldest = entries_.find(uses_.back());
-        bytes_ -= oldest->second.bytes;
-        entries_.erase(oldest);
-        uses_.pop_back();
+        erase(entries_.find(uses_.back()));
     }
     uses_.push_front(key);
-    entries_.emplace(key, Entry{image.clone(), bytes, uses_.begin()});
+    entries_.emplace(key, Entry{image.clone(), bytes, uses_.begin(), std::move(filesRead)});
     bytes_ += bytes;
+}
+
+void FigureCache::erase(std::map<Key, Entry>::iterator entry)
+{
+    bytes_ -= entry->second.bytes;
+    uses_.erase(entry->second.use);
+    entries_.erase(entry);
 }
 
 } // namespace Resource

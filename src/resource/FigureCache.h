@@ -1,5 +1,7 @@
 #pragma once
 
+#include "system/FileStamp.h"
+
 #include <array>
 #include <compare>
 #include <cstddef>
@@ -19,8 +21,9 @@ namespace Resource {
 
 // Figures already drawn, by everything that decides their pixels: Direct2D draws a figure at a
 // cost far above copying its texture, so a project of many alike figures draws each look once,
-// and a figure of an SVG file once while the file keeps its write time and size. The least
-// recently used go once the kept pixels pass the bound. Render threads, under the GPU lock.
+// and a figure of an SVG file once while the file, and every image file its drawing read, keeps
+// its write time and size. The least recently used go once the kept pixels pass the bound.
+// Render threads, under the GPU lock.
 class FigureCache {
 public:
     // Floats by their bits: a NaN is a look of its own, never a broken order.
@@ -29,8 +32,7 @@ public:
         int index = 0;
         // The SVG file as it was when drawn: a file changed on disk is a look of its own.
         std::wstring file;
-        uint64_t writeTime = 0;
-        uint64_t fileSize = 0;
+        System::FileStamp fileStamp;
         uint32_t width = 0;
         uint32_t height = 0;
         // The part drawn: x, y, width, height (FigureWindow).
@@ -48,17 +50,22 @@ public:
     FigureCache(const FigureCache&) = delete;
     FigureCache& operator=(const FigureCache&) = delete;
 
-    // A copy of the figure kept under the key; null when none is.
+    // A copy of the figure kept under the key; null when none is, or when a file its drawing read
+    // changed since (that figure goes).
     std::unique_ptr<Media::ResourceBuffer> find(const Key& key);
-    // Keeps a copy of the image under the key; an image past the bound is not kept.
-    void keep(const Key& key, const Media::ResourceBuffer& image);
+    // Keeps a copy of the image under the key, with the files its drawing read other than the
+    // key's own; an image past the bound is not kept.
+    void keep(const Key& key, const Media::ResourceBuffer& image, System::StampedFiles filesRead = {});
 
 private:
     struct Entry {
         std::unique_ptr<Media::ResourceBuffer> image;
         size_t bytes = 0;
         std::list<Key>::iterator use;
+        System::StampedFiles filesRead;
     };
+
+    void erase(std::map<Key, Entry>::iterator entry);
 
     std::mutex mutex_;
     std::map<Key, Entry> entries_;

@@ -31,19 +31,6 @@ void setColorAndFormat(FigureCache::Key& key, const D2D1_COLOR_F& color, int for
     key.format = format == DXGI_FORMAT_UNKNOWN ? System::Singleton<Media::Direct3DService>::get().pixelFormat : format;
 }
 
-// The file's last write time and size, without opening it: read for every drawing of it.
-bool readFileStamp(const std::wstring& file, FigureCache::Key& key)
-{
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!::GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data)) {
-        return false;
-    }
-    key.writeTime =
-        (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
-    key.fileSize = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    return true;
-}
-
 } // namespace
 
 std::unique_ptr<Media::ResourceBuffer> FigureList::createFigure(int index, const Edit::Scene* scene, uint32_t width,
@@ -133,17 +120,20 @@ std::unique_ptr<Media::ResourceBuffer> FigureList::drawFile(const std::wstring& 
     key.height = height;
     key.window = {0, 0, width, height};
     setColorAndFormat(key, color, format);
-    // Read before the drawing: a file rewritten meanwhile is kept under its old time, which the
-    // next drawing no longer finds, never the old pixels under the new time.
-    if (!readFileStamp(file, key)) {
+    // Read before the drawing, as the drawing stamps its images: a file rewritten meanwhile is
+    // kept under its old time, which the next drawing no longer finds, never the old pixels
+    // under the new time.
+    key.fileStamp = System::FileStamp::read(file);
+    if (!key.fileStamp.exists) {
         return Media::SvgDocument::drawToBuffer(file, width, height, color, format);
     }
     if (auto kept = cache_->find(key)) {
         return kept;
     }
-    auto image = Media::SvgDocument::drawToBuffer(file, width, height, color, format);
+    System::StampedFiles imageFiles;
+    auto image = Media::SvgDocument::drawToBuffer(file, width, height, color, format, &imageFiles);
     if (image) {
-        cache_->keep(key, *image);
+        cache_->keep(key, *image, std::move(imageFiles));
     }
     return image;
 }

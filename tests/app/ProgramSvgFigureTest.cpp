@@ -1,7 +1,8 @@
 // An SVG figure in the running program gives the same pixels in the preview, the AVI export and
 // the PNG export, and those are librsvg's picture of the file: a radial gradient whose stops fade
 // to 20 % (its colours were drawn at full strength, which each of the three showed differently),
-// a clip path in bounding box units and shapes painted with "currentColor".
+// a clip path in bounding box units and shapes painted with "currentColor". A picture such a
+// figure shows from beside its file, rewritten on disk, shows in the next frame.
 
 #include "app/Application.h"
 
@@ -12,16 +13,21 @@
 #include "media/ImageService.h"
 #include "plugin/input/AviFileReader.h"
 #include "plugin/input/ReadBuffers.h"
+#include "support/FileTime.h"
+#include "support/PngWriter.h"
 #include "support/TempInstall.h"
 #include "support/TestData.h"
 #include "system/Singleton.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -232,6 +238,86 @@ TEST(ProgramSvgFigure, ThePreviewTheAviAndThePngShowTheSameFigure)
     const Rgba corner = shown.at(figureLeft, figureTop);
     EXPECT_NEAR(corner[3], 51, 3);
     EXPECT_LE(corner[0], corner[3]);
+}
+
+// A picture of 4 x 4 pixels of one opaque colour, as a PNG file.
+void writePlainPicture(const fs::path& path, uint8_t r, uint8_t g, uint8_t b)
+{
+    TestPng::Options options;
+    options.width = 4;
+    options.height = 4;
+    std::vector<uint8_t> rows;
+    for (int i = 0; i < 16; ++i) {
+        rows.insert(rows.end(), {r, g, b, 255});
+    }
+    const std::vector<uint8_t> png = TestPng::write(options, rows);
+    TempInstall::write(path, std::string(png.begin(), png.end()));
+}
+
+// The figure's picture, rewritten while the program runs, is what the next frame shows: the kept
+// figure of the SVG file, which itself never changed, is not.
+TEST(ProgramSvgFigure, APictureTheFigureShowsRewrittenOnDiskShowsInTheNextFrame)
+{
+    TempInstall install;
+    for (const wchar_t* name : {L"system.conf", L"style.conf", L"effect.conf"}) {
+        fs::copy_file(ProgramTest::exeFolder() / name, install.install() / name);
+    }
+    const fs::path svg = install.data() / L"framed.svg";
+    const fs::path picture = install.data() / L"pic.png";
+    TempInstall::write(svg, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\" viewBox=\"0 0 8 8\">"
+                            "<image width=\"8\" height=\"8\" href=\"pic.png\"/></svg>");
+    constexpr uint64_t time = 0x01D0'0000'1234'5678, second = 10'000'000;
+    writePlainPicture(picture, 255, 0, 0);
+    ASSERT_TRUE(setLastWriteTime(picture, time));
+    // Whether the centre of the preview's newest frame is the colour, within a level.
+    const auto centreIs = [](const Rgba& color) {
+        const Media::ImageBufferCapture::Frame frame =
+            System::Singleton<Component::PreviewEditComponent>::get().getHandover()->capture.share();
+        if (!frame.image || frame.frameWidth != uint32_t(figureSceneWidth) ||
+            frame.image->width != uint32_t(figureSceneWidth)) {
+            return false;
+        }
+        const Rgba centre = previewPixels(*frame.image).at(figureSceneWidth / 2, figureSceneHeight / 2);
+        return std::ranges::equal(centre, color, [](int a, int b) { return std::abs(a - b) <= 1; });
+    };
+
+    App::Lifecycle lifecycle = App::programLifecycle();
+    lifecycle.start = [&](App::ServiceList& services) {
+        App::startServices(services);
+        Edit::Scene& scene = *ProgramTest::edit().getCurrentScene();
+        scene.videoWidth = figureSceneWidth;
+        scene.videoHeight = figureSceneHeight;
+        auto& effects = System::Singleton<Effect::EffectService>::get();
+        const auto figure = std::dynamic_pointer_cast<Effect::FigureLoad>(effects.createEffect(L"図形"));
+        ASSERT_NE(figure, nullptr);
+        figure->figure.path = svg.wstring();
+        figure->figure.index = -1;
+        figure->size.setValue(figureSize, 0);
+        auto object = scene.addObject(0, 0, 9);
+        object->effects = {figure, effects.createEffect(L"標準描画")};
+        scene.updateLayerObjects();
+
+        auto& previewPanel = System::Singleton<Component::PreviewEditComponent>::get();
+        previewPanel.requestFrame(0);
+        EXPECT_TRUE(ProgramTest::pumpUntil([&] { return centreIs({255, 0, 0, 255}); })) << "the red picture";
+        writePlainPicture(picture, 0, 0, 255);
+        EXPECT_TRUE(setLastWriteTime(picture, time + second));
+        previewPanel.requestFrame(0);
+        EXPECT_TRUE(ProgramTest::pumpUntil([&] { return centreIs({0, 0, 255, 255}); })) << "the blue picture";
+        // For a person to look at: the preview painted blue.
+        EXPECT_TRUE(ProgramTest::pumpUntil([] {
+            const RECT image = ProgramTest::previewImage();
+            RECT client{};
+            ::GetClientRect(ProgramTest::mainWindow(), &client);
+            const WindowTest::ClientPicture shot(ProgramTest::mainWindow(), client.right, client.bottom);
+            const uint32_t rgb = shot.at((image.left + image.right) / 2, (image.top + image.bottom) / 2);
+            return (rgb & 0xff) > 0xc0 && (rgb >> 8 & 0xff) < 0x40 && (rgb >> 16) < 0x40;
+        })) << "the blue frame painted in the preview";
+        ProgramTest::saveClientShot(Support::testDataFolder() / L"svg" / L"program-figure-rewritten.png");
+        ProgramTest::edit().getHooks().getUndo().setModified(false);
+        ::PostMessageW(ProgramTest::window().getMainWindow(), WM_CLOSE, 0, 0);
+    };
+    EXPECT_EQ(App::runApplication(lifecycle), 0);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "media/SvgDocument.h"
 #include "support/Direct2DFixture.h"
 #include "support/EdgeCoverage.h"
+#include "support/FileTime.h"
 #include "support/LogCapture.h"
 #include "support/PngWriter.h"
 #include "support/TempInstall.h"
@@ -176,32 +177,40 @@ TEST_F(SvgFeatureTest, EdgesAreAntialiasedAsAnIndependentRendererDrawsThem)
 TEST_F(SvgFeatureTest, ImagesAreReadOnlyFromTheSvgsFolder)
 {
     const std::string png = TempInstall::read(Support::testDataFolder() / L"svg" / L"image.png");
-    TempInstall::write(install.install() / L"Figure" / L"beside.png", png);
-    TempInstall::write(install.install() / L"Figure" / L"inner" / L"under.png", png);
+    const auto folder = install.install() / L"Figure";
+    TempInstall::write(folder / L"beside.png", png);
+    TempInstall::write(folder / L"inner" / L"under.png", png);
     TempInstall::write(install.install() / L"outside.png", png);
+    // The files' own times, for the stamps the drawing takes of them.
+    constexpr uint64_t time = 0x01D0'0000'1234'5678;
+    ASSERT_TRUE(setLastWriteTime(folder / L"beside.png", time));
+    ASSERT_TRUE(setLastWriteTime(folder / L"inner" / L"under.png", time));
     struct Case {
         const char* href;
         bool drawn;
+        // The file the drawing stamps, in the SVG's folder; none for an image that reads no file.
+        const wchar_t* stamped;
     };
     const Case cases[] = {
-        {"beside.png", true},
-        {"inner/under.png", true},
-        {"inner\\under.png", true},
-        {"../outside.png", false},
-        {"inner/../beside.png", false},
-        {"./beside.png", false},
-        {"/outside.png", false},
-        {"C:\\windows\\win.ini", false},
-        {"file:///C:/windows/win.ini", false},
-        {"http://example.com/a.png", false},
-        {"\\\\server\\share\\a.png", false},
-        {"CON", false},
-        {"nul.png", false},
-        {"missing.png", false},
-        {"data:image/png;base64,!!!!", false},
-        {"data:image/png;base64,iVBORw0KGgo=", false},
-        {"data:text/html;base64,PGh0bWw+", false},
-        {"data:image/png,raw", false},
+        {"beside.png", true, L"beside.png"},
+        {"inner/under.png", true, L"inner\\under.png"},
+        {"inner\\under.png", true, L"inner\\under.png"},
+        {"../outside.png", false, nullptr},
+        {"inner/../beside.png", false, nullptr},
+        {"./beside.png", false, nullptr},
+        {"/outside.png", false, nullptr},
+        {"C:\\windows\\win.ini", false, nullptr},
+        {"file:///C:/windows/win.ini", false, nullptr},
+        {"http://example.com/a.png", false, nullptr},
+        {"\\\\server\\share\\a.png", false, nullptr},
+        {"CON", false, nullptr},
+        {"nul.png", false, nullptr},
+        // Stamped as missing: a picture that appears later is drawn.
+        {"missing.png", false, L"missing.png"},
+        {"data:image/png;base64,!!!!", false, nullptr},
+        {"data:image/png;base64,iVBORw0KGgo=", false, nullptr},
+        {"data:text/html;base64,PGh0bWw+", false, nullptr},
+        {"data:image/png,raw", false, nullptr},
     };
     int serial = 0;
     for (const Case& c : cases) {
@@ -214,12 +223,23 @@ TEST_F(SvgFeatureTest, ImagesAreReadOnlyFromTheSvgsFolder)
                                     c.href + "\"/></svg>",
                                 name.c_str());
         Support::LogCapture log;
-        const auto buffer = drawFile(path);
+        System::StampedFiles stamped;
+        const auto buffer = Media::SvgDocument::drawToBuffer(path.wstring(), 64, 64, svgFeatureGreen, 0, &stamped);
         ASSERT_NE(buffer, nullptr);
         const Picture picture(*buffer);
         // The image is the reference picture of image.svg: grey at its corner.
         EXPECT_EQ(picture.alpha(40, 2) > 0.9f, c.drawn);
         EXPECT_EQ(log.of("WARN").size(), c.drawn ? 0u : 1u);
+        if (!c.stamped) {
+            EXPECT_TRUE(stamped.empty());
+            continue;
+        }
+        ASSERT_EQ(stamped.size(), 1u);
+        std::wstring file = stamped.begin()->first;
+        std::replace(file.begin(), file.end(), L'/', L'\\');
+        EXPECT_EQ(file, (folder / c.stamped).wstring());
+        const System::FileStamp expected = c.drawn ? System::FileStamp{true, time, png.size()} : System::FileStamp{};
+        EXPECT_EQ(stamped.begin()->second, expected);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "support/EdgeCoverage.h"
 #include "support/FileTime.h"
 #include "support/PixelTable.h"
+#include "support/PngWriter.h"
 #include "support/TempInstall.h"
 
 #include <gtest/gtest.h>
@@ -236,6 +237,79 @@ TEST_F(FigureDrawTest, AnSvgFigureIsKeptWhileItsFileKeepsItsTimeAndSize)
         }
         ASSERT_NE(figure, nullptr);
         EXPECT_EQ(readHalfPixels(service(), figure->createShaderResourceView()), expected.at(step.shown));
+    }
+}
+
+// A picture of 4 x 4 pixels of one colour, stored uncompressed: its file's size depends only on
+// whether it holds alpha, never on the colour.
+std::string plainPicture(const Pixel& color, bool alpha)
+{
+    TestPng::Options options;
+    options.width = 4;
+    options.height = 4;
+    options.colorType = alpha ? 6 : 2;
+    std::vector<uint8_t> rows;
+    for (int i = 0; i < 16; ++i) {
+        for (size_t c = 0; c < (alpha ? 4u : 3u); ++c) {
+            rows.push_back(uint8_t(std::lround(color[c] * 255)));
+        }
+    }
+    const std::vector<uint8_t> png = TestPng::write(options, rows);
+    return std::string(png.begin(), png.end());
+}
+
+// A picture an SVG figure shows from beside its file counts as the file does: the kept figure
+// shows while the picture keeps its last write time and size, and any other change, the picture
+// appearing or going included, draws it anew.
+TEST_F(FigureDrawTest, AnSvgFigureIsDrawnAnewOnceAPictureItShowsChangesOnDisk)
+{
+    const std::map<std::string, Pixel> colors = {
+        {"red", {1, 0, 0, 1}}, {"blue", {0, 0, 1, 1}}, {"green", {0, 1, 0, 1}}};
+    constexpr uint64_t time = 0x01D0'0000'1234'5678, second = 10'000'000;
+    struct Step {
+        const char* what;
+        // The picture's colour, written with alpha or without (a smaller file), under the time;
+        // none removes the picture.
+        const char* written;
+        bool alpha;
+        uint64_t time;
+        // The colour at the figure's centre; none for a transparent one.
+        const char* shown;
+    };
+    const Step steps[] = {
+        {"the picture missing at first", nullptr, false, 0, nullptr},
+        {"the picture written", "red", true, time, "red"},
+        {"rewritten in place, its time and size put back", "blue", true, time, "red"},
+        {"a new write time, the same size", "blue", true, time + second, "blue"},
+        {"another size under the same time", "green", false, time + second, "green"},
+        {"the picture removed", nullptr, false, 0, nullptr},
+        {"written again under an earlier time", "red", true, time, "red"},
+    };
+    const TempInstall install;
+    const std::filesystem::path svg = install.install() / L"framed.svg";
+    const std::filesystem::path picture = install.install() / L"pic.png";
+    TempInstall::write(svg, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"8\" height=\"8\" viewBox=\"0 0 8 8\">"
+                            "<image width=\"8\" height=\"8\" href=\"pic.png\"/></svg>");
+    ASSERT_TRUE(setLastWriteTime(svg, time));
+    const Resource::PathList paths;
+    const Resource::FigureList figures(paths, {});
+    constexpr uint32_t side = 16;
+    const auto lock = service().context->lock();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.written) {
+            TempInstall::write(picture, plainPicture(colors.at(step.written), step.alpha));
+            ASSERT_TRUE(setLastWriteTime(picture, step.time));
+        } else {
+            std::filesystem::remove(picture);
+        }
+        const auto figure = figures.createFileFigure(svg.wstring(), side, side, D2D1::ColorF(1, 1, 1, 1));
+        ASSERT_NE(figure, nullptr);
+        const Pixel centre = readHalfPixels(service(), figure->createShaderResourceView())[side / 2 * side + side / 2];
+        const Pixel expected = step.shown ? colors.at(step.shown) : Pixel{0, 0, 0, 0};
+        for (size_t c = 0; c < 4; ++c) {
+            EXPECT_NEAR(centre[c], expected[c], 0.01f) << "channel " << c;
+        }
     }
 }
 
