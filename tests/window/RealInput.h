@@ -48,11 +48,8 @@ public:
     static void clickAt(POINT point, DWORD downFlag = MOUSEEVENTF_LEFTDOWN, DWORD upFlag = MOUSEEVENTF_LEFTUP)
     {
         moveTo(point);
-        for (const DWORD flag : {downFlag, upFlag}) {
-            INPUT input = at(point);
-            input.mi.dwFlags |= flag;
-            send(input);
-        }
+        buttonAt(point, downFlag);
+        buttonAt(point, upFlag);
     }
 
     // The tests' double-click time is long (see TestMain), so that a loaded machine never splits a
@@ -90,7 +87,7 @@ public:
         wheel(delta);
     }
 
-    // A press or a release that carries the point itself, as those of clickAt do.
+    // A press or a release that carries the point itself.
     static void buttonAt(POINT point, DWORD flag)
     {
         INPUT input = at(point);
