@@ -129,6 +129,27 @@ Worst compareColours(const FramePixels& a, const FramePixels& b)
     return worst;
 }
 
+// The scene sized for these tests, holding one object that shows the SVG file as a figure of
+// figureSize; whether the figure input was there. UI thread.
+bool addSvgFigureObject(const fs::path& svg)
+{
+    Edit::Scene& scene = *ProgramTest::edit().getCurrentScene();
+    scene.videoWidth = figureSceneWidth;
+    scene.videoHeight = figureSceneHeight;
+    auto& effects = System::Singleton<Effect::EffectService>::get();
+    const auto figure = std::dynamic_pointer_cast<Effect::FigureLoad>(effects.createEffect(L"図形"));
+    if (figure == nullptr) {
+        return false;
+    }
+    figure->figure.path = svg.wstring();
+    figure->figure.index = -1;
+    figure->size.setValue(figureSize, 0);
+    auto object = scene.addObject(0, 0, 9);
+    object->effects = {figure, effects.createEffect(L"標準描画")};
+    scene.updateLayerObjects();
+    return true;
+}
+
 TEST(ProgramSvgFigure, ThePreviewTheAviAndThePngShowTheSameFigure)
 {
     TempInstall install;
@@ -146,18 +167,7 @@ TEST(ProgramSvgFigure, ThePreviewTheAviAndThePngShowTheSameFigure)
     App::Lifecycle lifecycle = App::programLifecycle();
     lifecycle.start = [&](App::ServiceList& services) {
         App::startServices(services);
-        Edit::Scene& scene = *ProgramTest::edit().getCurrentScene();
-        scene.videoWidth = figureSceneWidth;
-        scene.videoHeight = figureSceneHeight;
-        auto& effects = System::Singleton<Effect::EffectService>::get();
-        const auto figure = std::dynamic_pointer_cast<Effect::FigureLoad>(effects.createEffect(L"図形"));
-        ASSERT_NE(figure, nullptr);
-        figure->figure.path = svg.wstring();
-        figure->figure.index = -1;
-        figure->size.setValue(figureSize, 0);
-        auto object = scene.addObject(0, 0, 9);
-        object->effects = {figure, effects.createEffect(L"標準描画")};
-        scene.updateLayerObjects();
+        ASSERT_TRUE(addSvgFigureObject(svg));
 
         auto& previewPanel = System::Singleton<Component::PreviewEditComponent>::get();
         previewPanel.requestFrame(0);
@@ -284,18 +294,7 @@ TEST(ProgramSvgFigure, APictureTheFigureShowsRewrittenOnDiskShowsInTheNextFrame)
     App::Lifecycle lifecycle = App::programLifecycle();
     lifecycle.start = [&](App::ServiceList& services) {
         App::startServices(services);
-        Edit::Scene& scene = *ProgramTest::edit().getCurrentScene();
-        scene.videoWidth = figureSceneWidth;
-        scene.videoHeight = figureSceneHeight;
-        auto& effects = System::Singleton<Effect::EffectService>::get();
-        const auto figure = std::dynamic_pointer_cast<Effect::FigureLoad>(effects.createEffect(L"図形"));
-        ASSERT_NE(figure, nullptr);
-        figure->figure.path = svg.wstring();
-        figure->figure.index = -1;
-        figure->size.setValue(figureSize, 0);
-        auto object = scene.addObject(0, 0, 9);
-        object->effects = {figure, effects.createEffect(L"標準描画")};
-        scene.updateLayerObjects();
+        ASSERT_TRUE(addSvgFigureObject(svg));
 
         auto& previewPanel = System::Singleton<Component::PreviewEditComponent>::get();
         previewPanel.requestFrame(0);
