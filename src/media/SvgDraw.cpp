@@ -301,7 +301,7 @@ struct Offscreen {
 class Drawer {
 public:
     Drawer(ID2D1RenderTarget* target, const SvgXmlElement& root, float width, float height, std::wstring file,
-           size_t segments, System::StampedFiles& imageFiles)
+           size_t segments, System::StampedFiles* imageFiles)
         : target(target), width(width), height(height), file(std::move(file)),
           folder(System::FileName::getDirectory(this->file)), maxSegments(segments), segments(segments),
           imageFiles(imageFiles), painter(ids, stopColors, width, height)
@@ -355,7 +355,8 @@ private:
     std::wstring folder;
     const size_t maxSegments;
     size_t segments;
-    System::StampedFiles& imageFiles;
+    // Where the images' files go with their stamps; null when nobody asked.
+    System::StampedFiles* imageFiles;
     size_t visits = maxVisits;
     int useDepth = 0;
     int layerDepth = 0;
@@ -1017,8 +1018,7 @@ void drawSvg(ID2D1RenderTarget* target, const SvgXmlElement& root, float viewpor
              const D2D1_MATRIX_3X2_F& viewTransform, const std::wstring& file, size_t maxSegments,
              System::StampedFiles* imageFiles)
 {
-    System::StampedFiles ownFiles;
-    Drawer drawer(target, root, viewportWidth, viewportHeight, file, maxSegments, imageFiles ? *imageFiles : ownFiles);
+    Drawer drawer(target, root, viewportWidth, viewportHeight, file, maxSegments, imageFiles);
     DrawState state;
     state.transform = D2D1::Matrix3x2F::ReinterpretBaseType(&viewTransform)[0];
     drawer.drawElement(root, state);

@@ -104,7 +104,7 @@ std::optional<std::string> decodeBase64(std::string_view text)
 }
 
 std::optional<std::string> readSvgImage(std::string_view href, const std::wstring& folder, std::string& note,
-                                        System::StampedFiles& files)
+                                        System::StampedFiles* files)
 {
     if (href.starts_with("data:")) {
         const size_t comma = href.find(',');
@@ -129,8 +129,8 @@ std::optional<std::string> readSvgImage(std::string_view href, const std::wstrin
         return std::nullopt;
     }
     const std::wstring path = folder + L"\\" + System::utf8ToWide(href);
-    if (!files.contains(path)) {
-        files.emplace(path, System::FileStamp::read(path));
+    if (files != nullptr && !files->contains(path)) {
+        files->emplace(path, System::FileStamp::read(path));
     }
     try {
         System::File file;

@@ -141,11 +141,7 @@ TEST(RealInputProgramExplorer, AFolderTypedIntoTheExplorerIsListedFollowsTheLayo
     TempInstall install;
     const fs::path folder = install.data() / L"素材 [1]";
     fs::create_directories(folder / L"inner");
-    std::vector<uint8_t> pixels;
-    for (int i = 0; i < 32 * 24; ++i) {
-        pixels.insert(pixels.end(), {0, 0, 255, 255});
-    }
-    const std::vector<uint8_t> png = TestPng::write({32, 24, 8, 6, {}, {}}, pixels);
+    const std::vector<uint8_t> png = TestPng::plain(32, 24, {0, 0, 255, 255});
     TempInstall::write(folder / L"blue.png", std::string(png.begin(), png.end()));
     TempInstall::write(folder / L"notes.txt", "not a media file");
 

@@ -62,12 +62,8 @@ TEST(RealInputProgramImageFile, TheFileRowsDialogGivesAnImageObjectItsPicture)
         fs::copy_file(ProgramTest::exeFolder() / name, install.install() / name);
     }
     // A 64 x 48 picture, red over all of it.
-    std::vector<uint8_t> rows;
-    for (int i = 0; i < 64 * 48; ++i) {
-        rows.insert(rows.end(), {255, 0, 0, 255});
-    }
     const fs::path picture = install.data() / L"red.png";
-    const std::vector<uint8_t> png = TestPng::write({64, 48, 8, 6, {}, {}}, rows);
+    const std::vector<uint8_t> png = TestPng::plain(64, 48, {255, 0, 0, 255});
     TempInstall::write(picture, std::string(png.begin(), png.end()));
     const fs::path still = install.data() / L"frame.png";
     std::vector<std::wstring> failures;

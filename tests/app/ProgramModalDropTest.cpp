@@ -30,12 +30,6 @@ size_t objectsInScene()
     return count;
 }
 
-// UI thread.
-bool projectModified()
-{
-    return edit().getHooks().getUndo().isModified();
-}
-
 // A screen point on the timeline's first rows that no window of the list covers; UI thread.
 std::optional<POINT> timelinePointBeside(const std::vector<RECT>& covers)
 {

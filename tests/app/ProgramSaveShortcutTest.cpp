@@ -6,7 +6,6 @@
 #include "ProgramSteps.h"
 #include "edit/EditCommand.h"
 #include "edit/ProjectCommands.h"
-#include "undo/UndoService.h"
 
 #include <gtest/gtest.h>
 
@@ -85,7 +84,7 @@ TEST(RealInputProgramSaveShortcut, CtrlSRightAfterAClickThatFocusesAnObjectSaves
                 SCOPED_TRACE("round " + std::to_string(round));
                 // A change to save, then a click on the other object's cell and the save.
                 ui.run([round] { Edit::EditCommand::createObject(L"図形", firstLayers + round, 0); });
-                ASSERT_TRUE(ui.get<bool>([] { return System::Singleton<Undo::UndoService>::get().isModified(); }));
+                ASSERT_TRUE(ui.get<bool>(projectModified));
                 const int layer = round % 2;
                 const bool atOnce = round % 4 < 2;
                 if (atOnce) {
@@ -94,9 +93,7 @@ TEST(RealInputProgramSaveShortcut, CtrlSRightAfterAClickThatFocusesAnObjectSaves
                     ASSERT_TRUE(focusObject(ui, layer));
                 }
                 WindowTest::RealInput::pressKeys({VK_CONTROL}, 'S');
-                const bool saved = waitFor([&] {
-                    return !ui.get<bool>([] { return System::Singleton<Undo::UndoService>::get().isModified(); });
-                });
+                const bool saved = waitFor([&] { return !ui.get<bool>(projectModified); });
                 if (!saved) {
                     FAIL() << "Ctrl+S saved nothing; the screen: "
                            << keepScreen(L"save-shortcut-not-saved.png").string();

@@ -90,6 +90,12 @@ inline POINT timelineCell(int frame, int layer)
     return point;
 }
 
+// Whether the project has changes not saved yet; UI thread.
+inline bool projectModified()
+{
+    return edit().getHooks().getUndo().isModified();
+}
+
 // UI thread.
 inline std::shared_ptr<Edit::Object> firstObject(int layer)
 {

@@ -253,14 +253,7 @@ TEST(ProgramSvgFigure, ThePreviewTheAviAndThePngShowTheSameFigure)
 // A picture of 4 x 4 pixels of one opaque colour, as a PNG file.
 void writePlainPicture(const fs::path& path, uint8_t r, uint8_t g, uint8_t b)
 {
-    TestPng::Options options;
-    options.width = 4;
-    options.height = 4;
-    std::vector<uint8_t> rows;
-    for (int i = 0; i < 16; ++i) {
-        rows.insert(rows.end(), {r, g, b, 255});
-    }
-    const std::vector<uint8_t> png = TestPng::write(options, rows);
+    const std::vector<uint8_t> png = TestPng::plain(4, 4, {r, g, b, 255});
     TempInstall::write(path, std::string(png.begin(), png.end()));
 }
 

@@ -315,8 +315,6 @@ TEST_F(AviReaderTest, ACodecsThirtyTwoBitPicturesCarryAlphaOnlyWhenTheStreamHasI
     }
 }
 
-// An RLE8 movie made at build time (tests/TestData.cmake) from ffmpeg's pictures, decoded by the
-// system's codec to 32 bits a pixel: opaque, and each picture as ffmpeg's own decoder gives it.
 namespace {
 
 struct FfmpegDifference {
@@ -350,6 +348,8 @@ FfmpegDifference differenceFromFfmpeg(const Media::ImageBuffer& image, const Tes
 
 } // namespace
 
+// An RLE8 movie made at build time (tests/TestData.cmake) from ffmpeg's pictures, decoded by the
+// system's codec to 32 bits a pixel: opaque, and each picture as ffmpeg's own decoder gives it.
 TEST_F(AviReaderTest, AnRle8MovieIsOpaqueAndDecodesAsFfmpegDecodesIt)
 {
     const std::filesystem::path folder = Support::testDataFolder();

@@ -91,11 +91,7 @@ std::string toText(const std::vector<uint8_t>& bytes)
 // An opaque RGBA PNG of the frame size in one colour.
 std::string solidPng(Bgr color)
 {
-    std::vector<uint8_t> rows;
-    for (int i = 0; i < canvasWidth * canvasHeight; ++i) {
-        rows.insert(rows.end(), {color.r, color.g, color.b, 255});
-    }
-    return toText(TestPng::write({canvasWidth, canvasHeight, 8, 6, {}, {}}, rows));
+    return toText(TestPng::plain(canvasWidth, canvasHeight, {color.r, color.g, color.b, 255}));
 }
 
 Pixel opaque(Bgr color)

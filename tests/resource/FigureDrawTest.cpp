@@ -244,17 +244,11 @@ TEST_F(FigureDrawTest, AnSvgFigureIsKeptWhileItsFileKeepsItsTimeAndSize)
 // whether it holds alpha, never on the colour.
 std::string plainPicture(const Pixel& color, bool alpha)
 {
-    TestPng::Options options;
-    options.width = 4;
-    options.height = 4;
-    options.colorType = alpha ? 6 : 2;
-    std::vector<uint8_t> rows;
-    for (int i = 0; i < 16; ++i) {
-        for (size_t c = 0; c < (alpha ? 4u : 3u); ++c) {
-            rows.push_back(uint8_t(std::lround(color[c] * 255)));
-        }
+    std::vector<uint8_t> pixel;
+    for (size_t c = 0; c < (alpha ? 4u : 3u); ++c) {
+        pixel.push_back(uint8_t(std::lround(color[c] * 255)));
     }
-    const std::vector<uint8_t> png = TestPng::write(options, rows);
+    const std::vector<uint8_t> png = TestPng::plain(4, 4, pixel);
     return std::string(png.begin(), png.end());
 }
 

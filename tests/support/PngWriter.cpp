@@ -88,6 +88,20 @@ std::vector<uint8_t> write(const Options& options, const std::vector<uint8_t>& r
     return out;
 }
 
+std::vector<uint8_t> plain(uint32_t width, uint32_t height, const std::vector<uint8_t>& pixel)
+{
+    Options options;
+    options.width = width;
+    options.height = height;
+    options.colorType = pixel.size() == 3 ? 2 : 6;
+    std::vector<uint8_t> rows;
+    rows.reserve(size_t(width) * height * pixel.size());
+    for (size_t i = 0; i < size_t(width) * height; ++i) {
+        rows.insert(rows.end(), pixel.begin(), pixel.end());
+    }
+    return write(options, rows);
+}
+
 std::vector<uint8_t> headerOnly(uint32_t width, uint32_t height)
 {
     std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};

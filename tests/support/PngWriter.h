@@ -18,6 +18,8 @@ struct Options {
 
 // rows: the raw scanlines without filter bytes; fewer than the height cut the image data short.
 std::vector<uint8_t> write(const Options& options, const std::vector<uint8_t>& rows);
+// A picture of one colour: `pixel` holds R, G, B (colour type 2) or R, G, B, A (type 6).
+std::vector<uint8_t> plain(uint32_t width, uint32_t height, const std::vector<uint8_t>& pixel);
 // A valid header claiming the size, then the end: no pixel data at all.
 std::vector<uint8_t> headerOnly(uint32_t width, uint32_t height);
 
